@@ -1,0 +1,116 @@
+// Runs the whole save path on PDFs with the translator the environment
+// configures, and says for each what became of its glyphs: how many were
+// drawn anew, and how many kept their source drawing, by reason. Written for
+// tools/place_corpus.py, which points the translator at the tests' stand-in
+// service and then checks and renders the files written here.
+//
+//     place_corpus OUT_DIR [--options JSON] FILE.pdf...
+//
+// One JSON line per file on stdout: {"file", "output", "pages", "glyphs",
+// "states": {state: n}, "reasons": {reason: n}} or {"file", "error"}.
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "api/options.h"
+#include "api/pdf_files.h"
+#include "base/json_writer.h"
+#include "rewrite/output/rewrite_document.h"
+#include "translate/translation_run.h"
+#include "translator/select.h"
+
+namespace {
+
+int usage() {
+    std::fputs("usage: place_corpus OUT_DIR [--options JSON] FILE.pdf...\n", stderr);
+    return 2;
+}
+
+std::string place(const std::string& path, const std::filesystem::path& out_dir, const std::string& options_json) {
+    std::string out;
+    zvk::JsonWriter json(out, false);
+    json.begin_object();
+    json.key("file");
+    json.string(path);
+    auto fail = [&](const zvk::CoreError& error) {
+        json.key("error");
+        json.string(error.text());
+        json.end_object();
+        json.finish();
+        return out;
+    };
+    auto parsed = zvk::parse_translate_options(options_json);
+    if (!parsed) return fail(parsed.error());
+    auto limits = zvk::parse_extract_limits(options_json);
+    if (!limits) return fail(limits.error());
+    auto document = zvk::load_pdf_document(path, zvk::LoadOptions{});
+    if (!document) return fail(document.error());
+    auto translator = zvk::select_translator(parsed->options);
+    if (!translator) return fail(translator.error());
+    auto extraction = zvk::extract_document(*document, *limits);
+    if (!extraction) return fail(extraction.error());
+    auto jobs = zvk::resolve_job_count(parsed->options);
+    if (!jobs) return fail(jobs.error());
+    auto outcome = zvk::translate_document(*extraction, parsed->options, *translator, *jobs);
+    if (!outcome) return fail(outcome.error());
+    auto rewritten = zvk::rewrite::rewrite_document(*document, *extraction, *outcome,
+                                                     zvk::rewrite::build_rewrite_options(parsed->options));
+    if (!rewritten) return fail(rewritten.error());
+    const std::filesystem::path output = out_dir / std::filesystem::path(path).filename();
+    auto saved = zvk::save_pdf_document(*document, output.string());
+    if (!saved) return fail(saved.error());
+
+    std::map<std::string, std::size_t> states;
+    std::map<std::string, std::size_t> reasons;
+    for (const zvk::Glyph& glyph : extraction->glyphs) {
+        ++states[std::string(zvk::disposition_state_word(glyph.disposition.state))];
+        if (glyph.disposition.state == zvk::DispositionState::KeptOriginal) ++reasons[glyph.disposition.payload];
+    }
+    json.key("output");
+    json.string(output.string());
+    json.key("pages");
+    json.u64(extraction->pages.size());
+    json.key("glyphs");
+    json.u64(extraction->glyphs.size());
+    for (const auto& [name, counts] : {std::pair{"states", &states}, std::pair{"reasons", &reasons}}) {
+        json.key(name);
+        json.begin_object();
+        for (const auto& [word, n] : *counts) {
+            json.key(word);
+            json.u64(n);
+        }
+        json.end_object();
+    }
+    json.end_object();
+    json.finish();
+    return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) return usage();
+    const std::filesystem::path out_dir = argv[1];
+    std::string options_json;
+    std::vector<std::string> files;
+    for (int i = 2; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--options") {
+            if (++i >= argc) return usage();
+            options_json = argv[i];
+        } else {
+            files.push_back(arg);
+        }
+    }
+    if (files.empty()) return usage();
+    std::error_code ec;
+    std::filesystem::create_directories(out_dir, ec);
+    if (ec) {
+        std::fprintf(stderr, "place_corpus: cannot make %s\n", out_dir.c_str());
+        return 1;
+    }
+    for (const std::string& file : files) std::printf("%s\n", place(file, out_dir, options_json).c_str());
+    return 0;
+}
