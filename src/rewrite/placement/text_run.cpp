@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 
 #include "base/utf8.h"
 #include "layout/measure.h"
@@ -112,6 +113,16 @@ float text_run_char_x(const TextRun& run, std::size_t characters, std::size_t k)
         offset += run.advances[j] + (j < run.gap_adjustments.size() ? run.gap_adjustments[j] : 0.0f);
     }
     return run.x + offset;
+}
+
+bool text_run_is_finite(const TextRun& run) {
+    const auto finite = [](float v) { return std::isfinite(v); };
+    return finite(run.x) && finite(run.baseline) && finite(run.font_size) && std::ranges::all_of(run.advances, finite) &&
+           std::ranges::all_of(run.gap_adjustments, finite);
+}
+
+bool text_runs_are_finite(std::span<const TextRun> runs) {
+    return std::ranges::all_of(runs, [](const TextRun& run) { return text_run_is_finite(run); });
 }
 
 std::vector<std::uint32_t> collect_glyph_ids(std::span<const Glyph* const> glyphs) {

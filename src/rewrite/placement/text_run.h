@@ -71,6 +71,12 @@ TextRun slice_text_run(const TextRun& run, std::span<const std::string> characte
 // nothing: then x alone.
 float text_run_char_x(const TextRun& run, std::size_t characters, std::size_t k);
 
+// The run's x, baseline, size, every advance and every gap adjustment are
+// finite: the writer prints them into a content stream, where a NaN or an
+// infinity would corrupt the page. A list passes when every run does.
+bool text_run_is_finite(const TextRun& run);
+bool text_runs_are_finite(std::span<const TextRun> runs);
+
 // The id of each referenced glyph, in order.
 std::vector<std::uint32_t> collect_glyph_ids(std::span<const Glyph* const> glyphs);
 

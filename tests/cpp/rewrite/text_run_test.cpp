@@ -214,5 +214,32 @@ TEST(TextRunCharX, SumsAdvancesAndGapAdjustmentsBeforeTheCharacter) {
     EXPECT_FLOAT_EQ(text_run_char_x(run, 4, 2), 50.0f);
 }
 
+TEST(TextRunIsFinite, AnyNonFiniteNumberTheWriterPrintsFailsTheRun) {
+    TextRun good;
+    good.x = 10;
+    good.baseline = 700;
+    good.font_size = 9;
+    good.advances = {9, 9};
+    good.gap_adjustments = {0.5f};
+    EXPECT_TRUE(text_run_is_finite(good));
+    const float nan = std::nanf("");
+    const float inf = INFINITY;
+    const std::vector<std::function<void(TextRun&)>> spoilers = {
+        [&](TextRun& r) { r.x = nan; },          [&](TextRun& r) { r.baseline = -inf; },
+        [&](TextRun& r) { r.font_size = inf; },  [&](TextRun& r) { r.advances[1] = nan; },
+        [&](TextRun& r) { r.gap_adjustments[0] = inf; },
+    };
+    for (std::size_t i = 0; i < spoilers.size(); ++i) {
+        TextRun bad = good;
+        spoilers[i](bad);
+        EXPECT_FALSE(text_run_is_finite(bad)) << i;
+        const std::vector<TextRun> runs = {good, bad};
+        EXPECT_FALSE(text_runs_are_finite(runs)) << i;
+    }
+    const std::vector<TextRun> both = {good, good};
+    EXPECT_TRUE(text_runs_are_finite(both));
+    EXPECT_TRUE(text_runs_are_finite({}));
+}
+
 }  // namespace
 }  // namespace zvk::rewrite
