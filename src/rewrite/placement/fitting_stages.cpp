@@ -1,0 +1,207 @@
+#include "rewrite/placement/fitting_stages.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/stable_sort.h"
+#include "base/text.h"
+#include "base/utf8.h"
+#include "rewrite/geometry/glyph_classes.h"
+#include "rewrite/geometry/measures.h"
+#include "rewrite/placement/segment_style.h"
+#include "segment/glyph_order.h"
+
+namespace zvk::rewrite {
+
+namespace {
+
+std::vector<char32_t> chars_of(std::string_view text) {
+    std::vector<char32_t> out;
+    out.reserve(text.size());
+    for (const Utf8Step step : Utf8Range(text)) out.push_back(step.scalar);
+    return out;
+}
+
+bool holds_visible_char(std::string_view text) {
+    for (const Utf8Step step : Utf8Range(text)) {
+        if (!is_unicode_white_space(step.scalar)) return true;
+    }
+    return false;
+}
+
+void sort_total_order(std::vector<float>& values) {
+    stable_merge_sort(values, [](float a, float b) { return total_order_key(a) < total_order_key(b); });
+}
+
+// The line measured again from the glyphs it keeps: edges over the glyphs
+// that show something (all of them when none does), baseline the upper
+// median of all.
+void remeasure_line(RewriteLine& line) {
+    std::vector<const Glyph*> visible;
+    for (const Glyph* g : line.glyphs) {
+        if (holds_visible_char(g->unicode)) visible.push_back(g);
+    }
+    const std::vector<const Glyph*>& edges = visible.empty() ? line.glyphs : visible;
+    float x0 = glyph_left_edge(*edges.front());
+    float x1 = glyph_right_edge(*edges.front());
+    for (const Glyph* g : edges) {
+        x0 = edge_min(x0, glyph_left_edge(*g));
+        x1 = edge_max(x1, glyph_right_edge(*g));
+    }
+    line.x0 = x0;
+    line.x1 = x1;
+    line.baseline = upper_median_baseline(line.glyphs);
+}
+
+}  // namespace
+
+FittingPage fitting_page_box(const PageContext& context, std::uint32_t page) {
+    FittingPage out;
+    if (const PageInfo* info = context.page_info(page)) {
+        out.box = info->media_box;
+        out.known = true;
+    }
+    return out;
+}
+
+QuotelessLines take_out_big_quotes(std::vector<RewriteLine> lines) {
+    QuotelessLines out;
+    std::vector<float> sizes;
+    for (const RewriteLine& line : lines) {
+        for (const Glyph* g : line.glyphs) {
+            if (g->font_size >= 1.0f) sizes.push_back(g->font_size);
+        }
+    }
+    if (sizes.empty()) {
+        out.lines = std::move(lines);
+        return out;
+    }
+    const float median = std::max(upper_median(sizes), 1.0f);
+    for (RewriteLine& line : lines) {
+        std::vector<const Glyph*> kept;
+        kept.reserve(line.glyphs.size());
+        for (const Glyph* g : line.glyphs) {
+            if (g->font_size >= 1.7f * median && g->font_size >= 14.0f && is_quotes_only_text(g->unicode)) {
+                out.big_quotes.push_back(g);
+            } else {
+                kept.push_back(g);
+            }
+        }
+        if (kept.empty()) continue;
+        line.glyphs = std::move(kept);
+        remeasure_line(line);
+        out.lines.push_back(std::move(line));
+    }
+    return out;
+}
+
+float segment_body_size(std::span<const RewriteLine> lines) {
+    std::vector<float> sizes;
+    for (const RewriteLine& line : lines) {
+        for (const Glyph* g : line.glyphs) sizes.push_back(g->font_size);
+    }
+    if (sizes.empty()) return 1.0f;
+    sort_total_order(sizes);
+    float q = sizes[sizes.size() / 2];
+    if (lines.size() == 1) {
+        if (const std::optional<float> second = detect_two_size_groups(sizes)) q = *second;
+    }
+    return edge_max(q, 1.0f);
+}
+
+LineSpans measure_line_spans(std::span<const RewriteLine> lines, float size) {
+    LineSpans out;
+    out.spans.reserve(lines.size());
+    bool first = true;
+    for (const RewriteLine& line : lines) {
+        const float start = line.x0;
+        float end = line.x1;
+        if (end - start < 0.25f * size) {
+            float advances = 0;
+            for (const Glyph* g : line.glyphs) advances += std::fabs(g->advance[0]);
+            if (advances >= 0.25f * size) {
+                end = start + advances;
+            } else {
+                end = start + std::max(static_cast<float>(line.glyphs.size()) * 0.5f * size, size);
+            }
+        }
+        out.spans.push_back(LineArea{start, end});
+        out.left = first ? start : edge_min(out.left, start);
+        out.right = first ? end : edge_max(out.right, end);
+        first = false;
+    }
+    return out;
+}
+
+std::vector<float> overlay_baselines(float first_source_baseline, float font_size, float pitch, std::size_t n,
+                                     float page_top) {
+    float y = first_source_baseline + 1.2f * font_size;
+    if (y + font_size > page_top) y = first_source_baseline - 1.2f * font_size;
+    std::vector<float> out;
+    out.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) out.push_back(y - static_cast<float>(i) * pitch);
+    return out;
+}
+
+bool baselines_within_page(std::span<const float> baselines, float first, float page_bottom, float page_top) {
+    if (!std::isfinite(first) || first > page_top) return false;
+    float lowest = first;
+    for (const float y : baselines) {
+        if (!std::isfinite(y)) return false;
+        lowest = std::min(lowest, y);
+    }
+    return !(lowest < page_bottom - 0.5f);
+}
+
+std::vector<std::uint8_t> flags_of_tail(std::string_view text, std::span<const std::uint8_t> flags,
+                                        std::string_view kept) {
+    const std::size_t kept_count = count_scalar_values(kept);
+    std::vector<std::uint8_t> out(kept_count, 0);
+    if (kept.size() > text.size() || text.substr(text.size() - kept.size()) != kept) return out;
+    const std::size_t skipped = count_scalar_values(text.substr(0, text.size() - kept.size()));
+    for (std::size_t i = 0; i < kept_count; ++i) {
+        if (skipped + i < flags.size()) out[i] = flags[skipped + i];
+    }
+    return out;
+}
+
+std::vector<std::uint8_t> flags_after_slots(std::string_view text, std::span<const std::uint8_t> flags,
+                                            std::string_view slotted) {
+    const std::vector<char32_t> from = chars_of(text);
+    const std::vector<char32_t> to = chars_of(slotted);
+    auto is_digit = [](char32_t c) { return c >= U'0' && c <= U'9'; };
+    std::vector<std::uint8_t> out;
+    out.reserve(to.size());
+    std::size_t i = 0;
+    std::size_t j = 0;
+    while (j < to.size()) {
+        const bool slot = j + 2 < to.size() && is_digit(to[j]) && is_digit(to[j + 1]) && to[j + 2] == U'\u3000';
+        if (i < from.size() && from[i] == U'\u27E6' && slot) {
+            // The placeholder up to its closing bracket became the slot.
+            std::size_t close = i + 1;
+            while (close < from.size() && from[close] != U'\u27E7') ++close;
+            i = close + 1;
+            out.insert(out.end(), {0, 0, 0});
+            j += 3;
+            continue;
+        }
+        // The same character, or a U+3000 of the text that became a space.
+        out.push_back(i < from.size() && i < flags.size() ? flags[i] : 0);
+        ++i;
+        ++j;
+    }
+    return out;
+}
+
+bool text_runs_are_finite(std::span<const TextRun> runs) {
+    auto finite = [](float v) { return std::isfinite(v); };
+    for (const TextRun& run : runs) {
+        if (!finite(run.x) || !finite(run.baseline) || !finite(run.font_size)) return false;
+        if (!std::ranges::all_of(run.advances, finite) || !std::ranges::all_of(run.gap_adjustments, finite)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace zvk::rewrite
