@@ -193,15 +193,4 @@ std::vector<std::uint8_t> flags_after_slots(std::string_view text, std::span<con
     return out;
 }
 
-bool text_runs_are_finite(std::span<const TextRun> runs) {
-    auto finite = [](float v) { return std::isfinite(v); };
-    for (const TextRun& run : runs) {
-        if (!finite(run.x) || !finite(run.baseline) || !finite(run.font_size)) return false;
-        if (!std::ranges::all_of(run.advances, finite) || !std::ranges::all_of(run.gap_adjustments, finite)) {
-            return false;
-        }
-    }
-    return true;
-}
-
 }  // namespace zvk::rewrite

@@ -71,9 +71,4 @@ std::vector<std::uint8_t> flags_of_tail(std::string_view text, std::span<const s
 std::vector<std::uint8_t> flags_after_slots(std::string_view text, std::span<const std::uint8_t> flags,
                                             std::string_view slotted);
 
-// Every run's x, baseline, font size, advances and gap adjustments are
-// finite numbers: all a content stream can carry. A run list that fails this
-// is a failed fit, whoever built it.
-bool text_runs_are_finite(std::span<const TextRun> runs);
-
 }  // namespace zvk::rewrite
