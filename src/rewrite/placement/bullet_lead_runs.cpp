@@ -1,0 +1,178 @@
+#include "rewrite/placement/bullet_lead_runs.h"
+
+#include <string>
+
+#include "base/ascii.h"
+#include "base/text.h"
+#include "base/utf8.h"
+#include "font/font_style.h"
+#include "rewrite/placement/source_lines.h"
+#include "segment/block_predicates.h"
+#include "segment/glyph_order.h"
+
+namespace zvk::rewrite {
+namespace {
+
+bool is_blank(std::string_view text) { return trim_white_space(text).empty(); }
+
+// The em dash and the horizontal bar end a lead-in phrase.
+bool is_lead_dash(char32_t c) { return c == 0x2014 || c == 0x2015; }
+
+bool holds_lead_dash(std::string_view text) {
+    for (const Utf8Step step : Utf8Range(text)) {
+        if (is_lead_dash(step.scalar)) return true;
+    }
+    return false;
+}
+
+bool holds_ascii_letter(std::string_view text) {
+    for (const char c : text) {
+        if (is_ascii_letter(static_cast<unsigned char>(c))) return true;
+    }
+    return false;
+}
+
+// The marks a placed run may open with that stand for the source bullet: the
+// output text may carry a dash or dot where the source drew a symbol-font
+// bullet, so the set is wider than the source test's. The em dash is not one:
+// in a run it ends a lead-in.
+bool is_run_bullet_char(char32_t c) {
+    switch (c) {
+        case 0x2013: case 0x2022: case 0x2023: case 0x2027: case 0x002D: case 0x00B7:
+        case 0x25AA: case 0x25CF: case 0x25E6: case 0x2219: case 0x25A0:
+            return true;
+        default:
+            return c >= 0xE000 && c <= 0xF8FF;
+    }
+}
+
+std::vector<const Glyph*> glyphs_by_x(const RewriteLine& line) {
+    std::vector<const Glyph*> sorted(line.glyphs.begin(), line.glyphs.end());
+    sort_origin_x(sorted);
+    return sorted;
+}
+
+// Italic lettered glyphs of the first line before its dash at least as many
+// as upright ones, and at least one.
+bool first_line_has_lead_in(std::span<const RewriteLine> lines) {
+    if (lines.empty()) return false;
+    int italic = 0;
+    int upright = 0;
+    bool first = true;
+    for (const Glyph* g : glyphs_by_x(lines.front())) {
+        const std::string_view text = trim_white_space(g->unicode);
+        if (text.empty()) continue;
+        const bool was_first = first;
+        first = false;
+        if (was_first && starts_with_bullet(text)) continue;
+        if (holds_lead_dash(text)) break;
+        if (!holds_ascii_letter(text)) continue;
+        if (is_italic_style(classify_font_name(g->font_name))) {
+            ++italic;
+        } else {
+            ++upright;
+        }
+    }
+    return italic > 0 && italic >= upright;
+}
+
+enum class CharClass : std::uint8_t { Bullet, Lead, Rest };
+
+float sum_of(std::span<const float> values) {
+    float sum = 0.0f;
+    for (const float v : values) sum += v;
+    return sum;
+}
+
+// Appends the pieces of one run; `lead` is the lead-in mode, carried from run
+// to run.
+void append_pieces(TextRun run, const BulletColors& colors, const SubsetFont& font, bool& lead,
+                   std::vector<TextRun>& out) {
+    std::vector<std::string> chars;
+    std::vector<CharClass> classes;
+    for (const Utf8Step step : Utf8Range(run.text)) {
+        chars.emplace_back(run.text.substr(step.offset, step.length));
+        CharClass c = CharClass::Rest;
+        if (classes.empty() && is_run_bullet_char(step.scalar)) {
+            c = CharClass::Bullet;
+        } else if (lead) {
+            if (is_lead_dash(step.scalar)) {
+                lead = false;
+            } else {
+                c = CharClass::Lead;
+            }
+        }
+        classes.push_back(c);
+    }
+    const std::size_t n = chars.size();
+    if (n == 0) {
+        out.push_back(std::move(run));
+        return;
+    }
+    if (run.advances.size() != n) run.advances = collect_char_advances(run.text, font, run.font_size);
+    const bool ids_per_char = run.output_glyph_ids.size() == n;
+    const bool flags_per_char = run.marker_flags.size() == n;
+    float x = run.x;
+    std::size_t start = 0;
+    while (start < n) {
+        std::size_t end = start + 1;
+        while (end < n && classes[end] == classes[start]) ++end;
+        TextRun piece = slice_text_run(run, chars, start, end, x);
+        if (!ids_per_char) piece.output_glyph_ids = collect_text_glyph_ids(piece.text, font);
+        if (!flags_per_char) piece.marker_flags.clear();
+        piece.fill_color = classes[start] == CharClass::Bullet ? colors.bullet_color : colors.body_color;
+        piece.skew = classes[start] == CharClass::Lead ? 0.25f : 0.0f;
+        // The next piece starts where this one's pen stops, across the gap
+        // that stood between the two in the run.
+        const float between = end < n && end - 1 < run.gap_adjustments.size() ? run.gap_adjustments[end - 1] : 0.0f;
+        x = x + sum_of(piece.advances) + sum_of(piece.gap_adjustments) + between;
+        out.push_back(std::move(piece));
+        start = end;
+    }
+}
+
+}  // namespace
+
+std::optional<BulletColors> bullet_and_body_colors(std::span<const RewriteLine> lines) {
+    if (lines.empty()) return std::nullopt;
+    if (!starts_with_bullet(line_text_by_x(lines.front().glyphs))) return std::nullopt;
+    std::optional<Color> bullet;
+    std::optional<Color> body;
+    bool first = true;
+    for (const Glyph* g : glyphs_by_x(lines.front())) {
+        const std::string_view text = trim_white_space(g->unicode);
+        if (text.empty()) continue;
+        if (first && starts_with_bullet(text)) {
+            bullet = g->fill_color;
+            first = false;
+            continue;
+        }
+        first = false;
+        body = g->fill_color;
+        break;
+    }
+    for (const RewriteLine& line : lines.subspan(1)) {
+        if (body) break;
+        for (const Glyph* g : line.glyphs) {
+            if (!is_blank(g->unicode)) {
+                body = g->fill_color;
+                break;
+            }
+        }
+    }
+    return BulletColors{bullet ? std::move(*bullet) : make_black_color(), body ? std::move(*body) : make_black_color()};
+}
+
+std::vector<TextRun> split_bullet_lead_runs(std::vector<TextRun> runs, std::span<const RewriteLine> lines,
+                                            const SubsetFont& font) {
+    const std::optional<BulletColors> colors = bullet_and_body_colors(lines);
+    if (!colors) return runs;
+    bool lead = first_line_has_lead_in(lines);
+    if (colors->bullet_color == colors->body_color && !lead) return runs;
+    std::vector<TextRun> out;
+    out.reserve(runs.size());
+    for (TextRun& run : runs) append_pieces(std::move(run), *colors, font, lead, out);
+    return out;
+}
+
+}  // namespace zvk::rewrite

@@ -1,0 +1,238 @@
+#include "rewrite/placement/subscript_digits.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "layout/layout_font.h"
+#include "rewrite/placement/placement_fixture.h"
+#include "segment/glyph_fixture.h"
+
+namespace zvk::rewrite {
+namespace {
+
+const Color kInk = make_rgb_color(0.1f, 0.2f, 0.3f);
+
+struct SourceDigit {
+    std::string text;
+    float size;
+    float below;  // how far its origin lies below the first line's baseline 700
+};
+
+// A body of size 10 (so the typical size Q is 10): the word "Hydrogen" on
+// the baseline 700, optionally a second line at `second_line`, then the
+// digits.
+struct Source {
+    test::PageGlyphs page;
+    std::vector<const Glyph*> refs;
+
+    explicit Source(const std::vector<SourceDigit>& digits, float second_line = 0) {
+        page.write("Hydrogen", 72, 700);
+        if (second_line != 0) page.write("Hydrogen", 72, second_line);
+        float x = 200;
+        for (const SourceDigit& d : digits) {
+            page.add(d.text, x, 700 - d.below, d.size);
+            x += 10;
+        }
+        for (const Glyph& g : page.glyphs) refs.push_back(&g);
+    }
+};
+
+// A run at x 100, baseline 650, size 10 in the layout font (ASCII half an em,
+// CJK and full-width forms one em), with no gaps.
+TextRun run_of(std::string_view text, float x = 100) {
+    return build_text_run(2, kInk, text, layout_font(), x, 650, 10, 0.25f, "ZVK1", {4, 5});
+}
+
+// Which source digits count as subscripts, seen by whether "H2O" (or the
+// case's own run) gets its digit re-set.
+TEST(RestoreSubscriptDigits, LearnsSmallLoweredSingleDigits) {
+    struct Case {
+        const char* name;
+        std::vector<SourceDigit> digits;
+        float second_line;
+        bool learnt;
+    };
+    const std::vector<Case> cases = {
+        {"0.7 below: too little", {{"2", 7, 0.7f}}, 0, false},
+        {"0.9 below", {{"2", 7, 0.9f}}, 0, true},
+        {"5.4 below", {{"2", 7, 5.4f}}, 0, true},
+        {"5.6 below: too much", {{"2", 7, 5.6f}}, 0, false},
+        {"above the line", {{"2", 7, -3}}, 0, false},
+        {"size 8 can be a subscript", {{"2", 8, 3}}, 0, true},
+        {"size 8.5 cannot", {{"2", 8.5f, 3}}, 0, false},
+        {"a NaN size cannot", {{"2", test::kNaN, 3}}, 0, false},
+        {"the digit between spaces", {{" 2 ", 7, 3}}, 0, true},
+        {"two digits in one glyph add nothing", {{"12", 7, 3}}, 0, false},
+        {"a letter adds nothing", {{"x", 7, 3}}, 0, false},
+        {"9 above the line", {{"2", 7, -9}}, 0, false},
+        {"a NaN origin has no baseline", {{"2", 7, test::kNaN}}, 0, false},
+        // Lines at 700 and 694: the nearer line is the reference.
+        {"2.5 below the upper line, 3.5 above the lower: below the upper", {{"2", 7, 2.5f}}, 694, true},
+        {"3.5 below the upper line, 2.5 above the lower: above the lower", {{"2", 7, 3.5f}}, 694, false},
+        {"halfway: the upper line, first in order", {{"2", 7, 3}}, 694, true},
+        {"only the digit 3 learnt: the 2 of H2O stays", {{"3", 7, 3}}, 0, false},
+    };
+    for (const Case& c : cases) {
+        const Source source(c.digits, c.second_line);
+        std::vector<TextRun> runs = {run_of("H2O")};
+        restore_subscript_digits(runs, source.refs, layout_font());
+        ASSERT_EQ(runs.size(), c.learnt ? 2u : 1u) << c.name;
+        EXPECT_EQ(runs[0].text, c.learnt ? "HO" : "H2O") << c.name;
+    }
+}
+
+// The digits 1 and 2 learnt: which digits of a run are re-set.
+TEST(RestoreSubscriptDigits, ResetsADigitAfterALoneLetter) {
+    struct Case {
+        const char* name;
+        std::string run;
+        std::string kept;
+        std::vector<std::string> small;  // the appended runs' texts
+    };
+    const std::vector<Case> cases = {
+        {"H2O", "H2O", "HO", {"2"}},
+        {"CO2: the O follows a letter", "CO2", "CO2", {}},
+        {"x12: only the first digit", "x12", "x2", {"1"}},
+        {"two digits before an ideographic space are a slot", "A12\u3000", "A12\u3000", {}},
+        {"one digit before an ideographic space", "A1\u3000", "A\u3000", {"1"}},
+        {"three digits before an ideographic space", "A123\u3000", "A23\u3000", {"1"}},
+        {"two digits at the end of the text", "A12", "A2", {"1"}},
+        {"a digit after a word", "ab2", "ab2", {}},
+        {"a digit opening the text", "2H", "2H", {}},
+        {"a digit not learnt", "H3O", "H3O", {}},
+        {"a lone letter after a non-letter", "(H2O)", "(HO)", {"2"}},
+        {"two in one run", "H2O H2O", "HO HO", {"2", "2"}},
+        {"a single character", "2", "2", {}},
+    };
+    const Source source({{"1", 7, 3}, {"2", 7, 3}});
+    for (const Case& c : cases) {
+        std::vector<TextRun> runs = {run_of(c.run)};
+        restore_subscript_digits(runs, source.refs, layout_font());
+        ASSERT_EQ(runs.size(), 1 + c.small.size()) << c.name;
+        EXPECT_EQ(runs[0].text, c.kept) << c.name;
+        for (std::size_t i = 0; i < c.small.size(); ++i) EXPECT_EQ(runs[1 + i].text, c.small[i]) << c.name;
+    }
+}
+
+// ‹H2，› with gaps: the digit's run at 0.62 × size, 0.24 × size lower, at the
+// digit's old pen position; the run closes up with the small digit's advance
+// and 0.22 × size before the comma.
+TEST(RestoreSubscriptDigits, SetsTheDigitSmallAndClosesUp) {
+    const Source source({{"2", 7, 3}});
+    TextRun run = run_of("H2\uFF0Cx");
+    run.gap_adjustments = {1, 2, 0.5f};
+    run.output_glyph_ids = {11, 12, 13, 14};
+    run.marker_flags = {0, 0, 1, 0};
+    run.marker_size_factor = 0.7f;
+    run.marker_rise_factor = 0.2f;
+    std::vector<TextRun> runs = {run};
+    restore_subscript_digits(runs, source.refs, layout_font());
+    ASSERT_EQ(runs.size(), 2u);
+    const float small = 0.62f * 10;
+    const float small_advance = char_advance(layout_font(), U'2', small);
+    EXPECT_FLOAT_EQ(small_advance, 3.1f);
+
+    const TextRun& closed = runs[0];
+    EXPECT_EQ(closed.text, "H\uFF0Cx");
+    EXPECT_EQ(closed.advances, (std::vector<float>{5, 10, 5}));
+    EXPECT_EQ(closed.gap_adjustments, (std::vector<float>{1.0f + 2.0f + small_advance + 0.22f * 10, 0.5f}));
+    EXPECT_EQ(closed.output_glyph_ids, (std::vector<std::uint16_t>{11, 13, 14}));
+    EXPECT_EQ(closed.marker_flags, (std::vector<std::uint8_t>{0, 1, 0}));
+    EXPECT_EQ(closed.x, 100);
+    EXPECT_EQ(closed.baseline, 650);
+    EXPECT_EQ(closed.font_size, 10);
+
+    const TextRun& digit = runs[1];
+    EXPECT_EQ(digit.text, "2");
+    EXPECT_EQ(digit.font_size, small);
+    EXPECT_EQ(digit.advances, std::vector<float>{small_advance});
+    EXPECT_EQ(digit.output_glyph_ids, std::vector<std::uint16_t>{12});
+    EXPECT_EQ(digit.x, 100 + 5 + 1);
+    EXPECT_EQ(digit.baseline, 650 - 0.24f * 10);
+    EXPECT_TRUE(digit.gap_adjustments.empty());
+    EXPECT_EQ(digit.marker_flags, std::vector<std::uint8_t>{0});
+    EXPECT_EQ(digit.fill_color, kInk);
+    EXPECT_EQ(digit.font_resource, "ZVK1");
+    EXPECT_EQ(digit.source_glyph_ids, (std::vector<std::uint32_t>{4, 5}));
+    EXPECT_EQ(digit.page_index, 2u);
+    EXPECT_EQ(digit.skew, 0.25f);
+    EXPECT_EQ(digit.marker_size_factor, 0.7f);
+    EXPECT_EQ(digit.marker_rise_factor, 0.2f);
+}
+
+// What follows a re-set digit: punctuation (ASCII or the listed CJK marks)
+// gets 0.22 × size more, anything else the small advance alone.
+TEST(RestoreSubscriptDigits, KeepsAirBeforePunctuationOnly) {
+    const Source source({{"2", 7, 3}});
+    const float small_advance = char_advance(layout_font(), U'2', 0.62f * 10);
+    const float air = small_advance + 0.22f * 10;
+    struct Case {
+        std::string run;
+        float gap;
+    };
+    const std::vector<Case> cases = {
+        {"H2O", small_advance},     {"H2.", air},           {"H2!", air},        {"H2@", air},
+        {"H2[", air},               {"H2~", air},           {"H2\uFF0C", air},   {"H2\u3002", air},
+        {"H2\u3001", air},          {"H2\uFF1F", air},      {"H2 ", small_advance},
+        {"H2\u4E00", small_advance}, {"H2\uFF08", small_advance},
+    };
+    for (const Case& c : cases) {
+        std::vector<TextRun> runs = {run_of(c.run)};
+        restore_subscript_digits(runs, source.refs, layout_font());
+        ASSERT_EQ(runs.size(), 2u) << c.run;
+        EXPECT_EQ(runs[0].gap_adjustments, std::vector<float>{c.gap}) << c.run;
+    }
+}
+
+// Two digits re-set in one run: each small run's x is measured on the run as
+// it stood, full-size digits included.
+TEST(RestoreSubscriptDigits, MeasuresEachDigitOnTheRunAsItStood) {
+    const Source source({{"2", 7, 3}});
+    TextRun run = run_of("H2O H2O");
+    run.gap_adjustments = {0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f};
+    std::vector<TextRun> runs = {run};
+    restore_subscript_digits(runs, source.refs, layout_font());
+    ASSERT_EQ(runs.size(), 3u);
+    EXPECT_EQ(runs[1].x, 100 + 5.5f);
+    EXPECT_EQ(runs[2].x, 100 + 5 * 5.5f);
+    const float small_advance = char_advance(layout_font(), U'2', 0.62f * 10);
+    EXPECT_EQ(runs[0].gap_adjustments,
+              (std::vector<float>{0.5f + 0.5f + small_advance, 0.5f, 0.5f, 0.5f + 0.5f + small_advance}));
+}
+
+// Runs the pass must not touch, and runs whose lists do not number the
+// characters.
+TEST(RestoreSubscriptDigits, LeavesRunsItCannotMeasure) {
+    const Source source({{"2", 7, 3}});
+    TextRun short_advances = run_of("H2O", 300);
+    short_advances.advances.pop_back();
+    TextRun loose_ids = run_of("H2O");
+    loose_ids.output_glyph_ids = {1};
+    loose_ids.marker_flags = {1, 1};
+    std::vector<TextRun> runs = {short_advances, loose_ids};
+    restore_subscript_digits(runs, source.refs, layout_font());
+    ASSERT_EQ(runs.size(), 3u);
+    EXPECT_EQ(runs[0].text, "H2O");
+    EXPECT_EQ(runs[0].advances.size(), 2u);
+    EXPECT_EQ(runs[1].text, "HO");
+    EXPECT_EQ(runs[1].output_glyph_ids, collect_text_glyph_ids("HO", layout_font()));
+    EXPECT_EQ(runs[1].marker_flags, (std::vector<std::uint8_t>{0, 0}));
+    EXPECT_EQ(runs[2].output_glyph_ids, collect_text_glyph_ids("2", layout_font()));
+    EXPECT_EQ(runs[2].x, 105);
+}
+
+// A segment without subscripts leaves its runs exactly as they were.
+TEST(RestoreSubscriptDigits, ChangesNothingWithoutSubscripts) {
+    const Source plain({});
+    std::vector<TextRun> runs = {run_of("H2O"), run_of("CO2")};
+    restore_subscript_digits(runs, plain.refs, layout_font());
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0].text, "H2O");
+    EXPECT_EQ(runs[0].gap_adjustments, (std::vector<float>{0, 0}));
+    EXPECT_EQ(runs[1].text, "CO2");
+}
+
+}  // namespace
+}  // namespace zvk::rewrite
