@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/text.h"
 #include "formula_fixture.h"
 #include "placement_fixture.h"
 
@@ -177,6 +178,134 @@ TEST(LabelValueLines, ColumnTests) {
         LabelPage page(specs);
         EXPECT_EQ(page.place(0, "姓名：约翰", 10, 1, -1000).has_value(), c.placed) << c.name;
     }
+}
+
+TEST(LabelValueLines, ContinuationAtTheValueColumn) {
+    struct Case {
+        const char* name;
+        std::string source;
+        float x;
+        float baseline;
+        std::string translation;
+        bool placed;
+    };
+    // The value column is 122; the column's top line is 10 pt, so a line
+    // within 18 of one of its lines is close enough.
+    std::string ideographs48;
+    for (int i = 0; i < 48; ++i) ideographs48 += "和";
+    const std::vector<Case> cases = {
+        {"and under the value", "and Jane", 122, 672, "和简", true},
+        {"4 right of the value column", "and Jane", 126, 672, "和简", true},
+        {"4.5 right", "and Jane", 126.5f, 672, "和简", false},
+        {"18 below the last line", "and Jane", 122, 668, "和简", true},
+        {"18.5 below", "and Jane", 122, 667.5f, "和简", false},
+        {"And in capitals", "And Jane", 122, 672, "和简", false},
+        {"andrew", "andrew", 122, 672, "和简", false},
+        {"48 characters", "and Jane", 122, 672, ideographs48, true},
+        {"49 characters", "and Jane", 122, 672, ideographs48 + "和", false},
+        {"a character the font lacks", "and Jane", 122, 672, "和定", false},
+        {"only white space", "and Jane", 122, 672, " \u3000 ", false},
+    };
+    for (const Case& c : cases) {
+        LabelPage page(two_line_column(), c.source, c.x, c.baseline);
+        const auto runs = page.place(2, c.translation);
+        ASSERT_EQ(runs.has_value(), c.placed) << c.name;
+        if (!runs) continue;
+        ASSERT_EQ(runs->size(), 1u) << c.name;
+        EXPECT_EQ((*runs)[0].x, 122.0f) << c.name;
+        EXPECT_EQ((*runs)[0].baseline, c.baseline) << c.name;
+        EXPECT_EQ((*runs)[0].font_size, 10.0f) << c.name;
+        EXPECT_EQ((*runs)[0].text, trim_white_space(c.translation)) << c.name;
+    }
+}
+
+TEST(LabelValueLines, LabelShrinksInStepsToTheFloor) {
+    // Size 8.775 with the scale 9 / 8.775: the label starts at 9 and may
+    // shrink to 0.8 × 8.775 = 7.02. "甲乙丙丁：" is 5 ems wide and ends at the
+    // colon column 114, so it starts at 114 - 5 × size.
+    const float size = 8.775f;
+    const float scale = 9.0f / 8.775f;
+    struct Case {
+        float page_left;
+        float expected;
+    };
+    const std::vector<Case> cases = {
+        {60, 9},              // starts at 69: fits at once
+        {70, 8.46f},          // 71.7
+        {73, 7.9524f},        // 74.238
+        {75, 7.47526f},       // 76.6237
+        {77, 7.02674f},       // 78.8663
+        // Never fits: the next step would reach the floor 7.02 by less than
+        // 0.01, so the search ends at 7.02674 with the label left of the page edge.
+        {90, 7.02674f},
+    };
+    for (const Case& c : cases) {
+        LabelPage page(two_line_column());
+        const auto runs = page.place(0, "甲乙丙丁：约翰", size, scale, c.page_left);
+        ASSERT_TRUE(runs.has_value()) << c.page_left;
+        EXPECT_NEAR((*runs)[0].font_size, c.expected, 1e-4f) << c.page_left;
+        EXPECT_EQ((*runs)[1].font_size, (*runs)[0].font_size) << c.page_left;
+        EXPECT_FLOAT_EQ((*runs)[0].x, 114.0f - 5.0f * (*runs)[0].font_size) << c.page_left;
+        EXPECT_EQ((*runs)[1].x, 122.0f) << c.page_left;
+    }
+    // At 10 pt with the scale 1 the floor 8 is reached and taken.
+    LabelPage page(two_line_column());
+    const auto floor = page.place(0, "甲乙丙丁：约翰", 10, 1, 1000);
+    ASSERT_TRUE(floor.has_value());
+    EXPECT_EQ((*floor)[0].font_size, 8.0f);
+    // A scale above 1.35 counts as 1.35.
+    const auto large = page.place(0, "甲乙：约翰", 10, 2, -1000);
+    ASSERT_TRUE(large.has_value());
+    EXPECT_EQ((*large)[0].font_size, 13.5f);
+}
+
+TEST(LabelValueLines, SegmentLineTests) {
+    LabelPage page(two_line_column());
+    PageContext context(page.doc);
+    std::vector<const Glyph*> glyphs = {&page.doc.glyphs[0], &page.doc.glyphs[1], &page.doc.glyphs[2]};
+    const RewriteLine line = zvk::test::line_of(page.doc.glyphs, 0, 2);
+    const auto place = [&](std::span<const RewriteLine> lines) {
+        return place_label_value_lines(glyphs, lines, "姓名：约翰", 0, 10, 1, 0, full_font(), context, "ZVK2");
+    };
+    EXPECT_TRUE(place(std::vector<RewriteLine>{line}).has_value());
+    EXPECT_FALSE(place(std::vector<RewriteLine>{line, line}).has_value());
+    EXPECT_FALSE(place(std::vector<RewriteLine>{}).has_value());
+    EXPECT_FALSE(place(std::vector<RewriteLine>{RewriteLine{}}).has_value());
+    // A line 8.5 left of the column's line, or 1 below it, is not one of its lines.
+    RewriteLine shifted = line;
+    shifted.x0 -= 8.5f;
+    EXPECT_FALSE(place(std::vector<RewriteLine>{shifted}).has_value());
+    shifted = line;
+    shifted.baseline -= 1;
+    EXPECT_FALSE(place(std::vector<RewriteLine>{shifted}).has_value());
+}
+
+TEST(LabelValueLines, NoRunCarriesANonFiniteNumber) {
+    // Glyph 0 starts the first label line, glyph 6 the continuation line.
+    struct Case {
+        const char* name;
+        std::size_t glyph;
+        float origin_y;
+        std::size_t line;
+        float size;
+    };
+    const std::vector<Case> cases = {
+        {"label line, a glyph at a NaN origin y", 0, kNaN, 0, 10},
+        {"label line, a glyph at +inf", 0, kInf, 0, 10},
+        {"continuation, a glyph at a NaN origin y", 6, kNaN, 2, 10},
+        {"continuation, a glyph at +inf", 6, kInf, 2, 10},
+        {"label line, an infinite size", 0, 700, 0, kInf},
+        {"continuation, an infinite size", 6, 672, 2, kInf},
+    };
+    for (const Case& c : cases) {
+        LabelPage page(two_line_column(), "and Jane");
+        page.doc.glyphs[c.glyph].matrix[5] = c.origin_y;
+        EXPECT_FALSE(page.place(c.line, c.line == 0 ? "姓名：约翰" : "和简", c.size).has_value()) << c.name;
+    }
+    // The same page with finite numbers places both lines.
+    LabelPage page(two_line_column(), "and Jane");
+    EXPECT_TRUE(page.place(0, "姓名：约翰").has_value());
+    EXPECT_TRUE(page.place(2, "和简").has_value());
 }
 
 struct BoxGlyph {
