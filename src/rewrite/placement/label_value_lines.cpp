@@ -18,6 +18,9 @@ namespace {
 constexpr char32_t kFullwidthColon = 0xFF1A;
 
 bool is_colon_text(std::string_view text) {
+    // Every glyph of the page is asked for each segment tried: most texts
+    // hold no colon byte at all and need no trimming.
+    if (text.find(':') == std::string_view::npos && text.find("\uFF1A") == std::string_view::npos) return false;
     const std::string_view t = trim_white_space(text);
     return t == ":" || t == "\uFF1A";
 }
