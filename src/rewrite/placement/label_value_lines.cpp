@@ -125,13 +125,6 @@ std::optional<std::pair<std::size_t, std::size_t>> find_first_colon(std::string_
     return std::nullopt;
 }
 
-bool all_finite(const std::vector<TextRun>& runs) {
-    for (const TextRun& run : runs) {
-        if (!text_run_is_finite(run)) return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 std::string join_glyph_texts_with_gaps(std::span<const Glyph* const> glyphs) {
@@ -254,7 +247,7 @@ std::optional<std::vector<TextRun>> place_label_value_lines(std::span<const Glyp
         std::vector<TextRun> runs;
         runs.push_back(build_text_run(first.page_index, first.fill_color, whole, font, continued_column->value,
                                       line.baseline, start_size, skew, font_resource, source_ids));
-        if (!all_finite(runs)) return std::nullopt;
+        if (!text_runs_are_finite(runs)) return std::nullopt;
         return runs;
     }
 
@@ -289,7 +282,7 @@ std::optional<std::vector<TextRun>> place_label_value_lines(std::span<const Glyp
                                   line.baseline, t, skew, font_resource, source_ids));
     runs.push_back(build_text_run(first.page_index, first.fill_color, value, font, label_column->value,
                                   line.baseline, t, skew, font_resource, source_ids));
-    if (!all_finite(runs)) return std::nullopt;
+    if (!text_runs_are_finite(runs)) return std::nullopt;
     return runs;
 }
 

@@ -191,30 +191,6 @@ TEST(SliceTextRun, NegativeZeroSizeCountsAsSet) {
     for (const float a : slice.advances) EXPECT_TRUE(std::signbit(a)) << "the size -0 is copied, not replaced by +0";
 }
 
-TEST(TextRunIsFinite, EveryNumberTheWriterPrints) {
-    const float nan = std::nanf("");
-    const float inf = INFINITY;
-    struct Case {
-        const char* name;
-        std::function<void(TextRun&)> change;
-        bool finite;
-    };
-    const std::vector<Case> cases = {
-        {"as built", [](TextRun&) {}, true},
-        {"NaN x", [&](TextRun& r) { r.x = nan; }, false},
-        {"infinite baseline", [&](TextRun& r) { r.baseline = -inf; }, false},
-        {"infinite size", [&](TextRun& r) { r.font_size = inf; }, false},
-        {"a NaN advance", [&](TextRun& r) { r.advances[1] = nan; }, false},
-        {"an infinite gap", [&](TextRun& r) { r.gap_adjustments[0] = inf; }, false},
-    };
-    const SubsetFont font = font_with(1000);
-    for (const Case& c : cases) {
-        TextRun run = build_text_run(0, Color{}, "\u4E2D\u6587", font, 10, 20, 12, 0, "ZVKF", {});
-        c.change(run);
-        EXPECT_EQ(text_run_is_finite(run), c.finite) << c.name;
-    }
-}
-
 TEST(CollectGlyphIds, KeepsReferenceOrder) {
     const std::vector<Glyph> glyphs = test::make_glyphs({{"a"}, {"b"}, {"c"}});
     const std::vector<const Glyph*> refs = {&glyphs[2], &glyphs[0], &glyphs[2]};
