@@ -145,6 +145,20 @@ std::vector<const Glyph*> collect_nonblank_text_items(std::span<const Glyph* con
     return items;
 }
 
+bool is_dot_leader_text(std::string_view text) {
+    const std::string_view trimmed = trim_white_space(text);
+    if (trimmed.empty()) return false;
+    for (const Utf8Step step : Utf8Range(trimmed)) {
+        switch (step.scalar) {
+            case U'.': case 0x00B7: case 0x2022: case 0x2024: case 0x2026: case 0x2027: case 0x22C5:
+                continue;
+            default:
+                return false;
+        }
+    }
+    return true;
+}
+
 bool is_prompt_section_keyword(std::string_view text) {
     // No keyword is longer than 12 bytes: longer texts need no copy.
     if (text.size() > 12) return false;

@@ -190,6 +190,23 @@ TEST(GlyphClassifiers, AsciiLettersOfGlyphs) {
     EXPECT_EQ(collect_ascii_letters(test::refs(glyphs)), "xY");
 }
 
+TEST(GlyphClassifiers, DotLeaderText) {
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {".....", true},
+        {"\u2026", true},
+        {"\u00B7\u2022", true},
+        {" \u2024\u2027\u22C5. ", true},
+        {". . .", false},        // dots apart are no leader
+        {"\u2025", false},       // two-dot leader is not among the marks
+        {"\u2023", false},       // triangular bullet
+        {"", false},
+        {"   ", false},
+        {"..5", false},
+        {"\xE2\x80", false},    // a cut-off sequence is no dot
+    };
+    for (const auto& [text, leader] : cases) EXPECT_EQ(is_dot_leader_text(text), leader) << text;
+}
+
 TEST(GlyphClassifiers, SingleNumeralChar) {
     const std::vector<std::pair<std::string, bool>> cases = {
         {"7", true}, {" v ", true}, {"X", true}, {"L", true}, {"c", true}, {"M", true}, {"0", true},
