@@ -311,6 +311,39 @@ TEST(TypesetSegmentLines, CalloutLabelRunComesFirst) {
     EXPECT_EQ(set, body);
 }
 
+// A raised footnote marker in the source (size 6 against 10): the marker in
+// the translation is flagged and narrowed to 0.6 of an em, and every run
+// carries the source's marker factors.
+TEST(TypesetSegmentLines, NoteMarkersAreFlaggedAndNarrowed) {
+    const std::string text = ideographs(8) + "1\uFF0C" + ideographs(9, 0x4E10);
+    const font::SubsetFont font = font_of({text});
+    Source source;
+    source.line(100, 100.5f, 60, 0);
+    source.add("1", 201, 63, 0, 3, 6);
+    source.line(100, 100.5f, 720, 1);
+    const auto runs = typeset(source, text, font);
+    ASSERT_TRUE(runs);
+    std::size_t flagged = 0;
+    for (const TextRun& run : *runs) {
+        EXPECT_EQ(run.marker_size_factor, 0.6f);
+        EXPECT_EQ(run.marker_rise_factor, 0.0f);
+        const std::vector<char32_t> chars = [&] {
+            std::vector<char32_t> out;
+            for (const Utf8Step step : Utf8Range(run.text)) out.push_back(step.scalar);
+            return out;
+        }();
+        ASSERT_EQ(run.marker_flags.size(), chars.size());
+        ASSERT_EQ(run.advances.size(), chars.size());
+        for (std::size_t k = 0; k < chars.size(); ++k) {
+            const bool marker = chars[k] == U'1';
+            EXPECT_EQ(run.marker_flags[k], marker ? 1 : 0) << k;
+            EXPECT_FLOAT_EQ(run.advances[k], marker ? 0.6f * run.font_size : run.font_size) << k;
+            flagged += marker;
+        }
+    }
+    EXPECT_EQ(flagged, 1u);
+}
+
 // Keep or split: a body block of two source lines keeps its flowed line when
 // its slot is at least 16 × S wide, and is split towards its source line
 // count when it is narrower.
