@@ -130,20 +130,6 @@ std::pair<float, float> page_limits(std::span<const PageInfo> pages, std::uint32
     return {-0.5f, 792.0f};
 }
 
-// A content stream cannot carry NaN or infinity: a run with one would be
-// written as a garbled number (or stop the writer), so it must never leave
-// this pass.
-bool run_numbers_finite(const TextRun& run) {
-    if (!std::isfinite(run.x) || !std::isfinite(run.baseline) || !std::isfinite(run.font_size)) return false;
-    for (const float a : run.advances) {
-        if (!std::isfinite(a)) return false;
-    }
-    for (const float a : run.gap_adjustments) {
-        if (!std::isfinite(a)) return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 std::optional<std::vector<TextRun>> typeset_segment_lines(std::span<const Glyph* const> glyphs, std::string_view text,
@@ -332,9 +318,9 @@ std::optional<std::vector<TextRun>> typeset_segment_lines(std::span<const Glyph*
         }
     }
 
-    for (const TextRun& run : runs) {
-        if (!run_numbers_finite(run)) return std::nullopt;
-    }
+    // A content stream cannot carry a NaN or an infinity: such a run never
+    // leaves here, and the segment keeps its source instead.
+    if (!text_runs_are_finite(runs)) return std::nullopt;
     return runs;
 }
 
