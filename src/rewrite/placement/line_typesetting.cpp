@@ -1,0 +1,327 @@
+#include "rewrite/placement/line_typesetting.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <utility>
+
+#include "base/text.h"
+#include "base/utf8.h"
+#include "layout/block_classes.h"
+#include "layout/char_classes.h"
+#include "layout/justify.h"
+#include "layout/slots.h"
+#include "layout/split_lines.h"
+#include "rewrite/geometry/glyph_classes.h"
+#include "rewrite/geometry/rewrite_lines.h"
+#include "rewrite/placement/callout_labels.h"
+#include "rewrite/placement/label_fit.h"
+#include "rewrite/placement/line_context.h"
+#include "rewrite/placement/note_markers.h"
+#include "rewrite/placement/source_lines.h"
+#include "segment/glyph_order.h"
+
+namespace zvk::rewrite {
+namespace {
+
+// One page's share of the source lines.
+struct PageLineBlock {
+    std::vector<RewriteLine> lines;  // top line first
+    std::uint32_t page_index = 0;
+    float x0 = 0;
+    float x1 = 0;
+};
+
+// What one page block gets of the flowed text.
+struct PlacedLineBlock {
+    std::vector<float> baselines;  // one per line
+    std::vector<std::string> lines;
+    std::uint32_t page_index = 0;
+    float x = 0;      // left edge of the block's output lines
+    float width = 0;  // the slot width
+};
+
+void append_nonblank(std::string_view text, std::u32string& out) {
+    for (const Utf8Step step : Utf8Range(text)) {
+        if (!is_unicode_white_space(step.scalar)) out.push_back(step.scalar);
+    }
+}
+
+std::u32string nonblank_chars(std::string_view text) {
+    std::u32string out;
+    append_nonblank(text, out);
+    return out;
+}
+
+// A line's right end: its box when the box is wide enough to be believed,
+// else the advances, else a guess from the glyph count, so that a line of
+// narrow or degenerate boxes still gives the slot some width.
+float line_right(const RewriteLine& line, float g) {
+    if (line.x1 - line.x0 >= 0.25f * g) return line.x1;
+    float w = 0;
+    for (const Glyph* glyph : line.glyphs) w += std::fabs(glyph->advance[0]);
+    if (!(w >= 0.25f * g)) w = std::fmax(0.5f * g * static_cast<float>(line.glyphs.size()), g);
+    return line.x0 + w;
+}
+
+// The page blocks and their slots in page order, and the lines of the lowest
+// page (the callout label is looked for there); none when a line of some
+// page holds a column gap: its columns are no one paragraph to reflow.
+struct PageBlocks {
+    std::vector<PageLineBlock> blocks;
+    std::vector<LineSlot> slots;
+    std::vector<RewriteLine> first_page_lines;
+};
+
+std::optional<PageBlocks> build_page_blocks(std::span<const Glyph* const> glyphs) {
+    PageBlocks out;
+    bool first_page = true;
+    for (const std::uint32_t page : collect_distinct_page_indices(glyphs)) {
+        std::vector<const Glyph*> on_page;
+        for (const Glyph* glyph : glyphs) {
+            if (glyph->page_index == page) on_page.push_back(glyph);
+        }
+        std::vector<RewriteLine> lines = group_glyphs_into_rewrite_lines(on_page);
+        if (first_page) {
+            out.first_page_lines = lines;
+            first_page = false;
+        }
+        if (lines.empty()) continue;
+
+        float g = 1.0f;
+        for (const RewriteLine& line : lines) {
+            for (const Glyph* glyph : line.glyphs) g = edge_max(g, glyph->font_size);
+        }
+        for (const RewriteLine& line : lines) {
+            if (find_column_gap(line.glyphs, on_page, g)) return std::nullopt;
+        }
+
+        PageLineBlock block;
+        block.page_index = page;
+        block.x0 = std::numeric_limits<float>::max();
+        for (const RewriteLine& line : lines) block.x0 = edge_min(block.x0, line.x0);
+        block.x1 = block.x0;
+        for (const RewriteLine& line : lines) block.x1 = edge_max(block.x1, line_right(line, g));
+        out.slots.push_back(LineSlot{.line_count = lines.size(), .width = edge_max(block.x1 - block.x0, g)});
+        block.lines = std::move(lines);
+        out.blocks.push_back(std::move(block));
+    }
+    return out;
+}
+
+// The upper median of the glyph sizes in the total order, at least 1.
+float median_size(std::span<const Glyph* const> glyphs) {
+    std::vector<float> sizes;
+    sizes.reserve(glyphs.size());
+    for (const Glyph* glyph : glyphs) sizes.push_back(glyph->font_size);
+    std::stable_sort(sizes.begin(), sizes.end(),
+                     [](float a, float b) { return total_order_key(a) < total_order_key(b); });
+    return sizes.empty() ? 1.0f : edge_max(sizes[sizes.size() / 2], 1.0f);
+}
+
+// The page's lower and upper limits for baselines: the media box's y0 less
+// half a unit and its y1 (a US letter page without a record).
+std::pair<float, float> page_limits(std::span<const PageInfo> pages, std::uint32_t page_index) {
+    for (const PageInfo& page : pages) {
+        if (page.index == page_index) return {page.media_box[1] - 0.5f, page.media_box[3]};
+    }
+    return {-0.5f, 792.0f};
+}
+
+}  // namespace
+
+std::optional<std::vector<TextRun>> typeset_segment_lines(std::span<const Glyph* const> glyphs, std::string_view text,
+                                                          const SubsetFont& font, float skew,
+                                                          std::span<const PageInfo> pages,
+                                                          std::string_view font_resource, const CjkSizeLadder& ladder,
+                                                          const DigitPairWidthMap& digit_widths) {
+    std::optional<PageBlocks> built = build_page_blocks(glyphs);
+    if (!built || built->slots.size() < 2) return std::nullopt;
+    std::vector<PageLineBlock>& blocks = built->blocks;
+    std::vector<LineSlot>& slots = built->slots;
+
+    // Measures of the whole segment.
+    const float s = median_size(glyphs);
+    std::uint64_t total_lines = 0;
+    for (const LineSlot& slot : slots) total_lines += slot.line_count;
+    const bool bold = all_glyphs_bold(glyphs);
+    const std::uint8_t block_class = classify_heading_block(total_lines, bold, text, s);
+    const HangingIndent hang = detect_bullet_hanging_indent(blocks.front().lines, s);
+
+    // A callout label is set apart only when the source shows one and the
+    // translation opens with its counterpart.
+    std::optional<CalloutLabel> callout = detect_callout_label(built->first_page_lines);
+    std::optional<std::pair<std::string, std::string>> callout_split;
+    if (callout) callout_split = split_callout_label(text);
+    if (!callout_split) callout.reset();
+    const std::string_view body = callout_split ? std::string_view(callout_split->second) : text;
+    const std::u32string body_chars = nonblank_chars(body);
+
+    // First-line indent: in ems of the tried size, or fixed for a callout
+    // body that starts where the source's body did.
+    float indent_ems = block_expansion_factor(total_lines, bold, body, s);
+    if (hang.hanging) {
+        indent_ems = -hang.indent / s;
+        slots.front().width = edge_max(slots.front().width - hang.indent, s);
+    }
+    std::optional<float> fixed_indent;
+    if (callout) {
+        fixed_indent = edge_max(callout->body_x - blocks.front().x0, 0.0f);
+        indent_ems = 0;
+    }
+    const auto indent_at = [&](float size) { return fixed_indent ? *fixed_indent : indent_ems * size; };
+
+    // Size search from the class's start size down to its floor.
+    const float start = std::fmax(class_size_scale(block_class, ladder, s) * s, 1.0f);
+    const float floor = std::fmin(std::fmax(0.62f * s, 0.78f * start), start);
+    float size = start;
+    float indent = 0;
+    std::vector<std::vector<std::string>> flowed;
+    while (true) {
+        indent = indent_at(size);
+        std::optional<std::vector<std::vector<std::string>>> lines =
+            flow_text_into_slots(body, slots, font, size, indent, true, digit_widths);
+        if (lines) {
+            std::u32string got;
+            for (const std::vector<std::string>& slot_lines : *lines) {
+                for (const std::string& line : slot_lines) append_nonblank(line, got);
+            }
+            if (got == body_chars) {
+                flowed = std::move(*lines);
+                break;
+            }
+        }
+        if (floor + 0.01f >= size) return std::nullopt;
+        const float next = edge_max(0.94f * size, floor);
+        if (std::fabs(next - size) < 0.01f) return std::nullopt;
+        size = next;
+    }
+    const float f = size;
+
+    const Color color = callout ? callout->body_color : glyphs.front()->fill_color;
+    const std::optional<NoteMarkerScale> marker_scale = note_marker_scale(glyphs);
+    std::vector<std::uint8_t> flags;
+    if (marker_scale) flags = mark_note_markers(body);
+
+    // Each page block takes its slot's lines on its own source baselines.
+    const bool franklin = is_plain_franklin_text(glyphs);
+    std::vector<PlacedLineBlock> placed;
+    for (std::size_t i = 0; i < blocks.size() && i < flowed.size(); ++i) {
+        std::vector<std::string>& lines = flowed[i];
+        if (lines.empty()) continue;
+        const PageLineBlock& block = blocks[i];
+        const std::size_t m = block.lines.size();
+        const float top = block.lines.front().baseline;
+        const float bottom = block.lines.back().baseline;
+
+        const bool keep = hang.hanging || block_class == 3 ||
+                          (block_class == 0 && m >= 2 && slots[i].width >= 16.0f * s);
+        if (!keep) split_lines_to_count(lines, m);
+        const std::size_t n = lines.size();
+        const float pitch = n <= 1 ? ladder.leading * f
+                                   : std::fmax(std::fmin((top - bottom) / static_cast<float>(n - 1), ladder.leading * f),
+                                               1.05f * f);
+
+        // Written as "not inside" so that a NaN baseline or limit fails the
+        // test instead of slipping through it.
+        const auto [lo, hi] = page_limits(pages, block.page_index);
+        if (!(lo <= top - pitch * static_cast<float>(n - 1)) || !(top <= hi)) return std::nullopt;
+
+        std::vector<float> baselines = distribute_line_baselines(block.lines, n);
+        if (franklin) {
+            const float gap = 1.05f * std::fmax(f, 1.0f);
+            for (std::size_t k = 1; k < baselines.size(); ++k) {
+                const float step = baselines[k - 1] - baselines[k];
+                if (step < gap) {
+                    const float shift = gap - step;
+                    for (std::size_t j = k; j < baselines.size(); ++j) baselines[j] -= shift;
+                }
+            }
+            if (!(lo <= top)) return std::nullopt;
+            for (const float b : baselines) {
+                if (!(lo <= b)) return std::nullopt;
+            }
+        }
+
+        const float x = block.x0 + (hang.hanging && i == 0 ? hang.indent : 0.0f);
+        placed.push_back(PlacedLineBlock{.baselines = std::move(baselines),
+                                         .lines = std::move(lines),
+                                         .page_index = block.page_index,
+                                         .x = x,
+                                         .width = slots[i].width});
+    }
+
+    // One run per output line.
+    std::vector<std::string> all_lines;
+    for (const PlacedLineBlock& block : placed) all_lines.insert(all_lines.end(), block.lines.begin(), block.lines.end());
+    const std::vector<std::vector<std::uint8_t>> line_flags = distribute_marker_flags_to_lines(body, all_lines, flags);
+    const std::vector<std::uint32_t> source_ids = collect_glyph_ids(glyphs);
+    const NoteMarkerScale factors = marker_scale.value_or(NoteMarkerScale{});
+
+    std::vector<TextRun> runs;
+    std::size_t line_index = 0;
+    for (std::size_t b = 0; b < placed.size(); ++b) {
+        const PlacedLineBlock& block = placed[b];
+        for (std::size_t j = 0; j < block.lines.size() && j < block.baselines.size(); ++j, ++line_index) {
+            const std::string& line = block.lines[j];
+            TextRun run;
+            run.fill_color = color;
+            run.output_glyph_ids = collect_text_glyph_ids(line, font);
+            run.font_resource = std::string(font_resource);
+            run.text = line;
+            run.source_glyph_ids = source_ids;
+            run.advances = collect_char_advances(line, font, f);
+            run.marker_flags = line_index < line_flags.size() ? line_flags[line_index] : std::vector<std::uint8_t>{};
+            if (marker_scale) {
+                for (std::size_t k = 0; k < run.advances.size() && k < run.marker_flags.size(); ++k) {
+                    if (run.marker_flags[k] == 1) run.advances[k] *= marker_scale->size_factor;
+                }
+            }
+            apply_digit_pair_widths(to_code_points(line), run.advances, digit_widths);
+            run.gap_adjustments = cjk_justification_spacing(line, font, false, digit_widths, f, block.width);
+            run.page_index = block.page_index;
+            run.x = block.x + (b == 0 && j == 0 ? indent : 0.0f);
+            run.baseline = block.baselines[j];
+            run.font_size = f;
+            run.skew = skew;
+            run.marker_size_factor = factors.size_factor;
+            run.marker_rise_factor = factors.rise_factor;
+            runs.push_back(std::move(run));
+        }
+    }
+    std::u32string set;
+    for (const TextRun& run : runs) append_nonblank(run.text, set);
+    if (set != body_chars) return std::nullopt;
+
+    // The callout label goes in front, on the first body line with text, at
+    // the source label's x, shrunk to end before the body.
+    if (callout) {
+        const TextRun* first = nullptr;
+        for (const TextRun& run : runs) {
+            if (!trim_white_space(run.text).empty()) {
+                first = &run;
+                break;
+            }
+        }
+        if (first != nullptr) {
+            const float r_size = first->font_size;
+            const float size0 =
+                std::fmin(std::fmax(callout->label_size * r_size / 10.0f, 0.72f * r_size), r_size);
+            const FittedLabel label =
+                shrink_line_to_width(callout_split->first, font, callout->label_x, callout->body_x, size0);
+            TextRun label_run = build_text_run(first->page_index, callout->label_color, label.text, font, label.x,
+                                               first->baseline, label.size, skew, font_resource, source_ids);
+            label_run.marker_flags.clear();
+            runs.insert(runs.begin(), std::move(label_run));
+        }
+    }
+
+    // A content stream cannot carry a NaN or an infinity: such a run never
+    // leaves here, and the segment keeps its source instead.
+    if (!text_runs_are_finite(runs)) return std::nullopt;
+    return runs;
+}
+
+}  // namespace zvk::rewrite

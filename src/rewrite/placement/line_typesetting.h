@@ -1,0 +1,30 @@
+// Setting a translated paragraph that runs over a page break back into its
+// own lines: each page's share of the source lines becomes one line slot, one
+// size is searched at which the whole translation flows through the slots in
+// page order, and every output line stands on a source baseline of its page.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "content/records.h"
+#include "layout/measure.h"
+#include "layout/size_ladder.h"
+#include "rewrite/placement/text_run.h"
+
+namespace zvk::rewrite {
+
+// The runs of a segment whose glyphs lie on two or more pages, or none when
+// the translation cannot be set in the source's lines (a column gap in a
+// line, fewer than two pages with lines, no size that lets it flow, a line
+// off its page, a number that is not finite), so that the segment keeps its
+// source text. Reads only y0 and y1 of the pages' media boxes.
+std::optional<std::vector<TextRun>> typeset_segment_lines(std::span<const Glyph* const> glyphs, std::string_view text,
+                                                          const SubsetFont& font, float skew,
+                                                          std::span<const PageInfo> pages,
+                                                          std::string_view font_resource, const CjkSizeLadder& ladder,
+                                                          const DigitPairWidthMap& digit_widths);
+
+}  // namespace zvk::rewrite

@@ -1,0 +1,409 @@
+#include "rewrite/placement/line_typesetting.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/utf8.h"
+#include "segment/glyph_fixture.h"
+
+namespace zvk::rewrite {
+namespace {
+
+using test::kInf;
+using test::kNaN;
+
+const Color kRed = make_rgb_color(0.8f, 0.1f, 0.1f);
+const Color kBlue = make_rgb_color(0.1f, 0.1f, 0.7f);
+
+// n ideographs from U+4E00 on: text that breaks anywhere and is never taken
+// for a heading, a caption or a list.
+std::string ideographs(std::size_t n, char32_t first = 0x4E00) {
+    std::string out;
+    for (std::size_t i = 0; i < n; ++i) append_utf8(out, static_cast<char32_t>(first + i));
+    return out;
+}
+
+// Every character of the texts one em wide (1000 units), glyph ids from 1.
+font::SubsetFont font_of(std::initializer_list<std::string_view> texts) {
+    font::SubsetFont font;
+    font.units_per_em = 1000;
+    std::uint16_t id = 1;
+    for (const std::string_view text : texts) {
+        for (const Utf8Step step : Utf8Range(text)) {
+            if (!font.glyphs.contains(step.scalar)) font.glyphs[step.scalar] = {id++, 1000};
+        }
+    }
+    return font;
+}
+
+// A source segment: its glyphs in segment order, dense ids.
+struct Source {
+    std::vector<Glyph> glyphs;
+    std::string font_name = "Times-Roman";
+
+    Glyph& add(std::string text, float x, float baseline, std::uint32_t page, float width, float size = 10,
+               const Color& color = make_black_color()) {
+        Glyph g = test::make_glyph({.text = std::move(text), .x0 = x, .x1 = x + width, .size = size,
+                                    .baseline = baseline, .font = font_name},
+                                   static_cast<std::uint32_t>(glyphs.size()), page);
+        g.advance = {width, 0};
+        g.fill_color = color;
+        glyphs.push_back(std::move(g));
+        return glyphs.back();
+    }
+
+    // A line of `count` letters spread evenly from x0 so that its right edge
+    // is x0 + width (each glyph 0.9 of its step wide); the first glyph's text
+    // may be given (a bullet).
+    void line(float x0, float width, float baseline, std::uint32_t page, std::size_t count = 10,
+              std::string first = "a", const Color& color = make_black_color()) {
+        const float step = width / static_cast<float>(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            const float x = x0 + step * static_cast<float>(i);
+            const float w = i + 1 == count ? x0 + width - x : 0.9f * step;
+            add(i == 0 ? first : std::string(1, static_cast<char>('a' + i % 26)), x, baseline, page, w, 10, color);
+        }
+    }
+
+    std::vector<const Glyph*> refs() const { return test::refs(glyphs); }
+};
+
+// A page record whose media box starts at y0 (and ends at 792).
+PageInfo page(std::uint32_t index, float y0 = 0) {
+    PageInfo info;
+    info.index = index;
+    info.media_box = {0, y0, 612, 792};
+    return info;
+}
+
+const std::vector<PageInfo> kPages = {page(0), page(1)};
+
+CjkSizeLadder ladder(float k0) {
+    CjkSizeLadder l;
+    l.k0 = k0;
+    l.leading = 1.5f;
+    return l;
+}
+
+std::optional<std::vector<TextRun>> typeset(const Source& source, const std::string& text,
+                                            const font::SubsetFont& font, float k0 = 0.9f,
+                                            const std::vector<PageInfo>& pages = kPages) {
+    const std::vector<const Glyph*> refs = source.refs();
+    return typeset_segment_lines(refs, text, font, 0.25f, pages, "ZVK3", ladder(k0), {});
+}
+
+// One source line at the foot of page 0 and one at the head of page 1, both
+// `width` wide from x 100: 18 ideographs fit exactly when ten of them do (the
+// first line loses its indent of two ems). Body class, S = 10, s = 0.9: the
+// start is 9 and the floor 7.02, so the sizes tried are 9, 8.46, 7.9524,
+// 7.47526, 7.02674 and none after that.
+TEST(TypesetSegmentLines, SearchesDownFromTheStartSizeToTheFloor) {
+    struct Case {
+        float width;
+        std::optional<float> size;
+    };
+    const std::vector<Case> cases = {
+        {90.5f, 9.0f}, {84.7f, 8.46f}, {79.6f, 7.9524f}, {74.8f, 7.47526f}, {70.3f, 7.02674f}, {70.2f, std::nullopt},
+    };
+    const std::string text = ideographs(18);
+    const font::SubsetFont font = font_of({text});
+    for (const Case& c : cases) {
+        Source source;
+        source.line(100, c.width, 60, 0);
+        source.line(100, c.width, 720, 1);
+        const auto runs = typeset(source, text, font);
+        ASSERT_EQ(runs.has_value(), c.size.has_value()) << c.width;
+        if (!runs) continue;
+        ASSERT_EQ(runs->size(), 2u) << c.width;
+        const float f = (*runs)[0].font_size;
+        EXPECT_NEAR(f, *c.size, 1e-4f) << c.width;
+        EXPECT_EQ((*runs)[0].text, ideographs(8)) << c.width;
+        EXPECT_EQ((*runs)[1].text, ideographs(10, 0x4E08)) << c.width;
+        // The first line alone is indented by two ems of the found size.
+        EXPECT_FLOAT_EQ((*runs)[0].x, 100 + 2 * f) << c.width;
+        EXPECT_FLOAT_EQ((*runs)[1].x, 100) << c.width;
+    }
+}
+
+TEST(TypesetSegmentLines, EveryLineRunCarriesTheSegmentsStyleAndIds) {
+    const std::string text = ideographs(18);
+    const font::SubsetFont font = font_of({text});
+    Source source;
+    source.line(100, 90.5f, 60, 0, 10, "a", kRed);
+    source.line(100, 90.5f, 720, 1, 10, "a", kBlue);
+    const auto runs = typeset(source, text, font);
+    ASSERT_TRUE(runs);
+    ASSERT_EQ(runs->size(), 2u);
+    std::vector<std::uint32_t> all_ids;
+    for (std::uint32_t i = 0; i < 20; ++i) all_ids.push_back(i);
+    const std::vector<std::uint32_t> pages = {0, 1};
+    const std::vector<float> baselines = {60, 720};
+    for (std::size_t i = 0; i < 2; ++i) {
+        const TextRun& run = (*runs)[i];
+        const std::size_t n = i == 0 ? 8 : 10;
+        EXPECT_EQ(run.page_index, pages[i]);
+        EXPECT_EQ(run.baseline, baselines[i]);
+        EXPECT_EQ(run.font_size, 9.0f);
+        EXPECT_EQ(run.skew, 0.25f);
+        EXPECT_EQ(run.font_resource, "ZVK3");
+        EXPECT_EQ(run.fill_color, kRed) << "the first glyph's colour, on both pages";
+        EXPECT_EQ(run.source_glyph_ids, all_ids);
+        EXPECT_EQ(run.output_glyph_ids.size(), n);
+        EXPECT_EQ(run.output_glyph_ids.front(), i == 0 ? 1 : 9);
+        EXPECT_EQ(run.advances, std::vector<float>(n, 9.0f));
+        EXPECT_EQ(run.gap_adjustments, std::vector<float>(n - 1, 0.0f));
+        // No note markers: still one flag per character, all 0.
+        EXPECT_EQ(run.marker_flags, std::vector<std::uint8_t>(n, 0));
+        EXPECT_EQ(run.marker_size_factor, 1.0f);
+        EXPECT_EQ(run.marker_rise_factor, 0.0f);
+    }
+}
+
+// The cases that give nothing, each set against the same paragraph (which
+// does give runs) changed in one place.
+TEST(TypesetSegmentLines, GivesNothingWhenTheParagraphCannotBeSetInItsLines) {
+    struct Case {
+        const char* name;
+        // Changes the source (foot of page 0 at baseline 60, head of page 1 at 720).
+        void (*change)(Source&);
+        std::vector<PageInfo> pages;
+        bool placed;
+    };
+    const auto plain = [](Source&) {};
+    const std::vector<Case> cases = {
+        {"the paragraph as it is", plain, kPages, true},
+        {"page 1 only a footnote marker: one slot",
+         [](Source& s) {
+             s.glyphs.resize(10);
+             s.add("*", 100, 720, 1, 4, 6);
+         },
+         kPages, false},
+        {"first baseline exactly at the media box top", [](Source& s) { s.glyphs[10].matrix[5] = 792; }, kPages,
+         true},
+        {"first baseline 0.01 above the top", [](Source& s) { s.glyphs[10].matrix[5] = 792.01f; }, kPages, false},
+        {"below the bottom less 0.5 of a raised media box", plain,
+         {page(0, 60.6f), page(1)}, false},
+        {"at the bottom less 0.5 of a raised media box", plain,
+         {page(0, 60.5f), page(1)}, true},
+        {"no page records: a letter page", plain, {}, true},
+        {"a column gap in a line",
+         [](Source& s) {
+             for (std::size_t i = 5; i < 10; ++i) {
+                 s.glyphs[i].matrix[4] += 60;
+                 s.glyphs[i].bbox[0] += 60;
+                 s.glyphs[i].bbox[2] += 60;
+             }
+         },
+         kPages, false},
+        // A content stream cannot carry these: the segment keeps its source.
+        {"a NaN origin y",
+         [](Source& s) {
+             for (std::size_t i = 0; i < 10; ++i) s.glyphs[i].matrix[5] = kNaN;
+         },
+         kPages, false},
+        {"a NaN origin y on the lower page",
+         [](Source& s) {
+             for (std::size_t i = 10; i < 20; ++i) s.glyphs[i].matrix[5] = kNaN;
+         },
+         kPages, false},
+        {"a +inf origin y",
+         [](Source& s) {
+             for (std::size_t i = 0; i < 10; ++i) s.glyphs[i].matrix[5] = kInf;
+         },
+         kPages, false},
+        // Below a finite top line the page test cannot see it.
+        {"a second line at -inf origin y", [](Source& s) { s.line(100, 90.5f, -kInf, 0); }, kPages, false},
+        {"a -inf x",
+         [](Source& s) {
+             for (std::size_t i = 0; i < 10; ++i) s.glyphs[i].matrix[4] = -kInf, s.glyphs[i].bbox[0] = -kInf;
+         },
+         kPages, false},
+    };
+    const std::string text = ideographs(18);
+    const font::SubsetFont font = font_of({text});
+    for (const Case& c : cases) {
+        Source source;
+        source.line(100, 90.5f, 60, 0);
+        source.line(100, 90.5f, 720, 1);
+        c.change(source);
+        const auto runs = typeset(source, text, font, 0.9f, c.pages);
+        EXPECT_EQ(runs.has_value(), c.placed) << c.name;
+        if (!runs) continue;
+        for (const TextRun& run : *runs) {
+            EXPECT_TRUE(std::isfinite(run.x) && std::isfinite(run.baseline)) << c.name;
+        }
+    }
+}
+
+// A bulleted paragraph whose second line starts 6 right of the bullet, at
+// S = 10: placed at x0 + 6, its slot 6 narrower, and its first line hangs
+// out by 0.6 of the found size, near the bullet's own x.
+TEST(TypesetSegmentLines, HangingBulletBlockStartsRightOfTheBullet) {
+    const std::string text = "\u2022" + ideographs(45);
+    const font::SubsetFont font = font_of({text});
+    Source source;
+    source.line(100, 180, 300, 0, 18, "\u2022");
+    source.line(106, 174, 286, 0, 17);
+    source.line(100, 180, 720, 1, 18);
+    const auto runs = typeset(source, text, font);
+    ASSERT_TRUE(runs);
+    ASSERT_GE(runs->size(), 3u);
+    const float f = (*runs)[0].font_size;
+    EXPECT_EQ(f, 9.0f);
+    EXPECT_FLOAT_EQ((*runs)[0].x, 106 - 0.6f * f) << "5.4 left of the block";
+    EXPECT_EQ((*runs)[0].baseline, 300);
+    EXPECT_EQ((*runs)[1].x, 106);
+    EXPECT_EQ((*runs)[1].baseline, 286);
+    // The slot: 180 less 6. Its first line is 5.4 wider (19 characters at 9),
+    // the second takes 19 too, the rest goes to page 1.
+    ASSERT_EQ(runs->size(), 3u);
+    EXPECT_EQ((*runs)[0].text, "\u2022" + ideographs(18));
+    EXPECT_EQ((*runs)[1].text, ideographs(19, 0x4E12));
+    EXPECT_EQ((*runs)[2].text, ideographs(8, 0x4E25));
+    EXPECT_EQ((*runs)[2].page_index, 1u);
+    EXPECT_EQ((*runs)[2].x, 100) << "the hang is the first page's alone";
+}
+
+// "Note" in red before a blue body: the label run comes first, in the
+// label's colour at its x, shrunk until it ends 1.5 before the body; the body
+// starts at the body's x, in the body's colour.
+TEST(TypesetSegmentLines, CalloutLabelRunComesFirst) {
+    const std::string label = "\u6CE8\u610F\uFF1A";  // 注意：
+    const std::string body = ideographs(20);
+    const std::string text = label + body;
+    const font::SubsetFont font = font_of({text});
+    Source source;
+    float x = 100;
+    for (const char* c : {"N", "o", "t", "e"}) {
+        source.add(c, x, 300, 0, 4.5f, 10, kRed);
+        x += 5;
+    }
+    source.line(130, 100, 300, 0, 10, "a", kBlue);
+    source.line(100, 130, 286, 0, 13, "a", kBlue);
+    source.line(100, 130, 720, 1, 13, "a", kBlue);
+    const auto runs = typeset(source, text, font, 1.0f);
+    ASSERT_TRUE(runs);
+    ASSERT_GE(runs->size(), 2u);
+    const TextRun& label_run = (*runs)[0];
+    const TextRun& first = (*runs)[1];
+    EXPECT_EQ(label_run.text, label);
+    EXPECT_EQ(label_run.fill_color, kRed);
+    EXPECT_EQ(label_run.x, 100);
+    EXPECT_EQ(label_run.baseline, first.baseline);
+    EXPECT_EQ(label_run.page_index, first.page_index);
+    EXPECT_TRUE(label_run.marker_flags.empty());
+    // At 10 the label would end at 130; one step down (9.4) it ends at 128.2.
+    EXPECT_EQ(first.font_size, 10.0f);
+    EXPECT_FLOAT_EQ(label_run.font_size, 9.4f);
+    EXPECT_EQ(label_run.advances, std::vector<float>(3, label_run.font_size));
+    EXPECT_EQ(first.x, 130);
+    EXPECT_EQ(first.fill_color, kBlue);
+    EXPECT_EQ(first.text.substr(0, 3), body.substr(0, 3)) << "the label is cut off the body";
+    std::string set;
+    for (std::size_t i = 1; i < runs->size(); ++i) {
+        EXPECT_EQ((*runs)[i].fill_color, kBlue);
+        set += (*runs)[i].text;
+    }
+    EXPECT_EQ(set, body);
+}
+
+// A raised footnote marker in the source (size 6 against 10): the marker in
+// the translation is flagged and narrowed to 0.6 of an em, and every run
+// carries the source's marker factors.
+TEST(TypesetSegmentLines, NoteMarkersAreFlaggedAndNarrowed) {
+    const std::string text = ideographs(8) + "1\uFF0C" + ideographs(9, 0x4E10);
+    const font::SubsetFont font = font_of({text});
+    Source source;
+    source.line(100, 100.5f, 60, 0);
+    source.add("1", 201, 63, 0, 3, 6);
+    source.line(100, 100.5f, 720, 1);
+    const auto runs = typeset(source, text, font);
+    ASSERT_TRUE(runs);
+    std::size_t flagged = 0;
+    for (const TextRun& run : *runs) {
+        EXPECT_EQ(run.marker_size_factor, 0.6f);
+        EXPECT_EQ(run.marker_rise_factor, 0.0f);
+        const std::vector<char32_t> chars = [&] {
+            std::vector<char32_t> out;
+            for (const Utf8Step step : Utf8Range(run.text)) out.push_back(step.scalar);
+            return out;
+        }();
+        ASSERT_EQ(run.marker_flags.size(), chars.size());
+        ASSERT_EQ(run.advances.size(), chars.size());
+        for (std::size_t k = 0; k < chars.size(); ++k) {
+            const bool marker = chars[k] == U'1';
+            EXPECT_EQ(run.marker_flags[k], marker ? 1 : 0) << k;
+            EXPECT_FLOAT_EQ(run.advances[k], marker ? 0.6f * run.font_size : run.font_size) << k;
+            flagged += marker;
+        }
+    }
+    EXPECT_EQ(flagged, 1u);
+}
+
+// Keep or split: a body block of two source lines keeps its flowed line when
+// its slot is at least 16 × S wide, and is split towards its source line
+// count when it is narrower.
+TEST(TypesetSegmentLines, NarrowBodyBlockIsSplitTowardsItsSourceLines) {
+    struct Case {
+        float width;
+        std::vector<float> page0_baselines;
+    };
+    const std::vector<Case> cases = {{170, {300}}, {150, {300, 286}}};
+    const std::string text = ideographs(12);
+    const font::SubsetFont font = font_of({text});
+    for (const Case& c : cases) {
+        Source source;
+        source.line(100, c.width, 300, 0, 16);
+        source.line(100, c.width, 286, 0, 16);
+        source.line(100, c.width, 720, 1, 16);
+        const auto runs = typeset(source, text, font);
+        ASSERT_TRUE(runs) << c.width;
+        std::vector<float> baselines;
+        std::string set;
+        for (const TextRun& run : *runs) {
+            if (run.page_index == 0) baselines.push_back(run.baseline);
+            set += run.text;
+        }
+        EXPECT_EQ(baselines, c.page0_baselines) << c.width;
+        EXPECT_EQ(set, text) << c.width;
+    }
+}
+
+// Plain Franklin text keeps 1.05 × F between baselines: source lines 9 apart
+// at F = 10 are pushed to 10.5, and each later line moves down with them.
+TEST(TypesetSegmentLines, FranklinLinesArePushedApart) {
+    struct Case {
+        const char* font;
+        std::vector<float> page0_baselines;
+    };
+    const std::vector<Case> cases = {
+        {"FranklinGothic-Book", {300, 289.5f, 279}},
+        {"Times-Roman", {300, 291, 282}},
+    };
+    // 18 + 20 + 20 on page 0 (the first line indented by two ems), 5 on page 1.
+    const std::string text = ideographs(63);
+    const font::SubsetFont font = font_of({text});
+    for (const Case& c : cases) {
+        Source source;
+        source.font_name = c.font;
+        source.line(100, 200, 300, 0, 20);
+        source.line(100, 200, 291, 0, 20);
+        source.line(100, 200, 282, 0, 20);
+        source.line(100, 200, 720, 1, 20);
+        const auto runs = typeset(source, text, font, 1.0f);
+        ASSERT_TRUE(runs) << c.font;
+        std::vector<float> baselines;
+        for (const TextRun& run : *runs) {
+            EXPECT_EQ(run.font_size, 10.0f) << c.font;
+            if (run.page_index == 0) baselines.push_back(run.baseline);
+        }
+        EXPECT_EQ(baselines, c.page0_baselines) << c.font;
+    }
+}
+
+}  // namespace
+}  // namespace zvk::rewrite
