@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 
 #include "base/utf8.h"
 #include "layout/measure.h"
@@ -52,6 +53,14 @@ TextRun build_text_run(std::uint32_t page_index, Color fill_color, std::string_v
     run.marker_size_factor = 1.0f;
     run.marker_rise_factor = 0.0f;
     return run;
+}
+
+bool runs_have_finite_geometry(std::span<const TextRun> runs) {
+    const auto finite = [](float v) { return std::isfinite(v); };
+    return std::ranges::all_of(runs, [&](const TextRun& run) {
+        return finite(run.x) && finite(run.baseline) && finite(run.font_size) &&
+               std::ranges::all_of(run.advances, finite) && std::ranges::all_of(run.gap_adjustments, finite);
+    });
 }
 
 TextRun build_text_run_from_style(const TextRunStyle& style, std::string_view text,

@@ -71,6 +71,11 @@ TextRun slice_text_run(const TextRun& run, std::span<const std::string> characte
 // nothing: then x alone.
 float text_run_char_x(const TextRun& run, std::size_t characters, std::size_t k);
 
+// Every run stands at a finite x and baseline, with a finite size and finite
+// advances and gap adjustments: a run built from a source coordinate that is
+// NaN or infinite would be written as nothing readable.
+bool runs_have_finite_geometry(std::span<const TextRun> runs);
+
 // The id of each referenced glyph, in order.
 std::vector<std::uint32_t> collect_glyph_ids(std::span<const Glyph* const> glyphs);
 

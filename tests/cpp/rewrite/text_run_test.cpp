@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -212,6 +213,41 @@ TEST(TextRunCharX, SumsAdvancesAndGapAdjustmentsBeforeTheCharacter) {
     }
     // Advances that do not number the characters place nothing.
     EXPECT_FLOAT_EQ(text_run_char_x(run, 4, 2), 50.0f);
+}
+
+}  // namespace
+}  // namespace zvk::rewrite
+
+namespace zvk::rewrite {
+namespace {
+
+TEST(RunsHaveFiniteGeometry, AnyNonFiniteNumberOfAnyRunFails) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* name;
+        std::function<void(TextRun&)> spoil;
+        bool finite;
+    };
+    const std::vector<Case> cases = {
+        {"untouched", [](TextRun&) {}, true},
+        {"NaN x", [&](TextRun& r) { r.x = nan; }, false},
+        {"infinite baseline", [&](TextRun& r) { r.baseline = -inf; }, false},
+        {"NaN size", [&](TextRun& r) { r.font_size = nan; }, false},
+        {"infinite advance", [&](TextRun& r) { r.advances.back() = inf; }, false},
+        {"NaN gap", [&](TextRun& r) { r.gap_adjustments.front() = nan; }, false},
+        {"a NaN skew is not a position", [&](TextRun& r) { r.skew = nan; }, true},
+    };
+    for (const Case& c : cases) {
+        const SubsetFont font = font_with(1000);
+        std::vector<TextRun> runs = {
+            build_text_run(0, Color{}, "中文", font, 10, 700, 10, 0, "ZVK1", {}),
+            build_text_run(0, Color{}, "中文中", font, 10, 688, 10, 0, "ZVK1", {}),
+        };
+        c.spoil(runs.back());
+        EXPECT_EQ(runs_have_finite_geometry(runs), c.finite) << c.name;
+    }
+    EXPECT_TRUE(runs_have_finite_geometry({}));
 }
 
 }  // namespace
