@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -238,6 +239,41 @@ TEST(TextRunIsFinite, AnyNonFiniteNumberTheWriterPrintsFailsTheRun) {
     }
     const std::vector<TextRun> both = {good, good};
     EXPECT_TRUE(text_runs_are_finite(both));
+    EXPECT_TRUE(text_runs_are_finite({}));
+}
+
+}  // namespace
+}  // namespace zvk::rewrite
+
+namespace zvk::rewrite {
+namespace {
+
+TEST(TextRunsAreFinite, AnyNonFiniteNumberOfAnyRunFails) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* name;
+        std::function<void(TextRun&)> spoil;
+        bool finite;
+    };
+    const std::vector<Case> cases = {
+        {"untouched", [](TextRun&) {}, true},
+        {"NaN x", [&](TextRun& r) { r.x = nan; }, false},
+        {"infinite baseline", [&](TextRun& r) { r.baseline = -inf; }, false},
+        {"NaN size", [&](TextRun& r) { r.font_size = nan; }, false},
+        {"infinite advance", [&](TextRun& r) { r.advances.back() = inf; }, false},
+        {"NaN gap", [&](TextRun& r) { r.gap_adjustments.front() = nan; }, false},
+        {"a NaN skew is not a position", [&](TextRun& r) { r.skew = nan; }, true},
+    };
+    for (const Case& c : cases) {
+        const SubsetFont font = font_with(1000);
+        std::vector<TextRun> runs = {
+            build_text_run(0, Color{}, "中文", font, 10, 700, 10, 0, "ZVK1", {}),
+            build_text_run(0, Color{}, "中文中", font, 10, 688, 10, 0, "ZVK1", {}),
+        };
+        c.spoil(runs.back());
+        EXPECT_EQ(text_runs_are_finite(runs), c.finite) << c.name;
+    }
     EXPECT_TRUE(text_runs_are_finite({}));
 }
 

@@ -1,0 +1,145 @@
+#include "rewrite/placement/single_line_pair.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+
+#include "base/text.h"
+#include "base/utf8.h"
+#include "font/font_style.h"
+#include "layout/block_classes.h"
+#include "layout/measure.h"
+#include "layout/wrap.h"
+#include "rewrite/geometry/measures.h"
+#include "segment/glyph_order.h"
+
+namespace zvk::rewrite {
+
+namespace {
+
+// More lines than this would no longer read as the two lines they replace.
+constexpr std::size_t kMaxPairLines = 4;
+
+bool font_covers_visible_chars(std::string_view text, const SubsetFont& font) {
+    for (const Utf8Step step : Utf8Range(text)) {
+        if (is_unicode_white_space(step.scalar)) continue;
+        if (!font.glyphs.contains(static_cast<std::uint32_t>(step.scalar))) return false;
+    }
+    return true;
+}
+
+// The least left edge, NaN edges passed over; NaN when no glyph has a
+// number there, so that such a segment never counts as placed somewhere.
+float left_edge_of(std::span<const Glyph* const> glyphs) {
+    float left = std::numeric_limits<float>::quiet_NaN();
+    for (const Glyph* g : glyphs) left = edge_min(left, glyph_left_edge(*g));
+    return left;
+}
+
+bool all_bold(std::span<const Glyph* const> glyphs) {
+    return std::ranges::all_of(glyphs, [](const Glyph* g) { return is_bold_style(classify_font_name(g->font_name)); });
+}
+
+struct PairLines {
+    std::vector<std::string> lines;
+    float size = 0.0f;
+};
+
+// The largest size from s down to the floor at which the text fits one line,
+// else the text wrapped at the floor size.
+std::optional<PairLines> fit_pair_lines(std::string_view text, const SubsetFont& font, float s, float floor,
+                                        float avail) {
+    while (s + 0.01f >= floor) {
+        if (text_width(text, font, s) <= avail + 0.6f) return PairLines{{std::string(text)}, s};
+        const float next = std::max(floor, 0.96f * s);
+        if (std::fabs(next - s) < 0.01f) break;
+        s = next;
+    }
+    std::optional<std::vector<std::string>> wrapped = wrap_text_lines(text, font, {}, floor, avail, avail);
+    if (!wrapped || wrapped->empty() || wrapped->size() > kMaxPairLines) return std::nullopt;
+    return PairLines{std::move(*wrapped), floor};
+}
+
+}  // namespace
+
+Box segment_page_box(const PageContext& context, std::span<const Glyph* const> segment_glyphs) {
+    if (!segment_glyphs.empty()) {
+        if (const PageInfo* info = context.page_info(segment_glyphs.front()->page_index)) return info->media_box;
+    }
+    return Box{0, 0, 612, 792};
+}
+
+bool place_single_line_pair(const WrappedTocEntry& pair, const TranslationRecord& head,
+                            std::span<const Glyph* const> segment_glyphs, const SubsetFont& font,
+                            std::string_view font_resource, const CjkSizeLadder& ladder, float skew,
+                            PageContext& context, GlyphIdSet& placed_glyph_ids, std::vector<TextRun>& runs,
+                            std::vector<BlockShift>& pair_shifts) {
+    if (segment_glyphs.empty()) return false;
+    // The block hangs from these two source baselines; an infinite partner
+    // baseline would still give finite lines but a shift of no size.
+    if (!std::isfinite(pair.lead_top) || !std::isfinite(pair.continuation_top)) return false;
+    const std::string_view text = trim_white_space(pair.joined_text);
+    if (text.empty() || !font_covers_visible_chars(text, font)) return false;
+
+    const float left = left_edge_of(segment_glyphs);
+    if (!std::isfinite(left)) return false;
+
+    std::vector<float> sizes;
+    sizes.reserve(segment_glyphs.size());
+    for (const Glyph* g : segment_glyphs) sizes.push_back(g->font_size);
+    const float size = std::max(upper_median(sizes), 1.0f);
+    // A NaN or infinite source size gives no size to search from.
+    if (!std::isfinite(size)) return false;
+    const std::uint8_t block_class = classify_heading_block(1, all_bold(segment_glyphs), text, size);
+    const float factor = class_size_scale(block_class, ladder, size);
+
+    const float s = std::max(factor * size, 1.0f);
+    const float floor = std::max(0.85f * s, 1.0f);
+    const float right = segment_page_box(context, segment_glyphs)[2];
+    const float avail = std::max(right - left - 3.0f * s, 6.0f * s);
+    std::optional<PairLines> laid = fit_pair_lines(text, font, s, floor, avail);
+    if (!laid) return false;
+
+    const float reached = laid->size;
+    const float pitch =
+        std::clamp(std::fabs(pair.lead_top - pair.continuation_top), 0.92f * reached, 1.45f * reached);
+
+    std::vector<std::uint32_t> source_ids = collect_glyph_ids(segment_glyphs);
+    source_ids.insert(source_ids.end(), pair.continuation_glyph_ids.begin(), pair.continuation_glyph_ids.end());
+    std::ranges::sort(source_ids);
+    source_ids.erase(std::unique(source_ids.begin(), source_ids.end()), source_ids.end());
+
+    const Glyph& first = *segment_glyphs.front();
+    std::vector<TextRun> built;
+    built.reserve(laid->lines.size());
+    for (std::size_t i = 0; i < laid->lines.size(); ++i) {
+        const float baseline = pair.lead_top - static_cast<float>(i) * pitch;
+        built.push_back(build_text_run(first.page_index, first.fill_color, laid->lines[i], font, left, baseline,
+                                       reached, skew, font_resource, source_ids));
+    }
+    // The baselines come straight from the source lines: a NaN or infinite
+    // one would put the block nowhere, and the head is better placed alone.
+    if (!text_runs_are_finite(built)) return false;
+
+    // Only the glyphs this block stands for count as placed: a display-formula
+    // glyph of the head that was left out of its segment keeps its source.
+    for (const Glyph* g : segment_glyphs) placed_glyph_ids.insert(g->id);
+    placed_glyph_ids.insert(pair.continuation_glyph_ids.begin(), pair.continuation_glyph_ids.end());
+    const float shift = pair.continuation_top - built.back().baseline;
+    runs.insert(runs.end(), std::make_move_iterator(built.begin()), std::make_move_iterator(built.end()));
+    if (std::fabs(shift) > 0.4f) {
+        BlockShift record;
+        record.glyph_ids.insert(head.glyph_ids.begin(), head.glyph_ids.end());
+        record.glyph_ids.insert(pair.continuation_glyph_ids.begin(), pair.continuation_glyph_ids.end());
+        record.page_index = pair.page;
+        record.y = pair.continuation_top;
+        record.shift = shift;
+        pair_shifts.push_back(std::move(record));
+    }
+    return true;
+}
+
+}  // namespace zvk::rewrite
