@@ -308,6 +308,29 @@ TEST(LabelValueLines, NoRunCarriesANonFiniteNumber) {
     EXPECT_TRUE(page.place(2, "和简").has_value());
 }
 
+TEST(LabelValueLines, LabelLineOrders) {
+    // The size field tags each line so the order can be read back.
+    const auto tags = [](const std::vector<LabelColonLine>& lines) {
+        std::vector<float> out;
+        for (const LabelColonLine& l : lines) out.push_back(l.size);
+        return out;
+    };
+    std::vector<LabelColonLine> by_x = {
+        {.size = 1, .value_x = 2},    {.size = 2, .value_x = kNaN}, {.size = 3, .value_x = 0.0f},
+        {.size = 4, .value_x = -0.0f}, {.size = 5, .value_x = 2},    {.size = 6, .value_x = -kInf},
+    };
+    sort_label_lines_by_value_x(by_x);
+    // -inf, -0 before +0, equal keys keep their order, NaN last.
+    EXPECT_EQ(tags(by_x), (std::vector<float>{6, 4, 3, 1, 5, 2}));
+
+    std::vector<LabelColonLine> by_baseline = {
+        {.baseline = 600, .size = 1}, {.baseline = kNaN, .size = 2}, {.baseline = 700, .size = 3},
+        {.baseline = 600, .size = 4}, {.baseline = -0.0f, .size = 5}, {.baseline = 0.0f, .size = 6},
+    };
+    sort_label_lines_by_baseline(by_baseline);
+    EXPECT_EQ(tags(by_baseline), (std::vector<float>{2, 3, 1, 4, 6, 5}));
+}
+
 struct BoxGlyph {
     std::string text;
     float x = 0;
