@@ -16,6 +16,7 @@
 #include "layout/split_lines.h"
 #include "rewrite/geometry/glyph_classes.h"
 #include "rewrite/geometry/rewrite_lines.h"
+#include "rewrite/placement/bullet_lead_runs.h"
 #include "rewrite/placement/callout_labels.h"
 #include "rewrite/placement/label_fit.h"
 #include "rewrite/placement/line_context.h"
@@ -317,6 +318,9 @@ std::optional<std::vector<TextRun>> typeset_segment_lines(std::span<const Glyph*
             runs.insert(runs.begin(), std::move(label_run));
         }
     }
+
+    // The bullet keeps its colour and a lead-in its slant.
+    runs = split_bullet_lead_runs(std::move(runs), blocks.front().lines, font);
 
     // A content stream cannot carry a NaN or an infinity: such a run never
     // leaves here, and the segment keeps its source instead.

@@ -268,6 +268,34 @@ TEST(TypesetSegmentLines, HangingBulletBlockStartsRightOfTheBullet) {
     EXPECT_EQ((*runs)[2].x, 100) << "the hang is the first page's alone";
 }
 
+// The same paragraph with a red bullet before blue text: the bullet becomes
+// a piece of its own in red, and every other piece takes the body's blue,
+// though the runs were set in the first glyph's red.
+TEST(TypesetSegmentLines, BulletKeepsItsColourApartFromTheBody) {
+    const std::string text = "\u2022" + ideographs(45);
+    const font::SubsetFont font = font_of({text});
+    Source source;
+    source.add("\u2022", 100, 300, 0, 9, 10, kRed);
+    source.line(110, 170, 300, 0, 17, "a", kBlue);
+    source.line(106, 174, 286, 0, 17, "a", kBlue);
+    source.line(100, 180, 720, 1, 18, "a", kBlue);
+    const auto runs = typeset(source, text, font);
+    ASSERT_TRUE(runs);
+    ASSERT_EQ(runs->size(), 4u);
+    EXPECT_EQ((*runs)[0].text, "\u2022");
+    EXPECT_EQ((*runs)[0].fill_color, kRed);
+    EXPECT_FLOAT_EQ((*runs)[0].x, 106 - 0.6f * 9);
+    EXPECT_EQ((*runs)[1].text, ideographs(18));
+    EXPECT_FLOAT_EQ((*runs)[1].x, (*runs)[0].x + 9) << "right after the bullet";
+    EXPECT_EQ((*runs)[1].baseline, 300);
+    std::string set;
+    for (std::size_t i = 1; i < runs->size(); ++i) {
+        EXPECT_EQ((*runs)[i].fill_color, kBlue) << i;
+        set += (*runs)[i].text;
+    }
+    EXPECT_EQ(set, ideographs(45));
+}
+
 // "Note" in red before a blue body: the label run comes first, in the
 // label's colour at its x, shrunk until it ends 1.5 before the body; the body
 // starts at the body's x, in the body's colour.
