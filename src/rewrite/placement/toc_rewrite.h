@@ -18,10 +18,6 @@
 
 namespace zvk::rewrite {
 
-// The keep reason of a translated glyph whose operation must stay because it
-// also draws something no output font can draw again.
-inline constexpr std::string_view kKeepSharedOperator = "shared-operator";
-
 // What the driver hands the pass. The sets of ids are read; `erased_ids`
 // (glyphs whose operations will be blanked), `keep_reasons` and `runs` are
 // what it changes. Every id in `operator_glyphs` and `co_drawn_ids` names a

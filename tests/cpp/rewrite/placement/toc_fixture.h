@@ -4,6 +4,9 @@
 // call of the pass.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -11,6 +14,7 @@
 
 #include "base/utf8.h"
 #include "content/records.h"
+#include "rewrite/geometry/glyph_classes.h"
 #include "rewrite/geometry/glyph_id_index.h"
 #include "rewrite/placement/covering_font.h"
 #include "rewrite/placement/operator_map.h"
@@ -162,5 +166,29 @@ struct TocCall {
         return out;
     }
 };
+
+// What must hold after every call: no operation that is blanked (one of its
+// glyphs is erased without a keep reason, as the stream edit takes them)
+// shows a non-blank glyph, leaders aside, that is not erased or spared; no
+// source glyph of a run the pass made keeps a reason.
+inline void expect_nothing_lost(const TocCall& call, const char* name) {
+    const auto blanked = [&](std::uint32_t id) {
+        return call.erased_ids.contains(id) && !call.keep_reasons.contains(id);
+    };
+    for (const auto& [key, ids] : build_operator_map(call.glyphs)) {
+        if (std::none_of(ids.begin(), ids.end(), blanked)) continue;
+        for (const std::uint32_t id : ids) {
+            const Glyph& g = call.glyphs[id];
+            if (is_dot_leader_text(g.unicode) || g.unicode.find_first_not_of(' ') == std::string::npos) continue;
+            EXPECT_TRUE(blanked(id) || call.spared_ids.contains(id))
+                << name << ": glyph " << id << " '" << g.unicode << "' vanishes with its operation";
+        }
+    }
+    for (const TextRun* run : call.new_runs()) {
+        for (const std::uint32_t id : run->source_glyph_ids) {
+            EXPECT_FALSE(call.keep_reasons.contains(id)) << name << ": redrawn glyph " << id << " keeps a reason";
+        }
+    }
+}
 
 }  // namespace zvk::rewrite::test
