@@ -150,6 +150,16 @@ void order_glyphs_by_position(std::vector<const Glyph*>& glyphs) {
     for (std::size_t i = 0; i < keyed.size(); ++i) glyphs[i] = keyed[i].glyph;
 }
 
+void order_glyphs_by_page_bottom_up(std::vector<const Glyph*>& glyphs) {
+    if (glyphs.size() < 2) return;
+    stable_merge_sort(glyphs, [](const Glyph* a, const Glyph* b) {
+        if (a->page_index != b->page_index) return a->page_index < b->page_index;
+        const std::int32_t ya = total_order_key(a->matrix[5]), yb = total_order_key(b->matrix[5]);
+        if (ya != yb) return ya < yb;
+        return total_order_key(a->matrix[4]) < total_order_key(b->matrix[4]);
+    });
+}
+
 void extend_with_glyph_ids(std::vector<std::uint32_t>& ids, std::span<const Glyph* const> glyphs) {
     // No exact reserve: callers append line after line to one list, and an
     // exact reserve per call would reallocate (and copy) the list every time.

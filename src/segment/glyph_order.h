@@ -56,6 +56,10 @@ void sort_left_edge(std::vector<const Glyph*>& glyphs);
 // Unlike the reading order, baselines that are merely close never tie, and
 // -0 and +0 are different keys.
 void order_glyphs_by_position(std::vector<const Glyph*>& glyphs);
+// Page ascending, then origin y ascending (from the bottom of the page up),
+// then origin x ascending, floats in the total order; stable. The contents
+// pass meets page numbers and leader dots page by page, bottom line first.
+void order_glyphs_by_page_bottom_up(std::vector<const Glyph*>& glyphs);
 
 // Appends the id of every referenced glyph, in the given order: how segments
 // and placed lines record which glyphs their text came from.

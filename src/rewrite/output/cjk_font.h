@@ -14,15 +14,9 @@
 #include "base/core_error.h"
 #include "font/subset_font.h"
 #include "pdf/document.h"
+#include "rewrite/placement/covering_font.h"  // FontEntry
 
 namespace zvk::rewrite {
-
-// One output font of the rewrite: its /Font resource name ("ZVK{n}") and the
-// subset it draws with. Listed in load order, which is also embedding order.
-struct FontEntry {
-    std::string resource_name;
-    font::SubsetFont font;
-};
 
 enum class FontFileForm : std::uint8_t {
     TrueType,  // FontFile2 under a CIDFontType2

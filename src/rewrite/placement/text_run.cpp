@@ -105,6 +105,14 @@ TextRun slice_text_run(const TextRun& run, std::span<const std::string> characte
     return slice;
 }
 
+float text_run_right_end(const TextRun& run) {
+    float advances = 0.0f;
+    for (const float a : run.advances) advances += a;
+    float gaps = 0.0f;
+    for (const float g : run.gap_adjustments) gaps += g;
+    return run.x + advances + gaps;
+}
+
 float text_run_char_x(const TextRun& run, std::size_t characters, std::size_t k) {
     if (run.advances.size() != characters) return run.x;
     const std::size_t end = std::min(k, characters);

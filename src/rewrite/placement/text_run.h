@@ -77,6 +77,10 @@ float text_run_char_x(const TextRun& run, std::size_t characters, std::size_t k)
 bool text_run_is_finite(const TextRun& run);
 bool text_runs_are_finite(std::span<const TextRun> runs);
 
+// Where the run's drawing ends: x plus the sum of its advances plus the sum
+// of its gap adjustments, each sum added up in order.
+float text_run_right_end(const TextRun& run);
+
 // The id of each referenced glyph, in order.
 std::vector<std::uint32_t> collect_glyph_ids(std::span<const Glyph* const> glyphs);
 

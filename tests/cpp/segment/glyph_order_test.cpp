@@ -99,6 +99,25 @@ TEST(GlyphOrder, PositionOrderIsTheStableSortOfItsKeys) {
     EXPECT_EQ(ids_after(glyphs, order_glyphs_by_position), expected_ids);
 }
 
+TEST(GlyphOrder, PageBottomUpOrder) {
+    std::vector<Glyph> glyphs = {
+        at(0, 1, 0, -500),     // page 1: after every glyph of page 0, however low
+        at(1, 0, 20, 700),
+        at(2, 0, 10, 100),     // lowest baseline of page 0 first
+        at(3, 0, 5, 700),      // same baseline as 1: smaller x first
+        at(4, 0, 5, 700),      // ties with 3 on every key: input order kept
+        at(5, 0, 0, 0.0f),
+        at(6, 0, 9, -0.0f),    // -0 below +0: a different key, whatever x
+        at(7, 0, 0, kNaN),     // positive NaN baseline: after +inf, last of page 0
+        at(8, 0, 0, kInf),
+    };
+    glyphs.push_back(at(9, 0, 0, std::copysign(kNaN, -1.0f)));  // negative NaN: first
+    EXPECT_EQ(ids_after(glyphs, order_glyphs_by_page_bottom_up),
+              (std::vector<std::uint32_t>{9, 6, 5, 2, 3, 4, 1, 8, 7, 0}));
+    std::vector<Glyph> none;
+    EXPECT_TRUE(ids_after(none, order_glyphs_by_page_bottom_up).empty());
+}
+
 TEST(GlyphOrder, LeftEdge) {
     struct Case {
         const char* name;

@@ -1,0 +1,25 @@
+#include "rewrite/placement/folio_leader_tests.h"
+
+#include <algorithm>
+
+#include "base/ascii.h"
+#include "base/text.h"
+#include "rewrite/geometry/glyph_classes.h"
+
+namespace zvk::rewrite {
+
+bool is_dot_leader_run(const TextRun& run) { return is_dot_leader_text(run.text); }
+
+bool is_folio_text(std::string_view text) {
+    const std::string_view t = trim_white_space(text);
+    // Every accepted character is ASCII, so bytes count characters; a longer
+    // or non-ASCII text fails one of the tests below.
+    if (t.empty() || t.size() > 6) return false;
+    if (t.size() <= 3 && is_all_ascii_digits(t)) return true;
+    const auto roman = [](char c) {
+        return std::string_view("cdilmvx").find(ascii_lower_char(c)) != std::string_view::npos;
+    };
+    return t.size() >= 2 && std::all_of(t.begin(), t.end(), roman);
+}
+
+}  // namespace zvk::rewrite
