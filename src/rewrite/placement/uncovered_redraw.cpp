@@ -1,0 +1,203 @@
+#include "rewrite/placement/uncovered_redraw.h"
+
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <string>
+#include <unordered_set>
+
+#include "base/text.h"
+#include "base/utf8.h"
+#include "layout/measure.h"
+#include "rewrite/geometry/char_substitutes.h"
+#include "rewrite/geometry/glyph_runs.h"
+#include "rewrite/geometry/math_blocks.h"
+#include "segment/glyph_order.h"
+
+namespace zvk::rewrite {
+namespace {
+
+// Chunks: neighbours at most this far apart join; a chunk at most this wide
+// is drawn with its own characters.
+constexpr float kChunkGap = 24.0f;
+constexpr float kLowest = std::numeric_limits<float>::lowest();
+constexpr float kGreatest = std::numeric_limits<float>::max();
+
+struct ChunkBox {
+    float xlo = std::numeric_limits<float>::quiet_NaN();
+    float xhi = std::numeric_limits<float>::quiet_NaN();
+    float ylo = std::numeric_limits<float>::quiet_NaN();
+    float yhi = std::numeric_limits<float>::quiet_NaN();
+};
+
+ChunkBox chunk_box(std::span<const Glyph* const> chunk) {
+    ChunkBox box;
+    for (const Glyph* g : chunk) {
+        box.xlo = edge_min(edge_min(box.xlo, g->bbox[0]), g->bbox[2]);
+        box.xhi = edge_max(edge_max(box.xhi, g->bbox[0]), g->bbox[2]);
+        box.ylo = edge_min(edge_min(box.ylo, g->bbox[1]), g->bbox[3]);
+        box.yhi = edge_max(edge_max(box.yhi, g->bbox[1]), g->bbox[3]);
+    }
+    return box;
+}
+
+std::vector<std::vector<const Glyph*>> cut_chunks(std::span<const Glyph* const> glyphs) {
+    std::vector<const Glyph*> sorted(glyphs.begin(), glyphs.end());
+    order_glyphs_by_position(sorted);
+    std::vector<std::vector<const Glyph*>> chunks;
+    float right = kLowest;  // the chunk's right edge so far
+    for (const Glyph* g : sorted) {
+        if (!chunks.empty()) {
+            std::vector<const Glyph*>& chunk = chunks.back();
+            const Glyph& last = *chunk.back();
+            const float gap = glyph_box_left(*g) - right;
+            const float overlap = edge_max(last.font_size, 1.0f);
+            // Comparisons with NaN fail: a NaN gap or baseline opens a chunk.
+            if (g->page_index == chunk.front()->page_index && gap <= kChunkGap && gap >= -overlap &&
+                std::fabs(last.matrix[5] - g->matrix[5]) <= 2.0f) {
+                chunk.push_back(g);
+                right = edge_max(right, glyph_box_right(*g));
+                continue;
+            }
+        }
+        chunks.push_back({g});
+        right = edge_max(kLowest, glyph_box_right(*g));
+    }
+    return chunks;
+}
+
+std::size_t char_count(std::string_view text) {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const Utf8Step step : Utf8Range(text)) ++n;
+    return n;
+}
+
+float sum_of(std::span<const float> values) {
+    float sum = 0.0f;
+    for (const float v : values) sum += v;
+    return sum;
+}
+
+// The run's ink box (2 units of slack around it) reaches the chunk's box. A
+// NaN anywhere makes the test fail: such a run covers nothing.
+bool run_covers(const TextRun& run, const ChunkBox& box, const SubsetFont& font) {
+    const float w = text_width(run.text, font, run.font_size);
+    const float a = run.advances.size() == char_count(run.text)
+                        ? sum_of(run.advances) + sum_of(run.gap_adjustments)
+                        : 0.0f;
+    const float right = run.x + edge_max(edge_max(w, a), 0.4f * run.font_size);
+    const float rx0 = edge_min(run.x, right);
+    const float rx1 = edge_max(run.x, right);
+    const float below = run.baseline - 0.3f * run.font_size;
+    const float above = run.baseline + 0.9f * run.font_size;
+    const float ry0 = edge_min(below, above);
+    const float ry1 = edge_max(below, above);
+    return box.yhi > ry0 - 2.0f && box.xhi > rx0 - 2.0f && box.xlo < rx1 + 2.0f && box.ylo < ry1 + 2.0f;
+}
+
+bool holds(const SubsetFont& font, char32_t c) { return font.glyphs.contains(static_cast<std::uint32_t>(c)); }
+
+// The chunk's own characters, each one the font lacks replaced by a held
+// substitute or its ASCII letter, or dropped.
+std::string narrow_chunk_text(std::span<const Glyph* const> chunk, const SubsetFont& font) {
+    std::string text;
+    if (font.glyphs.empty()) return text;
+    for (const Glyph* g : chunk) {
+        for (const Utf8Step step : Utf8Range(g->unicode)) {
+            const char32_t c = step.scalar;
+            if (holds(font, c)) {
+                text.append(g->unicode, step.offset, step.length);
+                continue;
+            }
+            std::optional<char32_t> replacement;
+            for (const char32_t candidate : substitute_chars_for_missing_glyph(c)) {
+                if (holds(font, candidate)) {
+                    replacement = candidate;
+                    break;
+                }
+            }
+            if (!replacement) {
+                const std::optional<char32_t> folded = fold_latin_letter_to_ascii(c);
+                if (folded && holds(font, *folded)) replacement = folded;
+            }
+            if (replacement) append_utf8(text, *replacement);
+        }
+    }
+    return text;
+}
+
+// A chunk too wide for one word is not spelt out again: it gets one
+// character, the last drawable one of the runs placed so far. The search
+// runs over the runs of every page, not only the chunk's own.
+std::optional<std::string> wide_chunk_text(std::span<const TextRun> runs, const SubsetFont& font) {
+    for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
+        std::vector<Utf8Step> steps;
+        for (const Utf8Step step : Utf8Range(run->text)) steps.push_back(step);
+        for (auto step = steps.rbegin(); step != steps.rend(); ++step) {
+            if (is_unicode_white_space(step->scalar) || !holds(font, step->scalar)) continue;
+            return run->text.substr(step->offset, step->length);
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+void redraw_uncovered_glyph_chunks(std::vector<TextRun>& runs, std::span<const Glyph* const> glyphs,
+                                   const SubsetFont& font, std::string_view font_resource, float skew,
+                                   const Color& fill_color, std::span<const std::uint32_t> source_glyph_ids,
+                                   std::span<const std::uint32_t> excluded_glyph_ids) {
+    if (glyphs.empty()) return;
+    // Formula glyphs go back on the page with the formula's own moves, and
+    // excluded ones are the caller's to place: neither is drawn here.
+    std::unordered_set<std::uint32_t> set_aside(excluded_glyph_ids.begin(), excluded_glyph_ids.end());
+    for (const std::vector<std::uint32_t>& group : analyze_segment_glyph_runs(glyphs, typical_glyph_size(glyphs))) {
+        set_aside.insert(group.begin(), group.end());
+    }
+    for (const std::vector<const Glyph*>& chunk : cut_chunks(glyphs)) {
+        bool any_free = false;
+        for (const Glyph* g : chunk) {
+            if (!set_aside.contains(g->id)) {
+                any_free = true;
+                break;
+            }
+        }
+        if (!any_free) continue;
+        const std::uint32_t page = chunk.front()->page_index;
+        const ChunkBox box = chunk_box(chunk);
+        bool covered = false;
+        for (const TextRun& run : runs) {
+            if (run.page_index == page && run_covers(run, box, font)) {
+                covered = true;
+                break;
+            }
+        }
+        if (covered) continue;
+        std::string text;
+        if (box.xhi - box.xlo <= kChunkGap) {
+            text = narrow_chunk_text(chunk, font);
+        } else if (std::optional<std::string> mark = wide_chunk_text(runs, font)) {
+            text = std::move(*mark);
+        }
+        if (text.empty()) continue;
+
+        float x = kGreatest;
+        float y_sum = 0.0f;
+        float size = kLowest;
+        for (const Glyph* g : chunk) {
+            x = edge_min(x, glyph_left_edge(*g));
+            y_sum += g->matrix[5];
+            size = edge_max(size, g->font_size);
+        }
+        const float baseline = y_sum / static_cast<float>(chunk.size());
+        TextRun run = build_text_run(page, fill_color, text, font, x, baseline, edge_max(size, 1.0f), skew, font_resource,
+                                     std::vector<std::uint32_t>(source_glyph_ids.begin(), source_glyph_ids.end()));
+        run.marker_flags.clear();  // the writer then draws no marker
+        // A NaN or infinite origin, a mean that overflows, a huge size: such a
+        // chunk cannot be drawn, and the writer must never print the number.
+        if (!text_run_is_finite(run)) continue;
+        runs.push_back(std::move(run));
+    }
+}
+
+}  // namespace zvk::rewrite
