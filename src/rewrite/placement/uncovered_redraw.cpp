@@ -141,19 +141,6 @@ std::optional<std::string> wide_chunk_text(std::span<const TextRun> runs, const 
     return std::nullopt;
 }
 
-// The writer prints every number of a run into the page's content stream,
-// where a NaN or an infinity is no number at all.
-bool is_drawable(const TextRun& run) {
-    if (!std::isfinite(run.x) || !std::isfinite(run.baseline) || !std::isfinite(run.font_size)) return false;
-    for (const float a : run.advances) {
-        if (!std::isfinite(a)) return false;
-    }
-    for (const float g : run.gap_adjustments) {
-        if (!std::isfinite(g)) return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 void redraw_uncovered_glyph_chunks(std::vector<TextRun>& runs, std::span<const Glyph* const> glyphs,
@@ -206,7 +193,9 @@ void redraw_uncovered_glyph_chunks(std::vector<TextRun>& runs, std::span<const G
         TextRun run = build_text_run(page, fill_color, text, font, x, baseline, edge_max(size, 1.0f), skew, font_resource,
                                      std::vector<std::uint32_t>(source_glyph_ids.begin(), source_glyph_ids.end()));
         run.marker_flags.clear();  // the writer then draws no marker
-        if (!is_drawable(run)) continue;
+        // A NaN or infinite origin, a mean that overflows, a huge size: such a
+        // chunk cannot be drawn, and the writer must never print the number.
+        if (!text_run_is_finite(run)) continue;
         runs.push_back(std::move(run));
     }
 }
