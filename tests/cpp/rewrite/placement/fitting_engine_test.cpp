@@ -258,6 +258,41 @@ TEST(FitTranslatedSegment, ABigQuoteIsRedrawnAtItsSourcePlaceOrTheFitFails) {
     }
 }
 
+// "1. ..." over two lines, the second starting under the body at 86: the
+// number stays a run of its own at its source place and the translation,
+// its own number taken off, hangs at the body's edge.
+TEST(FitTranslatedSegment, ANumberedItemKeepsItsLabelAndHangsItsBody) {
+    Page page;
+    page.glyphs.add("1", 72, 700);
+    page.glyphs.add(".", 77, 700);
+    page.glyphs.write("abcdefghijklmnopqr", 86, 700);
+    page.glyphs.write("abcdefghijklmnopqr", 86, 686);
+    const std::string body = "\u4E00\u4E8C\u4E09\u56DB\u4E94\u516D\u4E03\u516B\u4E5D\u5341\u4E00\u4E8C";
+    const auto runs = page.fit("1. " + body);
+    ASSERT_TRUE(runs);
+    ASSERT_GE(runs->size(), 2u);
+    EXPECT_EQ(runs->front().text, "1.");
+    EXPECT_EQ(runs->front().x, 72);
+    EXPECT_EQ(runs->front().baseline, 700);
+    EXPECT_EQ(runs->front().font_size, 10);
+    std::string drawn;
+    for (std::size_t i = 1; i < runs->size(); ++i) {
+        EXPECT_EQ((*runs)[i].x, 86) << i;
+        drawn += (*runs)[i].text;
+    }
+    EXPECT_EQ(drawn, body);
+}
+
+// A translation of nothing but the quote marks loses them all to the quote
+// trim: there is nothing left to lay out, and the source stays.
+TEST(FitTranslatedSegment, ATranslationOfOnlyQuotesAfterABigQuoteGivesNoRuns) {
+    Page page;
+    page.glyphs.add("\u201C", 50, 705, 30, 12);
+    page.glyphs.write("abcdefgh", 80, 700);
+    EXPECT_FALSE(page.fit("\u201C \u201D"));
+    EXPECT_TRUE(page.fit("\u201C \u201D" + kThree));
+}
+
 TEST(FitTranslatedSegment, TextTheFontCannotDrawGivesNoRuns) {
     struct Case {
         const char* name;
