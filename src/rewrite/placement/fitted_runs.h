@@ -50,21 +50,21 @@ struct FittedRunsInput {
     float first_width = 0;  // the first line's target width
     float width = 0;        // every later line's
     float first_indent = 0; // points, added to x on the first line
-    std::optional<NoteMarkerScale> marker_scale;
+    std::optional<NoteMarkerScale> marker_scale{};
     const DigitPairWidthMap& digit_pairs;
 
     // Labels and decorations that keep runs of their own.
-    std::optional<ListItemLabel> numbered;
-    std::optional<ListItemLabel> bullet;
-    std::optional<RunInLabelText> run_in_label;
-    std::optional<CalloutLabelText> callout_label;
-    std::optional<CalloutLabel> callout;  // detected on the first source line
+    std::optional<ListItemLabel> numbered{};
+    std::optional<ListItemLabel> bullet{};
+    std::optional<RunInLabelText> run_in_label{};
+    std::optional<CalloutLabelText> callout_label{};
+    std::optional<CalloutLabel> callout{};  // detected on the first source line
     bool run_in_label_kept = false;       // the engine kept a keyword run-in label
-    std::span<const Glyph* const> big_quotes;
+    std::span<const Glyph* const> big_quotes{};
 
     // How the block stands.
     bool centred = false;                 // a centred-line box was used
-    std::optional<float> side_figure_x;   // left edge of a figure beside the block
+    std::optional<float> side_figure_x{};  // left edge of a figure beside the block
     bool overlay = false;
     bool plain_franklin = false;          // the source lines are plain Franklin text
 
@@ -82,7 +82,7 @@ struct FittedRunsInput {
     std::string_view font_resource;
     float skew = 0;
 
-    std::span<const std::uint32_t> excluded_ids;  // never redrawn as uncovered
+    std::span<const std::uint32_t> excluded_ids{};  // never redrawn as uncovered
     std::span<const std::uint32_t> all_ids;       // the segment's ids, carried by every run
 };
 

@@ -1,0 +1,241 @@
+#include "rewrite/placement/fitted_runs.h"
+
+#include <cmath>
+#include <numeric>
+
+#include "base/text.h"
+#include "base/utf8.h"
+#include "rewrite/placement/bullet_lead_runs.h"
+#include "rewrite/placement/label_fit.h"
+#include "rewrite/placement/line_context.h"
+#include "rewrite/placement/line_runs.h"
+#include "rewrite/placement/segment_style.h"
+#include "rewrite/placement/subscript_digits.h"
+#include "rewrite/placement/toc_entry_line.h"
+#include "rewrite/placement/uncovered_redraw.h"
+#include "segment/glyph_order.h"
+
+namespace zvk::rewrite {
+
+namespace {
+
+Color body_color_of(const FittedRunsInput& in) {
+    if (in.numbered) return in.numbered->body_color;
+    if (in.bullet) return in.bullet->body_color;
+    if (in.callout_label && in.callout) return in.callout->body_color;
+    if (const std::optional<BulletColors> colors = bullet_and_body_colors(in.source_lines)) {
+        return colors->body_color;
+    }
+    return in.source_lines.front().glyphs.front()->fill_color;
+}
+
+// The drawn width of a run: its advances and gap adjustments.
+float run_width(const TextRun& run) {
+    const float advances = std::accumulate(run.advances.begin(), run.advances.end(), 0.0f);
+    return std::accumulate(run.gap_adjustments.begin(), run.gap_adjustments.end(), advances);
+}
+
+bool is_blank(std::string_view text) { return trim_white_space(text).empty(); }
+
+// A list item's number or bullet: upright, on the first run's baseline,
+// without spacing or markers.
+TextRun list_label_run(const FittedRunsInput& in, const ListItemLabel& label, float baseline) {
+    TextRun run = build_text_run(in.page_index, label.label_color, label.label, in.font, label.label_x, baseline,
+                                 label.size, 0.0f, in.font_resource,
+                                 std::vector<std::uint32_t>(in.all_ids.begin(), in.all_ids.end()));
+    run.gap_adjustments.clear();
+    run.marker_flags.clear();
+    return run;
+}
+
+// A label fitted before the first visible run: zero spacing, no markers.
+TextRun label_run(const FittedRunsInput& in, const Color& color, const FittedLabel& label, float baseline) {
+    TextRun run =
+        build_text_run(in.page_index, color, label.text, in.font, label.x, baseline, label.size, in.skew,
+                       in.font_resource, std::vector<std::uint32_t>(in.all_ids.begin(), in.all_ids.end()));
+    run.marker_flags.clear();
+    return run;
+}
+
+std::optional<TextRun> quote_run(const FittedRunsInput& in, const Glyph& quote) {
+    const auto& map = in.font.glyphs;
+    std::string text(trim_white_space(quote.unicode));
+    bool held = !text.empty();
+    for (const Utf8Step step : Utf8Range(text)) held = held && map.contains(step.scalar);
+    if (!held) {
+        if (!map.contains(0x201C)) return std::nullopt;
+        text = "\u201C";
+    }
+    const float size = std::max(quote.font_size, 1.0f);
+    TextRun run = build_text_run(in.page_index, quote.fill_color, text, in.font, quote.matrix[4], quote.matrix[5],
+                                 size, 0.0f, in.font_resource,
+                                 std::vector<std::uint32_t>(in.all_ids.begin(), in.all_ids.end()));
+    // A narrow source quote keeps its own width rather than the font's.
+    const float box_width = std::fabs(quote.bbox[2] - quote.bbox[0]);
+    if (run.advances.size() == 1 && box_width > 0.4f && 0.92f * run.advances[0] > box_width) {
+        run.advances[0] = box_width;
+    }
+    run.gap_adjustments.clear();
+    run.marker_flags.clear();
+    return run;
+}
+
+void centre_runs(std::vector<TextRun>& runs, const FittedRunsInput& in) {
+    const float centre = (in.right + in.x) * 0.5f;
+    for (TextRun& run : runs) {
+        const float w = run_width(run);
+        if (!(w > 0)) continue;
+        const float x = centre - 0.5f * w;
+        if (x >= in.page_box[0] + 18 && x + w <= in.page_box[2] - 18) run.x = x;
+    }
+}
+
+// The edge the block's lines end at when the source was set flush right.
+std::optional<float> right_alignment_edge(const FittedRunsInput& in, std::size_t run_count) {
+    const std::span<const RewriteLine> lines = in.source_lines;
+    if (lines.size() == 1) {
+        if (run_count != 1) return std::nullopt;
+        const RewriteLine& line = lines.front();
+        if (line_has_toc_marker(in.context, line)) return std::nullopt;
+        if (line_starts_at_column_left_edge(in.context, line)) return std::nullopt;
+        return right_aligned_block_edge(in.context, line);
+    }
+    float max_right = lines.front().x1;
+    float min_left = lines.front().x0;
+    float max_left = lines.front().x0;
+    for (const RewriteLine& line : lines) {
+        max_right = edge_max(max_right, line.x1);
+        min_left = edge_min(min_left, line.x0);
+        max_left = edge_max(max_left, line.x0);
+    }
+    bool aligned = true;
+    for (const RewriteLine& line : lines) aligned = aligned && std::fabs(line.x1 - max_right) <= 2.0f;
+    const float threshold = in.body_size < 16 ? 8.0f : 3.0f;
+    if (aligned && max_left - min_left > threshold) return max_right;
+    return std::nullopt;
+}
+
+void align_runs_right(std::vector<TextRun>& runs, const FittedRunsInput& in, float edge) {
+    const float page_left = in.page_box[0];
+    const bool side = in.side_figure_x.has_value();
+    if (side && *in.side_figure_x - 0.35f * in.body_size > page_left + 36) {
+        edge = std::min(edge, *in.side_figure_x - 0.35f * in.body_size);
+    }
+    for (TextRun& run : runs) {
+        const float w = run_width(run);
+        if (!(w > 0)) continue;
+        const float x = edge - w;
+        // Runs already right of the aligned place stay (with a side figure,
+        // only while they still end before the edge).
+        const bool stays = side ? run.x > x + 0.4f && run.x + w <= edge + 0.4f : run.x > x + 0.4f;
+        if (stays) continue;
+        if (x >= page_left + 24) run.x = x;
+    }
+}
+
+void spread_centred_comma_lines(std::vector<TextRun>& runs, const FittedRunsInput& in) {
+    if (!is_centred_comma_block(in.source_lines)) return;
+    const float centre = median_line_centre(in.source_lines);
+    std::vector<std::size_t> visible;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        if (!is_blank(runs[i].text)) visible.push_back(i);
+    }
+    for (const std::size_t i : visible) {
+        TextRun& run = runs[i];
+        std::fill(run.gap_adjustments.begin(), run.gap_adjustments.end(), 0.0f);
+        const float w = run_width(run);
+        if (std::isfinite(centre) && w > 0) run.x = centre - 0.5f * w;
+    }
+    const std::size_t k = visible.size();
+    if (k < 2) return;
+    float top = in.source_lines.front().baseline;
+    float bottom = top;
+    for (const RewriteLine& line : in.source_lines) {
+        top = edge_max(top, line.baseline);
+        bottom = edge_min(bottom, line.baseline);
+    }
+    const float step = (top - bottom) / static_cast<float>(k - 1);
+    const float size = std::max(runs[visible.front()].font_size, 1.0f);
+    if (2.2f * size >= step && top - bottom > 0.9f * size * static_cast<float>(k)) {
+        for (std::size_t i = 0; i < k; ++i) runs[visible[i]].baseline = top - static_cast<float>(i) * step;
+    }
+}
+
+const TextRun* first_visible_run(const std::vector<TextRun>& runs) {
+    for (const TextRun& run : runs) {
+        if (!is_blank(run.text)) return &run;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+std::vector<TextRun> assemble_fitted_runs(const FittedRunsInput& in) {
+    const Color body_color = body_color_of(in);
+    std::vector<TextRun> runs;
+
+    const LineBlock block{.page_index = in.page_index,
+                          .x = in.x,
+                          .font_size = in.font_size,
+                          .skew = in.skew,
+                          .fill_color = body_color,
+                          .font = in.font,
+                          .font_resource = in.font_resource,
+                          .source_glyph_ids = in.all_ids};
+    const JustifiedLines lines{.lines = in.lines,
+                               .baselines = in.baselines,
+                               .first_width = in.first_width,
+                               .width = in.width,
+                               .first_indent = in.first_indent,
+                               .digit_pairs = in.digit_pairs,
+                               .marker_flags = in.line_flags,
+                               .marker_factors = in.marker_scale,
+                               .justification_switch = in.run_in_label_kept || in.plain_franklin,
+                               .has_callout_split = in.callout_label.has_value()};
+    build_justified_line_runs(block, lines, runs);
+
+    if (in.bullet && !runs.empty()) {
+        runs.insert(runs.begin(), list_label_run(in, *in.bullet, runs.front().baseline));
+    }
+    if (in.centred) centre_runs(runs, in);
+    if (!in.overlay && in.body_size >= 14 && !runs.empty()) {
+        if (const std::optional<float> edge = right_alignment_edge(in, runs.size())) align_runs_right(runs, in, *edge);
+    }
+    if (in.numbered && !runs.empty()) {
+        runs.insert(runs.begin(), list_label_run(in, *in.numbered, runs.front().baseline));
+    }
+    if (in.run_in_label) {
+        if (const TextRun* first = first_visible_run(runs)) {
+            const FittedLabel label = fit_label_before_run(in.run_in_label->text, in.run_in_label->alignment.right_aligned,
+                                                           in.font, in.run_in_label->alignment.label_x, first->x,
+                                                           first->font_size);
+            TextRun run = label_run(in, body_color, label, first->baseline);
+            runs.insert(runs.begin(), std::move(run));
+        }
+    }
+    if (in.callout_label) {
+        if (const TextRun* first = first_visible_run(runs)) {
+            const FittedLabel label =
+                shrink_line_to_width(in.callout_label->text, in.font, in.callout_label->x, first->x,
+                                     0.85f * first->font_size);
+            TextRun run = label_run(in, in.callout_label->color, label, first->baseline);
+            runs.insert(runs.begin(), std::move(run));
+        }
+    }
+    if (!in.font.glyphs.empty()) {
+        for (const Glyph* quote : in.big_quotes) {
+            if (std::optional<TextRun> run = quote_run(in, *quote)) runs.push_back(std::move(*run));
+        }
+    }
+
+    runs = split_bullet_lead_runs(std::move(runs), in.source_lines, in.font);
+    if (!in.overlay) {
+        spread_centred_comma_lines(runs, in);
+        redraw_uncovered_glyph_chunks(runs, in.glyphs, in.font, in.font_resource, in.skew, body_color, in.all_ids,
+                                      in.excluded_ids);
+    }
+    restore_subscript_digits(runs, in.glyphs, in.font);
+    return runs;
+}
+
+}  // namespace zvk::rewrite

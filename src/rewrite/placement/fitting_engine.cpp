@@ -1,0 +1,386 @@
+#include "rewrite/placement/fitting_engine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "base/text.h"
+#include "base/utf8.h"
+#include "layout/block_classes.h"
+#include "layout/fit.h"
+#include "layout/slots.h"
+#include "layout/split_lines.h"
+#include "rewrite/geometry/char_substitutes.h"
+#include "rewrite/geometry/glyph_classes.h"
+#include "rewrite/geometry/rewrite_lines.h"
+#include "rewrite/geometry/run_in_labels.h"
+#include "rewrite/placement/callout_labels.h"
+#include "rewrite/placement/centred_boxes.h"
+#include "rewrite/placement/fitted_runs.h"
+#include "rewrite/placement/fitting_stages.h"
+#include "rewrite/placement/formula_slots.h"
+#include "rewrite/placement/label_value_lines.h"
+#include "rewrite/placement/line_context.h"
+#include "rewrite/placement/line_split.h"
+#include "rewrite/placement/line_typesetting.h"
+#include "rewrite/placement/list_labels.h"
+#include "rewrite/placement/note_markers.h"
+#include "rewrite/placement/run_in_alignment.h"
+#include "rewrite/placement/segment_style.h"
+#include "rewrite/placement/source_lines.h"
+#include "rewrite/placement/text_filters.h"
+#include "rewrite/placement/toc_entry_line.h"
+#include "segment/glyph_order.h"
+#include "segment/paragraph_merge.h"
+#include "segment/text_line.h"
+
+namespace zvk::rewrite {
+
+namespace {
+
+using Runs = std::optional<std::vector<TextRun>>;
+
+// A layout case's runs, unless one of their numbers could not be drawn.
+Runs finite_or_none(Runs runs) {
+    if (runs && !text_runs_are_finite(*runs)) return std::nullopt;
+    return runs;
+}
+
+bool font_holds_every_char(std::string_view text, const SubsetFont& font) {
+    if (font.glyphs.empty()) return false;
+    for (const Utf8Step step : Utf8Range(text)) {
+        if (!font.glyphs.contains(step.scalar)) return false;
+    }
+    return true;
+}
+
+// The text and one note-marker flag per character, kept in step.
+struct MarkedText {
+    std::string text;
+    std::vector<std::uint8_t> flags;
+
+    // The text becomes its tail `kept`.
+    void keep_tail(std::string_view kept) {
+        std::vector<std::uint8_t> tail_flags = flags_of_tail(text, flags, kept);
+        text = std::string(kept);
+        flags = std::move(tail_flags);
+    }
+};
+
+// Stage 1: substitutes for characters the font lacks, note-marker flags, a
+// space between CJK and Latin text.
+MarkedText prepare_text(std::string_view text, const SubsetFont& font) {
+    MarkedText out;
+    out.text = substitute_missing_glyphs(text, font);
+    out.flags = mark_note_markers(out.text);
+    out.flags.resize(count_scalar_values(out.text), 0);
+    if (font.glyphs.contains(U' ')) {
+        auto [spaced, flags] = space_cjk_latin_boundaries(out.text, out.flags);
+        out.text = std::move(spaced);
+        out.flags = std::move(flags);
+    }
+    return out;
+}
+
+std::vector<std::uint32_t> line_glyph_ids(const RewriteLine& line) { return collect_glyph_ids(line.glyphs); }
+
+}  // namespace
+
+std::optional<std::vector<TextRun>> fit_translated_segment(std::span<const Glyph* const> glyphs,
+                                                           std::string_view text, const SubsetFont& font,
+                                                           float skew, PageContext& context, bool overlay,
+                                                           std::string_view font_resource,
+                                                           const CjkSizeLadder& ladder) {
+    // Stage 1: text preparation.
+    if (glyphs.empty() || trim_white_space(text).empty()) return std::nullopt;
+    MarkedText marked = prepare_text(text, font);
+
+    // Stage 2: source geometry.
+    const std::uint32_t page = glyphs.front()->page_index;
+    const FittingPage page_box = fitting_page_box(context, page);
+    const float page_x0 = page_box.box[0];
+    const float page_y0 = page_box.box[1];
+    const float page_x1 = page_box.box[2];
+    const float page_y1 = page_box.box[3];
+    QuotelessLines source = take_out_big_quotes(group_glyphs_into_rewrite_lines(glyphs));
+    const std::vector<RewriteLine>& lines = source.lines;
+    if (lines.empty()) return std::nullopt;
+    if (!source.big_quotes.empty()) marked.keep_tail(trim_leading_quotes(marked.text));
+
+    DigitPairWidthMap digit_pairs;
+    if (marked.text.find("\u27E6") != std::string::npos && !font.glyphs.empty() && font.glyphs.contains(0x3000) &&
+        font.glyphs.contains(U'0')) {
+        ReservedSlots slots = reserve_formula_slots(marked.text, glyphs);
+        marked.flags = flags_after_slots(marked.text, marked.flags, slots.text);
+        marked.text = std::move(slots.text);
+        digit_pairs = std::move(slots.widths);
+    }
+    if (!marked.text.empty() && !font_holds_every_char(marked.text, font)) return std::nullopt;
+    const std::string& t = marked.text;
+
+    // Stage 3: dispatch.
+    if (collect_distinct_page_indices(glyphs).size() > 1) {
+        // Line typesetting sets the lines on the source baselines; in overlay
+        // mode the source stays drawn there, so the two would overprint.
+        if (overlay) return std::nullopt;
+        return finite_or_none(typeset_segment_lines(glyphs, t, font, skew, context.document().pages, font_resource,
+                                                    ladder, digit_pairs));
+    }
+    if (!overlay && lines.size() == 1) {
+        Runs toc = layout_toc_entry_line(glyphs, lines.front(), t, skew, font, context, font_resource, ladder);
+        if (toc) return finite_or_none(std::move(toc));
+    }
+    float widest_size = 1.0f;
+    for (const RewriteLine& line : lines) widest_size = edge_max(widest_size, representative_font_size(line.glyphs));
+    for (const RewriteLine& line : lines) {
+        if (find_column_gap(line.glyphs, glyphs, widest_size)) return std::nullopt;
+    }
+    const float q = segment_body_size(lines);
+    const float q1 = std::max(q, 1.0f);
+    const float b0 = lines.front().baseline;
+    const float bn = lines.back().baseline;
+    const float height = std::max(b0 - bn, 0.0f);
+    const LineSpans spans = measure_line_spans(lines, q);
+
+    bool reserve = false;
+    float reserve_width = 0;
+    if (lines.size() >= 2) {
+        float others = spans.spans[1].left;
+        for (std::size_t i = 2; i < spans.spans.size(); ++i) others = edge_min(others, spans.spans[i].left);
+        const float first_start = spans.spans.front().left;
+        if (first_start - others > 0.6f * q) {
+            if (const std::optional<float> width =
+                    detect_label_before_line(context, glyphs, page, b0, others, first_start, q)) {
+                reserve = true;
+                reserve_width = *width;
+            }
+        }
+    }
+    float right = edge_min(spans.right, page_x1 - 1.0f);
+    float left = edge_max(spans.left, page_x0);
+
+    // Stage 4: box and first-line shape.
+    if (!overlay) {
+        Runs label_value = place_label_value_lines(glyphs, lines, t, skew, q, ladder.k0,
+                                                   page_box.known ? page_x0 : 0.0f, font, context, font_resource);
+        if (label_value) return finite_or_none(std::move(label_value));
+    }
+    if (lines.size() == 1) {
+        const RewriteLine& line = lines.front();
+        float limit = right;
+        if (!overlay) {
+            if (const std::optional<float> reach = paragraph_extends_right_of_line(context, line)) {
+                right = std::min(std::max(right, *reach), page_x1 - 1.0f);
+                limit = right;
+            }
+            if (has_section_number_left_of_line(context, line) && page_x1 - 36 > right + q) limit = page_x1 - 36;
+        }
+        std::optional<float> colour_run_end;
+        if (q >= 16 && count_scalar_values(t) <= 48) colour_run_end = detect_two_colour_runs(line.glyphs);
+        right = colour_run_end ? std::min(limit, std::max(*colour_run_end, left + 4 * q)) : limit;
+    }
+
+    const std::uint64_t line_count = lines.size();
+    const bool bold = all_glyphs_bold_in_lines(lines);
+    const std::uint8_t block_class = classify_heading_block(line_count, bold, t, q);
+    const std::optional<ListItemLabel> numbered = detect_numbered_list_label(lines);
+    const std::optional<ListItemLabel> bullet =
+        numbered ? std::nullopt : detect_bullet_list_label(lines);
+    HangingIndent hang;
+    if (!numbered && !bullet) hang = detect_bullet_hanging_indent(lines, q);
+    const std::uint8_t mode = numbered ? 0 : block_class;
+
+    float indent = reserve ? 0.0f : block_expansion_factor(line_count, bold, t, q);
+    if (hang.hanging) {
+        left = std::min(left + hang.indent, right - q1);
+        indent = -hang.indent / q1;
+    }
+    std::optional<RunInLabel> run_in;
+    if (!numbered && !bullet && !hang.hanging) {
+        run_in = detect_run_in_label(lines);
+        if (run_in && !run_in->is_keyword) run_in.reset();
+    }
+
+    // The first-line shape; the laid-out text is a tail of t.
+    std::optional<RunInLabelText> run_in_text;
+    std::optional<CalloutLabel> callout;
+    std::optional<CalloutLabelText> callout_text;
+    bool shaped = false;
+    if (numbered) {
+        const std::optional<std::string_view> body = strip_list_number_prefix(t);
+        marked.keep_tail(body ? *body : std::string_view(t));
+        left = std::min(numbered->body_x, right - q1);
+        indent = 0;
+        shaped = true;
+    } else if (bullet) {
+        marked.keep_tail(strip_leading_bullet(t));
+        left = std::min(bullet->body_x, right - q1);
+        indent = 0;
+        shaped = true;
+    } else if (run_in) {
+        const RunInLabelAlignment alignment = align_run_in_label_on_page(context, page, *run_in);
+        left = std::min(alignment.body_x, right - q1);
+        indent = 0;
+        if (std::optional<RunInLabelSplit> split = split_translated_run_in_label(t)) {
+            run_in_text = RunInLabelText{std::move(split->label), alignment};
+            marked.keep_tail(split->body);
+        }
+        shaped = true;
+    } else if (!hang.hanging) {
+        callout = detect_callout_label(lines);
+        if (callout) {
+            if (auto split = split_callout_label(t)) {
+                callout_text = CalloutLabelText{std::move(split->first), callout->label_color, callout->label_x};
+                marked.keep_tail(split->second);
+                indent = 0;
+                shaped = true;
+            }
+        }
+    }
+    if (!shaped && (!source.big_quotes.empty() || lines_are_plain_franklin_text(lines))) indent = 0;
+    const std::string& laid_out = marked.text;
+
+    std::optional<float> side_figure;
+    if (q >= 14) {
+        side_figure = find_side_figure_left_edge(context, page, b0, q);
+        if (side_figure) {
+            const float edge = *side_figure - 0.35f * q;
+            if (edge > left + 4 * q) right = std::min(right, edge);
+        }
+    }
+    const float scale = class_size_scale(mode, ladder, q);
+    if (callout_text) {
+        reserve = true;
+        reserve_width = std::max(callout->body_x - left, 0.0f);
+    }
+
+    // Stage 5: fitting.
+    auto fit_in = [&](float box_left, float box_right) {
+        return fit_text_in_box(laid_out, font, ladder, reserve, q, scale, std::max(box_right - box_left, q), indent,
+                               height, reserve_width, digit_pairs);
+    };
+    bool centred = false;
+    std::optional<FittedText> fitted = fit_in(left, right);
+    if (!fitted) {
+        if (const std::optional<InsetBox> inset = centred_block_inset_box(mode, q, page_x0, page_x1, left, right)) {
+            left = inset->left;
+            right = inset->right;
+            fitted = fit_in(left, right);
+        } else if (lines.size() == 1) {
+            const std::optional<CentredLineBox> box =
+                find_centred_line_box(context, lines.front(), glyphs, q, page_x0, page_x1);
+            if (!box) return std::nullopt;
+            const float width = std::max(box->right - box->left, q);
+            fitted = fit_text_in_box(laid_out, font, ladder, false, q, scale, width, 0, 0, 0, digit_pairs);
+            if (!fitted) {
+                fitted = fit_text_in_box(laid_out, font, ladder, false, q, scale, width, 0, box->depth, 0, digit_pairs);
+            }
+            if (fitted) {
+                left = box->left;
+                right = box->right;
+                centred = true;
+            }
+        }
+        if (!fitted) return std::nullopt;
+    }
+    float font_size = fitted->font_size;
+    const float pitch = fitted->line_pitch;
+    const float first_indent = fitted->first_line_indent;
+    const float x = left;
+    const float avail = std::max(right - left, q);
+    const float first_width = std::max(avail - first_indent, 0.5f * font_size);
+
+    const std::optional<NoteMarkerScale> marker_scale = note_marker_scale(glyphs);
+    std::vector<std::uint8_t> flags = marker_scale ? marked.flags : std::vector<std::uint8_t>(marked.flags.size(), 0);
+
+    // Stage 6: line set and baselines.
+    const bool wide = lines.size() >= 2 && !hang.hanging && mode == 0 && avail >= 16 * q;
+    std::vector<std::uint32_t> excluded;
+    std::vector<std::string> drawn;
+    if (overlay || hang.hanging) {
+        drawn = fitted->lines;
+    } else if (std::optional<std::vector<std::string>> areas =
+                   distribute_text_over_areas(laid_out, spans.spans, font, font_size, first_indent, digit_pairs)) {
+        drawn = std::move(*areas);
+        for (std::size_t i = 0; i < drawn.size() && i < lines.size(); ++i) {
+            if (trim_white_space(drawn[i]).empty()) {
+                const std::vector<std::uint32_t> ids = line_glyph_ids(lines[i]);
+                excluded.insert(excluded.end(), ids.begin(), ids.end());
+            }
+        }
+    } else if (mode == 3 || wide) {
+        const float source_size = std::max(q * scale, 1.0f);
+        if (lines.size() >= 2 && side_figure && fitted->lines.size() == 1 && source_size > font_size + 0.4f) {
+            font_size = source_size;
+            drawn = split_text_into_line_count(fitted->lines.front(), lines.size());
+        } else {
+            drawn = fitted->lines;
+        }
+    } else {
+        drawn = fitted->lines;
+        split_lines_to_count(drawn, lines.size());
+    }
+    const std::vector<std::uint32_t> all_ids = collect_glyph_ids(glyphs);
+    if (hang.hanging || wide || numbered) excluded.insert(excluded.end(), all_ids.begin(), all_ids.end());
+    if (run_in) excluded.insert(excluded.end(), run_in->glyph_ids.begin(), run_in->glyph_ids.end());
+    const std::vector<std::vector<std::uint8_t>> line_flags =
+        distribute_marker_flags_to_lines(laid_out, drawn, flags);
+
+    const std::size_t n = drawn.size();
+    std::vector<float> baselines;
+    float first_baseline = b0;
+    if (overlay) {
+        baselines = overlay_baselines(b0, font_size, pitch, n, page_y1);
+        if (!baselines.empty()) first_baseline = baselines.front();
+    } else if (lines.size() == 1 && n >= 2) {
+        float step = std::max(pitch, 0.92f * font_size);
+        if (const std::optional<LineBelow> below = find_line_below(context, page, glyphs, b0, q)) {
+            const float room = b0 - below->baseline - (0.8f * below->font_size + 0.2f * font_size + 2.0f);
+            step = std::min(step, std::max(room / static_cast<float>(n - 1), 0.72f * font_size));
+        }
+        for (std::size_t i = 0; i < n; ++i) baselines.push_back(b0 - static_cast<float>(i) * step);
+    } else {
+        baselines = distribute_line_baselines(lines, n);
+    }
+    const bool plain_franklin = lines_are_plain_franklin_text(lines);
+    if (plain_franklin) baselines = enforce_baseline_step(std::move(baselines), font_size);
+    if (!baselines_within_page(baselines, first_baseline, page_y0, page_y1)) return std::nullopt;
+
+    // Stage 7: runs.
+    const FittedRunsInput input{.lines = drawn,
+                                .baselines = baselines,
+                                .line_flags = line_flags,
+                                .x = x,
+                                .font_size = font_size,
+                                .first_width = first_width,
+                                .width = avail,
+                                .first_indent = first_indent,
+                                .marker_scale = marker_scale,
+                                .digit_pairs = digit_pairs,
+                                .numbered = numbered,
+                                .bullet = bullet,
+                                .run_in_label = run_in_text,
+                                .callout_label = callout_text,
+                                .callout = callout,
+                                .run_in_label_kept = run_in.has_value(),
+                                .big_quotes = source.big_quotes,
+                                .centred = centred,
+                                .side_figure_x = side_figure,
+                                .overlay = overlay,
+                                .plain_franklin = plain_franklin,
+                                .source_lines = lines,
+                                .glyphs = glyphs,
+                                .body_size = q,
+                                .page_box = page_box.box,
+                                .page_index = page,
+                                .right = right,
+                                .context = context,
+                                .font = font,
+                                .font_resource = font_resource,
+                                .skew = skew,
+                                .excluded_ids = excluded,
+                                .all_ids = all_ids};
+    return finite_or_none(assemble_fitted_runs(input));
+}
+
+}  // namespace zvk::rewrite

@@ -1,0 +1,320 @@
+#include "rewrite/placement/fitting_engine.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "rewrite/placement/fitting_fixture.h"
+#include "rewrite/placement/placement_fixture.h"
+
+namespace zvk::rewrite {
+namespace {
+
+using test::PageGlyphs;
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+const std::string kThree = "\u4E00\u4E8C\u4E09";
+
+// The page's glyphs; the segment is the first `segment_count` of them.
+struct Page {
+    PageGlyphs glyphs;
+    std::size_t segment_count = 0;
+    font::SubsetFont font = test::fitting_font();
+    CjkSizeLadder ladder;
+    std::uint32_t pages = 1;
+
+    std::optional<std::vector<TextRun>> fit(std::string_view text, bool overlay = false, float skew = 0) {
+        const std::size_t count = segment_count ? segment_count : glyphs.glyphs.size();
+        ExtractedDocument document = test::one_page_document(glyphs.glyphs);
+        for (std::uint32_t p = 1; p < pages; ++p) {
+            document.pages.push_back(document.pages.front());
+            document.pages.back().index = p;
+        }
+        std::vector<const Glyph*> segment;
+        for (std::size_t i = 0; i < count; ++i) segment.push_back(&document.glyphs[i]);
+        PageContext context(document);
+        return fit_translated_segment(segment, text, font, skew, context, overlay, "ZVK0", ladder);
+    }
+};
+
+float run_end(const TextRun& run) {
+    float end = run.x;
+    for (const float a : run.advances) end += a;
+    for (const float g : run.gap_adjustments) end += g;
+    return end;
+}
+
+TEST(FitTranslatedSegment, OverlaySetsTheLineBetweenTheSourceLines) {
+    struct Case {
+        float b0;
+        bool overlay;
+        float expected;
+    };
+    const Case cases[] = {
+        {700, true, 712},   // 1.2 × 10 above the source line
+        {775, true, 763},   // 775 + 22 > 792: below it instead
+        {700, false, 700},  // replacing the source: on its baseline
+    };
+    for (const Case& c : cases) {
+        Page page;
+        page.glyphs.write("abcdefgh", 72, c.b0);
+        const auto runs = page.fit(kThree, c.overlay);
+        ASSERT_TRUE(runs) << c.b0;
+        ASSERT_EQ(runs->size(), 1u);
+        const TextRun& run = runs->front();
+        EXPECT_EQ(run.baseline, c.expected);
+        EXPECT_EQ(run.font_size, 10);
+        EXPECT_EQ(run.x, 72);
+        EXPECT_EQ(run.text, kThree);
+        EXPECT_EQ(run.source_glyph_ids, (std::vector<std::uint32_t>{0, 1, 2, 3, 4, 5, 6, 7}));
+        EXPECT_EQ(run.font_resource, "ZVK0");
+    }
+}
+
+// Sizes 10, 10, 12.5, 10, 12.5, 10: on one line the larger words are a
+// minority 25 % above the rest and set the size; over two lines the median.
+TEST(FitTranslatedSegment, BodySizeOfOneLineAndOfTwo) {
+    const float sizes[] = {10, 10, 12.5f, 10, 12.5f, 10};
+    for (const bool two_lines : {false, true}) {
+        Page page;
+        float x = 72;
+        for (std::size_t i = 0; i < 6; ++i) {
+            const bool second = two_lines && i >= 3;
+            if (two_lines && i == 3) x = 72;
+            page.glyphs.add("a", x, second ? 684 : 700, sizes[i]);
+            x += 12;
+        }
+        const auto runs = page.fit(kThree);
+        ASSERT_TRUE(runs) << two_lines;
+        ASSERT_FALSE(runs->empty());
+        for (const TextRun& run : *runs) EXPECT_EQ(run.font_size, two_lines ? 10.0f : 12.5f) << two_lines;
+    }
+}
+
+// A 20-point heading from x 100: five black glyphs to 150, then four red
+// ones to 198. The red words are a short second-colour run, so the text
+// block ends at max(150, 100 + 4 × 20) = 180; in one colour it may use the
+// line's width.
+TEST(FitTranslatedSegment, ALargeLineWithASecondColourRunEndsAtFourSizesAtLeast) {
+    for (const bool two_colours : {true, false}) {
+        SCOPED_TRACE(two_colours);
+        Page page;
+        page.font = test::fitting_font(500);  // CJK characters half an em wide: 10 at size 20
+        for (int i = 0; i < 5; ++i) page.glyphs.add("h", 100 + 10 * i, 700, 20, 10);
+        for (int i = 0; i < 4; ++i) {
+            Glyph& g = page.glyphs.add("r", 150 + 12 * i, 700, 20, 12);
+            if (two_colours) g.fill_color = make_rgb_color(1, 0, 0);
+        }
+        const std::string text =
+            "\u4E00\u4E8C\u4E09\u56DB\u4E94\u516D\u4E03\u516B\u4E5D\u5341\u4E00\u4E8C";
+        const auto runs = page.fit(text);
+        ASSERT_TRUE(runs);
+        float end = 0;
+        for (const TextRun& run : *runs) end = std::max(end, run_end(run));
+        if (two_colours) {
+            EXPECT_LE(end, 180.01f);
+            EXPECT_GT(end, 170.0f);
+        } else {
+            EXPECT_GT(end, 181.0f);
+            EXPECT_LE(end, 198.01f);
+        }
+    }
+}
+
+// A one-line 16-point heading broken into two lines: the second line keeps
+// clear of a 9-point line 20 below the source.
+TEST(FitTranslatedSegment, ASecondLineKeepsClearOfTheLineBelow) {
+    struct Case {
+        const char* name;
+        bool line_below;
+        float step;
+    };
+    const Case cases[] = {
+        {"free below: the fit's pitch 1.05 × 16", false, 16.8f},
+        // min(16.8, max(20 − (0.8 × 9 + 0.2 × 16 + 2), 0.72 × 16))
+        {"a line 20 below", true, 11.52f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Page page;
+        page.glyphs.write("abcdefgh", 72, 700, 16);
+        page.segment_count = page.glyphs.glyphs.size();
+        if (c.line_below) page.glyphs.write("belowline", 72, 680, 9);
+        const auto runs = page.fit("\u4E00\u4E8C\u4E09\u56DB\u4E94\u516D\u4E03\u516B");
+        ASSERT_TRUE(runs);
+        ASSERT_EQ(runs->size(), 2u);
+        EXPECT_EQ((*runs)[0].baseline, 700);
+        EXPECT_NEAR((*runs)[0].baseline - (*runs)[1].baseline, c.step, 1e-3);
+    }
+}
+
+// A first line that starts further right than the others may stand after an
+// environment label ("Theorem") outside the segment: the first line keeps
+// that room free instead of taking the usual two-em indent.
+TEST(FitTranslatedSegment, RoomForAnEnvironmentLabelBeforeTheFirstLine) {
+    struct Case {
+        const char* name;
+        float first_offset;  // the first line's start right of the second's
+        const char* before;  // text left of the first line, outside the segment
+        float first_x;
+    };
+    const Case cases[] = {
+        {"a label 30 wide", 30, "Theorem", 102},
+        {"no label: the two-em indent", 30, "Banana", 92},
+        {"0.6 × Q or less further right: no label test", 6, "", 92},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Page page;
+        page.glyphs.write("abcdefghij", 72 + c.first_offset, 700);
+        page.glyphs.write("abcdefghijklmnopqrst", 72, 686);
+        page.segment_count = page.glyphs.glyphs.size();
+        float x = 72;
+        for (const char ch : std::string_view(c.before)) {
+            page.glyphs.add(std::string(1, ch), x, 700, 10, 3);
+            x += 3.5f;
+        }
+        const auto runs = page.fit("\u4E00\u4E8C\u4E09\u56DB\u4E94\u516D");
+        ASSERT_TRUE(runs);
+        ASSERT_FALSE(runs->empty());
+        EXPECT_FLOAT_EQ(runs->front().x, c.first_x);
+    }
+}
+
+// A paragraph over a page break goes whole to line typesetting, which sets
+// it on the source baselines of both pages. In overlay mode the source stays
+// drawn there, so the two would overprint: no runs.
+TEST(FitTranslatedSegment, ASegmentOnTwoPagesIsTypesetUnlessOverlay) {
+    struct Case {
+        bool two_pages;
+        bool overlay;
+        bool fits;
+    };
+    const Case cases[] = {{true, false, true}, {true, true, false}, {false, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.two_pages << c.overlay);
+        Page page;
+        page.glyphs.write("abcdefghij klmnopqrst", 72, 100, 10, 0);
+        page.glyphs.write("abcdefghij klmnopqrst", 72, 700, 10, c.two_pages ? 1 : 0);
+        page.pages = 2;
+        const std::string ten = "\u4E00\u4E8C\u4E09\u56DB\u4E94\u516D\u4E03\u516B\u4E5D\u5341";
+        const auto runs = page.fit(ten + ten, c.overlay);  // 200 wide: more than the 115 of one line
+        ASSERT_EQ(runs.has_value(), c.fits);
+        if (!runs || c.overlay) continue;
+        // On the source baselines: the foot of page 0, the head of page 1.
+        ASSERT_EQ(runs->size(), 2u);
+        EXPECT_EQ((*runs)[0].page_index, 0u);
+        EXPECT_EQ((*runs)[0].baseline, 100);
+        EXPECT_EQ((*runs)[1].page_index, 1u);
+        EXPECT_EQ((*runs)[1].baseline, 700);
+    }
+}
+
+TEST(FitTranslatedSegment, NonFiniteSourceGeometryGivesNoRuns) {
+    struct Case {
+        const char* name;
+        std::function<void(Glyph&)> spoil;
+    };
+    const Case cases[] = {
+        {"NaN baselines", [](Glyph& g) { g.matrix[5] = kNaN; }},
+        {"infinite baselines", [](Glyph& g) { g.matrix[5] = kInf; }},
+        {"infinite x", [](Glyph& g) { g.matrix[4] = g.bbox[0] = g.bbox[2] = kInf; }},
+    };
+    for (const Case& c : cases) {
+        Page page;
+        page.glyphs.write("abcdefgh", 72, 700);
+        for (Glyph& g : page.glyphs.glyphs) c.spoil(g);
+        EXPECT_FALSE(page.fit(kThree)) << c.name;
+    }
+}
+
+// The big opening quote is drawn again where the source had it, from its own
+// coordinates: a quote at a NaN place would write a NaN into the page.
+TEST(FitTranslatedSegment, ABigQuoteIsRedrawnAtItsSourcePlaceOrTheFitFails) {
+    for (const float quote_y : {705.0f, kNaN}) {
+        SCOPED_TRACE(quote_y);
+        Page page;
+        page.glyphs.add("\u201C", 50, quote_y, 30, 12);
+        page.glyphs.write("abcdefgh", 80, 700);
+        const auto runs = page.fit("\u201C " + kThree);
+        if (std::isnan(quote_y)) {
+            EXPECT_FALSE(runs);
+            continue;
+        }
+        ASSERT_TRUE(runs);
+        ASSERT_EQ(runs->size(), 2u);
+        EXPECT_EQ(runs->front().text, kThree);  // the quote left the translation
+        EXPECT_EQ(runs->front().x, 80);         // and the measured line
+        EXPECT_EQ(runs->back().text, "\u201C");
+        EXPECT_EQ(runs->back().x, 50);
+        EXPECT_EQ(runs->back().baseline, 705);
+        EXPECT_EQ(runs->back().font_size, 30);
+    }
+}
+
+// "1. ..." over two lines, the second starting under the body at 86: the
+// number stays a run of its own at its source place and the translation,
+// its own number taken off, hangs at the body's edge.
+TEST(FitTranslatedSegment, ANumberedItemKeepsItsLabelAndHangsItsBody) {
+    Page page;
+    page.glyphs.add("1", 72, 700);
+    page.glyphs.add(".", 77, 700);
+    page.glyphs.write("abcdefghijklmnopqr", 86, 700);
+    page.glyphs.write("abcdefghijklmnopqr", 86, 686);
+    const std::string body = "\u4E00\u4E8C\u4E09\u56DB\u4E94\u516D\u4E03\u516B\u4E5D\u5341\u4E00\u4E8C";
+    const auto runs = page.fit("1. " + body);
+    ASSERT_TRUE(runs);
+    ASSERT_GE(runs->size(), 2u);
+    EXPECT_EQ(runs->front().text, "1.");
+    EXPECT_EQ(runs->front().x, 72);
+    EXPECT_EQ(runs->front().baseline, 700);
+    EXPECT_EQ(runs->front().font_size, 10);
+    std::string drawn;
+    for (std::size_t i = 1; i < runs->size(); ++i) {
+        EXPECT_EQ((*runs)[i].x, 86) << i;
+        drawn += (*runs)[i].text;
+    }
+    EXPECT_EQ(drawn, body);
+}
+
+// A translation of nothing but the quote marks loses them all to the quote
+// trim: there is nothing left to lay out, and the source stays.
+TEST(FitTranslatedSegment, ATranslationOfOnlyQuotesAfterABigQuoteGivesNoRuns) {
+    Page page;
+    page.glyphs.add("\u201C", 50, 705, 30, 12);
+    page.glyphs.write("abcdefgh", 80, 700);
+    EXPECT_FALSE(page.fit("\u201C \u201D"));
+    EXPECT_TRUE(page.fit("\u201C \u201D" + kThree));
+}
+
+TEST(FitTranslatedSegment, TextTheFontCannotDrawGivesNoRuns) {
+    struct Case {
+        const char* name;
+        std::string text;
+        bool empty_font;
+        bool fits;
+    };
+    const Case cases[] = {
+        {"drawable", kThree, false, true},
+        {"blank", " \u3000 ", false, false},
+        {"a character the font lacks", "\u4E00\u9F8D", false, false},
+        {"an em dash becomes a hyphen only when the font has one", "\u4E00\u2014", false, false},
+        {"a no-break space becomes a space", "\u4E00\u00A0\u4E8C", false, true},
+        {"an empty font holds nothing", kThree, true, false},
+    };
+    for (const Case& c : cases) {
+        Page page;
+        page.glyphs.write("abcdefgh", 72, 700);
+        if (c.empty_font) page.font.glyphs.clear();
+        EXPECT_EQ(page.fit(c.text).has_value(), c.fits) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace zvk::rewrite
