@@ -18,7 +18,7 @@ namespace {
 
 // A leader longer than this is no contents line: such a width comes only
 // from absurd coordinates, and the dots are then redrawn where they were.
-constexpr std::uint32_t kMaxLeaderChars = 4096;
+constexpr std::uint32_t kMaxLeaderChars = 65536;
 
 using Row = std::vector<const Glyph*>;
 

@@ -75,6 +75,18 @@ TEST(TocPageLabels, Table) {
              c.add_toc("3", 70, 5, 500, 1);  // 0.2 x size right of the letter
          },
          {{"3", 70}}},
+        {"text 0.45 x size above the number's baseline is on its line",
+         [](TocCall& c) {
+             c.add(glyph_at(0, "r", 60, 8, 504.5f, 2));
+             c.add_toc("3", 70, 5, 500, 1);
+         },
+         {{"3", 70}}},
+        {"text further off is not",
+         [](TocCall& c) {
+             c.add(glyph_at(0, "r", 60, 8, 504.55f, 2));
+             c.add_toc("3", 70, 5, 500, 1);
+         },
+         {}},
         {"Chapter iv: e wants digits",
          [](TocCall& c) {
              c.add(glyph_at(0, "r", 60, 8, 500, 2));
