@@ -1,4 +1,4 @@
-#include "rewrite/structure/paragraph_refit.h"
+#include "rewrite/placement/paragraph_refit.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "rewrite/structure/run_orders.h"
+#include "rewrite/placement/run_orders.h"
 
 #include <gtest/gtest.h>
 

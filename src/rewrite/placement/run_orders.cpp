@@ -1,4 +1,4 @@
-#include "rewrite/structure/run_orders.h"
+#include "rewrite/placement/run_orders.h"
 
 #include "base/stable_sort.h"
 #include "segment/glyph_order.h"
