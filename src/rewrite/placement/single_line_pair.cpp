@@ -14,6 +14,7 @@
 #include "layout/measure.h"
 #include "layout/wrap.h"
 #include "rewrite/geometry/measures.h"
+#include "rewrite/placement/fitting_stages.h"
 #include "segment/glyph_order.h"
 
 namespace zvk::rewrite {
@@ -65,13 +66,6 @@ std::optional<PairLines> fit_pair_lines(std::string_view text, const SubsetFont&
 
 }  // namespace
 
-Box segment_page_box(const PageContext& context, std::span<const Glyph* const> segment_glyphs) {
-    if (!segment_glyphs.empty()) {
-        if (const PageInfo* info = context.page_info(segment_glyphs.front()->page_index)) return info->media_box;
-    }
-    return Box{0, 0, 612, 792};
-}
-
 bool place_single_line_pair(const WrappedTocEntry& pair, const TranslationRecord& head,
                             std::span<const Glyph* const> segment_glyphs, const SubsetFont& font,
                             std::string_view font_resource, const CjkSizeLadder& ladder, float skew,
@@ -98,7 +92,7 @@ bool place_single_line_pair(const WrappedTocEntry& pair, const TranslationRecord
 
     const float s = std::max(factor * size, 1.0f);
     const float floor = std::max(0.85f * s, 1.0f);
-    const float right = segment_page_box(context, segment_glyphs)[2];
+    const float right = fitting_page_box(context, segment_glyphs.front()->page_index).box[2];
     const float avail = std::max(right - left - 3.0f * s, 6.0f * s);
     std::optional<PairLines> laid = fit_pair_lines(text, font, s, floor, avail);
     if (!laid) return false;

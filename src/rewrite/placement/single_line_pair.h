@@ -18,10 +18,6 @@
 
 namespace zvk::rewrite {
 
-// The media box of the page of the first segment glyph, 0 0 612 792 when
-// that page has no record (or there is no glyph).
-Box segment_page_box(const PageContext& context, std::span<const Glyph* const> segment_glyphs);
-
 // Sets the pair's joined text for the head record `head`, whose glyphs left
 // for placement are `segment_glyphs` (not empty). True when placed: the runs
 // are appended, the head's segment glyphs and the partner's glyphs are marked
