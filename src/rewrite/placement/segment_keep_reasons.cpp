@@ -1,0 +1,113 @@
+#include "rewrite/placement/segment_keep_reasons.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+#include "base/ascii.h"
+#include "base/text.h"
+#include "base/utf8.h"
+#include "rewrite/geometry/measures.h"
+#include "rewrite/geometry/rewrite_lines.h"
+#include "rewrite/placement/centred_boxes.h"
+#include "rewrite/placement/fitting_stages.h"
+#include "rewrite/placement/translation_acceptance.h"
+#include "segment/glyph_order.h"
+#include "segment/text_line.h"
+
+namespace zvk::rewrite {
+
+namespace {
+
+constexpr std::string_view kPlaceholderOpen = "\u27E6";
+
+bool is_roman_letter(char c) {
+    return std::string_view("cdilmvx").find(ascii_lower_char(c)) != std::string_view::npos;
+}
+
+bool reads_as_page_number(std::string_view t) {
+    if (!t.empty() && t.size() <= 3 && std::ranges::all_of(t, [](char c) { return c >= '0' && c <= '9'; })) {
+        return true;
+    }
+    // A single Roman letter is far more often a variable or an initial.
+    return t.size() >= 2 && t.size() <= 6 && std::ranges::all_of(t, is_roman_letter);
+}
+
+float glyphs_width(std::span<const Glyph* const> glyphs) {
+    const XRange range = glyph_x_range(glyphs);
+    return range.x1 - range.x0;
+}
+
+bool font_lacks_a_char(std::string_view text, const SubsetFont& font) {
+    for (const Utf8Step step : Utf8Range(text)) {
+        if (!font.glyphs.contains(static_cast<std::uint32_t>(step.scalar))) return true;
+    }
+    return false;
+}
+
+std::size_t count_ascii_letters(std::string_view text) {
+    return static_cast<std::size_t>(std::ranges::count_if(text, [](char c) {
+        return is_ascii_letter(static_cast<unsigned char>(c));
+    }));
+}
+
+}  // namespace
+
+bool is_folio_glyph_text(std::span<const Glyph* const> glyphs) {
+    if (glyphs.empty()) return false;
+    std::string text;
+    for (const Glyph* g : glyphs) text += g->unicode;
+    if (!reads_as_page_number(trim_white_space(text))) return false;
+    return glyphs_width(glyphs) <= 48.0f;
+}
+
+bool is_folio_near_page_edge(std::span<const Glyph* const> glyphs, const Box& page_box) {
+    if (!is_folio_glyph_text(glyphs)) return false;
+    float top = 0.0f;
+    for (const Glyph* g : glyphs) top = edge_max(top, g->matrix[5]);
+    const float y0 = page_box[1];
+    const float y1 = page_box[3];
+    const float band = std::max(y1 - y0, 1.0f) * 0.12f;
+    return band > y1 - top || band > top - y0;
+}
+
+bool source_is_mostly_url(std::string_view source) {
+    const std::string lowered = ascii_lower(source);
+    std::size_t start = lowered.find("http://");
+    if (start == std::string::npos) start = lowered.find("https://");
+    if (start == std::string::npos) return false;
+    std::size_t end = lowered.size();
+    for (const Utf8Step step : Utf8Range(std::string_view(lowered).substr(start))) {
+        if (is_unicode_white_space(step.scalar)) {
+            end = start + step.offset;
+            break;
+        }
+    }
+    if (end - start < 12) return false;
+    const std::size_t all = count_ascii_letters(lowered);
+    const std::size_t in_url = count_ascii_letters(std::string_view(lowered).substr(start, end - start));
+    return all - std::min(all, in_url) <= 8;
+}
+
+std::string_view failed_fit_keep_reason(std::span<const Glyph* const> segment_glyphs, std::string_view text,
+                                        std::string_view source, const SubsetFont& font,
+                                        const PageContext& context) {
+    if (text.find(kPlaceholderOpen) != std::string_view::npos) return kKeepMathBlock;
+    if (!text.empty() && font_lacks_a_char(text, font)) return kKeepMissingGlyph;
+    if (is_folio_glyph_text(segment_glyphs)) return kKeepFolio;
+    if (glyphs_width(segment_glyphs) <= 44.0f) return kKeepTight;
+    if (source_is_mostly_url(source)) return kKeepUrl;
+    const std::vector<RewriteLine> lines = group_glyphs_into_rewrite_lines(segment_glyphs);
+    if (lines.size() == 1 && !lines.front().glyphs.empty()) {
+        const RewriteLine& line = lines.front();
+        const float size = std::max(representative_font_size(line.glyphs), 1.0f);
+        const std::uint32_t page = segment_glyphs.front()->page_index;
+        const FittingPage box = fitting_page_box(context, page);
+        const bool centred = find_centred_line_box(context, line, segment_glyphs, size, box.box[0], box.box[2])
+                                 .has_value();
+        return centred ? kKeepLineKept : kKeepOverflow;
+    }
+    return kKeepOverflow;
+}
+
+}  // namespace zvk::rewrite

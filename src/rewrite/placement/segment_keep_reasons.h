@@ -1,0 +1,44 @@
+// Why a translated segment keeps its source drawing: a page number near the
+// top or bottom of its page, or, when no layout fitted, the first of the
+// reasons (formula, missing glyph, page number, too narrow, a web address,
+// a lone short line, plain overflow) that applies.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+#include "content/records.h"
+#include "rewrite/placement/page_context.h"
+#include "rewrite/placement/text_run.h"
+
+namespace zvk::rewrite {
+
+inline constexpr std::string_view kKeepMissingGlyph = "missing-glyph";
+inline constexpr std::string_view kKeepFolio = "folio";
+inline constexpr std::string_view kKeepTight = "tight";
+inline constexpr std::string_view kKeepUrl = "url";
+inline constexpr std::string_view kKeepLineKept = "line-kept";
+inline constexpr std::string_view kKeepOverflow = "overflow";
+
+// The glyphs read as a page number (1 to 3 ASCII digits, or 2 to 6 of the
+// Roman letters c d i l m v x in either case) and span at most 48 across.
+bool is_folio_glyph_text(std::span<const Glyph* const> glyphs);
+
+// A page number whose highest baseline (from 0) stands within 12 % of the
+// page height of the top or the bottom of `page_box` (x0 y0 x1 y1).
+bool is_folio_near_page_edge(std::span<const Glyph* const> glyphs, const Box& page_box);
+
+// The word for a segment that no layout fitted: "math-block" for a text with
+// a formula placeholder, "missing-glyph" when the font lacks one of its
+// characters (white space included), "folio", "tight" at 44 across or less,
+// "url" for a source that is mostly one web address, "line-kept" for a lone
+// line with a centred box around it, else "overflow".
+std::string_view failed_fit_keep_reason(std::span<const Glyph* const> segment_glyphs, std::string_view text,
+                                        std::string_view source, const SubsetFont& font,
+                                        const PageContext& context);
+
+// A web address of at least 12 bytes ("http://" first, else "https://", up
+// to White_Space) with at most 8 ASCII letters of the source outside it.
+bool source_is_mostly_url(std::string_view source);
+
+}  // namespace zvk::rewrite
