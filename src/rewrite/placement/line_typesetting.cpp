@@ -22,6 +22,7 @@
 #include "rewrite/placement/line_context.h"
 #include "rewrite/placement/note_markers.h"
 #include "rewrite/placement/source_lines.h"
+#include "rewrite/placement/uncovered_redraw.h"
 #include "segment/glyph_order.h"
 
 namespace zvk::rewrite {
@@ -321,6 +322,18 @@ std::optional<std::vector<TextRun>> typeset_segment_lines(std::span<const Glyph*
 
     // The bullet keeps its colour and a lead-in its slant.
     runs = split_bullet_lead_runs(std::move(runs), blocks.front().lines, font);
+
+    // Source glyphs that no run covers are drawn again in the body's colour;
+    // none where flowed lines were kept as they are (a hanging block, a wide
+    // body block): there the runs stand for the whole source.
+    const std::optional<BulletColors> colors = bullet_and_body_colors(blocks.front().lines);
+    bool exclude_all = hang.hanging;
+    for (std::size_t i = 0; i < blocks.size() && !exclude_all; ++i) {
+        exclude_all = block_class == 0 && blocks[i].lines.size() >= 2 && slots[i].width >= 16.0f * s;
+    }
+    const std::vector<std::uint32_t> excluded = exclude_all ? source_ids : std::vector<std::uint32_t>{};
+    redraw_uncovered_glyph_chunks(runs, glyphs, font, font_resource, skew, colors ? colors->body_color : color,
+                                  source_ids, excluded);
 
     // A content stream cannot carry a NaN or an infinity: such a run never
     // leaves here, and the segment keeps its source instead.

@@ -331,12 +331,22 @@ TEST(TypesetSegmentLines, CalloutLabelRunComesFirst) {
     EXPECT_EQ(first.x, 130);
     EXPECT_EQ(first.fill_color, kBlue);
     EXPECT_EQ(first.text.substr(0, 3), body.substr(0, 3)) << "the label is cut off the body";
+    // The body fills page 0; page 1's source line, which the body never
+    // reaches, is drawn again (a run without marker flags) in the body's blue.
     std::string set;
+    std::size_t redrawn = 0;
     for (std::size_t i = 1; i < runs->size(); ++i) {
-        EXPECT_EQ((*runs)[i].fill_color, kBlue);
-        set += (*runs)[i].text;
+        const TextRun& run = (*runs)[i];
+        EXPECT_EQ(run.fill_color, kBlue) << i;
+        if (run.marker_flags.empty()) {
+            ++redrawn;
+            EXPECT_EQ(run.page_index, 1u);
+            continue;
+        }
+        set += run.text;
     }
     EXPECT_EQ(set, body);
+    EXPECT_EQ(redrawn, 1u);
 }
 
 // A raised footnote marker in the source (size 6 against 10): the marker in
@@ -374,30 +384,47 @@ TEST(TypesetSegmentLines, NoteMarkersAreFlaggedAndNarrowed) {
 
 // Keep or split: a body block of two source lines keeps its flowed line when
 // its slot is at least 16 × S wide, and is split towards its source line
-// count when it is narrower.
+// count when it is narrower. Only a split block lets the uncovered source be
+// drawn again: here the line on page 1, which the short text never reaches,
+// gets one run of the last character set (the redraw runs carry no marker
+// flags).
 TEST(TypesetSegmentLines, NarrowBodyBlockIsSplitTowardsItsSourceLines) {
     struct Case {
         float width;
         std::vector<float> page0_baselines;
+        std::size_t redrawn;
     };
-    const std::vector<Case> cases = {{170, {300}}, {150, {300, 286}}};
+    const std::vector<Case> cases = {{170, {300}, 0}, {150, {300, 286}, 1}};
     const std::string text = ideographs(12);
     const font::SubsetFont font = font_of({text});
     for (const Case& c : cases) {
         Source source;
-        source.line(100, c.width, 300, 0, 16);
+        source.line(100, c.width, 300, 0, 16, "a", kBlue);
         source.line(100, c.width, 286, 0, 16);
         source.line(100, c.width, 720, 1, 16);
         const auto runs = typeset(source, text, font);
         ASSERT_TRUE(runs) << c.width;
         std::vector<float> baselines;
         std::string set;
+        std::vector<const TextRun*> redrawn;
         for (const TextRun& run : *runs) {
+            if (run.marker_flags.empty()) {
+                redrawn.push_back(&run);
+                continue;
+            }
             if (run.page_index == 0) baselines.push_back(run.baseline);
             set += run.text;
         }
         EXPECT_EQ(baselines, c.page0_baselines) << c.width;
         EXPECT_EQ(set, text) << c.width;
+        ASSERT_EQ(redrawn.size(), c.redrawn) << c.width;
+        for (const TextRun* run : redrawn) {
+            EXPECT_EQ(run->page_index, 1u);
+            EXPECT_EQ(run->baseline, 720);
+            EXPECT_EQ(run->x, 100);
+            EXPECT_EQ(run->text, ideographs(1, 0x4E0B)) << "the last character of the runs";
+            EXPECT_EQ(run->fill_color, kBlue) << "the first glyph's colour";
+        }
     }
 }
 
