@@ -9,7 +9,7 @@
 
 namespace zvk::rewrite {
 
-bool font_covers_text(const font::SubsetFont& font, std::string_view text) {
+bool font_maps_trimmed_text(const font::SubsetFont& font, std::string_view text) {
     const std::string_view trimmed = trim_white_space(text);
     if (trimmed.empty() || font.glyphs.empty()) return false;
     for (const Utf8Step step : Utf8Range(trimmed)) {
@@ -25,7 +25,7 @@ std::optional<FontChoice> select_covering_font(const Glyph& glyph, std::span<con
     FontNameStyle best_style = 0;
     int best_score = -1;
     for (const FontEntry& entry : entries) {
-        if (!font_covers_text(entry.font, glyph.unicode)) continue;
+        if (!font_maps_trimmed_text(entry.font, glyph.unicode)) continue;
         const auto it = styles.find(entry.resource_name);
         const FontNameStyle style = it == styles.end() ? kFontStyleSerif : it->second;
         const int score = 4 * (is_bold_style(style) == is_bold_style(wanted)) +
@@ -53,7 +53,7 @@ float redraw_size(float size) { return size > 1.0f ? size : 1.0f; }
 std::optional<TextRun> build_text_run_for_glyph(const Glyph& glyph, const font::SubsetFont& font,
                                                 std::string_view font_resource, float slant) {
     const std::string text = remove_whitespace(glyph.unicode);
-    if (text.empty() || !font_covers_text(font, glyph.unicode)) return std::nullopt;
+    if (text.empty() || !font_maps_trimmed_text(font, glyph.unicode)) return std::nullopt;
     return build_text_run(glyph.page_index, glyph.fill_color, text, font, glyph.matrix[4], glyph.matrix[5],
                           redraw_size(glyph.font_size), slant, font_resource, {glyph.id});
 }
@@ -66,7 +66,7 @@ std::optional<TextRun> build_text_run_for_glyphs(std::span<const Glyph* const> g
     float size = 1.0f;
     float right = 0.0f;
     for (const Glyph* g : glyphs) {
-        if (!font_covers_text(font, g->unicode)) return std::nullopt;
+        if (!font_maps_trimmed_text(font, g->unicode)) return std::nullopt;
         size = edge_max(size, g->font_size);
         right = edge_max(right, glyph_right_edge(*g));
     }

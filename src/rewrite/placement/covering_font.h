@@ -37,9 +37,10 @@ struct FontChoice {
     float slant = 0.0f;  // 0.25 lets an upright CJK face stand in for italics
 };
 
+// (Not the contents-line test font_covers_text, which passes white space.)
 // The trimmed text is not empty and the font maps every character of it,
 // inner white space included.
-bool font_covers_text(const font::SubsetFont& font, std::string_view text);
+bool font_maps_trimmed_text(const font::SubsetFont& font, std::string_view text);
 
 // Of the entries that cover the glyph's text, the one whose style is closest
 // to the glyph font's: bold agreement counts 4, italic 2, serif 1; the

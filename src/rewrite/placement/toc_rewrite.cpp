@@ -63,7 +63,7 @@ bool cannot_redraw(const TocPass& pass, std::uint32_t id) {
     const Glyph* g = pass.glyph(id);
     if (g == nullptr || pass.font_entries.empty()) return true;
     return std::none_of(pass.font_entries.begin(), pass.font_entries.end(),
-                        [&](const FontEntry& entry) { return font_covers_text(entry.font, g->unicode); });
+                        [&](const FontEntry& entry) { return font_maps_trimmed_text(entry.font, g->unicode); });
 }
 
 // Stage 1: an operation that shows a pending glyph must stay when it also
