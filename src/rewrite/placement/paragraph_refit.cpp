@@ -47,14 +47,6 @@ bool is_ascii_alnum(char c) {
 
 bool is_blank(std::string_view text) { return trim_white_space(text).empty(); }
 
-float run_right_end(const TextRun& run) {
-    float advances = 0.0f;
-    for (const float a : run.advances) advances += a;
-    float gaps = 0.0f;
-    for (const float g : run.gap_adjustments) gaps += g;
-    return run.x + advances + gaps;
-}
-
 // 股票 followed by ASCII digits and a full-width colon: an item of a list of
 // stock codes, which a justified line before it would pull apart.
 bool starts_stock_code_item(std::string_view line) {
@@ -126,7 +118,7 @@ std::optional<RefitCandidate> make_candidate(const std::vector<TextRun>& runs, s
     c.right = c.left;
     for (const std::size_t r : c.body_run_indices) {
         c.size = edge_max(c.size, runs[r].font_size);
-        c.right = edge_max(c.right, run_right_end(runs[r]));
+        c.right = edge_max(c.right, text_run_right_end(runs[r]));
     }
     c.font_resource = runs[c.body_run_indices.front()].font_resource;
 
@@ -175,12 +167,14 @@ struct Refit {
 };
 
 void refit_paragraph(const std::vector<TextRun>& runs, std::span<const RefitCandidate> chain,
-                     std::span<const Glyph> glyphs, const GlyphIdIndex& index, const OutputFontLookup& fonts,
+                     std::span<const Glyph> glyphs, const GlyphIdIndex& index, std::span<const FontEntry> fonts,
                      Refit& refit) {
     const RefitCandidate& r0 = chain.front();
     const float s0 = r0.size;
-    const font::SubsetFont* font = fonts ? fonts(r0.font_resource) : nullptr;
-    if (font == nullptr) return;
+    const auto entry = std::find_if(fonts.begin(), fonts.end(),
+                                    [&](const FontEntry& e) { return e.resource_name == r0.font_resource; });
+    if (entry == fonts.end()) return;
+    const font::SubsetFont* font = &entry->font;
     std::vector<std::string> texts;
     for (const RefitCandidate& c : chain) texts.push_back(c.text);
     const std::string joined = join_texts_with_word_space(texts);
@@ -274,7 +268,7 @@ std::string join_texts_with_word_space(std::span<const std::string> texts) {
 }
 
 void refit_paragraph_line_runs(std::vector<TextRun>& runs, std::span<const Glyph> glyphs, const GlyphIdIndex& index,
-                               const OutputFontLookup& fonts) {
+                               std::span<const FontEntry> fonts) {
     // Runs that came from the same source glyphs, keyed in a fixed order so
     // that candidates tying on page, top and left keep one order run to run.
     std::map<std::pair<std::uint32_t, std::vector<std::uint32_t>>, std::vector<std::size_t>> groups;

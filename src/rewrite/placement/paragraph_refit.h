@@ -8,27 +8,23 @@
 // text set in a plain Franklin face is touched.
 #pragma once
 
-#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "content/records.h"
-#include "font/subset_font.h"
 #include "rewrite/geometry/glyph_id_index.h"
+#include "rewrite/placement/covering_font.h"
 #include "rewrite/placement/text_run.h"
 
 namespace zvk::rewrite {
 
-// The output font drawn under a /Font resource name, or null when the rewrite
-// has none of that name.
-using OutputFontLookup = std::function<const font::SubsetFont*(std::string_view resource_name)>;
-
-// Edits `runs` in place; records nothing and never fails. A paragraph that
-// fails a test stays exactly as placed.
+// Edits `runs` in place; records nothing and never fails. A paragraph is set
+// in the output font of its first line's resource name; one that fails a test,
+// or whose font is not in `fonts`, stays exactly as placed.
 void refit_paragraph_line_runs(std::vector<TextRun>& runs, std::span<const Glyph> glyphs, const GlyphIdIndex& index,
-                               const OutputFontLookup& fonts);
+                               std::span<const FontEntry> fonts);
 
 // The texts trimmed, empty ones skipped, joined with one space exactly where
 // an ASCII letter or digit meets another; Chinese pieces join directly.

@@ -60,9 +60,8 @@ struct Paragraph {
     }
     void refit() {
         const GlyphIdIndex index(glyphs);
-        refit_paragraph_line_runs(runs, glyphs, index, [](std::string_view name) -> const font::SubsetFont* {
-            return name == "ZVK0" || name == "ZVK1" ? &layout_font() : nullptr;
-        });
+        const std::vector<FontEntry> fonts = {{"ZVK0", layout_font()}, {"ZVK1", layout_font()}};
+        refit_paragraph_line_runs(runs, glyphs, index, fonts);
     }
 };
 
