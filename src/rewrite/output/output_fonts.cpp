@@ -122,6 +122,18 @@ std::u32string shared_font_characters(const WrappedTocEntries& wrapped, std::str
     return chars;
 }
 
+std::string bullet_item_characters(std::span<const SegmentBlock> blocks) {
+    std::string text;
+    for (const SegmentBlock& block : blocks) {
+        for (const BlockItem& item : block.items) {
+            text += item.text;
+            text += item.run_text;
+        }
+        text += "\u25A0\u2022\u25AA";
+    }
+    return text;
+}
+
 std::vector<std::uint32_t> required_font_characters(std::span<const AcceptedTranslation> group,
                                                     std::span<const TranslationRecord> records,
                                                     std::u32string_view shared) {

@@ -21,6 +21,7 @@
 #include "rewrite/output/cjk_font.h"
 #include "rewrite/placement/translation_acceptance.h"
 #include "rewrite/placement/wrapped_toc_entries.h"
+#include "rewrite/structure/segment_block.h"
 #include "translate/outcome.h"
 
 namespace zvk::rewrite {
@@ -55,6 +56,11 @@ std::u32string shared_font_characters(const WrappedTocEntries& wrapped, std::str
                                       std::span<const Glyph> glyphs, const GlyphIdIndex& glyph_index,
                                       const GlyphIdSet& toc_redraw_ids, const GlyphIdSet& operator_redraw_ids,
                                       const GlyphReasons& keep_reasons);
+
+// The characters of the first block analysis's items, each item's text and
+// page number in order, with the three marks a re-flow may set between the
+// items after every block: the font must hold them before placement.
+std::string bullet_item_characters(std::span<const SegmentBlock> blocks);
 
 // The characters of one group's font, sorted without duplicates: its final
 // texts and sources, the shared characters, each with its substitutes, the

@@ -10,6 +10,7 @@
 #include "rewrite/output/final_dispositions.h"
 #include "rewrite/output/text_run_content.h"
 #include "rewrite/placement/glyph_classification.h"
+#include "rewrite/structure/segment_blocks.h"
 
 namespace zvk::rewrite {
 
@@ -78,10 +79,12 @@ CjkFontLoader system_font_loader(const RewriteOptions& options) {
 void load_rewrite_fonts(const pdf::Document& document, ExtractedDocument& extraction,
                         const TranslationOutcome& outcome, const RewriteOptions& options, RewriteState& state) {
     state.size_ladder = cjk_size_ladder_from(options.cjk_size_scale, options.cjk_leading);
-    // The bullet items of the first block analysis join these characters
-    // once that analysis exists; until then no bullet item is redrawn.
+    // The first block analysis serves only this: the characters of its
+    // bullet items and the marks a re-flow may set between them.
+    const std::string bullet_items = bullet_item_characters(
+        analyse_segment_blocks(outcome.translations, extraction.glyphs, state.glyph_index, {}));
     const std::u32string shared =
-        shared_font_characters(state.wrapped_toc_entries, {}, extraction.glyphs, state.glyph_index,
+        shared_font_characters(state.wrapped_toc_entries, bullet_items, extraction.glyphs, state.glyph_index,
                                state.toc_redraw_ids, state.operator_redraw_ids, state.keep_reasons);
     const OutputFontInputs inputs{state.accepted_translations, outcome.translations, extraction.glyphs,
                                   state.glyph_index, shared, first_free_font_number(document, extraction.pages)};

@@ -250,6 +250,23 @@ TEST(OutputFonts, SharedCharactersComeFromEveryTextDrawnAgain) {
 // The driver with a machine that has no CJK font: every accepted glyph is
 // kept "no-font", the diagnostics say that no font was found and how to get
 // one, and so does save's coverage warning.
+TEST(OutputFonts, BulletItemCharactersFollowEachBlockWithTheThreeMarks) {
+    const auto item = [](std::string text, std::string number) {
+        BlockItem it;
+        it.text = std::move(text);
+        it.run_text = std::move(number);
+        return it;
+    };
+    SegmentBlock first;
+    first.items = {item("\u5F15\u8A00", "3"), item("\u65B9\u6CD5", "")};
+    SegmentBlock second;
+    second.items = {item("\u7ED3\u679C", "12")};
+    const std::vector<SegmentBlock> blocks = {first, second};
+    EXPECT_EQ(bullet_item_characters(blocks),
+              "\u5F15\u8A00" "3" "\u65B9\u6CD5" "\u25A0\u2022\u25AA" "\u7ED3\u679C" "12" "\u25A0\u2022\u25AA");
+    EXPECT_EQ(bullet_item_characters({}), "");
+}
+
 TEST(RewriteFonts, NoCjkFontOnTheMachineIsSaidInTheCoverageWarning) {
     Doc doc;
     doc.add("The results are shown below", "结果如下所示。");
