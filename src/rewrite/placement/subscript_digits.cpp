@@ -103,24 +103,14 @@ void restore_in_run(TextRun& run, const DigitSet& learnt, const SubsetFont& font
     std::vector<float> small_advance(n, 0.0f);
     for (std::size_t i = 0; i < n; ++i) {
         if (!candidate[i]) continue;
-        TextRun digit;
-        digit.text = pieces[i];
+        // The pen position the digit had at full size, on the run as it was.
+        TextRun digit = slice_text_run(run, pieces, i, i + 1, text_run_char_x(run, n, i));
         digit.font_size = small_size;
         digit.advances = collect_char_advances(digit.text, font, small_size);
         small_advance[i] = digit.advances.front();
-        digit.output_glyph_ids = ids_per_char ? std::vector<std::uint16_t>{run.output_glyph_ids[i]}
-                                              : collect_text_glyph_ids(digit.text, font);
-        // The pen position the digit had at full size, on the run as it was.
-        digit.x = text_run_char_x(run, n, i);
+        if (!ids_per_char) digit.output_glyph_ids = collect_text_glyph_ids(digit.text, font);
         digit.baseline = run.baseline - 0.24f * run.font_size;
         digit.marker_flags = {0};
-        digit.fill_color = run.fill_color;
-        digit.font_resource = run.font_resource;
-        digit.source_glyph_ids = run.source_glyph_ids;
-        digit.page_index = run.page_index;
-        digit.skew = run.skew;
-        digit.marker_size_factor = run.marker_size_factor;
-        digit.marker_rise_factor = run.marker_rise_factor;
         added.push_back(std::move(digit));
     }
 
