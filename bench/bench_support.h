@@ -37,4 +37,38 @@ inline Result<ExtractedDocument> extract_file(const std::string& path) {
     return extract_document_default_limits(*document);
 }
 
+// Synthetic pages of two columns of 50 lines, 19 glyphs a line (words of
+// four letters and a space, size 10), glyphs in page, column, line order; with
+// `figure`, one path region beside the right column of every page.
+inline constexpr std::size_t kSyntheticLines = 50;
+inline constexpr std::size_t kSyntheticLineGlyphs = 19;
+
+inline ExtractedDocument two_column_pages(std::uint32_t pages, bool figure) {
+    ExtractedDocument document;
+    for (std::uint32_t p = 0; p < pages; ++p) {
+        document.pages.push_back(PageInfo{.index = p, .object_id = {}, .media_box = {0, 0, 612, 792}, .rotate = 0});
+        if (figure) document.regions.push_back(Region{p, {420, 300, 500, 420}, "path"});
+        for (int column = 0; column < 2; ++column) {
+            for (std::size_t line = 0; line < kSyntheticLines; ++line) {
+                const float y = 720 - 13.0f * static_cast<float>(line);
+                float x = 72 + 252.0f * static_cast<float>(column);
+                for (std::size_t i = 0; i < kSyntheticLineGlyphs; ++i) {
+                    Glyph g;
+                    g.id = static_cast<std::uint32_t>(document.glyphs.size());
+                    g.page_index = p;
+                    g.unicode = i % 5 == 4 ? " " : std::string(1, static_cast<char>('a' + (i + line) % 26));
+                    g.font_name = "Times-Roman";
+                    g.font_size = 10;
+                    g.matrix = {10, 0, 0, 10, x, y};
+                    g.bbox = {x, y - 2, x + 5, y + 7};
+                    g.advance = {5, 0};
+                    document.glyphs.push_back(std::move(g));
+                    x += 5.5f;
+                }
+            }
+        }
+    }
+    return document;
+}
+
 }  // namespace zvk::bench

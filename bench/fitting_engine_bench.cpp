@@ -24,33 +24,13 @@ struct Document {
     std::vector<std::vector<std::size_t>> segments;  // glyph positions of each paragraph
 };
 
-// Two columns of 50 lines, 19 glyphs a line; every five lines a paragraph.
+// The synthetic pages, every five lines of a column a paragraph.
 Document synthetic_document(std::uint32_t pages) {
-    Document out;
-    ExtractedDocument& document = out.extracted;
-    for (std::uint32_t p = 0; p < pages; ++p) {
-        document.pages.push_back(PageInfo{.index = p, .object_id = {}, .media_box = {0, 0, 612, 792}, .rotate = 0});
-        for (int column = 0; column < 2; ++column) {
-            for (int line = 0; line < 50; ++line) {
-                if (line % 5 == 0) out.segments.emplace_back();
-                const float y = 720 - 13.0f * static_cast<float>(line);
-                float x = 72 + 252.0f * static_cast<float>(column);
-                for (int i = 0; i < 19; ++i) {
-                    Glyph g;
-                    g.id = static_cast<std::uint32_t>(document.glyphs.size());
-                    g.page_index = p;
-                    g.unicode = i % 5 == 4 ? " " : std::string(1, static_cast<char>('a' + (i + line) % 26));
-                    g.font_name = "Times-Roman";
-                    g.font_size = 10;
-                    g.matrix = {10, 0, 0, 10, x, y};
-                    g.bbox = {x, y - 2, x + 5, y + 7};
-                    g.advance = {5, 0};
-                    out.segments.back().push_back(document.glyphs.size());
-                    document.glyphs.push_back(std::move(g));
-                    x += 5.5f;
-                }
-            }
-        }
+    Document out{zvk::bench::two_column_pages(pages, false), {}};
+    constexpr std::size_t kParagraph = 5 * zvk::bench::kSyntheticLineGlyphs;
+    for (std::size_t start = 0; start < out.extracted.glyphs.size(); start += kParagraph) {
+        out.segments.emplace_back();
+        for (std::size_t k = start; k < start + kParagraph; ++k) out.segments.back().push_back(k);
     }
     return out;
 }

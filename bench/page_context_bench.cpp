@@ -25,34 +25,7 @@ namespace {
 using namespace zvk;
 using namespace zvk::rewrite;
 
-// Two columns of 50 lines, 19 glyphs a line (words of 4 letters and a space).
-ExtractedDocument synthetic_document(std::uint32_t pages) {
-    ExtractedDocument document;
-    for (std::uint32_t p = 0; p < pages; ++p) {
-        document.pages.push_back(PageInfo{.index = p, .object_id = {}, .media_box = {0, 0, 612, 792}, .rotate = 0});
-        document.regions.push_back(Region{p, {420, 300, 500, 420}, "path"});
-        for (int column = 0; column < 2; ++column) {
-            for (int line = 0; line < 50; ++line) {
-                const float y = 720 - 13.0f * static_cast<float>(line);
-                float x = 72 + 252.0f * static_cast<float>(column);
-                for (int i = 0; i < 19; ++i) {
-                    Glyph g;
-                    g.id = static_cast<std::uint32_t>(document.glyphs.size());
-                    g.page_index = p;
-                    g.unicode = i % 5 == 4 ? " " : std::string(1, static_cast<char>('a' + (i + line) % 26));
-                    g.font_name = "Times-Roman";
-                    g.font_size = 10;
-                    g.matrix = {10, 0, 0, 10, x, y};
-                    g.bbox = {x, y - 2, x + 5, y + 7};
-                    g.advance = {5, 0};
-                    document.glyphs.push_back(std::move(g));
-                    x += 5.5f;
-                }
-            }
-        }
-    }
-    return document;
-}
+ExtractedDocument synthetic_document(std::uint32_t pages) { return zvk::bench::two_column_pages(pages, true); }
 
 // Every question for one line; the sum keeps the compiler from dropping them.
 template <typename Source>
