@@ -10,8 +10,10 @@
 // flat from a few pages to the whole book. Prints the best of N runs
 // (default 3) of the stages before placement (the judging of every
 // translation and the wrapped contents entries among them), of the output
-// fonts (the system's CJK fonts, subset per style group) and of the stages
-// after placement.
+// fonts (the system's CJK fonts, subset per style group), of placement (every
+// accepted translation fitted in its group's font, per page: compare
+// --pages 35 with the whole book) and of the stages after placement, which
+// then see every segment's glyphs replaced.
 // Run by hand; never a test.
 #include <algorithm>
 #include <chrono>
@@ -75,9 +77,9 @@ int main(int argc, char** argv) {
         }
     }
 
-    double best_before = 1e30, best_fonts = 1e30, best_after = 1e30;
+    double best_before = 1e30, best_fonts = 1e30, best_place = 1e30, best_after = 1e30;
     std::size_t accepted = 0, fonts = 0;
-    std::size_t replaced = 0;
+    std::size_t placed = 0, runs_placed = 0, replaced = 0;
     for (int r = 0; r < runs; ++r) {
         auto document = load_pdf_document(path, LoadOptions{});
         if (!document) return 1;
@@ -92,6 +94,11 @@ int main(int argc, char** argv) {
         best_fonts = std::min(best_fonts, seconds_since(start));
         accepted = state->accepted_translations.size();
         fonts = state->font_entries.size();
+        start = std::chrono::steady_clock::now();
+        rewrite::place_translations(extraction, outcome, options, *state);
+        best_place = std::min(best_place, seconds_since(start));
+        placed = state->replaced_glyph_ids.size();
+        runs_placed = state->page_runs.size();
         for (const TranslationRecord& record : outcome.translations) {
             state->replaced_glyph_ids.insert(record.glyph_ids.begin(), record.glyph_ids.end());
         }
@@ -104,10 +111,12 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    std::printf("%s: %zu pages, %zu glyphs, %zu records, %zu accepted, %zu fonts, %zu replaced; best of %d: "
-                "before placement %.3f s, fonts %.3f s, after %.3f s (%.1f ns per glyph before and after)\n",
+    const double pages = std::max<double>(1, base.pages.size());
+    std::printf("%s: %zu pages, %zu glyphs, %zu records, %zu accepted, %zu fonts, %zu placed in %zu runs, "
+                "%zu replaced; best of %d: before placement %.3f s, fonts %.3f s, placement %.3f s "
+                "(%.2f ms per page), after %.3f s (%.1f ns per glyph before and after)\n",
                 path.c_str(), base.pages.size(), base.glyphs.size(), outcome.translations.size(), accepted, fonts,
-                replaced, runs, best_before, best_fonts, best_after,
-                1e9 * (best_before + best_after) / std::max<double>(1, base.glyphs.size()));
+                placed, runs_placed, replaced, runs, best_before, best_fonts, best_place, 1e3 * best_place / pages,
+                best_after, 1e9 * (best_before + best_after) / std::max<double>(1, base.glyphs.size()));
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "rewrite/output/rewrite_document.h"
 
+#include <algorithm>
+#include <unordered_map>
 #include <utility>
 
 #include "base/text.h"
@@ -11,6 +13,8 @@
 #include "rewrite/output/text_run_content.h"
 #include "rewrite/placement/glyph_classification.h"
 #include "rewrite/structure/segment_blocks.h"
+#include "rewrite/placement/page_context.h"
+#include "rewrite/placement/segment_placement.h"
 
 namespace zvk::rewrite {
 
@@ -74,7 +78,61 @@ CjkFontLoader system_font_loader(const RewriteOptions& options) {
     };
 }
 
+// The second lines of wrapped entries whose glyphs the joined placement of
+// their lead did not all draw and that have a translation of their own, by
+// ascending lead record.
+std::vector<AcceptedTranslation> collect_continuations(std::span<const TranslationRecord> records,
+                                                       const RewriteState& state) {
+    // The first translation of each record, found once: a book's contents
+    // may hold hundreds of wrapped entries.
+    std::unordered_map<std::size_t, const AcceptedTranslation*> first_accepted;
+    for (const AcceptedTranslation& a : state.accepted_translations) first_accepted.try_emplace(a.record_index, &a);
+    std::vector<AcceptedTranslation> collected;
+    for (const auto& [lead, entry] : state.wrapped_toc_entries) {
+        const std::size_t t = entry.continuation_record;
+        const std::vector<std::uint32_t>& ids = records[t].glyph_ids;
+        if (ids.empty()) continue;
+        if (!state.replaced_glyph_ids.empty() &&
+            std::ranges::all_of(ids, [&](std::uint32_t id) { return state.replaced_glyph_ids.contains(id); })) {
+            continue;
+        }
+        const auto accepted = first_accepted.find(t);
+        if (accepted == first_accepted.end()) continue;
+        collected.push_back(AcceptedTranslation{t, accepted->second->final_text});
+    }
+    return collected;
+}
+
 }  // namespace
+
+void place_translations(const ExtractedDocument& extraction, const TranslationOutcome& outcome,
+                        const RewriteOptions& options, RewriteState& state) {
+    const std::span<const TranslationRecord> records = outcome.translations;
+    const bool overlay = is_overlay(options);
+    PageContext context(extraction);
+    // Placement's own shift records; the bullet re-flow's would come first
+    // in `moved_blocks`, and that pass is not part of this build.
+    std::vector<BlockShift> placement_blocks;
+    for (const FontGroup& group : state.font_groups) {
+        const FontEntry& entry = state.font_entries[group.font_index];
+        place_translated_segment(group.translations, entry.font, entry.resource_name, state.size_ladder,
+                                 group.skew, records, context, state.glyph_index, overlay,
+                                 state.replaced_glyph_ids, state.page_runs, state.keep_reasons,
+                                 state.wrapped_toc_entries, placement_blocks, state.placement_shifts);
+    }
+    if (!state.wrapped_toc_entries.empty()) {
+        const std::vector<AcceptedTranslation> continuations = collect_continuations(records, state);
+        if (!state.font_entries.empty() && !continuations.empty()) {
+            const FontEntry& first = state.font_entries.front();
+            place_translated_segment(continuations, first.font, first.resource_name, state.size_ladder, 0.0f,
+                                     records, context, state.glyph_index, overlay, state.replaced_glyph_ids,
+                                     state.page_runs, state.keep_reasons, WrappedTocEntries{},
+                                     placement_blocks, state.placement_shifts);
+        }
+    }
+    state.moved_blocks.insert(state.moved_blocks.end(), std::make_move_iterator(placement_blocks.begin()),
+                              std::make_move_iterator(placement_blocks.end()));
+}
 
 void load_rewrite_fonts(const pdf::Document& document, ExtractedDocument& extraction,
                         const TranslationOutcome& outcome, const RewriteOptions& options, RewriteState& state) {
@@ -153,10 +211,10 @@ Result<void> rewrite_document(pdf::Document& document, ExtractedDocument& extrac
     Result<RewriteState> state = begin_rewrite(extraction, outcome, options);
     if (!state) return fail(state.error());
     load_rewrite_fonts(document, extraction, outcome, options, *state);
-    // Placement is not part of this build: no accepted translation is placed,
-    // so no run or replaced glyph exists, every source drawing stays, the
-    // loaded fonts are not embedded, and the accepted glyphs end
-    // "untranslated" (or "kept") with their source on the page.
+    place_translations(extraction, outcome, options, *state);
+    // The second block analysis, the bullet re-flow, the contents rewrite and
+    // the passes after placement are not part of this build: what placement
+    // drew is written, everything else keeps its source drawing.
     return finish_rewrite(document, extraction, outcome, options, *state);
 }
 

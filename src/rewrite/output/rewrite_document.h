@@ -17,6 +17,8 @@
 #include "layout/size_ladder.h"
 #include "rewrite/output/label_frames.h"
 #include "rewrite/output/output_fonts.h"
+#include "rewrite/placement/block_shift.h"
+#include "rewrite/placement/glyph_shift.h"
 #include "rewrite/placement/operator_map.h"
 #include "rewrite/placement/text_run.h"
 #include "rewrite/placement/translation_acceptance.h"
@@ -59,6 +61,10 @@ struct RewriteState {
     std::vector<FontGroup> font_groups;  // the translations of each loaded font
     std::vector<TextRun> page_runs;
     GlyphIdSet replaced_glyph_ids;  // glyphs drawn anew, whose source drawing is to go
+    // Placed blocks that end above or below their source's last line: the
+    // bullet re-flow's, then placement's (joined pairs of lines).
+    std::vector<BlockShift> moved_blocks;
+    std::vector<GlyphShift> placement_shifts;  // formulas moved into their slots
     LabelShiftsByStream label_shifts;  // labels redrawn higher or lower, whose frames follow
     GlyphIdSet blanked_glyph_ids;   // glyphs whose source drawing is gone
 };
@@ -76,6 +82,13 @@ Result<RewriteState> begin_rewrite(const ExtractedDocument& extraction, const Tr
 // free. When fonts were needed and none loaded, the diagnostics say so.
 void load_rewrite_fonts(const pdf::Document& document, ExtractedDocument& extraction,
                         const TranslationOutcome& outcome, const RewriteOptions& options, RewriteState& state);
+
+// Every accepted translation put on its page or kept with a word: once per
+// loaded font over its style group (a wrapped contents entry placed by its
+// lead with the joined text), then the second lines of wrapped entries that
+// the lead's placement did not draw, on their own in the first loaded font.
+void place_translations(const ExtractedDocument& extraction, const TranslationOutcome& outcome,
+                        const RewriteOptions& options, RewriteState& state);
 
 // The stages after placement, over what the state holds: the source drawing
 // of the replaced glyphs blanked, the runs and their fonts written, every

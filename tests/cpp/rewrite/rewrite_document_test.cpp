@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "api/coverage.h"
+#include "base/ascii.h"
+#include "base/text.h"
+#include "base/utf8.h"
 #include "api/pdf_files.h"
 #include "font/subset_check.h"
 #include "support/pdf_builder.h"
@@ -64,10 +66,26 @@ TEST(RewriteOptionsFromSave, CopiesTheFontsSizesAndMode) {
     EXPECT_TRUE(defaults.output_mode.is_replace());
 }
 
-// Until placement exists nothing is drawn anew: the paper is written with its
-// own text, every glyph ends final, the translated ones "untranslated", and
-// the coverage warning names them.
-TEST(RewriteDocument, TranslatedPaperWithNothingPlacedKeepsItsText) {
+struct LetterCounts {
+    std::size_t ideographs = 0;
+    std::size_t ascii_letters = 0;
+};
+
+LetterCounts count_letters(std::string_view text) {
+    LetterCounts counts;
+    for (const Utf8Step step : Utf8Range(text)) {
+        counts.ideographs += is_cjk_ideograph(step.scalar) ? 1 : 0;
+        counts.ascii_letters += is_ascii_letter(step.scalar) ? 1 : 0;
+    }
+    return counts;
+}
+
+// The paper translated by the stand-in (Chinese filler) is drawn anew where
+// it was placed: no glyph is left undecided, at least half the translated
+// glyphs are rewritten, the file is sound, and most of the English text is
+// gone (overlay keeps it under the translation). A machine without CJK fonts
+// writes the source unchanged and says so.
+TEST(RewriteDocument, TranslatedPaperIsDrawnInChineseWhereItWasPlaced) {
     if (!std::filesystem::exists(kPaper)) GTEST_SKIP() << "corpus missing";
     if (!have_tools()) GTEST_SKIP() << "qpdf or pdftotext missing";
     auto document = load_pdf_document(kPaper, LoadOptions{});
@@ -84,10 +102,12 @@ TEST(RewriteDocument, TranslatedPaperWithNothingPlacedKeepsItsText) {
         translated += g.disposition.state == DispositionState::TranslatedPendingRewrite;
     }
     ASSERT_GT(translated, 1000u);
-    const std::size_t diagnostics_before = extraction->diagnostics.size();
+    const std::string source_text = test::pdftotext(kPaper).value_or("");
+    const LetterCounts source = count_letters(source_text);
 
     for (const OutputMode mode : {OutputMode::replace(), OutputMode::bilingual(BilingualLayout::Overlay)}) {
         SCOPED_TRACE(static_cast<int>(mode.value));
+        const bool overlay = mode == OutputMode::bilingual(BilingualLayout::Overlay);
         auto doc = load_pdf_document(kPaper, LoadOptions{});
         ASSERT_TRUE(doc);
         ExtractedDocument copy = *extraction;
@@ -97,24 +117,11 @@ TEST(RewriteDocument, TranslatedPaperWithNothingPlacedKeepsItsText) {
         const auto states = count_states(copy);
         EXPECT_EQ(states.count(DispositionState::Pending), 0u);
         EXPECT_EQ(states.count(DispositionState::TranslatedPendingRewrite), 0u);
-        EXPECT_EQ(states.count(DispositionState::Rewritten), 0u);
-        std::size_t untranslated = 0;
         for (std::size_t i = 0; i < copy.glyphs.size(); ++i) {
-            const Glyph& before = extraction->glyphs[i];
-            const Glyph& after = copy.glyphs[i];
-            if (before.disposition.is_final()) {
-                EXPECT_EQ(after.disposition, before.disposition) << i;
-            } else if (after.disposition == GlyphDisposition::kept_original("untranslated")) {
-                ++untranslated;
+            if (extraction->glyphs[i].disposition.is_final()) {
+                EXPECT_EQ(copy.glyphs[i].disposition, extraction->glyphs[i].disposition) << i;
             }
         }
-        EXPECT_GE(untranslated, translated / 2);
-        // Nothing was placed, so no line was kept for not fitting (a
-        // machine without CJK fonts says so, which is no kept line).
-        const auto no_font = std::count_if(copy.diagnostics.begin(), copy.diagnostics.end(),
-                                           [](const Diagnostic& d) { return d.message == kNoCjkFontMessage; });
-        EXPECT_EQ(copy.diagnostics.size() - static_cast<std::size_t>(no_font), diagnostics_before);
-        EXPECT_TRUE(report_incomplete_coverage(copy).has_value());
 
         test::TempDir dir;
         const std::string output = dir.file("out.pdf");
@@ -122,7 +129,26 @@ TEST(RewriteDocument, TranslatedPaperWithNothingPlacedKeepsItsText) {
         const auto check = run_command("qpdf --check '" + output + "'");
         EXPECT_EQ(check.status, 0) << check.output;
         EXPECT_EQ(check.output.find("WARNING"), std::string::npos) << check.output;
-        EXPECT_EQ(test::pdftotext(output), test::pdftotext(kPaper));
+        const std::string output_text = test::pdftotext(output).value_or("");
+
+        const bool no_font = std::ranges::any_of(copy.diagnostics,
+                                                 [](const Diagnostic& d) { return d.message == kNoCjkFontMessage; });
+        if (no_font) {
+            EXPECT_EQ(states.count(DispositionState::Rewritten), 0u);
+            EXPECT_EQ(output_text, source_text);
+            continue;
+        }
+        const std::size_t rewritten_glyphs =
+            states.contains(DispositionState::Rewritten) ? states.at(DispositionState::Rewritten) : 0;
+        EXPECT_GE(rewritten_glyphs, translated / 2);
+        const LetterCounts written = count_letters(output_text);
+        if (overlay) {
+            // The English stays under the Chinese.
+            EXPECT_GE(written.ascii_letters, source.ascii_letters * 9 / 10);
+        } else {
+            EXPECT_LE(written.ascii_letters, source.ascii_letters / 2);
+        }
+        EXPECT_GT(written.ideographs, 0u);
     }
 }
 

@@ -1,0 +1,176 @@
+#include "rewrite/placement/segment_placement.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "formula_fixture.h"
+#include "placement_fixture.h"
+
+namespace zvk::rewrite {
+namespace {
+
+using zvk::test::PageGlyphs;
+
+// A page of glyphs, the records over them and everything the placement call
+// reads and writes, on a 0..612 × 0..792 page.
+struct Placement {
+    PageGlyphs page;
+    std::vector<TranslationRecord> records;
+    GlyphReasons keep_reasons;
+    GlyphIdSet placed;
+    std::vector<TextRun> runs;
+    std::vector<BlockShift> pair_shifts;
+    std::vector<GlyphShift> formula_moves;
+    WrappedTocEntries pairs;
+    CjkSizeLadder ladder;
+
+    // A record of the glyphs written for `text` at (x, baseline).
+    std::size_t add_record(std::string_view text, float x, float baseline, float size = 10) {
+        TranslationRecord record;
+        const std::size_t first = page.glyphs.size();
+        page.write(text, x, baseline, size);
+        for (std::size_t i = first; i < page.glyphs.size(); ++i) {
+            record.glyph_ids.push_back(static_cast<std::uint32_t>(i));
+        }
+        record.source = std::string(text);
+        records.push_back(std::move(record));
+        return records.size() - 1;
+    }
+
+    void run(const std::vector<AcceptedTranslation>& items, const font::SubsetFont& font) {
+        ExtractedDocument document;
+        document.glyphs = page.glyphs;
+        document.pages.push_back(PageInfo{0, {}, {0, 0, 612, 792}, 0});
+        PageContext context(document);
+        const GlyphIdIndex index(document.glyphs);
+        place_translated_segment(items, font, "ZVK1", ladder, 0, records, context, index, false, placed, runs,
+                                 keep_reasons, pairs, pair_shifts, formula_moves);
+    }
+
+    std::optional<std::string> word(std::uint32_t id) const {
+        const auto it = keep_reasons.find(id);
+        if (it == keep_reasons.end()) return std::nullopt;
+        return it->second;
+    }
+};
+
+const font::SubsetFont kChinese = test::make_font(U"中文字 ");
+const font::SubsetFont kLatinOnly = test::make_font(U"abcdefghijklmnopqrstuvwxyz ");
+
+TEST(SegmentPlacement, PassedOverFormulaGlyphsKeepTheirWordAndAreNeverPlaced) {
+    struct Case {
+        const char* name;
+        const char* source;
+        float baseline;
+        std::string_view word;  // of the other glyphs
+    };
+    const std::vector<Case> cases = {
+        {"a failed fit", "abcdefghijklmn", 400, kKeepMissingGlyph},
+        {"a page number at the page top", "12", 780, kKeepFolio},
+    };
+    for (const Case& c : cases) {
+        Placement p;
+        const std::size_t r = p.add_record(c.source, 72, c.baseline);
+        // A display-formula glyph the driver keeps, at the end of the record.
+        p.page.add("x", 150, c.baseline);
+        p.records[r].glyph_ids.push_back(static_cast<std::uint32_t>(p.page.glyphs.size() - 1));
+        const std::uint32_t formula = p.records[r].glyph_ids.back();
+        p.keep_reasons[formula] = std::string(kKeepMathBlock);
+        p.run({{r, "中文"}}, kLatinOnly);
+        EXPECT_EQ(p.word(formula), std::string(kKeepMathBlock)) << c.name;
+        for (const std::uint32_t id : p.records[r].glyph_ids) {
+            if (id != formula) EXPECT_EQ(p.word(id), std::string(c.word)) << c.name << " glyph " << id;
+        }
+        EXPECT_TRUE(p.placed.empty()) << c.name;
+        EXPECT_TRUE(p.runs.empty()) << c.name;
+    }
+}
+
+TEST(SegmentPlacement, APageNumberNearTheTopIsKeptBeforeAnyFitting) {
+    struct Case {
+        const char* name;
+        float baseline;
+        const font::SubsetFont& font;
+        std::string_view word;
+    };
+    const std::vector<Case> cases = {
+        {"780 on a 0..792 page, the font covering the text", 780, kChinese, kKeepFolio},
+        {"780 with the text missing from the font", 780, kLatinOnly, kKeepFolio},
+        // Mid-page the fit is tried; it fails, and a missing glyph is named
+        // before the page number.
+        {"mid-page with the text missing from the font", 400, kLatinOnly, kKeepMissingGlyph},
+    };
+    for (const Case& c : cases) {
+        Placement p;
+        const std::size_t r = p.add_record("12", 300, c.baseline);
+        p.run({{r, "中文"}}, c.font);
+        EXPECT_EQ(p.word(0), std::string(c.word)) << c.name;
+        EXPECT_EQ(p.word(1), std::string(c.word)) << c.name;
+        EXPECT_TRUE(p.runs.empty()) << c.name;
+        EXPECT_TRUE(p.placed.empty()) << c.name;
+    }
+}
+
+TEST(SegmentPlacement, ARecordOfFormulaGlyphsOnlyYieldsNothing) {
+    Placement p;
+    const std::size_t r = p.add_record("xyz", 72, 400);
+    for (const std::uint32_t id : p.records[r].glyph_ids) p.keep_reasons[id] = std::string(kKeepMathBlock);
+    const GlyphReasons before = p.keep_reasons;
+    p.run({{r, "中文"}}, kLatinOnly);
+    EXPECT_EQ(p.keep_reasons, before);
+    EXPECT_TRUE(p.runs.empty());
+    EXPECT_TRUE(p.placed.empty());
+}
+
+// A contents title (record 0) and its wrapped second line (record 1).
+Placement wrapped_entry(std::string joined) {
+    Placement p;
+    p.add_record("Introduction", 72, 700, 20 / 0.85f);
+    p.add_record("continued", 72, 676, 20 / 0.85f);
+    WrappedTocEntry entry;
+    entry.joined_text = std::move(joined);
+    entry.continuation_glyph_ids = p.records[1].glyph_ids;
+    entry.continuation_record = 1;
+    entry.lead_top = 700;
+    entry.continuation_top = 676;
+    p.pairs.emplace(0, entry);
+    return p;
+}
+
+TEST(SegmentPlacement, ASecondLineWaitsForAnEmptyPairMap) {
+    // The joined text does not fit the font: the pair fails, the head goes on
+    // alone and fails too; the second line is passed over in this call.
+    Placement p = wrapped_entry("中文Q");
+    p.run({{0, "中文Q"}, {1, "文Q"}}, kChinese);
+    for (const std::uint32_t id : p.records[0].glyph_ids) EXPECT_EQ(p.word(id), std::string(kKeepMissingGlyph));
+    for (const std::uint32_t id : p.records[1].glyph_ids) EXPECT_EQ(p.word(id), std::nullopt);
+    // The last call of the driver has no pairs and places it alone.
+    p.pairs.clear();
+    p.run({{1, "文Q"}}, kChinese);
+    for (const std::uint32_t id : p.records[1].glyph_ids) EXPECT_EQ(p.word(id), std::string(kKeepMissingGlyph));
+}
+
+TEST(SegmentPlacement, APlacedPairMarksOnlyTheGlyphsItPlaced) {
+    Placement p = wrapped_entry("中文字中文字");
+    // The head's last glyph is a display-formula glyph the driver keeps.
+    const std::uint32_t formula = p.records[0].glyph_ids.back();
+    p.keep_reasons[formula] = std::string(kKeepMathBlock);
+    p.run({{0, "中文字"}, {1, "中文字"}}, kChinese);
+    ASSERT_EQ(p.runs.size(), 1u);
+    EXPECT_EQ(p.runs[0].text, "中文字中文字");
+    EXPECT_EQ(p.runs[0].baseline, 700.0f);
+    GlyphIdSet expected;
+    for (const TranslationRecord& record : p.records) expected.insert(record.glyph_ids.begin(), record.glyph_ids.end());
+    expected.erase(formula);
+    EXPECT_EQ(p.placed, expected);
+    EXPECT_EQ(p.word(formula), std::string(kKeepMathBlock));
+    // One line where there were two: the block ends 24 above the second line.
+    ASSERT_EQ(p.pair_shifts.size(), 1u);
+    EXPECT_EQ(p.pair_shifts[0].shift, 676.0f - 700.0f);
+}
+
+}  // namespace
+}  // namespace zvk::rewrite
