@@ -1,6 +1,7 @@
 #include "rewrite/output/rewrite_document.h"
 
 #include <algorithm>
+#include <cmath>
 #include <unordered_map>
 #include <utility>
 
@@ -8,6 +9,7 @@
 #include "font/cjk_fonts.h"
 
 #include "rewrite/geometry/geometry_predicates.h"
+#include "rewrite/geometry/glyph_classes.h"
 #include "rewrite/output/content_edit.h"
 #include "rewrite/output/final_dispositions.h"
 #include "rewrite/output/text_run_content.h"
@@ -15,6 +17,7 @@
 #include "rewrite/structure/segment_blocks.h"
 #include "rewrite/placement/page_context.h"
 #include "rewrite/placement/segment_placement.h"
+#include "rewrite/placement/toc_rewrite.h"
 
 namespace zvk::rewrite {
 
@@ -134,6 +137,42 @@ void place_translations(const ExtractedDocument& extraction, const TranslationOu
                               std::make_move_iterator(placement_blocks.end()));
 }
 
+// The single-numeral contents glyphs beside the second line of a wrapped
+// entry that placement drew: the contents pass lines them up with the new
+// line instead of leaving them where the old one ended.
+GlyphIdSet wrapped_entry_page_numbers(const ExtractedDocument& extraction, const RewriteState& state) {
+    GlyphIdSet ids;
+    if (state.replaced_glyph_ids.empty()) return ids;
+    for (const auto& [lead, entry] : state.wrapped_toc_entries) {
+        const bool drawn = std::ranges::any_of(entry.continuation_glyph_ids,
+                                               [&](std::uint32_t id) { return state.replaced_glyph_ids.contains(id); });
+        if (!drawn) continue;
+        for (const Glyph& g : extraction.glyphs) {
+            if (g.page_index != entry.page) continue;
+            if (g.disposition.state != DispositionState::KeptOriginal || g.disposition.payload != "toc") continue;
+            if (!is_single_numeral_char(g.unicode)) continue;
+            if (std::fabs(g.matrix[5] - entry.continuation_top) <= 1.6f) ids.insert(g.id);
+        }
+    }
+    return ids;
+}
+
+// The contents pass, over what placement left: glyphs drawn again because
+// they share an operation with a translation no longer need that when the
+// translation or the contents pass draws them. Overlay blanks nothing, so
+// there the pass would draw numbers and dots over their own source.
+void rewrite_contents_pages(const ExtractedDocument& extraction, const RewriteOptions& options,
+                            RewriteState& state) {
+    std::erase_if(state.operator_redraw_ids, [&](std::uint32_t id) {
+        return state.toc_redraw_ids.contains(id) || state.replaced_glyph_ids.contains(id);
+    });
+    if (is_overlay(options)) return;
+    const GlyphIdSet page_numbers = wrapped_entry_page_numbers(extraction, state);
+    rewrite_table_of_contents(state.operator_map, state.toc_redraw_ids, page_numbers, state.operator_redraw_ids,
+                              state.replaced_glyph_ids, state.keep_reasons, state.page_runs, extraction.glyphs,
+                              state.glyph_index, state.font_entries, state.font_styles);
+}
+
 void load_rewrite_fonts(const pdf::Document& document, ExtractedDocument& extraction,
                         const TranslationOutcome& outcome, const RewriteOptions& options, RewriteState& state) {
     state.size_ladder = cjk_size_ladder_from(options.cjk_size_scale, options.cjk_leading);
@@ -212,9 +251,9 @@ Result<void> rewrite_document(pdf::Document& document, ExtractedDocument& extrac
     if (!state) return fail(state.error());
     load_rewrite_fonts(document, extraction, outcome, options, *state);
     place_translations(extraction, outcome, options, *state);
-    // The second block analysis, the bullet re-flow, the contents rewrite and
-    // the passes after placement are not part of this build: what placement
-    // drew is written, everything else keeps its source drawing.
+    // The second block analysis and the bullet re-flow would come here, and
+    // the passes after the contents rewrite; they are not part of this build.
+    rewrite_contents_pages(extraction, options, *state);
     return finish_rewrite(document, extraction, outcome, options, *state);
 }
 
