@@ -3,6 +3,7 @@ rewritten and written. The translations are placed where they fit; the rest
 keeps its source text, and the call warns that coverage is incomplete, after
 writing."""
 
+import re
 import subprocess
 import warnings
 
@@ -56,3 +57,63 @@ def test_unwritable_output_fails_after_translation(corpus, tmp_path, llm_env):
     assert str(info.value).startswith("failed to open PDF: ")
     assert llm_env.requests(), "every request was made before the write"
     assert not output.exists()
+
+
+def without_id(data):
+    """The file's bytes with the trailer's /ID, which differs per write, blanked."""
+    return re.sub(rb"/ID\s*\[\s*<[0-9A-Fa-f]*>\s*<[0-9A-Fa-f]*>\s*\]", b"/ID[]", data)
+
+
+def page_text(path, page):
+    return subprocess.run(["pdftotext", "-f", str(page), "-l", str(page), str(path), "-"],
+                          capture_output=True, text=True, check=True).stdout
+
+
+def test_save_draws_the_body_in_chinese_in_embedded_fonts_and_repeats_its_bytes(corpus, tmp_path, llm_env):
+    llm_env.command({"answer_scale": 2})  # answers about as long as a real translation
+    source = corpus / "papers" / "glia-calcium-waves.pdf"
+    first, second = tmp_path / "first.pdf", tmp_path / "second.pdf"
+    z.save(str(source), str(first))
+    z.save(str(source), str(second))
+    fonts = [line.split() for line in
+             subprocess.run(["pdffonts", str(first)], capture_output=True, text=True, check=True).stdout
+             .splitlines() if "ZVKCJK" in line]
+    assert fonts, "the translation is drawn in an embedded CJK font"
+    for columns in fonts:
+        # name, type words, encoding, then emb sub uni yes/no, object and generation
+        emb, uni = columns[-5], columns[-3]
+        assert (emb, uni) == ("yes", "yes"), columns
+    # Body pages (page 4 is mostly a table, the last ones the references,
+    # which keep their English).
+    for page in (1, 2, 5, 6):
+        text = page_text(first, page)
+        cjk = sum("\u4e00" <= c <= "\u9fff" for c in text)
+        letters = sum(c.isascii() and c.isalpha() for c in text)
+        assert cjk > letters, (page, cjk, letters)
+    assert without_id(first.read_bytes()) == without_id(second.read_bytes())
+
+
+def contents_numbers(path):
+    """(page number, times it stands alone on its line) of every contents line."""
+    text = subprocess.run(["pdftotext", "-layout", str(path), "-"], capture_output=True, text=True,
+                          check=True).stdout
+    found = []
+    for line in text.splitlines():
+        match = re.search(r"(?:\. ?){3,}\s*(\d+)\s*$", line)
+        if match:
+            number = match.group(1)
+            found.append((number, len(re.findall(rf"(?<![\d.]){number}(?![\d.])", line))))
+    return found
+
+
+@pytest.mark.parametrize("mode", [None, '{"output_mode": "bilingual", "bilingual_layout": "overlay"}'])
+def test_contents_lines_keep_each_page_number_once_in_order(corpus, tmp_path, llm_env, mode):
+    source = corpus / "papers" / "bug886717.pdf"  # one text operation per contents line
+    output = tmp_path / "out.pdf"
+    z.save(str(source), str(output), mode)
+    assert subprocess.run(["qpdf", "--check", str(output)], capture_output=True).returncode == 0
+    expected = [number for number, _ in contents_numbers(source)]
+    assert expected[:3] == ["3", "5", "7"] and expected[-1] == "73"
+    written = contents_numbers(output)
+    assert [number for number, _ in written] == expected
+    assert all(count == 1 for _, count in written), written
