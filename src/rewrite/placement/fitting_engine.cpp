@@ -308,6 +308,10 @@ std::optional<std::vector<TextRun>> fit_translated_segment(std::span<const Glyph
                 excluded.insert(excluded.end(), ids.begin(), ids.end());
             }
         }
+    } else if (spans_stand_in_separate_columns(spans.spans)) {
+        // The lines could not take the text line by line, and a block over
+        // the whole width would cross into the other column.
+        return std::nullopt;
     } else if (mode == 3 || wide) {
         const float source_size = std::max(q * scale, 1.0f);
         if (lines.size() >= 2 && side_figure && fitted->lines.size() == 1 && source_size > font_size + 0.4f) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "base/stable_sort.h"
 #include "base/text.h"
@@ -191,6 +192,18 @@ std::vector<std::uint8_t> flags_after_slots(std::string_view text, std::span<con
         ++j;
     }
     return out;
+}
+
+bool spans_stand_in_separate_columns(std::span<const LineArea> spans) {
+    // Some span starts at or right of where another ends: the rightmost start
+    // against the leftmost end decides (NaN values never count).
+    float rightmost_start = -std::numeric_limits<float>::infinity();
+    float leftmost_end = std::numeric_limits<float>::infinity();
+    for (const LineArea& span : spans) {
+        if (span.left > rightmost_start) rightmost_start = span.left;
+        if (span.right < leftmost_end) leftmost_end = span.right;
+    }
+    return rightmost_start >= leftmost_end;
 }
 
 }  // namespace zvk::rewrite

@@ -52,6 +52,11 @@ struct LineSpans {
 // takes the sum of its advances, or half a size per glyph (at least one size).
 LineSpans measure_line_spans(std::span<const RewriteLine> lines, float size);
 
+// Two of the lines share no stretch of x: the segment runs on in another
+// column. Lines laid out over the block's whole width would then cross the
+// gutter and overprint the other column's text.
+bool spans_stand_in_separate_columns(std::span<const LineArea> spans);
+
 // n baselines starting 1.2 × F above B0 (below it when the first line would
 // reach above the page top), one pitch apart.
 std::vector<float> overlay_baselines(float first_source_baseline, float font_size, float pitch, std::size_t n,

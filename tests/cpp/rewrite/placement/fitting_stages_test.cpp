@@ -237,5 +237,25 @@ TEST(MarkerFlags, FollowATrimmedTextAndItsSlots) {
     EXPECT_EQ(flags_after_slots("a1", std::vector<std::uint8_t>{0, 1}, "a1"), (std::vector<std::uint8_t>{0, 1}));
 }
 
+TEST(FittingStages, LinesInSeparateColumns) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        std::vector<LineArea> spans;
+        bool separate;
+    };
+    const std::vector<Case> cases = {
+        {{{60, 297}, {60, 290}, {60, 120}}, false},   // one column, a short last line
+        {{{60, 297}, {311, 548}}, true},              // the foot of one column, the head of the next
+        {{{60, 297}, {297, 548}}, true},              // touching is not sharing
+        {{{60, 297}, {296, 548}}, false},             // overlapping by a point
+        {{{60, 297}, {nan, nan}, {100, 200}}, false}, // NaN decides nothing
+        {{{60, 297}}, false},
+        {{}, false},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(spans_stand_in_separate_columns(cases[i].spans), cases[i].separate) << i;
+    }
+}
+
 }  // namespace
 }  // namespace zvk::rewrite
