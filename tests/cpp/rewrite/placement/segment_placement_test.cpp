@@ -82,7 +82,9 @@ TEST(SegmentPlacement, PassedOverFormulaGlyphsKeepTheirWordAndAreNeverPlaced) {
         p.run({{r, "中文"}}, kLatinOnly);
         EXPECT_EQ(p.word(formula), std::string(kKeepMathBlock)) << c.name;
         for (const std::uint32_t id : p.records[r].glyph_ids) {
-            if (id != formula) EXPECT_EQ(p.word(id), std::string(c.word)) << c.name << " glyph " << id;
+            if (id != formula) {
+                EXPECT_EQ(p.word(id), std::string(c.word)) << c.name << " glyph " << id;
+            }
         }
         EXPECT_TRUE(p.placed.empty()) << c.name;
         EXPECT_TRUE(p.runs.empty()) << c.name;
@@ -170,6 +172,30 @@ TEST(SegmentPlacement, APlacedPairMarksOnlyTheGlyphsItPlaced) {
     // One line where there were two: the block ends 24 above the second line.
     ASSERT_EQ(p.pair_shifts.size(), 1u);
     EXPECT_EQ(p.pair_shifts[0].shift, 676.0f - 700.0f);
+}
+
+TEST(SegmentPlacement, AFormulaMovedIntoItsSlotLosesItsKeepWord) {
+    test::FormulaSegment seg(1);
+    // Words that carry the line on to the fixture's far "e", without a gap.
+    for (float x = 212; x < 350; x += 6) seg.add("e", x, 700, 10, "Times-Roman");
+    const std::vector<const Glyph*>& refs = seg.refs();
+    Placement p;
+    TranslationRecord record;
+    for (const Glyph* g : refs) {
+        p.page.glyphs.push_back(*g);
+        if (g->matrix[5] > 690) record.glyph_ids.push_back(g->id);  // the formula's line
+    }
+    record.source = "x2n eeeeeeeeeeeeeeeeeeeeeee e";
+    p.records.push_back(record);
+    const std::vector<std::uint32_t> formula = seg.formula(0);
+    for (const std::uint32_t id : formula) p.keep_reasons[id] = "formula";
+    const font::SubsetFont font = test::make_font(U"0123456789\u3000 \u7532\u4E59\u4E2D\u6587");
+    p.run({AcceptedTranslation{0, "\u7532\u4E2D\u27E60\u27E7\u6587\u4E59"}}, font);
+    ASSERT_FALSE(p.runs.empty()) << "the translation is placed: " << p.word(0).value_or("-");
+    ASSERT_EQ(p.formula_moves.size(), 1u);
+    EXPECT_EQ(p.formula_moves[0].glyph_ids, formula);
+    for (const std::uint32_t id : formula) EXPECT_EQ(p.word(id), std::nullopt) << id;
+    for (const TextRun& run : p.runs) EXPECT_EQ(run.text.find("\u27E6"), std::string::npos) << run.text;
 }
 
 }  // namespace
