@@ -117,3 +117,20 @@ def test_contents_lines_keep_each_page_number_once_in_order(corpus, tmp_path, ll
     written = contents_numbers(output)
     assert [number for number, _ in written] == expected
     assert all(count == 1 for _, count in written), written
+
+
+@pytest.mark.parametrize("english", [None, "Primary mixed glial cell cultures"])
+def test_the_coverage_warning_comes_exactly_when_a_paragraph_stays_english(corpus, tmp_path, llm_env, english):
+    llm_env.command({"answer_scale": 2})
+    llm_env.command({"keep_english": english})
+    output = tmp_path / "out.pdf"
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("always")
+        z.save(str(corpus / "papers" / "glia-calcium-waves.pdf"), str(output))
+    messages = [str(w.message) for w in caught]
+    if english is None:
+        assert messages == []
+    else:
+        assert len(messages) == 1 and messages[0].startswith("coverage incomplete: "), messages
+        assert "left in an English body paragraph" in messages[0]
+        assert english in pdftotext(output), "the paragraph keeps its English source"

@@ -15,6 +15,8 @@ command per line on stdin and answers each with one JSON line on stdout:
                              the one whose signatures the token endpoint accepts
   {"expires_in": VALUE}      what the token endpoint answers as expires_in
   {"latency": SECONDS}       every later request waits this long before its action
+  {"keep_english": TEXT}     later chat answers give back, untranslated, every
+                             segment whose text contains TEXT (null: none)
   {"answer_scale": N}        later chat answers hold about one ideograph per N
                              characters of each segment (0, the start: the
                              filler once, whatever the length)
@@ -83,12 +85,13 @@ def filler_text(text, scale):
     return FILLER * count + "".join(PLACEHOLDER.findall(text))
 
 
-def filler_content(user_message, scale=0):
+def filler_content(user_message, scale=0, keep_english=None):
     """The default answer's content for a user message."""
     try:
         request = json.loads(user_message)
         segments = request["segments"]
-        items = [{"id": s["id"], "text": filler_text(s.get("text", ""), scale)} for s in segments]
+        items = [{"id": s["id"], "text": s.get("text", "") if keep_english and keep_english in s.get("text", "")
+                  else filler_text(s.get("text", ""), scale)} for s in segments]
     except (ValueError, KeyError, TypeError):
         return FILLER
     return json.dumps({"translations": items}, ensure_ascii=False)
@@ -150,6 +153,7 @@ class State:
         self.at_barrier = 0
         self.in_flight = 0
         self.answer_scale = 0
+        self.keep_english = None
 
 
 STATE = State()
@@ -296,7 +300,8 @@ class Handler(BaseHTTPRequestHandler):
                     messages = json.loads(request_body)["messages"]
                     with STATE.lock:
                         scale = STATE.answer_scale
-                    content = filler_content(messages[-1]["content"], scale)
+                        keep_english = STATE.keep_english
+                    content = filler_content(messages[-1]["content"], scale, keep_english)
                 except (ValueError, KeyError, TypeError, IndexError):
                     content = FILLER
             body = json.dumps({"choices": [{"message": {"role": "assistant",
@@ -378,6 +383,9 @@ def command(line):
             return {"ok": True}
         if "answer_scale" in request:
             STATE.answer_scale = request["answer_scale"]
+            return {"ok": True}
+        if "keep_english" in request:
+            STATE.keep_english = request["keep_english"]
             return {"ok": True}
     if "make_key" in request:
         directory = tempfile.mkdtemp(prefix="zvk-token-key-")
