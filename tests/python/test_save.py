@@ -102,7 +102,9 @@ def contents_numbers(path):
         match = re.search(r"(?:\. ?){3,}\s*(\d+)\s*$", line)
         if match:
             number = match.group(1)
-            found.append((number, len(re.findall(rf"(?<![\d.]){number}(?![\d.])", line))))
+            # Standing alone: not part of a longer number or of a section
+            # number such as 2.23 (a leader dot may touch it).
+            found.append((number, len(re.findall(rf"(?<!\d)(?<!\d\.){number}(?![\d.])", line))))
     return found
 
 
