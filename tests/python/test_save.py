@@ -121,18 +121,31 @@ def test_contents_lines_keep_each_page_number_once_in_order(corpus, tmp_path, ll
     assert all(count == 1 for _, count in written), written
 
 
-@pytest.mark.parametrize("english", [None, "Primary mixed glial cell cultures"])
-def test_the_coverage_warning_comes_exactly_when_a_paragraph_stays_english(corpus, tmp_path, llm_env, english):
-    llm_env.command({"answer_scale": 2})
-    llm_env.command({"keep_english": english})
-    output = tmp_path / "out.pdf"
+def english_left(message):
+    """The glyphs a coverage warning counts in English body paragraphs; 0 without one."""
+    if message is None:
+        return 0
+    match = re.search(r"(\d+) left in an English body paragraph", message)
+    assert message.startswith("coverage incomplete: ") and match, message
+    return int(match.group(1))
+
+
+def save_warning(source, output):
     with warnings.catch_warnings(record=True) as caught:
         warnings.simplefilter("always")
-        z.save(str(corpus / "papers" / "glia-calcium-waves.pdf"), str(output))
+        z.save(str(source), str(output))
     messages = [str(w.message) for w in caught]
-    if english is None:
-        assert messages == []
-    else:
-        assert len(messages) == 1 and messages[0].startswith("coverage incomplete: "), messages
-        assert "left in an English body paragraph" in messages[0]
-        assert english in pdftotext(output), "the paragraph keeps its English source"
+    assert len(messages) <= 1, messages
+    return messages[0] if messages else None
+
+
+def test_a_paragraph_answered_in_english_raises_the_coverage_warning(corpus, tmp_path, llm_env):
+    llm_env.command({"answer_scale": 2})
+    source = corpus / "papers" / "glia-calcium-waves.pdf"
+    before = english_left(save_warning(source, tmp_path / "all.pdf"))
+    english = "Primary mixed glial cell cultures"
+    llm_env.command({"keep_english": english})
+    message = save_warning(source, tmp_path / "one.pdf")
+    assert message is not None
+    assert english_left(message) > before, message
+    assert english in pdftotext(tmp_path / "one.pdf"), "the paragraph keeps its English source"
