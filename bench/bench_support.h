@@ -37,6 +37,20 @@ inline Result<ExtractedDocument> extract_file(const std::string& path) {
     return extract_document_default_limits(*document);
 }
 
+// A 10-point Times glyph of `width` at (x, y) with the next id of `glyphs`.
+inline Glyph synthetic_glyph(std::size_t id, std::uint32_t page, std::string text, float x, float y, float width) {
+    Glyph g;
+    g.id = static_cast<std::uint32_t>(id);
+    g.page_index = page;
+    g.unicode = std::move(text);
+    g.font_name = "Times-Roman";
+    g.font_size = 10;
+    g.matrix = {10, 0, 0, 10, x, y};
+    g.bbox = {x, y - 2, x + width, y + 7};
+    g.advance = {width, 0};
+    return g;
+}
+
 // Synthetic pages of two columns of 50 lines, 19 glyphs a line (words of
 // four letters and a space, size 10), glyphs in page, column, line order; with
 // `figure`, one path region beside the right column of every page.
@@ -53,16 +67,9 @@ inline ExtractedDocument two_column_pages(std::uint32_t pages, bool figure) {
                 const float y = 720 - 13.0f * static_cast<float>(line);
                 float x = 72 + 252.0f * static_cast<float>(column);
                 for (std::size_t i = 0; i < kSyntheticLineGlyphs; ++i) {
-                    Glyph g;
-                    g.id = static_cast<std::uint32_t>(document.glyphs.size());
-                    g.page_index = p;
-                    g.unicode = i % 5 == 4 ? " " : std::string(1, static_cast<char>('a' + (i + line) % 26));
-                    g.font_name = "Times-Roman";
-                    g.font_size = 10;
-                    g.matrix = {10, 0, 0, 10, x, y};
-                    g.bbox = {x, y - 2, x + 5, y + 7};
-                    g.advance = {5, 0};
-                    document.glyphs.push_back(std::move(g));
+                    document.glyphs.push_back(synthetic_glyph(
+                        document.glyphs.size(), p,
+                        i % 5 == 4 ? " " : std::string(1, static_cast<char>('a' + (i + line) % 26)), x, y, 5));
                     x += 5.5f;
                 }
             }

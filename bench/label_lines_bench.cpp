@@ -45,16 +45,7 @@ struct Synthetic {
 };
 
 void add_glyph(ExtractedDocument& d, std::uint32_t page, std::string text, float x, float y, float width) {
-    Glyph g;
-    g.id = static_cast<std::uint32_t>(d.glyphs.size());
-    g.page_index = page;
-    g.unicode = std::move(text);
-    g.font_name = "Times-Roman";
-    g.font_size = 10;
-    g.matrix = {10, 0, 0, 10, x, y};
-    g.bbox = {x, y - 2, x + width, y + 7};
-    g.advance = {width, 0};
-    d.glyphs.push_back(std::move(g));
+    d.glyphs.push_back(zvk::bench::synthetic_glyph(d.glyphs.size(), page, std::move(text), x, y, width));
 }
 
 // One glyph a character, 5 wide and 5.5 apart; returns the x after the text.

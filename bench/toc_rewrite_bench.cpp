@@ -32,14 +32,7 @@ struct Book {
 
 Glyph& add(Book& book, std::uint32_t page, std::string text, float x, float y, float width, std::uint32_t object,
            std::uint64_t op) {
-    Glyph g;
-    g.id = static_cast<std::uint32_t>(book.glyphs.size());
-    g.page_index = page;
-    g.unicode = std::move(text);
-    g.font_name = "Times-Roman";
-    g.font_size = 10;
-    g.matrix = {10, 0, 0, 10, x, y};
-    g.bbox = {x, y - 2, x + width, y + 7};
+    Glyph g = zvk::bench::synthetic_glyph(book.glyphs.size(), page, std::move(text), x, y, width);
     g.source.object_id = ObjectId{object, 0};
     g.source.byte_start = op * 100;
     g.source.byte_end = op * 100 + 90;
