@@ -149,3 +149,40 @@ def test_a_paragraph_answered_in_english_raises_the_coverage_warning(corpus, tmp
     assert message is not None
     assert english_left(message) > before, message
     assert english in pdftotext(tmp_path / "one.pdf"), "the paragraph keeps its English source"
+
+
+def test_one_operation_showing_title_leader_and_number(tmp_path, llm_env):
+    """A contents line drawn by one TJ (title, leader dots, page number):
+    the title is translated, the number stays once, the leader is laid out
+    again between them."""
+    from pdf_fixtures import build_pdf, stream
+    dots = b" ." * 40
+    content = (b"BT /F1 16 Tf 72 720 Td (Contents) Tj ET\n"
+               b"BT /F1 12 Tf 72 680 Td [(Introduction to the system)-400(" + dots + b")-600(5)] TJ ET\n")
+    source = tmp_path / "contents.pdf"
+    source.write_bytes(build_pdf([
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R >> >>"
+        " /Contents 4 0 R >>",
+        stream("", content),
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding >>"]))
+    llm_env.command({"answer_scale": 2})
+    output = tmp_path / "out.pdf"
+    z.save(str(source), str(output))
+    fonts = subprocess.run(["pdffonts", str(output)], capture_output=True, text=True).stdout
+    if "ZVK" not in fonts:
+        pytest.skip("no CJK font on this machine")
+    assert subprocess.run(["qpdf", "--check", str(output)], capture_output=True).returncode == 0
+    layout = subprocess.run(["pdftotext", "-layout", str(output), "-"], capture_output=True, text=True,
+                            check=True).stdout
+    lines = [line for line in layout.splitlines() if line.strip()]
+    text = "\n".join(lines)
+    assert "Introduction" not in text and "system" not in text, text
+    title = [line for line in lines if "." * 10 in line.replace(" ", "")]
+    assert len(title) == 1, text
+    row = title[0]
+    assert any("\u4e00" <= c <= "\u9fff" for c in row.split(".")[0]), row
+    assert re.findall(r"\d+", text) == ["5"], text
+    # The leader runs from after the translated title to before the number.
+    assert row.rstrip().endswith("5") and row.index(".") > 0, row
