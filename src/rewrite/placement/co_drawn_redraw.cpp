@@ -91,14 +91,19 @@ std::optional<char32_t> leader_char(const Row& row) {
 // rows are looked up among that page's runs only.
 using RunsByPage = std::map<std::uint32_t, std::vector<std::size_t>>;
 
-// The new leader run of a row, or none when the line does not allow one.
-std::optional<TextRun> lay_out_leader(TocPass& pass, const RunsByPage& runs_by_page, const Row& row,
-                                      const FontChoice& choice, float s) {
+float row_left_edge(const Row& row) {
+    float row_left = glyph_left_edge(*row.front());
+    for (const Glyph* g : row) row_left = edge_min(row_left, glyph_left_edge(*g));
+    return row_left;
+}
+
+// Where the translated title left of a leader row ends: the largest right
+// end of the translated runs on the row's line that start left of its dots.
+std::optional<float> translated_title_right(const TocPass& pass, const RunsByPage& runs_by_page, const Row& row,
+                                            float s) {
     const Glyph& r0 = *row.front();
     const float y0 = baseline_of(r0);
-    float row_left = glyph_left_edge(r0);
-    for (const Glyph* g : row) row_left = edge_min(row_left, glyph_left_edge(*g));
-    // The translated title left of the dots.
+    const float row_left = row_left_edge(row);
     std::optional<float> title_right;
     if (const auto page = runs_by_page.find(r0.page_index); page != runs_by_page.end()) {
         for (const std::size_t i : page->second) {
@@ -108,6 +113,16 @@ std::optional<TextRun> lay_out_leader(TocPass& pass, const RunsByPage& runs_by_p
             title_right = title_right ? edge_max(*title_right, right) : right;
         }
     }
+    return title_right;
+}
+
+// The new leader run of a row, or none when the line does not allow one.
+std::optional<TextRun> lay_out_leader(TocPass& pass, const RunsByPage& runs_by_page, const Row& row,
+                                      const FontChoice& choice, float s) {
+    const Glyph& r0 = *row.front();
+    const float y0 = baseline_of(r0);
+    const float row_left = row_left_edge(row);
+    const std::optional<float> title_right = translated_title_right(pass, runs_by_page, row, s);
     if (!title_right) return std::nullopt;
     // The page number after them.
     std::optional<float> label_left;
@@ -235,8 +250,16 @@ void redraw_co_drawn_glyphs(TocPass& pass) {
             pass.new_runs.push_back(std::move(*run));
             continue;
         }
-        // The old dots again where they were, upright.
+        // The old dots again where they were, upright; those the translated
+        // title now covers stay away with their operation (drawn again they
+        // would stand over the translation's last characters).
+        const std::optional<float> title_right = translated_title_right(pass, runs_by_page, row, s);
         for (const Glyph* g : row) {
+            if (title_right && glyph_left_edge(*g) < *title_right + 0.35f * s) {
+                pass.keep_reasons.erase(g->id);
+                pass.erased_ids.insert(g->id);
+                continue;
+            }
             if (auto run = build_text_run_for_glyph(*g, *choice->font, choice->resource_name, 0.0f)) {
                 pass.erased_ids.insert(g->id);
                 pass.new_runs.push_back(std::move(*run));

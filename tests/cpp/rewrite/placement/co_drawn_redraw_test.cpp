@@ -104,6 +104,35 @@ TEST(LeaderRows, FallBackToTheOldDots) {
     }
 }
 
+// A translation longer than its source reaches over the first old dots:
+// those are not drawn again over its last characters; the rest are, in
+// place.
+TEST(LeaderRows, FallBackLeavesOutTheDotsTheTranslationCovers) {
+    TocCall call;
+    call.fonts.push_back({"ZVKF", font_mapping(".5", 250)});
+    // The translated title ends at 200; dots from 190, 2.5 apart.
+    const Line line = contents_line(call, 190, 100);
+    call.run();
+    test::expect_nothing_lost(call, "covered dots");
+    std::size_t covered = 0;
+    for (const std::uint32_t id : line.dots) {
+        const Glyph& dot = call.glyphs[id];
+        EXPECT_TRUE(call.erased_ids.contains(id));
+        EXPECT_FALSE(call.keep_reasons.contains(id));
+        const auto runs = call.runs_drawing(id);
+        if (dot.matrix[4] < 200.0f + 3.5f) {  // under the translation or within 0.35 x size of its end
+            ++covered;
+            EXPECT_TRUE(runs.empty()) << dot.matrix[4];
+        } else {
+            ASSERT_EQ(runs.size(), 1u) << dot.matrix[4];
+            EXPECT_EQ(runs[0]->x, dot.matrix[4]);
+        }
+    }
+    EXPECT_EQ(covered, 6u);  // 190 to 202.5
+    EXPECT_EQ(runs_named(call, "."), 94u);
+    EXPECT_EQ(call.runs_drawing(line.number).size(), 1u);
+}
+
 TEST(LeaderRows, LineWithoutATranslatedTitle) {
     // The dots share an operation with a translated glyph of another line;
     // their own line's title keeps its drawing.
