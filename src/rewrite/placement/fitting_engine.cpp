@@ -344,7 +344,7 @@ std::optional<std::vector<TextRun>> fit_translated_segment(std::span<const Glyph
         }
         for (std::size_t i = 0; i < n; ++i) baselines.push_back(b0 - static_cast<float>(i) * step);
     } else {
-        baselines = distribute_line_baselines(lines, n);
+        baselines = spread_line_baselines(lines, n, font_size);
     }
     const bool plain_franklin = lines_are_plain_franklin_text(lines);
     if (plain_franklin) baselines = enforce_baseline_step(std::move(baselines), font_size);

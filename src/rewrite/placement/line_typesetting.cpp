@@ -231,7 +231,7 @@ std::optional<std::vector<TextRun>> typeset_segment_lines(std::span<const Glyph*
         const auto [lo, hi] = page_limits(pages, block.page_index);
         if (!(lo <= top - pitch * static_cast<float>(n - 1)) || !(top <= hi)) return std::nullopt;
 
-        std::vector<float> baselines = distribute_line_baselines(block.lines, n);
+        std::vector<float> baselines = spread_line_baselines(block.lines, n, f);
         if (franklin) {
             const float gap = 1.05f * std::fmax(f, 1.0f);
             for (std::size_t k = 1; k < baselines.size(); ++k) {

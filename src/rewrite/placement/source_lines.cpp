@@ -59,4 +59,18 @@ std::vector<float> distribute_line_baselines(std::span<const RewriteLine> lines,
     return out;
 }
 
+std::vector<float> spread_line_baselines(std::span<const RewriteLine> lines, std::size_t n, float font_size) {
+    std::vector<float> out = distribute_line_baselines(lines, n);
+    if (n <= lines.size() || out.size() < 2) return out;
+    const float step = 1.05f * std::fmax(font_size, 1.0f);
+    bool crowded = false;
+    for (std::size_t i = 1; i < out.size(); ++i) crowded = crowded || out[i - 1] - out[i] < step;
+    if (!crowded) return out;
+    const float top = lines.front().baseline;
+    const float pitch = (top - lines.back().baseline) / static_cast<float>(n - 1);
+    for (std::size_t i = 0; i < n; ++i) out[i] = top - pitch * static_cast<float>(i);
+    out.back() = lines.back().baseline;
+    return out;
+}
+
 }  // namespace zvk::rewrite

@@ -33,4 +33,10 @@ HangingIndent detect_bullet_hanging_indent(std::span<const RewriteLine> lines, f
 // that asked for more gets fewer than n and must not place the extra lines.
 std::vector<float> distribute_line_baselines(std::span<const RewriteLine> lines, std::size_t n);
 
+// The baselines of n output lines at a font size: `distribute_line_baselines`,
+// unless extra lines would then stand closer than 1.05 x size to a
+// neighbour (a line split in two 13 pt apart at size 10 overprints): then
+// all n lines are spread evenly from the first source baseline to the last.
+std::vector<float> spread_line_baselines(std::span<const RewriteLine> lines, std::size_t n, float font_size);
+
 }  // namespace zvk::rewrite

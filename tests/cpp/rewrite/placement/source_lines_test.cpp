@@ -130,5 +130,41 @@ TEST(DistributeLineBaselines, ExtraLinesGoIntoTheWidestGaps) {
     EXPECT_TRUE(distribute_line_baselines({}, 3).empty());
 }
 
+// Extra lines that would overprint a neighbour spread the whole block evenly
+// instead; where the gaps leave room they go where distribution puts them.
+TEST(SpreadLineBaselines, EvenWhenAnExtraLineWouldCrowdItsNeighbours) {
+    struct Case {
+        const char* name;
+        std::vector<float> baselines;
+        std::size_t n;
+        float size;
+        std::vector<float> expected;
+    };
+    const std::vector<Case> cases = {
+        {"no extra line", {700, 686, 672}, 3, 10, {700, 686, 672}},
+        {"one extra in a 14 pt gap at size 10: even", {700, 686, 672}, 4, 10,
+         {700, 700 - 28.0f / 3, 700 - 56.0f / 3, 672}},
+        {"one extra in a 30 pt gap: 15 apart is room enough", {730, 700, 670}, 4, 10, {730, 700, 685, 670}},
+        {"size under 1 counts as 1", {700, 699}, 3, 0.5f, {700, 699.5f, 699}},
+        {"a single line stays single", {700}, 3, 10, {700}},
+    };
+    for (const Case& c : cases) {
+        std::vector<RewriteLine> lines;
+        for (float b : c.baselines) lines.push_back({.glyphs = {}, .baseline = b, .x0 = 72, .x1 = 300});
+        const std::vector<float> got = spread_line_baselines(lines, c.n, c.size);
+        ASSERT_EQ(got.size(), c.expected.size()) << c.name;
+        for (std::size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], c.expected[i], 1e-3f) << c.name << " " << i;
+    }
+    // Fifteen source lines 13.4 apart and sixteen to draw at size 10: the
+    // extra line no longer lands 6.7 from the last one.
+    std::vector<RewriteLine> lines;
+    for (int i = 0; i < 15; ++i) lines.push_back({.glyphs = {}, .baseline = 700 - 13.4f * i, .x0 = 72, .x1 = 300});
+    const std::vector<float> got = spread_line_baselines(lines, 16, 10);
+    ASSERT_EQ(got.size(), 16u);
+    for (std::size_t i = 1; i < got.size(); ++i) EXPECT_GE(got[i - 1] - got[i], 12.5f) << i;
+    EXPECT_EQ(got.front(), 700.0f);
+    EXPECT_EQ(got.back(), lines.back().baseline);
+}
+
 }  // namespace
 }  // namespace zvk::rewrite
