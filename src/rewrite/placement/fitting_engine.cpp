@@ -310,8 +310,10 @@ std::optional<std::vector<TextRun>> fit_translated_segment(std::span<const Glyph
         }
     } else if (spans_stand_in_separate_columns(spans.spans)) {
         // The lines could not take the text line by line, and a block over
-        // the whole width would cross into the other column.
-        return std::nullopt;
+        // the whole width would cross into the other column: the paragraph
+        // is set column by column in its source lines, or keeps its source.
+        return finite_or_none(typeset_segment_lines(glyphs, t, font, skew, context.document().pages, font_resource,
+                                                    ladder, digit_pairs));
     } else if (mode == 3 || wide) {
         const float source_size = std::max(q * scale, 1.0f);
         if (lines.size() >= 2 && side_figure && fitted->lines.size() == 1 && source_size > font_size + 0.4f) {

@@ -28,7 +28,8 @@
 namespace zvk::rewrite {
 namespace {
 
-// One page's share of the source lines.
+// One page's share of the source lines (one column's share, when the
+// paragraph goes on in the next column of the page).
 struct PageLineBlock {
     std::vector<RewriteLine> lines;  // top line first
     std::uint32_t page_index = 0;
@@ -68,6 +69,36 @@ float line_right(const RewriteLine& line, float g) {
     return line.x0 + w;
 }
 
+}  // namespace
+
+std::vector<std::vector<RewriteLine>> split_lines_into_columns(std::vector<RewriteLine> lines, float size) {
+    std::vector<std::vector<RewriteLine>> columns;
+    if (lines.empty()) return columns;
+    // Left edges in ascending order; a column ends where every line so far
+    // ends left of the next line's start (finite edges only: a NaN never
+    // separates anything).
+    std::vector<std::size_t> order(lines.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return total_order_key(lines[a].x0) < total_order_key(lines[b].x0);
+    });
+    std::vector<std::size_t> column_of(lines.size(), 0);
+    std::size_t column = 0;
+    float reach = -std::numeric_limits<float>::infinity();
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        const RewriteLine& line = lines[order[k]];
+        if (k > 0 && std::isfinite(line.x0) && std::isfinite(reach) && line.x0 > reach) ++column;
+        column_of[order[k]] = column;
+        const float right = line_right(line, size);
+        if (std::isfinite(right)) reach = std::isfinite(reach) ? std::fmax(reach, right) : right;
+    }
+    columns.resize(column + 1);
+    for (std::size_t i = 0; i < lines.size(); ++i) columns[column_of[i]].push_back(std::move(lines[i]));
+    return columns;
+}
+
+namespace {
+
 // The page blocks and their slots in page order, and the lines of the lowest
 // page (the callout label is looked for there); none when a line of some
 // page holds a column gap: its columns are no one paragraph to reflow.
@@ -100,15 +131,19 @@ std::optional<PageBlocks> build_page_blocks(std::span<const Glyph* const> glyphs
             if (find_column_gap(line.glyphs, on_page, g)) return std::nullopt;
         }
 
-        PageLineBlock block;
-        block.page_index = page;
-        block.x0 = std::numeric_limits<float>::max();
-        for (const RewriteLine& line : lines) block.x0 = edge_min(block.x0, line.x0);
-        block.x1 = block.x0;
-        for (const RewriteLine& line : lines) block.x1 = edge_max(block.x1, line_right(line, g));
-        out.slots.push_back(LineSlot{.line_count = lines.size(), .width = edge_max(block.x1 - block.x0, g)});
-        block.lines = std::move(lines);
-        out.blocks.push_back(std::move(block));
+        // A paragraph that goes on in the next column of the page is set
+        // column by column, left to right, each column in its own lines.
+        for (std::vector<RewriteLine>& column : split_lines_into_columns(std::move(lines), g)) {
+            PageLineBlock block;
+            block.page_index = page;
+            block.x0 = std::numeric_limits<float>::max();
+            for (const RewriteLine& line : column) block.x0 = edge_min(block.x0, line.x0);
+            block.x1 = block.x0;
+            for (const RewriteLine& line : column) block.x1 = edge_max(block.x1, line_right(line, g));
+            out.slots.push_back(LineSlot{.line_count = column.size(), .width = edge_max(block.x1 - block.x0, g)});
+            block.lines = std::move(column);
+            out.blocks.push_back(std::move(block));
+        }
     }
     return out;
 }

@@ -12,13 +12,20 @@
 #include "content/records.h"
 #include "layout/measure.h"
 #include "layout/size_ladder.h"
+#include "rewrite/geometry/rewrite_lines.h"
 #include "rewrite/placement/text_run.h"
 
 namespace zvk::rewrite {
 
-// The runs of a segment whose glyphs lie on two or more pages, or none when
-// the translation cannot be set in the source's lines (a column gap in a
-// line, fewer than two pages with lines, no size that lets it flow, a line
+// The lines of one page cut into columns, left to right: a column ends where
+// every line so far ends (its box, or its advances when the box is too
+// narrow to believe) left of the next line's start. Each column keeps its
+// lines in their order. One column when nothing separates them.
+std::vector<std::vector<RewriteLine>> split_lines_into_columns(std::vector<RewriteLine> lines, float size);
+
+// The runs of a segment whose glyphs lie on two or more pages or in two or
+// more columns of a page, or none when the translation cannot be set in the
+// source's lines (a column gap in a line, fewer than two blocks with lines, no size that lets it flow, a line
 // off its page, a number that is not finite), so that the segment keeps its
 // source text. Reads only y0 and y1 of the pages' media boxes.
 std::optional<std::vector<TextRun>> typeset_segment_lines(std::span<const Glyph* const> glyphs, std::string_view text,

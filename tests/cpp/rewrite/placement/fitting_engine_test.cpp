@@ -216,6 +216,30 @@ TEST(FitTranslatedSegment, ASegmentOnTwoPagesIsTypesetUnlessOverlay) {
     }
 }
 
+// The foot of the left column and the head of the right one, one page: set
+// in both columns' lines (before, such a paragraph kept its English).
+TEST(FitTranslatedSegment, AParagraphGoingOnInTheNextColumnIsSetInBoth) {
+    Page page;
+    page.glyphs.write("abcdefghij klmnopqrst", 72, 100, 10, 0);
+    page.glyphs.write("abcdefghij klmnopqrst", 72, 88, 10, 0);
+    page.glyphs.write("abcdefghij klmnopqrst", 320, 700, 10, 0);
+    page.glyphs.write("abcdefghij klmnopqrst", 320, 688, 10, 0);
+    const std::string ten = "\u4E00\u4E8C\u4E09\u56DB\u4E94\u516D\u4E03\u516B\u4E5D\u5341";
+    const std::string text = ten + ten + ten + ten;
+    const auto runs = page.fit(text);
+    ASSERT_TRUE(runs.has_value());
+    std::string set;
+    for (const TextRun& run : *runs) {
+        set += run.text;
+        EXPECT_EQ(run.page_index, 0u);
+        const bool left = run.baseline == 100 || run.baseline == 88;
+        const bool right = run.baseline == 700 || run.baseline == 688;
+        EXPECT_TRUE(left || right) << run.baseline;
+        EXPECT_LT(run_end(run), left ? 300.0f : 560.0f) << run.baseline;  // inside its own column
+    }
+    EXPECT_EQ(set, text);
+}
+
 TEST(FitTranslatedSegment, NonFiniteSourceGeometryGivesNoRuns) {
     struct Case {
         const char* name;

@@ -462,3 +462,74 @@ TEST(TypesetSegmentLines, FranklinLinesArePushedApart) {
 
 }  // namespace
 }  // namespace zvk::rewrite
+
+namespace zvk::rewrite {
+namespace {
+
+RewriteLine line_from(float x0, float x1, float baseline) {
+    return RewriteLine{.glyphs = {}, .baseline = baseline, .x0 = x0, .x1 = x1};
+}
+
+// Lines cut into columns where every line so far ends left of the next one's
+// start; each column keeps its lines in their order.
+TEST(SplitLinesIntoColumns, ColumnsLeftToRightEachInItsOrder) {
+    struct Case {
+        const char* name;
+        std::vector<RewriteLine> lines;
+        std::vector<std::vector<float>> baselines;  // per column
+    };
+    const std::vector<Case> cases = {
+        {"one column, indented first line, short last line",
+         {line_from(86, 290, 700), line_from(72, 290, 688), line_from(72, 150, 676)},
+         {{700, 688, 676}}},
+        {"foot of the left column, head of the right",
+         {line_from(72, 290, 100), line_from(72, 290, 88), line_from(310, 530, 720), line_from(310, 530, 708)},
+         {{100, 88}, {720, 708}}},
+        {"three columns in any order",
+         {line_from(420, 540, 700), line_from(72, 190, 90), line_from(250, 370, 400), line_from(72, 190, 78)},
+         {{90, 78}, {400}, {700}}},
+        {"touching edges are no gutter", {line_from(72, 200, 700), line_from(200, 300, 688)}, {{700, 688}}},
+        {"a NaN edge separates nothing", {line_from(72, 200, 700), line_from(kNaN, kNaN, 688), line_from(150, 300, 676)},
+         {{700, 688, 676}}},
+    };
+    for (const Case& c : cases) {
+        const auto columns = split_lines_into_columns(c.lines, 10);
+        ASSERT_EQ(columns.size(), c.baselines.size()) << c.name;
+        for (std::size_t k = 0; k < columns.size(); ++k) {
+            std::vector<float> got;
+            for (const RewriteLine& l : columns[k]) got.push_back(l.baseline);
+            EXPECT_EQ(got, c.baselines[k]) << c.name << " column " << k;
+        }
+    }
+    EXPECT_TRUE(split_lines_into_columns({}, 10).empty());
+}
+
+// A paragraph that ends the left column and goes on at the head of the
+// right one, on one page, is set in both columns' lines: left first.
+TEST(TypesetSegmentLines, ParagraphContinuedInTheNextColumn) {
+    Source source;
+    source.line(72, 90.5f, 100, 0);
+    source.line(72, 90.5f, 88, 0);
+    source.line(320, 90.5f, 720, 0);
+    source.line(320, 90.5f, 708, 0);
+    const std::string text = ideographs(34);
+    const font::SubsetFont font = font_of({text});
+    const auto runs = typeset(source, text, font);
+    ASSERT_TRUE(runs.has_value());
+    std::string set;
+    std::vector<std::pair<float, float>> places;
+    for (const TextRun& run : *runs) {
+        EXPECT_EQ(run.page_index, 0u);
+        set += run.text;
+        places.emplace_back(run.x, run.baseline);
+    }
+    EXPECT_EQ(set, text);
+    ASSERT_EQ(places.size(), 4u);
+    EXPECT_EQ(places[0].second, 100.0f);
+    EXPECT_EQ(places[1], (std::pair<float, float>{72.0f, 88.0f}));
+    EXPECT_EQ(places[2], (std::pair<float, float>{320.0f, 720.0f}));
+    EXPECT_EQ(places[3], (std::pair<float, float>{320.0f, 708.0f}));
+}
+
+}  // namespace
+}  // namespace zvk::rewrite
