@@ -67,12 +67,26 @@ std::vector<GlyphLine> cut_lines(const std::vector<const Glyph*>& sorted) {
     return lines;
 }
 
-// Moves every marker or formula group into the nearest line above or
-// below it that it overlaps in x.
+// A group of at most 12 glyphs, each between 0.45 and 0.8 x `size` (the
+// script sizes of a line of that size): a sub- or superscript set in a text
+// font (TeX sets a subscript R in CMR6), which the math-font test does not
+// see. Standing as a line of its own it would give the paragraph a baseline
+// a few points off a real one. Much smaller text is no script of the line.
+bool is_script_group_of(const GlyphLine& group, float size) {
+    if (group.empty() || group.size() > 12) return false;
+    for (const Glyph* g : group) {
+        if (!(g->font_size <= 0.8f * size) || !(g->font_size >= 0.45f * size)) return false;
+    }
+    return true;
+}
+
+// Moves every marker or formula group, and every script group, into the
+// nearest line above or below it that it overlaps in x.
 void fold_marker_groups(std::vector<GlyphLine>& lines) {
     std::size_t i = 0;
     while (i < lines.size()) {
-        if (!is_marker_or_math_glyph_group(lines[i])) {
+        const bool marker = is_marker_or_math_glyph_group(lines[i]);
+        if (!marker && lines[i].size() > 12) {
             ++i;
             continue;
         }
@@ -83,6 +97,7 @@ void fold_marker_groups(std::vector<GlyphLine>& lines) {
         for (std::size_t j = 0; j < lines.size(); ++j) {
             if (j == i || is_marker_or_math_glyph_group(lines[j])) continue;
             const float sj = size_at_least_one(representative_font_size(lines[j]));
+            if (!marker && !is_script_group_of(lines[i], sj)) continue;
             const float dy = std::fabs(group_y - upper_median_baseline(lines[j]));
             const XRange line_x = glyph_x_range(lines[j]);
             const bool candidate = 0.08f * sj <= dy && dy <= 0.55f * sj && group_x.x1 >= line_x.x0 - sj &&

@@ -1,6 +1,7 @@
 // The rewriter's own text lines: glyphs grouped by baseline alone (no page
-// key), with small raised or lowered note markers and short formula pieces
-// folded into the line they belong to and lines of bare note markers dropped.
+// key), with small raised or lowered note markers, short formula pieces and
+// short sub- or superscripts folded into the line they belong to and lines of
+// bare note markers dropped.
 // Placement, the paragraph refit and the run-in label test work on these.
 #pragma once
 

@@ -125,6 +125,32 @@ TEST(RewriteLines, MarkersFoldIntoTheirLineOrDrop) {
              p.word("abcdefghijklm", 100, 705, 6, "CMMI7");
          },
          {"abcdefghijklm", "text"}},
+        // TeX's subscript R in CMR6 under a 10.9 line: a text font, so no
+        // formula piece, yet no line of its own.
+        {"a small subscript in a text font folds into its line",
+         [](Page& p) {
+             p.word("fcomp", 100, 511.4f, 10.9f);
+             p.add({.text = "R", .x0 = 131, .x1 = 135, .size = 6, .baseline = 508.4f, .font = "CMR6"});
+         },
+         {"fcompR"}},
+        {"a script group must be small beside the line",
+         [](Page& p) {
+             p.word("text", 100, 700);
+             p.add({.text = "R", .x0 = 124, .x1 = 131, .size = 9, .baseline = 704});
+         },
+         {"R", "text"}},
+        {"a glyph under 0.45 of the line's size is no script of it",
+         [](Page& p) {
+             p.word("text", 100, 700, 30);
+             p.add({.text = "R", .x0 = 124, .x1 = 127, .size = 13, .baseline = 694});
+         },
+         {"text", "R"}},
+        {"13 small glyphs stay a line of their own",
+         [](Page& p) {
+             p.word("text", 100, 700);
+             p.word("abcdefghijklm", 100, 705, 6);
+         },
+         {"abcdefghijklm", "text"}},
         {"equally distant lines: the upper one wins",
          [](Page& p) {
              p.word("upper", 100, 708);
