@@ -15,12 +15,6 @@ namespace zvk::rewrite {
 
 namespace {
 
-std::size_t count_scalars(std::string_view text) {
-    std::size_t n = 0;
-    for ([[maybe_unused]] Utf8Step step : Utf8Range(text)) ++n;
-    return n;
-}
-
 // Drops the consumed positions (ascending, unique) from the list.
 void remove_positions(std::vector<StructureGroup>& groups, std::vector<std::size_t> consumed) {
     std::sort(consumed.begin(), consumed.end());
@@ -55,7 +49,7 @@ bool is_environment_label_block(const StructureGroup& group, std::span<const Tex
     std::string joined;
     for (const Glyph* g : glyphs) joined += g->unicode;
     const std::string_view text = trim_white_space(joined);
-    if (text.empty() || count_scalars(text) > 24) return false;
+    if (text.empty() || count_scalar_values(text) > 24) return false;
     return is_environment_label(text);
 }
 
