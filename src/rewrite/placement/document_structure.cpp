@@ -102,36 +102,36 @@ bool fill_run_group(StructureGroup& group, const StructureContext& context) {
     return true;
 }
 
-// The document's glyphs and runs bucketed by page, once for all pages, with
-// the page's contents-text, math and large quote glyphs beside them.
+// The document's glyphs bucketed by the pages that have runs (only those are
+// processed), with each page's contents-text, math and quote glyphs beside
+// them. Slots follow the ascending page list, so a glyph's page is found by
+// binary search and no page number, however large, sizes anything.
 struct PageBuckets {
+    std::vector<std::uint32_t> pages;  // ascending
     std::vector<std::vector<const Glyph*>> glyphs;
     std::vector<std::vector<const Glyph*>> toc;
     std::vector<std::vector<const Glyph*>> math;
     std::vector<std::vector<const Glyph*>> quotes;
 
-    explicit PageBuckets(const ExtractedDocument& document) {
-        std::size_t pages = 0;
-        for (const Glyph& g : document.glyphs) pages = std::max<std::size_t>(pages, std::size_t{g.page_index} + 1);
-        glyphs.resize(pages);
-        toc.resize(pages);
-        math.resize(pages);
-        quotes.resize(pages);
+    PageBuckets(const ExtractedDocument& document, std::vector<std::uint32_t> run_pages)
+        : pages(std::move(run_pages)),
+          glyphs(pages.size()),
+          toc(pages.size()),
+          math(pages.size()),
+          quotes(pages.size()) {
         MathFontNameTest math_font;
         for (const Glyph& g : document.glyphs) {
-            glyphs[g.page_index].push_back(&g);
+            const auto it = std::lower_bound(pages.begin(), pages.end(), g.page_index);
+            if (it == pages.end() || *it != g.page_index) continue;
+            const auto slot = static_cast<std::size_t>(it - pages.begin());
+            glyphs[slot].push_back(&g);
             if (g.disposition.state == DispositionState::KeptOriginal && g.disposition.payload == "toc") {
-                toc[g.page_index].push_back(&g);
+                toc[slot].push_back(&g);
             }
             if (g.invisible) continue;
-            if (math_font(g.font_name)) math[g.page_index].push_back(&g);
-            if (g.font_size >= 14.0f && is_quotes_only_text(g.unicode)) quotes[g.page_index].push_back(&g);
+            if (math_font(g.font_name)) math[slot].push_back(&g);
+            if (g.font_size >= 14.0f && is_quotes_only_text(g.unicode)) quotes[slot].push_back(&g);
         }
-    }
-
-    static std::span<const Glyph* const> on(const std::vector<std::vector<const Glyph*>>& lists, std::uint32_t page) {
-        if (page >= lists.size()) return {};
-        return lists[page];
     }
 };
 
@@ -169,19 +169,22 @@ std::vector<GlyphShift> analyse_document_structure(std::vector<TextRun>& runs, c
 
     std::map<std::uint32_t, std::vector<std::size_t>> runs_by_page;
     for (std::size_t r = 0; r < runs.size(); ++r) runs_by_page[runs[r].page_index].push_back(r);
-    const PageBuckets buckets(document);
+    std::vector<std::uint32_t> pages;
+    for (const auto& entry : runs_by_page) pages.push_back(entry.first);
+    const PageBuckets buckets(document, std::move(pages));
 
+    std::size_t slot = 0;
     for (const auto& [page, page_runs] : runs_by_page) {
         StructureContext context{.runs = runs,
                                  .document = document,
                                  .index = index,
                                  .start_baselines = start_baselines,
                                  .page = StructurePage{.page = page,
-                                                       .glyphs = PageBuckets::on(buckets.glyphs, page),
+                                                       .glyphs = buckets.glyphs[slot],
                                                        .runs = page_runs,
-                                                       .toc_glyphs = PageBuckets::on(buckets.toc, page),
-                                                       .math_glyphs = PageBuckets::on(buckets.math, page),
-                                                       .quote_glyphs = PageBuckets::on(buckets.quotes, page)},
+                                                       .toc_glyphs = buckets.toc[slot],
+                                                       .math_glyphs = buckets.math[slot],
+                                                       .quote_glyphs = buckets.quotes[slot]},
                                  .claimed = {},
                                  .code_ids = {},
                                  .boxes = {},
@@ -199,6 +202,7 @@ std::vector<GlyphShift> analyse_document_structure(std::vector<TextRun>& runs, c
         context.boxes = code_line_boxes(groups, document, index);
         respace_page_groups(groups, context, shifts);
         relocate_code_side_labels(context);
+        ++slot;
     }
     return shifts;
 }

@@ -157,5 +157,17 @@ TEST(DocumentStructure, PagesAreIndependent) {
     EXPECT_FLOAT_EQ(page.runs[moved].baseline, 686);
 }
 
+TEST(DocumentStructure, GlyphOfAHugePageNumberSizesNothing) {
+    // Page lists are kept for the pages that have runs only: a glyph that
+    // claims page 4294967290 neither allocates a list per page up to it nor
+    // takes part.
+    StructurePageFixture page;
+    page.block({700}, {700});
+    const auto below = page.block({686}, {660});
+    page.source.add("x", 72, 672).page_index = 4294967290u;
+    page.pass();
+    EXPECT_FLOAT_EQ(page.runs[below[0]].baseline, 686);
+}
+
 }  // namespace
 }  // namespace zvk::rewrite
