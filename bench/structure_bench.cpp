@@ -6,7 +6,7 @@
 // glyphs, runs, contents, math and quote glyphs are bucketed by page once,
 // ids resolve through the index, and code lines take their pull-in band by
 // binary search, so the time per glyph stays flat from 35 to 350 pages
-// (about 1 µs a glyph, 0.73 s for the 350 pages, on the build machine).
+// (under 1 µs a glyph, 0.63 s for the 350 pages, on the build machine).
 //
 //     zvk_structure_bench
 #include <cstdio>
