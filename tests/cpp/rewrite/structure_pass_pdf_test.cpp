@@ -121,6 +121,8 @@ TEST(StructurePassPdf, CommentLabelAndNumberMoveWithTheirBlocksAndContentsStay) 
     const std::vector<TextRun> placed = runs;
     const std::vector<GlyphShift> shifts = analyse_document_structure(runs, extraction, state.glyph_index);
     const auto moved = [&](std::size_t r) { return runs[r].baseline - placed[r].baseline; };
+    ASSERT_EQ(runs.size(), placed.size());
+    EXPECT_TRUE(text_runs_are_finite(runs));
 
     // The listing moved up with the text above it (its paragraphs' short
     // translations leave holes) and is redrawn displaced.
