@@ -22,4 +22,15 @@ bool is_folio_text(std::string_view text) {
     return t.size() >= 2 && std::all_of(t.begin(), t.end(), roman);
 }
 
+bool is_folio_only_run(const TextRun& run, std::span<const Glyph> glyphs, const GlyphIdIndex& index) {
+    if (!is_folio_text(run.text) || run.source_glyph_ids.empty()) return false;
+    for (const std::uint32_t id : run.source_glyph_ids) {
+        const auto position = index.position(id);
+        if (!position || *position >= glyphs.size()) return false;
+        const std::string_view t = trim_white_space(glyphs[*position].unicode);
+        if (!t.empty() && !is_folio_text(t) && !is_single_numeral_char(t)) return false;
+    }
+    return true;
+}
+
 }  // namespace zvk::rewrite

@@ -3,8 +3,11 @@
 // whether a text reads as a page number (folio).
 #pragma once
 
+#include <span>
 #include <string_view>
 
+#include "content/records.h"
+#include "rewrite/geometry/glyph_id_index.h"
 #include "rewrite/placement/text_run.h"
 
 namespace zvk::rewrite {
@@ -18,5 +21,11 @@ bool is_dot_leader_run(const TextRun& run);
 // (A-Z folded, no other case mapping). A single Roman letter is no folio:
 // is_single_numeral_char asks about that.
 bool is_folio_text(std::string_view text);
+
+// A run that draws only a page number: its text is a folio, it has source
+// glyphs, and every one of them is found through the index and is blank, a
+// folio, or one digit or Roman-numeral letter. An id the index does not hold
+// makes it false.
+bool is_folio_only_run(const TextRun& run, std::span<const Glyph> glyphs, const GlyphIdIndex& index);
 
 }  // namespace zvk::rewrite

@@ -283,6 +283,11 @@ TEST(NumberedSectionHeadings, TextAndGlyphs) {
         {"2 Methods", "Times-Bold", 10, 495.5f, true},   // 4.5 apart: one line at size 10
         {"2 Methods", "Times-Bold", 10, 495.4f, false},  // two lines
         {"  2\tMethods  ", "Times-Bold", 10, 500, true},
+        {"10 Conclusions", "Times-Bold", 10, 500, true},
+        {"12.34\tX", "Times-Bold", 10, 500, true},
+        {"4 2D shapes", "Times-Bold", 10, 500, false},  // the words may not start with a digit
+        {"5\vX", "Times-Bold", 10, 500, false},        // a vertical tab is no separator here
+        {"1.2.3 Intro", "Times-Bold", 10, 500, false},
     };
     for (const Case& c : cases) {
         std::vector<Glyph> glyphs = {

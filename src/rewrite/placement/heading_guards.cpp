@@ -1,0 +1,104 @@
+#include "rewrite/placement/heading_guards.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <string>
+
+#include "base/text.h"
+#include "rewrite/geometry/geometry_predicates.h"
+#include "rewrite/geometry/glyph_classes.h"
+#include "rewrite/placement/run_folds.h"
+#include "segment/glyph_order.h"
+
+namespace zvk::rewrite {
+
+namespace {
+
+bool is_ascii_letters_only(std::string_view text) {
+    for (const char c : text) {
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return false;
+    }
+    return true;
+}
+
+// A small glyph of a run whose start baseline the move would cross, raised or
+// lowered from that baseline, under or over the heading.
+bool band_collides(const StructureGroup& c, float shift, const StructureContext& context) {
+    const float now = c.run_y_max;
+    const float target = now + shift;
+    const float lo = edge_min(now, target) + 0.5f;
+    const float hi = edge_max(now, target) - 0.5f;
+    GlyphIdSet heading_ids;
+    for (const std::size_t r : c.run_indices) {
+        heading_ids.insert(context.runs[r].source_glyph_ids.begin(), context.runs[r].source_glyph_ids.end());
+    }
+    for (const std::size_t r : context.page.runs) {
+        if (std::find(c.run_indices.begin(), c.run_indices.end(), r) != c.run_indices.end()) continue;
+        const TextRun& run = context.runs[r];
+        const float y0 = context.start_baselines[r];
+        if (!(lo < y0 && y0 < hi) || run.source_glyph_ids.empty()) continue;
+        float rs = run.font_size;
+        for (const std::uint32_t id : run.source_glyph_ids) {
+            if (const Glyph* g = glyph_for_id(context.document, context.index, id)) rs = edge_max(rs, g->font_size);
+        }
+        rs = edge_max(rs, 1.0f);
+        for (const std::uint32_t id : run.source_glyph_ids) {
+            const Glyph* g = glyph_for_id(context.document, context.index, id);
+            if (g == nullptr || heading_ids.contains(id) || trim_white_space(g->unicode).empty()) continue;
+            const float e = std::fabs(g->matrix[5] - y0);
+            if (!(e > 1.6f && e < rs && g->font_size <= 0.88f * rs)) continue;
+            const float x = g->matrix[4];
+            const float right = edge_max(g->bbox[2], x + (g->advance[0] > 0.0f ? g->advance[0] : 0.0f));
+            const float left = edge_min(x, g->bbox[0]);
+            if (right >= c.x_min - 1.0f && left <= c.x_max + 1.0f) return true;
+        }
+    }
+    return false;
+}
+
+// A line of formula glyphs (at least 4 in a math font, fewer than 8 plain
+// words' letters) right below the heading.
+bool formula_below(const StructureGroup& c, float s, const StructureContext& context) {
+    std::map<std::int32_t, std::uint64_t> math;
+    std::map<std::int32_t, std::uint64_t> letters;
+    for (const Glyph* g : context.page.glyphs) {
+        if (g->invisible || trim_white_space(g->unicode).empty()) continue;
+        const float below = c.glyph_y_max - g->matrix[5];
+        if (!(below >= 0.8f * s && below <= 8.0f * s)) continue;
+        const float x = g->matrix[4];
+        if (!(x >= c.x_min - s && x <= c.x_min + 28.0f * s)) continue;
+        if (!(g->font_size >= 0.7f * s)) continue;
+        const std::int32_t key = kept_line_key(g->matrix[5]);
+        if (is_math_font_name(g->font_name)) {
+            ++math[key];
+        } else if (is_ascii_letters_only(g->unicode)) {
+            ++letters[key];
+        }
+    }
+    for (const auto& [key, count] : math) {
+        if (count < 4) continue;
+        const auto it = letters.find(key);
+        if (it == letters.end() || it->second < 8) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool is_held_numbered_heading(const StructureGroup& group, float shift, const StructureContext& context) {
+    const std::string joined = join_run_texts_by_index(group.run_indices, context.runs);
+    std::vector<const Glyph*> glyphs;
+    for (const std::size_t r : group.run_indices) {
+        for (const std::uint32_t id : context.runs[r].source_glyph_ids) {
+            if (const Glyph* g = glyph_for_id(context.document, context.index, id)) glyphs.push_back(g);
+        }
+    }
+    if (!is_numbered_section_heading(trim_white_space(joined), glyphs)) return false;
+    const float s = edge_max(group.size, 1.0f);
+    if (!(std::fabs(shift) > 0.4f * s)) return false;
+    if (band_collides(group, shift, context)) return true;
+    return shift > 0.4f * s && formula_below(group, s, context);
+}
+
+}  // namespace zvk::rewrite

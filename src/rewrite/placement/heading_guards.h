@@ -1,0 +1,16 @@
+// Whether a numbered section heading must stay where it was placed although
+// respacing would move it: the move would carry it across a source line with
+// raised or lowered small glyphs under it, or lift it off a displayed formula
+// right below it.
+#pragma once
+
+#include "rewrite/placement/structure_group.h"
+
+namespace zvk::rewrite {
+
+// `shift` is the move respacing computed for the run group (before its small
+// corrections are dropped). True when the group reads as a numbered heading,
+// the shift exceeds 0.4 × its size and either guard applies.
+bool is_held_numbered_heading(const StructureGroup& group, float shift, const StructureContext& context);
+
+}  // namespace zvk::rewrite

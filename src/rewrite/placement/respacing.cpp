@@ -1,0 +1,212 @@
+#include "rewrite/placement/respacing.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "base/stable_sort.h"
+#include "base/text.h"
+#include "rewrite/geometry/glyph_classes.h"
+#include "rewrite/placement/code_side_labels.h"
+#include "rewrite/placement/folio_leader_tests.h"
+#include "rewrite/placement/heading_guards.h"
+#include "segment/glyph_order.h"
+
+namespace zvk::rewrite {
+
+namespace {
+
+enum class Role { Code, Text, Skip, Anchor };
+
+bool is_toc_kept(const Glyph& g) {
+    return g.disposition.state == DispositionState::KeptOriginal && g.disposition.payload == "toc";
+}
+
+// A contents page keeps its own layout: the group holds, or lies on the line
+// of, or among the lines of, glyphs kept as contents text.
+bool is_toc_anchor(const StructureGroup& c, const StructureContext& context) {
+    const float s = edge_max(c.size, 1.0f);
+    for (const std::size_t r : c.run_indices) {
+        for (const std::uint32_t id : context.runs[r].source_glyph_ids) {
+            const Glyph* g = glyph_for_id(context.document, context.index, id);
+            if (g != nullptr && is_toc_kept(*g)) return true;
+        }
+    }
+    const auto toc = context.page.toc_glyphs;
+    std::size_t nonblank = 0;
+    float ymin = NAN;
+    float ymax = NAN;
+    for (const Glyph* g : toc) {
+        if (std::fabs(g->matrix[5] - c.glyph_y_max) <= 0.8f * s) return true;
+        if (trim_white_space(g->unicode).empty()) continue;
+        ++nonblank;
+        ymin = edge_min(ymin, g->matrix[5]);
+        ymax = edge_max(ymax, g->matrix[5]);
+    }
+    return nonblank >= 3 && c.glyph_y_max >= ymin - 3.2f * s && c.glyph_y_min <= ymax + 3.2f * s;
+}
+
+Role classify(const StructureGroup& c, const StructureContext& context) {
+    if (c.is_code) return Role::Code;
+    if (is_folio_group(c, context)) return Role::Skip;
+    const bool leaders = std::all_of(c.run_indices.begin(), c.run_indices.end(),
+                                     [&](std::size_t r) { return is_dot_leader_text(context.runs[r].text); });
+    if (leaders) return Role::Skip;
+    if (is_toc_anchor(c, context)) return Role::Anchor;
+    if (!context.boxes.empty()) {
+        const bool beside_code = std::all_of(c.run_indices.begin(), c.run_indices.end(), [&](std::size_t r) {
+            return find_box_left_of_short_text(context.runs[r].source_glyph_ids, context.boxes, context.document,
+                                               context.index)
+                .has_value();
+        });
+        if (beside_code) return Role::Skip;
+    }
+    return Role::Text;
+}
+
+// Math-font glyphs on the group's first source line just left of it: the
+// group is an equation number beside a displayed formula.
+bool is_equation_number(const StructureGroup& c, float s1, const StructureContext& context) {
+    GlyphIdSet own;
+    for (const std::size_t r : c.run_indices) {
+        own.insert(context.runs[r].source_glyph_ids.begin(), context.runs[r].source_glyph_ids.end());
+    }
+    std::size_t count = 0;
+    for (const Glyph* g : context.page.math_glyphs) {
+        if (own.contains(g->id)) continue;
+        if (!(std::fabs(g->matrix[5] - c.glyph_y_max) <= 0.35f * s1)) continue;
+        const float x = g->matrix[4];
+        if (x > c.x_min - 12.0f * s1 && x < c.x_min) ++count;
+    }
+    return count >= 4;
+}
+
+// Large quote marks beside the group's first lines, not yet redrawn.
+std::vector<std::uint32_t> quotes_beside(const StructureGroup& c, float s1, const StructureContext& context) {
+    std::vector<std::uint32_t> ids;
+    for (const Glyph* g : context.page.quote_glyphs) {
+        if (context.claimed.contains(g->id) || context.quote_ids.contains(g->id)) continue;
+        const float y = g->matrix[5];
+        if (!(y <= c.glyph_y_max + 0.8f * s1 && y >= c.glyph_y_min - 1.4f * s1)) continue;
+        const float x = g->matrix[4];
+        if (!(x + 1.0f < c.x_min + 2.0f * s1)) continue;
+        const float right = edge_max(edge_max(g->bbox[0], g->bbox[2]), x + (g->advance[0] > 0.0f ? g->advance[0] : 0.0f));
+        if (!(right >= c.x_min - 8.0f * s1) || !(x <= c.x_max)) continue;
+        ids.push_back(g->id);
+    }
+    return ids;
+}
+
+}  // namespace
+
+bool is_folio_group(const StructureGroup& group, const StructureContext& context) {
+    if (group.run_indices.empty()) return false;
+    return std::all_of(group.run_indices.begin(), group.run_indices.end(), [&](std::size_t r) {
+        return is_folio_only_run(context.runs[r], context.document.glyphs, context.index);
+    });
+}
+
+void respace_page_groups(std::vector<StructureGroup>& groups, StructureContext& context,
+                         std::vector<GlyphShift>& shifts) {
+    stable_merge_sort(groups, [](const StructureGroup& a, const StructureGroup& b) {
+        return total_order_key(a.run_y_max) > total_order_key(b.run_y_max);
+    });
+    std::optional<StructureGroup> previous;
+    float carried = 0.0f;
+    bool held = false;
+    for (const StructureGroup& c : groups) {
+        const Role role = classify(c, context);
+        if (role == Role::Skip) continue;
+        if (role == Role::Anchor) {
+            previous = c;
+            carried = 0.0f;
+            continue;
+        }
+        const bool code_like = role == Role::Code;
+
+        float bits = 0.0f;
+        if (previous) {
+            const StructureGroup& p = *previous;
+            const float s = edge_max(std::isnan(c.size) ? p.size : edge_max(p.size, c.size), 1.0f);
+            const float d = p.glyph_y_min - c.glyph_y_max;
+            bool related;
+            if (code_like && p.is_code) {
+                related = std::fabs(p.x_min - c.x_min) < 16.0f * s;
+            } else {
+                const float overlap = edge_min(p.x_max, c.x_max) - edge_max(p.x_min, c.x_min);
+                related = std::fabs(p.x_min - c.x_min) < 4.0f * s || overlap > 1.5f * s;
+            }
+            enum class Case { Same, New, Continues } kind;
+            if (code_like || p.is_code) {
+                kind = d > 0.0f && related && d < 4.0f * s ? Case::Same : Case::New;
+            } else if (p.x_min < c.x_min && std::fabs(p.glyph_y_max - c.glyph_y_max) <= 0.45f * s &&
+                       c.x_min - p.x_min < 8.0f * s) {
+                if (related && d > 0.0f && d < 3.4f * s) {
+                    kind = Case::Same;
+                } else if (c.x_min < p.x_max + 4.0f * s) {
+                    kind = Case::Continues;
+                } else {
+                    kind = Case::New;
+                }
+            } else {
+                kind = related && d > 0.0f && d < 3.4f * s ? Case::Same : Case::New;
+            }
+            if (kind == Case::Same) {
+                const float gap = p.run_y_min - (c.run_y_max + carried);
+                bits = gap > d + 1.0f ? gap - d : 0.0f;
+            } else if (kind == Case::New) {
+                carried = 0.0f;
+                bits = 0.0f;
+            }
+            // C must not start above P's translation: when P's translation
+            // ends lower than its source and C would come closer to it than
+            // 0.85 × size, C goes down to the source distance (at least 1.05 ×
+            // size) below P's last run.
+            if (d > 0.0f && p.glyph_y_min > p.run_y_min + 0.5f) {
+                const float gap_now = p.run_y_min - (c.run_y_max + carried);
+                if (gap_now < 0.85f * s) bits = bits + gap_now - edge_max(d, 1.05f * s);
+            }
+        }
+
+        float total;
+        bool is_held = false;
+        if (!code_like && is_held_numbered_heading(c, carried + bits, context)) {
+            total = 0.0f;
+            is_held = true;
+        } else {
+            if (held && std::fabs(bits) < 0.7f * edge_max(c.size, 1.0f)) bits = 0.0f;
+            total = carried + bits;
+        }
+
+        if (!code_like) {
+            const float s1 = edge_max(c.size, 1.0f);
+            float applied = total;
+            if (std::fabs(total) > 0.4f && c.x_max - c.x_min <= 8.0f * s1 && is_equation_number(c, s1, context)) {
+                applied = 0.0f;
+            }
+            for (const std::size_t r : c.run_indices) context.runs[r].baseline += applied;
+            if (std::fabs(applied) > 0.4f) {
+                std::vector<std::uint32_t> quotes = quotes_beside(c, s1, context);
+                if (!quotes.empty()) {
+                    context.quote_ids.insert(quotes.begin(), quotes.end());
+                    shifts.push_back(GlyphShift{std::move(quotes), context.page.page, 0.0f, applied, NAN});
+                }
+            }
+        } else {
+            for (const CodeLineBox& box : context.boxes) {
+                if (c.glyph_y_max + 0.6f >= box.y && box.y + 0.6f >= c.glyph_y_min) {
+                    context.moves.push_back(CodeLineMove{context.page.page, box, total});
+                }
+            }
+            if (std::fabs(total) > 0.4f) shifts.push_back(GlyphShift{c.glyph_ids, context.page.page, 0.0f, total, NAN});
+        }
+
+        previous = c;
+        previous->run_y_max += total;
+        previous->run_y_min += total;
+        carried = total;
+        held = is_held;
+    }
+}
+
+}  // namespace zvk::rewrite

@@ -1,0 +1,171 @@
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "structure_fixture.h"
+
+namespace zvk::rewrite {
+namespace {
+
+using test::StructurePageFixture;
+
+// Two left-aligned paragraphs of size 10, the source 14 apart from P's last
+// line to C's first; P placed on its source lines and C at `c_placed`; a third
+// paragraph D 14 below C, placed 16 low like C would be after a hole.
+struct GapCase {
+    const char* name;
+    float c_placed;
+    float d_placed;
+    float c_expected;
+    float d_expected;
+};
+
+TEST(Respacing, GapBetweenBlocksReturnsToTheSourceGapAndCarriesOn) {
+    const GapCase cases[] = {
+        // A hole of 30 where the source had 14: C moves up 16, and D, placed
+        // 16 low as well, inherits the 16.
+        {"hole", 656, 642, 672, 658},
+        // 14.5 is not above 14 + 1: no correction; D, 14 below C, stays too.
+        {"within a point", 671.5f, 657.5f, 671.5f, 657.5f},
+    };
+    for (const GapCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        StructurePageFixture page;
+        page.block({700, 686}, {700, 686});
+        const auto cr = page.block({672}, {c.c_placed});
+        const auto dr = page.block({658}, {c.d_placed});
+        const std::vector<GlyphShift> shifts = page.pass();
+        EXPECT_TRUE(shifts.empty());
+        EXPECT_FLOAT_EQ(page.runs[cr[0]].baseline, c.c_expected);
+        EXPECT_FLOAT_EQ(page.runs[dr[0]].baseline, c.d_expected);
+    }
+}
+
+TEST(Respacing, OverlapGuardPushesABlockBelowATranslationThatEndsLow) {
+    // P's translation ends 3 lower than its source (683 against 686); C's first
+    // run is only 5 below it: C goes down by 5 - max(14, 10.5) = -9.
+    StructurePageFixture page;
+    page.block({700, 686}, {700, 683});
+    const auto c = page.block({672}, {678});
+    page.pass();
+    EXPECT_FLOAT_EQ(page.runs[c[0]].baseline, 669);
+}
+
+TEST(Respacing, UnrelatedBlockStartsANewFlowAndContinuingLineMovesWithItsLine) {
+    // G0 leaves a hole above P, so P moves up 16 and carries 16.
+    StructurePageFixture page;
+    page.block({730}, {730}, 72, 10, 75);
+    const auto p = page.block({716, 702}, {700, 686}, 72, 10, 75);  // x 72..147
+    // 60 right of P, overlapping it by 15 (not above 1.5 × 10): a new flow.
+    const auto unrelated = page.block({688}, {672}, 132, 10, 100);
+    page.pass();
+    EXPECT_FLOAT_EQ(page.runs[p[0]].baseline, 716);
+    EXPECT_FLOAT_EQ(page.runs[unrelated[0]].baseline, 672);
+
+    // A one-line block on P's first source line, 50 right of P's start and
+    // 20 right of its end: it continues P's line and moves with P.
+    StructurePageFixture line;
+    line.block({730}, {730}, 72, 10, 30);
+    const auto first = line.block({716}, {700}, 72, 10, 30);  // x 72..102
+    const auto beside = line.block({716}, {700}, 122, 10, 30);
+    line.pass();
+    EXPECT_FLOAT_EQ(line.runs[first[0]].baseline, 716);
+    EXPECT_FLOAT_EQ(line.runs[beside[0]].baseline, 716);
+}
+
+TEST(Respacing, FoliosAndLeaderRowsNeitherMoveNorBreakTheFlow) {
+    StructurePageFixture page;
+    page.block({700, 686}, {700, 686});
+    // A page number "12" whose glyphs are digits, and a row of leader dots,
+    // between P and C: skipped, so C is still measured from P.
+    const auto folio_ids = page.text("12", 300, 679);
+    const std::size_t folio = page.run("12", folio_ids, 300, 650);
+    const auto dots = page.text("....", 72, 678);
+    const std::size_t leader = page.run("....", dots, 72, 660);
+    const auto c = page.block({672}, {656});
+    page.pass();
+    EXPECT_FLOAT_EQ(page.runs[folio].baseline, 650);
+    EXPECT_FLOAT_EQ(page.runs[leader].baseline, 660);
+    EXPECT_FLOAT_EQ(page.runs[c[0]].baseline, 672);
+}
+
+TEST(Respacing, ContentsPageAnchorsItsBlockAndRestartsTheFlow) {
+    StructurePageFixture page;
+    page.block({730}, {730});
+    // A page label kept as contents text on the anchor's source line.
+    Glyph& label = page.source.add("7", 500, 716);
+    label.disposition = GlyphDisposition::kept_original("toc");
+    const auto anchor = page.block({716}, {700});  // a hole of 30: would move 16
+    // Placed on its source gap below the anchor: with the anchor's 16 carried
+    // it would move to 702; the anchor restarts the flow, so it stays.
+    const auto below = page.block({702}, {686});
+    page.pass();
+    EXPECT_FLOAT_EQ(page.runs[anchor[0]].baseline, 700);
+    EXPECT_FLOAT_EQ(page.runs[below[0]].baseline, 686);
+}
+
+TEST(Respacing, EquationNumberStaysButTheFlowStillCarriesItsShift) {
+    StructurePageFixture page;
+    page.block({700}, {700}, 400, 10, 30);
+    // A gap of 19 where the source had 14: the number group (width 30)
+    // would move up by 5.
+    const auto number = page.block({686}, {681}, 400, 10, 30);
+    for (int i = 0; i < 4; ++i) {
+        Glyph& g = page.source.add("x", 300 + 20.0f * static_cast<float>(i), 686);
+        g.font_name = "CMMI10";
+    }
+    const auto next = page.block({672}, {666}, 400, 10, 30);
+    page.pass();
+    EXPECT_FLOAT_EQ(page.runs[number[0]].baseline, 681);
+    // Inherits 5, and its own gap after that is the source gap.
+    EXPECT_FLOAT_EQ(page.runs[next[0]].baseline, 671);
+}
+
+TEST(Respacing, CodeMovesByRedrawOnlyBeyondFourTenthsOfAPoint) {
+    // Code under a text block that moves up by 6 moves by 6 and is redrawn;
+    // its line boxes are recorded either way.
+    StructurePageFixture six;
+    six.block({700}, {700});
+    six.block({686}, {680});
+    const auto code = six.text("x = 1", 72, 672, 10, "Courier");
+    const auto comma = six.text(";", 100, 672);  // a text-font glyph beside the line
+    const std::vector<GlyphShift> moved = six.pass();
+    ASSERT_EQ(moved.size(), 1u);
+    std::vector<std::uint32_t> expected = code;
+    expected.insert(expected.end(), comma.begin(), comma.end());
+    EXPECT_EQ(moved[0].glyph_ids, expected);
+    EXPECT_FLOAT_EQ(moved[0].dy, 6);
+    EXPECT_EQ(moved[0].dx, 0);
+    EXPECT_TRUE(std::isnan(moved[0].baseline));
+
+    // Shifts that nearly cancel: G2 goes down 9 (its predecessor's
+    // translation ends low), and the code below it comes back up 9.3, since
+    // G2's last run stood 9.3 above its source: 0.3 in all, no redraw.
+    StructurePageFixture small;
+    small.block({700, 686}, {700, 683});
+    small.block({672, 658}, {678, 667.3f});
+    const auto code2 = small.text("y = 2", 72, 644, 10, "Courier");
+    const auto label = small.text("ok", 140, 644);
+    const std::size_t label_run = small.run("ok", label, 200, 600);
+    EXPECT_TRUE(small.pass().empty());
+    // The label beside the line follows the box: x to its source, baseline
+    // to the box plus the (small) move.
+    EXPECT_FLOAT_EQ(small.runs[label_run].x, 140);
+    EXPECT_NEAR(small.runs[label_run].baseline, 644.3f, 1e-3);
+}
+
+TEST(Respacing, LargeQuoteBesideAMovedBlockIsRedrawnOnce) {
+    StructurePageFixture page;
+    page.block({700}, {700});
+    page.block({686}, {680});  // moves up 6
+    Glyph& quote = page.source.add("\u201C", 60, 686, 20);
+    const std::uint32_t quote_id = quote.id;
+    page.block({680}, {674});  // would reach the quote too, also moved
+    const std::vector<GlyphShift> shifts = page.pass();
+    ASSERT_EQ(shifts.size(), 1u);
+    EXPECT_EQ(shifts[0].glyph_ids, std::vector<std::uint32_t>{quote_id});
+    EXPECT_FLOAT_EQ(shifts[0].dy, 6);
+}
+
+}  // namespace
+}  // namespace zvk::rewrite
