@@ -194,6 +194,15 @@ TEST(RunInHeadingMerge, LeftUnmergedWhenTooNarrowTooTallOrWithoutFont) {
         EXPECT_EQ(view(d.runs), before);
     }
     {
+        SCOPED_TRACE("a heading run on another page");
+        Doc d;
+        const Pair p = heading_pair(d, "Proof.", "abcdefghijkl");
+        d.place("\u8BC1", p.heading, 72, 750, 1);
+        const std::vector<RunView> before = view(d.runs);
+        d.merge();
+        EXPECT_EQ(view(d.runs), before);
+    }
+    {
         SCOPED_TRACE("no output font for the body");
         Doc d;
         heading_pair(d, "Proof.", "abcdefghijkl");
