@@ -23,9 +23,10 @@ namespace zvk::rewrite {
 // Rebuilds `runs`: the runs of every merged pair leave the list, the other
 // runs keep their order and the merged texts' runs follow at the end. The dx
 // of a redraw request on a closed-up line moves with it. Never fails; a pair
-// that fails a test stays as placed. Only one page is touched per pair: a
-// paragraph placed over a page break is measured on the heading's page, and
-// is only re-set as a whole when all of it lies there.
+// that fails a test stays as placed. A paragraph placed over a page break
+// is measured on the heading's page only: its runs there may close up
+// beside the heading, but it is set again as a whole only when all of it
+// lies on that page (else the next page's text would land on this one).
 void merge_run_in_headings(std::vector<TextRun>& runs, std::span<const Glyph> glyphs, const GlyphIdIndex& index,
                            std::span<const FontEntry> fonts, std::vector<GlyphShift>& shifts);
 
