@@ -301,7 +301,9 @@ std::vector<BlockShift> reflow_bullet_blocks(std::span<const SegmentBlock> block
     for (const SegmentBlock& block : blocks) {
         if (block.baselines.empty()) continue;  // never built so; nothing to set the lines on
         const float width = block.x_max - block.x_min;
-        if (8.0f * block.font_size > width) continue;
+        // A width that is no number would set every run at a NaN x, which
+        // no content stream can hold: such a block stays as it was.
+        if (!(8.0f * block.font_size <= width) || !std::isfinite(width)) continue;
         const FontEntry* font = block_font(block, fonts, styles);
         if (font == nullptr) continue;
         std::optional<Layout> layout = lay_out(block, font->font, width, base);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <optional>
 #include <set>
@@ -149,6 +150,7 @@ TEST(BulletReflow, WidthAndSquareDecideWhetherABlockIsSetAgain) {
         {"two items need the square", block({item("\u7532", "", {1}), item("\u4E59", "", {2})}, {700}), false, false},
         {"a bullet needs the square", with_bullet, false, false},
         {"a character no font maps", block({item("\u7532~", "", {1})}, {700}), true, false},
+        {"a right edge that is no number", block({item("\u7532", "", {1})}, {700}, std::nanf("")), true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
