@@ -209,23 +209,23 @@ std::optional<HeadingMerge> merge_pair(const std::vector<TextRun>& runs, const R
     merge.body_line_y = body_y;
     const TextRun& h0 = *hr.front();
     const TextRun& b0 = *br.front();
-    const JustifiedRunSpec heading_line{.page_index = p,
+    const JustifiedRunPlace heading_line{.page_index = p,
                                         .fill_color = h0.fill_color,
                                         .size = s,
                                         .skew = h0.skew,
                                         .width = width,
                                         .font_resource = h0.font_resource};
     const auto add_heading_line = [&](const std::string& line, float x, float baseline) {
-        JustifiedRunSpec spec = heading_line;
-        spec.x = x;
-        spec.baseline = baseline;
-        merge.new_runs.push_back(build_justified_text_run(spec, line, font_h->font, ids));
+        JustifiedRunPlace place = heading_line;
+        place.x = x;
+        place.baseline = baseline;
+        merge.new_runs.push_back(build_justified_text_run(place, line, font_h->font, ids));
     };
     const auto add_body_lines = [&](const std::vector<std::string>& lines, float first_x, float first_width,
                                     float first_y, float later_y0, std::size_t later_from) {
         for (std::size_t i = 0; i < lines.size(); ++i) {
             const bool first = i < later_from;
-            const JustifiedRunSpec spec{.page_index = p,
+            const JustifiedRunPlace place{.page_index = p,
                                         .fill_color = b0.fill_color,
                                         .x = first ? first_x : h.left,
                                         .baseline = first ? first_y : later_y0 - static_cast<float>(i) * pitch,
@@ -234,7 +234,7 @@ std::optional<HeadingMerge> merge_pair(const std::vector<TextRun>& runs, const R
                                         .width = first ? first_width : width,
                                         .font_resource = b0.font_resource,
                                         .justify = has_joinable_next_line(lines, i)};
-            merge.new_runs.push_back(build_justified_text_run(spec, lines[i], font_b->font, ids));
+            merge.new_runs.push_back(build_justified_text_run(place, lines[i], font_b->font, ids));
         }
     };
 
@@ -327,23 +327,23 @@ std::string join_run_texts(std::span<const TextRun* const> runs, const SubsetFon
     return out;
 }
 
-TextRun build_justified_text_run(const JustifiedRunSpec& spec, std::string_view text, const SubsetFont& font,
+TextRun build_justified_text_run(const JustifiedRunPlace& place, std::string_view text, const SubsetFont& font,
                                  std::vector<std::uint32_t> source_glyph_ids) {
     static const DigitPairWidthMap kNoPairs;
     TextRun run;
-    run.fill_color = spec.fill_color;
+    run.fill_color = place.fill_color;
     run.output_glyph_ids = collect_text_glyph_ids(text, font);
-    run.font_resource = std::string(spec.font_resource);
+    run.font_resource = std::string(place.font_resource);
     run.text = std::string(text);
     run.source_glyph_ids = std::move(source_glyph_ids);
-    run.advances = collect_char_advances(text, font, spec.size);
-    run.gap_adjustments = cjk_justification_spacing(text, font, spec.justify, kNoPairs, spec.size, spec.width);
+    run.advances = collect_char_advances(text, font, place.size);
+    run.gap_adjustments = cjk_justification_spacing(text, font, place.justify, kNoPairs, place.size, place.width);
     run.marker_flags.assign(count_scalar_values(text), 0);
-    run.page_index = spec.page_index;
-    run.x = spec.x;
-    run.baseline = spec.baseline;
-    run.font_size = spec.size;
-    run.skew = spec.skew;
+    run.page_index = place.page_index;
+    run.x = place.x;
+    run.baseline = place.baseline;
+    run.font_size = place.size;
+    run.skew = place.skew;
     run.marker_size_factor = 1.0f;
     run.marker_rise_factor = 0.0f;
     return run;

@@ -41,7 +41,7 @@ std::string join_run_texts(std::span<const TextRun* const> runs, const SubsetFon
 
 // One line of text as a run, its CJK gaps spread to `width` when `justify`
 // holds and the line is nearly full.
-struct JustifiedRunSpec {
+struct JustifiedRunPlace {
     std::uint32_t page_index = 0;
     Color fill_color;
     float x = 0.0f;
@@ -52,7 +52,7 @@ struct JustifiedRunSpec {
     std::string_view font_resource;
     bool justify = false;
 };
-TextRun build_justified_text_run(const JustifiedRunSpec& spec, std::string_view text, const SubsetFont& font,
+TextRun build_justified_text_run(const JustifiedRunPlace& place, std::string_view text, const SubsetFont& font,
                                  std::vector<std::uint32_t> source_glyph_ids);
 
 // The glyphs the ids name, in the ids' order; ids the index lacks (or maps
