@@ -16,6 +16,7 @@
 #include "base/utf8.h"
 #include "font/subset_check.h"
 #include "rewrite/output/rewrite_document.h"
+#include "rewrite/placement/bullet_reflow.h"
 #include "rewrite/structure/segment_blocks.h"
 #include "support/temp_dir.h"
 #include "translate/stand_in_translator.h"
@@ -136,6 +137,79 @@ TEST(BulletedContents, OneBlockWhoseItemsTheOutputFontCovers) {
             return entry.font.glyphs.contains(static_cast<std::uint32_t>(mark));
         })) << static_cast<std::uint32_t>(mark);
     }
+}
+
+// The same page placed, analysed again and re-flowed: the block's glyphs
+// are all drawn anew, its placed runs give way to one set of runs that
+// carry the whole block, the items come in order with squares between them
+// inside the block's width, and the page's other text stays.
+TEST(BulletedContents, ReflowSetsTheItemsAgainInsideTheBlock) {
+    if (!have_reportlab()) GTEST_SKIP() << "reportlab missing";
+    zvk::test::TempDir dir;
+    const std::string source_path = dir.file("contents.pdf");
+    ASSERT_TRUE(make_source(source_path));
+    auto document = load_pdf_document(source_path, LoadOptions{});
+    ASSERT_TRUE(document) << document.error().display();
+    auto extraction = extract_document_default_limits(*document);
+    ASSERT_TRUE(extraction) << extraction.error().display();
+    test::StandInTranslator stand_in;
+    TranslateOptions translate_options;
+    translate_options.model = "m";
+    const auto outcome = translate_document(*extraction, translate_options, stand_in.translator(), 1);
+    ASSERT_TRUE(outcome) << outcome.error().display();
+
+    const RewriteOptions options;
+    Result<RewriteState> begun = begin_rewrite(*extraction, *outcome, options);
+    ASSERT_TRUE(begun) << begun.error().display();
+    RewriteState& state = *begun;
+    load_rewrite_fonts(*document, *extraction, *outcome, options, state);
+    if (state.font_entries.empty()) GTEST_SKIP() << "no CJK font found";
+    place_translations(*extraction, *outcome, options, state);
+
+    const std::vector<SegmentBlock> blocks =
+        analyse_segment_blocks(outcome->translations, extraction->glyphs, state.glyph_index, {});
+    ASSERT_EQ(blocks.size(), 1u);
+    const SegmentBlock& block = blocks.front();
+    GlyphIdSet set(block.bullet_glyph_ids.begin(), block.bullet_glyph_ids.end());
+    std::string expected_text;
+    for (const BlockItem& item : block.items) {
+        set.insert(item.glyph_ids.begin(), item.glyph_ids.end());
+        set.insert(item.run_glyph_ids.begin(), item.run_glyph_ids.end());
+        expected_text += item.text + item.run_text;
+    }
+    const auto touches_block = [&](const TextRun& run) {
+        return std::ranges::any_of(run.source_glyph_ids, [&](std::uint32_t id) { return set.contains(id); });
+    };
+    const auto others_before = std::ranges::count_if(state.page_runs, [&](const TextRun& r) { return !touches_block(r); });
+    ASSERT_GT(others_before, 0);  // the heading's translation
+
+    BulletReflowState reflow{state.page_runs, state.keep_reasons, state.replaced_glyph_ids, state.toc_redraw_ids};
+    reflow_bullet_blocks(blocks, state.font_entries, state.font_styles, state.size_ladder.k0, reflow);
+
+    for (const std::uint32_t id : set) {
+        EXPECT_TRUE(state.replaced_glyph_ids.contains(id)) << id;
+        EXPECT_FALSE(state.keep_reasons.contains(id)) << id;
+    }
+    std::vector<std::uint32_t> all_ids(set.begin(), set.end());
+    std::ranges::sort(all_ids);
+    std::string drawn;
+    std::size_t squares = 0;
+    for (const TextRun& run : state.page_runs) {
+        if (!touches_block(run)) continue;
+        EXPECT_EQ(run.source_glyph_ids, all_ids) << run.text;
+        EXPECT_GE(run.x, block.x_min - 0.01f) << run.text;
+        EXPECT_LE(text_run_right_end(run), block.x_max + 0.5f) << run.text;
+        if (run.text == "\u25A0") {
+            ++squares;
+        } else {
+            drawn += run.text;
+        }
+    }
+    EXPECT_EQ(drawn, expected_text);
+    EXPECT_GE(squares, 1u);
+    EXPECT_LT(squares, block.items.size());
+    EXPECT_EQ(std::ranges::count_if(state.page_runs, [&](const TextRun& r) { return !touches_block(r); }),
+              others_before);
 }
 
 }  // namespace

@@ -1,0 +1,419 @@
+#include "rewrite/placement/run_in_heading_merge.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "base/ascii.h"
+#include "base/text.h"
+#include "base/utf8.h"
+#include "font/font_style.h"
+#include "layout/block_classes.h"
+#include "layout/justify.h"
+#include "layout/measure.h"
+#include "layout/wrap.h"
+#include "rewrite/geometry/glyph_classes.h"
+#include "rewrite/placement/paragraph_refit.h"
+#include "rewrite/placement/run_folds.h"
+#include "rewrite/placement/run_groups.h"
+#include "rewrite/placement/run_orders.h"
+#include "segment/glyph_order.h"
+
+namespace zvk::rewrite {
+
+namespace {
+
+constexpr float kLargest = std::numeric_limits<float>::max();
+constexpr float kLowest = -std::numeric_limits<float>::max();
+
+bool holds_ascii_letter(std::string_view text) {
+    return std::any_of(text.begin(), text.end(), [](char c) { return is_ascii_letter(static_cast<unsigned char>(c)); });
+}
+
+std::size_t count_ascii_letters(std::span<const Glyph* const> glyphs) {
+    std::size_t n = 0;
+    for (const Glyph* g : glyphs) {
+        for (const char c : g->unicode) n += is_ascii_letter(static_cast<unsigned char>(c)) ? 1 : 0;
+    }
+    return n;
+}
+
+const FontEntry* font_named(std::span<const FontEntry> fonts, std::string_view name) {
+    for (const FontEntry& entry : fonts) {
+        if (entry.resource_name == name) return &entry;
+    }
+    return nullptr;
+}
+
+// A group's source glyphs, origin x ascending.
+struct GroupGlyphs {
+    std::vector<const Glyph*> by_x;
+    std::size_t ascii_letters = 0;
+};
+
+// What a group that passes as a heading measures in the source.
+struct HeadingShape {
+    float size = 1.0f;  // s
+    float line_y = 0.0f;
+    float left = 0.0f;
+    float right = 0.0f;
+    std::uint32_t page = 0;
+};
+
+std::optional<HeadingShape> heading_shape(std::span<const Glyph* const> g) {
+    if (g.size() < 3) return std::nullopt;
+    std::size_t letter_glyphs = 0;
+    bool any_bold = false;
+    std::string joined;
+    for (const Glyph* glyph : g) {
+        joined += glyph->unicode;
+        if (!holds_ascii_letter(glyph->unicode)) continue;
+        ++letter_glyphs;
+        const bool bold = is_bold_style(classify_font_name(glyph->font_name));
+        if (!bold && !is_math_font_name(glyph->font_name)) return std::nullopt;
+        any_bold = any_bold || bold;
+    }
+    if (letter_glyphs < 2 || letter_glyphs > 80 || !any_bold) return std::nullopt;
+    const std::string_view text = trim_white_space(joined);
+    if (text.empty() || !(text.ends_with(".") || text.ends_with(":") || text.ends_with("\u3002"))) return std::nullopt;
+
+    HeadingShape h;
+    float low = g.front()->matrix[5];
+    float high = low;
+    h.line_y = 0.0f;
+    h.left = kLargest;
+    h.right = kLowest;
+    for (const Glyph* glyph : g) {
+        h.size = edge_max(h.size, glyph->font_size);
+        low = edge_min(low, glyph->matrix[5]);
+        high = edge_max(high, glyph->matrix[5]);
+        h.line_y = edge_max(h.line_y, glyph->matrix[5]);
+        h.left = edge_min(h.left, glyph_box_left(*glyph));
+        h.right = edge_max(h.right, glyph_box_right(*glyph));
+    }
+    if (!(high - low <= 0.45f * h.size)) return std::nullopt;
+    h.page = g.front()->page_index;
+    return h;
+}
+
+struct HeadingMerge {
+    std::vector<std::size_t> removed_runs;
+    std::vector<TextRun> new_runs;
+    std::vector<std::uint32_t> body_ids;
+    std::uint32_t page = 0;  // of the heading, and of the line whose redraws follow the shift
+    float shift = 0.0f;
+    float body_line_y = 0.0f;
+};
+
+std::vector<const TextRun*> runs_on_page(const std::vector<TextRun>& runs, std::span<const std::size_t> indices,
+                                         std::uint32_t page) {
+    std::vector<const TextRun*> out;
+    for (const std::size_t r : indices) {
+        if (runs[r].page_index == page) out.push_back(&runs[r]);
+    }
+    order_runs_by_baseline(out);
+    return out;
+}
+
+// The body for a heading: of the page's candidates, the one whose glyphs on
+// the heading's line start leftmost while some of them start right of the
+// heading. The earlier group wins a tie.
+std::optional<std::size_t> find_body(const HeadingShape& h, std::size_t heading, std::span<const std::size_t> candidates,
+                                     std::span<const GroupGlyphs> groups) {
+    std::optional<std::size_t> body;
+    float best = kLargest;
+    for (const std::size_t c : candidates) {
+        if (c == heading) continue;
+        bool starts_right = false;
+        float start = kLargest;
+        bool any_on_line = false;
+        for (const Glyph* g : groups[c].by_x) {
+            if (!(std::fabs(g->matrix[5] - h.line_y) <= 1.6f)) continue;
+            const float x = g->matrix[4];
+            starts_right = starts_right || (x > h.right - 0.5f && x < best);
+            start = any_on_line ? edge_min(start, x) : x;
+            any_on_line = true;
+        }
+        if (!starts_right) continue;
+        if (start < best) {
+            best = start;
+            body = c;
+        }
+    }
+    return body;
+}
+
+struct PairFonts {
+    const FontEntry* heading = nullptr;
+    const FontEntry* body = nullptr;
+};
+
+std::optional<HeadingMerge> merge_pair(const std::vector<TextRun>& runs, const RunGroup& heading_group,
+                                       const RunGroup& body_group, const HeadingShape& h,
+                                       std::span<const Glyph* const> body_glyphs, std::span<const FontEntry> fonts) {
+    const std::uint32_t p = h.page;
+    float right = h.right;
+    for (const Glyph* g : body_glyphs) {
+        if (g->page_index == p) right = edge_max(right, glyph_box_right(*g));
+    }
+    const float width = right - h.left;
+    if (8.0f * h.size > width) return std::nullopt;
+
+    // The heading is set on its own page; runs of it elsewhere would be
+    // carried there.
+    const std::vector<const TextRun*> hr = runs_on_page(runs, heading_group.run_indices, p);
+    const std::vector<const TextRun*> br = runs_on_page(runs, body_group.run_indices, p);
+    if (hr.size() != heading_group.run_indices.size() || br.empty()) return std::nullopt;
+    const bool body_elsewhere = br.size() != body_group.run_indices.size();
+
+    const FontEntry* font_h = font_named(fonts, hr.front()->font_resource);
+    const FontEntry* font_b = font_named(fonts, br.front()->font_resource);
+    if (font_h == nullptr || font_b == nullptr) return std::nullopt;
+
+    std::string th = join_run_texts(hr, font_h->font);
+    const std::string tb = join_run_texts(br, font_b->font);
+    if (th.empty() || !(th.ends_with(".") || th.ends_with(":") || th.ends_with("\u3002") || th.ends_with("\uFF1A"))) {
+        th += "\u3002";
+    }
+    if (trim_white_space(th).empty() || trim_white_space(tb).empty()) return std::nullopt;
+
+    float s = h.size;
+    for (const TextRun* r : br) s = edge_max(s, r->font_size);
+    s = edge_max(s, 1.0f);
+    const float gap = 0.4f * s;
+    const float heading_width = text_width(th, font_h->font, s);
+    const float top = max_run_baseline(hr, br, kLowest);
+    float pitch = 1.55f * s;
+    if (br.size() > 1) {
+        pitch = std::fabs(br[0]->baseline - br[1]->baseline);
+        if (pitch < 1.15f * s) pitch = 1.15f * s;
+        if (pitch > 1.85f * s) pitch = 1.85f * s;
+    }
+    std::vector<std::uint32_t> ids = heading_group.key;
+    ids.insert(ids.end(), body_group.key.begin(), body_group.key.end());
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    const float body_y = max_run_baseline(br, {}, kLowest);
+    float body_x = kLargest;
+    for (const TextRun* r : br) {
+        if (std::fabs(r->baseline - body_y) <= 0.8f) body_x = edge_min(body_x, r->x);
+    }
+    const float after = h.left + heading_width + gap;
+
+    HeadingMerge merge;
+    merge.page = p;
+    merge.body_ids = body_group.key;
+    merge.body_line_y = body_y;
+    const TextRun& h0 = *hr.front();
+    const TextRun& b0 = *br.front();
+    const JustifiedRunPlace heading_line{.page_index = p,
+                                        .fill_color = h0.fill_color,
+                                        .size = s,
+                                        .skew = h0.skew,
+                                        .width = width,
+                                        .font_resource = h0.font_resource};
+    const auto add_heading_line = [&](const std::string& line, float x, float baseline) {
+        JustifiedRunPlace place = heading_line;
+        place.x = x;
+        place.baseline = baseline;
+        merge.new_runs.push_back(build_justified_text_run(place, line, font_h->font, ids));
+    };
+    const auto add_body_lines = [&](const std::vector<std::string>& lines, float first_x, float first_width,
+                                    float first_y, float later_y0, std::size_t later_from) {
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const bool first = i < later_from;
+            const JustifiedRunPlace place{.page_index = p,
+                                        .fill_color = b0.fill_color,
+                                        .x = first ? first_x : h.left,
+                                        .baseline = first ? first_y : later_y0 - static_cast<float>(i) * pitch,
+                                        .size = s,
+                                        .skew = b0.skew,
+                                        .width = first ? first_width : width,
+                                        .font_resource = b0.font_resource,
+                                        .justify = has_joinable_next_line(lines, i)};
+            merge.new_runs.push_back(build_justified_text_run(place, lines[i], font_b->font, ids));
+        }
+    };
+
+    if (has_side_by_side_runs(br) && body_x + 0.6f >= after) {
+        // The body's first line already sits beside the heading: keep the
+        // body as placed and close the gap the translated heading leaves.
+        const auto lines = wrap_text_plain(th, font_h->font, s, width, width);
+        if (!lines || lines->empty()) return std::nullopt;
+        for (std::size_t i = 0; i < lines->size(); ++i) {
+            add_heading_line((*lines)[i], h.left, top - static_cast<float>(i) * pitch);
+        }
+        merge.shift = std::min(after - body_x, 0.0f);
+        for (const std::size_t r : body_group.run_indices) {
+            TextRun copy = runs[r];
+            copy.source_glyph_ids = ids;
+            if (merge.shift < -0.4f && copy.page_index == p && std::fabs(copy.baseline - body_y) <= 0.8f) {
+                copy.x += merge.shift;
+            }
+            merge.new_runs.push_back(std::move(copy));
+        }
+    } else {
+        // Setting the body again would pull text from the next page onto
+        // this one.
+        if (body_elsewhere) return std::nullopt;
+        const float hw = heading_width + gap;
+        if (width >= 2.0f * s + hw) {
+            const float first_width = std::max(width - hw, s);
+            const auto lines = wrap_text_plain(tb, font_b->font, s, first_width, width);
+            if (!lines || lines->empty()) return std::nullopt;
+            add_heading_line(th, h.left, top);
+            add_body_lines(*lines, h.left + hw, first_width, top, top, 1);
+        } else {
+            const auto heading_lines = wrap_text_plain(th, font_h->font, s, width, width);
+            if (!heading_lines || heading_lines->empty()) return std::nullopt;
+            const float body_top = top - static_cast<float>(heading_lines->size()) * pitch;
+            const auto lines = wrap_text_plain(tb, font_b->font, s, width, width);
+            if (!lines || lines->empty()) return std::nullopt;
+            for (std::size_t i = 0; i < heading_lines->size(); ++i) {
+                add_heading_line((*heading_lines)[i], h.left, top - static_cast<float>(i) * pitch);
+            }
+            add_body_lines(*lines, h.left, width, body_top, body_top, 0);
+        }
+    }
+    merge.removed_runs = heading_group.run_indices;
+    merge.removed_runs.insert(merge.removed_runs.end(), body_group.run_indices.begin(), body_group.run_indices.end());
+    return merge;
+}
+
+bool shares_id(std::span<const std::uint32_t> ids, std::span<const std::uint32_t> sorted_key) {
+    return std::any_of(ids.begin(), ids.end(),
+                       [&](std::uint32_t id) { return std::binary_search(sorted_key.begin(), sorted_key.end(), id); });
+}
+
+}  // namespace
+
+std::vector<const Glyph*> glyphs_for_ids(std::span<const std::uint32_t> ids, const GlyphIdIndex& index,
+                                         std::span<const Glyph> glyphs) {
+    std::vector<const Glyph*> out;
+    out.reserve(ids.size());
+    for (const std::uint32_t id : ids) {
+        const std::optional<std::size_t> pos = index.position(id);
+        if (pos && *pos < glyphs.size()) out.push_back(&glyphs[*pos]);
+    }
+    return out;
+}
+
+bool has_side_by_side_runs(std::span<const TextRun* const> runs) {
+    std::vector<const TextRun*> text;
+    for (const TextRun* r : runs) {
+        if (!trim_white_space(r->text).empty()) text.push_back(r);
+    }
+    if (text.size() < 2) return false;
+    order_runs_by_position(text);
+    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+        const TextRun& a = *text[i];
+        const TextRun& b = *text[i + 1];
+        if (!(std::fabs(a.baseline - b.baseline) <= 0.8f)) continue;
+        if (b.x > text_run_right_end(a) + 0.45f * edge_max(a.font_size, 1.0f)) return true;
+    }
+    return false;
+}
+
+std::string join_run_texts(std::span<const TextRun* const> runs, const SubsetFont& font) {
+    std::vector<std::string> texts;
+    texts.reserve(runs.size());
+    for (const TextRun* r : runs) texts.push_back(r->text);
+    if (font.glyphs.contains(U' ')) return join_texts_with_word_space(texts);
+    std::string out;
+    for (const std::string& t : texts) out += trim_white_space(t);
+    return out;
+}
+
+TextRun build_justified_text_run(const JustifiedRunPlace& place, std::string_view text, const SubsetFont& font,
+                                 std::vector<std::uint32_t> source_glyph_ids) {
+    static const DigitPairWidthMap kNoPairs;
+    TextRun run;
+    run.fill_color = place.fill_color;
+    run.output_glyph_ids = collect_text_glyph_ids(text, font);
+    run.font_resource = std::string(place.font_resource);
+    run.text = std::string(text);
+    run.source_glyph_ids = std::move(source_glyph_ids);
+    run.advances = collect_char_advances(text, font, place.size);
+    run.gap_adjustments = cjk_justification_spacing(text, font, place.justify, kNoPairs, place.size, place.width);
+    run.marker_flags.assign(count_scalar_values(text), 0);
+    run.page_index = place.page_index;
+    run.x = place.x;
+    run.baseline = place.baseline;
+    run.font_size = place.size;
+    run.skew = place.skew;
+    run.marker_size_factor = 1.0f;
+    run.marker_rise_factor = 0.0f;
+    return run;
+}
+
+void merge_run_in_headings(std::vector<TextRun>& runs, std::span<const Glyph> glyphs, const GlyphIdIndex& index,
+                           std::span<const FontEntry> fonts, std::vector<GlyphShift>& shifts) {
+    if (runs.empty()) return;
+    const std::vector<RunGroup> groups = group_runs_by_source_ids(runs);
+
+    // Each group's glyphs once, and per page the groups that could be a
+    // body there: a heading only looks at its own page's candidates.
+    std::vector<GroupGlyphs> group_glyphs(groups.size());
+    std::unordered_map<std::uint32_t, std::vector<std::size_t>> bodies_by_page;
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+        GroupGlyphs& gg = group_glyphs[i];
+        gg.by_x = glyphs_for_ids(groups[i].key, index, glyphs);
+        sort_origin_x(gg.by_x);
+        gg.ascii_letters = count_ascii_letters(gg.by_x);
+        if (!gg.by_x.empty() && gg.ascii_letters >= 12) bodies_by_page[gg.by_x.front()->page_index].push_back(i);
+    }
+
+    std::unordered_set<std::size_t> used;  // group positions; a key names one group
+    std::vector<HeadingMerge> merges;
+    for (std::size_t k = 0; k < groups.size(); ++k) {
+        if (used.contains(k)) continue;
+        const std::optional<HeadingShape> h = heading_shape(group_glyphs[k].by_x);
+        if (!h) continue;
+        const auto page_bodies = bodies_by_page.find(h->page);
+        if (page_bodies == bodies_by_page.end()) continue;
+        const std::optional<std::size_t> body = find_body(*h, k, page_bodies->second, group_glyphs);
+        // A body another heading took stays with it.
+        if (!body || used.contains(*body)) continue;
+        std::optional<HeadingMerge> merge =
+            merge_pair(runs, groups[k], groups[*body], *h, group_glyphs[*body].by_x, fonts);
+        if (!merge) continue;
+        used.insert(k);
+        used.insert(*body);
+        merges.push_back(std::move(*merge));
+    }
+    if (merges.empty()) return;
+
+    // Redraws travelling on a closed-up line move with it; only those of
+    // the line's own page.
+    std::unordered_map<std::uint32_t, std::vector<std::size_t>> shifts_by_page;
+    for (std::size_t i = 0; i < shifts.size(); ++i) shifts_by_page[shifts[i].page_index].push_back(i);
+    for (const HeadingMerge& m : merges) {
+        if (!(m.shift < -0.4f)) continue;
+        const auto on_page = shifts_by_page.find(m.page);
+        if (on_page == shifts_by_page.end()) continue;
+        for (const std::size_t i : on_page->second) {
+            GlyphShift& s = shifts[i];
+            if (std::fabs(s.baseline - m.body_line_y) > 0.8f) continue;
+            if (shares_id(s.glyph_ids, m.body_ids)) s.dx += m.shift;
+        }
+    }
+
+    std::vector<bool> removed(runs.size(), false);
+    for (const HeadingMerge& m : merges) {
+        for (const std::size_t r : m.removed_runs) removed[r] = true;
+    }
+    std::vector<TextRun> rebuilt;
+    rebuilt.reserve(runs.size());
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        if (!removed[r]) rebuilt.push_back(std::move(runs[r]));
+    }
+    for (HeadingMerge& m : merges) {
+        for (TextRun& run : m.new_runs) rebuilt.push_back(std::move(run));
+    }
+    runs = std::move(rebuilt);
+}
+
+}  // namespace zvk::rewrite

@@ -1,0 +1,439 @@
+#include "rewrite/placement/run_in_heading_merge.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "base/utf8.h"
+#include "layout/layout_font.h"
+#include "segment/glyph_fixture.h"
+
+namespace zvk::rewrite {
+namespace {
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+std::string ideographs(std::size_t count, char32_t from = 0x4E00) {
+    std::string out;
+    for (std::size_t i = 0; i < count; ++i) append_utf8(out, from + static_cast<char32_t>(i));
+    return out;
+}
+
+// Source glyphs one character each, 5 wide and 5 apart at size 10; placed
+// runs in the layout font (ASCII half an em, ideographs one em).
+struct Doc {
+    std::vector<Glyph> glyphs;
+    std::vector<TextRun> runs;
+    std::vector<GlyphShift> shifts;
+    std::vector<FontEntry> fonts = {{"ZVK0", layout_font()}};
+
+    std::vector<std::uint32_t> write(std::string_view text, float x, float baseline,
+                                     std::string font = "Times-Roman", std::uint32_t page = 0) {
+        std::vector<std::uint32_t> ids;
+        for (Utf8Step step : Utf8Range(text)) {
+            const auto id = static_cast<std::uint32_t>(glyphs.size());
+            glyphs.push_back(test::make_glyph({.text = std::string(text.substr(step.offset, step.length)),
+                                               .x0 = x, .x1 = x + 5, .size = 10, .baseline = baseline,
+                                               .font = font},
+                                              id, page));
+            ids.push_back(id);
+            x += 5;
+        }
+        return ids;
+    }
+    void place(std::string text, std::vector<std::uint32_t> ids, float x, float baseline, std::uint32_t page = 0,
+               std::string resource = "ZVK0") {
+        runs.push_back(build_text_run(page, make_rgb_color(0, 0, 0.5f), text, layout_font(), x, baseline, 10, 0,
+                                      resource, std::move(ids)));
+    }
+    void merge() {
+        const GlyphIdIndex index(glyphs);
+        merge_run_in_headings(runs, glyphs, index, fonts, shifts);
+    }
+};
+
+std::vector<std::uint32_t> joined(std::vector<std::uint32_t> a, const std::vector<std::uint32_t>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    std::sort(a.begin(), a.end());
+    a.erase(std::unique(a.begin(), a.end()), a.end());
+    return a;
+}
+
+struct RunView {
+    std::string text;
+    std::vector<std::uint32_t> ids;
+    std::uint32_t page;
+    float x;
+    float baseline;
+    bool operator==(const RunView&) const = default;
+};
+void PrintTo(const RunView& v, std::ostream* os) {
+    *os << "{\"" << v.text << "\", " << v.ids.size() << " ids, page " << v.page << ", " << v.x << ", " << v.baseline
+        << "}";
+}
+std::vector<RunView> view(const std::vector<TextRun>& runs) {
+    std::vector<RunView> out;
+    for (const TextRun& r : runs) out.push_back({r.text, r.source_glyph_ids, r.page_index, r.x, r.baseline});
+    return out;
+}
+
+// A heading on baseline 700 from x = 72, its paragraph's source glyphs on
+// the same line from 8 units beyond the heading's end; the heading placed as
+// 证明 at 72, the paragraph as `body_runs` ideographs at its source start.
+struct Pair {
+    std::vector<std::uint32_t> heading;
+    std::vector<std::uint32_t> body;
+    float body_x = 0;
+};
+Pair heading_pair(Doc& d, std::string_view heading, std::string_view body, std::string heading_font = "Times-Bold",
+                  std::string translated_heading = "\u8BC1\u660E") {
+    Pair p;
+    p.heading = d.write(heading, 72, 700, heading_font);
+    p.body_x = 72 + 5.0f * static_cast<float>(count_scalar_values(heading)) + 8;
+    p.body = d.write(body, p.body_x, 700);
+    d.place(translated_heading, p.heading, 72, 700);
+    d.place(ideographs(6), p.body, p.body_x, 700);
+    return p;
+}
+
+TEST(RunInHeadingMerge, WhichHeadingsAndBodiesPair) {
+    struct Case {
+        const char* name;
+        std::string heading;
+        std::string heading_font;
+        std::string body;
+        bool merged;
+    };
+    const std::vector<Case> cases = {
+        {"bold, ends with a period", "Proof.", "Times-Bold", "abcdefghijkl", true},
+        {"bold, ends with a colon", "Proof:", "Times-Bold", "abcdefghijkl", true},
+        {"two glyphs", "P.", "Times-Bold", "abcdefghijkl", false},
+        {"ends with a semicolon", "Proof;", "Times-Bold", "abcdefghijkl", false},
+        {"no closing punctuation", "Proofs", "Times-Bold", "abcdefghijkl", false},
+        {"italic, not bold", "Proof.", "Times-Italic", "abcdefghijkl", false},
+        {"math letters only", "Proof.", "CMMI10", "abcdefghijkl", false},
+        {"regular", "Proof.", "Times-Roman", "abcdefghijkl", false},
+        {"eleven body letters", "Proof.", "Times-Bold", "abcdefghijk", false},
+        {"twelve body letters among digits", "Proof.", "Times-Bold", "abc1def2ghi3jkl", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Doc d;
+        const Pair p = heading_pair(d, c.heading, c.body, c.heading_font);
+        const std::vector<RunView> before = view(d.runs);
+        d.merge();
+        if (c.merged) {
+            ASSERT_FALSE(d.runs.empty());
+            for (const TextRun& r : d.runs) EXPECT_EQ(r.source_glyph_ids, joined(p.heading, p.body));
+        } else {
+            EXPECT_EQ(view(d.runs), before);
+        }
+    }
+}
+
+TEST(RunInHeadingMerge, BoldAndMathLettersMergeButOneRegularLetterDoesNot) {
+    for (const bool regular : {false, true}) {
+        SCOPED_TRACE(regular);
+        Doc d;
+        std::vector<std::uint32_t> heading = d.write("Lemma", 72, 700, "Times-Bold");
+        const auto x = d.write("x", 97, 700, regular ? "Times-Roman" : "CMMI10");
+        const auto dot = d.write(".", 102, 700, "Times-Bold");
+        heading.insert(heading.end(), x.begin(), x.end());
+        heading.insert(heading.end(), dot.begin(), dot.end());
+        const auto body = d.write("abcdefghijklmn", 115, 700);
+        d.place("\u5F15\u7406", heading, 72, 700);
+        d.place(ideographs(6), body, 115, 700);
+        d.merge();
+        EXPECT_EQ(d.runs.front().source_glyph_ids == joined(heading, body), !regular);
+    }
+}
+
+TEST(RunInHeadingMerge, BodyMustStartRightOfTheHeadingOnItsLine) {
+    // The heading ends at 102; the paragraph's only glyph on the heading's
+    // line starts at 101.5 (not right of 102 − 0.5) or at 101.6.
+    for (const float x : {101.5f, 101.6f}) {
+        SCOPED_TRACE(x);
+        Doc d;
+        const auto heading = d.write("Proof.", 72, 700, "Times-Bold");
+        auto body = d.write("a", x, 700);
+        const auto rest = d.write("bcdefghijklmnopqr", 72, 686);
+        body.insert(body.end(), rest.begin(), rest.end());
+        d.place("\u8BC1\u660E", heading, 72, 700);
+        d.place(ideographs(6), body, 110, 700);
+        const std::vector<RunView> before = view(d.runs);
+        d.merge();
+        if (x == 101.5f) {
+            EXPECT_EQ(view(d.runs), before);
+        } else {
+            EXPECT_EQ(d.runs.front().source_glyph_ids, joined(heading, body));
+        }
+    }
+}
+
+TEST(RunInHeadingMerge, LeftUnmergedWhenTooNarrowTooTallOrWithoutFont) {
+    {
+        SCOPED_TRACE("width under 8 sizes");
+        Doc d;
+        heading_pair(d, "Proof.", "abcdefghijkl");  // W = 72..170 = 98
+        d.glyphs[1].font_size = 12.5f;                // 8 × 12.5 = 100 > 98
+        const std::vector<RunView> before = view(d.runs);
+        d.merge();
+        EXPECT_EQ(view(d.runs), before);
+    }
+    {
+        SCOPED_TRACE("heading baselines spread over 0.45 sizes");
+        Doc d;
+        heading_pair(d, "Proof.", "abcdefghijkl");
+        d.glyphs[2].matrix[5] = 695.4f;  // span 4.6 > 4.5
+        const std::vector<RunView> before = view(d.runs);
+        d.merge();
+        EXPECT_EQ(view(d.runs), before);
+    }
+    {
+        SCOPED_TRACE("a heading run on another page");
+        Doc d;
+        const Pair p = heading_pair(d, "Proof.", "abcdefghijkl");
+        d.place("\u8BC1", p.heading, 72, 750, 1);
+        const std::vector<RunView> before = view(d.runs);
+        d.merge();
+        EXPECT_EQ(view(d.runs), before);
+    }
+    {
+        SCOPED_TRACE("no output font for the body");
+        Doc d;
+        heading_pair(d, "Proof.", "abcdefghijkl");
+        d.runs[1].font_resource = "ZVK7";
+        const std::vector<RunView> before = view(d.runs);
+        d.merge();
+        EXPECT_EQ(view(d.runs), before);
+    }
+}
+
+TEST(RunInHeadingMerge, ClosingMarkOfTheTranslatedHeading) {
+    struct Case {
+        std::string translated;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"\u8BC1\u660E\uFF1A", "\u8BC1\u660E\uFF1A"},
+        {"\u8BC1\u660E.", "\u8BC1\u660E."},
+        {"\u8BC1\u660E\u3002", "\u8BC1\u660E\u3002"},
+        {"\u8BC1\u660E", "\u8BC1\u660E\u3002"},
+        {"Proof", "Proof\u3002"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.translated);
+        Doc d;
+        heading_pair(d, "Proof.", "abcdefghijklmnopqrstuvwxyzabcdefgh", "Times-Bold", c.translated);
+        d.merge();
+        ASSERT_EQ(d.runs.size(), 2u);
+        EXPECT_EQ(d.runs[0].text, c.expected);
+    }
+}
+
+// Shared first line: the heading stays on its line, the body follows it
+// there and wraps below at the source pitch over the pair's width.
+TEST(RunInHeadingMerge, BodySharesTheHeadingLineAndWrapsBelow) {
+    Doc d;
+    d.place("untouched", {999}, 300, 400);
+    const auto heading = d.write("Proof.", 72, 700, "Times-Bold");
+    const auto line1 = d.write("the body of it goes on", 110, 700);  // ends at 220
+    const auto line2 = d.write("and on for a while longer", 72, 686);
+    std::vector<std::uint32_t> body = line1;
+    body.insert(body.end(), line2.begin(), line2.end());
+    d.place("\u8BC1\u660E", heading, 72, 700);
+    d.place(ideographs(10), body, 110, 700);
+    d.place(ideographs(20, 0x5000), body, 72, 686);
+    d.merge();
+
+    // W = 72..220 = 148; heading 证明。 30 wide, gap 4: the body starts at 106
+    // with a first line of 114 (11 ideographs), then 148 (14 a line), at the
+    // placed lines' pitch of 14.
+    const std::string text = ideographs(10) + ideographs(20, 0x5000);
+    const std::vector<RunView> expected = {
+        {"untouched", {999}, 0, 300, 400},
+        {"\u8BC1\u660E\u3002", joined(heading, body), 0, 72, 700},
+        {text.substr(0, 11 * 3), joined(heading, body), 0, 106, 700},
+        {text.substr(11 * 3, 14 * 3), joined(heading, body), 0, 72, 686},
+        {text.substr(25 * 3), joined(heading, body), 0, 72, 672},
+    };
+    EXPECT_EQ(view(d.runs), expected);
+}
+
+// Separate blocks: a translated heading too wide to share its line; the
+// body goes below it at the pitch of its placed lines, clamped to 1.15 to
+// 1.85 sizes, or 1.55 sizes for a one-line body.
+TEST(RunInHeadingMerge, SeparateBlocksAtTheBodyPitch) {
+    struct Case {
+        std::vector<float> body_baselines;
+        std::vector<float> expected_body_baselines;
+    };
+    const std::vector<Case> cases = {
+        {{700}, {684.5f}},                  // 1.55 × 10 below the heading line
+        {{700, 670}, {681.5f, 663.0f}},     // 30 apart: clamped to 18.5
+        {{700, 695}, {688.5f, 677.0f}},     // 5 apart: raised to 11.5
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body_baselines.size() == 1 ? "one run" : std::to_string(c.body_baselines[1]));
+        Doc d;
+        const auto heading = d.write("Lemma.", 72, 700, "Times-Bold");  // to 102
+        const auto body = d.write("abcdefghijklm", 108, 700);          // to 173: W = 101
+        // 9 ideographs with the closing mark: 90 + gap 4 > 101 − 2 sizes.
+        d.place(ideographs(8, 0x5B9A), heading, 72, 700);
+        for (const float y : c.body_baselines) d.place(ideographs(6), body, 108, y);
+        d.merge();
+        ASSERT_EQ(d.runs.size(), 1 + c.expected_body_baselines.size());
+        EXPECT_EQ(d.runs[0].text, ideographs(8, 0x5B9A) + "\u3002");
+        EXPECT_EQ(d.runs[0].baseline, 700.0f);
+        for (std::size_t i = 0; i < c.expected_body_baselines.size(); ++i) {
+            EXPECT_EQ(d.runs[1 + i].x, 72.0f);
+            EXPECT_FLOAT_EQ(d.runs[1 + i].baseline, c.expected_body_baselines[i]);
+            EXPECT_EQ(d.runs[1 + i].source_glyph_ids, joined(heading, body));
+        }
+    }
+}
+
+// The body's first line already stands in pieces beside the heading: only
+// the heading is set again; the first line closes up when the gap exceeds
+// 0.4, and the redraws on that line, of its page, follow.
+TEST(RunInHeadingMerge, SideBySideBodyClosesUpWithItsRedraws) {
+    for (const float body_x : {106.3f, 110.0f}) {
+        SCOPED_TRACE(body_x);
+        Doc d;
+        const auto heading = d.write("Proof.", 72, 700, "Times-Bold");
+        const auto body = d.write("abcdefghijklmnop", 110, 700);
+        d.place("\u8BC1\u660E", heading, 72, 700);
+        d.place(ideographs(3), body, body_x, 700);
+        d.place(ideographs(3, 0x5000), body, body_x + 40, 700);  // 10 beyond the first piece
+        d.place(ideographs(8, 0x5100), body, 72, 686);
+        d.shifts = {
+            {{body[0]}, 0, 1.0f, 0.0f, 700.0f},   // on the line
+            {{body[1]}, 0, 1.0f, 0.0f, kNaN},     // tied to no line: follows too
+            {{body[2]}, 0, 1.0f, 0.0f, 686.0f},   // the next line
+            {{999}, 0, 1.0f, 0.0f, 700.0f},       // someone else's
+            {{body[3]}, 1, 1.0f, 0.0f, 700.0f},   // another page
+        };
+        d.merge();
+        // after = 72 + 30 + 4 = 106: shift −0.3 (kept) or −4 (moved).
+        const float shift = body_x == 110.0f ? -4.0f : 0.0f;
+        const auto ids = joined(heading, body);
+        const std::vector<RunView> expected = {
+            {"\u8BC1\u660E\u3002", ids, 0, 72, 700},
+            {ideographs(3), ids, 0, body_x + shift, 700},
+            {ideographs(3, 0x5000), ids, 0, body_x + 40 + shift, 700},
+            {ideographs(8, 0x5100), ids, 0, 72, 686},
+        };
+        EXPECT_EQ(view(d.runs), expected);
+        const std::vector<float> dx = {1.0f + shift, 1.0f + shift, 1.0f, 1.0f, 1.0f};
+        for (std::size_t i = 0; i < dx.size(); ++i) EXPECT_EQ(d.shifts[i].dx, dx[i]) << i;
+    }
+}
+
+TEST(RunInHeadingMerge, TwoHeadingsOneBodyFirstExaminedWins) {
+    Doc d;
+    const auto note = d.write("Note.", 20, 700, "Times-Bold");      // to 45
+    const auto proof = d.write("Proof.", 50, 700, "Times-Bold");    // to 80
+    const auto body = d.write("abcdefghijklmnopqrst", 90, 700);     // to 190
+    d.place("\u8BC1\u660E", proof, 50, 700);  // first run: examined first
+    d.place("\u6CE8", note, 20, 700);
+    d.place(ideographs(6), body, 90, 700);
+    d.merge();
+    ASSERT_EQ(d.runs.size(), 3u);
+    EXPECT_EQ(d.runs[0].text, "\u6CE8");
+    EXPECT_EQ(d.runs[0].source_glyph_ids, note);
+    for (std::size_t i = 1; i < 3; ++i) EXPECT_EQ(d.runs[i].source_glyph_ids, joined(proof, body));
+}
+
+// A paragraph placed over a page break, continuing on the next page in the
+// right column: the body group holds runs of two pages. Setting it again would carry the next page's text onto this one,
+// and the next page's higher baselines would lift the heading: the pair
+// stays as placed.
+TEST(RunInHeadingMerge, BodyOverAPageBreakIsNotSetAgain) {
+    Doc d;
+    const auto heading = d.write("Proof.", 72, 100, "Times-Bold");
+    auto body = d.write("abcdefghijklmnop", 110, 100);
+    const auto rest = d.write("and the rest of it", 320, 750, "Times-Roman", 1);
+    body.insert(body.end(), rest.begin(), rest.end());
+    d.place("\u8BC1\u660E", heading, 72, 100);
+    d.place(ideographs(8), body, 110, 100);
+    d.place(ideographs(12, 0x5000), body, 72, 750, 1);
+    const std::vector<RunView> before = view(d.runs);
+    d.merge();
+    EXPECT_EQ(view(d.runs), before);
+}
+
+// The same paragraph whose first line stands in pieces beside the heading:
+// the heading is set on its own line, measured on its own page only, and the
+// next page's runs are carried along unmoved.
+TEST(RunInHeadingMerge, SideBySideBodyOverAPageBreakMeasuresTheHeadingPage) {
+    Doc d;
+    const auto heading = d.write("Proof.", 72, 100, "Times-Bold");
+    auto body = d.write("abcdefghijklmnop", 110, 100);
+    const auto rest = d.write("and the rest of it", 320, 750, "Times-Roman", 1);
+    body.insert(body.end(), rest.begin(), rest.end());
+    d.place("\u8BC1\u660E", heading, 72, 100);
+    d.place(ideographs(3), body, 110, 100);
+    d.place(ideographs(3, 0x5000), body, 150, 100);
+    d.place(ideographs(12, 0x5100), body, 72, 750, 1);
+    d.place(ideographs(2, 0x5200), body, 130, 100.3f, 1);  // on "the same" baseline, next page
+    d.shifts = {{{rest[0]}, 1, 0.0f, 0.0f, 100.0f}};
+    d.merge();
+    const auto ids = joined(heading, body);
+    const std::vector<RunView> expected = {
+        {"\u8BC1\u660E\u3002", ids, 0, 72, 100},
+        {ideographs(3), ids, 0, 106, 100},
+        {ideographs(3, 0x5000), ids, 0, 146, 100},
+        {ideographs(12, 0x5100), ids, 1, 72, 750},
+        {ideographs(2, 0x5200), ids, 1, 130, 100.3f},
+    };
+    EXPECT_EQ(view(d.runs), expected);
+    EXPECT_EQ(d.shifts[0].dx, 0.0f);
+}
+
+TEST(RunInHeadingMerge, SideBySideRunsTable) {
+    const auto run = [](std::string text, float x, float baseline, float size = 10) {
+        return build_text_run(0, make_black_color(), text, layout_font(), x, baseline, size, 0, "ZVK0", {});
+    };
+    struct Case {
+        const char* name;
+        std::vector<TextRun> runs;
+        bool expected;
+    };
+    // "ab" at size 10 ends 10 beyond its x; the gap must exceed 4.5.
+    const std::vector<Case> cases = {
+        {"one run", {run("ab", 0, 700)}, false},
+        {"gap 4.6 on one line", {run("ab", 0, 700), run("cd", 14.6f, 700)}, true},
+        {"gap 4.5", {run("ab", 0, 700), run("cd", 14.5f, 700)}, false},
+        {"baselines 0.9 apart", {run("ab", 0, 700), run("cd", 20, 700.9f)}, false},
+        {"baselines 0.8 apart, listed right to left", {run("cd", 20, 699.2f), run("ab", 0, 700)}, true},
+        {"blank run between", {run("ab", 0, 700), run("  ", 11, 700), run("cd", 20, 700)}, true},
+        {"size under 1 counts 1", {run("ab", 0, 700, 0.5f), run("cd", 0.9f, 700, 0.5f)}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<const TextRun*> refs;
+        for (const TextRun& r : c.runs) refs.push_back(&r);
+        EXPECT_EQ(has_side_by_side_runs(refs), c.expected);
+    }
+}
+
+TEST(RunInHeadingMerge, JoinRunTextsSpacesOnlyBetweenLatinWordsInAFontWithASpace) {
+    std::vector<TextRun> runs(4);
+    runs[0].text = " word1 ";
+    runs[1].text = "   ";
+    runs[2].text = "next";
+    runs[3].text = "\u4E2D\u6587";
+    std::vector<const TextRun*> refs;
+    for (const TextRun& r : runs) refs.push_back(&r);
+    EXPECT_EQ(join_run_texts(refs, layout_font()), "word1 next\u4E2D\u6587");
+    font::SubsetFont no_space = layout_font();
+    no_space.glyphs.erase(U' ');
+    EXPECT_EQ(join_run_texts(refs, no_space), "word1next\u4E2D\u6587");
+}
+
+}  // namespace
+}  // namespace zvk::rewrite
