@@ -13,6 +13,7 @@
 #include "rewrite/output/content_edit.h"
 #include "rewrite/output/final_dispositions.h"
 #include "rewrite/output/text_run_content.h"
+#include "rewrite/placement/bullet_reflow.h"
 #include "rewrite/placement/glyph_classification.h"
 #include "rewrite/structure/segment_blocks.h"
 #include "rewrite/placement/page_context.h"
@@ -113,8 +114,8 @@ void place_translations(const ExtractedDocument& extraction, const TranslationOu
     const std::span<const TranslationRecord> records = outcome.translations;
     const bool overlay = is_overlay(options);
     PageContext context(extraction);
-    // Placement's own shift records; the bullet re-flow's would come first
-    // in `moved_blocks`, and that pass is not part of this build.
+    // Placement's own shift records; the bullet re-flow's come first in
+    // `moved_blocks`.
     std::vector<BlockShift> placement_blocks;
     for (const FontGroup& group : state.font_groups) {
         const FontEntry& entry = state.font_entries[group.font_index];
@@ -131,6 +132,29 @@ void place_translations(const ExtractedDocument& extraction, const TranslationOu
                                      records, context, state.glyph_index, overlay, state.replaced_glyph_ids,
                                      state.page_runs, state.keep_reasons, WrappedTocEntries{},
                                      placement_blocks, state.placement_shifts);
+        }
+    }
+    // The lists of contents among the placed translations set again as
+    // items flowed into rows (not in overlay, which blanks nothing). The
+    // second line of a wrapped entry that its lead's placement drew whole is
+    // no segment of its own here.
+    if (!overlay) {
+        RecordIndexSet excluded;
+        for (const auto& [lead, entry] : state.wrapped_toc_entries) {
+            const std::size_t t = entry.continuation_record;
+            if (t >= records.size()) continue;
+            const std::vector<std::uint32_t>& ids = records[t].glyph_ids;
+            const bool drawn = !state.replaced_glyph_ids.empty() &&
+                               std::ranges::all_of(ids, [&](std::uint32_t id) { return state.replaced_glyph_ids.contains(id); });
+            if (ids.empty() || drawn) excluded.insert(t);
+        }
+        const std::vector<SegmentBlock> blocks =
+            analyse_segment_blocks(records, extraction.glyphs, state.glyph_index, excluded);
+        if (!state.font_entries.empty() && !blocks.empty()) {
+            BulletReflowState reflow{state.page_runs, state.keep_reasons, state.replaced_glyph_ids,
+                                     state.toc_redraw_ids};
+            state.moved_blocks = reflow_bullet_blocks(blocks, state.font_entries, state.font_styles,
+                                                      state.size_ladder.k0, reflow);
         }
     }
     state.moved_blocks.insert(state.moved_blocks.end(), std::make_move_iterator(placement_blocks.begin()),

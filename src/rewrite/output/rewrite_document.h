@@ -86,7 +86,10 @@ void load_rewrite_fonts(const pdf::Document& document, ExtractedDocument& extrac
 // Every accepted translation put on its page or kept with a word: once per
 // loaded font over its style group (a wrapped contents entry placed by its
 // lead with the joined text), then the second lines of wrapped entries that
-// the lead's placement did not draw, on their own in the first loaded font.
+// the lead's placement did not draw, on their own in the first loaded font;
+// then, outside overlay, the lists of contents among them set again as
+// items flowed into rows. `moved_blocks` holds the re-flow's shifts, then
+// placement's.
 void place_translations(const ExtractedDocument& extraction, const TranslationOutcome& outcome,
                         const RewriteOptions& options, RewriteState& state);
 
