@@ -15,6 +15,8 @@
 #include "api/pdf_files.h"
 #include "font/subset_check.h"
 #include "rewrite/output/rewrite_document.h"
+#include "rewrite/placement/paragraph_refit.h"
+#include "rewrite/placement/run_in_heading_merge.h"
 #include "rewrite/placement/document_structure.h"
 #include "support/temp_dir.h"
 #include "translate/stand_in_translator.h"
@@ -115,7 +117,11 @@ TEST(StructurePassPdf, CommentLabelAndNumberMoveWithTheirBlocksAndContentsStay) 
     load_rewrite_fonts(*document, extraction, *outcome, options, state);
     if (state.font_entries.empty()) GTEST_SKIP() << "no CJK font found";
     place_translations(extraction, *outcome, options, state);
-    // The run-in heading merge joins here once it is built.
+    // The passes before it, as save runs them: the paragraph refit and the
+    // run-in heading merge.
+    refit_paragraph_line_runs(state.page_runs, extraction.glyphs, state.glyph_index, state.font_entries);
+    merge_run_in_headings(state.page_runs, extraction.glyphs, state.glyph_index, state.font_entries,
+                          state.placement_shifts);
 
     std::vector<TextRun>& runs = state.page_runs;
     const std::vector<TextRun> placed = runs;
