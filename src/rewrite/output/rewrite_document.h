@@ -17,6 +17,7 @@
 #include "layout/size_ladder.h"
 #include "rewrite/output/label_frames.h"
 #include "rewrite/output/output_fonts.h"
+#include "rewrite/output/shifted_glyph_redraw.h"
 #include "rewrite/placement/block_shift.h"
 #include "rewrite/placement/glyph_shift.h"
 #include "rewrite/placement/operator_map.h"
@@ -65,6 +66,8 @@ struct RewriteState {
     // bullet re-flow's, then placement's (joined pairs of lines).
     std::vector<BlockShift> moved_blocks;
     std::vector<GlyphShift> placement_shifts;  // formulas moved into their slots
+    std::vector<GlyphShift> structure_shifts;  // groups the structure pass moved with a block
+    ShiftedGlyphRedraw shifted_redraw;         // carried glyphs to draw once blanking is done
     LabelShiftsByStream label_shifts;  // labels redrawn higher or lower, whose frames follow
     GlyphIdSet blanked_glyph_ids;   // glyphs whose source drawing is gone
 };

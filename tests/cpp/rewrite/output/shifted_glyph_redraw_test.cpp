@@ -1,0 +1,382 @@
+// Carried glyphs drawn again: the literal strings, the text object lines,
+// which glyphs are planned and which keep their drawing, copies only where
+// blanking took the source, fonts from a form's own resources, and the
+// written file read back by qpdf, pdftotext and pdfminer.six.
+#include "rewrite/output/shifted_glyph_redraw.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "rewrite/output/content_edit.h"
+#include "rewrite/output/edit_fixture.h"
+
+namespace zvk::rewrite {
+namespace {
+
+using namespace test_support;
+using zvk::test::pdf_stream;
+
+Glyph glyph_with(std::string unicode, std::string codes) {
+    Glyph g;
+    g.unicode = std::move(unicode);
+    g.char_code = std::move(codes);
+    return g;
+}
+
+struct LiteralCase {
+    const char* name;
+    std::vector<Glyph> glyphs;
+    std::string expected;
+};
+
+TEST(GlyphCodesLiteral, EscapesCodesOrFallsBackToText) {
+    const std::vector<LiteralCase> cases = {
+        {"plain codes", {glyph_with("a", "a"), glyph_with("b", "b")}, "ab"},
+        {"parentheses and backslash", {glyph_with("(", "("), glyph_with(")", ")"), glyph_with("\\", "\\")},
+         "\\(\\)\\\\"},
+        {"line feed and high byte", {glyph_with("x", "\n"), glyph_with("y", "\xff")}, "\\012\\377"},
+        {"two-byte code", {glyph_with("A", std::string("\x00\x41", 2))}, "\\000A"},
+        // One glyph without codes: the whole string is written from text.
+        {"text when a code is missing", {glyph_with("a", "\x01"), glyph_with("\xc3\xa9", "")}, "a\\351"},
+        {"code points from 256 left out", {glyph_with("\xe4\xb8\xad", ""), glyph_with("\xe2\x80\x94", "")}, ""},
+    };
+    for (const LiteralCase& c : cases) {
+        std::vector<const Glyph*> refs;
+        for (const Glyph& g : c.glyphs) refs.push_back(&g);
+        EXPECT_EQ(glyph_codes_literal(refs), c.expected) << c.name;
+    }
+}
+
+ShiftedGlyphDraw draw_at(std::uint32_t id, float x, float y, std::string literal, bool joins) {
+    ShiftedGlyphDraw d;
+    d.glyph_id = id;
+    d.font_resource = "F1";
+    d.font_size = 10.0f;
+    d.fill_color = make_black_color();
+    d.x = x;
+    d.y = y;
+    d.literal = std::move(literal);
+    d.joins_previous = joins;
+    return d;
+}
+
+TEST(ShiftedRedrawText, OneLinePerStringOnlyForDrawnGlyphs) {
+    const std::string header = "BT\n0 Tc 0 Tw 100 Tz 0 TL\n";
+    const std::vector<ShiftedGlyphDraw> draws = {draw_at(1, 100, 487.5f, "f", false),
+                                                 draw_at(2, 106, 487.5f, "o", true),
+                                                 draw_at(3, 131.5f, 487.5f, "b", false)};
+    EXPECT_EQ(shifted_redraw_text(draws, std::vector<char>{1, 1, 1}),
+              header + "/F1 10.000 Tf 0.000 g 1 0 0 1 100.000 487.500 Tm (fo) Tj\n" +
+                  "/F1 10.000 Tf 0.000 g 1 0 0 1 131.500 487.500 Tm (b) Tj\nET\n");
+    // A glyph left out breaks the string: the next one is placed anew.
+    EXPECT_EQ(shifted_redraw_text(draws, std::vector<char>{0, 1, 0}),
+              header + "/F1 10.000 Tf 0.000 g 1 0 0 1 106.000 487.500 Tm (o) Tj\nET\n");
+    EXPECT_EQ(shifted_redraw_text(draws, std::vector<char>{0, 0, 0}), "");
+}
+
+// The ids of the glyphs whose text is one of `chars`, in glyph order.
+std::vector<std::uint32_t> all_ids(const ExtractedDocument& d) {
+    std::vector<std::uint32_t> ids;
+    for (const Glyph& g : d.glyphs) ids.push_back(g.id);
+    return ids;
+}
+
+struct Planned {
+    Extracted x;
+    GlyphIdSet replaced;
+    GlyphReasons reasons;
+    ShiftedGlyphRedraw plan;
+};
+
+std::size_t draw_count(const ShiftedGlyphRedraw& plan) {
+    std::size_t n = 0;
+    for (const auto& [page, redraw] : plan.structure_pages) n += redraw.draws.size();
+    for (const auto& [page, redraw] : plan.placement_pages) n += redraw.draws.size();
+    return n;
+}
+
+// Courier on the page as F1; `content` is the page's stream.
+std::string courier_page(const std::string& content) {
+    return pdf_with_pages({"/Resources << /Font << /F1 5 0 R >> >> /Contents 4 0 R"},
+                          {pdf_stream("", content), "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>"});
+}
+
+TEST(PlanShiftedGlyphRedraw, SkipsWhatItCannotDrawAndTakesReasonsOfTheRest) {
+    Extracted x = extract_pdf(courier_page("BT /F1 10 Tf 72 700 Td (abc) Tj ET"));
+    ASSERT_EQ(x.extracted.glyphs.size(), 3u);
+    std::vector<Glyph>& g = x.extracted.glyphs;
+    g[1].font_object.reset();     // no font to name: skipped
+    g[2].font_resource.clear();   // no resource: skipped in pass 2
+    GlyphIdSet replaced;
+    GlyphReasons reasons{{g[0].id, "formula"}, {g[1].id, "formula"}, {g[2].id, "formula"}};
+    ShiftedGlyphRedraw plan;
+    const std::vector<GlyphShift> shifts = {{all_ids(x.extracted), 0, 0.0f, -12.5f, 690.0f}};
+    plan_shifted_glyph_redraw(*x.doc, shifts, ShiftRedrawKind::OneByOne, g, x.extracted.pages, x.index, replaced,
+                              reasons, plan);
+    ASSERT_EQ(draw_count(plan), 1u);
+    const ShiftedGlyphDraw& d = plan.placement_pages.at(0).draws.at(0);
+    EXPECT_EQ(d.glyph_id, g[0].id);
+    EXPECT_EQ(d.font_resource, "F1");
+    EXPECT_FLOAT_EQ(d.x, 72.0f);
+    EXPECT_FLOAT_EQ(d.y, 687.5f);
+    EXPECT_EQ(replaced, (GlyphIdSet{g[0].id}));
+    EXPECT_FALSE(reasons.contains(g[0].id));
+    EXPECT_EQ(reasons.at(g[1].id), "formula");
+    EXPECT_EQ(reasons.at(g[2].id), "formula");
+    EXPECT_EQ(plan.taken_reasons.at(g[0].id), "formula");
+
+    // A glyph in a second record is drawn once.
+    plan_shifted_glyph_redraw(*x.doc, shifts, ShiftRedrawKind::Grouped, g, x.extracted.pages, x.index, replaced,
+                              reasons, plan);
+    EXPECT_EQ(draw_count(plan), 1u);
+}
+
+TEST(PlanShiftedGlyphRedraw, EachGlyphLandsAtItsOwnOriginMoved) {
+    // "ab" set solid, "c" after a TJ kern, "d" on a baseline 0.8 lower, "e"
+    // in another font on the first line.
+    Extracted x = extract_pdf(pdf_with_pages(
+        {"/Resources << /Font << /F1 5 0 R /F2 6 0 R >> >> /Contents 4 0 R"},
+        {pdf_stream("", "BT /F1 10 Tf 72 700 Td [(ab) -400 (c)] TJ ET BT /F1 10 Tf 72 699.2 Td (d) Tj ET "
+                        "BT /F2 10 Tf 200 700 Td (e) Tj ET"),
+         "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>",
+         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"}));
+    ASSERT_EQ(x.extracted.glyphs.size(), 5u);
+    GlyphIdSet replaced;
+    GlyphReasons reasons;
+    ShiftedGlyphRedraw plan;
+    const std::vector<GlyphShift> shifts = {{all_ids(x.extracted), 0, 0.0f, -20.0f, NAN}};
+    plan_shifted_glyph_redraw(*x.doc, shifts, ShiftRedrawKind::Grouped, x.extracted.glyphs, x.extracted.pages,
+                              x.index, replaced, reasons, plan);
+    const std::vector<ShiftedGlyphDraw>& draws = plan.structure_pages.at(0).draws;
+    struct Expected {
+        std::string literal;
+        float x, y;
+        bool joins;
+        std::string font;
+    };
+    // Top line first, left to right; the kerned "c" and the lower "d" start
+    // strings of their own instead of riding after "b".
+    const std::vector<Expected> expected = {{"a", 72.0f, 680.0f, false, "F1"},
+                                            {"b", 78.0f, 680.0f, true, "F1"},
+                                            {"c", 88.0f, 680.0f, false, "F1"},
+                                            {"e", 200.0f, 680.0f, false, "F2"},
+                                            {"d", 72.0f, 699.2f - 20.0f, false, "F1"}};
+    ASSERT_EQ(draws.size(), expected.size());
+    for (std::size_t i = 0; i < draws.size(); ++i) {
+        EXPECT_EQ(draws[i].literal, expected[i].literal) << i;
+        EXPECT_NEAR(draws[i].x, expected[i].x, 1e-3) << i;
+        EXPECT_NEAR(draws[i].y, expected[i].y, 1e-3) << i;
+        EXPECT_EQ(draws[i].joins_previous, expected[i].joins) << i;
+        EXPECT_EQ(draws[i].font_resource, expected[i].font) << i;
+    }
+    EXPECT_EQ(replaced.size(), 5u);
+}
+
+// Plans the records, blanks what may go, attaches the copies: the order
+// the driver runs them in.
+void redraw_through_blanking(Extracted& x, const std::vector<GlyphShift>& structure,
+                             const std::vector<GlyphShift>& placement, GlyphReasons& reasons) {
+    GlyphIdSet replaced;
+    ShiftedGlyphRedraw plan;
+    plan_shifted_glyph_redraw(*x.doc, structure, ShiftRedrawKind::Grouped, x.extracted.glyphs, x.extracted.pages,
+                              x.index, replaced, reasons, plan);
+    plan_shifted_glyph_redraw(*x.doc, placement, ShiftRedrawKind::OneByOne, x.extracted.glyphs, x.extracted.pages,
+                              x.index, replaced, reasons, plan);
+    std::vector<TextRun> runs;
+    blank_replaced_operations(*x.doc, x.extracted.glyphs, x.index, x.operators, replaced, reasons, runs,
+                              OutputMode::replace());
+    const GlyphIdSet blanked = collect_blanked_glyph_ids(replaced, reasons);
+    ASSERT_TRUE(attach_shifted_glyph_redraw(*x.doc, x.extracted.pages, plan, blanked, reasons));
+}
+
+struct Ran {
+    int status = -1;
+    std::string output;
+};
+
+// Runs a command line of this test's own making.
+Ran run(const std::string& command) {
+    Ran ran;
+    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+    if (pipe == nullptr) return ran;
+    char buffer[4096];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) ran.output.append(buffer, n);
+    const int status = ::pclose(pipe);
+    ran.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return ran;
+}
+
+// Every character pdfminer.six finds: text, origin and font name.
+struct MinedChar {
+    std::string text;
+    double x = 0, y = 0;
+    std::string font;
+};
+
+const char* const kMineScript = R"py(
+import sys
+from pdfminer.high_level import extract_pages
+from pdfminer.layout import LTChar, LTContainer
+def walk(o):
+    if isinstance(o, LTChar):
+        print("%s\t%.4f\t%.4f\t%s" % (o.get_text(), o.matrix[4], o.matrix[5], o.fontname))
+    elif isinstance(o, LTContainer):
+        for c in o:
+            walk(c)
+for page in extract_pages(sys.argv[1]):
+    walk(page)
+)py";
+
+std::optional<std::vector<MinedChar>> mine_chars(const std::string& pdf, const zvk::test::TempDir& dir) {
+    const std::string script = dir.write("mine.py", kMineScript);
+    const Ran ran = run("python3 '" + script + "' '" + pdf + "'");
+    if (ran.status != 0) return std::nullopt;
+    std::vector<MinedChar> out;
+    std::istringstream lines(ran.output);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        MinedChar c;
+        std::string x, y;
+        if (!std::getline(fields, c.text, '\t') || !std::getline(fields, x, '\t') || !std::getline(fields, y, '\t') ||
+            !std::getline(fields, c.font)) {
+            continue;
+        }
+        c.x = std::stod(x);
+        c.y = std::stod(y);
+        out.push_back(c);
+    }
+    return out;
+}
+
+bool tools_missing() {
+    return run("command -v qpdf && command -v pdftotext && python3 -c 'import pdfminer'").status != 0;
+}
+
+// Each glyph of `moved` is found once, at its origin + (dx, dy) within
+// 0.1, and no other character has its text there.
+void expect_moved_once(const std::vector<MinedChar>& chars, const std::vector<const Glyph*>& moved, float dx,
+                       float dy, const std::string& font) {
+    for (const Glyph* g : moved) {
+        int found = 0;
+        for (const MinedChar& c : chars) {
+            if (c.text == g->unicode && std::fabs(c.x - (g->matrix[4] + dx)) <= 0.1 &&
+                std::fabs(c.y - (g->matrix[5] + dy)) <= 0.1) {
+                ++found;
+                EXPECT_NE(c.font.find(font), std::string::npos) << g->unicode << " drawn in " << c.font;
+            }
+            // The source drawing is gone.
+            EXPECT_FALSE(c.text == g->unicode && std::fabs(c.x - g->matrix[4]) <= 0.1 &&
+                         std::fabs(c.y - g->matrix[5]) <= 0.1)
+                << g->unicode << " still drawn at its source";
+        }
+        EXPECT_EQ(found, 1) << g->unicode;
+    }
+}
+
+TEST(AttachShiftedGlyphRedraw, KernedListingKeepsItsSpaceAndEveryGlyphPlace) {
+    if (tools_missing()) GTEST_SKIP() << "qpdf, pdftotext or pdfminer.six missing";
+    Extracted x = extract_pdf(courier_page("BT /F1 10 Tf 72 700 Td [(foo)-525(bar)] TJ ET "
+                                           "BT /F1 10 Tf 72 600 Td (keep) Tj ET"));
+    ASSERT_EQ(x.extracted.glyphs.size(), 10u);
+    const std::vector<std::uint32_t> listing = word_ids(x.extracted, "foobar");
+    GlyphReasons reasons;
+    for (const std::uint32_t id : listing) reasons[id] = "code";
+    redraw_through_blanking(x, {{listing, 0, 0.0f, -50.0f, NAN}}, {}, reasons);
+    for (const std::uint32_t id : listing) EXPECT_FALSE(reasons.contains(id));
+
+    zvk::test::TempDir dir;
+    const std::string pdf = dir.file("out.pdf");
+    ASSERT_TRUE(x.doc->save(pdf));
+    const Ran check = run("qpdf --check '" + pdf + "'");
+    EXPECT_EQ(check.status, 0) << check.output;
+    const Ran text = run("pdftotext '" + pdf + "' -");
+    EXPECT_NE(text.output.find("foo bar"), std::string::npos) << text.output;
+    const auto chars = mine_chars(pdf, dir);
+    ASSERT_TRUE(chars);
+    std::vector<const Glyph*> moved;
+    for (std::size_t i = 0; i < 6; ++i) moved.push_back(&x.extracted.glyphs[i]);
+    expect_moved_once(*chars, moved, 0.0f, -50.0f, "Courier");
+    EXPECT_EQ(chars->size(), 10u);
+}
+
+TEST(AttachShiftedGlyphRedraw, GlyphsOfAFormAreDrawnInTheFormsOwnFont) {
+    if (tools_missing()) GTEST_SKIP() << "qpdf, pdftotext or pdfminer.six missing";
+    // The page's F1 is Helvetica; the form's own F1 is Courier.
+    Extracted x = extract_pdf(pdf_with_pages(
+        {"/Resources << /Font << /F1 5 0 R >> /XObject << /Fm1 6 0 R >> >> /Contents 4 0 R"},
+        {pdf_stream("", "q /Fm1 Do Q BT /F1 12 Tf 100 400 Td (xyz) Tj ET"),
+         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+         pdf_stream("/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources << /Font << /F1 7 0 R >> >>",
+                    "BT /F1 12 Tf 100 500 Td (abc) Tj ET"),
+         "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>"}));
+    ASSERT_EQ(x.extracted.glyphs.size(), 6u);
+    const std::vector<std::uint32_t> carried = word_ids(x.extracted, "abc");
+    GlyphReasons reasons;
+    redraw_through_blanking(x, {}, {{carried, 0, 5.0f, -40.0f, 460.0f}}, reasons);
+
+    zvk::test::TempDir dir;
+    const std::string pdf = dir.file("out.pdf");
+    ASSERT_TRUE(x.doc->save(pdf));
+    const Ran check = run("qpdf --check '" + pdf + "'");
+    EXPECT_EQ(check.status, 0) << check.output;
+    EXPECT_EQ(check.output.find("WARNING"), std::string::npos) << check.output;
+    const auto chars = mine_chars(pdf, dir);
+    ASSERT_TRUE(chars);
+    std::vector<const Glyph*> moved;
+    for (const Glyph& g : x.extracted.glyphs) {
+        if (g.unicode == "a" || g.unicode == "b" || g.unicode == "c") moved.push_back(&g);
+    }
+    expect_moved_once(*chars, moved, 5.0f, -40.0f, "Courier");
+    // The page's own text stays where it was, in its own font.
+    EXPECT_EQ(chars->size(), 6u);
+    for (const MinedChar& c : *chars) {
+        if (c.text == "x") {
+            EXPECT_NE(c.font.find("Helvetica"), std::string::npos);
+        }
+    }
+}
+
+TEST(AttachShiftedGlyphRedraw, NoCopyWhereTheOperationStays) {
+    // "b" shares the operation and is not carried: blanking keeps it, and
+    // with it "a"'s drawing; "a" gets its reason back and no copy.
+    Extracted x = extract_pdf(courier_page("BT /F1 10 Tf 72 700 Td (ab) Tj ET"));
+    ASSERT_EQ(x.extracted.glyphs.size(), 2u);
+    const std::uint32_t a = x.extracted.glyphs[0].id;
+    GlyphReasons reasons{{a, "formula"}};
+    redraw_through_blanking(x, {}, {{{a}, 0, 0.0f, -30.0f, 670.0f}}, reasons);
+    EXPECT_EQ(reasons.at(a), "formula");
+    const pdf::Object contents = x.doc->object(x.extracted.pages[0].object_id).get("Contents");
+    EXPECT_TRUE(contents.is_reference()) << "a stream was attached";
+}
+
+TEST(AttachShiftedGlyphRedraw, PlacementStreamComesLast) {
+    Extracted x = extract_pdf(courier_page("BT /F1 10 Tf 72 700 Td (a) Tj ET BT /F1 10 Tf 72 600 Td (b) Tj ET"));
+    ASSERT_EQ(x.extracted.glyphs.size(), 2u);
+    GlyphReasons reasons;
+    redraw_through_blanking(x, {{{x.extracted.glyphs[0].id}, 0, 0.0f, -10.0f, NAN}},
+                            {{{x.extracted.glyphs[1].id}, 0, 0.0f, -10.0f, 590.0f}}, reasons);
+    const pdf::Object contents = x.doc->object(x.extracted.pages[0].object_id).get("Contents");
+    ASSERT_TRUE(contents.is_array());
+    const std::size_t n = contents.array_size();
+    ASSERT_GE(n, 2u);
+    const auto last = x.doc->decode_stream(contents.array_at(n - 1).follow(), 1 << 20);
+    ASSERT_TRUE(last);
+    EXPECT_NE(last->find("72.000 590.000 Tm (b) Tj"), std::string::npos) << *last;
+    bool structure_stream_found = false;
+    for (std::size_t i = 0; i + 1 < n; ++i) {
+        const auto s = x.doc->decode_stream(contents.array_at(i).follow(), 1 << 20);
+        if (s && s->find("72.000 690.000 Tm (a) Tj") != std::string::npos) structure_stream_found = true;
+    }
+    EXPECT_TRUE(structure_stream_found);
+}
+
+}  // namespace
+}  // namespace zvk::rewrite
