@@ -10,6 +10,8 @@
 //     zvk_post_placement_bench [--runs N]
 //
 // Run by hand; never a test.
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -98,9 +100,12 @@ double time_passes(std::uint32_t pages, int runs, std::size_t& glyph_count) {
     const Book book = make_book(pages, font);
     glyph_count = book.document.glyphs.size();
     const OperatorGlyphs operators = build_operator_map(book.document.glyphs);
-    return bench::best_seconds(runs, [&] {
+    double best = 1e30;
+    for (int r = 0; r < runs; ++r) {
+        // The copy is made outside the timing: it is the bench's, not the passes' work.
         Book b = book;
         const std::span<const Glyph> glyphs = b.document.glyphs;
+        const auto start = std::chrono::steady_clock::now();
         redraw_operator_glyphs(b.runs, glyphs, b.index, b.operator_redraw, entries, b.replaced, b.reasons);
         merge_dotted_number_runs(b.runs);
         redraw_unchanged_lines(b.runs, glyphs, b.document.pages, b.index, operators, entries, b.replaced, b.reasons);
@@ -112,7 +117,10 @@ double time_passes(std::uint32_t pages, int runs, std::size_t& glyph_count) {
         redraw_large_number_labels(b.runs, glyphs, b.blocks, entries, {}, b.replaced, b.reasons);
         fit_toc_pages(b.runs, glyphs, b.document.pages);
         align_folio_runs(b.runs, glyphs, b.index, b.folio_runs);
-    });
+        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+        best = std::min(best, elapsed.count());
+    }
+    return best;
 }
 
 }  // namespace
