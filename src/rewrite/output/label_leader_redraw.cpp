@@ -10,8 +10,10 @@
 #include "base/ascii.h"
 #include "base/text.h"
 #include "rewrite/geometry/glyph_classes.h"
+#include "rewrite/placement/code_side_labels.h"
 #include "rewrite/placement/folio_leader_tests.h"
 #include "rewrite/placement/translation_acceptance.h"
+#include "segment/font_names.h"
 #include "segment/glyph_order.h"
 
 namespace zvk::rewrite {
@@ -315,6 +317,76 @@ void align_folio_runs(std::vector<TextRun>& runs, std::span<const Glyph> glyphs,
         runs[p.run].baseline = p.baseline;
     }
     for (const auto& [li, move] : leader_moves) runs[li].baseline += move.second;
+}
+
+std::vector<std::size_t> collect_folio_run_indices(std::span<const TextRun> runs, std::span<const Glyph> glyphs,
+                                                   const GlyphIdIndex& glyph_index) {
+    std::vector<std::size_t> out;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        if (is_folio_only_run(runs[i], glyphs, glyph_index)) out.push_back(i);
+    }
+    return out;
+}
+
+std::vector<PageCodeLineBox> collect_code_line_boxes(std::span<const GlyphShift> structure_shifts,
+                                                     std::span<const Glyph> glyphs, const GlyphIdIndex& glyph_index) {
+    std::vector<PageCodeLineBox> boxes;
+    for (const GlyphShift& s : structure_shifts) {
+        std::vector<std::uint32_t> ids = s.glyph_ids;
+        std::sort(ids.begin(), ids.end());
+        std::vector<const Glyph*> mono;
+        for (const std::uint32_t id : ids) {
+            const Glyph* g = find_glyph(glyphs, glyph_index, id);
+            if (g != nullptr && is_monospace_font_name(g->font_name)) mono.push_back(g);
+        }
+        std::stable_sort(mono.begin(), mono.end(), [](const Glyph* a, const Glyph* b) {
+            return total_order_key(a->matrix[5]) > total_order_key(b->matrix[5]);
+        });
+        std::optional<PageCodeLineBox> line;
+        const Glyph* last = nullptr;
+        for (const Glyph* g : mono) {
+            if (last != nullptr && !(std::fabs(g->matrix[5] - last->matrix[5]) < 0.8f)) {
+                boxes.push_back(*line);
+                line.reset();
+            }
+            const float right = g->matrix[4] + std::fmax(g->advance[0], 0.0f);
+            if (!line) {
+                line = PageCodeLineBox{s.page_index, CodeLineBox{g->matrix[5], g->matrix[4], right,
+                                                                 std::fmax(g->font_size, 1.0f)}};
+            } else {
+                line->box.x_min = std::fmin(line->box.x_min, g->matrix[4]);
+                line->box.x_max = std::fmax(line->box.x_max, right);
+                line->box.size = std::fmax(line->box.size, g->font_size);
+            }
+            last = g;
+        }
+        if (line) boxes.push_back(*line);
+    }
+    return boxes;
+}
+
+void detect_label_shifts(std::span<const GlyphShift> structure_shifts, std::span<const TextRun> runs,
+                         const ExtractedDocument& document, const GlyphIdIndex& glyph_index,
+                         LabelShiftsByStream& label_shifts) {
+    if (structure_shifts.empty()) return;
+    std::unordered_map<std::uint32_t, std::vector<CodeLineBox>> boxes_by_page;
+    for (const PageCodeLineBox& b : collect_code_line_boxes(structure_shifts, document.glyphs, glyph_index)) {
+        boxes_by_page[b.page].push_back(b.box);
+    }
+    for (const TextRun& r : runs) {
+        const auto page = boxes_by_page.find(r.page_index);
+        if (page == boxes_by_page.end()) continue;
+        const std::vector<const Glyph*> nonblank = nonblank_glyphs_for_ids(document, glyph_index, r.source_glyph_ids);
+        if (nonblank.empty()) continue;
+        if (!find_box_left_of_short_text(r.source_glyph_ids, page->second, document, glyph_index)) continue;
+        float sum = 0.0f;
+        for (const Glyph* g : nonblank) sum += g->matrix[5];
+        const float dy = r.baseline - sum / static_cast<float>(nonblank.size());
+        if (!(std::fabs(dy) >= 0.4f)) continue;
+        const GlyphSource& source = nonblank.front()->source;
+        if (!source.object_id) continue;
+        label_shifts[*source.object_id].push_back(LabelShift{source.byte_start, dy, r.source_glyph_ids});
+    }
 }
 
 }  // namespace zvk::rewrite

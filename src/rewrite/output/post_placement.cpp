@@ -11,7 +11,9 @@
 #include "font/font_style.h"
 #include "rewrite/output/orderings.h"
 #include "rewrite/placement/folio_leader_tests.h"
+#include "rewrite/placement/document_structure.h"
 #include "rewrite/placement/paragraph_refit.h"
+#include "rewrite/placement/run_in_heading_merge.h"
 #include "rewrite/placement/toc_entry_line.h"
 #include "rewrite/placement/translation_acceptance.h"
 #include "segment/glyph_order.h"
@@ -387,6 +389,20 @@ void shift_runs_below_blocks(std::vector<TextRun>& runs, std::span<const BlockSh
     }
 }
 
+void plan_carried_glyph_redraws(const pdf::Document& document, const ExtractedDocument& extraction, bool overlay,
+                                RewriteState& state) {
+    // Structure groups stand where their source still shows in overlay, so
+    // only the formulas carried into the placed text are drawn there.
+    if (!overlay) {
+        plan_shifted_glyph_redraw(document, state.structure_shifts, ShiftRedrawKind::Grouped, extraction.glyphs,
+                                  extraction.pages, state.glyph_index, state.replaced_glyph_ids, state.keep_reasons,
+                                  state.shifted_redraw);
+    }
+    plan_shifted_glyph_redraw(document, state.placement_shifts, ShiftRedrawKind::OneByOne, extraction.glyphs,
+                              extraction.pages, state.glyph_index, state.replaced_glyph_ids, state.keep_reasons,
+                              state.shifted_redraw);
+}
+
 void run_post_placement_passes(const pdf::Document& document, const ExtractedDocument& extraction, bool overlay,
                                RewriteState& state) {
     const std::span<const Glyph> glyphs = extraction.glyphs;
@@ -403,25 +419,22 @@ void run_post_placement_passes(const pdf::Document& document, const ExtractedDoc
         redraw_unchanged_lines(state.page_runs, glyphs, extraction.pages, state.glyph_index, state.operator_map,
                                state.font_entries, state.replaced_glyph_ids, state.keep_reasons);
     }
-    // 4. Paragraphs refit over their full width.
+    // 4. Paragraphs refit over their full width, then run-in headings and
+    //    the paragraphs they introduce set as one.
     refit_paragraph_line_runs(state.page_runs, glyphs, state.glyph_index, state.font_entries);
+    merge_run_in_headings(state.page_runs, glyphs, state.glyph_index, state.font_entries, state.placement_shifts);
     // 5. Math extension pieces between replaced glyphs.
     capture_extension_glyphs(glyphs, state.replaced_glyph_ids);
-    // 6. Placement shifts follow the runs that carry their glyphs.
+    // 6. The structure pass moves runs (and returns the source glyphs that
+    //    move with them); placement shifts follow the runs that carry their
+    //    glyphs.
     std::vector<float> baselines_before;
     baselines_before.reserve(state.page_runs.size());
     for (const TextRun& r : state.page_runs) baselines_before.push_back(r.baseline);
+    state.structure_shifts = analyse_document_structure(state.page_runs, extraction, state.glyph_index);
     update_placement_shifts(state.placement_shifts, state.page_runs, baselines_before);
-    // 7. Carried glyphs: planned now, drawn after blanking. Structure groups
-    //    stand where their source still shows in overlay, so only the
-    //    formulas carried into the placed text are drawn there.
-    if (!overlay) {
-        plan_shifted_glyph_redraw(document, state.structure_shifts, ShiftRedrawKind::Grouped, glyphs,
-                                  extraction.pages, state.glyph_index, state.replaced_glyph_ids, state.keep_reasons,
-                                  state.shifted_redraw);
-    }
-    plan_shifted_glyph_redraw(document, state.placement_shifts, ShiftRedrawKind::OneByOne, glyphs, extraction.pages,
-                              state.glyph_index, state.replaced_glyph_ids, state.keep_reasons, state.shifted_redraw);
+    // 7. Carried glyphs: planned now, drawn after blanking.
+    plan_carried_glyph_redraws(document, extraction, overlay, state);
     // 8. Runs below a block that grew move down with it.
     shift_runs_below_blocks(state.page_runs, state.moved_blocks);
 }

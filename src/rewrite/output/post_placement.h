@@ -3,7 +3,8 @@
 // side effect (glyphs sharing an operation with a translation, "unchanged"
 // lines among translated text), joins section numbers placement left in
 // pieces, refits paragraphs, blanks math extension pieces caught between
-// replaced glyphs, plans the redraw of carried glyphs and moves the runs
+// replaced glyphs, lets the paragraph, run-in heading and structure passes
+// rework the runs, plans the redraw of carried glyphs and moves the runs
 // that stand below a block that grew. Every pass works page by page.
 #pragma once
 
@@ -76,6 +77,12 @@ void update_placement_shifts(std::vector<GlyphShift>& placement_shifts, std::spa
 // (block y - 0.5 above the run's baseline), except a block holding one of
 // the run's own glyphs.
 void shift_runs_below_blocks(std::vector<TextRun>& runs, std::span<const BlockShift> moved_blocks);
+
+// The redraw of the structure pass's groups (not in overlay, where their
+// source stays) and of placement's carried glyphs, planned into
+// state.shifted_redraw.
+void plan_carried_glyph_redraws(const pdf::Document& document, const ExtractedDocument& extraction, bool overlay,
+                                RewriteState& state);
 
 // The chain, in its fixed order, over the driver's state. In overlay mode
 // nothing is blanked, so the redraws of glyphs whose source stays (steps 1

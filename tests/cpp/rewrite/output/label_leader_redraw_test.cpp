@@ -208,5 +208,70 @@ TEST(AlignFolioRuns, NumberWithoutATitleOnItsLineStays) {
     EXPECT_EQ(runs[1].baseline, 700.0f);
 }
 
+struct LabelShiftCase {
+    const char* name;
+    float run_baseline;
+    bool has_stream;
+    bool shifted;
+};
+
+TEST(DetectLabelShifts, ShortNoteBesideAMovedCodeLine) {
+    const std::vector<LabelShiftCase> cases = {
+        {"moved up by 3", 503.0f, true, true},
+        {"moved down by 3", 497.0f, true, true},
+        {"moved by 0.39", 500.39f, true, false},
+        {"no stream reference", 503.0f, false, false},
+    };
+    for (const LabelShiftCase& c : cases) {
+        ExtractedDocument document;
+        zvk::test::PageGlyphs page;
+        page.write("int x;", 72, 500);
+        for (Glyph& g : page.glyphs) g.font_name = "Courier";
+        const std::size_t first_note = page.glyphs.size();
+        page.write("note", 200, 500);
+        std::vector<std::uint32_t> code_ids;
+        std::vector<std::uint32_t> note_ids;
+        for (std::size_t i = 0; i < page.glyphs.size(); ++i) {
+            (i < first_note ? code_ids : note_ids).push_back(page.glyphs[i].id);
+            if (c.has_stream) page.glyphs[i].source.object_id = pdf::ObjectId{4, 0};
+            page.glyphs[i].source.byte_start = 100 + i;
+        }
+        document.glyphs = page.glyphs;
+        const GlyphIdIndex index(document.glyphs);
+        const std::vector<GlyphShift> structure = {{code_ids, 0, 0.0f, 3.0f, NAN}};
+        const std::vector<TextRun> runs = {run_of("中文", 72, 503, code_ids), run_of("中", 200, c.run_baseline, note_ids)};
+        LabelShiftsByStream shifts;
+        detect_label_shifts(structure, runs, document, index, shifts);
+        if (!c.shifted) {
+            EXPECT_TRUE(shifts.empty()) << c.name;
+            continue;
+        }
+        ASSERT_EQ(shifts.size(), 1u) << c.name;
+        const std::vector<LabelShift>& list = shifts.at(pdf::ObjectId{4, 0});
+        ASSERT_EQ(list.size(), 1u) << c.name;
+        EXPECT_EQ(list[0].byte_start, 100u + first_note) << c.name;
+        EXPECT_NEAR(list[0].dy, c.run_baseline - 500.0f, 1e-4) << c.name;
+        EXPECT_EQ(list[0].glyph_ids, note_ids) << c.name;
+    }
+}
+
+TEST(CollectCodeLineBoxes, OneBoxPerMonospaceLine) {
+    zvk::test::PageGlyphs page;
+    page.write("ab", 72, 500);
+    page.write("cd", 72, 499.0f);  // a line of its own
+    page.write("e", 90, 500.5f);   // within 0.8 of the line above
+    page.write("x", 300, 500);     // proportional: no part of any box
+    for (std::size_t i = 0; i < 5; ++i) page.glyphs[i].font_name = "Courier";
+    std::vector<std::uint32_t> ids;
+    for (const Glyph& g : page.glyphs) ids.push_back(g.id);
+    const std::vector<PageCodeLineBox> boxes =
+        collect_code_line_boxes(std::vector<GlyphShift>{{ids, 3, 0.0f, 1.0f, NAN}}, page.glyphs,
+                                GlyphIdIndex(page.glyphs));
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].page, 3u);
+    EXPECT_EQ(boxes[0].box, (CodeLineBox{500.5f, 72.0f, 95.0f, 10.0f}));
+    EXPECT_EQ(boxes[1].box, (CodeLineBox{499.0f, 72.0f, 82.5f, 10.0f}));
+}
+
 }  // namespace
 }  // namespace zvk::rewrite

@@ -307,12 +307,21 @@ TEST(RunPostPlacementPasses, OverlayRedrawsOnlyCarriedFormulas) {
         state.operator_map = x.operators;
         state.font_entries = entries();
         state.operator_redraw_ids = {0};
-        state.structure_shifts = {{{1}, 0, 0.0f, -20.0f, NAN}};
         state.placement_shifts = {{{2}, 0, 0.0f, -20.0f, 680.0f}};
+        // The structure pass finds nothing to move here: the groups are
+        // given to the planning directly.
         run_post_placement_passes(*x.doc, x.extracted, overlay, state);
         EXPECT_EQ(state.page_runs.size(), overlay ? 0u : 1u) << overlay;
-        EXPECT_EQ(state.shifted_redraw.structure_pages.empty(), overlay) << overlay;
-        EXPECT_EQ(state.shifted_redraw.placement_pages.at(0).draws.size(), 1u) << overlay;
+        EXPECT_TRUE(state.shifted_redraw.structure_pages.empty()) << overlay;
+        ASSERT_EQ(state.shifted_redraw.placement_pages.at(0).draws.size(), 1u) << overlay;
+
+        RewriteState planning;
+        planning.glyph_index = x.index;
+        planning.structure_shifts = {{{1}, 0, 0.0f, -20.0f, NAN}};
+        planning.placement_shifts = {{{2}, 0, 0.0f, -20.0f, 680.0f}};
+        plan_carried_glyph_redraws(*x.doc, x.extracted, overlay, planning);
+        EXPECT_EQ(planning.shifted_redraw.structure_pages.empty(), overlay) << overlay;
+        EXPECT_EQ(planning.shifted_redraw.placement_pages.at(0).draws.size(), 1u) << overlay;
     }
 }
 
