@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -94,31 +95,49 @@ Book make_book(std::uint32_t pages, const font::SubsetFont& font) {
     return b;
 }
 
-double time_passes(std::uint32_t pages, int runs, std::size_t& glyph_count) {
+constexpr const char* kPassNames[] = {"operator glyphs", "dotted numbers", "unchanged lines", "extension glyphs",
+                                      "placement shifts", "runs below blocks", "large labels", "contents pages",
+                                      "folio runs"};
+constexpr std::size_t kPasses = std::size(kPassNames);
+
+// The best time of each pass over `runs` runs, each on a fresh copy.
+std::vector<double> time_passes(std::uint32_t pages, int runs, std::size_t& glyph_count) {
     const font::SubsetFont font = bench_font();
     const std::vector<FontEntry> entries = {FontEntry{"ZVK0", font}};
     const Book book = make_book(pages, font);
     glyph_count = book.document.glyphs.size();
     const OperatorGlyphs operators = build_operator_map(book.document.glyphs);
-    double best = 1e30;
+    std::vector<double> best(kPasses, 1e30);
     for (int r = 0; r < runs; ++r) {
         // The copy is made outside the timing: it is the bench's, not the passes' work.
         Book b = book;
         const std::span<const Glyph> glyphs = b.document.glyphs;
-        const auto start = std::chrono::steady_clock::now();
-        redraw_operator_glyphs(b.runs, glyphs, b.index, b.operator_redraw, entries, b.replaced, b.reasons);
-        merge_dotted_number_runs(b.runs);
-        redraw_unchanged_lines(b.runs, glyphs, b.document.pages, b.index, operators, entries, b.replaced, b.reasons);
-        capture_extension_glyphs(glyphs, b.replaced);
-        std::vector<float> before;
-        for (const TextRun& r : b.runs) before.push_back(r.baseline);
-        update_placement_shifts(b.shifts, b.runs, before);
-        shift_runs_below_blocks(b.runs, b.blocks);
-        redraw_large_number_labels(b.runs, glyphs, b.blocks, entries, {}, b.replaced, b.reasons);
-        fit_toc_pages(b.runs, glyphs, b.document.pages);
-        align_folio_runs(b.runs, glyphs, b.index, b.folio_runs);
-        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-        best = std::min(best, elapsed.count());
+        std::size_t pass = 0;
+        auto timed = [&](auto&& body) {
+            const auto start = std::chrono::steady_clock::now();
+            body();
+            const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+            best[pass] = std::min(best[pass], elapsed.count());
+            ++pass;
+        };
+        timed([&] {
+            redraw_operator_glyphs(b.runs, glyphs, b.index, b.operator_redraw, entries, b.replaced, b.reasons);
+        });
+        timed([&] { merge_dotted_number_runs(b.runs); });
+        timed([&] {
+            redraw_unchanged_lines(b.runs, glyphs, b.document.pages, b.index, operators, entries, b.replaced,
+                                   b.reasons);
+        });
+        timed([&] { capture_extension_glyphs(glyphs, b.replaced); });
+        timed([&] {
+            std::vector<float> before;
+            for (const TextRun& run : b.runs) before.push_back(run.baseline);
+            update_placement_shifts(b.shifts, b.runs, before);
+        });
+        timed([&] { shift_runs_below_blocks(b.runs, b.blocks); });
+        timed([&] { redraw_large_number_labels(b.runs, glyphs, b.blocks, entries, {}, b.replaced, b.reasons); });
+        timed([&] { fit_toc_pages(b.runs, glyphs, b.document.pages); });
+        timed([&] { align_folio_runs(b.runs, glyphs, b.index, b.folio_runs); });
     }
     return best;
 }
@@ -132,9 +151,16 @@ int main(int argc, char** argv) {
     }
     std::size_t small_glyphs = 0;
     std::size_t large_glyphs = 0;
-    const double small = time_passes(35, runs, small_glyphs);
-    const double large = time_passes(350, runs, large_glyphs);
-    std::printf("35 pages (%zu glyphs): %.4f s; 350 pages (%zu glyphs): %.4f s; ratio %.1f\n", small_glyphs, small,
-                large_glyphs, large, large / small);
+    const std::vector<double> small = time_passes(35, runs, small_glyphs);
+    const std::vector<double> large = time_passes(350, runs, large_glyphs);
+    double small_total = 0;
+    double large_total = 0;
+    for (std::size_t i = 0; i < kPasses; ++i) {
+        std::printf("%-18s 35 pages %.4f s, 350 pages %.4f s\n", kPassNames[i], small[i], large[i]);
+        small_total += small[i];
+        large_total += large[i];
+    }
+    std::printf("all: 35 pages (%zu glyphs) %.4f s; 350 pages (%zu glyphs) %.4f s; ratio %.1f\n", small_glyphs,
+                small_total, large_glyphs, large_total, large_total / small_total);
     return 0;
 }
