@@ -12,6 +12,9 @@
 #include "rewrite/geometry/glyph_classes.h"
 #include "rewrite/output/content_edit.h"
 #include "rewrite/output/final_dispositions.h"
+#include "rewrite/output/label_leader_redraw.h"
+#include "rewrite/output/post_placement.h"
+#include "rewrite/output/shifted_glyph_redraw.h"
 #include "rewrite/output/text_run_content.h"
 #include "rewrite/placement/bullet_reflow.h"
 #include "rewrite/placement/glyph_classification.h"
@@ -40,6 +43,7 @@ void edit_content_streams(pdf::Document& document, const ExtractedDocument& extr
                           const RewriteOptions& options, RewriteState& state) {
     blank_replaced_operations(document, extraction.glyphs, state.glyph_index, state.operator_map,
                               state.replaced_glyph_ids, state.keep_reasons, state.page_runs, options.output_mode);
+    detect_label_shifts(state.structure_shifts, state.page_runs, extraction, state.glyph_index, state.label_shifts);
     shift_label_frames(document, extraction.glyphs, state.glyph_index, state.label_shifts);
     state.blanked_glyph_ids = collect_blanked_glyph_ids(state.replaced_glyph_ids, state.keep_reasons);
 }
@@ -246,9 +250,26 @@ Result<RewriteState> begin_rewrite(const ExtractedDocument& extraction, const Tr
     return state;
 }
 
+void redraw_labels_and_leaders(const ExtractedDocument& extraction, const RewriteOptions& options,
+                               RewriteState& state) {
+    // Overlay blanks nothing: a label drawn again would stand over itself.
+    if (!is_overlay(options)) {
+        redraw_large_number_labels(state.page_runs, extraction.glyphs, state.moved_blocks, state.font_entries,
+                                   state.font_styles, state.replaced_glyph_ids, state.keep_reasons);
+    }
+    fit_toc_pages(state.page_runs, extraction.glyphs, extraction.pages);
+    align_folio_runs(state.page_runs, extraction.glyphs, state.glyph_index,
+                     collect_folio_run_indices(state.page_runs, extraction.glyphs, state.glyph_index));
+}
+
 Result<void> finish_rewrite(pdf::Document& document, ExtractedDocument& extraction,
                             const TranslationOutcome& outcome, const RewriteOptions& options, RewriteState& state) {
     edit_content_streams(document, extraction, options, state);
+    // Glyphs carried with moved text are drawn anew only where their source
+    // drawing went; the others keep it, and their keep reason.
+    Result<void> carried = attach_shifted_glyph_redraw(document, extraction.pages, state.shifted_redraw,
+                                                       state.blanked_glyph_ids, state.keep_reasons);
+    if (!carried) return carried;
 
     // Runs are drawn only over glyphs whose source drawing is gone, and only
     // in fonts that were loaded.
@@ -275,9 +296,9 @@ Result<void> rewrite_document(pdf::Document& document, ExtractedDocument& extrac
     if (!state) return fail(state.error());
     load_rewrite_fonts(document, extraction, outcome, options, *state);
     place_translations(extraction, outcome, options, *state);
-    // The second block analysis and the bullet re-flow would come here, and
-    // the passes after the contents rewrite; they are not part of this build.
     rewrite_contents_pages(extraction, options, *state);
+    run_post_placement_passes(document, extraction, is_overlay(options), *state);
+    redraw_labels_and_leaders(extraction, options, *state);
     return finish_rewrite(document, extraction, outcome, options, *state);
 }
 

@@ -96,6 +96,12 @@ void load_rewrite_fonts(const pdf::Document& document, ExtractedDocument& extrac
 void place_translations(const ExtractedDocument& extraction, const TranslationOutcome& outcome,
                         const RewriteOptions& options, RewriteState& state);
 
+// After the post-placement passes: large number labels below moved blocks
+// drawn again (not in overlay), contents pages fitted above their bottom
+// margin, page numbers lined up with their titles.
+void redraw_labels_and_leaders(const ExtractedDocument& extraction, const RewriteOptions& options,
+                               RewriteState& state);
+
 // The stages after placement, over what the state holds: the source drawing
 // of the replaced glyphs blanked, the runs and their fonts written, every
 // glyph final, the CFF font files repaired and the kept lines reported.
