@@ -10,8 +10,10 @@
 
 #include "rewrite/geometry/geometry_predicates.h"
 #include "rewrite/geometry/glyph_classes.h"
+#include "rewrite/output/bilingual_pages.h"
 #include "rewrite/output/content_edit.h"
 #include "rewrite/output/final_dispositions.h"
+#include "rewrite/output/link_annotations.h"
 #include "rewrite/output/text_run_content.h"
 #include "rewrite/placement/bullet_reflow.h"
 #include "rewrite/placement/glyph_classification.h"
@@ -225,12 +227,6 @@ RewriteOptions build_rewrite_options(const TranslateOptions& options) {
 
 Result<RewriteState> begin_rewrite(const ExtractedDocument& extraction, const TranslationOutcome& outcome,
                                    const RewriteOptions& options) {
-    // A source copy would be taken here for the page composition of these two
-    // layouts; without the composition their output would be a plain
-    // translation passed off as bilingual, so they are refused outright.
-    if (composes_bilingual_pages(options)) {
-        return fail(CoreError::message("bilingual side-by-side and alternating output is not available yet"));
-    }
     RewriteState state;
     state.glyph_index = GlyphIdIndex(extraction.glyphs);
     classify_open_glyphs(extraction.glyphs, state.non_text_reasons, state.keep_reasons);
@@ -256,6 +252,8 @@ Result<void> finish_rewrite(pdf::Document& document, ExtractedDocument& extracti
         Result<void> written =
             write_text_runs_and_cjk_font(document, extraction.pages, state.page_runs, state.font_entries);
         if (!written) return written;
+        retarget_link_annotations(document, extraction, state.page_runs, state.blanked_glyph_ids,
+                                  is_overlay(options));
     }
 
     const DispositionInputs inputs{state.glyph_index,       state.non_text_reasons, state.keep_reasons,
@@ -264,15 +262,33 @@ Result<void> finish_rewrite(pdf::Document& document, ExtractedDocument& extracti
     Result<void> settled = settle_final_dispositions(extraction.glyphs, inputs);
     if (!settled) return settled;
 
+    if (state.source_copy) {
+        pdf::Document copy = std::move(*state.source_copy);
+        state.source_copy.reset();
+        Result<void> composed = compose_bilingual_pages(document, std::move(copy), static_cast<BilingualLayout>(options.output_mode.value));
+        if (!composed) return composed;
+    }
+
     unwrap_opentype_cff_font_files(document);
     report_kept_lines(extraction);
     return {};
 }
 
+Result<std::optional<pdf::Document>> take_source_copy(const pdf::Document& document, const RewriteOptions& options) {
+    if (!composes_bilingual_pages(options)) return std::optional<pdf::Document>();
+    auto copy = document.reparse();
+    if (!copy) return fail(copy.error());
+    return std::optional<pdf::Document>(std::move(*copy));
+}
+
 Result<void> rewrite_document(pdf::Document& document, ExtractedDocument& extraction,
                               const TranslationOutcome& outcome, const RewriteOptions& options) {
+    // Before any edit: the untranslated pages are those of the input.
+    auto source_copy = take_source_copy(document, options);
+    if (!source_copy) return fail(source_copy.error());
     Result<RewriteState> state = begin_rewrite(extraction, outcome, options);
     if (!state) return fail(state.error());
+    state->source_copy = std::move(*source_copy);
     load_rewrite_fonts(document, extraction, outcome, options, *state);
     place_translations(extraction, outcome, options, *state);
     // The second block analysis and the bullet re-flow would come here, and
