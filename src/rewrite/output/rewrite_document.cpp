@@ -242,6 +242,27 @@ Result<RewriteState> begin_rewrite(const ExtractedDocument& extraction, const Tr
     return state;
 }
 
+namespace {
+
+// The page's links over replaced text follow it onto the runs just written.
+void move_links_onto_runs(pdf::Document& document, const ExtractedDocument& extraction,
+                          const RewriteOptions& options, const RewriteState& state) {
+    retarget_link_annotations(document, extraction, state.page_runs, state.blanked_glyph_ids, is_overlay(options));
+}
+
+// The side-by-side and alternating pages, from the source copy taken at
+// entry, which this consumes; nothing in the other modes.
+Result<void> compose_bilingual_output(pdf::Document& document, const RewriteOptions& options,
+                                      RewriteState& state) {
+    if (!state.source_copy) return {};
+    pdf::Document copy = std::move(*state.source_copy);
+    state.source_copy.reset();
+    const auto layout = static_cast<BilingualLayout>(options.output_mode.value);
+    return compose_bilingual_pages(document, std::move(copy), layout);
+}
+
+}  // namespace
+
 Result<void> finish_rewrite(pdf::Document& document, ExtractedDocument& extraction,
                             const TranslationOutcome& outcome, const RewriteOptions& options, RewriteState& state) {
     edit_content_streams(document, extraction, options, state);
@@ -252,8 +273,7 @@ Result<void> finish_rewrite(pdf::Document& document, ExtractedDocument& extracti
         Result<void> written =
             write_text_runs_and_cjk_font(document, extraction.pages, state.page_runs, state.font_entries);
         if (!written) return written;
-        retarget_link_annotations(document, extraction, state.page_runs, state.blanked_glyph_ids,
-                                  is_overlay(options));
+        move_links_onto_runs(document, extraction, options, state);
     }
 
     const DispositionInputs inputs{state.glyph_index,       state.non_text_reasons, state.keep_reasons,
@@ -262,12 +282,8 @@ Result<void> finish_rewrite(pdf::Document& document, ExtractedDocument& extracti
     Result<void> settled = settle_final_dispositions(extraction.glyphs, inputs);
     if (!settled) return settled;
 
-    if (state.source_copy) {
-        pdf::Document copy = std::move(*state.source_copy);
-        state.source_copy.reset();
-        Result<void> composed = compose_bilingual_pages(document, std::move(copy), static_cast<BilingualLayout>(options.output_mode.value));
-        if (!composed) return composed;
-    }
+    Result<void> composed = compose_bilingual_output(document, options, state);
+    if (!composed) return composed;
 
     unwrap_opentype_cff_font_files(document);
     report_kept_lines(extraction);
