@@ -79,3 +79,11 @@ using Result = std::expected<T, CoreError>;
 inline std::unexpected<CoreError> fail(CoreError error) { return std::unexpected(std::move(error)); }
 
 }  // namespace zvk
+
+// Inside a function returning Result<T>: returns the error of a failed
+// Result at once; the work done before it stays done.
+#define ZVK_TRY(expr)                                           \
+    do {                                                        \
+        auto zvk_result_ = (expr);                              \
+        if (!zvk_result_) return ::zvk::fail(zvk_result_.error()); \
+    } while (false)

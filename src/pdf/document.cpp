@@ -45,6 +45,7 @@ bool lost_its_trailer(const QPDFExc& e) {
 
 void open_document(Document::Impl& impl, const LoadSettings& settings) {
     impl.max_decompressed_size = settings.max_decompressed_size;
+    impl.settings = settings;
     silence(impl.qpdf);
     impl.qpdf.setAttemptRecovery(!settings.strict);
     // The library cannot tell an empty password from none: both try the
@@ -68,6 +69,39 @@ Result<Document> Document::from_bytes(std::string bytes, const LoadSettings& set
             return Document(std::move(again));
         }
         return Document(std::move(impl));
+    } catch (const std::bad_alloc&) {
+        return fail(CoreError::out_of_memory());
+    } catch (const std::exception& e) {
+        return fail(CoreError::pdf(e.what()));
+    } catch (...) {
+        return fail(CoreError::pdf("unknown error"));
+    }
+}
+
+Result<Document> Document::reparse() const {
+    std::string bytes;
+    try {
+        bytes = impl_->bytes;
+    } catch (const std::bad_alloc&) {
+        return fail(CoreError::out_of_memory());
+    }
+    return from_bytes(std::move(bytes), impl_->settings);
+}
+
+Object Document::trailer() const {
+    try {
+        return Object::Access::make(impl_->qpdf.getTrailer(), true);
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (...) {
+        return {};
+    }
+}
+
+Result<void> Document::refresh_page_cache() {
+    try {
+        impl_->qpdf.updateAllPagesCache();
+        return {};
     } catch (const std::bad_alloc&) {
         return fail(CoreError::out_of_memory());
     } catch (const std::exception& e) {

@@ -31,6 +31,17 @@ public:
     // Parse a whole PDF held in memory.
     static Result<Document> from_bytes(std::string bytes, const LoadSettings& settings);
 
+    // A second, independent parse of the bytes this document was read from,
+    // with the same load settings: the document as it was before any edit.
+    // Never reads the file again (it may have changed since).
+    Result<Document> reparse() const;
+
+    // The trailer dictionary (null when the library has none).
+    Object trailer() const;
+    // After the page tree was changed (Kids replaced), the library's page
+    // list is rebuilt from it so later page lookups see the new pages.
+    Result<void> refresh_page_cache();
+
     // Page object ids in page order (page number 1 first). A page tree the
     // library cannot walk gives no pages.
     std::vector<ObjectId> page_ids() const;

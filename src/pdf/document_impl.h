@@ -12,6 +12,9 @@ struct Document::Impl {
     std::string bytes;
     QPDF qpdf;
     std::uint64_t max_decompressed_size = 0;
+    // What the document was opened with, so that a second parse of the same
+    // bytes reads the same document.
+    LoadSettings settings;
     bool memory_ran_out = false;
     // The lowest file version the edits need ("1.6"); empty for none.
     std::string minimum_version;

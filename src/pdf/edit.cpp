@@ -4,6 +4,8 @@
 #include <qpdf/QPDFObjectHandle.hh>
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <new>
 #include <type_traits>
 
@@ -85,6 +87,14 @@ Object make_integer(std::int64_t value) {
 
 Object make_name(std::string_view name) {
     return Object::Access::make(QPDFObjectHandle::newName("/" + std::string(name)), true);
+}
+
+Object make_real(float value) {
+    if (!std::isfinite(value)) value = 0.0f;
+    char buffer[64];
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+    const std::string text = ec == std::errc() ? std::string(buffer, end) : std::string("0");
+    return Object::Access::make(QPDFObjectHandle::newReal(text), true);
 }
 
 Object make_string(std::string bytes) {

@@ -18,6 +18,9 @@ namespace zvk::pdf {
 // Direct values, not yet part of any document.
 Object make_integer(std::int64_t value);
 Object make_name(std::string_view name);  // without the '/'
+// A real written in the shortest fixed notation that reads back as the same
+// f32; a non-finite value, which no PDF number can hold, is written as 0.
+Object make_real(float value);
 Object make_string(std::string bytes);
 Object make_dictionary();
 Object make_array(const std::vector<Object>& items);

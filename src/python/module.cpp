@@ -410,12 +410,6 @@ PyObject* save_translated(const std::string& path, const std::string& output, co
         auto parsed = zvk::parse_translate_options(options);
         if (!parsed) return zvk::fail(parsed.error());
         // save reports none of the option warnings.
-        const zvk::OutputMode mode = parsed->options.output_mode;
-        if (mode == zvk::OutputMode::bilingual(zvk::BilingualLayout::SideBySide) ||
-            mode == zvk::OutputMode::bilingual(zvk::BilingualLayout::Alternating)) {
-            return zvk::fail(CoreError::message(
-                "bilingual side-by-side and alternating output is not available yet"));
-        }
         auto limits = zvk::parse_extract_limits(options);
         if (!limits) return zvk::fail(limits.error());
         auto document = zvk::load_pdf_document(path, zvk::LoadOptions{});

@@ -181,12 +181,12 @@ def test_translate_loads_before_choosing_a_translator(tmp_path, llm_env, monkeyp
 
 
 @pytest.mark.parametrize("layout", ["side-by-side", "alternating"])
-def test_save_refuses_bilingual_pages_before_any_work(tmp_path, layout, llm_env):
+def test_save_of_bilingual_pages_loads_before_any_request(tmp_path, layout, llm_env):
     output = tmp_path / "out.pdf"
     options = json.dumps({"output_mode": "bilingual", "bilingual_layout": layout})
     with pytest.raises(RuntimeError) as info:
         z.save(str(tmp_path / "missing.pdf"), str(output), options)
-    assert info.value.args == ("bilingual side-by-side and alternating output is not available yet",)
+    assert info.value.args == ("failed to open PDF: IO error",)
     assert not output.exists()
     assert llm_env.requests() == []
 

@@ -31,14 +31,6 @@ void append_hex4(std::string& out, std::uint32_t value) {
     out += buffer;
 }
 
-// Stops at the first failure; the objects added so far stay, as with every
-// failed write of the rewrite.
-#define ZVK_TRY(expr)                                  \
-    do {                                               \
-        auto zvk_result_ = (expr);                     \
-        if (!zvk_result_) return fail(zvk_result_.error()); \
-    } while (false)
-
 }  // namespace
 
 std::optional<std::string_view> opentype_cff_table(std::string_view bytes) {

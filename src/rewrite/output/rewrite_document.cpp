@@ -10,11 +10,13 @@
 
 #include "rewrite/geometry/geometry_predicates.h"
 #include "rewrite/geometry/glyph_classes.h"
+#include "rewrite/output/bilingual_pages.h"
 #include "rewrite/output/content_edit.h"
 #include "rewrite/output/final_dispositions.h"
 #include "rewrite/output/label_leader_redraw.h"
 #include "rewrite/output/post_placement.h"
 #include "rewrite/output/shifted_glyph_redraw.h"
+#include "rewrite/output/link_annotations.h"
 #include "rewrite/output/text_run_content.h"
 #include "rewrite/placement/bullet_reflow.h"
 #include "rewrite/placement/glyph_classification.h"
@@ -229,12 +231,6 @@ RewriteOptions build_rewrite_options(const TranslateOptions& options) {
 
 Result<RewriteState> begin_rewrite(const ExtractedDocument& extraction, const TranslationOutcome& outcome,
                                    const RewriteOptions& options) {
-    // A source copy would be taken here for the page composition of these two
-    // layouts; without the composition their output would be a plain
-    // translation passed off as bilingual, so they are refused outright.
-    if (composes_bilingual_pages(options)) {
-        return fail(CoreError::message("bilingual side-by-side and alternating output is not available yet"));
-    }
     RewriteState state;
     state.glyph_index = GlyphIdIndex(extraction.glyphs);
     classify_open_glyphs(extraction.glyphs, state.non_text_reasons, state.keep_reasons);
@@ -262,6 +258,27 @@ void redraw_labels_and_leaders(const ExtractedDocument& extraction, const Rewrit
                      collect_folio_run_indices(state.page_runs, extraction.glyphs, state.glyph_index));
 }
 
+namespace {
+
+// The page's links over replaced text follow it onto the runs just written.
+void move_links_onto_runs(pdf::Document& document, const ExtractedDocument& extraction,
+                          const RewriteOptions& options, const RewriteState& state) {
+    retarget_link_annotations(document, extraction, state.page_runs, state.blanked_glyph_ids, is_overlay(options));
+}
+
+// The side-by-side and alternating pages, from the source copy taken at
+// entry, which this consumes; nothing in the other modes.
+Result<void> compose_bilingual_output(pdf::Document& document, const RewriteOptions& options,
+                                      RewriteState& state) {
+    if (!state.source_copy) return {};
+    pdf::Document copy = std::move(*state.source_copy);
+    state.source_copy.reset();
+    const auto layout = static_cast<BilingualLayout>(options.output_mode.value);
+    return compose_bilingual_pages(document, std::move(copy), layout);
+}
+
+}  // namespace
+
 Result<void> finish_rewrite(pdf::Document& document, ExtractedDocument& extraction,
                             const TranslationOutcome& outcome, const RewriteOptions& options, RewriteState& state) {
     edit_content_streams(document, extraction, options, state);
@@ -277,6 +294,7 @@ Result<void> finish_rewrite(pdf::Document& document, ExtractedDocument& extracti
         Result<void> written =
             write_text_runs_and_cjk_font(document, extraction.pages, state.page_runs, state.font_entries);
         if (!written) return written;
+        move_links_onto_runs(document, extraction, options, state);
     }
 
     const DispositionInputs inputs{state.glyph_index,       state.non_text_reasons, state.keep_reasons,
@@ -285,15 +303,29 @@ Result<void> finish_rewrite(pdf::Document& document, ExtractedDocument& extracti
     Result<void> settled = settle_final_dispositions(extraction.glyphs, inputs);
     if (!settled) return settled;
 
+    Result<void> composed = compose_bilingual_output(document, options, state);
+    if (!composed) return composed;
+
     unwrap_opentype_cff_font_files(document);
     report_kept_lines(extraction);
     return {};
 }
 
+Result<std::optional<pdf::Document>> take_source_copy(const pdf::Document& document, const RewriteOptions& options) {
+    if (!composes_bilingual_pages(options)) return std::optional<pdf::Document>();
+    auto copy = document.reparse();
+    if (!copy) return fail(copy.error());
+    return std::optional<pdf::Document>(std::move(*copy));
+}
+
 Result<void> rewrite_document(pdf::Document& document, ExtractedDocument& extraction,
                               const TranslationOutcome& outcome, const RewriteOptions& options) {
+    // Before any edit: the untranslated pages are those of the input.
+    auto source_copy = take_source_copy(document, options);
+    if (!source_copy) return fail(source_copy.error());
     Result<RewriteState> state = begin_rewrite(extraction, outcome, options);
     if (!state) return fail(state.error());
+    state->source_copy = std::move(*source_copy);
     load_rewrite_fonts(document, extraction, outcome, options, *state);
     place_translations(extraction, outcome, options, *state);
     rewrite_contents_pages(extraction, options, *state);

@@ -70,13 +70,14 @@ struct RewriteState {
     ShiftedGlyphRedraw shifted_redraw;         // carried glyphs to draw once blanking is done
     LabelShiftsByStream label_shifts;  // labels redrawn higher or lower, whose frames follow
     GlyphIdSet blanked_glyph_ids;   // glyphs whose source drawing is gone
+    // The document as loaded, before any edit: the untranslated pages of the
+    // side-by-side and alternating layouts. Consumed by their composition.
+    std::optional<pdf::Document> source_copy;
 };
 
 // The stages before placement: the glyph index, the classes of the open
 // glyphs, the operator map, whether the translations are CJK, the judging of
-// every translation and the wrapped contents entries. Refuses the
-// side-by-side and alternating layouts, which this build cannot compose,
-// before anything is read.
+// every translation and the wrapped contents entries.
 Result<RewriteState> begin_rewrite(const ExtractedDocument& extraction, const TranslationOutcome& outcome,
                                    const RewriteOptions& options);
 
@@ -102,9 +103,15 @@ void place_translations(const ExtractedDocument& extraction, const TranslationOu
 void redraw_labels_and_leaders(const ExtractedDocument& extraction, const RewriteOptions& options,
                                RewriteState& state);
 
+// The second parse of the loaded document's input that the side-by-side and
+// alternating layouts show beside the translation; none in the other modes.
+Result<std::optional<pdf::Document>> take_source_copy(const pdf::Document& document, const RewriteOptions& options);
+
 // The stages after placement, over what the state holds: the source drawing
-// of the replaced glyphs blanked, the runs and their fonts written, every
-// glyph final, the CFF font files repaired and the kept lines reported.
+// of the replaced glyphs blanked, the runs and their fonts written, the links
+// moved onto their text, every glyph final, the bilingual pages composed
+// (when the state holds a source copy), the CFF font files repaired and the
+// kept lines reported.
 Result<void> finish_rewrite(pdf::Document& document, ExtractedDocument& extraction,
                             const TranslationOutcome& outcome, const RewriteOptions& options, RewriteState& state);
 

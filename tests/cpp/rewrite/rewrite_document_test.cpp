@@ -179,19 +179,24 @@ TEST(RewriteDocument, EmptyRecordListSettlesEveryGlyphByItsClass) {
     }
 }
 
-TEST(RewriteDocument, RefusesLayoutsItCannotComposeBeforeAnyChange) {
-    const std::string pdf = kEmptyPage;
-    const ExtractedDocument extraction = three_glyphs();
-    TranslationOutcome outcome;
+TEST(RewriteDocument, BilingualLayoutsSettleEveryGlyphAndComposeThePages) {
     for (const BilingualLayout layout : {BilingualLayout::SideBySide, BilingualLayout::Alternating}) {
-        auto doc = pdf::Document::from_bytes(pdf, pdf::LoadSettings{});
+        auto doc = pdf::Document::from_bytes(kEmptyPage, pdf::LoadSettings{});
         ASSERT_TRUE(doc);
-        ExtractedDocument copy = extraction;
+        ExtractedDocument extraction = three_glyphs();
         const Result<void> result =
-            rewrite_document(*doc, copy, outcome, options_for(OutputMode::bilingual(layout)));
-        ASSERT_FALSE(result);
-        EXPECT_NE(result.error().display().find("not available"), std::string::npos) << result.error().display();
-        for (const Glyph& g : copy.glyphs) EXPECT_EQ(g.disposition, GlyphDisposition::pending()) << g.id;
+            rewrite_document(*doc, extraction, TranslationOutcome{}, options_for(OutputMode::bilingual(layout)));
+        ASSERT_TRUE(result) << result.error().display();
+        EXPECT_EQ(extraction.glyphs[0].disposition, GlyphDisposition::kept_original("kept"));
+        EXPECT_EQ(extraction.glyphs[2].disposition, GlyphDisposition::kept_original("clipped"));
+        const std::vector<pdf::ObjectId> pages = doc->page_ids();
+        if (layout == BilingualLayout::SideBySide) {
+            ASSERT_EQ(pages.size(), 1u);
+            const pdf::Object box = doc->object(pages[0]).get("MediaBox");
+            EXPECT_EQ(box.array_at(2).as_f32(), 1224.0f);
+        } else {
+            EXPECT_EQ(pages.size(), 2u);
+        }
     }
 }
 
