@@ -161,8 +161,11 @@ void respace_page_groups(std::vector<StructureGroup>& groups, StructureContext& 
             // C must not start above P's translation: when P's translation
             // ends lower than its source and C would come closer to it than
             // 0.85 × size, C goes down to the source distance (at least 1.05 ×
-            // size) below P's last run.
-            if (d > 0.0f && p.glyph_y_min > p.run_y_min + 0.5f) {
+            // size) below P's last run. Only when C stands under P: a block of
+            // the other column never meets P's translation, and pushing it
+            // down would set it over its own neighbour below.
+            const bool under = edge_min(p.x_max, c.x_max) > edge_max(p.x_min, c.x_min);
+            if (under && d > 0.0f && p.glyph_y_min > p.run_y_min + 0.5f) {
                 const float gap_now = p.run_y_min - (c.run_y_max + carried);
                 if (gap_now < 0.85f * s) bits = bits + gap_now - edge_max(d, 1.05f * s);
             }

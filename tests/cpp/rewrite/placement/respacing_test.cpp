@@ -51,6 +51,18 @@ TEST(Respacing, OverlapGuardPushesABlockBelowATranslationThatEndsLow) {
     EXPECT_FLOAT_EQ(page.runs[c[0]].baseline, 669);
 }
 
+// Two columns: P at the foot of the right column ends 12 low, and the
+// next group in baseline order stands in the left column, just under P's
+// translation in height but nowhere under it: it stays where it was placed.
+TEST(Respacing, OverlapGuardLeavesABlockOfTheOtherColumnAlone) {
+    StructurePageFixture page;
+    page.block({224, 212}, {224, 200}, 315, 10, 225);  // x 315..540
+    const auto left = page.block({193, 179}, {193, 179}, 72, 10, 225);  // x 72..297
+    page.pass();
+    EXPECT_FLOAT_EQ(page.runs[left[0]].baseline, 193);
+    EXPECT_FLOAT_EQ(page.runs[left[1]].baseline, 179);
+}
+
 TEST(Respacing, UnrelatedBlockStartsANewFlowAndContinuingLineMovesWithItsLine) {
     // G0 leaves a hole above P, so P moves up 16 and carries 16.
     StructurePageFixture page;
