@@ -51,6 +51,7 @@ import zentavolurmix as z
 warnings.simplefilter("ignore")
 call, path, output, options = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4]
 start = time.perf_counter()
+cpu_start = time.process_time()
 error = None
 try:
     if call == "extract":
@@ -64,8 +65,9 @@ try:
 except RuntimeError as e:
     error, pages = str(e), None
 elapsed = time.perf_counter() - start
+cpu = time.process_time() - cpu_start
 peak = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss * 1024
-print(json.dumps({"seconds": elapsed, "peak": peak, "pages": pages, "error": error}))
+print(json.dumps({"seconds": elapsed, "cpu": cpu, "peak": peak, "pages": pages, "error": error}))
 """
 
 
@@ -99,6 +101,9 @@ def measure(server, path, mode, directory):
         "rewrite_ms": (save["seconds"] - translate["seconds"]) * 1000 / pages,
         "beyond_ms": (save["seconds"] - translation) * 1000 / pages,
         "save_s": save["seconds"],
+        # All threads' processor time: steadier than the wall clock on a
+        # busy machine.
+        "save_cpu_ms": save["cpu"] * 1000 / pages,
         "peak": save["peak"],
         "bytes": output.stat().st_size if output.exists() else 0,
     }
@@ -121,7 +126,7 @@ def main(argv):
         os.environ["ZVK_LLM_API_KEY"] = "sk-bench"
         os.environ["ZVK_LLM_BASE_URL"] = server.base_url
         print(f"{'file':28} {'mode':13} {'pages':>5} {'extract':>8} {'transl.':>8} {'rewrite':>8} "
-              f"{'beyond':>8} {'save':>7} {'peak MiB':>8}   (ms per page)")
+              f"{'beyond':>8} {'save':>7} {'cpu/page':>8} {'peak MiB':>8}   (ms per page)")
         per_page = {}
         for mode in modes:
             for path in files:
@@ -138,7 +143,7 @@ def main(argv):
                 missed += bool(notes)
                 print(f"{path.name[:28]:28} {mode:13} {m['pages']:5d} {m['extract_ms']:8.1f} "
                       f"{m['translation_ms']:8.1f} {m['rewrite_ms']:8.1f} {m['beyond_ms']:8.1f} "
-                      f"{m['save_s']:6.1f}s {m['peak'] / 2**20:8.0f}   {'; '.join(notes)}", flush=True)
+                      f"{m['save_s']:6.1f}s {m['save_cpu_ms']:8.1f} {m['peak'] / 2**20:8.0f}   {'; '.join(notes)}", flush=True)
             if book is not None and (mode, book) in per_page and (mode, files[0]) in per_page:
                 ratio = per_page[(mode, book)] / max(per_page[(mode, files[0])], 1e-9)
                 over = ratio > BOOK_RATIO_GOAL
