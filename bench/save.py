@@ -15,6 +15,9 @@ so next to no HTTP is left and its peak memory is its own:
   translation   translate less extract: the translation run's own work
   rewrite+write save less translate: the rewrite, the fonts and the file
   beyond        save less the translation run: what the targets cover
+  peak          the peak resident memory of save (and of translate, which
+                holds the extraction and the translations but not the
+                rewrite)
 
 Targets: beyond translation under 100 ms a page; per page on the book within
 1.3 times pdkids.pdf alone; peak memory of save under 1 GiB on the book. Modes
@@ -105,6 +108,7 @@ def measure(server, path, mode, directory):
         # busy machine.
         "save_cpu_ms": save["cpu"] * 1000 / pages,
         "peak": save["peak"],
+        "translate_peak": translate["peak"],
         "bytes": output.stat().st_size if output.exists() else 0,
     }
 
@@ -126,7 +130,7 @@ def main(argv):
         os.environ["ZVK_LLM_API_KEY"] = "sk-bench"
         os.environ["ZVK_LLM_BASE_URL"] = server.base_url
         print(f"{'file':28} {'mode':13} {'pages':>5} {'extract':>8} {'transl.':>8} {'rewrite':>8} "
-              f"{'beyond':>8} {'save':>7} {'cpu/page':>8} {'peak MiB':>8}   (ms per page)")
+              f"{'beyond':>8} {'save':>7} {'cpu/page':>8} {'peak MiB':>8} {'transl. MiB':>11}   (ms per page)")
         per_page = {}
         for mode in modes:
             for path in files:
@@ -143,7 +147,8 @@ def main(argv):
                 missed += bool(notes)
                 print(f"{path.name[:28]:28} {mode:13} {m['pages']:5d} {m['extract_ms']:8.1f} "
                       f"{m['translation_ms']:8.1f} {m['rewrite_ms']:8.1f} {m['beyond_ms']:8.1f} "
-                      f"{m['save_s']:6.1f}s {m['save_cpu_ms']:8.1f} {m['peak'] / 2**20:8.0f}   {'; '.join(notes)}", flush=True)
+                      f"{m['save_s']:6.1f}s {m['save_cpu_ms']:8.1f} {m['peak'] / 2**20:8.0f} "
+                      f"{m['translate_peak'] / 2**20:11.0f}   {'; '.join(notes)}", flush=True)
             if book is not None and (mode, book) in per_page and (mode, files[0]) in per_page:
                 ratio = per_page[(mode, book)] / max(per_page[(mode, files[0])], 1e-9)
                 over = ratio > BOOK_RATIO_GOAL
