@@ -10,8 +10,8 @@ Each file is first translated once (every request sent) to fill a checkpoint
 file; every measurement then runs in a fresh process on that warm checkpoint,
 so next to no HTTP is left and its peak memory is its own:
 
-  extract       extract alone (its JSON built: an upper bound of the
-                extraction inside save, which builds none)
+  extract       the extract call alone (its JSON built: an upper bound of
+                the extraction inside save, which builds none)
   translation   translate less extract: the translation run's own work
   rewrite+write save less translate: the rewrite, the fonts and the file
   beyond        save less the translation run: what the targets cover
@@ -58,7 +58,7 @@ cpu_start = time.process_time()
 error = None
 try:
     if call == "extract":
-        pages = len(json.loads(z.extract(path))["pages"])
+        text = z.extract(path)
     elif call == "translate":
         z.translate(path, options)
         pages = None
@@ -69,6 +69,8 @@ except RuntimeError as e:
     error, pages = str(e), None
 elapsed = time.perf_counter() - start
 cpu = time.process_time() - cpu_start
+if call == "extract" and error is None:
+    pages = len(json.loads(text)["pages"])  # after the clock: reading the JSON is Python's work
 peak = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss * 1024
 print(json.dumps({"seconds": elapsed, "cpu": cpu, "peak": peak, "pages": pages, "error": error}))
 """
