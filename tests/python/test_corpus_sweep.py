@@ -99,10 +99,10 @@ def test_corpus_full():
     sweep(all_files())
 
 
-# The output modes save is swept in, as options. Every corpus file is saved in
-# the first two; the papers in all of them. Side-by-side and alternating are
-# not available in this build: save refuses them with a RuntimeError and
-# writes nothing, which the checks accept.
+# The output modes save is swept in, as options (a new layout joins here).
+# Every corpus file is saved in the first two; the papers in all of them. A
+# layout that a build cannot write is refused with a RuntimeError and no file,
+# which the checks accept like any other clean failure.
 MODES = {
     "replace": {"output_mode": "replace"},
     "side-by-side": {"output_mode": "side-by-side"},
