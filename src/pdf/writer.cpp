@@ -1,6 +1,7 @@
 // Writing a document: to a temporary file beside the output, then renamed over
 // it, so that neither a failed write nor an output equal to the input path
 // ever destroys a file.
+#include <qpdf/Pipeline.hh>
 #include <qpdf/QPDFWriter.hh>
 
 #include <fcntl.h>
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "pdf/document.h"
 #include "pdf/document_impl.h"
@@ -39,11 +41,74 @@ std::string base_of(const std::string& path) {
 }
 
 mode_t current_umask() {
-    // umask can only be read by setting it; put it back at once.
+    // The kernel reports the mask in /proc; reading it by setting it would
+    // let another thread create a file under the temporary mask, or leave it
+    // set for good when two threads swap it at once (saves run on many
+    // threads of one process).
+    if (FILE* status = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        unsigned value = 0;
+        bool found = false;
+        while (std::fgets(line, sizeof line, status) != nullptr) {
+            if (std::sscanf(line, "Umask: %o", &value) == 1) {
+                found = true;
+                break;
+            }
+        }
+        std::fclose(status);
+        if (found) return static_cast<mode_t>(value & 0777);
+    }
     mode_t mask = ::umask(022);
     ::umask(mask);
     return mask;
 }
+
+// The writer's output: buffered writes to the temporary file's descriptor.
+// The library's own stdio sink ignores a failed flush (a full disk, the file
+// size limit), which would rename a cut-off file over the output as if all
+// went well; here the first failed write is kept and reported once the
+// library is done. The sink never throws: the library finishes pipelines from
+// destructors, where an exception would end the process; after a failure it
+// drops what it is given.
+class DescriptorSink final : public Pipeline {
+public:
+    explicit DescriptorSink(int fd) : Pipeline("output file", nullptr), fd_(fd) { buffer_.reserve(kBufferBytes); }
+
+    void write(unsigned char const* data, size_t len) override {
+        while (len > 0 && error_ == 0) {
+            std::size_t room = kBufferBytes - buffer_.size();
+            std::size_t take = len < room ? len : room;
+            buffer_.insert(buffer_.end(), data, data + take);
+            data += take;
+            len -= take;
+            if (buffer_.size() == kBufferBytes) drain();
+        }
+    }
+    void finish() override { drain(); }
+
+    int error() const { return error_; }
+
+private:
+    static constexpr std::size_t kBufferBytes = 1u << 16;
+
+    void drain() {
+        std::size_t done = 0;
+        while (done < buffer_.size()) {
+            ssize_t wrote = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
+            if (wrote < 0 && errno == EINTR) continue;
+            if (wrote <= 0) {
+                error_ = wrote < 0 ? errno : EIO;
+                break;
+            }
+            done += static_cast<std::size_t>(wrote);
+        }
+        buffer_.clear();
+    }
+
+    int fd_;
+    int error_ = 0;
+    std::vector<unsigned char> buffer_;
+};
 
 // Removes the temporary file unless the rename consumed it.
 struct TempFile {
@@ -81,14 +146,17 @@ Result<void> Document::save(const std::string& path) {
         return fail(os_error(code));
     }
 
-    FILE* file = ::fdopen(fd, "wb");
-    if (file == nullptr) {
-        int code = errno;
-        ::close(fd);
-        return fail(os_error(code));
-    }
+    // The descriptor is closed on every path out of here.
+    struct Descriptor {
+        int fd;
+        ~Descriptor() {
+            if (fd >= 0) ::close(fd);
+        }
+    } descriptor{fd};
+    DescriptorSink sink(fd);
     try {
-        QPDFWriter writer(impl_->qpdf, temp.path.c_str(), file, false);
+        QPDFWriter writer(impl_->qpdf);
+        writer.setOutputPipeline(&sink);
         writer.setObjectStreamMode(qpdf_o_disable);
         writer.setCompressStreams(false);
         writer.setDecodeLevel(qpdf_dl_none);
@@ -96,26 +164,18 @@ Result<void> Document::save(const std::string& path) {
         writer.write();
         // An object the library could not read for want of memory would be
         // written as null: no such file replaces the output.
-        if (memory_ran_out()) {
-            std::fclose(file);
-            return fail(CoreError::out_of_memory());
-        }
+        if (memory_ran_out()) return fail(CoreError::out_of_memory());
     } catch (const std::bad_alloc&) {
-        std::fclose(file);
         return fail(CoreError::out_of_memory());
     } catch (const std::exception& e) {
-        std::fclose(file);
         return fail(CoreError::pdf(e.what()));
     } catch (...) {
-        std::fclose(file);
         return fail(CoreError::pdf("unknown error while writing"));
     }
-    if (std::fflush(file) != 0 || ::fsync(::fileno(file)) != 0) {
-        int code = errno;
-        std::fclose(file);
-        return fail(os_error(code));
-    }
-    if (std::fclose(file) != 0) return fail(os_error(errno));
+    if (sink.error() != 0) return fail(os_error(sink.error()));
+    if (::fsync(fd) != 0) return fail(os_error(errno));
+    descriptor.fd = -1;
+    if (::close(fd) != 0) return fail(os_error(errno));
     if (::rename(temp.path.c_str(), path.c_str()) != 0) return fail(os_error(errno));
     temp.keep = true;
     return {};

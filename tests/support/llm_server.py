@@ -20,6 +20,14 @@ command per line on stdin and answers each with one JSON line on stdout:
   {"answer_scale": N}        later chat answers hold about one ideograph per N
                              characters of each segment (0, the start: the
                              filler once, whatever the length)
+  {"misbehave": {"seed": S, "rate": R, "stall": SECONDS}}
+                             later chat answers that the script does not
+                             decide misbehave now and then: a fraction R of
+                             them (from the seed, the request body and how
+                             often that body came before, so the same run of
+                             requests meets the same faults whatever their
+                             order) is English, empty, overlong, malformed, a
+                             503, or a stall of SECONDS and a close (null: off)
   {"quit": true}             stop (so does the end of stdin)
 
 A request that finds the script empty gets the default answer for its path,
@@ -57,7 +65,9 @@ Python tests import `LlmServer`, which runs this script the same way.
 
 import gzip
 import base64
+import hashlib
 import json
+import random
 import os
 import re
 import urllib.parse
@@ -85,13 +95,60 @@ def filler_text(text, scale):
     return FILLER * count + "".join(PLACEHOLDER.findall(text))
 
 
-def filler_content(user_message, scale=0, keep_english=None):
-    """The default answer's content for a user message."""
+MISDEEDS = ("english", "empty", "overlong", "malformed", "503", "stall")
+
+
+def english_content(user_message):
+    """The answer that gives every segment back untranslated."""
+    try:
+        segments = json.loads(user_message)["segments"]
+        items = [{"id": s["id"], "text": s.get("text", "")} for s in segments]
+    except (ValueError, KeyError, TypeError):
+        return "the text"
+    return json.dumps({"translations": items}, ensure_ascii=False)
+
+
+def misdeed_action(request_body):
+    """The scripted action of a seeded misbehaviour for this request, or None."""
+    with STATE.lock:
+        setting = STATE.misbehave
+        if not setting:
+            return None
+        digest = hashlib.sha256(request_body.encode("utf-8", "replace")).hexdigest()
+        seen = STATE.bodies_seen.get(digest, 0)
+        STATE.bodies_seen[digest] = seen + 1
+    draw = random.Random(f"{setting.get('seed', 0)}:{digest}:{seen}")
+    if draw.random() >= setting.get("rate", 0.1):
+        return None
+    misdeed = draw.choice(MISDEEDS)
+    if misdeed == "503":
+        return {"status": 503, "body": '{"error": "overloaded"}'}
+    if misdeed == "stall":
+        return {"stall": setting.get("stall", 5)}
+    if misdeed == "empty":
+        return {"content": ""}
+    if misdeed == "malformed":
+        return {"content": '{"translations": [{"id": '}
+    try:
+        user_message = json.loads(request_body)["messages"][-1]["content"]
+    except (ValueError, KeyError, TypeError, IndexError):
+        user_message = ""
+    if misdeed == "english":
+        return {"content": english_content(user_message)}
+    # overlong: every segment answered far longer than its source
+    with STATE.lock:
+        keep_english = STATE.keep_english
+    return {"content": filler_content(user_message, 0, keep_english, repeat=400)}
+
+
+def filler_content(user_message, scale=0, keep_english=None, repeat=1):
+    """The default answer's content for a user message (each item's text
+    `repeat` times: an overlong answer)."""
     try:
         request = json.loads(user_message)
         segments = request["segments"]
         items = [{"id": s["id"], "text": s.get("text", "") if keep_english and keep_english in s.get("text", "")
-                  else filler_text(s.get("text", ""), scale)} for s in segments]
+                  else filler_text(s.get("text", ""), scale) * repeat} for s in segments]
     except (ValueError, KeyError, TypeError):
         return FILLER
     return json.dumps({"translations": items}, ensure_ascii=False)
@@ -154,6 +211,8 @@ class State:
         self.in_flight = 0
         self.answer_scale = 0
         self.keep_english = None
+        self.misbehave = None
+        self.bodies_seen = {}
 
 
 STATE = State()
@@ -202,8 +261,10 @@ class Handler(BaseHTTPRequestHandler):
             STATE.in_flight += 1
             record["in_flight"] = STATE.in_flight
             STATE.requests.append(record)
-            action = STATE.script.pop(0) if STATE.script else {}
+            action = STATE.script.pop(0) if STATE.script else None
             latency = STATE.latency
+        if action is None:
+            action = (misdeed_action(body) if "/chat/completions" in self.path else None) or {}
         self.counted = True
         try:
             if latency:
@@ -386,6 +447,10 @@ def command(line):
             return {"ok": True}
         if "keep_english" in request:
             STATE.keep_english = request["keep_english"]
+            return {"ok": True}
+        if "misbehave" in request:
+            STATE.misbehave = request["misbehave"]
+            STATE.bodies_seen = {}
             return {"ok": True}
     if "make_key" in request:
         directory = tempfile.mkdtemp(prefix="zvk-token-key-")
