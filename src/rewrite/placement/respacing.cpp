@@ -97,6 +97,25 @@ std::vector<std::uint32_t> quotes_beside(const StructureGroup& c, float s1, cons
     return ids;
 }
 
+// Whether every run of the group, moved by dy, still stands inside its
+// page's media box (from a fifth of its size below the baseline to 0.9 of it
+// above). A page without a record passes.
+bool stays_on_page(const StructureGroup& c, float dy, const StructureContext& context) {
+    const PageInfo* info = nullptr;
+    for (const PageInfo& page : context.document.pages) {
+        if (page.index == context.page.page) info = &page;
+    }
+    if (info == nullptr) return true;
+    const float y0 = info->media_box[1], y1 = info->media_box[3];
+    for (const std::size_t r : c.run_indices) {
+        const TextRun& run = context.runs[r];
+        const float s = edge_max(run.font_size, 1.0f);
+        const float b = run.baseline + dy;
+        if (!(b - 0.2f * s >= y0) || !(b + 0.9f * s <= y1)) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool is_folio_group(const StructureGroup& group, const StructureContext& context) {
@@ -187,6 +206,9 @@ void respace_page_groups(std::vector<StructureGroup>& groups, StructureContext& 
             if (std::fabs(total) > 0.4f && c.x_max - c.x_min <= 8.0f * s1 && is_equation_number(c, s1, context)) {
                 applied = 0.0f;
             }
+            // A move that would take a run off its page is not made: the
+            // text stays where placement put it.
+            if (applied != 0.0f && !stays_on_page(c, applied, context)) applied = 0.0f;
             for (const std::size_t r : c.run_indices) context.runs[r].baseline += applied;
             if (std::fabs(applied) > 0.4f) {
                 std::vector<std::uint32_t> quotes = quotes_beside(c, s1, context);

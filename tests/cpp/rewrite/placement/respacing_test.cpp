@@ -63,6 +63,20 @@ TEST(Respacing, OverlapGuardLeavesABlockOfTheOtherColumnAlone) {
     EXPECT_FLOAT_EQ(page.runs[left[1]].baseline, 179);
 }
 
+// The guard would push C 9 down, but its last line stands 4 above the
+// page's foot: it stays where placement put it rather than leave the page.
+TEST(Respacing, NoMoveTakesARunOffItsPage) {
+    StructurePageFixture page;
+    PageInfo letter;
+    letter.media_box = {0, 0, 612, 792};
+    page.pages = {letter};
+    page.block({40, 26}, {40, 23});
+    const auto c = page.block({12, 4}, {18, 4});
+    page.pass();
+    EXPECT_FLOAT_EQ(page.runs[c[0]].baseline, 18);
+    EXPECT_FLOAT_EQ(page.runs[c[1]].baseline, 4);
+}
+
 TEST(Respacing, UnrelatedBlockStartsANewFlowAndContinuingLineMovesWithItsLine) {
     // G0 leaves a hole above P, so P moves up 16 and carries 16.
     StructurePageFixture page;

@@ -17,6 +17,7 @@ namespace zvk::test {
 struct StructurePageFixture {
     PageGlyphs source;
     std::vector<rewrite::TextRun> runs;
+    std::vector<PageInfo> pages;  // none: the pages have no records
 
     // One source glyph "w" per baseline at x: a block's source lines.
     std::vector<std::uint32_t> lines(std::vector<float> baselines, float x = 72, float size = 10,
@@ -71,6 +72,7 @@ struct StructurePageFixture {
     ExtractedDocument document() const {
         ExtractedDocument d;
         d.glyphs = source.glyphs;
+        d.pages = pages;
         return d;
     }
 
