@@ -189,16 +189,7 @@ void merge_dotted_number_runs(std::vector<TextRun>& runs) {
             }
         }
         if (!before_chinese) continue;
-        TextRun m;
-        m.fill_color = f.fill_color;
-        m.font_resource = f.font_resource;
-        m.page_index = f.page_index;
-        m.x = f.x;
-        m.baseline = f.baseline;
-        m.font_size = f.font_size;
-        m.skew = f.skew;
-        m.marker_size_factor = f.marker_size_factor;
-        m.marker_rise_factor = f.marker_rise_factor;
+        TextRun m = run_styled_like(f, f.x);
         m.text = text;
         for (std::size_t k = 0; k < chain.size(); ++k) {
             const TextRun& c = runs[chain[k]];

@@ -194,24 +194,8 @@ void take_over_glyphs(const SegmentBlock& block, BulletReflowState& state, Glyph
 
 TextRun piece_run(const BulletLinePiece& piece, const FontEntry& entry, float size, float x, float baseline,
                   float skew, std::uint32_t page, const std::vector<std::uint32_t>& source_ids) {
-    TextRun run;
-    run.fill_color = piece.fill_color;
-    run.output_glyph_ids = collect_text_glyph_ids(piece.text, entry.font);
-    run.font_resource = entry.resource_name;
-    run.text = piece.text;
-    run.source_glyph_ids = source_ids;
-    run.advances = collect_char_advances(piece.text, entry.font, size);
-    const std::size_t characters = count_scalar_values(piece.text);
-    run.gap_adjustments.assign(characters == 0 ? 0 : characters - 1, 0.0f);
-    run.marker_flags.assign(characters, 0);
-    run.page_index = page;
-    run.x = x;
-    run.baseline = baseline;
-    run.font_size = size;
-    run.skew = skew;
-    run.marker_size_factor = 1.0f;
-    run.marker_rise_factor = 0.0f;
-    return run;
+    return build_text_run(page, piece.fill_color, piece.text, entry.font, x, baseline, size, skew,
+                          entry.resource_name, source_ids);
 }
 
 // The runs of one line, from the block's left edge.

@@ -61,11 +61,25 @@ TextRun build_text_run_from_style(const TextRunStyle& style, std::string_view te
                           style.skew, style.font_resource, std::move(source_glyph_ids));
 }
 
+TextRun run_styled_like(const TextRun& run, float x) {
+    TextRun out;
+    out.fill_color = run.fill_color;
+    out.font_resource = run.font_resource;
+    out.page_index = run.page_index;
+    out.x = x;
+    out.baseline = run.baseline;
+    out.font_size = run.font_size;
+    out.skew = run.skew;
+    out.marker_size_factor = run.marker_size_factor;
+    out.marker_rise_factor = run.marker_rise_factor;
+    return out;
+}
+
 TextRun slice_text_run(const TextRun& run, std::span<const std::string> characters, std::size_t start,
                        std::size_t end, float x) {
     const std::size_t n = end - start;
     const std::size_t count = characters.size();
-    TextRun slice;
+    TextRun slice = run_styled_like(run, x);
     for (std::size_t i = start; i < end; ++i) slice.text += characters[i];
     if (run.advances.size() == count) {
         slice.advances.assign(run.advances.begin() + static_cast<std::ptrdiff_t>(start),
@@ -92,16 +106,7 @@ TextRun slice_text_run(const TextRun& run, std::span<const std::string> characte
     } else {
         slice.marker_flags.assign(n, 0);
     }
-    slice.fill_color = run.fill_color;
-    slice.font_resource = run.font_resource;
     slice.source_glyph_ids = run.source_glyph_ids;
-    slice.page_index = run.page_index;
-    slice.baseline = run.baseline;
-    slice.font_size = run.font_size;
-    slice.skew = run.skew;
-    slice.marker_size_factor = run.marker_size_factor;
-    slice.marker_rise_factor = run.marker_rise_factor;
-    slice.x = x;
     return slice;
 }
 

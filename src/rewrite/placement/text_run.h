@@ -60,6 +60,9 @@ TextRun build_text_run(std::uint32_t page_index, Color fill_color, std::string_v
                        std::vector<std::uint32_t> source_glyph_ids);
 TextRun build_text_run_from_style(const TextRunStyle& style, std::string_view text,
                                   std::vector<std::uint32_t> source_glyph_ids, float x);
+// An empty run at x in the style of `run`: its colour, font resource, page,
+// baseline, size, slant and note-marker factors; no text, ids or advances.
+TextRun run_styled_like(const TextRun& run, float x);
 // The characters [start, end) of a run, drawn at x. `characters` is the run's
 // text split into characters (UTF-8 each); start <= end <= characters.size().
 TextRun slice_text_run(const TextRun& run, std::span<const std::string> characters, std::size_t start,

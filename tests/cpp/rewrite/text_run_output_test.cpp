@@ -2,6 +2,8 @@
 // written file: qpdf --check, pdffonts and pdftotext (poppler). Skips when
 // the tools, reportlab, fontTools or the fonts are missing.
 #include <gtest/gtest.h>
+
+#include "font/subset_check.h"
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,23 +28,8 @@ namespace {
 const char* const kZenHei = "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc";
 const char* const kNotoSans = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
 
-struct Ran {
-    int status = -1;
-    std::string output;
-};
-
-// Runs a command line of this test's own making (no input from outside).
-Ran run(const std::string& command) {
-    Ran ran;
-    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr) return ran;
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) ran.output.append(buffer, n);
-    const int status = ::pclose(pipe);
-    ran.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return ran;
-}
+// Runs a command line of this test's own making.
+font::test::CommandResult run(const std::string& command) { return font::test::run_command(command); }
 
 bool have(const std::string& tool) { return run("command -v " + tool).status == 0; }
 
@@ -132,7 +119,7 @@ Checked write_and_check(const std::string& input, const std::string& dir, const 
     const std::string path = dir + "/" + name + ".pdf";
     auto saved = doc->save(path);
     EXPECT_TRUE(saved) << name;
-    const Ran check = run("qpdf --check " + path);
+    const auto check = run("qpdf --check " + path);
     EXPECT_EQ(check.status, 0) << name << ": " << check.output;
     EXPECT_EQ(check.output.find("WARNING"), std::string::npos) << name << ": " << check.output;
     checked.fonts = run("pdffonts " + path).output;
@@ -187,7 +174,7 @@ void expect_fonts_and_text(const Checked& c, const std::string& english, const s
 
 TEST_F(TextRunOutput, ReportlabPage) {
     const std::string source = dir.path + "/source.pdf";
-    const Ran made = run("python3 -c \"from reportlab.pdfgen import canvas; c = canvas.Canvas('" + source +
+    const auto made = run("python3 -c \"from reportlab.pdfgen import canvas; c = canvas.Canvas('" + source +
                          "'); c.setFont('Helvetica', 14); c.drawString(72, 700, 'Plain English line'); "
                          "c.showPage(); c.save()\"");
     ASSERT_EQ(made.status, 0) << made.output;

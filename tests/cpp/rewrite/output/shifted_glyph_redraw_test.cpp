@@ -5,6 +5,8 @@
 #include "rewrite/output/shifted_glyph_redraw.h"
 
 #include <gtest/gtest.h>
+
+#include "font/subset_check.h"
 #include <sys/wait.h>
 
 #include <cmath>
@@ -195,23 +197,8 @@ void redraw_through_blanking(Extracted& x, const std::vector<GlyphShift>& struct
     ASSERT_TRUE(attach_shifted_glyph_redraw(*x.doc, x.extracted.pages, plan, blanked, reasons));
 }
 
-struct Ran {
-    int status = -1;
-    std::string output;
-};
-
 // Runs a command line of this test's own making.
-Ran run(const std::string& command) {
-    Ran ran;
-    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr) return ran;
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) ran.output.append(buffer, n);
-    const int status = ::pclose(pipe);
-    ran.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return ran;
-}
+font::test::CommandResult run(const std::string& command) { return font::test::run_command(command); }
 
 // Every character pdfminer.six finds: text, origin and font name.
 struct MinedChar {
@@ -236,7 +223,7 @@ for page in extract_pages(sys.argv[1]):
 
 std::optional<std::vector<MinedChar>> mine_chars(const std::string& pdf, const zvk::test::TempDir& dir) {
     const std::string script = dir.write("mine.py", kMineScript);
-    const Ran ran = run("python3 '" + script + "' '" + pdf + "'");
+    const auto ran = run("python3 '" + script + "' '" + pdf + "'");
     if (ran.status != 0) return std::nullopt;
     std::vector<MinedChar> out;
     std::istringstream lines(ran.output);
@@ -295,9 +282,9 @@ TEST(AttachShiftedGlyphRedraw, KernedListingKeepsItsSpaceAndEveryGlyphPlace) {
     zvk::test::TempDir dir;
     const std::string pdf = dir.file("out.pdf");
     ASSERT_TRUE(x.doc->save(pdf));
-    const Ran check = run("qpdf --check '" + pdf + "'");
+    const auto check = run("qpdf --check '" + pdf + "'");
     EXPECT_EQ(check.status, 0) << check.output;
-    const Ran text = run("pdftotext '" + pdf + "' -");
+    const auto text = run("pdftotext '" + pdf + "' -");
     EXPECT_NE(text.output.find("foo bar"), std::string::npos) << text.output;
     const auto chars = mine_chars(pdf, dir);
     ASSERT_TRUE(chars);
@@ -325,7 +312,7 @@ TEST(AttachShiftedGlyphRedraw, GlyphsOfAFormAreDrawnInTheFormsOwnFont) {
     zvk::test::TempDir dir;
     const std::string pdf = dir.file("out.pdf");
     ASSERT_TRUE(x.doc->save(pdf));
-    const Ran check = run("qpdf --check '" + pdf + "'");
+    const auto check = run("qpdf --check '" + pdf + "'");
     EXPECT_EQ(check.status, 0) << check.output;
     EXPECT_EQ(check.output.find("WARNING"), std::string::npos) << check.output;
     const auto chars = mine_chars(pdf, dir);
