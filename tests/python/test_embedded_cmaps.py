@@ -47,11 +47,13 @@ def wide_cmap_fonts_pdf(fonts, groups):
 
 
 CHILD = """
-import json, resource, sys
+import json, sys
 import zentavolurmix as z
 doc = json.loads(z.extract(sys.argv[1]))
 print(json.dumps([[g["font_resource"], g["unicode"], g["gid"]] for g in doc["glyphs"]]))
-print(resource.getrusage(resource.RUSAGE_SELF).ru_maxrss)
+# The peak of this process's own memory (VmHWM): getrusage's figure can
+# carry the peak of the process it was forked from, across exec.
+print(next(int(line.split()[1]) for line in open("/proc/self/status") if line.startswith("VmHWM:")))
 """
 
 

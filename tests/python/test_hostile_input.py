@@ -83,7 +83,7 @@ def shared_content_pdf(pages, glyphs):
 # the peak resident memory of the process (the JSON is over a gigabyte: it is
 # not parsed as a whole).
 SUMMARY = """
-    import json, resource, sys
+    import json, sys
     import zentavolurmix as z
     text = z.extract(sys.argv[1])
     def part(key, next_key):
@@ -94,7 +94,10 @@ SUMMARY = """
         "coverage_total": part("coverage", "diagnostics")["total"],
         "diagnostics": part("diagnostics", "glyphs"),
         "pages": len(part("pages", "plain_text")),
-        "peak_rss_mib": resource.getrusage(resource.RUSAGE_SELF).ru_maxrss >> 10,
+        # VmHWM: this process's own peak (getrusage's can carry the peak of
+        # the process it was forked from, across exec).
+        "peak_rss_mib": next(int(line.split()[1]) for line in open("/proc/self/status")
+                             if line.startswith("VmHWM:")) >> 10,
     }))
 """
 
