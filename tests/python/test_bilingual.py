@@ -189,6 +189,51 @@ def test_links_follow_their_text_in_replace_mode_and_stay_in_overlay(tmp_path, l
     assert len(uri_links(overlay.pages[0])) == 3, "overlay keeps every link over its words"
 
 
+def wrapped_url_fixture(path, url):
+    """A paragraph whose second line holds a long URL under a link."""
+    from reportlab.pdfgen import canvas
+
+    before = "the whole data set is kept at "
+    lines = ["We measured the concentration of calcium in every cell of the culture",
+             before + url + " for",
+             "everyone who wants to check the results of this study again later on.",
+             "The recording lasted one hour and the bath was changed every ten minutes."]
+    c = canvas.Canvas(str(path), pagesize=(612, 792))
+    c.setFont("Helvetica", 11)
+    for i, line in enumerate(lines):
+        y = 700 - 14 * i
+        c.drawString(72, y, line)
+        if i == 1:
+            x0 = 72 + c.stringWidth(before, "Helvetica", 11)
+            c.linkURL(url, (x0, y - 2, x0 + c.stringWidth(url, "Helvetica", 11), y + 9), relative=0, thickness=0)
+    c.showPage()
+    c.save()
+
+
+def test_a_link_over_a_url_the_translation_wraps_gets_one_annotation_per_line(tmp_path, llm_env):
+    # Answers three times as long as the source put the kept URL across a
+    # line break of the translated paragraph.
+    llm_env.command({"answer_scale": 3})
+    url = "https://example.org/" + "a" * 25
+    source = tmp_path / "wrapped.pdf"
+    wrapped_url_fixture(source, url)
+    output = tmp_path / "out.pdf"
+    saved = save(source, output, None)
+    if not cjk_fonts_present(output):
+        pytest.skip("no CJK font on this machine: nothing is replaced")
+    links = uri_links(saved.pages[0])
+    assert len(links) == 2, links
+    pieces = []
+    for rect, quads in links:
+        assert quads is None
+        words = subprocess.run(["pdftotext", "-x", str(int(rect[0])), "-y", str(int(792 - rect[3])),
+                                "-W", str(int(rect[2] - rect[0]) + 1), "-H", str(int(rect[3] - rect[1]) + 1),
+                                str(output), "-"], capture_output=True, text=True, check=True).stdout
+        pieces.append("".join(words.split()))
+    # Top line first: the two pieces spell the URL.
+    assert "".join(pieces) == url, pieces
+
+
 def hostile_pdf():
     """Source resources with a dangling reference, a reference cycle and a
     100,000-object chain; a root Pages node whose Rotate and CropBox the
