@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "font/subset_check.h"
 #include <sys/wait.h>
 
@@ -312,6 +314,9 @@ TEST(AttachShiftedGlyphRedraw, GlyphsOfAFormAreDrawnInTheFormsOwnFont) {
     zvk::test::TempDir dir;
     const std::string pdf = dir.file("out.pdf");
     ASSERT_TRUE(x.doc->save(pdf));
+    if (const char* keep = std::getenv("ZVK_KEEP_RENDERINGS")) {
+        run("pdftoppm -r 72 -png '" + pdf + "' '" + std::string(keep) + "/form-glyphs-carried'");
+    }
     const auto check = run("qpdf --check '" + pdf + "'");
     EXPECT_EQ(check.status, 0) << check.output;
     EXPECT_EQ(check.output.find("WARNING"), std::string::npos) << check.output;
