@@ -10,30 +10,12 @@
 #include <type_traits>
 
 #include "pdf/document_impl.h"
+#include "pdf/guarded.h"
 #include "pdf/qpdf_access.h"
 
 namespace zvk::pdf {
 
 namespace {
-
-// Runs one library call; its exceptions become a CoreError here, at the edge.
-template <typename F>
-auto guarded(F&& f) -> Result<decltype(f())> {
-    try {
-        if constexpr (std::is_void_v<decltype(f())>) {
-            f();
-            return {};
-        } else {
-            return f();
-        }
-    } catch (const std::bad_alloc&) {
-        return fail(CoreError::out_of_memory());
-    } catch (const std::exception& e) {
-        return fail(CoreError::pdf(e.what()));
-    } catch (...) {
-        return fail(CoreError::pdf("unknown error"));
-    }
-}
 
 // The library has no error for some misuse (it warns and ignores it): check
 // the kind first so that a wrong kind is never a silent no-op.

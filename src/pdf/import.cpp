@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "pdf/document_impl.h"
+#include "pdf/guarded.h"
 #include "pdf/qpdf_access.h"
 
 namespace zvk::pdf {
@@ -148,17 +149,11 @@ private:
 }  // namespace
 
 Result<Object> import_object_tree(Document& target, const Document& source, const Object& value, ImportMap& map) {
-    try {
+    return guarded([&] {
         Importer importer(target.impl()->qpdf, source.impl()->qpdf, map);
         QPDFObjectHandle h = Object::Access::handle(value);
         return Object::Access::make(importer.value(h), true);
-    } catch (const std::bad_alloc&) {
-        return fail(CoreError::out_of_memory());
-    } catch (const std::exception& e) {
-        return fail(CoreError::pdf(e.what()));
-    } catch (...) {
-        return fail(CoreError::pdf("unknown error"));
-    }
+    });
 }
 
 }  // namespace zvk::pdf

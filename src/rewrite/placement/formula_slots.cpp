@@ -74,21 +74,12 @@ std::optional<TextRun> redraw_formula(std::span<const Glyph* const> glyphs, cons
     std::vector<std::uint16_t> ids = collect_text_glyph_ids(text, font);
     const std::size_t count = count_scalar_values(text);
     if (ids.size() != count) return std::nullopt;
-    TextRun run;
-    run.fill_color = u.fill_color;
+    TextRun run = run_styled_like(u, x);
     run.output_glyph_ids = std::move(ids);
-    run.font_resource = u.font_resource;
     run.text = std::move(text);
     run.advances = collect_char_advances(run.text, font, u.font_size);
     run.gap_adjustments.assign(count > 0 ? count - 1 : 0, 0.0f);
     run.marker_flags.assign(count, 0);
-    run.page_index = u.page_index;
-    run.x = x;
-    run.baseline = u.baseline;
-    run.font_size = u.font_size;
-    run.skew = u.skew;
-    run.marker_size_factor = u.marker_size_factor;
-    run.marker_rise_factor = u.marker_rise_factor;
     return run;
 }
 

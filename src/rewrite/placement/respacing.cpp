@@ -101,9 +101,16 @@ std::vector<std::uint32_t> quotes_beside(const StructureGroup& c, float s1, cons
 // page's media box (from a fifth of its size below the baseline to 0.9 of it
 // above). A page without a record passes.
 bool stays_on_page(const StructureGroup& c, float dy, const StructureContext& context) {
+    // Pages are listed by index: the page's own position first, a scan only
+    // when the list is ordered otherwise (asked only for a group that moves).
+    const std::span<const PageInfo> pages = context.document.pages;
     const PageInfo* info = nullptr;
-    for (const PageInfo& page : context.document.pages) {
-        if (page.index == context.page.page) info = &page;
+    if (context.page.page < pages.size() && pages[context.page.page].index == context.page.page) {
+        info = &pages[context.page.page];
+    } else {
+        for (const PageInfo& page : pages) {
+            if (page.index == context.page.page) info = &page;
+        }
     }
     if (info == nullptr) return true;
     const float y0 = info->media_box[1], y1 = info->media_box[3];
