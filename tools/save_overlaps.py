@@ -10,10 +10,12 @@ paper:
   moved      source-font characters drawn where the input has no such
              character (same text and font within 0.5 pt), each with the
              shift to the nearest one of the input; with --show N the first
-             N of them are listed
+             N of them are listed; with --where N the first N overlaps,
+             each with the line of the character drawn under ours
+             --keep DIR keeps the outputs there
 
     python3 tools/save_overlaps.py [FILE.pdf ...]   (default: every paper)
-    python3 tools/save_overlaps.py --show 10
+    python3 tools/save_overlaps.py --show 10 --where 10 --keep /tmp/out
 
 The module used is the one `python3` imports (put a build first on
 PYTHONPATH). A by-hand check, not a test."""
@@ -84,8 +86,15 @@ def box(c):
     return (c.x0, c.y0, c.x1, c.y1)
 
 
+def line_of(char, chars):
+    """The text of the characters on `char`'s baseline near it, in x order."""
+    same = [c for c in chars if abs(c.matrix[5] - char.matrix[5]) < 1.0 and abs(c.x0 - char.x0) < 120]
+    return "".join(c.get_text() for c in sorted(same, key=lambda c: c.x0))
+
+
 def check(source, output):
     overlaps, outside, moved, kept = 0, 0, [], 0
+    where = []
     source_pages = chars_by_page(source)
     for page_number, ((page_box, chars), (_, source_chars)) in enumerate(
             zip(chars_by_page(output), source_pages), start=1):
@@ -107,6 +116,8 @@ def check(source, output):
                         smaller = min(area(b), area(box(o)))
                         if smaller > 0 and overlap(b, box(o)) > smaller / 3:
                             overlaps += 1
+                            where.append((page_number, c.get_text(), round(c.x0, 1), round(c.y0, 1),
+                                          o.fontname, line_of(o, others)))
                             break
                     else:
                         continue
@@ -127,11 +138,13 @@ def check(source, output):
             else:
                 shift = None
             moved.append((page_number, o.get_text(), o.fontname, shift))
-    return overlaps, outside, moved, kept
+    return overlaps, outside, moved, kept, where
 
 
 def main(argv):
     show = int(argv[argv.index("--show") + 1]) if "--show" in argv else 0
+    show_where = int(argv[argv.index("--where") + 1]) if "--where" in argv else 0
+    keep = Path(argv[argv.index("--keep") + 1]) if "--keep" in argv else None
     files = [Path(a) for a in argv if a.endswith(".pdf")] or sorted((CORPUS / "papers").glob("*.pdf"))
     warnings.simplefilter("ignore")
     with LlmServer() as server, tempfile.TemporaryDirectory(prefix="zvk-overlaps-") as directory:
@@ -140,13 +153,22 @@ def main(argv):
         os.environ["ZVK_LLM_BASE_URL"] = server.base_url
         print(f"{'paper':48} {'overlaps':>8} {'outside':>7} {'moved':>6} {'kept':>6}")
         for path in files:
-            output = Path(directory) / (path.stem + ".pdf")
+            output = (keep or Path(directory)) / (path.stem + ".pdf")
+            output.parent.mkdir(parents=True, exist_ok=True)
             z.save(str(path), str(output), '{"jobs": 8}')
-            overlaps, outside, moved, kept = check(path, output)
+            overlaps, outside, moved, kept, where = check(path, output)
             print(f"{path.name[:48]:48} {overlaps:8d} {outside:7d} {len(moved):6d} {kept:6d}", flush=True)
             for page, text, font, shift in moved[:show]:
                 where = f"({shift[0]:+.1f}, {shift[1]:+.1f})" if shift else "no such character in the input"
                 print(f"    page {page} {text!r} {font}: {where}")
+            seen_lines = set()
+            for page, text, x, y, font, line in where:
+                if len(seen_lines) >= show_where:
+                    break
+                if (page, line) in seen_lines:
+                    continue
+                seen_lines.add((page, line))
+                print(f"    overlap page {page} at ({x}, {y}) {text!r} over {font}: {line!r}")
     return 0
 
 

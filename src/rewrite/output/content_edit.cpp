@@ -12,6 +12,7 @@
 #include "content/lexer_grammar.h"
 #include "pdf/edit.h"
 #include "rewrite/output/page_contents.h"
+#include "rewrite/output/run_cover.h"
 #include "rewrite/output/text_run_content.h"
 
 namespace zvk::rewrite {
@@ -521,17 +522,44 @@ void blank_replaced_operations(pdf::Document& doc, std::span<const Glyph> glyphs
             }
         }
     }
+    // Nor is a run drawn over ink that stays: a glyph it does not replace,
+    // or one whose drawing had to stay, under one of its characters.
+    const RunCover cover(page_runs);
+    auto drop_runs_over = [&](const Glyph& g) {
+        if (!glyph_leaves_ink(g)) return;
+        for (const std::size_t r : cover.runs_over(g.page_index, g.bbox)) drop_run(r);
+    };
+    // A glyph that is not replaced but shares an operation that goes (one
+    // without text of its own) goes with it, unless the operation stays.
+    std::unordered_map<std::size_t, std::vector<const Glyph*>> riders_of_op;
+    if (!page_runs.empty()) {
+        for (const Glyph& g : glyphs) {
+            if (replaced_glyph_ids.contains(g.id) && !keep_reasons.contains(g.id)) continue;
+            if (!glyph_leaves_ink(g)) continue;
+            const std::optional<OperatorKey> key = operator_key_of(g.source);
+            const auto op = key ? op_of_key.find(*key) : op_of_key.end();
+            if (op != op_of_key.end() && !ops[op->second].kept) {
+                riders_of_op[op->second].push_back(&g);
+            } else {
+                drop_runs_over(g);
+            }
+        }
+    }
     while (!kept_ops.empty() || !kept_glyphs.empty()) {
         if (!kept_ops.empty()) {
             const std::size_t i = kept_ops.back();
             kept_ops.pop_back();
             for (const std::uint32_t id : ops[i].glyphs) keep_glyph(id);
+            if (const auto riders = riders_of_op.find(i); riders != riders_of_op.end()) {
+                for (const Glyph* g : riders->second) drop_runs_over(*g);
+            }
             const Show& show = streams[ops[i].stream].shows[ops[i].show];
             if (show.visible) pen_needed_before(ops[i].stream, ops[i].show, show.line);
             continue;
         }
         const std::uint32_t id = kept_glyphs.back();
         kept_glyphs.pop_back();
+        if (const std::optional<std::size_t> pos = glyph_index.position(id)) drop_runs_over(glyphs[*pos]);
         if (const auto it = op_of_glyph.find(id); it != op_of_glyph.end()) keep_op(it->second);
         if (const auto it = runs_of_glyph.find(id); it != runs_of_glyph.end()) {
             for (const std::size_t r : it->second) drop_run(r);

@@ -15,6 +15,7 @@
 #include "rewrite/output/final_dispositions.h"
 #include "rewrite/output/label_leader_redraw.h"
 #include "rewrite/output/post_placement.h"
+#include "rewrite/output/run_cover.h"
 #include "rewrite/output/shifted_glyph_redraw.h"
 #include "rewrite/output/link_annotations.h"
 #include "rewrite/output/text_run_content.h"
@@ -43,11 +44,21 @@ bool composes_bilingual_pages(const RewriteOptions& options) {
 // labels, and hands on the glyphs whose drawing is really gone.
 void edit_content_streams(pdf::Document& document, const ExtractedDocument& extraction,
                           const RewriteOptions& options, RewriteState& state) {
+    // Symbols without text under a translated line go with the line.
+    std::vector<std::uint32_t> captured;
+    if (!is_overlay(options)) {
+        captured = capture_unmapped_glyphs_under_runs(extraction.glyphs, state.glyph_index, state.page_runs,
+                                                      state.replaced_glyph_ids, state.keep_reasons);
+    }
     blank_replaced_operations(document, extraction.glyphs, state.glyph_index, state.operator_map,
                               state.replaced_glyph_ids, state.keep_reasons, state.page_runs, options.output_mode);
     detect_label_shifts(state.structure_shifts, state.page_runs, extraction, state.glyph_index, state.label_shifts);
     shift_label_frames(document, extraction.glyphs, state.glyph_index, state.label_shifts);
     state.blanked_glyph_ids = collect_blanked_glyph_ids(state.replaced_glyph_ids, state.keep_reasons);
+    // A captured symbol that went is no text that was translated or kept.
+    for (const std::uint32_t id : captured) {
+        if (state.blanked_glyph_ids.contains(id)) state.non_text_reasons[id] = std::string(kSkipUnmapped);
+    }
 }
 
 // Which translations replace their source, and the words that keep the

@@ -1,0 +1,166 @@
+#include "rewrite/output/run_cover.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/text.h"
+#include "base/utf8.h"
+#include "rewrite/geometry/glyph_classes.h"
+
+namespace zvk::rewrite {
+
+namespace {
+
+// Grid cells of this many points: a character box touches a few.
+constexpr float kCell = 20.0f;
+// The drawn height of a CJK character around its baseline, as fractions of
+// the size: the output fonts' descent and ascent.
+constexpr float kDescent = 0.12f;
+constexpr float kAscent = 0.88f;
+
+std::int32_t cell_of(float v) { return static_cast<std::int32_t>(std::floor(v / kCell)); }
+
+float area(const Box& b) { return std::fmax(0.0f, b[2] - b[0]) * std::fmax(0.0f, b[3] - b[1]); }
+
+float overlap_area(const Box& a, const Box& b) {
+    return area(Box{std::fmax(a[0], b[0]), std::fmax(a[1], b[1]), std::fmin(a[2], b[2]), std::fmin(a[3], b[3])});
+}
+
+bool finite_box(const Box& b) {
+    return std::isfinite(b[0]) && std::isfinite(b[1]) && std::isfinite(b[2]) && std::isfinite(b[3]);
+}
+
+// The grid cells a box touches; none for a box without finite corners or
+// one so large that walking its cells would cost more than it tells.
+template <typename Visit>
+void for_each_cell(const Box& b, Visit visit) {
+    if (!finite_box(b)) return;
+    const std::int32_t x0 = cell_of(b[0]), x1 = cell_of(b[2]), y0 = cell_of(b[1]), y1 = cell_of(b[3]);
+    if (x1 < x0 || y1 < y0 || x1 - x0 > 200 || y1 - y0 > 200) return;
+    for (std::int32_t x = x0; x <= x1; ++x) {
+        for (std::int32_t y = y0; y <= y1; ++y) visit(x, y);
+    }
+}
+
+}  // namespace
+
+std::size_t RunCover::CellHash::operator()(const Cell& c) const noexcept {
+    std::size_t h = c.page;
+    h = h * 1000003u ^ static_cast<std::uint32_t>(c.x);
+    h = h * 1000003u ^ static_cast<std::uint32_t>(c.y);
+    return h;
+}
+
+RunCover::RunCover(std::span<const TextRun> runs) {
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        const TextRun& run = runs[r];
+        if (!text_run_is_finite(run) || !(run.font_size > 0.0f)) continue;
+        std::size_t characters = 0;
+        for ([[maybe_unused]] const Utf8Step step : Utf8Range(run.text)) ++characters;
+        std::size_t k = 0;
+        for (const Utf8Step step : Utf8Range(run.text)) {
+            const std::size_t at = k++;
+            if (is_unicode_white_space(step.scalar)) continue;  // no ink
+            const float x = text_run_char_x(run, characters, at);
+            const float width = at < run.advances.size() ? run.advances[at] : run.font_size;
+            const Box box{x, run.baseline - kDescent * run.font_size, x + std::fmax(width, 0.0f),
+                          run.baseline + kAscent * run.font_size};
+            const std::size_t index = boxes_.size();
+            boxes_.push_back(CharBox{r, box});
+            for_each_cell(box, [&](std::int32_t cx, std::int32_t cy) {
+                cells_[Cell{run.page_index, cx, cy}].push_back(index);
+            });
+        }
+    }
+}
+
+std::vector<std::size_t> RunCover::runs_over(std::uint32_t page, const Box& box) const {
+    std::vector<std::size_t> found;
+    const float own = area(box);
+    if (!(own > 0.0f)) return found;
+    for_each_cell(box, [&](std::int32_t cx, std::int32_t cy) {
+        const auto it = cells_.find(Cell{page, cx, cy});
+        if (it == cells_.end()) return;
+        for (const std::size_t i : it->second) {
+            const CharBox& c = boxes_[i];
+            const float smaller = std::fmin(own, area(c.box));
+            if (smaller > 0.0f && overlap_area(box, c.box) > smaller / 3.0f) found.push_back(c.run);
+        }
+    });
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    return found;
+}
+
+bool glyph_leaves_ink(const Glyph& glyph) {
+    if (glyph.invisible || glyph.clipped) return false;
+    if (!(area(glyph.bbox) > 0.0f) || !finite_box(glyph.bbox)) return false;
+    return glyph.unicode.empty() || !trim_white_space(glyph.unicode).empty();
+}
+
+std::vector<std::uint32_t> capture_unmapped_glyphs_under_runs(std::span<const Glyph> glyphs,
+                                                             const GlyphIdIndex& glyph_index,
+                                                             std::span<const TextRun> runs,
+                                                             GlyphIdSet& replaced_glyph_ids,
+                                                             GlyphReasons& keep_reasons) {
+    std::vector<std::uint32_t> captured;
+    if (runs.empty() || replaced_glyph_ids.empty()) return captured;
+    const RunCover cover(runs);
+    // The replaced glyphs that lose their drawing, by page and origin cell.
+    struct Key {
+        std::uint32_t page;
+        std::int32_t x;
+        std::int32_t y;
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        std::size_t operator()(const Key& k) const noexcept {
+            return (std::size_t{k.page} * 1000003u ^ static_cast<std::uint32_t>(k.x)) * 1000003u ^
+                   static_cast<std::uint32_t>(k.y);
+        }
+    };
+    std::unordered_map<Key, std::vector<const Glyph*>, KeyHash> replaced_at;
+    for (const std::uint32_t id : replaced_glyph_ids) {
+        if (keep_reasons.contains(id)) continue;
+        const auto pos = glyph_index.position(id);
+        if (!pos) continue;
+        const Glyph& a = glyphs[*pos];
+        if (!std::isfinite(a.matrix[4]) || !std::isfinite(a.matrix[5])) continue;
+        replaced_at[Key{a.page_index, cell_of(a.matrix[4]), cell_of(a.matrix[5])}].push_back(&a);
+    }
+    // Beside replaced text on its line: a replaced glyph within three sizes
+    // along the line and one size across it.
+    auto beside_replaced_text = [&](const Glyph& g) {
+        const float gx = g.matrix[4], gy = g.matrix[5];
+        if (!std::isfinite(gx) || !std::isfinite(gy)) return false;
+        const std::int32_t reach = 3;  // cells: 60 points, three sizes of a 20-point line
+        for (std::int32_t dx = -reach; dx <= reach; ++dx) {
+            for (std::int32_t dy = -2; dy <= 2; ++dy) {
+                const auto it = replaced_at.find(Key{g.page_index, cell_of(gx) + dx, cell_of(gy) + dy});
+                if (it == replaced_at.end()) continue;
+                for (const Glyph* a : it->second) {
+                    const float t = std::fmax(a->font_size, 1.0f);
+                    if (std::fabs(a->matrix[5] - gy) <= t && std::fabs(a->matrix[4] - gx) <= 3.0f * t) return true;
+                }
+            }
+        }
+        return false;
+    };
+    for (const Glyph& g : glyphs) {
+        if (replaced_glyph_ids.contains(g.id) || glyph_skip_reason(g) != kSkipUnmapped || !glyph_leaves_ink(g)) continue;
+        const auto reason = keep_reasons.find(g.id);
+        // Only the skip reason of an unmapped glyph gives way; any other
+        // word was given for a reason of its own.
+        if (reason != keep_reasons.end() && reason->second != kSkipUnmapped) continue;
+        if (cover.runs_over(g.page_index, g.bbox).empty() || !beside_replaced_text(g)) continue;
+        captured.push_back(g.id);
+    }
+    for (const std::uint32_t id : captured) {
+        keep_reasons.erase(id);
+        replaced_glyph_ids.insert(id);
+    }
+    std::sort(captured.begin(), captured.end());
+    return captured;
+}
+
+}  // namespace zvk::rewrite

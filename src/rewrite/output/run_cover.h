@@ -1,0 +1,65 @@
+// Where the text runs will be drawn, character by character, and which
+// source glyphs lie under them: translated text must never be drawn over ink
+// of the page that stays.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <unordered_map>
+#include <vector>
+
+#include "base/geometry.h"
+#include "content/records.h"
+#include "rewrite/geometry/glyph_id_index.h"
+#include "rewrite/placement/operator_map.h"
+#include "rewrite/placement/text_run.h"
+
+namespace zvk::rewrite {
+
+// The character boxes of a list of runs, by page, on a coarse grid.
+class RunCover {
+public:
+    explicit RunCover(std::span<const TextRun> runs);
+
+    // The indices of the runs that have a character whose box overlaps `box`
+    // on `page` by more than a third of the smaller of the two boxes, each
+    // once, ascending.
+    std::vector<std::size_t> runs_over(std::uint32_t page, const Box& box) const;
+
+private:
+    struct CharBox {
+        std::size_t run;
+        Box box;
+    };
+    struct Cell {
+        std::uint32_t page;
+        std::int32_t x;
+        std::int32_t y;
+        bool operator==(const Cell&) const = default;
+    };
+    struct CellHash {
+        std::size_t operator()(const Cell& c) const noexcept;
+    };
+    std::vector<CharBox> boxes_;
+    std::unordered_map<Cell, std::vector<std::size_t>, CellHash> cells_;
+};
+
+// The glyph leaves ink where it stands: it is drawn (not invisible, not
+// clipped away), has a box of some size, and its text is not white space
+// (a glyph without text, which the reader cannot map, counts as ink).
+bool glyph_leaves_ink(const Glyph& glyph);
+
+// Unmapped glyphs (no text: a symbol the document gives no character for)
+// that a run is drawn over and that stand on a line of the text that run
+// replaces, beside one of its replaced glyphs. The translation cannot carry
+// them and drawing it over them garbles both, so they go with their line:
+// each joins `replaced_glyph_ids` and loses its "unmapped" keep reason. Their
+// ids come back, ascending. Nothing happens for an empty run list.
+std::vector<std::uint32_t> capture_unmapped_glyphs_under_runs(std::span<const Glyph> glyphs,
+                                                             const GlyphIdIndex& glyph_index,
+                                                             std::span<const TextRun> runs,
+                                                             GlyphIdSet& replaced_glyph_ids,
+                                                             GlyphReasons& keep_reasons);
+
+}  // namespace zvk::rewrite

@@ -1,0 +1,173 @@
+// Translated text is never drawn over ink that stays on the page: the
+// character boxes of runs, the unmapped symbols a translated line takes with
+// it, and the runs blanking removes because kept text lies under them.
+#include "rewrite/output/run_cover.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "rewrite/geometry/glyph_classes.h"
+#include "rewrite/output/content_edit.h"
+#include "rewrite/output/edit_fixture.h"
+
+namespace zvk::rewrite {
+namespace {
+
+using namespace test_support;
+
+// A run of `text` at (x, baseline); its advances are set apart.
+TextRun run_at(std::uint32_t page, float x, float baseline, float size, std::string text,
+               std::vector<std::uint32_t> ids = {}) {
+    TextRun run;
+    run.page_index = page;
+    run.x = x;
+    run.baseline = baseline;
+    run.font_size = size;
+    run.text = std::move(text);
+    run.source_glyph_ids = std::move(ids);
+    return run;
+}
+
+TextRun with_advances(TextRun run, std::vector<float> advances) {
+    run.advances = std::move(advances);
+    return run;
+}
+
+TEST(RunCover, FindsTheRunsWhoseCharactersCoverABox) {
+    // 译 文 (space) 译 at x 100, 110, 120, 130, each 10 wide; drawn from
+    // 698.8 to 708.8 at size 10.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<TextRun> runs = {
+        with_advances(run_at(0, 100, 700, 10, "译文 译"), {10, 10, 10, 10}),
+        with_advances(run_at(1, 100, 700, 10, "译"), {10}),
+        with_advances(run_at(0, nan, 700, 10, "译"), {10}),  // drawn nowhere
+    };
+    const RunCover cover(runs);
+    struct Case {
+        const char* name;
+        std::uint32_t page;
+        Box box;
+        std::vector<std::size_t> want;
+    };
+    const std::vector<Case> cases = {
+        {"inside a character", 0, {101, 699, 109, 707}, {0}},
+        {"under the space: no ink", 0, {120.5f, 699, 129.5f, 707}, {}},
+        {"half over one character", 0, {108, 699, 112, 707}, {0}},
+        // 0.5 x 8 of a 1.5 x 8 box: exactly a third, not more.
+        {"a third of the smaller box", 0, {99, 699, 100.5f, 707}, {}},
+        {"above the line", 0, {101, 709, 109, 717}, {}},
+        {"the other page", 1, {101, 699, 109, 707}, {1}},
+        {"an empty box", 0, {105, 700, 105, 700}, {}},
+        {"a box with no finite corner", 0, {nan, 699, 109, 707}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(cover.runs_over(c.page, c.box), c.want);
+    }
+}
+
+// "Hello" in Helvetica, then the code Z, which the font's encoding names
+// /zzsymbol: a glyph without text, as a symbol font without a map gives.
+std::string symbol_pdf(const std::string& content) {
+    std::string widths;
+    for (int c = 32; c <= 122; ++c) widths += "500 ";
+    const std::string font =
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /FirstChar 32 /LastChar 122 /Widths [" + widths +
+        "] /Encoding << /Differences [90 /zzsymbol] >> >>";
+    return pdf_with_pages({"/Resources << /Font << /F1 5 0 R >> >> /Contents 4 0 R"},
+                          {zvk::test::pdf_stream("", content), font});
+}
+
+const Glyph* glyph_with_code(const ExtractedDocument& d, std::uint8_t code) {
+    for (const Glyph& g : d.glyphs) {
+        if (g.char_code.size() == 1 && g.char_code[0] == code) return &g;
+    }
+    return nullptr;
+}
+
+TEST(CaptureUnmappedGlyphsUnderRuns, TakesTheSymbolsOfATranslatedLine) {
+    struct Case {
+        const char* name;
+        std::string content;
+        float run_width;          // the run starts at 72, on the baseline 700
+        const char* symbol_reason;
+        bool captured;
+    };
+    const std::string bt = "BT /F1 10 Tf 72 700 Td ";
+    const std::vector<Case> cases = {
+        {"beside the line, under the run", bt + "(Hello) Tj (Z) Tj ET", 40, "unmapped", true},
+        {"beside the line, not under the run", bt + "(Hello) Tj (Z) Tj ET", 20, "unmapped", false},
+        {"under the run, far along the line", bt + "(Hello) Tj 100 0 Td (Z) Tj ET", 160, "unmapped", false},
+        {"kept for a reason of its own", bt + "(Hello) Tj (Z) Tj ET", 40, "formula", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Extracted e = extract_pdf(symbol_pdf(c.content));
+        ASSERT_TRUE(e.doc);
+        const Glyph* symbol = glyph_with_code(e.extracted, 'Z');
+        ASSERT_NE(symbol, nullptr);
+        ASSERT_EQ(glyph_skip_reason(*symbol), kSkipUnmapped);
+        ASSERT_TRUE(glyph_leaves_ink(*symbol));
+        const std::vector<std::uint32_t> hello = word_ids(e.extracted, "Hello");
+        GlyphIdSet replaced(hello.begin(), hello.end());
+        GlyphReasons reasons{{symbol->id, c.symbol_reason}};
+        const std::vector<TextRun> runs = {
+            with_advances(run_at(0, 72, 700, 10, "译文译文"), std::vector<float>(4, c.run_width / 4)),
+        };
+        const std::vector<std::uint32_t> captured =
+            capture_unmapped_glyphs_under_runs(e.extracted.glyphs, e.index, runs, replaced, reasons);
+        EXPECT_EQ(captured == std::vector<std::uint32_t>{symbol->id}, c.captured);
+        EXPECT_EQ(replaced.contains(symbol->id), c.captured);
+        EXPECT_EQ(reasons.contains(symbol->id), !c.captured);
+    }
+}
+
+TEST(BlankReplacedOperations, NoRunStaysOverInkThatStays) {
+    const std::string bt = "BT /F1 10 Tf 14 TL 72 700 Td ";
+    struct Case {
+        const char* name;
+        std::string content;
+        float baseline;  // of the run over "Hello", from 72, 50 wide
+        bool run_stays;
+    };
+    const std::vector<Case> cases = {
+        // "kept" stands on the next line: the run on Hello's line is clear.
+        {"kept text below", bt + "(Hello) Tj T* (kept) Tj ET", 700, true},
+        {"run lowered over kept text", bt + "(Hello) Tj T* (kept) Tj ET", 686, false},
+        // The symbol shares Hello's operation, which goes: no ink stays.
+        {"symbol going with the operation", bt + "(HelloZ) Tj ET", 700, true},
+        // In an operation of its own it stays, under the run.
+        {"symbol in an operation that stays", bt + "(Hello) Tj (Z) Tj ET", 700, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Extracted e = extract_pdf(symbol_pdf(c.content));
+        ASSERT_TRUE(e.doc);
+        const std::vector<std::uint32_t> hello = word_ids(e.extracted, "Hello");
+        const std::unordered_set<std::uint32_t> replaced(hello.begin(), hello.end());
+        GlyphReasons reasons;
+        std::vector<TextRun> runs = {
+            with_advances(run_at(0, 72, c.baseline, 10, "译文译文译", hello), std::vector<float>(5, 10)),
+        };
+        blank_replaced_operations(*e.doc, e.extracted.glyphs, e.index, e.operators, replaced, reasons, runs,
+                                  OutputMode::replace());
+        EXPECT_EQ(runs.size(), c.run_stays ? 1u : 0u);
+        const auto blanked = collect_blanked_glyph_ids(replaced, reasons);
+        for (const std::uint32_t id : hello) {
+            EXPECT_EQ(blanked.contains(id), c.run_stays);
+            if (!c.run_stays) {
+                EXPECT_EQ(reasons[id], "shared-operator");
+            }
+        }
+        // What stays in the stream is the source's, untouched, when the run went.
+        if (!c.run_stays) {
+            EXPECT_EQ(stream_text(*e.doc, 4), c.content);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace zvk::rewrite
