@@ -156,13 +156,13 @@ def main(argv):
             output = (keep or Path(directory)) / (path.stem + ".pdf")
             output.parent.mkdir(parents=True, exist_ok=True)
             z.save(str(path), str(output), '{"jobs": 8}')
-            overlaps, outside, moved, kept, where = check(path, output)
+            overlaps, outside, moved, kept, overlapping = check(path, output)
             print(f"{path.name[:48]:48} {overlaps:8d} {outside:7d} {len(moved):6d} {kept:6d}", flush=True)
             for page, text, font, shift in moved[:show]:
                 where = f"({shift[0]:+.1f}, {shift[1]:+.1f})" if shift else "no such character in the input"
                 print(f"    page {page} {text!r} {font}: {where}")
             seen_lines = set()
-            for page, text, x, y, font, line in where:
+            for page, text, x, y, font, line in overlapping:
                 if len(seen_lines) >= show_where:
                     break
                 if (page, line) in seen_lines:

@@ -275,7 +275,7 @@ void blank_replaced_operations(pdf::Document& doc, std::span<const Glyph> glyphs
                                const OperatorGlyphs& operator_map,
                                const std::unordered_set<std::uint32_t>& replaced_glyph_ids,
                                GlyphReasons& keep_reasons, std::vector<TextRun>& page_runs,
-                               OutputMode output_mode) {
+                               OutputMode output_mode, std::span<const FontEntry> fonts) {
     if (output_mode.value == static_cast<std::uint8_t>(BilingualLayout::Overlay)) return;
     if (replaced_glyph_ids.empty()) return;
 
@@ -524,7 +524,7 @@ void blank_replaced_operations(pdf::Document& doc, std::span<const Glyph> glyphs
     }
     // Nor is a run drawn over ink that stays: a glyph it does not replace,
     // or one whose drawing had to stay, under one of its characters.
-    const RunCover cover(page_runs);
+    const RunCover cover(page_runs, fonts);
     auto drop_runs_over = [&](const Glyph& g) {
         if (!glyph_leaves_ink(g)) return;
         for (const std::size_t r : cover.runs_over(g.page_index, g.bbox)) drop_run(r);

@@ -48,10 +48,11 @@ void edit_content_streams(pdf::Document& document, const ExtractedDocument& extr
     std::vector<std::uint32_t> captured;
     if (!is_overlay(options)) {
         captured = capture_unmapped_glyphs_under_runs(extraction.glyphs, state.glyph_index, state.page_runs,
-                                                      state.replaced_glyph_ids, state.keep_reasons);
+                                                      state.replaced_glyph_ids, state.keep_reasons, state.font_entries);
     }
     blank_replaced_operations(document, extraction.glyphs, state.glyph_index, state.operator_map,
-                              state.replaced_glyph_ids, state.keep_reasons, state.page_runs, options.output_mode);
+                              state.replaced_glyph_ids, state.keep_reasons, state.page_runs, options.output_mode,
+                              state.font_entries);
     detect_label_shifts(state.structure_shifts, state.page_runs, extraction, state.glyph_index, state.label_shifts);
     shift_label_frames(document, extraction.glyphs, state.glyph_index, state.label_shifts);
     state.blanked_glyph_ids = collect_blanked_glyph_ids(state.replaced_glyph_ids, state.keep_reasons);

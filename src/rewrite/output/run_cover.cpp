@@ -13,9 +13,11 @@ namespace {
 
 // Grid cells of this many points: a character box touches a few.
 constexpr float kCell = 20.0f;
-// The drawn height of a CJK character around its baseline, as fractions of
-// the size: the output fonts' descent and ascent.
-constexpr float kDescent = 0.12f;
+// The height of a character around its baseline, as fractions of the size:
+// down to the descent the embedded fonts declare (-200 units a thousand),
+// where readers put the foot of the character's box, and up to the top of
+// the ideographs' ink.
+constexpr float kDescent = 0.2f;
 constexpr float kAscent = 0.88f;
 
 std::int32_t cell_of(float v) { return static_cast<std::int32_t>(std::floor(v / kCell)); }
@@ -51,10 +53,17 @@ std::size_t RunCover::CellHash::operator()(const Cell& c) const noexcept {
     return h;
 }
 
-RunCover::RunCover(std::span<const TextRun> runs) {
+RunCover::RunCover(std::span<const TextRun> runs, std::span<const FontEntry> fonts) {
     for (std::size_t r = 0; r < runs.size(); ++r) {
         const TextRun& run = runs[r];
         if (!text_run_is_finite(run) || !(run.font_size > 0.0f)) continue;
+        const FontEntry* font = nullptr;
+        for (const FontEntry& entry : fonts) {
+            if (entry.resource_name == run.font_resource) {
+                font = &entry;
+                break;
+            }
+        }
         std::size_t characters = 0;
         for ([[maybe_unused]] const Utf8Step step : Utf8Range(run.text)) ++characters;
         std::size_t k = 0;
@@ -62,9 +71,13 @@ RunCover::RunCover(std::span<const TextRun> runs) {
             const std::size_t at = k++;
             if (is_unicode_white_space(step.scalar)) continue;  // no ink
             const float x = text_run_char_x(run, characters, at);
-            const float width = at < run.advances.size() ? run.advances[at] : run.font_size;
-            const Box box{x, run.baseline - kDescent * run.font_size, x + std::fmax(width, 0.0f),
-                          run.baseline + kAscent * run.font_size};
+            float width = at < run.advances.size() ? run.advances[at] : run.font_size;
+            if (font) width = std::fmax(width, char_advance(font->font, step.scalar, run.font_size));
+            // A slanted run leans its glyphs: their feet left, their heads right.
+            const float low = -kDescent * run.font_size, high = kAscent * run.font_size;
+            const float lean_low = run.skew * low, lean_high = run.skew * high;
+            const Box box{x + std::fmin(lean_low, lean_high), run.baseline + low,
+                          x + std::fmax(width, 0.0f) + std::fmax(lean_low, lean_high), run.baseline + high};
             const std::size_t index = boxes_.size();
             boxes_.push_back(CharBox{r, box});
             for_each_cell(box, [&](std::int32_t cx, std::int32_t cy) {
@@ -102,10 +115,11 @@ std::vector<std::uint32_t> capture_unmapped_glyphs_under_runs(std::span<const Gl
                                                              const GlyphIdIndex& glyph_index,
                                                              std::span<const TextRun> runs,
                                                              GlyphIdSet& replaced_glyph_ids,
-                                                             GlyphReasons& keep_reasons) {
+                                                             GlyphReasons& keep_reasons,
+                                                             std::span<const FontEntry> fonts) {
     std::vector<std::uint32_t> captured;
     if (runs.empty() || replaced_glyph_ids.empty()) return captured;
-    const RunCover cover(runs);
+    const RunCover cover(runs, fonts);
     // The replaced glyphs that lose their drawing, by page and origin cell.
     struct Key {
         std::uint32_t page;

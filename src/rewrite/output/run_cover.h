@@ -12,6 +12,7 @@
 #include "base/geometry.h"
 #include "content/records.h"
 #include "rewrite/geometry/glyph_id_index.h"
+#include "rewrite/placement/covering_font.h"
 #include "rewrite/placement/operator_map.h"
 #include "rewrite/placement/text_run.h"
 
@@ -20,7 +21,10 @@ namespace zvk::rewrite {
 // The character boxes of a list of runs, by page, on a coarse grid.
 class RunCover {
 public:
-    explicit RunCover(std::span<const TextRun> runs);
+    // A character is as wide as its advance, or as its glyph in the run's
+    // font (found among `fonts` by resource name) where that is wider: a run
+    // set tighter than its font draws each glyph whole all the same.
+    explicit RunCover(std::span<const TextRun> runs, std::span<const FontEntry> fonts = {});
 
     // The indices of the runs that have a character whose box overlaps `box`
     // on `page` by more than a third of the smaller of the two boxes, each
@@ -60,6 +64,7 @@ std::vector<std::uint32_t> capture_unmapped_glyphs_under_runs(std::span<const Gl
                                                              const GlyphIdIndex& glyph_index,
                                                              std::span<const TextRun> runs,
                                                              GlyphIdSet& replaced_glyph_ids,
-                                                             GlyphReasons& keep_reasons);
+                                                             GlyphReasons& keep_reasons,
+                                                             std::span<const FontEntry> fonts = {});
 
 }  // namespace zvk::rewrite

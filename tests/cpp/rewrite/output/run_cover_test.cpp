@@ -12,6 +12,7 @@
 #include "rewrite/geometry/glyph_classes.h"
 #include "rewrite/output/content_edit.h"
 #include "rewrite/output/edit_fixture.h"
+#include "rewrite/placement/formula_fixture.h"
 
 namespace zvk::rewrite {
 namespace {
@@ -38,7 +39,7 @@ TextRun with_advances(TextRun run, std::vector<float> advances) {
 
 TEST(RunCover, FindsTheRunsWhoseCharactersCoverABox) {
     // 译 文 (space) 译 at x 100, 110, 120, 130, each 10 wide; drawn from
-    // 698.8 to 708.8 at size 10.
+    // 698 to 708.8 at size 10.
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const std::vector<TextRun> runs = {
         with_advances(run_at(0, 100, 700, 10, "译文 译"), {10, 10, 10, 10}),
@@ -67,6 +68,29 @@ TEST(RunCover, FindsTheRunsWhoseCharactersCoverABox) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(cover.runs_over(c.page, c.box), c.want);
     }
+}
+
+// A run set tighter than its font: "AB" at x 100 with advances of 2 points,
+// while the font draws each letter 5 points wide (500 units at size 10).
+TEST(RunCover, ACharacterIsAsWideAsItsGlyph) {
+    TextRun run = with_advances(run_at(0, 100, 700, 10, "AB"), {2, 2});
+    run.font_resource = "ZVK0";
+    const std::vector<TextRun> runs = {run};
+    const std::vector<FontEntry> fonts = {FontEntry{"ZVK0", test::make_font(U"AB")}};
+    // B starts at 102 and its glyph reaches 107: a box from 104.5 to 106.5.
+    const Box right_of_the_advances{104.5f, 699, 106.5f, 707};
+    EXPECT_TRUE(RunCover(runs).runs_over(0, right_of_the_advances).empty());
+    EXPECT_EQ(RunCover(runs, fonts).runs_over(0, right_of_the_advances), std::vector<std::size_t>{0});
+    // A slanted run leans its heads right: 0.25 x 8.8 points past the glyph.
+    TextRun slanted = run;
+    slanted.skew = 0.25f;
+    const std::vector<TextRun> slanted_runs = {slanted};
+    const Box past_the_glyph{107.2f, 703, 109, 708};
+    EXPECT_TRUE(RunCover(runs, fonts).runs_over(0, past_the_glyph).empty());
+    EXPECT_EQ(RunCover(slanted_runs, fonts).runs_over(0, past_the_glyph), std::vector<std::size_t>{0});
+    // A font of another resource name does not count.
+    const std::vector<FontEntry> other = {FontEntry{"ZVK1", test::make_font(U"AB")}};
+    EXPECT_TRUE(RunCover(runs, other).runs_over(0, right_of_the_advances).empty());
 }
 
 // "Hello" in Helvetica, then the code Z, which the font's encoding names
