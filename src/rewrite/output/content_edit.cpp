@@ -525,6 +525,13 @@ void blank_replaced_operations(pdf::Document& doc, std::span<const Glyph> glyphs
     // Nor is a run drawn over ink that stays: a glyph it does not replace,
     // or one whose drawing had to stay, under one of its characters.
     const RunCover cover(page_runs, fonts);
+    // Two translations drawn one over the other garble both: neither stays.
+    // The lines of one block share their source glyphs and never conflict.
+    for (const auto& [a, b] : cover.overlapping_runs()) {
+        if (page_runs[a].source_glyph_ids == page_runs[b].source_glyph_ids) continue;
+        drop_run(a);
+        drop_run(b);
+    }
     auto drop_runs_over = [&](const Glyph& g) {
         if (!glyph_leaves_ink(g)) return;
         for (const std::size_t r : cover.runs_over(g.page_index, g.bbox)) drop_run(r);

@@ -41,10 +41,14 @@ inline constexpr std::string_view kOperatorRangeOutside = "operator range is out
 // split content there) has that operand blanked there too.
 //
 // A run of `page_runs` is removed unless every glyph it replaces (replaced
-// without a keep reason when this starts) ends blanked, so translated text is
-// never drawn over source text that is still there; the other glyphs of a
-// removed run keep their drawing too ("shared-operator"). These rules feed
-// each other and are settled together.
+// without a keep reason when this starts) ends blanked, and when a glyph
+// whose drawing stays (one it does not replace, or one kept) leaves ink under
+// one of its characters by over a third of the smaller box (a character as
+// wide as its glyph in the run's font among `fonts`): translated text is
+// never drawn over source text that is still there. Two runs of different
+// source glyphs whose characters overlap so are both removed. The other
+// glyphs of a removed run keep their drawing too ("shared-operator"). These
+// rules feed each other and are settled together.
 //
 // Every stream is read and checked (found, a stream, decodable, its ranges
 // those of show operations) before any is written: when one fails, no stream

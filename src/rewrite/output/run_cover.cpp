@@ -79,7 +79,7 @@ RunCover::RunCover(std::span<const TextRun> runs, std::span<const FontEntry> fon
             const Box box{x + std::fmin(lean_low, lean_high), run.baseline + low,
                           x + std::fmax(width, 0.0f) + std::fmax(lean_low, lean_high), run.baseline + high};
             const std::size_t index = boxes_.size();
-            boxes_.push_back(CharBox{r, box});
+            boxes_.push_back(CharBox{r, run.page_index, box});
             for_each_cell(box, [&](std::int32_t cx, std::int32_t cy) {
                 cells_[Cell{run.page_index, cx, cy}].push_back(index);
             });
@@ -105,6 +105,28 @@ std::vector<std::size_t> RunCover::runs_over(std::uint32_t page, const Box& box)
     return found;
 }
 
+std::vector<std::pair<std::size_t, std::size_t>> RunCover::overlapping_runs() const {
+    std::vector<std::pair<std::size_t, std::size_t>> pairs;
+    for (std::size_t i = 0; i < boxes_.size(); ++i) {
+        const CharBox& a = boxes_[i];
+        const float own = area(a.box);
+        if (!(own > 0.0f)) continue;
+        for_each_cell(a.box, [&](std::int32_t cx, std::int32_t cy) {
+            const auto it = cells_.find(Cell{a.page, cx, cy});
+            if (it == cells_.end()) return;
+            for (const std::size_t j : it->second) {
+                const CharBox& b = boxes_[j];
+                if (b.run <= a.run) continue;
+                const float smaller = std::fmin(own, area(b.box));
+                if (smaller > 0.0f && overlap_area(a.box, b.box) > smaller / 3.0f) pairs.emplace_back(a.run, b.run);
+            }
+        });
+    }
+    std::sort(pairs.begin(), pairs.end());
+    pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
+    return pairs;
+}
+
 bool glyph_leaves_ink(const Glyph& glyph) {
     if (glyph.invisible || glyph.clipped) return false;
     if (!(area(glyph.bbox) > 0.0f) || !finite_box(glyph.bbox)) return false;
@@ -113,7 +135,7 @@ bool glyph_leaves_ink(const Glyph& glyph) {
 
 std::vector<std::uint32_t> capture_unmapped_glyphs_under_runs(std::span<const Glyph> glyphs,
                                                              const GlyphIdIndex& glyph_index,
-                                                             std::span<const TextRun> runs,
+                                                             std::span<TextRun> runs,
                                                              GlyphIdSet& replaced_glyph_ids,
                                                              GlyphReasons& keep_reasons,
                                                              std::span<const FontEntry> fonts) {
@@ -160,18 +182,24 @@ std::vector<std::uint32_t> capture_unmapped_glyphs_under_runs(std::span<const Gl
         }
         return false;
     };
+    std::vector<std::pair<std::uint32_t, std::vector<std::size_t>>> taken;
     for (const Glyph& g : glyphs) {
         if (replaced_glyph_ids.contains(g.id) || glyph_skip_reason(g) != kSkipUnmapped || !glyph_leaves_ink(g)) continue;
         const auto reason = keep_reasons.find(g.id);
         // Only the skip reason of an unmapped glyph gives way; any other
         // word was given for a reason of its own.
         if (reason != keep_reasons.end() && reason->second != kSkipUnmapped) continue;
-        if (cover.runs_over(g.page_index, g.bbox).empty() || !beside_replaced_text(g)) continue;
-        captured.push_back(g.id);
+        std::vector<std::size_t> over = cover.runs_over(g.page_index, g.bbox);
+        if (over.empty() || !beside_replaced_text(g)) continue;
+        taken.emplace_back(g.id, std::move(over));
     }
-    for (const std::uint32_t id : captured) {
+    for (auto& [id, over] : taken) {
         keep_reasons.erase(id);
         replaced_glyph_ids.insert(id);
+        // The symbol now stands for part of every run drawn over it: when
+        // blanking removes such a run, the symbol keeps its drawing too.
+        for (const std::size_t r : over) runs[r].source_glyph_ids.push_back(id);
+        captured.push_back(id);
     }
     std::sort(captured.begin(), captured.end());
     return captured;

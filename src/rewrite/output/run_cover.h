@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "base/geometry.h"
@@ -31,9 +32,15 @@ public:
     // once, ascending.
     std::vector<std::size_t> runs_over(std::uint32_t page, const Box& box) const;
 
+    // The pairs of runs (lower index first, each pair once, ascending) that
+    // have characters overlapping each other by more than a third of the
+    // smaller box: two translations drawn one over the other.
+    std::vector<std::pair<std::size_t, std::size_t>> overlapping_runs() const;
+
 private:
     struct CharBox {
         std::size_t run;
+        std::uint32_t page;
         Box box;
     };
     struct Cell {
@@ -58,11 +65,13 @@ bool glyph_leaves_ink(const Glyph& glyph);
 // that a run is drawn over and that stand on a line of the text that run
 // replaces, beside one of its replaced glyphs. The translation cannot carry
 // them and drawing it over them garbles both, so they go with their line:
-// each joins `replaced_glyph_ids` and loses its "unmapped" keep reason. Their
-// ids come back, ascending. Nothing happens for an empty run list.
+// each joins `replaced_glyph_ids`, loses its "unmapped" keep reason and joins
+// the source glyphs of every run drawn over it (so that it stays when such a
+// run is removed). Their ids come back, ascending. Nothing happens for an
+// empty run list.
 std::vector<std::uint32_t> capture_unmapped_glyphs_under_runs(std::span<const Glyph> glyphs,
                                                              const GlyphIdIndex& glyph_index,
-                                                             std::span<const TextRun> runs,
+                                                             std::span<TextRun> runs,
                                                              GlyphIdSet& replaced_glyph_ids,
                                                              GlyphReasons& keep_reasons,
                                                              std::span<const FontEntry> fonts = {});

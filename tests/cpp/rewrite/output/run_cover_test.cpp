@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <string>
 #include <vector>
@@ -138,15 +139,41 @@ TEST(CaptureUnmappedGlyphsUnderRuns, TakesTheSymbolsOfATranslatedLine) {
         const std::vector<std::uint32_t> hello = word_ids(e.extracted, "Hello");
         GlyphIdSet replaced(hello.begin(), hello.end());
         GlyphReasons reasons{{symbol->id, c.symbol_reason}};
-        const std::vector<TextRun> runs = {
-            with_advances(run_at(0, 72, 700, 10, "译文译文"), std::vector<float>(4, c.run_width / 4)),
+        std::vector<TextRun> runs = {
+            with_advances(run_at(0, 72, 700, 10, "译文译文", hello), std::vector<float>(4, c.run_width / 4)),
         };
         const std::vector<std::uint32_t> captured =
             capture_unmapped_glyphs_under_runs(e.extracted.glyphs, e.index, runs, replaced, reasons);
         EXPECT_EQ(captured == std::vector<std::uint32_t>{symbol->id}, c.captured);
         EXPECT_EQ(replaced.contains(symbol->id), c.captured);
         EXPECT_EQ(reasons.contains(symbol->id), !c.captured);
+        // It stands for part of the run drawn over it.
+        EXPECT_EQ(std::ranges::count(runs[0].source_glyph_ids, symbol->id), c.captured ? 1 : 0);
     }
+}
+
+// The run over Hello and the symbol also lies over "kept", which stays: the
+// run goes, and the symbol it took keeps its drawing with Hello.
+TEST(CaptureUnmappedGlyphsUnderRuns, ASymbolStaysWhenItsRunIsRemoved) {
+    const std::string content = "BT /F1 10 Tf 72 700 Td (Hello) Tj (Z) Tj (kept) Tj ET";
+    Extracted e = extract_pdf(symbol_pdf(content));
+    ASSERT_TRUE(e.doc);
+    const Glyph* symbol = glyph_with_code(e.extracted, 'Z');
+    ASSERT_NE(symbol, nullptr);
+    const std::vector<std::uint32_t> hello = word_ids(e.extracted, "Hello");
+    GlyphIdSet replaced(hello.begin(), hello.end());
+    GlyphReasons reasons{{symbol->id, std::string(kSkipUnmapped)}};
+    std::vector<TextRun> runs = {
+        with_advances(run_at(0, 72, 700, 10, "译文译文", hello), std::vector<float>(4, 10)),
+    };
+    ASSERT_EQ(capture_unmapped_glyphs_under_runs(e.extracted.glyphs, e.index, runs, replaced, reasons),
+              std::vector<std::uint32_t>{symbol->id});
+    const std::unordered_set<std::uint32_t> replaced_set(replaced.begin(), replaced.end());
+    blank_replaced_operations(*e.doc, e.extracted.glyphs, e.index, e.operators, replaced_set, reasons, runs,
+                              OutputMode::replace());
+    EXPECT_TRUE(runs.empty());
+    EXPECT_FALSE(collect_blanked_glyph_ids(replaced_set, reasons).contains(symbol->id));
+    EXPECT_EQ(stream_text(*e.doc, 4), content);
 }
 
 TEST(BlankReplacedOperations, NoRunStaysOverInkThatStays) {
@@ -190,6 +217,47 @@ TEST(BlankReplacedOperations, NoRunStaysOverInkThatStays) {
         if (!c.run_stays) {
             EXPECT_EQ(stream_text(*e.doc, 4), c.content);
         }
+    }
+}
+
+}  // namespace
+}  // namespace zvk::rewrite
+
+namespace zvk::rewrite {
+namespace {
+
+// Hello and World on two lines; a run for each, drawn where the case says.
+TEST(BlankReplacedOperations, TranslationsDrawnOverEachOtherBothGo) {
+    struct Case {
+        const char* name;
+        float second_baseline;
+        bool same_block;  // both runs are lines of one block
+        std::size_t runs_left;
+    };
+    const std::vector<Case> cases = {
+        {"apart", 686, false, 2},
+        {"one over the other", 702, false, 0},
+        {"two lines of one block", 702, true, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Extracted e = extract_pdf(one_page_pdf("BT /F1 10 Tf 14 TL 72 700 Td (Hello) Tj T* (World) Tj ET"));
+        ASSERT_TRUE(e.doc);
+        const std::vector<std::uint32_t> hello = word_ids(e.extracted, "Hello");
+        const std::vector<std::uint32_t> world = word_ids(e.extracted, "World");
+        std::vector<std::uint32_t> both = hello;
+        both.insert(both.end(), world.begin(), world.end());
+        std::unordered_set<std::uint32_t> replaced(both.begin(), both.end());
+        std::vector<TextRun> runs = {
+            with_advances(run_at(0, 72, 700, 10, "译文", c.same_block ? both : hello), {10, 10}),
+            with_advances(run_at(0, 72, c.second_baseline, 10, "译文", c.same_block ? both : world), {10, 10}),
+        };
+        GlyphReasons reasons;
+        blank_replaced_operations(*e.doc, e.extracted.glyphs, e.index, e.operators, replaced, reasons, runs,
+                                  OutputMode::replace());
+        EXPECT_EQ(runs.size(), c.runs_left);
+        const auto blanked = collect_blanked_glyph_ids(replaced, reasons);
+        for (const std::uint32_t id : both) EXPECT_EQ(blanked.contains(id), c.runs_left > 0);
     }
 }
 
