@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 #include "base/text.h"
 #include "base/utf8.h"
@@ -193,13 +194,27 @@ std::vector<std::uint32_t> capture_unmapped_glyphs_under_runs(std::span<const Gl
         if (over.empty() || !beside_replaced_text(g)) continue;
         taken.emplace_back(g.id, std::move(over));
     }
+    // The lines of one block carry one list of source glyphs; they keep
+    // carrying one list.
+    std::map<std::vector<std::uint32_t>, std::vector<std::size_t>> blocks;
+    if (!taken.empty()) {
+        for (std::size_t r = 0; r < runs.size(); ++r) blocks[runs[r].source_glyph_ids].push_back(r);
+    }
+    std::vector<std::vector<std::uint32_t>> added(runs.size());
     for (auto& [id, over] : taken) {
         keep_reasons.erase(id);
         replaced_glyph_ids.insert(id);
-        // The symbol now stands for part of every run drawn over it: when
-        // blanking removes such a run, the symbol keeps its drawing too.
-        for (const std::size_t r : over) runs[r].source_glyph_ids.push_back(id);
+        // The symbol now stands for part of every block drawn over it: when
+        // blanking removes such a block, the symbol keeps its drawing too.
+        for (const std::size_t r : over) {
+            for (const std::size_t line : blocks[runs[r].source_glyph_ids]) {
+                if (std::ranges::find(added[line], id) == added[line].end()) added[line].push_back(id);
+            }
+        }
         captured.push_back(id);
+    }
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        runs[r].source_glyph_ids.insert(runs[r].source_glyph_ids.end(), added[r].begin(), added[r].end());
     }
     std::sort(captured.begin(), captured.end());
     return captured;

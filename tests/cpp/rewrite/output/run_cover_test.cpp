@@ -139,16 +139,21 @@ TEST(CaptureUnmappedGlyphsUnderRuns, TakesTheSymbolsOfATranslatedLine) {
         const std::vector<std::uint32_t> hello = word_ids(e.extracted, "Hello");
         GlyphIdSet replaced(hello.begin(), hello.end());
         GlyphReasons reasons{{symbol->id, c.symbol_reason}};
+        // The run over the line, and a second line of its block elsewhere.
         std::vector<TextRun> runs = {
             with_advances(run_at(0, 72, 700, 10, "译文译文", hello), std::vector<float>(4, c.run_width / 4)),
+            with_advances(run_at(0, 72, 600, 10, "译文", hello), {10, 10}),
         };
         const std::vector<std::uint32_t> captured =
             capture_unmapped_glyphs_under_runs(e.extracted.glyphs, e.index, runs, replaced, reasons);
         EXPECT_EQ(captured == std::vector<std::uint32_t>{symbol->id}, c.captured);
         EXPECT_EQ(replaced.contains(symbol->id), c.captured);
         EXPECT_EQ(reasons.contains(symbol->id), !c.captured);
-        // It stands for part of the run drawn over it.
-        EXPECT_EQ(std::ranges::count(runs[0].source_glyph_ids, symbol->id), c.captured ? 1 : 0);
+        // It stands for part of the block drawn over it: both its lines.
+        for (const TextRun& run : runs) {
+            EXPECT_EQ(std::ranges::count(run.source_glyph_ids, symbol->id), c.captured ? 1 : 0);
+        }
+        EXPECT_EQ(runs[0].source_glyph_ids, runs[1].source_glyph_ids);
     }
 }
 
