@@ -275,7 +275,8 @@ void blank_replaced_operations(pdf::Document& doc, std::span<const Glyph> glyphs
                                const OperatorGlyphs& operator_map,
                                const std::unordered_set<std::uint32_t>& replaced_glyph_ids,
                                GlyphReasons& keep_reasons, std::vector<TextRun>& page_runs,
-                               OutputMode output_mode, std::span<const FontEntry> fonts) {
+                               OutputMode output_mode, std::span<const FontEntry> fonts,
+                               std::span<const MovedGlyph> moved) {
     if (output_mode.value == static_cast<std::uint8_t>(BilingualLayout::Overlay)) return;
     if (replaced_glyph_ids.empty()) return;
 
@@ -551,6 +552,12 @@ void blank_replaced_operations(pdf::Document& doc, std::span<const Glyph> glyphs
                 drop_runs_over(g);
             }
         }
+    }
+    // A glyph drawn anew elsewhere is there only if its drawing here goes;
+    // while that may be, its box there is ink no run may lie over.
+    for (const MovedGlyph& m : moved) {
+        if (!replaced_glyph_ids.contains(m.glyph_id) || keep_reasons.contains(m.glyph_id)) continue;
+        for (const std::size_t r : cover.runs_over(m.page_index, m.box)) drop_run(r);
     }
     while (!kept_ops.empty() || !kept_glyphs.empty()) {
         if (!kept_ops.empty()) {

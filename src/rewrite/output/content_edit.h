@@ -16,6 +16,7 @@
 #include "pdf/document.h"
 #include "rewrite/geometry/geometry_predicates.h"
 #include "rewrite/geometry/glyph_id_index.h"
+#include "rewrite/output/run_cover.h"
 #include "rewrite/placement/covering_font.h"
 #include "rewrite/placement/operator_map.h"
 #include "rewrite/placement/text_run.h"
@@ -46,7 +47,9 @@ inline constexpr std::string_view kOperatorRangeOutside = "operator range is out
 // one of its characters by over a third of the smaller box (a character as
 // wide as its glyph in the run's font among `fonts`): translated text is
 // never drawn over source text that is still there. Two runs of different
-// source glyphs whose characters overlap so are both removed. The other
+// source glyphs whose characters overlap so are both removed. A replaced
+// glyph drawn anew elsewhere in its own font (`moved`) leaves its ink there:
+// a run under that box is removed too. The other
 // glyphs of a removed run keep their drawing too ("shared-operator"). These
 // rules feed each other and are settled together.
 //
@@ -58,7 +61,7 @@ inline constexpr std::string_view kOperatorRangeOutside = "operator range is out
 void blank_replaced_operations(pdf::Document& doc, std::span<const Glyph> glyphs, const GlyphIdIndex& glyph_index,
                                const OperatorGlyphs& operator_map, const std::unordered_set<std::uint32_t>& replaced_glyph_ids,
                                GlyphReasons& keep_reasons, std::vector<TextRun>& page_runs, OutputMode output_mode,
-                               std::span<const FontEntry> fonts = {});
+                               std::span<const FontEntry> fonts = {}, std::span<const MovedGlyph> moved = {});
 
 // The replaced glyphs without a keep reason: those whose drawing went.
 std::unordered_set<std::uint32_t> collect_blanked_glyph_ids(const std::unordered_set<std::uint32_t>& replaced_glyph_ids, const GlyphReasons& keep_reasons);

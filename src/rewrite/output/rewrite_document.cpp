@@ -50,9 +50,23 @@ void edit_content_streams(pdf::Document& document, const ExtractedDocument& extr
         captured = capture_unmapped_glyphs_under_runs(extraction.glyphs, state.glyph_index, state.page_runs,
                                                       state.replaced_glyph_ids, state.keep_reasons, state.font_entries);
     }
+    // Where the planned redraws will draw their glyphs.
+    std::vector<MovedGlyph> moved;
+    for (const auto* pages : {&state.shifted_redraw.structure_pages, &state.shifted_redraw.placement_pages}) {
+        for (const auto& [page, redraw] : *pages) {
+            for (const ShiftedGlyphDraw& draw : redraw.draws) {
+                const std::optional<std::size_t> pos = state.glyph_index.position(draw.glyph_id);
+                if (!pos) continue;
+                const Glyph& g = extraction.glyphs[*pos];
+                const float dx = draw.x - g.matrix[4], dy = draw.y - g.matrix[5];
+                moved.push_back(MovedGlyph{draw.glyph_id, page,
+                                           Box{g.bbox[0] + dx, g.bbox[1] + dy, g.bbox[2] + dx, g.bbox[3] + dy}});
+            }
+        }
+    }
     blank_replaced_operations(document, extraction.glyphs, state.glyph_index, state.operator_map,
                               state.replaced_glyph_ids, state.keep_reasons, state.page_runs, options.output_mode,
-                              state.font_entries);
+                              state.font_entries, moved);
     detect_label_shifts(state.structure_shifts, state.page_runs, extraction, state.glyph_index, state.label_shifts);
     shift_label_frames(document, extraction.glyphs, state.glyph_index, state.label_shifts);
     state.blanked_glyph_ids = collect_blanked_glyph_ids(state.replaced_glyph_ids, state.keep_reasons);

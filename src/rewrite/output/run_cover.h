@@ -56,6 +56,14 @@ private:
     std::unordered_map<Cell, std::vector<std::size_t>, CellHash> cells_;
 };
 
+// A replaced glyph that a redraw draws anew at another place, in its own
+// font: its box there.
+struct MovedGlyph {
+    std::uint32_t glyph_id = 0;
+    std::uint32_t page_index = 0;
+    Box box{0, 0, 0, 0};
+};
+
 // The glyph leaves ink where it stands: it is drawn (not invisible, not
 // clipped away), has a box of some size, and its text is not white space
 // (a glyph without text, which the reader cannot map, counts as ink).

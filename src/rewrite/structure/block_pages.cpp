@@ -18,6 +18,11 @@ BlockPages::BlockPages(std::span<const Glyph> glyphs) {
     }
 }
 
+void BlockPages::keep_bullets(std::span<const Glyph* const> marks) {
+    for (auto& [index, page] : pages_) page.bullets.clear();
+    for (const Glyph* g : marks) pages_[g->page_index].bullets.push_back(g);
+}
+
 const BlockPage& BlockPages::page(std::uint32_t page_index) const {
     const auto it = pages_.find(page_index);
     return it == pages_.end() ? empty_ : it->second;

@@ -22,6 +22,9 @@ struct BlockPage {
 class BlockPages {
 public:
     explicit BlockPages(std::span<const Glyph> glyphs);
+    // Each page's bullets become those of `marks` on it (in their order):
+    // the bullets that mark list items, not every bullet character.
+    void keep_bullets(std::span<const Glyph* const> marks);
     // An empty page for a page without any such glyph.
     const BlockPage& page(std::uint32_t page_index) const;
 

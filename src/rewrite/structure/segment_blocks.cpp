@@ -153,9 +153,10 @@ std::optional<SegmentBlock> block_from_group(const Context& ctx, const BulletGro
 std::vector<SegmentBlock> analyse_segment_blocks(std::span<const TranslationRecord> records,
                                                  std::span<const Glyph> glyphs, const GlyphIdIndex& index,
                                                  const RecordIndexSet& excluded) {
-    const std::vector<const Glyph*> bullets = collect_bullet_glyphs(glyphs);
+    const std::vector<const Glyph*> bullets = collect_list_mark_glyphs(glyphs);
     const RecordMap record_map = build_record_map(records);
-    const BlockPages pages(glyphs);
+    BlockPages pages(glyphs);
+    pages.keep_bullets(bullets);
     if (bullets.empty()) {
         std::vector<SegmentBlock> blocks = analyse_segment_layout(records, glyphs, index, record_map, excluded, pages);
         group_segment_blocks_by_page(blocks);

@@ -1,6 +1,8 @@
 #include "rewrite/structure/segment_predicates.h"
 
+#include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "base/ascii.h"
 #include "base/text.h"
@@ -154,6 +156,35 @@ std::vector<const Glyph*> collect_bullet_glyphs(std::span<const Glyph> glyphs) {
         if (is_bullet_glyph(g)) out.push_back(&g);
     }
     return out;
+}
+
+std::vector<const Glyph*> collect_list_mark_glyphs(std::span<const Glyph> glyphs) {
+    std::vector<const Glyph*> bullets = collect_bullet_glyphs(glyphs);
+    if (bullets.empty()) return bullets;
+    // The text glyphs of the pages that have bullets, by baseline.
+    std::unordered_map<std::uint32_t, std::vector<const Glyph*>> lines;
+    for (const Glyph* b : bullets) lines.try_emplace(b->page_index);
+    for (const Glyph& g : glyphs) {
+        const auto it = lines.find(g.page_index);
+        if (it != lines.end() && has_text(g) && !is_bullet_glyph(g) && std::isfinite(g.matrix[5])) {
+            it->second.push_back(&g);
+        }
+    }
+    const auto by_baseline = [](const Glyph* a, const Glyph* b) { return a->matrix[5] < b->matrix[5]; };
+    for (auto& [page, list] : lines) std::stable_sort(list.begin(), list.end(), by_baseline);
+    std::erase_if(bullets, [&](const Glyph* b) {
+        const std::vector<const Glyph*>& list = lines[b->page_index];
+        const float y = b->matrix[5];
+        const float reach = std::fmax(b->font_size, 1.0f);
+        auto it = std::lower_bound(list.begin(), list.end(), y - 4.0f,
+                                   [](const Glyph* g, float v) { return g->matrix[5] < v; });
+        for (; it != list.end() && (*it)->matrix[5] <= y + 4.0f; ++it) {
+            const float dx = b->matrix[4] - (*it)->matrix[4];
+            if (dx > 0.0f && dx < reach) return true;
+        }
+        return false;
+    });
+    return bullets;
 }
 
 std::vector<const Glyph*> bullets_near_baselines(std::span<const Glyph* const> bullets, std::uint32_t page,

@@ -80,6 +80,13 @@ std::vector<const Glyph*> segment_glyphs_with_text(std::span<const std::uint32_t
 // Every bullet glyph of the document, in document order.
 std::vector<const Glyph*> collect_bullet_glyphs(std::span<const Glyph> glyphs);
 
+// The bullet glyphs that mark items of a list: those that start their line.
+// A bullet character that text runs into from the left (a glyph with text,
+// no bullet, on its page within 4 units of its baseline and whose origin
+// lies less than one size of the bullet to its left) is a dash or a dot in
+// running text, as in "15–17", not the mark of an item. Document order.
+std::vector<const Glyph*> collect_list_mark_glyphs(std::span<const Glyph> glyphs);
+
 // The given bullets on the page within 4 units of one of the baselines.
 std::vector<const Glyph*> bullets_near_baselines(std::span<const Glyph* const> bullets, std::uint32_t page,
                                                  std::span<const float> baselines);

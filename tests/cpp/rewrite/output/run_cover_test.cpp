@@ -266,5 +266,41 @@ TEST(BlankReplacedOperations, TranslationsDrawnOverEachOtherBothGo) {
     }
 }
 
+// World is drawn anew 30 points higher, where the run over Hello lies.
+TEST(BlankReplacedOperations, ARunMakesWayForAGlyphDrawnAnewUnderIt) {
+    struct Case {
+        const char* name;
+        float lift;             // how far World's redraw is moved up
+        bool world_replaced;    // its source drawing may go
+        std::size_t runs_left;
+    };
+    const std::vector<Case> cases = {
+        {"moved under the run", 30, true, 0},
+        {"moved elsewhere", 60, true, 1},
+        {"not replaced: never drawn anew", 30, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Extracted e = extract_pdf(one_page_pdf("BT /F1 10 Tf 72 700 Td (Hello) Tj 0 -30 Td (World) Tj ET"));
+        ASSERT_TRUE(e.doc);
+        const std::vector<std::uint32_t> hello = word_ids(e.extracted, "Hello");
+        const std::vector<std::uint32_t> world = word_ids(e.extracted, "World");
+        std::unordered_set<std::uint32_t> replaced(hello.begin(), hello.end());
+        if (c.world_replaced) replaced.insert(world.begin(), world.end());
+        std::vector<MovedGlyph> moved;
+        for (const std::uint32_t id : world) {
+            const Glyph& g = e.extracted.glyphs[*e.index.position(id)];
+            moved.push_back(MovedGlyph{id, 0, Box{g.bbox[0], g.bbox[1] + c.lift, g.bbox[2], g.bbox[3] + c.lift}});
+        }
+        std::vector<TextRun> runs = {
+            with_advances(run_at(0, 72, 700, 10, "译文译文", hello), std::vector<float>(4, 10)),
+        };
+        GlyphReasons reasons;
+        blank_replaced_operations(*e.doc, e.extracted.glyphs, e.index, e.operators, replaced, reasons, runs,
+                                  OutputMode::replace(), {}, moved);
+        EXPECT_EQ(runs.size(), c.runs_left);
+    }
+}
+
 }  // namespace
 }  // namespace zvk::rewrite

@@ -40,7 +40,20 @@ public:
     }
 
     std::vector<SegmentBlock> blocks() {
-        const std::vector<const Glyph*> bullets = collect_bullet_glyphs(in_.glyphs);
+        // Only bullets that start their line mark items: none with a text
+        // glyph (no bullet) on its baseline less than one size to its left.
+        std::vector<const Glyph*> bullets;
+        for (const Glyph* b : collect_bullet_glyphs(in_.glyphs)) {
+            bool run_into = false;
+            for (const Glyph& g : in_.glyphs) {
+                if (g.page_index != b->page_index || trim_white_space(g.unicode).empty() || is_bullet_glyph(g)) continue;
+                const float dx = b->matrix[4] - g.matrix[4];
+                if (std::fabs(g.matrix[5] - b->matrix[5]) <= 4.0f && dx > 0.0f && dx < std::fmax(b->font_size, 1.0f)) {
+                    run_into = true;
+                }
+            }
+            if (!run_into) bullets.push_back(b);
+        }
         const RecordMap map = build_record_map(in_.records);
         if (bullets.empty()) {
             std::vector<SegmentBlock> out = layout(map, in_.excluded);

@@ -236,3 +236,37 @@ TEST(SegmentPredicates, RunAfterLabel) {
 
 }  // namespace
 }  // namespace zvk::rewrite
+
+namespace zvk::rewrite {
+namespace {
+
+// A bullet character marks a list item only where it starts its line: an en
+// dash in "15–17" or after a word is running text (a page of such dashes was
+// taken for one list and its paragraphs re-flowed as items).
+TEST(SegmentPredicates, ListMarksStartTheirLine) {
+    struct Case {
+        const char* name;
+        std::vector<test::GlyphSpec> line;  // the bullet character is the last
+        bool mark;
+    };
+    const std::vector<Case> cases = {
+        {"a bullet before its item", {{.text = "x", .x0 = 62, .x1 = 67, .baseline = 700}, {.text = "\u2022", .x0 = 50, .x1 = 54, .baseline = 700}}, true},
+        {"a dash between digits", {{.text = "5", .x0 = 50, .x1 = 55, .baseline = 700}, {.text = "\u2013", .x0 = 55, .x1 = 60, .baseline = 700}}, false},
+        {"a dash after a word and a space", {{.text = "d", .x0 = 50, .x1 = 55, .baseline = 700}, {.text = "\u2013", .x0 = 58, .x1 = 63, .baseline = 700}}, false},
+        {"a word on another line", {{.text = "5", .x0 = 50, .x1 = 55, .baseline = 712}, {.text = "\u2013", .x0 = 55, .x1 = 60, .baseline = 700}}, true},
+        {"the other column's line end", {{.text = "e", .x0 = 280, .x1 = 285, .baseline = 700}, {.text = "\u2022", .x0 = 300, .x1 = 304, .baseline = 700}}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Glyph> glyphs;
+        for (std::size_t k = 0; k < c.line.size(); ++k) {
+            glyphs.push_back(test::make_glyph(c.line[k], static_cast<std::uint32_t>(k), 0));
+        }
+        const std::vector<const Glyph*> marks = collect_list_mark_glyphs(glyphs);
+        EXPECT_EQ(marks.size(), c.mark ? 1u : 0u);
+        EXPECT_EQ(collect_bullet_glyphs(glyphs).size(), 1u);
+    }
+}
+
+}  // namespace
+}  // namespace zvk::rewrite
