@@ -7,6 +7,7 @@
 #include <set>
 
 #include "content/lexer.h"
+#include "content/lexer_grammar.h"
 #include "pdf/edit.h"
 #include "rewrite/geometry/geometry_predicates.h"
 #include "rewrite/output/page_contents.h"
@@ -16,14 +17,6 @@ namespace zvk::rewrite {
 
 namespace {
 
-bool is_white(unsigned char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
-
-bool ends_name(unsigned char c) {
-    return is_white(c) || c == '%' || c == '(' || c == ')' || c == '/' || c == '<' || c == '>' || c == '[' ||
-           c == ']' || c == '{' || c == '}';
-}
-
-bool is_letter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
 
 std::string_view known_operator(std::string_view word) {
@@ -109,14 +102,19 @@ std::vector<ContentToken> tokenize_content_operators(std::string_view bytes) {
     int arrays = 0;
     int dictionaries = 0;
     auto at = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    // Token boundaries are those of the content lexer (comments end at CR
+    // or LF, a keyword is a whole run of regular bytes, inline image data is
+    // skipped as it skips it): a byte that the lexer reads as part of a
+    // string, an image or an unknown keyword must never be taken for a
+    // number or an operator here, or moving a frame would rewrite it.
     while (pos < n) {
         const unsigned char c = at(pos);
-        if (is_white(c)) {
+        if (is_pdf_white_space(c)) {
             ++pos;
         } else if (c == '%') {
-            const std::size_t lf = bytes.find('\n', pos);
-            if (lf == std::string_view::npos) break;
-            pos = lf + 1;
+            const std::size_t eol = bytes.find_first_of("\r\n", pos);
+            if (eol == std::string_view::npos) break;
+            pos = eol + 1;
         } else if (c == '(') {
             int depth = 0;
             while (pos < n) {
@@ -131,8 +129,7 @@ std::vector<ContentToken> tokenize_content_operators(std::string_view bytes) {
             }
             if (arrays == 0 && dictionaries == 0) tokens.push_back({ContentTokenKind::Other, 0.0f, {}, pos, pos});
         } else if (c == '/') {
-            ++pos;
-            while (pos < n && !ends_name(at(pos))) ++pos;
+            pos = find_keyword_end(bytes, pos + 1);
         } else if (c == '<' && pos + 1 < n && at(pos + 1) == '<') {
             ++dictionaries;
             pos += 2;
@@ -148,7 +145,7 @@ std::vector<ContentToken> tokenize_content_operators(std::string_view bytes) {
         } else if (c == ']') {
             if (arrays > 0) --arrays;
             ++pos;
-        } else if (is_digit(c) || c == '.' || c == '+' || c == '-') {
+        } else if (starts_number(bytes, pos)) {
             const std::size_t start = pos;
             std::size_t p = pos;
             if (c == '+' || c == '-') ++p;
@@ -166,19 +163,26 @@ std::vector<ContentToken> tokenize_content_operators(std::string_view bytes) {
                 ++p;
             }
             if (!digit) {
-                ++pos;  // a sign or a point alone
+                ++pos;  // a sign or a point without a digit
                 continue;
             }
             pos = p;
             if (arrays == 0 && dictionaries == 0) {
                 tokens.push_back({ContentTokenKind::Number, parse_f32(bytes.substr(start, p - start)), {}, start, p});
             }
-        } else if (is_letter(c)) {
+        } else if (!ends_keyword(c)) {
             const std::size_t start = pos;
-            ++pos;
-            while (pos < n && (is_letter(at(pos)) || at(pos) == '*')) ++pos;
+            pos = find_keyword_end(bytes, pos);
+            const std::string_view keyword = bytes.substr(start, pos - start);
+            if (keyword == "BI") {
+                // The image's dictionary and data, to where the lexer goes
+                // on after it; one token, so no frame reaches across it.
+                ContentLexer image(bytes.substr(start), {}, {}, false);
+                ContentOperation op;
+                if (image.next(op)) pos = start + std::max<std::size_t>(op.byte_end, keyword.size());
+            }
             if (arrays == 0 && dictionaries == 0) {
-                const std::string_view known = known_operator(bytes.substr(start, pos - start));
+                const std::string_view known = known_operator(keyword);
                 tokens.push_back({known.empty() ? ContentTokenKind::Other : ContentTokenKind::KnownOperator, 0.0f,
                                   known, start, pos});
             }
