@@ -95,18 +95,17 @@ std::vector<Op> lex(std::string_view content) {
     return out;
 }
 
-// A show that puts no text on the page: no string operand holds a byte.
+// A show that puts no text on the page: the operand it shows (the first,
+// the third for ", as the interpreter reads them; excess operands are
+// ignored) holds no byte.
 bool shows_nothing(const Op& op) {
-    for (const zvk::Operand& operand : op.operands) {
-        if (const std::string* s = operand.string(); s && !s->empty()) {
-            // The word and character spacing of " are numbers; only the
-            // string it shows counts.
-            return false;
-        }
-        if (const auto* items = operand.array()) {
-            for (const zvk::Operand& item : *items) {
-                if (const std::string* s = item.string(); s && !s->empty()) return false;
-            }
+    const std::size_t index = op.code == OperatorCode::double_quote ? 2 : 0;
+    if (index >= op.operands.size()) return true;
+    const zvk::Operand& operand = op.operands[index];
+    if (const std::string* s = operand.string()) return s->empty();
+    if (const auto* items = operand.array(); items && op.code == OperatorCode::TJ) {
+        for (const zvk::Operand& item : *items) {
+            if (const std::string* s = item.string(); s && !s->empty()) return false;
         }
     }
     return true;
