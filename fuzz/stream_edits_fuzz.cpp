@@ -47,11 +47,28 @@ const char* failed_stream_name = "";
 std::string shown_before;
 std::string shown_after;
 
+// Bytes outside printable ASCII as octal escapes.
+std::string printable(const std::string& bytes) {
+    std::string out;
+    for (const char ch : bytes) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c >= 32 && c < 127 && c != '\\') {
+            out += ch;
+        } else {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\%03o", c);
+            out += escaped;
+        }
+    }
+    return out;
+}
+
 #define require(condition)                                                                                  \
     do {                                                                                                    \
         if (!(condition)) {                                                                                 \
             std::fprintf(stderr, "check failed at line %d: %s (%s)\nbefore: [%s]\nafter:  [%s]\n", __LINE__, \
-                         #condition, failed_stream_name, shown_before.c_str(), shown_after.c_str());        \
+                         #condition, failed_stream_name, printable(shown_before).c_str(),                   \
+                         printable(shown_after).c_str());                                                   \
             std::abort();                                                                                   \
         }                                                                                                   \
     } while (false)

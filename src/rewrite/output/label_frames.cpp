@@ -93,6 +93,45 @@ bool shows_only_own_text(std::string_view content, const SaveRestoreSpan& span,
     return true;
 }
 
+bool is_frame_operator(OperatorCode code) {
+    return code == OperatorCode::re || code == OperatorCode::cm || code == OperatorCode::Tm;
+}
+
+// Whether the content lexer reads `after` as it reads `before` but for the
+// numbers of re, cm and Tm: the same operators, every other operation byte
+// for byte (an inline image with its data), and re, cm, Tm with operands
+// of the same kinds. The light tokenizer keeps no account of how the lexer
+// recovers from broken tokens (a hex string with a letter in it ends there
+// and the rest reads as operators), so where the two part ways a number it
+// moved may belong to another operation: then the stream is not written.
+bool reads_alike_but_frames(std::string_view before, std::string_view after) {
+    ContentLexer old_lexer(before);
+    ContentLexer new_lexer(after);
+    ContentOperation a;
+    ContentOperation b;
+    while (true) {
+        const bool more = old_lexer.next(a);
+        if (more != new_lexer.next(b)) return false;
+        if (!more) break;
+        if (a.op != b.op) return false;
+        if (!is_frame_operator(a.op)) {
+            if (before.substr(a.byte_start, a.byte_end - a.byte_start) !=
+                after.substr(b.byte_start, b.byte_end - b.byte_start)) {
+                return false;
+            }
+            continue;
+        }
+        if (a.operands.size() != b.operands.size()) return false;
+        const std::vector<Operand> old_operands = a.operands.held();
+        const std::vector<Operand> new_operands = b.operands.held();
+        for (std::size_t k = 0; k < old_operands.size(); ++k) {
+            if (old_operands[k].is_number() && new_operands[k].is_number()) continue;
+            if (!(old_operands[k] == new_operands[k])) return false;
+        }
+    }
+    return old_lexer.operands_left() == new_lexer.operands_left();
+}
+
 }  // namespace
 
 std::vector<ContentToken> tokenize_content_operators(std::string_view bytes) {
@@ -275,8 +314,9 @@ void shift_label_frames(pdf::Document& doc, std::span<const Glyph> glyphs, const
             if (edits.empty()) continue;
             std::stable_sort(edits.begin(), edits.end(),
                              [](const OperandEdit& a, const OperandEdit& b) { return a.start > b.start; });
-            std::string bytes = std::move(*content);
+            std::string bytes = *content;
             for (const OperandEdit& edit : edits) bytes.replace(edit.start, edit.end - edit.start, edit.text);
+            if (!reads_alike_but_frames(*content, bytes)) continue;
             pdf::Object target = doc.object(id);
             (void)pdf::replace_stream_data(target, std::move(bytes));
         } catch (const std::bad_alloc&) {

@@ -151,6 +151,17 @@ TEST(ShiftLabelFrames, MovesOnlyFramesOfTheLabelsOwnBlock) {
          "q " + body + " q 0 2.000 10 10 re f " + label + " Q 0 0 10 10 re f Q"},
         {"outside_every_block", "0 0 10 10 re f " + label, -12.0f, "0 0 10 10 re f " + label},
         {"not_a_number", "q 0 0 10 10 re f " + label + " Q", nan, "q 0 0 10 10 re f " + label + " Q"},
+        // What the lexer reads as a string or as image data is no frame,
+        // however it looks.
+        {"comment_ended_by_cr", "q %x\r(\n1 2 3 4 re) 0 g 0 0 10 10 re f " + label + " Q", -12.0f,
+         "q %x\r(\n1 2 3 4 re) 0 g 0 -12.000 10 10 re f " + label + " Q"},
+        {"inline_image_data", "q BI /W 4 /H 1 ID 1 2 3 4 re EI 0 0 10 10 re f " + label + " Q", -12.0f,
+         "q BI /W 4 /H 1 ID 1 2 3 4 re EI 0 -12.000 10 10 re f " + label + " Q"},
+        // A hex string broken by a letter ends there for the lexer, which
+        // then reads "g" with the four numbers before: not a rectangle, and
+        // the stream stays as it was.
+        {"broken_hex_string", "q 0 60 -5 1 <0 0rg> re f " + label + " Q", -12.0f,
+         "q 0 60 -5 1 <0 0rg> re f " + label + " Q"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
