@@ -272,6 +272,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         TextRun run;
         run.text = "run";
         const std::uint32_t first = params.u32() % glyphs.size();
+        // Drawn where its first glyph stands, so that glyphs kept under it
+        // take it down.
+        run.font_size = 10.0f;
+        run.x = 72.0f + 6.0f * static_cast<float>(first) + static_cast<float>(params.byte() % 16) - 8.0f;
+        run.baseline = 700.0f;
+        run.advances = {6.0f, 6.0f, 6.0f};
         const std::uint32_t length = 1 + params.byte() % 8;
         for (std::uint32_t id = first; id < glyphs.size() && id < first + length; ++id) {
             run.source_glyph_ids.push_back(id);
