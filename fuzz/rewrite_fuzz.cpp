@@ -159,6 +159,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     require(reread.has_value());
     const std::size_t expected =
         rewrite_options.output_mode == OutputMode::bilingual(BilingualLayout::Alternating) ? 2 * pages : pages;
-    require(reread->page_ids().size() == expected);
+    const std::size_t reread_pages = reread->page_ids().size();
+    if (reread_pages != expected) {
+        std::fprintf(stderr, "mode %d: %zu pages before, %zu expected, %zu read back\n",
+                     static_cast<int>(rewrite_options.output_mode.value), pages, expected, reread_pages);
+    }
+    require(reread_pages == expected);
     return 0;
 }
