@@ -1,5 +1,6 @@
 // Byte classes of PDF's token syntax, shared by every reader of PDF text:
-// the content lexer, the CMap tokenizer and the scan of a damaged file.
+// the content lexer, the CMap tokenizer and the scan of a damaged file; and
+// the name token the writers of content put into it.
 #pragma once
 
 #include <string>

@@ -126,6 +126,7 @@ std::vector<ObjectId> Document::page_ids() const {
                            static_cast<std::uint16_t>(og.getGen())});
         }
     } catch (const std::bad_alloc&) {
+        impl_->page_walk_failed = true;  // the walk may have stopped half way
         throw;  // to the operation's entry: not a fault of the page tree
     } catch (...) {
         // A page tree the library cannot walk: no pages.
