@@ -96,12 +96,10 @@ std::string canned_answer(const std::string& source) {
     return out.empty() ? std::string(kWords[0]) : out;
 }
 
-// One output file per fuzzing process, removed when it ends.
+// One output file per fuzzing process, removed once read back (the fuzzer
+// ends its process without running exit handlers).
 const std::string& output_path() {
-    static const std::string path = [] {
-        std::atexit([] { std::remove(output_path().c_str()); });
-        return "/tmp/zvk-rewrite-fuzz-" + std::to_string(::getpid()) + ".pdf";
-    }();
+    static const std::string path = "/tmp/zvk-rewrite-fuzz-" + std::to_string(::getpid()) + ".pdf";
     return path;
 }
 
@@ -153,8 +151,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         require(!saved.error().display().empty());
         return 0;
     }
-    std::ifstream in(output_path(), std::ios::binary);
-    std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string written;
+    {
+        std::ifstream in(output_path(), std::ios::binary);
+        written.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    std::remove(output_path().c_str());
     auto reread = pdf::Document::from_bytes(std::move(written), settings);
     require(reread.has_value());
     const std::size_t expected =
