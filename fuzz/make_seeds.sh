@@ -4,7 +4,9 @@
 #   lexer/     decoded content streams (page contents and form XObjects)
 #   cmap/      decoded ToUnicode and embedded encoding CMaps
 #   sfnt/      embedded TrueType and OpenType programs, and their bare cmap tables
-#   document/  the smaller corpus files themselves
+#   document/  the smaller corpus files themselves, and a few small pages
+#              made here with reportlab (uncompressed, so that mutations
+#              reach their text): the rewrite target starts from these too
 # The seeds are derived from other people's files: they stay under build/ and
 # are never committed.
 #   fuzz/make_seeds.sh [corpus-dir] [seed-dir]
@@ -100,5 +102,69 @@ for path in sorted(corpus.rglob("*.pdf")):
             write("lexer", data[:MAX_SEED])
     except Exception:
         continue
+
+
+def made_pages():
+    """Small uncompressed pages of English text: a heading and paragraph, a
+    list, a framed label, two columns, a link, several pages."""
+    import io
+    try:
+        from reportlab.pdfgen import canvas
+    except ImportError:
+        return
+    words = ("The results show that the proposed method improves the accuracy of the "
+             "model on every data set we tried, while the cost stays the same.")
+
+    def page(draw, pages=1):
+        out = io.BytesIO()
+        c = canvas.Canvas(out, pagesize=(612, 792), pageCompression=0)
+        for n in range(pages):
+            draw(c, n)
+            c.showPage()
+        c.save()
+        return out.getvalue()
+
+    def heading_paragraph(c, n):
+        c.setFont("Helvetica-Bold", 14)
+        c.drawString(72, 720, f"{n + 1} Introduction")
+        c.setFont("Helvetica", 10)
+        for i in range(6):
+            c.drawString(72, 700 - 12 * i, words[i * 10:i * 10 + 70])
+
+    def bullets(c, n):
+        c.setFont("Times-Roman", 11)
+        for i, item in enumerate(["First, the data are cleaned.", "Second, the model is trained.",
+                                  "Third, the results are checked."]):
+            c.drawString(72, 700 - 14 * i, "\u2022")
+            c.drawString(84, 700 - 14 * i, item)
+
+    def framed_label(c, n):
+        c.saveState()
+        c.rect(70, 696, 60, 16)
+        c.setFont("Helvetica", 10)
+        c.drawString(74, 700, "Figure 1")
+        c.restoreState()
+        c.setFont("Helvetica", 10)
+        c.drawString(72, 670, "A caption that explains what the figure shows.")
+
+    def two_columns(c, n):
+        c.setFont("Helvetica", 9)
+        for i in range(8):
+            c.drawString(72, 700 - 11 * i, words[i * 8:i * 8 + 40])
+            c.drawString(320, 700 - 11 * i, words[i * 6:i * 6 + 40])
+
+    def link(c, n):
+        c.setFont("Helvetica", 10)
+        c.drawString(72, 700, "See https://example.org/paper for the code.")
+        c.linkURL("https://example.org/paper", (90, 696, 250, 710))
+        c.setFont("Courier", 10)
+        c.drawString(72, 680, "x = f(y) + 2")
+
+    for draw, pages in ((heading_paragraph, 1), (bullets, 1), (framed_label, 1), (two_columns, 1),
+                        (link, 1), (heading_paragraph, 3)):
+        write("document", page(draw, pages))
+
+
+made_pages()
 print(" ".join(f"{target}: {n}" for target, n in counts.items()), f"new seeds in {seeds}")
 PY

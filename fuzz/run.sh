@@ -3,8 +3,11 @@
 # for a set time on its seeds (fuzz/make_seeds.sh makes them when missing).
 #   fuzz/run.sh TARGET SECONDS [extra libFuzzer flags]
 # TARGET is lexer, cmap, sfnt, document, content_edit (the tokenizer of the
-# label-frame edit) or text_run (the three-decimal printer and text-run lines
-# read back by the lexer). JOBS=N runs N fuzzing processes in
+# label-frame edit), text_run (the three-decimal printer and text-run lines
+# read back by the lexer), glyph_literal (the strings and text objects that
+# draw kept glyphs again), stream_edits (blanking and label-frame edits of a
+# page whose content is the input) or rewrite (the whole rewrite of a small
+# PDF with canned translations). JOBS=N runs N fuzzing processes in
 # parallel (their logs go to build/fuzz-out/TARGET/fuzz-*.log). Inputs that
 # grow coverage are kept in build/fuzz-corpus/TARGET; crashes, leaks and
 # timeouts are written to build/fuzz-out/TARGET/. Exits non-zero when the
@@ -20,10 +23,12 @@ jobs=${JOBS:-1}
 # whole font programs and small PDF files intact.
 case "$target" in
   lexer|cmap|content_edit) max_len=65536 ;;
-  text_run) max_len=4096 ;;
+  stream_edits) max_len=16384 ;;
+  text_run|glyph_literal) max_len=4096 ;;
   sfnt) max_len=262144 ;;
-  document) max_len=98304 ;;
-  *) echo "unknown target $target (lexer, cmap, sfnt, document, content_edit, text_run)" >&2; exit 2 ;;
+  document|rewrite) max_len=98304 ;;
+  *) echo "unknown target $target (lexer, cmap, sfnt, document, content_edit, text_run, glyph_literal, stream_edits, rewrite)" >&2
+     exit 2 ;;
 esac
 
 build="$here/build/fuzz"
@@ -32,15 +37,20 @@ if [ ! -f "$build/build.ninja" ]; then
 fi
 cmake --build "$build" --target "zvk_${target}_fuzz"
 
-# The tokenizer of the label-frame edit reads content streams, as the lexer
-# does; the text-run target builds its numbers from raw bytes and starts from
-# a few of its own.
+# The tokenizer of the label-frame edit and the stream edits read content
+# streams, as the lexer does; the rewrite reads small PDF files, as the
+# document target does (plus the hand-made ones of make_seeds.sh); the
+# text-run and glyph-literal targets build their values from raw bytes and
+# start from a few of their own.
 seed_target=$target
-[ "$target" = content_edit ] && seed_target=lexer
+case "$target" in
+  content_edit|stream_edits) seed_target=lexer ;;
+  rewrite) seed_target=document ;;
+esac
 seeds="$here/build/fuzz-seeds/$seed_target"
-if [ "$target" = text_run ]; then
+if [ "$target" = text_run ] || [ "$target" = glyph_literal ]; then
   mkdir -p "$seeds"
-  [ -n "$(ls -A "$seeds")" ] || printf '\000\000\200?\377\377\377\177abcdefghijklmnopqrstuvwxyz0123456789' > "$seeds/seed"
+  [ -n "$(ls -A "$seeds")" ] || printf '\000\000\200?\377\377\377\177abcdefghijklmnopqrstuvwxyz0123456789()\\\r\n' > "$seeds/seed"
 elif [ ! -d "$seeds" ] || [ -z "$(ls -A "$seeds")" ]; then
   "$here/fuzz/make_seeds.sh"
 fi

@@ -1,6 +1,10 @@
 // Byte classes of PDF's token syntax, shared by every reader of PDF text:
-// the content lexer, the CMap tokenizer and the scan of a damaged file.
+// the content lexer, the CMap tokenizer and the scan of a damaged file; and
+// the name token the writers of content put into it.
 #pragma once
+
+#include <string>
+#include <string_view>
 
 #include "base/ascii.h"
 
@@ -26,6 +30,27 @@ constexpr int hex_digit_value(unsigned char c) {
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
+}
+
+// A name token for content the module writes: the slash, then the name's
+// bytes, with '#', white space, delimiters and bytes outside '!'..'~'
+// written as #xx, so a resource name taken from a file ("F 1", "F(2)")
+// reads back as one name and not as several tokens.
+inline std::string pdf_name_token(std::string_view name) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out = "/";
+    out.reserve(name.size() + 1);
+    for (const char ch : name) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < '!' || c > '~' || c == '#' || is_pdf_delimiter(c)) {
+            out += '#';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        } else {
+            out += ch;
+        }
+    }
+    return out;
 }
 
 }  // namespace zvk

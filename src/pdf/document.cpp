@@ -101,12 +101,15 @@ Object Document::trailer() const {
 Result<void> Document::refresh_page_cache() {
     try {
         impl_->qpdf.updateAllPagesCache();
+        impl_->page_walk_failed = false;
         return {};
     } catch (const std::bad_alloc&) {
         return fail(CoreError::out_of_memory());
     } catch (const std::exception& e) {
+        impl_->page_walk_failed = true;
         return fail(CoreError::pdf(e.what()));
     } catch (...) {
+        impl_->page_walk_failed = true;
         return fail(CoreError::pdf("unknown error"));
     }
 }
@@ -114,6 +117,8 @@ Result<void> Document::refresh_page_cache() {
 std::vector<ObjectId> Document::page_ids() const {
     std::vector<ObjectId> ids;
     try {
+        if (impl_->page_walk_failed) impl_->qpdf.updateAllPagesCache();
+        impl_->page_walk_failed = false;
         for (auto& page : impl_->qpdf.getAllPages()) {
             auto og = page.getObjGen();
             if (og.getObj() <= 0) continue;
@@ -121,9 +126,11 @@ std::vector<ObjectId> Document::page_ids() const {
                            static_cast<std::uint16_t>(og.getGen())});
         }
     } catch (const std::bad_alloc&) {
+        impl_->page_walk_failed = true;  // the walk may have stopped half way
         throw;  // to the operation's entry: not a fault of the page tree
     } catch (...) {
         // A page tree the library cannot walk: no pages.
+        impl_->page_walk_failed = true;
         ids.clear();
     }
     return ids;

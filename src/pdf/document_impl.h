@@ -16,6 +16,10 @@ struct Document::Impl {
     // bytes reads the same document.
     LoadSettings settings;
     bool memory_ran_out = false;
+    // The library failed to walk the page tree: its cache of pages holds
+    // only those met before the failure, so it is walked afresh (and fails
+    // again, unless the tree was mended since) rather than trusted.
+    bool page_walk_failed = false;
     // The lowest file version the edits need ("1.6"); empty for none.
     std::string minimum_version;
 };

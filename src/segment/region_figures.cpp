@@ -131,6 +131,19 @@ public:
                 return;
             }
         }
+        // Boxes that all span the node across one axis meet on that axis:
+        // they meet where their spans on the other axis do, which one sweep
+        // tells. Without this, two long rules side by side (a hostile file
+        // may draw them millions of units long) would be followed down to
+        // the smallest cells along their whole length.
+        if (spans_node(members, node, &FigureBox::x0, &FigureBox::x1)) {
+            sweep(std::move(members), &FigureBox::y0, &FigureBox::y1);
+            return;
+        }
+        if (spans_node(members, node, &FigureBox::y0, &FigureBox::y1)) {
+            sweep(std::move(members), &FigureBox::x0, &FigureBox::x1);
+            return;
+        }
         const bool split_x = node.x1 - node.x0 > kLeafSide;
         const bool split_y = node.y1 - node.y0 > kLeafSide;
         if (!split_x && !split_y) {
@@ -147,6 +160,27 @@ public:
     }
 
 private:
+    bool spans_node(const std::vector<std::uint32_t>& members, const FigureBox& node, float FigureBox::*low,
+                    float FigureBox::*high) const {
+        return std::all_of(members.begin(), members.end(), [&](std::uint32_t m) {
+            return g_[m].*low <= node.*low && g_[m].*high >= node.*high;
+        });
+    }
+
+    // Joins the members whose spans [low, high] overlap, linked through
+    // others: in order of their low ends, a span that starts before the
+    // highest end so far meets the span that reached it.
+    void sweep(std::vector<std::uint32_t> members, float FigureBox::*low, float FigureBox::*high) {
+        std::stable_sort(members.begin(), members.end(),
+                         [&](std::uint32_t a, std::uint32_t b) { return g_[a].*low < g_[b].*low; });
+        std::uint32_t reaching = members.front();
+        for (std::size_t i = 1; i < members.size(); ++i) {
+            const std::uint32_t m = members[i];
+            if (g_[m].*low <= g_[reaching].*high) sets_.unite(reaching, m);
+            if (g_[m].*high > g_[reaching].*high) reaching = m;
+        }
+    }
+
     void members_by_child(const std::vector<FigureBox>& children, std::vector<std::uint32_t> members) {
         for (std::size_t c = 0; c < children.size(); ++c) {
             std::vector<std::uint32_t> inside;

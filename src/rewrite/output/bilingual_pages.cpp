@@ -173,6 +173,13 @@ Result<void> compose_bilingual_pages(pdf::Document& doc, pdf::Document source_co
     }
     auto pages_id = find_pages_root(doc);
     if (!pages_id) return fail(pages_id.error());
+    // Each translated page is rebuilt in its own object, emptied first: a
+    // page that is the catalog (the library takes a leaf of the page tree
+    // for a page whatever its type) would take the document's root with it.
+    const std::optional<ObjectId> catalog_id = doc.trailer().get("Root").object_id();
+    for (const ObjectId& page : translated_pages) {
+        if (page == catalog_id) return fail(CoreError::pdf("bilingual compose: a page is the document catalog"));
+    }
     {
         const Object pages = doc.object(*pages_id);
         if (pages.is_null()) return fail(CoreError::pdf(pdf::object_not_found_text(*pages_id)));

@@ -57,6 +57,12 @@ struct Show {
     // A Tj or TJ that opens the stream without operands: they were left at
     // the end of the stream before it (some writers split content there).
     bool carried_in = false;
+    // Its bytes cannot go without changing how what follows is read: it
+    // comes right after an inline image the lexer gave up on (blanked, the
+    // image's dictionary would read on into the next operands), or its
+    // operand was read before such an image (blanked, the operand would be
+    // left to the next operator).
+    bool tied_to_image = false;
     // TJ: the numbers before its first string, which no glyph's advance holds.
     float leading = 0.0f;
     std::size_t op = kNoOp;
@@ -120,13 +126,19 @@ std::expected<StreamWork, std::string> read_stream(const pdf::Document& doc, Obj
         if (!content) return std::unexpected(stream_failure(id, "stream data cannot be decoded"));
         work.content = std::move(*content);
 
-        ContentLexer lexer(work.content);
+        std::size_t messages = 0;
+        ContentLexer lexer(work.content, {}, [&messages](std::string) { ++messages; });
         ContentOperation op;
         std::uint32_t line = 0;
         bool line_open = false;
         bool first = true;
         std::uint64_t last_end = 0;
-        while (lexer.next(op)) {
+        bool after_broken_image = false;
+        while (true) {
+            const std::size_t messages_before = messages;
+            if (!lexer.next(op)) break;
+            const bool follows_broken_image = after_broken_image;
+            after_broken_image = op.op == OperatorCode::BI && messages != messages_before;
             const bool opens_stream = first;
             first = false;
             last_end = op.byte_end;
@@ -151,6 +163,9 @@ std::expected<StreamWork, std::string> read_stream(const pdf::Document& doc, Obj
             }
             show.carried_in = opens_stream && op.operands.empty() &&
                               (op.op == OperatorCode::Tj || op.op == OperatorCode::TJ);
+            const bool operands_before_keyword = !op.operands.empty() &&
+                                                 op.byte_end - op.byte_start == operator_name(op.op).size();
+            show.tied_to_image = follows_broken_image || operands_before_keyword;
             work.shows.push_back(show);
             line_open = true;
         }
@@ -477,7 +492,7 @@ void blank_replaced_operations(pdf::Document& doc, std::span<const Glyph> glyphs
         Op& op = ops[i];
         const Show& show = streams[op.stream].shows[op.show];
         const auto it = operator_map.find(op.key);
-        bool all_replaced = it != operator_map.end() && (show.has_operand || op.tail_stream);
+        bool all_replaced = it != operator_map.end() && (show.has_operand || op.tail_stream) && !show.tied_to_image;
         if (show.code == OperatorCode::quote || show.code == OperatorCode::double_quote) {
             // Only its string may go: without one in its own bytes it stays.
             all_replaced = all_replaced && quoted_string_range(streams[op.stream].content, show).has_value();

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "content/lexer.h"
+#include "content/lexer_grammar.h"
 #include "pdf/edit.h"
 #include "rewrite/geometry/geometry_predicates.h"
 #include "rewrite/output/page_contents.h"
@@ -16,14 +17,6 @@ namespace zvk::rewrite {
 
 namespace {
 
-bool is_white(unsigned char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
-
-bool ends_name(unsigned char c) {
-    return is_white(c) || c == '%' || c == '(' || c == ')' || c == '/' || c == '<' || c == '>' || c == '[' ||
-           c == ']' || c == '{' || c == '}';
-}
-
-bool is_letter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
 
 std::string_view known_operator(std::string_view word) {
@@ -100,6 +93,45 @@ bool shows_only_own_text(std::string_view content, const SaveRestoreSpan& span,
     return true;
 }
 
+bool is_frame_operator(OperatorCode code) {
+    return code == OperatorCode::re || code == OperatorCode::cm || code == OperatorCode::Tm;
+}
+
+// Whether the content lexer reads `after` as it reads `before` but for the
+// numbers of re, cm and Tm: the same operators, every other operation byte
+// for byte (an inline image with its data), and re, cm, Tm with operands
+// of the same kinds. The light tokenizer keeps no account of how the lexer
+// recovers from broken tokens (a hex string with a letter in it ends there
+// and the rest reads as operators), so where the two part ways a number it
+// moved may belong to another operation: then the stream is not written.
+bool reads_alike_but_frames(std::string_view before, std::string_view after) {
+    ContentLexer old_lexer(before);
+    ContentLexer new_lexer(after);
+    ContentOperation a;
+    ContentOperation b;
+    while (true) {
+        const bool more = old_lexer.next(a);
+        if (more != new_lexer.next(b)) return false;
+        if (!more) break;
+        if (a.op != b.op) return false;
+        if (!is_frame_operator(a.op)) {
+            if (before.substr(a.byte_start, a.byte_end - a.byte_start) !=
+                after.substr(b.byte_start, b.byte_end - b.byte_start)) {
+                return false;
+            }
+            continue;
+        }
+        if (a.operands.size() != b.operands.size()) return false;
+        const std::vector<Operand> old_operands = a.operands.held();
+        const std::vector<Operand> new_operands = b.operands.held();
+        for (std::size_t k = 0; k < old_operands.size(); ++k) {
+            if (old_operands[k].is_number() && new_operands[k].is_number()) continue;
+            if (!(old_operands[k] == new_operands[k])) return false;
+        }
+    }
+    return old_lexer.operands_left() == new_lexer.operands_left();
+}
+
 }  // namespace
 
 std::vector<ContentToken> tokenize_content_operators(std::string_view bytes) {
@@ -109,14 +141,19 @@ std::vector<ContentToken> tokenize_content_operators(std::string_view bytes) {
     int arrays = 0;
     int dictionaries = 0;
     auto at = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    // Token boundaries are those of the content lexer (comments end at CR
+    // or LF, a keyword is a whole run of regular bytes, inline image data is
+    // skipped as it skips it): a byte that the lexer reads as part of a
+    // string, an image or an unknown keyword must never be taken for a
+    // number or an operator here, or moving a frame would rewrite it.
     while (pos < n) {
         const unsigned char c = at(pos);
-        if (is_white(c)) {
+        if (is_pdf_white_space(c)) {
             ++pos;
         } else if (c == '%') {
-            const std::size_t lf = bytes.find('\n', pos);
-            if (lf == std::string_view::npos) break;
-            pos = lf + 1;
+            const std::size_t eol = bytes.find_first_of("\r\n", pos);
+            if (eol == std::string_view::npos) break;
+            pos = eol + 1;
         } else if (c == '(') {
             int depth = 0;
             while (pos < n) {
@@ -131,8 +168,7 @@ std::vector<ContentToken> tokenize_content_operators(std::string_view bytes) {
             }
             if (arrays == 0 && dictionaries == 0) tokens.push_back({ContentTokenKind::Other, 0.0f, {}, pos, pos});
         } else if (c == '/') {
-            ++pos;
-            while (pos < n && !ends_name(at(pos))) ++pos;
+            pos = find_keyword_end(bytes, pos + 1);
         } else if (c == '<' && pos + 1 < n && at(pos + 1) == '<') {
             ++dictionaries;
             pos += 2;
@@ -148,7 +184,7 @@ std::vector<ContentToken> tokenize_content_operators(std::string_view bytes) {
         } else if (c == ']') {
             if (arrays > 0) --arrays;
             ++pos;
-        } else if (is_digit(c) || c == '.' || c == '+' || c == '-') {
+        } else if (starts_number(bytes, pos)) {
             const std::size_t start = pos;
             std::size_t p = pos;
             if (c == '+' || c == '-') ++p;
@@ -166,19 +202,26 @@ std::vector<ContentToken> tokenize_content_operators(std::string_view bytes) {
                 ++p;
             }
             if (!digit) {
-                ++pos;  // a sign or a point alone
+                ++pos;  // a sign or a point without a digit
                 continue;
             }
             pos = p;
             if (arrays == 0 && dictionaries == 0) {
                 tokens.push_back({ContentTokenKind::Number, parse_f32(bytes.substr(start, p - start)), {}, start, p});
             }
-        } else if (is_letter(c)) {
+        } else if (!ends_keyword(c)) {
             const std::size_t start = pos;
-            ++pos;
-            while (pos < n && (is_letter(at(pos)) || at(pos) == '*')) ++pos;
+            pos = find_keyword_end(bytes, pos);
+            const std::string_view keyword = bytes.substr(start, pos - start);
+            if (keyword == "BI") {
+                // The image's dictionary and data, to where the lexer goes
+                // on after it; one token, so no frame reaches across it.
+                ContentLexer image(bytes.substr(start), {}, {}, false);
+                ContentOperation op;
+                if (image.next(op)) pos = start + std::max<std::size_t>(op.byte_end, keyword.size());
+            }
             if (arrays == 0 && dictionaries == 0) {
-                const std::string_view known = known_operator(bytes.substr(start, pos - start));
+                const std::string_view known = known_operator(keyword);
                 tokens.push_back({known.empty() ? ContentTokenKind::Other : ContentTokenKind::KnownOperator, 0.0f,
                                   known, start, pos});
             }
@@ -271,8 +314,9 @@ void shift_label_frames(pdf::Document& doc, std::span<const Glyph> glyphs, const
             if (edits.empty()) continue;
             std::stable_sort(edits.begin(), edits.end(),
                              [](const OperandEdit& a, const OperandEdit& b) { return a.start > b.start; });
-            std::string bytes = std::move(*content);
+            std::string bytes = *content;
             for (const OperandEdit& edit : edits) bytes.replace(edit.start, edit.end - edit.start, edit.text);
+            if (!reads_alike_but_frames(*content, bytes)) continue;
             pdf::Object target = doc.object(id);
             (void)pdf::replace_stream_data(target, std::move(bytes));
         } catch (const std::bad_alloc&) {

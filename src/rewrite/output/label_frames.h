@@ -63,7 +63,9 @@ std::optional<SaveRestoreSpan> innermost_save_restore_span(std::span<const SaveR
 // of every upright cm/Tm (|b|, |c| < 0.02) inside the innermost q/Q around
 // each shift's operation, when that block shows nothing but the label's own
 // text (a page-wide block would move every frame of the page). A stream
-// that cannot be read or written is left as it is; nothing is reported.
+// that cannot be read or written, or where the content lexer would read a
+// moved number as part of another operation (broken tokens it recovers
+// from differently), is left as it is; nothing is reported.
 void shift_label_frames(pdf::Document& doc, std::span<const Glyph> glyphs, const GlyphIdIndex& glyph_index,
                         const LabelShiftsByStream& shifts);
 

@@ -21,7 +21,12 @@ constexpr float kCell = 20.0f;
 constexpr float kDescent = 0.2f;
 constexpr float kAscent = 0.88f;
 
-std::int32_t cell_of(float v) { return static_cast<std::int32_t>(std::floor(v / kCell)); }
+// Saturates: a coordinate beyond the cells an int names (a hostile file's
+// glyph a trillion points out) shares the last cell with everything beyond.
+std::int32_t cell_of(float v) {
+    constexpr float kLastCell = 1073741824.0f;  // 2^30, exact in a float
+    return static_cast<std::int32_t>(std::clamp(std::floor(v / kCell), -kLastCell, kLastCell));
+}
 
 float area(const Box& b) { return std::fmax(0.0f, b[2] - b[0]) * std::fmax(0.0f, b[3] - b[1]); }
 

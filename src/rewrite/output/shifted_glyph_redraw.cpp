@@ -4,6 +4,7 @@
 #include <optional>
 #include <unordered_map>
 
+#include "base/pdf_syntax.h"
 #include "base/utf8.h"
 #include "pdf/edit.h"
 #include "rewrite/output/page_contents.h"
@@ -278,7 +279,7 @@ std::string shifted_redraw_text(std::span<const ShiftedGlyphDraw> draws, std::sp
         if (open) text += ") Tj\n";
         if (!any) text = "BT\n0 Tc 0 Tw 100 Tz 0 TL\n";
         any = true;
-        text += "/" + d.font_resource + " " + format_number(d.font_size) + " Tf " + fill_color_operator(d.fill_color) +
+        text += pdf_name_token(d.font_resource) + " " + format_number(d.font_size) + " Tf " + fill_color_operator(d.fill_color) +
                 " 1 0 0 1 " + format_number(d.x) + " " + format_number(d.y) + " Tm (" + d.literal;
         open = true;
     }

@@ -72,6 +72,28 @@ TEST(PdfDocument, PagesAndObjects) {
     EXPECT_FALSE(doc->dictionary({99, 0}).has_value());
 }
 
+// A page tree the library cannot walk (a /Pages node among its own
+// descendants) has no pages, however often it is asked: the library's walk
+// stops at the loop but keeps the pages it met before, and handing those out
+// from the second call on let the extraction (no pages) and the later
+// stages (one page) disagree about one document.
+TEST(PdfDocument, UnwalkablePageTreeGivesTheSamePagesEveryTime) {
+    auto doc = pdf::Document::from_bytes(
+        build_pdf({
+            "<< /Type /Catalog /Pages 2 0 R >>",
+            "<< /Type /Pages /Kids [6 0 R 3 0 R] /Count 2 >>",
+            "<< /Type /Pages /Kids [4 0 R] /Count 1 >>",
+            "<< /Type /Pages /Kids [5 0 R] /Count 1 >>",
+            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            "<< /Type /Page /Parent 2 0 R >>",
+        }),
+        {});
+    ASSERT_TRUE(doc.has_value()) << doc.error().display();
+    const auto first = doc->page_ids();
+    EXPECT_TRUE(first.empty());
+    for (int call = 0; call < 3; ++call) EXPECT_EQ(doc->page_ids(), first) << call;
+}
+
 TEST(PdfDocument, DecodeStreamIsBounded) {
     const std::string content = std::string(1000, 'x');
     struct Case {

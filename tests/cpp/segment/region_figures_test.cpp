@@ -1,6 +1,8 @@
 // Figure areas from painted regions: which regions count, how they cluster
 // (checked against the plain pairwise rule), and which lines the areas take.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <limits>
@@ -89,10 +91,43 @@ TEST(RegionFigures, ClusterEdgeCases) {
         {"nested", {{0, 0, 500, 500}, {200, 200, 210, 210}}, {0, 0}},
         {"linked through a third", {{0, 0, 10, 10}, {40, 0, 50, 10}, {15, 0, 35, 10}}, {0, 0, 0}},
         {"unknown x spans the row", {{0, 0, 10, 10}, {kNaN, 5, kNaN, 30}, {900, 0, 910, 10}}, {0, 0, 0}},
+        // Rules as long as a hostile file likes, side by side: near ones
+        // join, far ones do not, on either axis.
+        {"long rules", {{-3e7f, 0, 3e7f, 1}, {-3e7f, 6, 3e7f, 7}, {-3e7f, 40, 3e7f, 41}, {-3e7f, 20, 3e7f, 21}},
+         {0, 0, 2, 3}},
+        {"long columns", {{0, -3e7f, 1, 3e7f}, {30, -3e7f, 31, 3e7f}, {5, -3e7f, 6, 3e7f}}, {0, 1, 0}},
+        {"long rules of different lengths", {{-3e7f, 0, 3e7f, 1}, {-2e7f, 6, 1e7f, 7}, {1.5e7f, 8, 2.5e7f, 9}},
+         {0, 0, 0}},
         {"one box", {{1, 1, 2, 2}}, {0}},
         {"none", {}, {}},
     };
     for (const Case& c : cases) EXPECT_EQ(cluster_boxes(c.boxes), c.clusters) << c.what;
+}
+
+// Pairs of rules millions of units long: once the clustering followed each
+// pair down to its smallest cells along the whole length, seconds per pair
+// (a fuzzed file took the rewrite past half a minute). Run in a child under
+// a watchdog far above the milliseconds it takes now, so a return of that
+// cost fails rather than stalls the suite.
+TEST(RegionFigures, LongRulesCostNothingLikeTheirLength) {
+    std::vector<FigureBox> boxes;
+    std::vector<std::size_t> expected;
+    for (int i = 0; i < 64; ++i) {
+        const float y = 20.0f * static_cast<float>(i);
+        boxes.push_back({-3e7f, y, 3e7f, y + 1});
+        boxes.push_back({-3e7f, y + 5, 3e7f, y + 6});
+        expected.insert(expected.end(), {boxes.size() - 2, boxes.size() - 2});
+    }
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        alarm(20);
+        _exit(cluster_boxes(boxes) == expected ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_FALSE(WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM) << "clustering took over 20 s";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wrong clusters";
 }
 
 Region region(float x0, float y0, float x1, float y1, const char* kind = "path") {

@@ -174,6 +174,25 @@ std::string relabelled(const std::string& tree, std::size_t pages) {
     return out;
 }
 
+// A page tree whose page is the catalog itself: rebuilding that page would
+// empty the catalog, and the file written had no pages at all. Composing
+// refuses it before any edit, in both layouts.
+TEST(ComposeBilingualPages, APageThatIsTheCatalogFailsAndChangesNothing) {
+    const std::string bytes = build_pdf({"<< /Type /Catalog /Pages 2 0 R /MediaBox [0 0 200 50] >>",
+                                         "<< /Type /Pages /Kids [1 0 R] /Count 1 >>"});
+    for (const BilingualLayout layout : {BilingualLayout::SideBySide, BilingualLayout::Alternating}) {
+        auto doc = load_pdf(bytes);
+        auto copy = pdf::Document::from_bytes(bytes, pdf::LoadSettings{});
+        ASSERT_TRUE(doc && copy);
+        ASSERT_EQ(doc->page_ids(), (std::vector<ObjectId>{ObjectId{1, 0}}));
+        auto composed = compose_bilingual_pages(*doc, std::move(*copy), layout);
+        ASSERT_FALSE(composed);
+        EXPECT_EQ(composed.error().display(), "failed to open PDF: bilingual compose: a page is the document catalog");
+        EXPECT_TRUE(doc->object({1, 0}).has_key("Pages"));
+        EXPECT_EQ(doc->page_ids().size(), 1u);
+    }
+}
+
 TEST(RelabelAlternatingPages, BothPagesOfASourcePageCarryItsLabel) {
     struct Case {
         const char* name;

@@ -85,6 +85,16 @@ TEST(BlankReplacedOperations, RewritesOnlyWhatMayGo) {
         // now followed by a kept show, moves it instead of vanishing.
         {"kept_show_that_stays_forces_earlier", bt + "(Translated) Tj (Hello) Tj (kept) Tj ET",
          {"Translated", "Hello"}, bt + "[-4724.000] TJ  (Hello) Tj (kept) Tj ET", {"", "shared-operator"}},
+        // An inline image the lexer gives up on: blanking the show after it
+        // would let the image's dictionary read on into "/F1 12 Tf", and
+        // blanking a show whose operand stands before the image would hand
+        // that operand to the next operator. Both stay.
+        {"show_after_broken_image", bt + "BI /W 1 (Hello) Tj /F1 12 Tf (kept) Tj ET", {"Hello"},
+         bt + "BI /W 1 (Hello) Tj /F1 12 Tf (kept) Tj ET", {"shared-operator"}},
+        {"operand_before_broken_image", bt + "(Hello) BI Tj 0 -14 Td (kept) Tj ET", {"Hello"},
+         bt + "(Hello) BI Tj 0 -14 Td (kept) Tj ET", {"shared-operator"}},
+        {"show_after_whole_image", bt + "BI /W 1 /H 1 /BPC 8 /CS /G ID x EI (Hello) Tj ET", {"Hello"},
+         bt + "BI /W 1 /H 1 /BPC 8 /CS /G ID x EI " + spaces(10) + " ET"},
     };
     for (const BlankCase& c : cases) {
         SCOPED_TRACE(c.name);

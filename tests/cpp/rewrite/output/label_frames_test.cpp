@@ -54,9 +54,17 @@ TEST(TokenizeContentOperators, Table) {
         {"% note 9 9 re\n1 2 re", "n1@14-15 n2@16-17 re@18-20"},
         {"4 % comment to the end", "n4@0-1"},
         {"+.5 -3. 1.2.3", "n0.5@0-3 n-3@4-7 n1.2@8-11 n0.3@11-13"},
-        // ' and " leave nothing; T* is one word; a sign alone is skipped.
-        {"' \" T* - x", "o@4-6 o@9-10"},
+        // Words are whole runs of regular bytes, as the content lexer reads
+        // them: ' and " and a sign alone are words, T* is one.
+        {"' \" T* - x", "o@0-1 o@2-3 o@4-6 o@7-8 o@9-10"},
         {"(unclosed 1 2 re", "o@16-16"},
+        // No operator or number is found where the lexer reads something
+        // else: a word that only starts with an operator's letters, a
+        // number run on into letters, a comment that a CR ends (the rest is
+        // a string), an inline image's data.
+        {"q1 \x13" "cm -q 5re", "o@0-2 o@3-6 o@7-9 n5@10-11 re@11-13"},
+        {"%x\r(\n 1 2 3 4 re )", "o@18-18"},
+        {"q BI /W 4 /H 1 ID 1 2 3 4 re EI Q", "q@0-1 o@2-31 Q@32-33"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(describe(tokenize_content_operators(c.bytes)), c.expected) << c.bytes;
@@ -143,6 +151,17 @@ TEST(ShiftLabelFrames, MovesOnlyFramesOfTheLabelsOwnBlock) {
          "q " + body + " q 0 2.000 10 10 re f " + label + " Q 0 0 10 10 re f Q"},
         {"outside_every_block", "0 0 10 10 re f " + label, -12.0f, "0 0 10 10 re f " + label},
         {"not_a_number", "q 0 0 10 10 re f " + label + " Q", nan, "q 0 0 10 10 re f " + label + " Q"},
+        // What the lexer reads as a string or as image data is no frame,
+        // however it looks.
+        {"comment_ended_by_cr", "q %x\r(\n1 2 3 4 re) 0 g 0 0 10 10 re f " + label + " Q", -12.0f,
+         "q %x\r(\n1 2 3 4 re) 0 g 0 -12.000 10 10 re f " + label + " Q"},
+        {"inline_image_data", "q BI /W 4 /H 1 ID 1 2 3 4 re EI 0 0 10 10 re f " + label + " Q", -12.0f,
+         "q BI /W 4 /H 1 ID 1 2 3 4 re EI 0 -12.000 10 10 re f " + label + " Q"},
+        // A hex string broken by a letter ends there for the lexer, which
+        // then reads "g" with the four numbers before: not a rectangle, and
+        // the stream stays as it was.
+        {"broken_hex_string", "q 0 60 -5 1 <0 0rg> re f " + label + " Q", -12.0f,
+         "q 0 60 -5 1 <0 0rg> re f " + label + " Q"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

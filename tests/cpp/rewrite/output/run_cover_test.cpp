@@ -46,6 +46,9 @@ TEST(RunCover, FindsTheRunsWhoseCharactersCoverABox) {
         with_advances(run_at(0, 100, 700, 10, "译文 译"), {10, 10, 10, 10}),
         with_advances(run_at(1, 100, 700, 10, "译"), {10}),
         with_advances(run_at(0, nan, 700, 10, "译"), {10}),  // drawn nowhere
+        // Far beyond any grid cell number: found all the same, without a
+        // float converted to a cell it cannot name.
+        with_advances(run_at(2, 1e12f, 700, 10, "译"), {1e11f}),
     };
     const RunCover cover(runs);
     struct Case {
@@ -64,6 +67,8 @@ TEST(RunCover, FindsTheRunsWhoseCharactersCoverABox) {
         {"the other page", 1, {101, 699, 109, 707}, {1}},
         {"an empty box", 0, {105, 700, 105, 700}, {}},
         {"a box with no finite corner", 0, {nan, 699, 109, 707}, {}},
+        {"far out", 2, {1.02e12f, 699, 1.05e12f, 707}, {3}},
+        {"far out the other way", 2, {-1.05e12f, 699, -1.02e12f, 707}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

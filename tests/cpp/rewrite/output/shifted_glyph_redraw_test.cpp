@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "content/lexer.h"
 #include "rewrite/output/content_edit.h"
 #include "rewrite/output/edit_fixture.h"
 
@@ -82,6 +83,28 @@ TEST(ShiftedRedrawText, OneLinePerStringOnlyForDrawnGlyphs) {
     EXPECT_EQ(shifted_redraw_text(draws, std::vector<char>{0, 1, 0}),
               header + "/F1 10.000 Tf 0.000 g 1 0 0 1 106.000 487.500 Tm (o) Tj\nET\n");
     EXPECT_EQ(shifted_redraw_text(draws, std::vector<char>{0, 0, 0}), "");
+}
+
+// A page may name its font with any bytes ("/F#201" is "F 1"): the redraw
+// writes the name so that it reads back as that one name, not as a name
+// and stray operands that leave the strings in the page's previous font.
+TEST(ShiftedRedrawText, ResourceNamesReadBackWhole) {
+    for (const std::string name : {"F 1", "F(2)", "F#3", "F/4", "F\n5", "F\xc3\xa9" "6", "F%7"}) {
+        ShiftedGlyphDraw draw = draw_at(1, 100, 487.5f, "a", false);
+        draw.font_resource = name;
+        const std::string text = shifted_redraw_text(std::vector<ShiftedGlyphDraw>{draw}, std::vector<char>{1});
+        const LexedContent lexed = lex_content(text);
+        EXPECT_TRUE(lexed.messages.empty()) << text;
+        std::vector<std::string> fonts;
+        for (const ContentOperation& op : lexed.operations) {
+            if (op.op != OperatorCode::Tf) continue;
+            const std::vector<Operand> operands = op.operands.held();
+            ASSERT_EQ(operands.size(), 2u) << text;
+            ASSERT_TRUE(operands[0].name()) << text;
+            fonts.push_back(operands[0].name()->text);
+        }
+        EXPECT_EQ(fonts, std::vector<std::string>{name}) << text;
+    }
 }
 
 // The ids of the glyphs whose text is one of `chars`, in glyph order.
