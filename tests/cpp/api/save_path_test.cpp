@@ -97,8 +97,11 @@ SaveReport save_document(const std::string& input, const std::string& output, co
 
 std::string options_json(const test::LlmServer& server, const char* mode, unsigned jobs,
                          std::uint64_t timeout_secs = 30) {
-    return nlohmann::json{{"translator", "llm"}, {"base_url", server.base_url()}, {"model", "m"},
-                          {"output_mode", mode}, {"jobs", jobs},                  {"timeout_secs", timeout_secs}, {"batch_size", 1}}
+    // One unit a request, so that eight workers have work at once.
+    return nlohmann::json{{"translator", "llm"},      {"base_url", server.base_url()},
+                          {"model", "m"},             {"output_mode", mode},
+                          {"jobs", jobs},             {"timeout_secs", timeout_secs},
+                          {"batch_size", 1}}
         .dump();
 }
 
@@ -209,7 +212,9 @@ TEST_F(SavePath, TwoDocumentsSavedAtOnceAsOneAtATime) {
         expect_sound_translation(inputs[i], alone[i], report);
     }
     std::vector<std::string> together;
-    for (std::size_t i = 0; i < inputs.size(); ++i) together.push_back(dir_.file("together-" + std::to_string(i) + ".pdf"));
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        together.push_back(dir_.file("together-" + std::to_string(i) + ".pdf"));
+    }
     std::vector<SaveReport> reports(inputs.size());
     std::vector<std::thread> threads;
     for (std::size_t i = 0; i < inputs.size(); ++i) {
