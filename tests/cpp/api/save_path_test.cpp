@@ -198,17 +198,19 @@ TEST_F(SavePath, EightWorkersWriteTheFileOfOne) {
     }
 }
 
-// Two documents saved on two threads at once, each with eight workers and one
-// service, give the files each gives saved alone: nothing of one save (font
-// caches, the connection pool, the writer) reaches into the other.
+// Two documents saved on two threads at once, each with eight workers, one
+// in each layout, against one service, give the files each gives saved
+// alone: nothing of one save (font caches, the connection pool, the page
+// composition, the writer) reaches into the other.
 TEST_F(SavePath, TwoDocumentsSavedAtOnceAsOneAtATime) {
     const std::vector<std::string> inputs = {(kCorpus / "papers/gadr.pdf").string(),
                                              (kCorpus / "papers/1001._0908.0054.pdf").string()};
-    const std::string options = options_json(*server_, "replace", 8);
+    const std::vector<std::string> options = {options_json(*server_, "replace", 8),
+                                              options_json(*server_, "side-by-side", 8)};
     std::vector<std::string> alone;
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         alone.push_back(dir_.file("alone-" + std::to_string(i) + ".pdf"));
-        const SaveReport report = save_document(inputs[i], alone[i], options, true);
+        const SaveReport report = save_document(inputs[i], alone[i], options[i], true);
         expect_sound_translation(inputs[i], alone[i], report);
     }
     std::vector<std::string> together;
@@ -218,7 +220,7 @@ TEST_F(SavePath, TwoDocumentsSavedAtOnceAsOneAtATime) {
     std::vector<SaveReport> reports(inputs.size());
     std::vector<std::thread> threads;
     for (std::size_t i = 0; i < inputs.size(); ++i) {
-        threads.emplace_back([&, i] { reports[i] = save_document(inputs[i], together[i], options, true); });
+        threads.emplace_back([&, i] { reports[i] = save_document(inputs[i], together[i], options[i], true); });
     }
     for (auto& thread : threads) thread.join();
     for (std::size_t i = 0; i < inputs.size(); ++i) {
