@@ -15,6 +15,9 @@ so next to no HTTP is left and its peak memory is its own:
   translation   translate less extract: the translation run's own work
   rewrite+write save less translate: the rewrite, the fonts and the file
   beyond        save less the translation run: what the targets cover
+  cpu/page      save's own processor time, all its threads
+  child cpu     the processor time of save's font subsetting children
+                (fontTools), which run at once beside it
   peak          the peak resident memory of save (and of translate, which
                 holds the extraction and the translations but not the
                 rewrite)
@@ -72,7 +75,10 @@ cpu = time.process_time() - cpu_start
 if call == "extract" and error is None:
     pages = len(json.loads(text)["pages"])  # after the clock: reading the JSON is Python's work
 peak = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss * 1024
-print(json.dumps({"seconds": elapsed, "cpu": cpu, "peak": peak, "pages": pages, "error": error}))
+children = resource.getrusage(resource.RUSAGE_CHILDREN)
+child_cpu = children.ru_utime + children.ru_stime  # the fontTools subsetting children
+print(json.dumps({"seconds": elapsed, "cpu": cpu, "child_cpu": child_cpu, "peak": peak, "pages": pages,
+                  "error": error}))
 """
 
 
@@ -109,6 +115,10 @@ def measure(server, path, mode, directory):
         # All threads' processor time: steadier than the wall clock on a
         # busy machine.
         "save_cpu_ms": save["cpu"] * 1000 / pages,
+        # The font subsetting children's processor time, which the above
+        # leaves out: they run beside the rewrite, so the wall clock of a
+        # short document can be far below the sum.
+        "child_cpu_ms": save["child_cpu"] * 1000 / pages,
         "peak": save["peak"],
         "translate_peak": translate["peak"],
         "bytes": output.stat().st_size if output.exists() else 0,
@@ -132,7 +142,8 @@ def main(argv):
         os.environ["ZVK_LLM_API_KEY"] = "sk-bench"
         os.environ["ZVK_LLM_BASE_URL"] = server.base_url
         print(f"{'file':28} {'mode':13} {'pages':>5} {'extract':>8} {'transl.':>8} {'rewrite':>8} "
-              f"{'beyond':>8} {'save':>7} {'cpu/page':>8} {'peak MiB':>8} {'transl. MiB':>11}   (ms per page)")
+              f"{'beyond':>8} {'save':>7} {'cpu/page':>8} {'child cpu':>9} {'peak MiB':>8} {'transl. MiB':>11}"
+              "   (ms per page)")
         per_page = {}
         for mode in modes:
             for path in files:
@@ -149,7 +160,7 @@ def main(argv):
                 missed += bool(notes)
                 print(f"{path.name[:28]:28} {mode:13} {m['pages']:5d} {m['extract_ms']:8.1f} "
                       f"{m['translation_ms']:8.1f} {m['rewrite_ms']:8.1f} {m['beyond_ms']:8.1f} "
-                      f"{m['save_s']:6.1f}s {m['save_cpu_ms']:8.1f} {m['peak'] / 2**20:8.0f} "
+                      f"{m['save_s']:6.1f}s {m['save_cpu_ms']:8.1f} {m['child_cpu_ms']:9.1f} {m['peak'] / 2**20:8.0f} "
                       f"{m['translate_peak'] / 2**20:11.0f}   {'; '.join(notes)}", flush=True)
             if book is not None and (mode, book) in per_page and (mode, files[0]) in per_page:
                 ratio = per_page[(mode, book)] / max(per_page[(mode, files[0])], 1e-9)

@@ -66,6 +66,12 @@ enum class DispositionState : std::uint8_t {
 // "pending", "translated_pending_rewrite", "rewritten", "kept_original", "non_text".
 std::string_view disposition_state_word(DispositionState state);
 
+// Whether the "translated_pending_rewrite" and "rewritten" states carry their
+// unit's text. `translate` writes it in its JSON; `save` writes a PDF and reads
+// none of it, and a copy of each unit's text in every one of its glyphs costs
+// a long book hundreds of megabytes.
+enum class DispositionTexts : std::uint8_t { Kept, Omitted };
+
 // A tagged value: the payload is the text (translated_pending_rewrite,
 // rewritten) or the reason (kept_original, non_text); pending has none.
 struct GlyphDisposition {

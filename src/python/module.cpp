@@ -421,9 +421,13 @@ PyObject* save_translated(const std::string& path, const std::string& output, co
         auto jobs = zvk::resolve_job_count(parsed->options);
         if (!jobs) return zvk::fail(jobs.error());
         const zvk::RunWatch watch{[&] { return signals.keep_going(); }, stop};
-        auto outcome = zvk::translate_document(*extraction, parsed->options, *translator, *jobs, watch);
+        // Nothing reads the glyphs' texts on this path: no extraction JSON
+        // is written, only the PDF.
+        auto outcome = zvk::translate_document(*extraction, parsed->options, *translator, *jobs, watch,
+                                               zvk::DispositionTexts::Omitted);
         if (!outcome) return zvk::fail(outcome.error());
-        const auto rewrite_options = zvk::rewrite::build_rewrite_options(parsed->options);
+        auto rewrite_options = zvk::rewrite::build_rewrite_options(parsed->options);
+        rewrite_options.disposition_texts = zvk::DispositionTexts::Omitted;
         auto rewritten = zvk::rewrite::rewrite_document(*document, *extraction, *outcome, rewrite_options);
         if (!rewritten) return zvk::fail(rewritten.error());
         auto saved = zvk::save_pdf_document(*document, output);

@@ -140,7 +140,7 @@ std::optional<std::string> unique_longest_shared_ideographs(std::span<const std:
 Result<TranslationOutcome> assemble_translation_outcome(std::span<Glyph> glyphs, std::span<const Segment> units,
                                                         const std::unordered_set<std::uint32_t>& reference_glyphs,
                                                         const AnswerList& answers, std::uint64_t calls,
-                                                        std::uint64_t cache_hits) {
+                                                        std::uint64_t cache_hits, DispositionTexts texts) {
     std::vector<std::string> working;
     working.reserve(units.size());
     for (std::size_t k = 0; k < units.size(); ++k) {
@@ -198,8 +198,10 @@ Result<TranslationOutcome> assemble_translation_outcome(std::span<Glyph> glyphs,
                 if (found != glyph_index.end() && glyphs[found->second].disposition.is_final()) continue;
                 // An id no glyph has is planning's fault; the disposition
                 // call reports it instead of dropping the unit's text.
-                Result<void> set =
-                    set_glyph_disposition(glyphs, id, GlyphDisposition::translated_pending_rewrite(working[k]));
+                Result<void> set = set_glyph_disposition(
+                    glyphs, id,
+                    GlyphDisposition::translated_pending_rewrite(texts == DispositionTexts::Kept ? working[k]
+                                                                                                 : std::string()));
                 if (!set) return fail(set.error());
             }
         }

@@ -60,11 +60,13 @@ std::optional<std::string> unique_longest_shared_ideographs(std::span<const std:
 // Checks that every unit has an answer, lends a one-word unit that came back
 // unchanged the translation the other answers agree on, moves the glyphs of
 // every unit outside the reference sections to "translated_pending_rewrite"
-// with its answer, and builds the records. Fails with "segment {} was not
-// translated" for a unit without an answer, or with a disposition error.
+// with its answer (with no text when `texts` omits it), and builds the
+// records. Fails with "segment {} was not translated" for a unit without an
+// answer, or with a disposition error.
 Result<TranslationOutcome> assemble_translation_outcome(std::span<Glyph> glyphs, std::span<const Segment> units,
                                                         const std::unordered_set<std::uint32_t>& reference_glyphs,
                                                         const AnswerList& answers, std::uint64_t calls,
-                                                        std::uint64_t cache_hits);
+                                                        std::uint64_t cache_hits,
+                                                        DispositionTexts texts = DispositionTexts::Kept);
 
 }  // namespace zvk

@@ -96,7 +96,7 @@ Result<TranslationOutcome> translate_planned_units(ExtractedDocument& document, 
                                                    const std::unordered_set<std::uint32_t>& reference_glyphs,
                                                    const TranslateOptions& options,
                                                    const TranslatorBackend& translator, unsigned jobs,
-                                                   const RunWatch& watch) {
+                                                   const RunWatch& watch, DispositionTexts texts) {
     jobs = std::clamp(jobs, 1u, 8u);
     // Set once the watcher says stop: workers take no more work.
     std::atomic<bool> interrupted{false};
@@ -324,16 +324,16 @@ Result<TranslationOutcome> translate_planned_units(ExtractedDocument& document, 
         return fail(CoreError::translation(std::string(cause)));
     }
 
-    return assemble_translation_outcome(document.glyphs, units, reference_glyphs, answers, calls, cache_hits);
+    return assemble_translation_outcome(document.glyphs, units, reference_glyphs, answers, calls, cache_hits, texts);
 }
 
 Result<TranslationOutcome> translate_document(ExtractedDocument& document, const TranslateOptions& options,
                                               const TranslatorBackend& translator, unsigned jobs,
-                                              const RunWatch& watch) {
+                                              const RunWatch& watch, DispositionTexts texts) {
     Result<TranslationPlan> plan = plan_translation_units(document, options);
     if (!plan) return fail(plan.error());
     return translate_planned_units(document, plan->units, plan->reference_glyphs, options, translator, jobs,
-                                   watch);
+                                   watch, texts);
 }
 
 }  // namespace zvk

@@ -52,14 +52,16 @@ Result<TranslationOutcome> translate_planned_units(ExtractedDocument& document, 
                                                    const std::unordered_set<std::uint32_t>& reference_glyphs,
                                                    const TranslateOptions& options,
                                                    const TranslatorBackend& translator, unsigned jobs,
-                                                   const RunWatch& watch = {});
+                                                   const RunWatch& watch = {},
+                                                   DispositionTexts texts = DispositionTexts::Kept);
 
 // The translation stage of `translate` and `save`: plans the units
 // (plan_translation_units) and translates them (translate_planned_units).
 // `jobs` is the resolved worker count, which the caller reads from the
-// options.
+// options; `texts` says whether the glyphs' dispositions carry their text.
 Result<TranslationOutcome> translate_document(ExtractedDocument& document, const TranslateOptions& options,
                                               const TranslatorBackend& translator, unsigned jobs,
-                                              const RunWatch& watch = {});
+                                              const RunWatch& watch = {},
+                                              DispositionTexts texts = DispositionTexts::Kept);
 
 }  // namespace zvk

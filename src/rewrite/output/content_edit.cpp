@@ -24,6 +24,28 @@ using pdf::ObjectId;
 
 constexpr std::size_t kNoOp = static_cast<std::size_t>(-1);
 
+// The operation of each glyph to blank, by the glyph's place in the list: a
+// long book blanks about a million glyphs, which a hash map would hold in
+// tens of megabytes more.
+class OpOfGlyph {
+public:
+    OpOfGlyph(const GlyphIdIndex& index, std::size_t glyph_count) : index_(index), ops_(glyph_count, kNone) {}
+    // The first operation given for a glyph stays.
+    void add(std::size_t position, std::size_t op) {
+        if (position < ops_.size() && ops_[position] == kNone) ops_[position] = static_cast<std::uint32_t>(op);
+    }
+    std::optional<std::size_t> find(std::uint32_t id) const {
+        const std::optional<std::size_t> pos = index_.position(id);
+        if (!pos || *pos >= ops_.size() || ops_[*pos] == kNone) return std::nullopt;
+        return ops_[*pos];
+    }
+
+private:
+    static constexpr std::uint32_t kNone = static_cast<std::uint32_t>(-1);
+    const GlyphIdIndex& index_;
+    std::vector<std::uint32_t> ops_;
+};
+
 bool is_show(OperatorCode code) {
     return code == OperatorCode::Tj || code == OperatorCode::TJ || code == OperatorCode::quote ||
            code == OperatorCode::double_quote;
@@ -328,7 +350,7 @@ void blank_replaced_operations(pdf::Document& doc, std::span<const Glyph> glyphs
     // The operations to blank, each once, by stream.
     std::vector<Op> ops;
     std::unordered_map<OperatorKey, std::size_t, OperatorKeyHash> op_of_key;
-    std::unordered_map<std::uint32_t, std::size_t> op_of_glyph;
+    OpOfGlyph op_of_glyph(glyph_index, glyphs.size());
     std::map<ObjectId, std::vector<std::size_t>> ops_by_stream;
     for (const std::uint32_t id : replaced) {
         if (keep_reasons.contains(id)) continue;
@@ -346,7 +368,7 @@ void blank_replaced_operations(pdf::Document& doc, std::span<const Glyph> glyphs
             ops_by_stream[ObjectId{key->object_number, key->generation}].push_back(it->second);
         }
         ops[it->second].glyphs.push_back(id);
-        op_of_glyph.emplace(id, it->second);
+        op_of_glyph.add(*pos, it->second);
     }
 
     // Every stream read and checked before any is changed.
@@ -500,7 +522,7 @@ void blank_replaced_operations(pdf::Document& doc, std::span<const Glyph> glyphs
         if (all_replaced) {
             for (const std::uint32_t id : it->second) {
                 const std::optional<std::size_t> pos = glyph_index.position(id);
-                if (pos && shows_visible_text(glyphs[*pos]) && !op_of_glyph.contains(id)) {
+                if (pos && shows_visible_text(glyphs[*pos]) && !op_of_glyph.find(id)) {
                     all_replaced = false;
                     break;
                 }
@@ -518,16 +540,23 @@ void blank_replaced_operations(pdf::Document& doc, std::span<const Glyph> glyphs
         }
         if (work.page_content && work.open_line) pen_needed_before(s, work.shows.size(), *work.open_line);
     }
-    std::unordered_map<std::uint32_t, std::vector<std::size_t>> runs_of_glyph;
+    // (glyph, run) pairs in ascending order, each glyph's runs together: a
+    // flat list made at its size, not a map of lists. Runs share source
+    // glyphs, so a long book has several million pairs.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> runs_of_glyph;
+    std::size_t pairs = 0;
+    for (const std::vector<std::uint32_t>& ids : run_replaces) pairs += ids.size();
+    runs_of_glyph.reserve(pairs);
     for (std::size_t r = 0; r < run_replaces.size(); ++r) {
-        for (const std::uint32_t id : run_replaces[r]) runs_of_glyph[id].push_back(r);
+        for (const std::uint32_t id : run_replaces[r]) runs_of_glyph.emplace_back(id, static_cast<std::uint32_t>(r));
     }
+    std::sort(runs_of_glyph.begin(), runs_of_glyph.end());
     auto drop_run = [&](std::size_t r) {
         if (run_dropped[r]) return;
         run_dropped[r] = true;
         for (const std::uint32_t id : run_replaces[r]) {
             keep_glyph(id);
-            if (const auto it = op_of_glyph.find(id); it != op_of_glyph.end()) keep_op(it->second);
+            if (const std::optional<std::size_t> op = op_of_glyph.find(id)) keep_op(*op);
         }
     };
     for (std::size_t r = 0; r < run_replaces.size(); ++r) {
@@ -589,10 +618,10 @@ void blank_replaced_operations(pdf::Document& doc, std::span<const Glyph> glyphs
         const std::uint32_t id = kept_glyphs.back();
         kept_glyphs.pop_back();
         if (const std::optional<std::size_t> pos = glyph_index.position(id)) drop_runs_over(glyphs[*pos]);
-        if (const auto it = op_of_glyph.find(id); it != op_of_glyph.end()) keep_op(it->second);
-        if (const auto it = runs_of_glyph.find(id); it != runs_of_glyph.end()) {
-            for (const std::size_t r : it->second) drop_run(r);
-        }
+        if (const std::optional<std::size_t> op = op_of_glyph.find(id)) keep_op(*op);
+        const auto first = std::lower_bound(runs_of_glyph.begin(), runs_of_glyph.end(),
+                                            std::pair<std::uint32_t, std::uint32_t>{id, 0});
+        for (auto it = first; it != runs_of_glyph.end() && it->first == id; ++it) drop_run(it->second);
     }
 
     // The edits of every stream that loses an operation, then every such
@@ -618,7 +647,9 @@ void blank_replaced_operations(pdf::Document& doc, std::span<const Glyph> glyphs
     std::vector<std::pair<std::size_t, std::string>> edited;
     for (std::size_t s = 0; s < streams.size(); ++s) {
         if (stream_edits[s].empty()) continue;
-        std::string bytes = streams[s].content;
+        // Nothing reads a stream's content from here on: edited in place,
+        // not copied (a book's decoded streams run to tens of megabytes).
+        std::string bytes = std::move(streams[s].content);
         for (const auto& [at, text] : stream_edits[s]) bytes.replace(at, text.size(), text);
         edited.emplace_back(s, std::move(bytes));
     }

@@ -34,6 +34,7 @@ struct DispositionInputs {
     // Over the interlinear layout nothing is blanked: the English stays drawn
     // under every translation, so a written record rewrites all its glyphs.
     bool overlay = false;
+    DispositionTexts texts = DispositionTexts::Kept;  // "rewritten" with its text, or without
 };
 
 // The ids of the glyphs still "pending" or "translated_pending_rewrite", in
@@ -47,7 +48,8 @@ Result<void> keep_glyph_with_reason(std::span<Glyph> glyphs, std::uint32_t id, s
 //  1. every entry of non_text_reasons: "non_text" with its word;
 //  2. every entry of keep_reasons: "kept_original" with its word;
 //  3. every record, in order, that has a blanked glyph not "kept_original":
-//     its open glyphs become "rewritten" with the record's translated text,
+//     its open glyphs become "rewritten" with the record's translated text
+//     (none when the inputs omit texts),
 //     except (outside overlay) those not blanked, whose source is still
 //     drawn: they are "kept", never claimed as rewritten;
 //  4. every glyph still open: "untranslated" with a CJK target, else "kept".

@@ -1,14 +1,18 @@
 #include "rewrite/output/output_fonts.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <exception>
 #include <limits>
+#include <new>
 #include <map>
 #include <unordered_set>
 
 #include "base/ascii.h"
 #include "base/stable_sort.h"
 #include "base/utf8.h"
+#include "base/workers.h"
 #include "layout/block_classes.h"
 #include "rewrite/geometry/geometry_predicates.h"
 #include "segment/glyph_order.h"
@@ -16,6 +20,10 @@
 namespace zvk::rewrite {
 
 namespace {
+
+// Fonts loaded at once, at most: eight styles are all that the serif, bold
+// and italic bits make.
+constexpr std::size_t kMaxConcurrentFontLoads = 8;
 
 // Letters in these fonts are symbols, not the text's look.
 bool is_math_letter_font(std::string_view font_name) {
@@ -163,12 +171,43 @@ OutputFonts load_output_fonts(const OutputFontInputs& inputs, const CjkFontLoade
         groups[style].push_back(a);
     }
 
+    // Each group's font loads on a thread of its own: a subset of a system CJK
+    // font takes a child process of fontTools about a second, so one load
+    // after another would take most of the save of a short document.
+    std::vector<std::pair<const FontNameStyle, std::vector<AcceptedTranslation>>*> order;
+    for (auto& entry : groups) order.push_back(&entry);
+    std::vector<std::optional<font::SubsetFont>> loaded(order.size());
+    std::vector<std::exception_ptr> failures(order.size());
+    std::atomic<std::size_t> next{0};
+    if (!order.empty()) {
+        // Whatever the cores: the children, not these threads, do the work.
+        const auto threads = static_cast<unsigned>(std::min<std::size_t>(order.size(), kMaxConcurrentFontLoads));
+        const Result<void> ran = run_workers(threads, [&](unsigned) -> Result<void> {
+            for (std::size_t i = next.fetch_add(1); i < order.size(); i = next.fetch_add(1)) {
+                try {
+                    const std::vector<std::uint32_t> chars =
+                        required_font_characters(order[i]->second, inputs.records, inputs.shared_characters);
+                    loaded[i] = loader(order[i]->first, chars);
+                } catch (...) {
+                    failures[i] = std::current_exception();
+                }
+            }
+            return {};
+        });
+        // The bodies catch everything, so only the run's own bookkeeping can
+        // fail: for want of memory.
+        if (!ran) throw std::bad_alloc();
+    }
+    for (const std::exception_ptr& failure : failures) {
+        if (failure) std::rethrow_exception(failure);
+    }
+
     OutputFonts fonts;
     std::uint32_t counter = inputs.first_font_number;
-    for (auto& [style, group] : groups) {
-        const std::vector<std::uint32_t> chars =
-            required_font_characters(group, inputs.records, inputs.shared_characters);
-        std::optional<font::SubsetFont> font = loader(style, chars);
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        const FontNameStyle style = order[i]->first;
+        std::vector<AcceptedTranslation>& group = order[i]->second;
+        std::optional<font::SubsetFont>& font = loaded[i];
         if (!font) {
             for (const AcceptedTranslation& a : group) {
                 for (const std::uint32_t id : inputs.records[a.record_index].glyph_ids) {

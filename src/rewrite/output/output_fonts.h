@@ -69,7 +69,9 @@ std::vector<std::uint32_t> required_font_characters(std::span<const AcceptedTran
                                                     std::span<const TranslationRecord> records,
                                                     std::u32string_view shared);
 
-// The font loader: a packed style and the characters to cover, a subset or none.
+// The font loader: a packed style and the characters to cover, a subset or
+// none. The groups' fonts load at once, so it is called from several threads
+// at a time.
 using CjkFontLoader =
     std::function<std::optional<font::SubsetFont>(FontNameStyle, std::span<const std::uint32_t>)>;
 
@@ -98,8 +100,10 @@ struct OutputFontInputs {
 };
 
 // One font per style group, in ascending style order so the names are the
-// same on every run. A group whose font does not load gets "no-font" on
-// every glyph of its records and takes no number.
+// same on every run, whatever order the loads end in. A group whose font does
+// not load gets "no-font" on every glyph of its records and takes no number.
+// A loader's exception (only std::bad_alloc is expected) reaches the caller
+// once every load has ended: the first group's in style order.
 OutputFonts load_output_fonts(const OutputFontInputs& inputs, const CjkFontLoader& loader,
                               GlyphReasons& keep_reasons);
 

@@ -325,7 +325,7 @@ Result<void> finish_rewrite(pdf::Document& document, ExtractedDocument& extracti
 
     const DispositionInputs inputs{state.glyph_index,       state.non_text_reasons, state.keep_reasons,
                                    outcome.translations,    state.blanked_glyph_ids, state.cjk_target,
-                                   is_overlay(options)};
+                                   is_overlay(options),     options.disposition_texts};
     Result<void> settled = settle_final_dispositions(extraction.glyphs, inputs);
     if (!settled) return settled;
 

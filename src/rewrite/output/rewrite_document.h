@@ -38,6 +38,9 @@ struct RewriteOptions {
     // Loads the output font of a style group; empty: the system's CJK fonts
     // as the two paths above and the environment direct. Tests swap it.
     CjkFontLoader load_font;
+    // Whether the glyphs' final dispositions carry their text: `save` reads
+    // none of it.
+    DispositionTexts disposition_texts = DispositionTexts::Kept;
 };
 
 RewriteOptions build_rewrite_options(const TranslateOptions& options);

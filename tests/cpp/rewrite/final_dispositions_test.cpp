@@ -42,11 +42,13 @@ struct Scene {
     GlyphIdSet blanked;
     bool cjk = false;
     bool overlay = false;
+    DispositionTexts texts = DispositionTexts::Kept;
 
     Settled settle() const {
         Settled s{{}, glyphs};
         const GlyphIdIndex index(s.glyphs);
-        s.result = settle_final_dispositions(s.glyphs, {index, non_text, keep, records, blanked, cjk, overlay});
+        s.result =
+            settle_final_dispositions(s.glyphs, {index, non_text, keep, records, blanked, cjk, overlay, texts});
         return s;
     }
 };
@@ -78,7 +80,8 @@ TEST(FinalDispositions, NothingPlacedEveryGlyphEndsByItsWordOrTheLeftoverReason)
 // A written record's glyph that was never blanked is still drawn on the page
 // in English: outside the interlinear layout it must not be reported as
 // rewritten. Over the interlinear layout all of them are (nothing is ever
-// blanked there, the English stays under the translation by design).
+// blanked there, the English stays under the translation by design). With
+// the texts omitted (save) the same glyphs are rewritten, without the text.
 TEST(FinalDispositions, WrittenRecordRewritesOnlyItsBlankedGlyphsOutsideOverlay) {
     Scene scene;
     scene.glyphs = open_glyphs(5);
@@ -89,21 +92,28 @@ TEST(FinalDispositions, WrittenRecordRewritesOnlyItsBlankedGlyphsOutsideOverlay)
     scene.cjk = true;
     struct Case {
         bool overlay;
+        DispositionTexts texts;
         std::vector<GlyphDisposition> expected;
     };
     const GlyphDisposition rewritten = GlyphDisposition::rewritten("\u8BD1\u6587");
+    const GlyphDisposition bare = GlyphDisposition::rewritten("");
+    const GlyphDisposition shared = GlyphDisposition::kept_original("shared-operator");
+    const GlyphDisposition toc = GlyphDisposition::kept_original("toc");
+    const GlyphDisposition kept = GlyphDisposition::kept_original("kept");
     const std::vector<Case> cases = {
-        {false, {rewritten, rewritten, GlyphDisposition::kept_original("shared-operator"),
-                 GlyphDisposition::kept_original("toc"), GlyphDisposition::kept_original("kept")}},
-        {true, {rewritten, rewritten, GlyphDisposition::kept_original("shared-operator"),
-                GlyphDisposition::kept_original("toc"), rewritten}},
+        {false, DispositionTexts::Kept, {rewritten, rewritten, shared, toc, kept}},
+        {true, DispositionTexts::Kept, {rewritten, rewritten, shared, toc, rewritten}},
+        {false, DispositionTexts::Omitted, {bare, bare, shared, toc, kept}},
+        {true, DispositionTexts::Omitted, {bare, bare, shared, toc, bare}},
     };
     for (const Case& c : cases) {
         scene.overlay = c.overlay;
+        scene.texts = c.texts;
         const Settled s = scene.settle();
         ASSERT_TRUE(s.result) << s.result.error().display();
         for (std::size_t i = 0; i < c.expected.size(); ++i) {
-            EXPECT_EQ(s.glyphs[i].disposition, c.expected[i]) << "overlay " << c.overlay << " glyph " << i;
+            EXPECT_EQ(s.glyphs[i].disposition, c.expected[i])
+                << "overlay " << c.overlay << " texts kept " << (c.texts == DispositionTexts::Kept) << " glyph " << i;
         }
     }
 }

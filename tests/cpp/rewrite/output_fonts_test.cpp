@@ -4,8 +4,12 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <condition_variable>
 #include <map>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "api/coverage.h"
@@ -121,16 +125,20 @@ TEST(TranslationStyle, MajoritiesOfTheLetters) {
     EXPECT_EQ(translation_style(empty, kBody, none, GlyphIdIndex(none)), kSerif);
 }
 
-// A loader that remembers what it was asked and loads only some styles.
+// A loader that remembers what it was asked (the styles ascending, as the
+// calls come from several threads in no fixed order) and loads only some
+// styles.
 struct FakeLoader {
     std::vector<FontNameStyle> refused;
     std::vector<FontNameStyle> asked;
-    std::vector<std::vector<std::uint32_t>> chars;
+    std::mutex lock;
 
     CjkFontLoader loader() {
-        return [this](FontNameStyle style, std::span<const std::uint32_t> cs) -> std::optional<font::SubsetFont> {
-            asked.push_back(style);
-            chars.emplace_back(cs.begin(), cs.end());
+        return [this](FontNameStyle style, std::span<const std::uint32_t>) -> std::optional<font::SubsetFont> {
+            {
+                const std::lock_guard guard(lock);
+                asked.insert(std::upper_bound(asked.begin(), asked.end(), style), style);
+            }
             if (std::find(refused.begin(), refused.end(), style) != refused.end()) return std::nullopt;
             font::SubsetFont f;
             f.font_bytes = "font " + std::to_string(style);
@@ -178,6 +186,59 @@ TEST(OutputFonts, OneFontPerStyleNumberedInStyleOrderFromTheFirstFreeNumber) {
     EXPECT_EQ(fonts.groups[0].skew, 0.0f);
     EXPECT_TRUE(keep.empty());
     EXPECT_FALSE(fonts.none_found);
+}
+
+// The groups' fonts load at the same time (each waits here until all three
+// are in the loader), and the first style's load ends last: the names and
+// groups still follow the styles.
+TEST(OutputFonts, GroupsLoadAtOnceAndKeepTheirStyleOrder) {
+    StyledDoc d;
+    std::mutex lock;
+    std::condition_variable arrived;
+    int in_loader = 0;
+    int most_in_loader = 0;
+    const CjkFontLoader loader = [&](FontNameStyle style,
+                                     std::span<const std::uint32_t>) -> std::optional<font::SubsetFont> {
+        {
+            std::unique_lock guard(lock);
+            most_in_loader = std::max(most_in_loader, ++in_loader);
+            arrived.notify_all();
+            arrived.wait_for(guard, std::chrono::seconds(10), [&] { return in_loader == 3; });
+        }
+        if (style == 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        font::SubsetFont f;
+        f.font_bytes = "font " + std::to_string(style);
+        return f;
+    };
+    const GlyphIdIndex index(d.doc.glyphs);
+    const OutputFontInputs inputs{d.accepted, d.doc.records, d.doc.glyphs, index, U"", 0};
+    GlyphReasons keep;
+    const OutputFonts fonts = load_output_fonts(inputs, loader, keep);
+    EXPECT_EQ(most_in_loader, 3);
+    ASSERT_EQ(fonts.entries.size(), 3u);
+    const std::vector<FontNameStyle> styles = {0, kSerif | kBold, kItalic};
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(fonts.entries[i].resource_name, "ZVK" + std::to_string(i));
+        EXPECT_EQ(fonts.entries[i].font.font_bytes, "font " + std::to_string(styles[i]));
+        EXPECT_EQ(fonts.groups[i].style, styles[i]);
+        EXPECT_EQ(fonts.groups[i].font_index, i);
+    }
+    EXPECT_EQ(fonts.groups[0].translations, std::vector<AcceptedTranslation>{d.accepted[1]});
+}
+
+// A loader's failure for want of memory reaches the caller, not a group
+// quietly left without its font.
+TEST(OutputFonts, ALoaderOutOfMemoryReachesTheCaller) {
+    StyledDoc d;
+    const CjkFontLoader loader = [](FontNameStyle style,
+                                    std::span<const std::uint32_t>) -> std::optional<font::SubsetFont> {
+        if (style == kItalic) throw std::bad_alloc();
+        return font::SubsetFont{};
+    };
+    const GlyphIdIndex index(d.doc.glyphs);
+    const OutputFontInputs inputs{d.accepted, d.doc.records, d.doc.glyphs, index, U"", 0};
+    GlyphReasons keep;
+    EXPECT_THROW(load_output_fonts(inputs, loader, keep), std::bad_alloc);
 }
 
 TEST(OutputFonts, AGroupWithoutFontKeepsItsGlyphsAndTheNextFontTakesTheNextNumber) {

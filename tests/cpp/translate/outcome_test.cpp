@@ -163,35 +163,46 @@ Glyph glyph(std::uint32_t id, GlyphDisposition disposition = GlyphDisposition::p
     return g;
 }
 
+// With the texts omitted (as save asks) the glyphs take the same states
+// without their unit's text, and the records keep every translation.
 TEST(AssembleTranslationOutcome, RecordsAndDispositions) {
-    std::vector<Segment> units = units_of({"Hello world.", "Smith, J. (2001).", "x = y", "Kept as is."});
-    units[0].glyph_ids = {0, 1};
-    units[1].glyph_ids = {2, 3};  // glyph 3 is in a reference section
-    units[2].glyph_ids = {4, 5};  // glyph 5 already final
-    units[3].glyph_ids = {6};
-    std::vector<Glyph> glyphs = {glyph(0), glyph(1), glyph(2), glyph(3, GlyphDisposition::kept_original("references")),
-                                 glyph(4), glyph(5, GlyphDisposition::non_text("figure")), glyph(6)};
-    const AnswerList answers = {"你好，世界。", "Smith, J. (2001).", "x = y", "Kept as is."};
-    const auto outcome = assemble_translation_outcome(glyphs, units, {3}, answers, 17, 4);
-    ASSERT_TRUE(outcome.has_value()) << outcome.error().display();
-    EXPECT_EQ(outcome->calls, 17u);
-    EXPECT_EQ(outcome->cache_hits, 4u);
-    ASSERT_EQ(outcome->translations.size(), 4u);
-    for (std::size_t k = 0; k < units.size(); ++k) {
-        const TranslationRecord expected{units[k].id, units[k].page_index, units[k].glyph_ids, units[k].source,
-                                         *answers[k]};
-        EXPECT_EQ(outcome->translations[k], expected) << k;
+    for (const DispositionTexts texts : {DispositionTexts::Kept, DispositionTexts::Omitted}) {
+        const bool kept = texts == DispositionTexts::Kept;
+        std::vector<Segment> units = units_of({"Hello world.", "Smith, J. (2001).", "x = y", "Kept as is."});
+        units[0].glyph_ids = {0, 1};
+        units[1].glyph_ids = {2, 3};  // glyph 3 is in a reference section
+        units[2].glyph_ids = {4, 5};  // glyph 5 already final
+        units[3].glyph_ids = {6};
+        std::vector<Glyph> glyphs = {glyph(0), glyph(1), glyph(2),
+                                     glyph(3, GlyphDisposition::kept_original("references")), glyph(4),
+                                     glyph(5, GlyphDisposition::non_text("figure")), glyph(6)};
+        const AnswerList answers = {"你好，世界。", "Smith, J. (2001).", "x = y", "Kept as is."};
+        const auto outcome = assemble_translation_outcome(glyphs, units, {3}, answers, 17, 4, texts);
+        ASSERT_TRUE(outcome.has_value()) << outcome.error().display();
+        EXPECT_EQ(outcome->calls, 17u);
+        EXPECT_EQ(outcome->cache_hits, 4u);
+        ASSERT_EQ(outcome->translations.size(), 4u);
+        for (std::size_t k = 0; k < units.size(); ++k) {
+            const TranslationRecord expected{units[k].id, units[k].page_index, units[k].glyph_ids, units[k].source,
+                                             *answers[k]};
+            EXPECT_EQ(outcome->translations[k], expected) << k << " texts kept " << kept;
+        }
+        const auto pending_rewrite = [&](const char* text) {
+            return GlyphDisposition::translated_pending_rewrite(kept ? text : "");
+        };
+        const std::vector<GlyphDisposition> after = {
+            pending_rewrite("你好，世界。"),
+            pending_rewrite("你好，世界。"),
+            GlyphDisposition::pending(),  // its unit touches a reference section
+            GlyphDisposition::kept_original("references"),
+            pending_rewrite("x = y"),
+            GlyphDisposition::non_text("figure"),
+            pending_rewrite("Kept as is."),  // a kept source moves on too
+        };
+        for (std::size_t i = 0; i < glyphs.size(); ++i) {
+            EXPECT_EQ(glyphs[i].disposition, after[i]) << "glyph " << i << " texts kept " << kept;
+        }
     }
-    const std::vector<GlyphDisposition> after = {
-        GlyphDisposition::translated_pending_rewrite("你好，世界。"),
-        GlyphDisposition::translated_pending_rewrite("你好，世界。"),
-        GlyphDisposition::pending(),  // its unit touches a reference section
-        GlyphDisposition::kept_original("references"),
-        GlyphDisposition::translated_pending_rewrite("x = y"),
-        GlyphDisposition::non_text("figure"),
-        GlyphDisposition::translated_pending_rewrite("Kept as is."),  // a kept source moves on too
-    };
-    for (std::size_t i = 0; i < glyphs.size(); ++i) EXPECT_EQ(glyphs[i].disposition, after[i]) << "glyph " << i;
 }
 
 TEST(AssembleTranslationOutcome, GlyphsFoundByIdNotPosition) {
