@@ -190,6 +190,10 @@ def check_output(source, output, mode, work):
         expected = pypdf_pages(copy) if copy.exists() else pypdf_pages(source)
     except Exception:  # pypdf's own errors are many
         expected = None
+    # Where the two readers count the input's pages apart (a /Pages entry
+    # that names no page tree: qpdf finds none, pypdf counts the object as a
+    # page), an output holding either count is sound.
+    also = qpdf_pages(copy) if copy.exists() else None
     copy.unlink(missing_ok=True)
     try:
         written = pypdf_pages(output)
@@ -198,8 +202,9 @@ def check_output(source, output, mode, work):
         if expected is not None:
             faults.append(f"pypdf cannot read the output: {e}"[:300])
     if written is not None and expected is not None:
-        want = 2 * expected if mode == "alternating" else expected
-        if written != want:
+        factor = 2 if mode == "alternating" else 1
+        want = factor * expected
+        if written != want and (also is None or written != factor * also):
             faults.append(f"{written} pages written, {want} expected")
     if written:
         drawn = renders(output, work, written)
