@@ -136,12 +136,17 @@ void take_glyphs(TextLine& into, const TextLine& from) {
     }
 }
 
-void attach(std::vector<TextLine>& lines, const std::vector<std::optional<std::size_t>>& targets) {
+// With `keep_baseline` the targets keep their baselines: a script never
+// moves its line's, even where it outnumbers a short base ("10" and "-25").
+void attach(std::vector<TextLine>& lines, const std::vector<std::optional<std::size_t>>& targets,
+            bool keep_baseline = false) {
     std::vector<bool> moved(lines.size(), false);
     bool any = false;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (!targets[i]) continue;
+        const float y = lines[*targets[i]].y;
         take_glyphs(lines[*targets[i]], lines[i]);
+        if (keep_baseline) lines[*targets[i]].y = y;
         moved[i] = true;
         any = true;
     }
@@ -220,8 +225,10 @@ bool is_script_line(const TextLine& line) {
 
 std::optional<std::size_t> script_line_target(std::size_t index, const std::vector<TextLine>& lines) {
     if (index >= lines.size() || !is_script_line(lines[index])) return std::nullopt;
-    return nearest(index, lines, all_indices(lines.size()), roles_of(lines, is_script_line, false).eligible,
-                   script_distance);
+    // Any line may take a script, a short one of script characters too (the
+    // base "10" that the column-gap cut left alone): the size test alone
+    // keeps a line from taking one of its own size.
+    return nearest(index, lines, all_indices(lines.size()), std::vector<bool>(lines.size(), true), script_distance);
 }
 
 std::optional<std::size_t> short_math_target(std::size_t index, const std::vector<TextLine>& lines) {
@@ -239,7 +246,32 @@ void attach_short_math_lines(std::vector<TextLine>& lines) {
 }
 
 void attach_script_lines(std::vector<TextLine>& lines) {
-    attach_pass(lines, is_script_line, false, script_distance);
+    const std::size_t n = lines.size();
+    std::vector<std::optional<std::size_t>> targets(n);
+    bool any = false;
+    const std::vector<bool> eligible(n, true);
+    for (const PageLines& page : bucket_lines_by_page(lines)) {
+        for (std::size_t i : page.lines) {
+            if (is_script_line(lines[i])) targets[i] = nearest(i, lines, page.lines, eligible, script_distance);
+            any = any || targets[i].has_value();
+        }
+    }
+    if (!any) return;
+    // A script of a script (an index on an exponent) goes where its target
+    // goes, to the line that stays; each step of such a chain is smaller, so
+    // a chain ends within n steps, and one that does not is left alone.
+    std::vector<std::optional<std::size_t>> roots(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!targets[i]) continue;
+        std::size_t t = *targets[i];
+        std::size_t steps = 0;
+        while (targets[t] && steps < n) {
+            t = *targets[t];
+            ++steps;
+        }
+        if (!targets[t]) roots[i] = t;
+    }
+    attach(lines, roots, true);
 }
 
 std::vector<const Glyph*> collect_unmapped_glyphs(std::span<const Glyph> glyphs) {
