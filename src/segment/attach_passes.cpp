@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/ascii.h"
+#include "base/text.h"
+#include "base/utf8.h"
 #include "segment/glyph_order.h"
 #include "segment/line_text.h"
 #include "segment/math_glyphs.h"
@@ -15,6 +18,7 @@ namespace {
 
 constexpr std::size_t kMaxMarkerGlyphs = 16;
 constexpr std::size_t kMathTargetLetters = 16;
+constexpr std::size_t kMaxScriptGlyphs = 8;
 
 std::size_t ascii_letters(std::string_view text) {
     std::size_t n = 0;
@@ -60,6 +64,44 @@ std::optional<float> math_distance(const TextLine& m, const TextLine& p) {
     return d;
 }
 
+// A character an exponent or an index is written with: a letter, a digit, a
+// sign, a bracket, a slash, a prime, a star.
+bool is_script_char(char32_t c) {
+    if (is_ascii_letter(c) || is_ascii_digit(c)) return true;
+    switch (c) {
+        case U'+': case U'-': case U'=': case U'(': case U')': case U',': case U'.': case U'/': case U'\'': case U'*':
+        case U'\u2212': case U'\u2032': case U'\u2217':
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The baseline distance of m to p when m is an exponent or index of p: set
+// at most 0.85 of p's size, 0.12 to 0.9 sizes above or 0.08 to 0.6 below
+// p's baseline, and touching one of p's glyphs: it starts within half a size
+// of a glyph's right edge (the base it belongs to) or ends within half a
+// size of a glyph's left edge (a base whose glyph maps to no text and so
+// stands in no line). Touching is all the horizontal test asks: a line cut
+// at the gap the script left (the base alone, "10" of "10^-25") is narrower
+// than its script.
+std::optional<float> script_distance(const TextLine& m, const TextLine& p) {
+    const float e = edge_max(p.size, 1.0f);
+    const float dy = m.y - p.y;
+    const bool raised = 0.12f * e <= dy && dy <= 0.9f * e;
+    const bool lowered = 0.08f * e <= -dy && -dy <= 0.6f * e;
+    if (!raised && !lowered) return std::nullopt;
+    for (const Glyph* g : m.glyphs) {
+        if (!(g->font_size <= 0.85f * e)) return std::nullopt;
+    }
+    for (const Glyph* q : p.glyphs) {
+        if (std::fabs(m.x0 - glyph_box_right(*q)) <= 0.5f * e || std::fabs(glyph_box_left(*q) - m.x1) <= 0.5f * e) {
+            return std::fabs(dy);
+        }
+    }
+    return std::nullopt;
+}
+
 // The nearest eligible line of `candidates` (ascending indices), the earlier
 // on a tie.
 template <typename Distance>
@@ -94,12 +136,17 @@ void take_glyphs(TextLine& into, const TextLine& from) {
     }
 }
 
-void attach(std::vector<TextLine>& lines, const std::vector<std::optional<std::size_t>>& targets) {
+// With `keep_baseline` the targets keep their baselines: a script never
+// moves its line's, even where it outnumbers a short base ("10" and "-25").
+void attach(std::vector<TextLine>& lines, const std::vector<std::optional<std::size_t>>& targets,
+            bool keep_baseline = false) {
     std::vector<bool> moved(lines.size(), false);
     bool any = false;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (!targets[i]) continue;
+        const float y = lines[*targets[i]].y;
         take_glyphs(lines[*targets[i]], lines[i]);
+        if (keep_baseline) lines[*targets[i]].y = y;
         moved[i] = true;
         any = true;
     }
@@ -164,6 +211,26 @@ std::optional<std::size_t> note_marker_target(std::size_t index, const std::vect
                    marker_distance);
 }
 
+bool is_script_line(const TextLine& line) {
+    if (line.glyphs.empty() || line.glyphs.size() > kMaxScriptGlyphs) return false;
+    for (const Glyph* g : line.glyphs) {
+        const std::string_view text = trim_white_space(g->unicode);
+        if (text.empty()) return false;
+        for (Utf8Step step : Utf8Range(text)) {
+            if (!is_script_char(step.scalar)) return false;
+        }
+    }
+    return true;
+}
+
+std::optional<std::size_t> script_line_target(std::size_t index, const std::vector<TextLine>& lines) {
+    if (index >= lines.size() || !is_script_line(lines[index])) return std::nullopt;
+    // Any line may take a script, a short one of script characters too (the
+    // base "10" that the column-gap cut left alone): the size test alone
+    // keeps a line from taking one of its own size.
+    return nearest(index, lines, all_indices(lines.size()), std::vector<bool>(lines.size(), true), script_distance);
+}
+
 std::optional<std::size_t> short_math_target(std::size_t index, const std::vector<TextLine>& lines) {
     if (index >= lines.size() || !is_short_math_line(lines[index])) return std::nullopt;
     return nearest(index, lines, all_indices(lines.size()), roles_of(lines, is_short_math_line, true).eligible,
@@ -176,6 +243,35 @@ void attach_note_markers(std::vector<TextLine>& lines) {
 
 void attach_short_math_lines(std::vector<TextLine>& lines) {
     attach_pass(lines, is_short_math_line, true, math_distance);
+}
+
+void attach_script_lines(std::vector<TextLine>& lines) {
+    const std::size_t n = lines.size();
+    std::vector<std::optional<std::size_t>> targets(n);
+    bool any = false;
+    const std::vector<bool> eligible(n, true);
+    for (const PageLines& page : bucket_lines_by_page(lines)) {
+        for (std::size_t i : page.lines) {
+            if (is_script_line(lines[i])) targets[i] = nearest(i, lines, page.lines, eligible, script_distance);
+            any = any || targets[i].has_value();
+        }
+    }
+    if (!any) return;
+    // A script of a script (an index on an exponent) goes where its target
+    // goes, to the line that stays; each step of such a chain is smaller, so
+    // a chain ends within n steps, and one that does not is left alone.
+    std::vector<std::optional<std::size_t>> roots(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!targets[i]) continue;
+        std::size_t t = *targets[i];
+        std::size_t steps = 0;
+        while (targets[t] && steps < n) {
+            t = *targets[t];
+            ++steps;
+        }
+        if (!targets[t]) roots[i] = t;
+    }
+    attach(lines, roots, true);
 }
 
 std::vector<const Glyph*> collect_unmapped_glyphs(std::span<const Glyph> glyphs) {

@@ -28,11 +28,32 @@ std::optional<std::size_t> note_marker_target(std::size_t index, const std::vect
 // nearest by baseline wins, the earlier line on a tie.
 std::optional<std::size_t> short_math_target(std::size_t index, const std::vector<TextLine>& lines);
 
+// Lines of 1 to 8 glyphs written only with letters, digits, signs, brackets,
+// slashes, primes and stars: what an exponent or an index is made of.
+bool is_script_line(const TextLine& line);
+
+// The line that lines[index], a script line, is an exponent or index of:
+// another line of its page (a short one of script characters too, when it is
+// larger: the base "10" that the column-gap cut left alone) that it sits 0.12 to
+// 0.9 sizes above or 0.08 to 0.6 sizes below, every glyph at most 0.85 of its
+// size, starting right after one of its glyphs (or ending right before one). The reading
+// order puts a raised exponent before its line and a lowered index after
+// it, so the line grouping cuts them off whenever they do not continue the
+// line they follow (an exponent at a line's start, an index after a base
+// glyph that maps to no text); without this pass they would become
+// paragraphs of their own, and the paragraph drawn over them. The nearest by
+// baseline wins, the earlier line on a tie.
+std::optional<std::size_t> script_line_target(std::size_t index, const std::vector<TextLine>& lines);
+
 // Every line with a target (all targets found first) gives its glyphs to the
 // target, which puts them in origin-x order and takes its text and extents
 // anew (keeping its font name, page and flags); the given lines go.
 void attach_note_markers(std::vector<TextLine>& lines);
 void attach_short_math_lines(std::vector<TextLine>& lines);
+// Every script line with a target gives its glyphs to the end of its chain
+// of targets (an index on an exponent joins the exponent's line), as above,
+// except that the line keeps its baseline.
+void attach_script_lines(std::vector<TextLine>& lines);
 
 // The glyphs that line grouping leaves out (no mapping to text, or empty
 // text), with finite positions, ordered by page. Each of them ended the line

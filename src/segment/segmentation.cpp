@@ -43,6 +43,9 @@ LineGrouping build_line_groups(std::vector<std::vector<const Glyph*>> runs, bool
     skip_garbled_lines(lines, regions, pages, out.skipped);
     attach_note_markers(lines);
     attach_short_math_lines(lines);
+    // After the two above, which take the note marks and formula pieces
+    // they know by their own, narrower rules.
+    attach_script_lines(lines);
     trim_table_of_contents(lines, out.skipped);
     // Last, so that the passes above judge the pieces as they were cut: a
     // joined gap that held a sign would look like a contents entry's gap.

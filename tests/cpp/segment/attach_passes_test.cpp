@@ -112,6 +112,89 @@ TEST(AttachPasses, ShortMathLines) {
     }
 }
 
+// Body "(~ 10" at x 100 to 123 and "eV and obey" from 140, baseline 700,
+// size 10 (glyphs 5 wide): the base "0" ends at 123, "e" starts at 140.
+// The script line has its own text, start, baseline offset and size (glyphs
+// 0.5 × size wide).
+TEST(AttachPasses, ScriptLines) {
+    struct Case {
+        const char* name;
+        std::string script;
+        float x;
+        float dy;
+        float size;
+        bool joins;
+    } cases[] = {
+        {"exponent after the base", "\u221222", 123, 3.6f, 7.4f, true},
+        {"index after the base", "1", 123, -1.5f, 7, true},
+        {"letters as an index", "max", 123, -2, 7, true},
+        {"primed exponent", "\u2032", 123, 4, 7, true},
+        {"bracketed exponent", "(0)", 123, 4, 7, true},
+        {"exponent 0.9 e up", "2", 123, 9, 7, true},
+        {"exponent 0.95 e up", "2", 123, 9.5f, 7, false},
+        {"index 0.59 e down", "2", 123, -5.9f, 7, true},
+        {"index 0.7 e down", "2", 123, -7, 7, false},
+        {"on the baseline", "2", 123, 0.5f, 7, false},
+        {"0.9 of the size", "2", 123, 3.6f, 9, false},
+        {"ending at a glyph whose base maps to nothing", "1", 136.5f, -1.5f, 7, true},
+        {"clear of every glyph", "2", 129, 3.6f, 7, false},
+        {"a sign no script is written with", "\u223c2", 123, 3.6f, 7, false},
+        {"nine glyphs", "123456789", 123, 3.6f, 7, false},
+        {"a fraction as exponent", "1/3", 123, 3.6f, 7, true},
+        {"running past the line's end", "\u221225", 191, 3.6f, 7.4f, true},
+        {"past the line's end", "2", 197, 3.6f, 7, false},
+    };
+    for (const Case& c : cases) {
+        GlyphStore store;
+        std::vector<TextLine> lines = {
+            build_text_line(test::join(store.word("(~ 10", 100, 700), store.word("eV and obey", 140, 700))),
+            store.line(c.script, c.x, 700 + c.dy, c.size)};
+        const std::size_t glyphs = lines[0].glyphs.size() + lines[1].glyphs.size();
+        EXPECT_EQ(script_line_target(1, lines).has_value(), c.joins) << c.name;
+        // The body line is no script line and never moves.
+        EXPECT_FALSE(script_line_target(0, lines).has_value()) << c.name;
+        attach_script_lines(lines);
+        ASSERT_EQ(lines.size(), c.joins ? 1u : 2u) << c.name;
+        if (c.joins) {
+            EXPECT_EQ(lines[0].glyphs.size(), glyphs) << c.name;
+            EXPECT_FLOAT_EQ(lines[0].y, 700.0f) << c.name;
+            EXPECT_NE(lines[0].text.find(c.script), std::string::npos) << c.name << ": " << lines[0].text;
+            for (std::size_t i = 1; i < lines[0].glyphs.size(); ++i) {
+                EXPECT_LE(lines[0].glyphs[i - 1]->matrix[4], lines[0].glyphs[i]->matrix[4]) << c.name;
+            }
+        }
+    }
+}
+
+TEST(AttachPasses, ScriptLineGoesToTheNearestLargerLine) {
+    GlyphStore store;
+    // An index under the base and an exponent over it: neither takes the
+    // other (same size); each goes to the body line.
+    std::vector<TextLine> lines = {store.line("body x", 100, 700), store.line("2", 130, 704, 7),
+                                   store.line("i", 130, 698, 7)};
+    EXPECT_EQ(script_line_target(1, lines), std::optional<std::size_t>(0));
+    EXPECT_EQ(script_line_target(2, lines), std::optional<std::size_t>(0));
+    attach_script_lines(lines);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].glyphs.size(), 7u);
+    // Of two lines at the base's right edge, the nearer baseline wins; a
+    // line of another page is never a candidate.
+    std::vector<TextLine> two = {store.line("upper x", 100, 706), store.line("lower x", 100, 700),
+                                 store.line("2", 135, 702.5f, 7), store.line("other x", 100, 703.5f, 10, 1)};
+    EXPECT_EQ(script_line_target(2, two), std::optional<std::size_t>(1));
+    // A base that the column-gap cut left alone, itself made of script
+    // characters, takes its exponent; an index on that exponent goes with
+    // it to the base's line.
+    std::vector<TextLine> chain = {store.line("10", 100, 700), store.line("\u221225", 110, 703.6f, 7.4f),
+                                   store.line("c", 121.1f, 702.5f, 5)};
+    EXPECT_EQ(script_line_target(1, chain), std::optional<std::size_t>(0));
+    EXPECT_EQ(script_line_target(2, chain), std::optional<std::size_t>(1));
+    attach_script_lines(chain);
+    ASSERT_EQ(chain.size(), 1u);
+    EXPECT_EQ(chain[0].glyphs.size(), 6u);
+    EXPECT_FLOAT_EQ(chain[0].y, 700.0f);
+}
+
 // "was 2.57" at x 100 to 138 on baseline 700, size 10; the right piece ".97
 // (n" starts at `right_x` on `right_y`. The signs between them have no text,
 // as line grouping leaves them out.
