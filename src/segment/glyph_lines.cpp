@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "base/text.h"
+#include "segment/column_gutters.h"
 #include "segment/glyph_order.h"
 #include "segment/running_measures.h"
 
@@ -166,10 +167,22 @@ std::vector<GlyphRun> group_glyph_lines(std::span<const Glyph> glyphs) {
     sort_reading_order(order);
 
     std::vector<GlyphRun> runs;
+    // The glyph lines of the page being walked: its column gutters are found
+    // over all of them before any is cut into runs.
+    std::vector<GlyphRun> page_lines;
+    auto end_page = [&]() {
+        if (page_lines.empty()) return;
+        const std::vector<std::vector<float>> gutters = find_page_gutters(page_lines);
+        for (std::size_t i = 0; i < page_lines.size(); ++i) {
+            for (GlyphRun& run : split_line_runs(std::move(page_lines[i]), gutters[i])) runs.push_back(std::move(run));
+        }
+        page_lines.clear();
+    };
     GlyphLine line;
     auto end_line = [&]() {
         if (line.empty()) return;
-        for (GlyphRun& run : split_line_runs(line.take())) runs.push_back(std::move(run));
+        if (!page_lines.empty() && page_lines.back().front()->page_index != line.front().page_index) end_page();
+        page_lines.push_back(line.take());
     };
     for (const Glyph* h : order) {
         if (h->unmapped || h->unicode.empty()) {
@@ -189,6 +202,7 @@ std::vector<GlyphRun> group_glyph_lines(std::span<const Glyph> glyphs) {
         line.add(h);
     }
     end_line();
+    end_page();
     return runs;
 }
 

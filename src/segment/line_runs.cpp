@@ -227,7 +227,7 @@ std::optional<CaptionKind> short_line_caption_kind(std::span<const Glyph* const>
     return caption_kind(line_text_from_glyphs(glyphs));
 }
 
-std::vector<GlyphRun> split_line_at_column_gaps(GlyphRun run) {
+std::vector<GlyphRun> split_line_at_column_gaps(GlyphRun run, std::span<const float> gutters) {
     const std::size_t n = run.size();
     if (n < 2) return {std::move(run)};
     const RunMeasures m = measure_run(run);
@@ -235,8 +235,27 @@ std::vector<GlyphRun> split_line_at_column_gaps(GlyphRun run) {
     std::vector<GlyphRun> out;
     CurrentRun cur(run);
     cur.restart(0);
+    // Gutters at or left of the first glyph cut nothing.
+    std::size_t next_gutter = 0;
+    auto passes_gutter = [&](const Glyph& h) {
+        bool passed = false;
+        while (next_gutter < gutters.size() && glyph_box_left(h) >= gutters[next_gutter]) {
+            passed = true;
+            ++next_gutter;
+        }
+        return passed;
+    };
+    passes_gutter(*run[0]);
     cur.append();
     for (std::size_t i = 1; i < n; ++i) {
+        if (passes_gutter(*run[i])) {
+            // A column gutter of the page: cut whatever the gap measures say.
+            auto slice = cur.glyphs();
+            out.emplace_back(slice.begin(), slice.end());
+            cur.restart(i);
+            cur.append();
+            continue;
+        }
         const float g = m.gaps[i];
         const float cur_w = cur.width();
         const bool tn = g <= m.t0 && cur.count() >= 2 && cur_w <= kMaxShortNumberEntryWidth && cur.ends_with_short_number();
@@ -277,9 +296,9 @@ std::vector<GlyphRun> split_line_at_column_gaps(GlyphRun run) {
     return out;
 }
 
-std::vector<GlyphRun> split_line_runs(GlyphRun line) {
+std::vector<GlyphRun> split_line_runs(GlyphRun line, std::span<const float> gutters) {
     sort_line_glyphs_by_box_left(line);
-    auto one_run = [&line]() { return split_line_at_column_gaps(std::move(line)); };
+    auto one_run = [&line, gutters]() { return split_line_at_column_gaps(std::move(line), gutters); };
     if (line.size() < kMinRowGlyphs) return one_run();
     std::vector<float> sizes;
     for (const Glyph* g : line) {
@@ -358,8 +377,8 @@ std::vector<GlyphRun> split_line_runs(GlyphRun line) {
     GlyphRun second_row;
     for (std::size_t i = 0; i < line.size(); ++i) (marked[i] ? second_row : main_row).push_back(line[i]);
     if (main_row.size() < kMinRowGlyphs || second_row.empty()) return one_run();
-    std::vector<GlyphRun> runs = split_line_at_column_gaps(std::move(main_row));
-    for (GlyphRun& run : split_line_at_column_gaps(std::move(second_row))) runs.push_back(std::move(run));
+    std::vector<GlyphRun> runs = split_line_at_column_gaps(std::move(main_row), gutters);
+    for (GlyphRun& run : split_line_at_column_gaps(std::move(second_row), gutters)) runs.push_back(std::move(run));
     return runs;
 }
 

@@ -15,12 +15,15 @@ namespace zvk {
 using GlyphRun = std::vector<const Glyph*>;
 
 // The line's glyphs in box-left order: the main row, then a second row when
-// one is interleaved with it; every run cut at column gaps.
-std::vector<GlyphRun> split_line_runs(GlyphRun line);
+// one is interleaved with it; every run cut at column gaps, and also before
+// the first glyph whose box left reaches each of `gutters` (ascending x
+// positions of the page's column gutters on this line).
+std::vector<GlyphRun> split_line_runs(GlyphRun line, std::span<const float> gutters = {});
 
-// The run (in box-left order) cut where a gap is wide for its text: each
+// The run (in box-left order) cut where a gap is wide for its text, and
+// before the first glyph whose box left reaches each gutter position: each
 // returned run non-empty, every glyph once, in input order.
-std::vector<GlyphRun> split_line_at_column_gaps(GlyphRun run);
+std::vector<GlyphRun> split_line_at_column_gaps(GlyphRun run, std::span<const float> gutters = {});
 
 // The glyphs end, blank ones aside, in a separate number of 1 to 3 digits
 // that does not take every glyph (a contents entry and its page number).

@@ -182,6 +182,161 @@ TEST(GroupGlyphLines, TwoColumnsOnOneBaseline) {
     }
 }
 
+// Pages of 8-point text in two columns 11 units apart, set as journals set
+// them: letters 4 wide that touch, word spaces as gaps (no space glyphs),
+// the left column's ink ending at 291 followed by a space glyph 2 wide and the
+// right column's starting at 302, loose word spaces of 6.5 on every line.
+// Each row alone keeps both columns in one run: its gutter gap of 9 (measured
+// from the space glyph) lies below T = 1.25 × 8 and below 1.45 × 6.5.
+struct ColumnRow {
+    bool left = true;        // the left column has a line on this baseline
+    bool right = true;       // and so has the right one
+    bool across = false;     // one line runs across both columns instead
+    bool spaced = false;     // space glyphs fill the gutter, as in code
+    bool bullet = false;     // a bullet glyph alone stands left of the gap
+    float wide_gap_x = 0;    // a single column: a word space of 9 near this x
+    float baseline = 0;
+};
+
+constexpr float kColumnSize = 8.0f;
+constexpr float kColumnLetter = 4.0f;
+
+// Words of four letters from x with the given gaps between them.
+void add_column_words(std::vector<GlyphSpec>& specs, char letter, float x, const std::vector<float>& gaps,
+                      float baseline) {
+    for (std::size_t w = 0; w <= gaps.size(); ++w) {
+        for (int i = 0; i < 4; ++i) {
+            specs.push_back({std::string(1, letter), x, x + kColumnLetter, kColumnSize, baseline});
+            x += kColumnLetter;
+        }
+        if (w < gaps.size()) x += gaps[w];
+    }
+}
+
+float words_width(const std::vector<float>& gaps) {
+    float width = 4 * kColumnLetter * static_cast<float>(gaps.size() + 1);
+    for (float g : gaps) width += g;
+    return width;
+}
+
+// The glyphs of the rows and the runs each row should give, in order.
+std::pair<std::vector<Glyph>, std::vector<std::string>> column_page(const std::vector<ColumnRow>& rows) {
+    const std::vector<float> left_gaps = {2.5f, 3, 2.5f, 6.5f, 3, 2.5f, 3, 2.5f, 3, 2.5f, 3, 2.5f};
+    const std::vector<float> right_gaps = {3, 2.5f, 3, 2.5f, 3, 6.5f, 2.5f, 3, 2.5f, 3, 2.5f, 3};
+    std::vector<GlyphSpec> specs;
+    std::vector<std::string> runs;
+    auto text_from = [&specs](std::size_t start) {
+        std::string text;
+        for (std::size_t i = start; i < specs.size(); ++i) text += specs[i].text;
+        return text;
+    };
+    for (const ColumnRow& row : rows) {
+        if (row.wide_gap_x > 0 || row.across) {
+            // One justified line from 40 to about 553: word spaces of 3 and
+            // (every third) 6.5, one of 9 near wide_gap_x (none on a line
+            // across the columns).
+            std::vector<float> gaps;
+            float x = 40;
+            while (x < 530) {
+                const bool wide = row.wide_gap_x > 0 && x + 16 < row.wide_gap_x + 19 && x + 16 >= row.wide_gap_x;
+                gaps.push_back(wide ? 9.0f : gaps.size() % 3 == 2 ? 6.5f : 3.0f);
+                x += 16 + gaps.back();
+            }
+            std::size_t start = specs.size();
+            add_column_words(specs, 'w', 40, gaps, row.baseline);
+            runs.push_back(text_from(start));
+            continue;
+        }
+        std::string left;
+        if (row.left) {
+            std::size_t start = specs.size();
+            if (row.bullet) {
+                specs.push_back({"o", 287, 291, kColumnSize, row.baseline});
+            } else {
+                add_column_words(specs, 'l', 291 - words_width(left_gaps), left_gaps, row.baseline);
+            }
+            specs.push_back({" ", 291, 293, kColumnSize, row.baseline});
+            for (float x = 293; row.spaced && x < 301; x += 2) specs.push_back({" ", x, x + 2, kColumnSize, row.baseline});
+            left = text_from(start);
+        }
+        std::string right;
+        if (row.right) {
+            std::size_t start = specs.size();
+            add_column_words(specs, 'r', 302, right_gaps, row.baseline);
+            right = text_from(start);
+        }
+        if (!left.empty()) runs.push_back(left);
+        if (!right.empty()) runs.push_back(right);
+    }
+    return {make_glyphs(specs), runs};
+}
+
+// Expected runs when the rows stay whole: a row's runs joined.
+std::vector<std::string> joined_rows(const std::vector<ColumnRow>& rows, const std::vector<std::string>& split) {
+    std::vector<std::string> out;
+    std::size_t k = 0;
+    for (const ColumnRow& row : rows) {
+        const bool two = row.left && row.right && !row.across && row.wide_gap_x <= 0;
+        out.push_back(two ? split[k] + split[k + 1] : split[k]);
+        k += two ? 2 : 1;
+    }
+    return out;
+}
+
+TEST(GroupGlyphLines, NarrowGuttersRecurringOnLinesAreColumnGaps) {
+    // Baselines from 500 down, 11 apart as in the text unless said otherwise.
+    auto rows_at = [](std::vector<ColumnRow> rows, float spacing = 11) {
+        for (std::size_t i = 0; i < rows.size(); ++i) rows[i].baseline = 500 - spacing * static_cast<float>(i);
+        return rows;
+    };
+    struct Case {
+        const char* name;
+        std::vector<ColumnRow> rows;
+        bool columns_apart;  // each two-column row is cut at the gutter
+    } cases[] = {
+        {"four rows with the gutter at the same x: every row cut", rows_at({{}, {}, {}, {}}), true},
+        {"three rows are enough", rows_at({{}, {}, {}}), true},
+        {"two rows are not: a gap on two lines may be chance", rows_at({{}, {}}), false},
+        {"a row with the right column alone (a heading's or paragraph's gap on the left) is passed over",
+         rows_at({{}, {}, {.left = false}, {}}), true},
+        {"a line across the gutter between pairs of rows ends the chain",
+         rows_at({{}, {}, {.across = true}, {}, {}}), false},
+        {"columns set apart by rows of space glyphs (code aligned with spaces) are not cut",
+         rows_at({{.spaced = true}, {.spaced = true}, {.spaced = true}, {.spaced = true}}), false},
+        {"bullets with their items' text at the same distance are no column",
+         rows_at({{.bullet = true}, {.bullet = true}, {.bullet = true}}), false},
+        {"rows far apart (3.5 sizes) are not one column", rows_at({{}, {}, {}}, 3.5f * kColumnSize), false},
+        {"a justified column whose 9-unit word spaces fall elsewhere on every line stays whole",
+         rows_at({{.wide_gap_x = 120}, {.wide_gap_x = 300}, {.wide_gap_x = 200}, {.wide_gap_x = 420},
+                  {.wide_gap_x = 160}, {.wide_gap_x = 360}}),
+         false},
+    };
+    for (const Case& c : cases) {
+        auto [glyphs, split] = column_page(c.rows);
+        const std::vector<std::string> expected = c.columns_apart ? split : joined_rows(c.rows, split);
+        EXPECT_EQ(run_texts(group_glyph_lines(glyphs)), expected) << c.name;
+    }
+}
+
+// The gutter is found page by page: three rows with it on three different
+// pages are three lone rows.
+TEST(GroupGlyphLines, GuttersAreFoundWithinAPage) {
+    std::vector<ColumnRow> rows(3);
+    for (ColumnRow& row : rows) row.baseline = 500;
+    auto [page_glyphs, split] = column_page(rows);
+    std::vector<Glyph> glyphs;
+    std::size_t k = 0;
+    for (std::uint32_t page = 0; page < 3; ++page) {
+        // Each row's glyphs (a left and a right column run) on a page of their own.
+        const std::size_t count = split[2 * page].size() + split[2 * page + 1].size();
+        for (std::size_t i = 0; i < count; ++i, ++k) {
+            glyphs.push_back(page_glyphs[k]);
+            glyphs.back().page_index = page;
+        }
+    }
+    EXPECT_EQ(run_texts(group_glyph_lines(glyphs)), joined_rows(rows, split));
+}
+
 TEST(SegmentGlyphs, EmptyAndUnmappedInputsGiveEmptyResults) {
     SegmentationResult empty = segment_glyphs({}, false, false, {}, {});
     EXPECT_TRUE(empty.segments.empty());

@@ -1,0 +1,175 @@
+#include "segment/column_gutters.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+#include "base/text.h"
+#include "segment/glyph_order.h"
+#include "segment/record_order.h"
+#include "segment/text_line.h"
+
+namespace zvk {
+
+namespace {
+
+// A gutter recurs on at least this many lines.
+constexpr std::size_t kMinGutterLines = 3;
+// Lines without ink in a gutter (a paragraph's last line, a line that
+// unmapped glyphs cut off, a heading in one column) are passed over, at most
+// this many in a row.
+constexpr std::size_t kMaxPassedOver = 8;
+// Two lines of one gutter lie at most this many times their font size apart
+// (one passed-over baseline between them included).
+constexpr float kMaxLineDistance = 3.0f;
+// A gap is as wide as this share of the line's font size before it can be a
+// gutter: wider than the word spaces of justified text.
+constexpr float kMinGutterShare = 1.0f;
+// The ranges of a gutter's gaps overlap by this share of the font size.
+constexpr float kMinOverlapShare = 0.5f;
+// Text stands on both sides of a gutter, reaching this many times the font
+// size from it before the next wide gap: a bullet, an equation number or a stacked index beside a
+// formula is set apart by a wide gap too, but is no column.
+constexpr float kMinColumnSizes = 4.0f;
+
+struct Gap {
+    float lo = 0.0f;  // right edge of the ink before the gap
+    float hi = 0.0f;  // box left of the inked glyph after it
+};
+
+struct LineGaps {
+    std::vector<Gap> gaps;   // gutter candidates: disjoint, ascending
+    std::vector<Gap> clear;  // every gap at least as wide, same order
+    float size = 1.0f;
+    float baseline = 0.0f;
+    float ink_left = 0.0f;
+    float ink_right = 0.0f;
+    bool inked = false;
+};
+
+LineGaps measure_line(const GlyphRun& line) {
+    LineGaps out;
+    out.size = representative_font_size(line);
+    std::vector<const Glyph*> sorted = line;
+    sort_line_glyphs_by_box_left(sorted);
+    const float min_gap = kMinGutterShare * out.size;
+    float right = 0.0f;
+    // The width that blank glyphs cover right of the ink so far.
+    float blank = 0.0f;
+    for (const Glyph* g : sorted) {
+        const float left = glyph_box_left(*g);
+        if (trim_white_space(g->unicode).empty()) {
+            if (out.inked) blank += std::max(0.0f, glyph_box_right(*g) - std::max(left, right));
+            continue;
+        }
+        if (!out.inked) {
+            out.inked = true;
+            out.baseline = g->matrix[5];
+            out.ink_left = left;
+            right = glyph_box_right(*g);
+            continue;
+        }
+        // A space glyph left at the end of a column line does not close
+        // the gutter; a row of them, as code and plain-text tables align
+        // their columns with, fills the gap like text.
+        const float gap = left - right;
+        if (gap >= min_gap && blank < 0.5f * gap) out.clear.push_back({right, left});
+        // Every earlier glyph counts: a wide glyph may reach past a later one.
+        right = edge_max(right, glyph_box_right(*g));
+        blank = 0.0f;
+    }
+    out.ink_right = right;
+    const float reach = kMinColumnSizes * out.size;
+    // The text beside the gap runs up to the next wide gap on either side.
+    for (std::size_t k = 0; k < out.clear.size(); ++k) {
+        const Gap& gap = out.clear[k];
+        const float start = k == 0 ? out.ink_left : out.clear[k - 1].hi;
+        const float end = k + 1 == out.clear.size() ? out.ink_right : out.clear[k + 1].lo;
+        if (gap.lo - start >= reach && end - gap.hi >= reach) out.gaps.push_back(gap);
+    }
+    return out;
+}
+
+// Whether the line has no ink in [lo, hi]: the range lies beside the line's
+// ink or inside one of its gaps.
+bool clear_of_ink(const LineGaps& line, float lo, float hi) {
+    if (hi <= line.ink_left || lo >= line.ink_right) return true;
+    auto it = std::upper_bound(line.clear.begin(), line.clear.end(), lo,
+                               [](float x, const Gap& g) { return x < g.hi; });
+    return it != line.clear.end() && it->lo <= lo && hi <= it->hi;
+}
+
+// The gap of `line` that overlaps [lo, hi] by at least `min_overlap`, or
+// none. The gaps are disjoint and ascending, so the first whose right end
+// lies past lo + min_overlap is the only one to look at first; a later one
+// overlaps only when that one does not reach far enough.
+const Gap* overlapping_gap(const LineGaps& line, float lo, float hi, float min_overlap) {
+    auto it = std::upper_bound(line.gaps.begin(), line.gaps.end(), lo + min_overlap,
+                               [](float x, const Gap& g) { return x < g.hi; });
+    for (; it != line.gaps.end() && it->lo <= hi - min_overlap; ++it) {
+        if (std::min(hi, it->hi) - std::max(lo, it->lo) >= min_overlap) return &*it;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+std::vector<std::vector<float>> find_page_gutters(std::span<const GlyphRun> lines) {
+    std::vector<LineGaps> measured;
+    measured.reserve(lines.size());
+    for (const GlyphRun& line : lines) measured.push_back(measure_line(line));
+    // marked[i][k]: gap k of line i is a gutter.
+    std::vector<std::vector<bool>> marked(lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) marked[i].assign(measured[i].gaps.size(), false);
+
+    std::vector<std::pair<std::size_t, const Gap*>> chain;
+    for (std::size_t i = 0; i < measured.size(); ++i) {
+        const LineGaps& first = measured[i];
+        const float min_overlap = kMinOverlapShare * first.size;
+        for (std::size_t k = 0; k < first.gaps.size(); ++k) {
+            if (marked[i][k]) continue;
+            float lo = first.gaps[k].lo;
+            float hi = first.gaps[k].hi;
+            chain.assign(1, {i, &first.gaps[k]});
+            std::size_t passed_over = 0;
+            for (std::size_t j = i + 1; j < measured.size() && passed_over <= kMaxPassedOver; ++j) {
+                const LineGaps& line = measured[j];
+                const LineGaps& last = measured[chain.back().first];
+                const float reach = kMaxLineDistance * std::max(last.size, line.size);
+                if (!line.inked) {
+                    ++passed_over;
+                    continue;
+                }
+                // A NaN distance ends the chain.
+                if (!(std::fabs(line.baseline - last.baseline) <= reach)) break;
+                if (const Gap* gap = overlapping_gap(line, lo, hi, min_overlap)) {
+                    lo = std::max(lo, gap->lo);
+                    hi = std::min(hi, gap->hi);
+                    chain.emplace_back(j, gap);
+                    passed_over = 0;
+                    continue;
+                }
+                if (clear_of_ink(line, lo, hi)) {
+                    ++passed_over;
+                    continue;
+                }
+                break;
+            }
+            if (chain.size() < kMinGutterLines) continue;
+            for (const auto& [line_index, gap] : chain) {
+                const std::size_t gap_index = static_cast<std::size_t>(gap - measured[line_index].gaps.data());
+                marked[line_index][gap_index] = true;
+            }
+        }
+    }
+
+    std::vector<std::vector<float>> cuts(lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        for (std::size_t k = 0; k < measured[i].gaps.size(); ++k) {
+            if (marked[i][k]) cuts[i].push_back(measured[i].gaps[k].hi);
+        }
+    }
+    return cuts;
+}
+
+}  // namespace zvk

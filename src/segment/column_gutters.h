@@ -1,0 +1,30 @@
+// Column gutters narrower than the fixed column gap. Two columns of small
+// type may stand only a little more than one em apart (a gutter of 11 points
+// between columns of 8- or 9-point text); a line of each column on the same
+// baseline then forms one glyph line whose gap at the gutter is too narrow
+// for the per-line thresholds of split_line_at_column_gaps to cut reliably.
+// What tells such a gap from a word space is that it recurs: the same empty
+// x range lies between the ink of line after line of the page, while the
+// wide word spaces of justified text fall at different places on every line.
+#pragma once
+
+#include <span>
+#include <vector>
+
+#include "segment/line_runs.h"
+
+namespace zvk {
+
+// For each glyph line of one page (in reading order), the ascending x
+// positions where it is cut at a gutter: the box left of the inked glyph that
+// closes the gap. A gutter is a gap between the line's inked glyphs at least
+// as wide as the line's font size, with text reaching four sizes from it on
+// both sides before the next such gap, whose x range overlaps, by at least half
+// that size, a like gap of two or more further lines near it; the common
+// range narrows as the chain grows. Lines that lie wholly on one side of the
+// range are passed over; a line with ink inside it ends the chain. Blank
+// glyphs are no ink (a trailing space does not narrow the gap), but blanks
+// that cover half a gap or more make it no gutter.
+std::vector<std::vector<float>> find_page_gutters(std::span<const GlyphRun> lines);
+
+}  // namespace zvk
