@@ -10,6 +10,7 @@
 
 #include "pdf/bounded_pipeline.h"
 #include "pdf/document_impl.h"
+#include "pdf/guarded.h"
 #include "pdf/qpdf_access.h"
 
 namespace zvk::pdf {
@@ -99,19 +100,11 @@ Object Document::trailer() const {
 }
 
 Result<void> Document::refresh_page_cache() {
-    try {
-        impl_->qpdf.updateAllPagesCache();
-        impl_->page_walk_failed = false;
-        return {};
-    } catch (const std::bad_alloc&) {
-        return fail(CoreError::out_of_memory());
-    } catch (const std::exception& e) {
-        impl_->page_walk_failed = true;
-        return fail(CoreError::pdf(e.what()));
-    } catch (...) {
-        impl_->page_walk_failed = true;
-        return fail(CoreError::pdf("unknown error"));
-    }
+    // Until the walk ends, the cache holds only the pages it met.
+    impl_->page_walk_failed = true;
+    Result<void> walked = guarded([&] { impl_->qpdf.updateAllPagesCache(); });
+    if (walked) impl_->page_walk_failed = false;
+    return walked;
 }
 
 std::vector<ObjectId> Document::page_ids() const {

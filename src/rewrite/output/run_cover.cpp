@@ -52,7 +52,7 @@ void for_each_cell(const Box& b, Visit visit) {
 
 }  // namespace
 
-std::size_t RunCover::CellHash::operator()(const Cell& c) const noexcept {
+std::size_t PageCellHash::operator()(const PageCell& c) const noexcept {
     std::size_t h = c.page;
     h = h * 1000003u ^ static_cast<std::uint32_t>(c.x);
     h = h * 1000003u ^ static_cast<std::uint32_t>(c.y);
@@ -87,7 +87,7 @@ RunCover::RunCover(std::span<const TextRun> runs, std::span<const FontEntry> fon
             const std::size_t index = boxes_.size();
             boxes_.push_back(CharBox{r, run.page_index, box});
             for_each_cell(box, [&](std::int32_t cx, std::int32_t cy) {
-                cells_[Cell{run.page_index, cx, cy}].push_back(index);
+                cells_[PageCell{run.page_index, cx, cy}].push_back(index);
             });
         }
     }
@@ -98,7 +98,7 @@ std::vector<std::size_t> RunCover::runs_over(std::uint32_t page, const Box& box)
     const float own = area(box);
     if (!(own > 0.0f)) return found;
     for_each_cell(box, [&](std::int32_t cx, std::int32_t cy) {
-        const auto it = cells_.find(Cell{page, cx, cy});
+        const auto it = cells_.find(PageCell{page, cx, cy});
         if (it == cells_.end()) return;
         for (const std::size_t i : it->second) {
             const CharBox& c = boxes_[i];
@@ -118,7 +118,7 @@ std::vector<std::pair<std::size_t, std::size_t>> RunCover::overlapping_runs() co
         const float own = area(a.box);
         if (!(own > 0.0f)) continue;
         for_each_cell(a.box, [&](std::int32_t cx, std::int32_t cy) {
-            const auto it = cells_.find(Cell{a.page, cx, cy});
+            const auto it = cells_.find(PageCell{a.page, cx, cy});
             if (it == cells_.end()) return;
             for (const std::size_t j : it->second) {
                 const CharBox& b = boxes_[j];
@@ -149,26 +149,14 @@ std::vector<std::uint32_t> capture_unmapped_glyphs_under_runs(std::span<const Gl
     if (runs.empty() || replaced_glyph_ids.empty()) return captured;
     const RunCover cover(runs, fonts);
     // The replaced glyphs that lose their drawing, by page and origin cell.
-    struct Key {
-        std::uint32_t page;
-        std::int32_t x;
-        std::int32_t y;
-        bool operator==(const Key&) const = default;
-    };
-    struct KeyHash {
-        std::size_t operator()(const Key& k) const noexcept {
-            return (std::size_t{k.page} * 1000003u ^ static_cast<std::uint32_t>(k.x)) * 1000003u ^
-                   static_cast<std::uint32_t>(k.y);
-        }
-    };
-    std::unordered_map<Key, std::vector<const Glyph*>, KeyHash> replaced_at;
+    std::unordered_map<PageCell, std::vector<const Glyph*>, PageCellHash> replaced_at;
     for (const std::uint32_t id : replaced_glyph_ids) {
         if (keep_reasons.contains(id)) continue;
         const auto pos = glyph_index.position(id);
         if (!pos) continue;
         const Glyph& a = glyphs[*pos];
         if (!std::isfinite(a.matrix[4]) || !std::isfinite(a.matrix[5])) continue;
-        replaced_at[Key{a.page_index, cell_of(a.matrix[4]), cell_of(a.matrix[5])}].push_back(&a);
+        replaced_at[PageCell{a.page_index, cell_of(a.matrix[4]), cell_of(a.matrix[5])}].push_back(&a);
     }
     // Beside replaced text on its line: a replaced glyph within three sizes
     // along the line and one size across it.
@@ -178,7 +166,7 @@ std::vector<std::uint32_t> capture_unmapped_glyphs_under_runs(std::span<const Gl
         const std::int32_t reach = 3;  // cells: 60 points, three sizes of a 20-point line
         for (std::int32_t dx = -reach; dx <= reach; ++dx) {
             for (std::int32_t dy = -2; dy <= 2; ++dy) {
-                const auto it = replaced_at.find(Key{g.page_index, cell_of(gx) + dx, cell_of(gy) + dy});
+                const auto it = replaced_at.find(PageCell{g.page_index, cell_of(gx) + dx, cell_of(gy) + dy});
                 if (it == replaced_at.end()) continue;
                 for (const Glyph* a : it->second) {
                     const float t = std::fmax(a->font_size, 1.0f);

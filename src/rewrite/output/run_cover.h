@@ -19,6 +19,17 @@
 
 namespace zvk::rewrite {
 
+// A cell of the coarse grid of a page that the lookups below use.
+struct PageCell {
+    std::uint32_t page;
+    std::int32_t x;
+    std::int32_t y;
+    bool operator==(const PageCell&) const = default;
+};
+struct PageCellHash {
+    std::size_t operator()(const PageCell& c) const noexcept;
+};
+
 // The character boxes of a list of runs, by page, on a coarse grid.
 class RunCover {
 public:
@@ -43,17 +54,8 @@ private:
         std::uint32_t page;
         Box box;
     };
-    struct Cell {
-        std::uint32_t page;
-        std::int32_t x;
-        std::int32_t y;
-        bool operator==(const Cell&) const = default;
-    };
-    struct CellHash {
-        std::size_t operator()(const Cell& c) const noexcept;
-    };
     std::vector<CharBox> boxes_;
-    std::unordered_map<Cell, std::vector<std::size_t>, CellHash> cells_;
+    std::unordered_map<PageCell, std::vector<std::size_t>, PageCellHash> cells_;
 };
 
 // A replaced glyph that a redraw draws anew at another place, in its own

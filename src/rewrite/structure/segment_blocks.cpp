@@ -155,8 +155,7 @@ std::vector<SegmentBlock> analyse_segment_blocks(std::span<const TranslationReco
                                                  const RecordIndexSet& excluded) {
     const std::vector<const Glyph*> bullets = collect_list_mark_glyphs(glyphs);
     const RecordMap record_map = build_record_map(records);
-    BlockPages pages(glyphs);
-    pages.keep_bullets(bullets);
+    const BlockPages pages(glyphs, bullets);
     if (bullets.empty()) {
         std::vector<SegmentBlock> blocks = analyse_segment_layout(records, glyphs, index, record_map, excluded, pages);
         group_segment_blocks_by_page(blocks);
