@@ -6,13 +6,21 @@ paper:
   overlaps   characters of our CJK fonts (ZVKCJK) whose box overlaps a
              character of another font by more than a third of the smaller
              box (translated text drawn over text left in place)
+  ink        characters of our CJK fonts whose ink lies on ink that stays, at
+             the pixel level: the output rendered once without our CJK text
+             and once with nothing else; a character counts when 4 or more
+             pixels at 144 dpi are dark in both. Unlike the boxes above this
+             sees rules and other paths, and it does not take pdfminer's box
+             of a character (the font's declared descent up one em, which for
+             TeX's math fonts lies a line below or beside the glyph) for ink
   outside    characters of our CJK fonts not wholly inside the page's box
   moved      source-font characters drawn where the input has no such
              character (same text and font within 0.5 pt), each with the
              shift to the nearest one of the input; with --show N the first
              N of them are listed; with --where N the first N overlaps,
              each with the line of the character drawn under ours
-             --keep DIR keeps the outputs there
+             and the first N characters on ink; --keep DIR keeps the
+             outputs there
 
     python3 tools/save_overlaps.py [FILE.pdf ...]   (default: every paper)
     python3 tools/save_overlaps.py --show 10 --where 10 --keep /tmp/out
@@ -23,6 +31,7 @@ PYTHONPATH). A by-hand check, not a test."""
 import logging
 import math
 import os
+import subprocess
 import sys
 import tempfile
 import warnings
@@ -37,11 +46,94 @@ sys.path.insert(0, str(ROOT / "tests" / "support"))
 logging.disable(logging.CRITICAL)
 from pdfminer.high_level import extract_pages  # noqa: E402
 from pdfminer.layout import LTChar, LTContainer  # noqa: E402
+import numpy as np  # noqa: E402
+from PIL import Image  # noqa: E402
+from pypdf import PdfReader, PdfWriter  # noqa: E402
+from pypdf.generic import ContentStream, NameObject  # noqa: E402
 
 import zentavolurmix as z  # noqa: E402
 from llm_server import LlmServer  # noqa: E402
 
 CELL = 20.0
+
+# Operators that show text, and those that paint anything else.
+SHOWS = {b"Tj", b"TJ", b"'", b'"'}
+PAINT = {b"Do", b"sh", b"f", b"F", b"f*", b"B", b"B*", b"b", b"b*", b"S", b"s", b"INLINE IMAGE"}
+
+
+def our_fonts(page):
+    """The resource names of the page's fonts that are ours."""
+    res = page.get("/Resources") or {}
+    fonts = res.get_object().get("/Font") if res else None
+    names = set()
+    if fonts:
+        for name, ref in fonts.get_object().items():
+            if "ZVKCJK" in str(ref.get_object().get("/BaseFont", "")):
+                names.add(name)
+    return names
+
+
+def ink_layer(path, out, keep_ours):
+    """Writes `path` to `out` with only our CJK text shown (keep_ours) or
+    with everything but it. Our text is drawn in the page's own content, so
+    only the pages' streams are filtered; annotations go with the rest."""
+    w = PdfWriter(clone_from=str(path))
+    for page in w.pages:
+        ours = our_fonts(page)
+        content = page.get_contents()
+        if content is None:
+            continue
+        cs = ContentStream(content, w)
+        font, stack, ops = None, [], []
+        for operands, op in cs.operations:
+            if op == b"q":
+                stack.append(font)
+            elif op == b"Q" and stack:
+                font = stack.pop()
+            elif op == b"Tf":
+                font = operands[0]
+            if op in SHOWS:
+                mine = font in ours
+                if mine != keep_ours:
+                    continue
+            elif keep_ours and op in PAINT:
+                continue
+            ops.append((operands, op))
+        cs.operations = ops
+        page.replace_contents(cs)
+        if keep_ours and "/Annots" in page:
+            del page[NameObject("/Annots")]
+    w.write(str(out))
+
+
+def render(pdf, dpi, tmp, tag):
+    """Every page of `pdf` as a grey image (an array), in page order."""
+    base = Path(tmp) / tag
+    subprocess.run(["pdftoppm", "-r", str(dpi), "-gray", str(pdf), str(base)], check=True, capture_output=True)
+    return [np.asarray(Image.open(p)) for p in sorted(Path(tmp).glob(tag + "-*.pgm"), key=lambda p: int(p.stem.rsplit("-", 1)[1]))]
+
+
+def ink_overlaps(output, ours_by_page, dpi=144, min_pixels=4):
+    """ours_by_page: [[(x0, y0, x1, y1), ...] per page] in PDF units. Returns [(page, box, pixels)] of our
+    characters with at least min_pixels pixels of their ink on ink that stays."""
+    found = []
+    with tempfile.TemporaryDirectory() as tmp:
+        ink_layer(output, Path(tmp) / "k.pdf", False)
+        ink_layer(output, Path(tmp) / "c.pdf", True)
+        kept, mine = render(Path(tmp) / "k.pdf", dpi, tmp, "k"), render(Path(tmp) / "c.pdf", dpi, tmp, "c")
+        reader = PdfReader(str(output))
+        scale = dpi / 72.0
+        for n, (k, c, boxes) in enumerate(zip(kept, mine, ours_by_page), start=1):
+            crop = reader.pages[n - 1].cropbox
+            both = (k < 160) & (c < 160)
+            for b in boxes:
+                x0 = int((b[0] - float(crop.left)) * scale); x1 = int((b[2] - float(crop.left)) * scale) + 1
+                y0 = int((float(crop.top) - b[3]) * scale); y1 = int((float(crop.top) - b[1]) * scale) + 1
+                x0, y0 = max(x0, 0), max(y0, 0)
+                pixels = int(both[y0:y1, x0:x1].sum())
+                if pixels >= min_pixels:
+                    found.append((n, b, pixels))
+    return found
 
 
 def chars_by_page(path):
@@ -138,7 +230,10 @@ def check(source, output):
             else:
                 shift = None
             moved.append((page_number, o.get_text(), o.fontname, shift))
-    return overlaps, outside, moved, kept, where
+    ours_by_page = [[box(c) for c in chars if is_ours(c) and c.get_text().strip()]
+                    for _, chars in chars_by_page(output)]
+    on_ink = ink_overlaps(output, ours_by_page)
+    return overlaps, outside, moved, kept, where, on_ink
 
 
 def main(argv):
@@ -151,13 +246,14 @@ def main(argv):
         server.command({"answer_scale": 2})
         os.environ["ZVK_LLM_API_KEY"] = "sk-check"
         os.environ["ZVK_LLM_BASE_URL"] = server.base_url
-        print(f"{'paper':48} {'overlaps':>8} {'outside':>7} {'moved':>6} {'kept':>6}")
+        print(f"{'paper':48} {'overlaps':>8} {'ink':>5} {'outside':>7} {'moved':>6} {'kept':>6}")
         for path in files:
             output = (keep or Path(directory)) / (path.stem + ".pdf")
             output.parent.mkdir(parents=True, exist_ok=True)
             z.save(str(path), str(output), '{"jobs": 8}')
-            overlaps, outside, moved, kept, overlapping = check(path, output)
-            print(f"{path.name[:48]:48} {overlaps:8d} {outside:7d} {len(moved):6d} {kept:6d}", flush=True)
+            overlaps, outside, moved, kept, overlapping, on_ink = check(path, output)
+            print(f"{path.name[:48]:48} {overlaps:8d} {len(on_ink):5d} {outside:7d} {len(moved):6d} {kept:6d}",
+                  flush=True)
             for page, text, font, shift in moved[:show]:
                 where = f"({shift[0]:+.1f}, {shift[1]:+.1f})" if shift else "no such character in the input"
                 print(f"    page {page} {text!r} {font}: {where}")
@@ -169,6 +265,8 @@ def main(argv):
                     continue
                 seen_lines.add((page, line))
                 print(f"    overlap page {page} at ({x}, {y}) {text!r} over {font}: {line!r}")
+            for page, (x0, y0, x1, y1), pixels in on_ink[:show_where]:
+                print(f"    ink page {page} at ({x0:.1f}, {y0:.1f}, {x1:.1f}, {y1:.1f}): {pixels} pixels")
     return 0
 
 

@@ -579,7 +579,7 @@ void blank_replaced_operations(pdf::Document& doc, std::span<const Glyph> glyphs
     }
     auto drop_runs_over = [&](const Glyph& g) {
         if (!glyph_leaves_ink(g)) return;
-        for (const std::size_t r : cover.runs_over(g.page_index, g.bbox)) drop_run(r);
+        for (const std::size_t r : cover.runs_over(g.page_index, glyph_ink_box(g))) drop_run(r);
     };
     // A glyph that is not replaced but shares an operation that goes (one
     // without text of its own) goes with it, unless the operation stays.

@@ -133,9 +133,21 @@ std::vector<std::pair<std::size_t, std::size_t>> RunCover::overlapping_runs() co
     return pairs;
 }
 
+Box glyph_ink_box(const Glyph& glyph) {
+    Box b = glyph.bbox;
+    if (!finite_box(b)) return b;
+    const float height = b[3] - b[1];
+    if (height > 0.0f && b[2] - b[0] <= 0.01f * height) {
+        b[0] -= 0.1f * height;
+        b[2] += 0.6f * height;
+    }
+    return b;
+}
+
 bool glyph_leaves_ink(const Glyph& glyph) {
     if (glyph.invisible || glyph.clipped) return false;
-    if (!(area(glyph.bbox) > 0.0f) || !finite_box(glyph.bbox)) return false;
+    const Box ink = glyph_ink_box(glyph);
+    if (!finite_box(ink) || !(area(ink) > 0.0f)) return false;
     return glyph.unicode.empty() || !trim_white_space(glyph.unicode).empty();
 }
 
@@ -183,7 +195,7 @@ std::vector<std::uint32_t> capture_unmapped_glyphs_under_runs(std::span<const Gl
         // Only the skip reason of an unmapped glyph gives way; any other
         // word was given for a reason of its own.
         if (reason != keep_reasons.end() && reason->second != kSkipUnmapped) continue;
-        std::vector<std::size_t> over = cover.runs_over(g.page_index, g.bbox);
+        std::vector<std::size_t> over = cover.runs_over(g.page_index, glyph_ink_box(g));
         if (over.empty() || !beside_replaced_text(g)) continue;
         taken.emplace_back(g.id, std::move(over));
     }

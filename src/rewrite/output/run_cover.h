@@ -66,8 +66,15 @@ struct MovedGlyph {
     Box box{0, 0, 0, 0};
 };
 
+// Where a glyph leaves its ink, as far as blanking judges it: its box; for a
+// glyph that takes no room along the line (an overlay such as TeX's negation
+// slash, which draws the stroke of "≠" over the "=" after it), that box
+// widened along the line by 0.6 of its height to the right and 0.1 to the
+// left, where such glyphs draw.
+Box glyph_ink_box(const Glyph& glyph);
+
 // The glyph leaves ink where it stands: it is drawn (not invisible, not
-// clipped away), has a box of some size, and its text is not white space
+// clipped away), its ink box has some size, and its text is not white space
 // (a glyph without text, which the reader cannot map, counts as ink).
 bool glyph_leaves_ink(const Glyph& glyph);
 

@@ -101,9 +101,10 @@ TEST(RunCover, ACharacterIsAsWideAsItsGlyph) {
 
 // "Hello" in Helvetica, then the code Z, which the font's encoding names
 // /zzsymbol: a glyph without text, as a symbol font without a map gives.
-std::string symbol_pdf(const std::string& content) {
+// `symbol_width` 0 makes it an overlay, as TeX's negation slash is.
+std::string symbol_pdf(const std::string& content, int symbol_width = 500) {
     std::string widths;
-    for (int c = 32; c <= 122; ++c) widths += "500 ";
+    for (int c = 32; c <= 122; ++c) widths += std::to_string(c == 'Z' ? symbol_width : 500) + " ";
     const std::string font =
         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /FirstChar 32 /LastChar 122 /Widths [" + widths +
         "] /Encoding << /Differences [90 /zzsymbol] >> >>";
@@ -125,9 +126,12 @@ TEST(CaptureUnmappedGlyphsUnderRuns, TakesTheSymbolsOfATranslatedLine) {
         float run_width;          // the run starts at 72, on the baseline 700
         const char* symbol_reason;
         bool captured;
+        int symbol_width = 500;
     };
     const std::string bt = "BT /F1 10 Tf 72 700 Td ";
     const std::vector<Case> cases = {
+        // Its box has no width: its stroke lies over the glyph after it.
+        {"an overlay without width, under the run", bt + "(Hello) Tj (Z) Tj (o) Tj ET", 40, "unmapped", true, 0},
         {"beside the line, under the run", bt + "(Hello) Tj (Z) Tj ET", 40, "unmapped", true},
         {"beside the line, not under the run", bt + "(Hello) Tj (Z) Tj ET", 20, "unmapped", false},
         {"under the run, far along the line", bt + "(Hello) Tj 100 0 Td (Z) Tj ET", 160, "unmapped", false},
@@ -135,11 +139,12 @@ TEST(CaptureUnmappedGlyphsUnderRuns, TakesTheSymbolsOfATranslatedLine) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Extracted e = extract_pdf(symbol_pdf(c.content));
+        Extracted e = extract_pdf(symbol_pdf(c.content, c.symbol_width));
         ASSERT_TRUE(e.doc);
         const Glyph* symbol = glyph_with_code(e.extracted, 'Z');
         ASSERT_NE(symbol, nullptr);
         ASSERT_EQ(glyph_skip_reason(*symbol), kSkipUnmapped);
+        ASSERT_EQ(symbol->bbox[2] - symbol->bbox[0] == 0.0f, c.symbol_width == 0);
         ASSERT_TRUE(glyph_leaves_ink(*symbol));
         const std::vector<std::uint32_t> hello = word_ids(e.extracted, "Hello");
         GlyphIdSet replaced(hello.begin(), hello.end());
@@ -193,6 +198,7 @@ TEST(BlankReplacedOperations, NoRunStaysOverInkThatStays) {
         std::string content;
         float baseline;  // of the run over "Hello", from 72, 50 wide
         bool run_stays;
+        int symbol_width = 500;
     };
     const std::vector<Case> cases = {
         // "kept" stands on the next line: the run on Hello's line is clear.
@@ -202,10 +208,12 @@ TEST(BlankReplacedOperations, NoRunStaysOverInkThatStays) {
         {"symbol going with the operation", bt + "(HelloZ) Tj ET", 700, true},
         // In an operation of its own it stays, under the run.
         {"symbol in an operation that stays", bt + "(Hello) Tj (Z) Tj ET", 700, false},
+        // An overlay takes no room, yet draws its stroke there.
+        {"overlay without width in an operation that stays", bt + "(Hello) Tj (Z) Tj ET", 700, false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Extracted e = extract_pdf(symbol_pdf(c.content));
+        Extracted e = extract_pdf(symbol_pdf(c.content, c.symbol_width));
         ASSERT_TRUE(e.doc);
         const std::vector<std::uint32_t> hello = word_ids(e.extracted, "Hello");
         const std::unordered_set<std::uint32_t> replaced(hello.begin(), hello.end());
