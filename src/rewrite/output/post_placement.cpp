@@ -418,12 +418,19 @@ void run_post_placement_passes(const pdf::Document& document, const ExtractedDoc
     capture_extension_glyphs(glyphs, state.replaced_glyph_ids);
     // 6. The structure pass moves runs (and returns the source glyphs that
     //    move with them); placement shifts follow the runs that carry their
-    //    glyphs.
-    std::vector<float> baselines_before;
-    baselines_before.reserve(state.page_runs.size());
-    for (const TextRun& r : state.page_runs) baselines_before.push_back(r.baseline);
-    state.structure_shifts = analyse_document_structure(state.page_runs, extraction, state.glyph_index);
-    update_placement_shifts(state.placement_shifts, state.page_runs, baselines_before);
+    //    glyphs. It restores the source's spacing between blocks whose
+    //    translation took the place of their source. In overlay the source
+    //    stays drawn where it was and every translation is set against its
+    //    own lines, a step above the first: the steps differ with the size
+    //    of each block, and the walk would carry them down the page, taking
+    //    every translation below away from its source and over other text.
+    if (!overlay) {
+        std::vector<float> baselines_before;
+        baselines_before.reserve(state.page_runs.size());
+        for (const TextRun& r : state.page_runs) baselines_before.push_back(r.baseline);
+        state.structure_shifts = analyse_document_structure(state.page_runs, extraction, state.glyph_index);
+        update_placement_shifts(state.placement_shifts, state.page_runs, baselines_before);
+    }
     // 7. Carried glyphs: planned now, drawn after blanking.
     plan_carried_glyph_redraws(document, extraction, overlay, state);
     // 8. Runs below a block that grew move down with it.

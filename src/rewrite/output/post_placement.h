@@ -86,7 +86,9 @@ void plan_carried_glyph_redraws(const pdf::Document& document, const ExtractedDo
 
 // The chain, in its fixed order, over the driver's state. In overlay mode
 // nothing is blanked, so the redraws of glyphs whose source stays (steps 1
-// and 3 and the structure redraw) are left out. The glyph redraws are only
+// and 3 and the structure redraw) are left out, and so is the structure
+// pass, whose moves would take translations away from the source they are
+// set against. The glyph redraws are only
 // planned here (state.shifted_redraw): attach_shifted_glyph_redraw draws
 // them after blanking.
 void run_post_placement_passes(const pdf::Document& document, const ExtractedDocument& extraction, bool overlay,

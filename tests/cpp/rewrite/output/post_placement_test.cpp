@@ -325,5 +325,37 @@ TEST(RunPostPlacementPasses, OverlayRedrawsOnlyCarriedFormulas) {
     }
 }
 
+// A heading and a paragraph as overlay sets them, each translation a step of
+// 1.2 sizes above its own first line: the steps differ, so the gap between
+// the translations is not the source's. The structure pass would close that
+// gap by moving the paragraph's translation away from its source, which in
+// overlay stays drawn where it was; outside overlay the same runs are moved.
+TEST(RunPostPlacementPasses, OverlayTranslationsStayWithTheirSource) {
+    for (const bool overlay : {false, true}) {
+        test_support::Extracted x = test_support::extract_pdf(test_support::one_page_pdf(
+            "BT /F1 30 Tf 72 700 Td (Title) Tj ET BT /F1 10 Tf 72 640 Td (abc def) Tj ET"));
+        const std::vector<std::uint32_t> title = test_support::word_ids(x.extracted, "Title");
+        const std::vector<std::uint32_t> body = test_support::word_ids(x.extracted, "abc def");
+        ASSERT_FALSE(title.empty());
+        ASSERT_FALSE(body.empty());
+        RewriteState state;
+        state.glyph_index = x.index;
+        state.operator_map = x.operators;
+        state.font_entries = entries();
+        state.page_runs = {build_text_run(0, make_black_color(), "中文", kFont, 72, 736, 30.0f, 0.0f, "ZVK0", {}),
+                           run_at("中文字", 72, 652)};
+        state.page_runs[0].source_glyph_ids = title;
+        state.page_runs[1].source_glyph_ids = body;
+        run_post_placement_passes(*x.doc, x.extracted, overlay, state);
+        ASSERT_EQ(state.page_runs.size(), 2u) << overlay;
+        EXPECT_FLOAT_EQ(state.page_runs[0].baseline, 736) << overlay;
+        if (overlay) {
+            EXPECT_FLOAT_EQ(state.page_runs[1].baseline, 652);
+        } else {
+            EXPECT_GT(std::fabs(state.page_runs[1].baseline - 652), 1.0f);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace zvk::rewrite
