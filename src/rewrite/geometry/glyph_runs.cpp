@@ -183,12 +183,18 @@ private:
                     }
                 }
                 if (!g || std::find(bases.begin(), bases.end(), g) != bases.end()) break;
+                // The word before a math letter or a sign is prose, however
+                // tightly the line is justified: a letter of a text font
+                // joins only a letter (the rest of a name such as "arg max")
+                // or a glyph it touches (the "x" of "0.3x10").
+                if (is_text_letter(*g) && !is_text_letter(f) && !abuts(*g, f)) break;
                 bases.insert(bases.begin(), g);
             }
         } else {
             add_base(rightmost_in(left - 0.85f * s_, left + 0.25f * s_));
             std::stable_sort(bases.begin(), bases.end(), by_x);
         }
+        give_back_cut_words(line, bases);
 
         const bool all_note_like = std::all_of(members.begin(), members.end(),
                                                [](const Glyph* m) { return is_note_marker_like_text(text_of(*m)); });
@@ -209,6 +215,40 @@ private:
         ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
         if (ids.size() < 2) return std::nullopt;
         return ids;
+    }
+
+    // An ASCII letter in a font that is not a math font: a letter of a word.
+    bool is_text_letter(const Glyph& g) { return has_ascii_letter(g.unicode) && !in_math_font(g); }
+
+    // Letters of one word touch or nearly: 0.12 s stays below even a tightly
+    // justified word space.
+    bool abuts(const Glyph& a, const Glyph& b) { return left_edge(b) - right_edge(a) <= 0.12f * s_; }
+
+    // A word of a text font belongs to a formula whole or not at all. The
+    // windows and the five-glyph reach of the left extension can end inside
+    // a word (only the "c" of "pc" under its exponent, or the last five
+    // letters of a long name); what was taken of such a word goes back to
+    // the text. A word is a run of the line's text letters of one font, each
+    // abutting the next.
+    void give_back_cut_words(const std::vector<const Glyph*>& line, std::vector<const Glyph*>& bases) {
+        const auto is_base = [&](const Glyph* g) { return std::find(bases.begin(), bases.end(), g) != bases.end(); };
+        std::unordered_set<const Glyph*> cut;
+        std::size_t start = 0;
+        while (start < line.size()) {
+            std::size_t end = start + 1;
+            if (is_text_letter(*line[start])) {
+                while (end < line.size() && is_text_letter(*line[end]) &&
+                       line[end]->font_name == line[start]->font_name && abuts(*line[end - 1], *line[end])) {
+                    ++end;
+                }
+                const auto first = line.begin() + static_cast<std::ptrdiff_t>(start);
+                const auto last = line.begin() + static_cast<std::ptrdiff_t>(end);
+                if (std::any_of(first, last, is_base) && !std::all_of(first, last, is_base)) cut.insert(first, last);
+            }
+            start = end;
+        }
+        if (cut.empty()) return;
+        std::erase_if(bases, [&](const Glyph* g) { return cut.contains(g); });
     }
 
     // Step 6: runs of formula glyphs in reading order, one page at a time.

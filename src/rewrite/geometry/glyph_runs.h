@@ -4,6 +4,8 @@
 // beside it. Group k becomes placeholder k in the segment's text at translate
 // time, and placement finds group k again by running the same analysis, so
 // the result depends on the glyph list (its order included) and size alone.
+// A word of a text font goes into a formula whole or not at all, so that no
+// placeholder stands for the end of an English word.
 #pragma once
 
 #include <cstdint>

@@ -14,7 +14,7 @@ namespace {
 using Ids = std::vector<std::uint32_t>;
 
 // A document's glyphs at body size 10, ids by position. Text is set letter
-// by letter, 5 wide, with a 3-point space between words.
+// by letter, 5 wide, with a 3-point space between words unless told.
 class Doc {
 public:
     std::uint32_t add(const std::string& text, float x, float y, float size = 10, const std::string& font = "Times",
@@ -26,17 +26,17 @@ public:
     }
     // Words from x on baseline y; returns the ids and leaves x after the
     // last word plus a space.
-    Ids words(const std::string& text, float& x, float y, std::uint32_t page = 0) {
+    Ids words(const std::string& text, float& x, float y, std::uint32_t page = 0, float space = 3) {
         Ids ids;
         for (char c : text) {
             if (c == ' ') {
-                x += 3;
+                x += space;
                 continue;
             }
             ids.push_back(add(std::string(1, c), x, y, 10, "Times", page));
             x += 5;
         }
-        x += 3;
+        x += space;
         return ids;
     }
     // x with a raised 2, both in math fonts.
@@ -138,6 +138,20 @@ TEST(FormulaPlaceholders, WhenASegmentIsRebuilt) {
              return join({a, f, b, y, d.words("grows fast", x, 700)});
          },
          "the value of \u27e60\u27e7 and y grows fast"},
+        {"a tightly justified line keeps the word before a math letter out of its token", 4, "orig",
+         [](Doc& d) {
+             float x = 100;
+             const Ids a = d.words("using a dimensional context vector", x, 700, 0, 2.3f);
+             Ids f{d.add("v", x, 700, 10, "CMMI10")};
+             x += 5;
+             for (const char* t : {"(", "e", ",", "k", ")"}) {
+                 f.push_back(d.add(t, x, 698, 8, t[0] == '(' || t[0] == ')' ? "CMR8" : "CMMI8"));
+                 x += 3.5f;
+             }
+             x += 3;
+             return join({a, f, d.words("whose i-th dimension", x, 700, 0, 2.3f)});
+         },
+         "using a dimensional context vector \u27e60\u27e7 whose i-th dimension"},
     };
     for (const Case& c : cases) {
         Doc d;

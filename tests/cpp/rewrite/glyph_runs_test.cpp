@@ -29,6 +29,27 @@ public:
     void body(float x0, float x1, float y, std::uint32_t page = 0) {
         for (float x = x0; x <= x1; x += 6) add("e", x, y, 10, "Times", page);
     }
+    // A word of touching letters, 5 wide, from x on baseline y; leaves x
+    // after the word plus `space`.
+    Ids word(const std::string& text, float& x, float y, const std::string& font = "Times", float space = 2.3f) {
+        Ids ids;
+        for (char c : text) {
+            ids.push_back(add(std::string(1, c), x, y, 10, font));
+            x += 5;
+        }
+        x += space;
+        return ids;
+    }
+    // A script of small glyphs 3.5 apart from x, 2 below the baseline y:
+    // wider than 1.3 s from four glyphs on.
+    Ids subscript(const std::vector<std::pair<std::string, std::string>>& glyphs, float& x, float y) {
+        Ids ids;
+        for (const auto& [text, font] : glyphs) {
+            ids.push_back(add(text, x, y - 2, 8, font));
+            x += 3.5f;
+        }
+        return ids;
+    }
     Groups analyze(float size = 10) { return analyze_segment_glyph_runs(test::refs(glyphs_), size); }
 
 private:
@@ -92,15 +113,103 @@ TEST(GlyphRuns, ScriptGroups) {
          }},
         {"wide group takes the five tight letters nearest its first base",
          [](Glyphs& g) {
+             g.body(40, 130, 700);
              Ids letters;
-             for (float x = 144; x <= 186; x += 6) letters.push_back(g.add("e", x, 700, 10));
+             for (float x = 144; x <= 186; x += 6) letters.push_back(g.add("e", x, 700, 10, "CMMI10"));
              const auto y = g.add("y", 193, 700, 10, "CMMI10");
              const auto a = g.add("2", 200, 704, 7, "CMMI7");
              const auto b = g.add("3", 206, 704, 7, "CMMI7");
              const auto c = g.add("4", 212, 704, 7, "CMMI7");
              Ids expected(letters.begin() + 3, letters.end());
              for (auto id : {y, a, b, c}) expected.push_back(id);
+             // The three letters left over are a run of math glyphs.
+             return Groups{{letters[0], letters[1], letters[2]}, expected};
+         }},
+    });
+}
+
+// A word of a text font is in a formula whole or not at all: the last
+// letters of the prose before a math letter never go into its group, however
+// tightly the line is set, and a name a script hangs on goes in whole or
+// stays text.
+TEST(GlyphRuns, TextWordsStayWhole) {
+    using Script = std::vector<std::pair<std::string, std::string>>;
+    const Script pair_ek = {{"(", "CMR8"}, {"e", "CMMI8"}, {",", "CMMI8"}, {"k", "CMMI8"}, {")", "CMR8"}};
+    run_cases({
+        {"the word before a math letter under a wide script stays text",
+         [&](Glyphs& g) {
+             float x = 100;
+             g.word("context", x, 700);
+             g.word("vector", x, 700);
+             const Ids v = g.word("v", x, 700, "CMMI10", 0);
+             const Ids sub = g.subscript(pair_ek, x, 700);
+             x += 2.3f;
+             g.word("whose", x, 700);
+             Ids expected = v;
+             expected.insert(expected.end(), sub.begin(), sub.end());
              return Groups{expected};
+         }},
+        {"so do short words within the reach of five glyphs",
+         [&](Glyphs& g) {
+             float x = 100;
+             g.word("of", x, 700);
+             g.word("the", x, 700);
+             const Ids v = g.word("v", x, 700, "CMMI10", 0);
+             const Ids sub = g.subscript(pair_ek, x, 700);
+             Ids expected = v;
+             expected.insert(expected.end(), sub.begin(), sub.end());
+             return Groups{expected};
+         }},
+        {"the same letters in a text font before a math letter stay text",
+         [](Glyphs& g) {
+             for (float x = 144; x <= 186; x += 6) g.add("e", x, 700, 10);
+             const auto y = g.add("y", 193, 700, 10, "CMMI10");
+             const auto a = g.add("2", 200, 704, 7, "CMMI7");
+             const auto b = g.add("3", 206, 704, 7, "CMMI7");
+             const auto c = g.add("4", 212, 704, 7, "CMMI7");
+             return Groups{{y, a, b, c}};
+         }},
+        {"an exponent on a unit takes none of the unit's letters",
+         [](Glyphs& g) {
+             float x = 100;
+             g.word("10", x, 700);
+             g.word("pc", x, 700, "Times", 0);
+             const auto minus = g.add("\u2212", x, 704, 7, "CMSY7");
+             const auto one = g.add("1", x + 5, 704, 7, "CMR7");
+             return Groups{{minus, one}};
+         }},
+        {"a name under a wide script goes in whole, the word before it does not",
+         [&](Glyphs& g) {
+             float x = 100;
+             g.word("the", x, 700);
+             const Ids name = g.word("score", x, 700, "Times", 0);
+             const Ids sub = g.subscript(pair_ek, x, 700);
+             Ids expected = name;
+             expected.insert(expected.end(), sub.begin(), sub.end());
+             return Groups{expected};
+         }},
+        {"a name longer than the reach of five glyphs stays text",
+         [&](Glyphs& g) {
+             float x = 100;
+             g.word("frequency", x, 700, "Times", 0);
+             return Groups{g.subscript(pair_ek, x, 700)};
+         }},
+        {"a times sign touching its number goes in with it",
+         [](Glyphs& g) {
+             float x = 100;
+             g.word("is", x, 700);
+             Ids number = g.word("0.3", x, 700, "Times", 0);
+             const Ids times = g.word("x", x, 700, "Times-Italic", 0);
+             const Ids ten = g.word("10", x, 700, "Times", 0);
+             number.insert(number.end(), times.begin(), times.end());
+             number.insert(number.end(), ten.begin(), ten.end());
+             const std::vector<std::pair<std::string, std::string>> exponent = {
+                 {"\u2212", "CMSY7"}, {"2", "CMR7"}, {"7", "CMR7"}};
+             for (const auto& [text, font] : exponent) {
+                 number.push_back(g.add(text, x, 704, 7, font));
+                 x += 5;
+             }
+             return Groups{number};
          }},
     });
 }
@@ -222,7 +331,8 @@ TEST(GlyphRuns, NothingJoinsAcrossPages) {
 
 TEST(GlyphRuns, SameInputSameGroups) {
     Glyphs g;
-    g.body(100, 300, 700);
+    g.body(100, 180, 700);
+    g.body(270, 300, 700);
     g.add("x", 190, 700, 10, "CMMI10");
     g.add("2", 196, 704, 7, "CMMI7");
     g.add("i", 196, 697, 7, "CMMI7");
