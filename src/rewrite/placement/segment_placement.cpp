@@ -4,10 +4,12 @@
 #include <string>
 #include <unordered_set>
 
+#include "base/text.h"
 #include "rewrite/placement/fitting_engine.h"
 #include "rewrite/placement/fitting_stages.h"
 #include "rewrite/placement/formula_slots.h"
 #include "rewrite/placement/single_line_pair.h"
+#include "rewrite/placement/translation_acceptance.h"
 
 namespace zvk::rewrite {
 
@@ -57,6 +59,14 @@ void place_translated_segment(std::span<const AcceptedTranslation> work_items, c
         const TranslationRecord& record = records[item.record_index];
         const std::vector<const Glyph*> segment = collect_segment_glyphs(record, document, glyph_index, keep_reasons);
         if (segment.empty()) continue;
+        // Overlay leaves the source drawn: a final text that is the source
+        // again (post-editing puts a name back over its translation, trimmed
+        // of the record's trailing space) would only stand as a second copy
+        // of the source above it.
+        if (overlay && trim_white_space(item.final_text) == trim_white_space(record.source)) {
+            keep_segment(segment, kKeepUnchanged, keep_reasons);
+            continue;
+        }
 
         if (const auto pair = pairs.find(item.record_index); pair != pairs.end()) {
             if (place_single_line_pair(pair->second, record, segment, font, font_resource, ladder, skew, context,

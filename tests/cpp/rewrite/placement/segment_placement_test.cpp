@@ -40,13 +40,13 @@ struct Placement {
         return records.size() - 1;
     }
 
-    void run(const std::vector<AcceptedTranslation>& items, const font::SubsetFont& font) {
+    void run(const std::vector<AcceptedTranslation>& items, const font::SubsetFont& font, bool overlay = false) {
         ExtractedDocument document;
         document.glyphs = page.glyphs;
         document.pages.push_back(PageInfo{0, {}, {0, 0, 612, 792}, 0});
         PageContext context(document);
         const GlyphIdIndex index(document.glyphs);
-        place_translated_segment(items, font, "ZVK1", ladder, 0, records, context, index, false, placed, runs,
+        place_translated_segment(items, font, "ZVK1", ladder, 0, records, context, index, overlay, placed, runs,
                                  keep_reasons, pairs, pair_shifts, formula_moves);
     }
 
@@ -88,6 +88,37 @@ TEST(SegmentPlacement, PassedOverFormulaGlyphsKeepTheirWordAndAreNeverPlaced) {
         }
         EXPECT_TRUE(p.placed.empty()) << c.name;
         EXPECT_TRUE(p.runs.empty()) << c.name;
+    }
+}
+
+// Overlay leaves the source drawn. A final text that is only the source
+// again, ends trimmed (a name put back over its translation), would stand
+// as a second copy above it: the record keeps its source. Replacing the
+// source, the same text is still set.
+TEST(SegmentPlacement, InOverlayASourceTextGivenBackIsNotDrawnTwice) {
+    struct Case {
+        const char* name;
+        std::string final_text;
+        bool overlay;
+        bool placed;
+    };
+    const std::vector<Case> cases = {
+        {"overlay, the source trimmed", "abcdefg hijk", true, false},
+        {"overlay, the source with other spaces at its ends", " abcdefg hijk  ", true, false},
+        {"overlay, another text", "abcdefg hij", true, true},
+        {"replace, the source trimmed", "abcdefg hijk", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Placement p;
+        const std::size_t r = p.add_record("abcdefg hijk", 72, 400);
+        p.records[r].source += " ";  // the record's text ends in the space after the line
+        p.run({{r, c.final_text}}, kLatinOnly, c.overlay);
+        EXPECT_EQ(!p.runs.empty(), c.placed);
+        for (const std::uint32_t id : p.records[r].glyph_ids) {
+            EXPECT_EQ(p.placed.contains(id), c.placed) << id;
+            if (!c.placed) EXPECT_EQ(p.word(id), std::optional<std::string>("unchanged")) << id;
+        }
     }
 }
 
