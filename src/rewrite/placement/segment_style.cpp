@@ -216,7 +216,15 @@ bool is_centred_comma_block(std::span<const RewriteLine> lines) {
     for (const RewriteLine& line : lines) {
         if (!(std::fabs((line.x0 + line.x1) * 0.5f - c) <= 3.0f * biggest)) return false;
     }
-    return true;
+    // A justified paragraph has its centres close together too: its lines
+    // after the first (which may be indented) start together, and those
+    // before the last end together. Centred lines of their own widths
+    // never share both edges.
+    const auto within = [](float a, float b) { return std::fabs(a - b) <= 0.5f; };
+    bool flush_left = true, flush_right = true;
+    for (std::size_t i = 2; i < lines.size(); ++i) flush_left = flush_left && within(lines[i].x0, lines[1].x0);
+    for (std::size_t i = 1; i + 1 < lines.size(); ++i) flush_right = flush_right && within(lines[i].x1, lines[0].x1);
+    return !(flush_left && flush_right);
 }
 
 }  // namespace zvk::rewrite

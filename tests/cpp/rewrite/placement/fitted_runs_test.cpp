@@ -238,9 +238,15 @@ TEST(AssembleFittedRuns, CentredCommaLinesAreSpreadOverTheSourceUnlessOverlay) {
         Assembly a;
         a.source = PageGlyphs{};
         const float baselines[] = {700, 680, 660, 640};
-        for (const float y : baselines) a.source.write("ab, cd", 280, y);
+        // Four lines of their own widths about one centre.
+        const std::string texts[] = {"ab, cd", "abc, def", "a, b", "ab, cde"};
+        std::size_t ends[5] = {0};
+        for (std::size_t i = 0; i < 4; ++i) {
+            a.source.write(texts[i], 300 - 2.75f * static_cast<float>(texts[i].size()), baselines[i]);
+            ends[i + 1] = a.source.glyphs.size();
+        }
         a.source_lines.clear();
-        for (std::size_t i = 0; i < 4; ++i) a.source_lines.push_back(line_of(a.source.glyphs, 6 * i, 6 * i + 5));
+        for (std::size_t i = 0; i < 4; ++i) a.source_lines.push_back(line_of(a.source.glyphs, ends[i], ends[i + 1] - 1));
         a.lines = {"\u4E00\u4E8C", "\u4E09\u56DB\u4E94", "\u516D", "\u4E03\u516B"};
         a.baselines = {700, 686, 672, 658};
         const std::vector<TextRun> runs = a.run([&](FittedRunsInput& in) { in.overlay = overlay; });
