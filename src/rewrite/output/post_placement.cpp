@@ -15,6 +15,7 @@
 #include "rewrite/placement/paragraph_refit.h"
 #include "rewrite/placement/run_in_heading_merge.h"
 #include "rewrite/placement/toc_entry_line.h"
+#include "rewrite/placement/touching_symbols.h"
 #include "rewrite/placement/translation_acceptance.h"
 #include "segment/glyph_order.h"
 #include "segment/line_runs.h"
@@ -430,6 +431,11 @@ void run_post_placement_passes(const pdf::Document& document, const ExtractedDoc
         for (const TextRun& r : state.page_runs) baselines_before.push_back(r.baseline);
         state.structure_shifts = analyse_document_structure(state.page_runs, extraction, state.glyph_index);
         update_placement_shifts(state.placement_shifts, state.page_runs, baselines_before);
+        // Symbols without text set against glyphs that move with their block
+        // (a formula's brackets) move too, instead of staying behind under
+        // the text that takes the old place.
+        carry_touching_symbols(state.structure_shifts, glyphs, state.glyph_index, state.replaced_glyph_ids,
+                               state.keep_reasons);
     }
     // 7. Carried glyphs: planned now, drawn after blanking.
     plan_carried_glyph_redraws(document, extraction, overlay, state);

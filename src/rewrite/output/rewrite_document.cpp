@@ -70,9 +70,15 @@ void edit_content_streams(pdf::Document& document, const ExtractedDocument& extr
     detect_label_shifts(state.structure_shifts, state.page_runs, extraction, state.glyph_index, state.label_shifts);
     shift_label_frames(document, extraction.glyphs, state.glyph_index, state.label_shifts);
     state.blanked_glyph_ids = collect_blanked_glyph_ids(state.replaced_glyph_ids, state.keep_reasons);
-    // A captured symbol that went is no text that was translated or kept.
+    // A captured symbol that went is no text that was translated or kept;
+    // nor is one drawn anew elsewhere (a bracket moved with its formula).
     for (const std::uint32_t id : captured) {
         if (state.blanked_glyph_ids.contains(id)) state.non_text_reasons[id] = std::string(kSkipUnmapped);
+    }
+    for (const auto& [id, word] : state.shifted_redraw.taken_reasons) {
+        if (word == kSkipUnmapped && state.blanked_glyph_ids.contains(id)) {
+            state.non_text_reasons[id] = std::string(kSkipUnmapped);
+        }
     }
 }
 

@@ -30,6 +30,7 @@
 #include "rewrite/placement/source_lines.h"
 #include "rewrite/placement/text_filters.h"
 #include "rewrite/placement/toc_entry_line.h"
+#include "rewrite/placement/touching_symbols.h"
 #include "segment/glyph_order.h"
 #include "segment/paragraph_merge.h"
 #include "segment/text_line.h"
@@ -110,7 +111,7 @@ std::optional<std::vector<TextRun>> fit_translated_segment(std::span<const Glyph
     DigitPairWidthMap digit_pairs;
     if (marked.text.find("\u27E6") != std::string::npos && !font.glyphs.empty() && font.glyphs.contains(0x3000) &&
         font.glyphs.contains(U'0')) {
-        ReservedSlots slots = reserve_formula_slots(marked.text, glyphs);
+        ReservedSlots slots = reserve_formula_slots(marked.text, glyphs, collect_unmapped_symbols(context, glyphs));
         marked.flags = flags_after_slots(marked.text, marked.flags, slots.text);
         marked.text = std::move(slots.text);
         digit_pairs = std::move(slots.widths);

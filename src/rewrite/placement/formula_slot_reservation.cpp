@@ -14,6 +14,7 @@
 #include "rewrite/geometry/measures.h"
 #include "rewrite/placement/formula_slots.h"
 #include "rewrite/placement/glyph_filters.h"
+#include "rewrite/placement/touching_symbols.h"
 #include "segment/glyph_order.h"
 
 namespace zvk::rewrite {
@@ -65,8 +66,10 @@ std::optional<std::size_t> placeholder_number(std::span<const char32_t> content)
 
 class Reservation {
 public:
-    Reservation(std::span<const Glyph* const> glyphs, float size, const FormulaGroups& groups)
-        : glyphs_(glyphs), size_(size), groups_(groups) {
+    Reservation(std::span<const Glyph* const> glyphs, float size, const FormulaGroups& groups,
+                std::span<const Glyph* const> symbols)
+        : glyphs_(glyphs), size_(size), groups_(groups),
+          companions_(find_formula_companions(groups, glyphs, symbols)) {
         for (const Glyph* g : glyphs) by_id_.emplace(g->id, g);
     }
 
@@ -136,6 +139,14 @@ private:
             minx = edge_min(minx, origin_x(*g));
             maxr = edge_max(maxr, reach(*g));
         }
+        // The symbols without text that touch the formula move into the slot
+        // with it, so it is wide enough for them too; a script still hangs
+        // on its letter by the formula's own left edge.
+        const float own_minx = minx;
+        for (const Glyph* c : companions_[n]) {
+            minx = edge_min(minx, origin_x(*c));
+            maxr = edge_max(maxr, reach(*c));
+        }
         float width = std::isfinite(minx) && minx < maxr ? maxr - minx : 0.0f;
         const std::optional<char> letter = letter_before();
         if (!letter || !is_script_formula(members, size_)) return width;
@@ -146,8 +157,8 @@ private:
         for (const Glyph* g : glyphs_) {
             if (std::find(groups_[n].begin(), groups_[n].end(), g->id) != groups_[n].end()) continue;
             const float x = origin_x(*g);
-            if (holds_ascii_letter(g->unicode) && g->font_size > 0.75f * size_ && minx - 1.15f * size_ <= x &&
-                x <= minx + 0.45f * size_ && std::fabs(g->matrix[5] - median) <= 0.7f * size_) {
+            if (holds_ascii_letter(g->unicode) && g->font_size > 0.75f * size_ && own_minx - 1.15f * size_ <= x &&
+                x <= own_minx + 0.45f * size_ && std::fabs(g->matrix[5] - median) <= 0.7f * size_) {
                 candidates.push_back(g);
             }
         }
@@ -159,6 +170,7 @@ private:
     std::span<const Glyph* const> glyphs_;
     float size_;
     const FormulaGroups& groups_;
+    std::vector<std::vector<const Glyph*>> companions_;  // by group
     std::unordered_map<std::uint32_t, const Glyph*> by_id_;
     std::vector<char32_t> out_;
     std::size_t trailing_digits_ = 0;  // ASCII digits that end the output, at most 2
@@ -167,12 +179,13 @@ private:
 
 }  // namespace
 
-ReservedSlots reserve_formula_slots(std::string_view text, std::span<const Glyph* const> segment_glyphs) {
+ReservedSlots reserve_formula_slots(std::string_view text, std::span<const Glyph* const> segment_glyphs,
+                                    std::span<const Glyph* const> unmapped_symbols) {
     const float size = typical_glyph_size(segment_glyphs);
     const FormulaGroups groups = analyze_segment_glyph_runs(segment_glyphs, size);
     if (groups.empty()) return {std::string(text), {}};
     const std::vector<char32_t> t = to_code_points(text);
-    return Reservation(segment_glyphs, size, groups).run(t);
+    return Reservation(segment_glyphs, size, groups, unmapped_symbols).run(t);
 }
 
 }  // namespace zvk::rewrite

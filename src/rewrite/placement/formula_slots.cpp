@@ -15,6 +15,7 @@
 #include "rewrite/geometry/measures.h"
 #include "rewrite/placement/formula_slot_order.h"
 #include "rewrite/placement/glyph_filters.h"
+#include "rewrite/placement/touching_symbols.h"
 #include "segment/glyph_order.h"
 
 namespace zvk::rewrite {
@@ -85,14 +86,16 @@ std::optional<TextRun> redraw_formula(std::span<const Glyph* const> glyphs, cons
 
 class SlotPlacer {
 public:
-    SlotPlacer(std::span<const Glyph* const> glyphs, std::span<const TextRun> runs, const SubsetFont& font)
-        : glyphs_(glyphs), runs_(runs), font_(font) {}
+    SlotPlacer(std::span<const Glyph* const> glyphs, std::span<const TextRun> runs, const SubsetFont& font,
+               std::span<const Glyph* const> symbols)
+        : glyphs_(glyphs), runs_(runs), font_(font), symbols_(symbols) {}
 
     std::optional<PlacedFormulas> run() {
         size_ = typical_glyph_size(glyphs_);
         const FormulaGroups groups = analyze_segment_glyph_runs(glyphs_, size_);
         if (groups.empty()) return std::nullopt;
         for (const auto& ids : groups) groups_.emplace_back(ids.begin(), ids.end());
+        companions_ = find_formula_companions(groups, glyphs_, symbols_);
         if (!find_slots()) return std::nullopt;
         PlacedFormulas placed;
         for (const FormulaSlot& slot : slots_) {
@@ -147,14 +150,21 @@ private:
         const float cy = (top + bottom) / 2;
         const float reference = reference_baseline(glyphs_, group, size_, minx, maxx, cy);
         if (!std::isfinite(minx)) return std::nullopt;
-        float dx = slot_x(slot) - minx;
+        // The symbols that touch the formula go with it; the slot was made
+        // wide enough for them, from the leftmost of them all.
+        const std::vector<const Glyph*>& companions = companions_[slot.formula_index];
+        float left = minx;
+        for (const Glyph* c : companions) left = edge_min(left, edge_min(origin_x(*c), c->bbox[0]));
+        float dx = slot_x(slot) - left;
         if (const auto anchored = anchored_x(slot, members, group, minx, maxx)) dx = *anchored;
         const float dy = u.baseline - reference;
         // A NaN or infinite baseline near the formula, or a run placed at no
         // finite x, would draw the formula nowhere: the segment keeps its
         // source text instead.
         if (!std::isfinite(dx) || !std::isfinite(dy)) return std::nullopt;
-        return GlyphShift{ids, u.page_index, dx, dy, u.baseline};
+        Ids moved = ids;
+        for (const Glyph* c : companions) moved.push_back(c->id);
+        return GlyphShift{std::move(moved), u.page_index, dx, dy, u.baseline};
     }
 
     // A script formula right after a letter (one white-space character may
@@ -211,8 +221,10 @@ private:
     std::span<const Glyph* const> glyphs_;
     std::span<const TextRun> runs_;
     const SubsetFont& font_;
+    std::span<const Glyph* const> symbols_;
     float size_ = 1.0f;
     std::vector<GroupSet> groups_;
+    std::vector<std::vector<const Glyph*>> companions_;  // by group
     std::vector<RunChars> chars_;
     std::vector<FormulaSlot> slots_;
 };
@@ -234,8 +246,9 @@ bool is_script_formula(std::span<const Glyph* const> glyphs, float size) {
 }
 
 std::optional<PlacedFormulas> place_formula_slots(std::span<const Glyph* const> segment_glyphs,
-                                                  std::span<const TextRun> runs, const SubsetFont& font) {
-    return SlotPlacer(segment_glyphs, runs, font).run();
+                                                  std::span<const TextRun> runs, const SubsetFont& font,
+                                                  std::span<const Glyph* const> unmapped_symbols) {
+    return SlotPlacer(segment_glyphs, runs, font, unmapped_symbols).run();
 }
 
 }  // namespace zvk::rewrite

@@ -35,8 +35,11 @@ struct ReservedSlots {
 // U+3000 of the translation itself that would follow two digits (or extend a
 // slot) becomes a space, so the only slots in the result are those made
 // here and the text keeps measuring as text. Without formula groups the text
-// comes back unchanged.
-ReservedSlots reserve_formula_slots(std::string_view text, std::span<const Glyph* const> segment_glyphs);
+// comes back unchanged. A slot is also as wide as the symbols among
+// `unmapped_symbols` that touch its formula (find_formula_companions), which
+// move into it with the formula.
+ReservedSlots reserve_formula_slots(std::string_view text, std::span<const Glyph* const> segment_glyphs,
+                                    std::span<const Glyph* const> unmapped_symbols = {});
 
 struct PlacedFormulas {
     std::vector<TextRun> runs;       // the runs with the slots cut out
@@ -44,10 +47,14 @@ struct PlacedFormulas {
 };
 
 // Finds the slots in the runs, moves each formula group into its first slot
-// and redraws a repeated one as text. None when the segment has no formula,
+// and redraws a repeated one as text. The symbols among `unmapped_symbols`
+// that touch a formula move with it: their ids follow the group's in its
+// move, and the slot starts at the leftmost of them all, as
+// reserve_formula_slots measured it. None when the segment has no formula,
 // a slot names a group it lacks, a group has no slot or no glyphs, or a move
 // would not land at a finite place.
 std::optional<PlacedFormulas> place_formula_slots(std::span<const Glyph* const> segment_glyphs,
-                                                  std::span<const TextRun> runs, const SubsetFont& font);
+                                                  std::span<const TextRun> runs, const SubsetFont& font,
+                                                  std::span<const Glyph* const> unmapped_symbols = {});
 
 }  // namespace zvk::rewrite

@@ -9,6 +9,7 @@
 #include "rewrite/placement/fitting_stages.h"
 #include "rewrite/placement/formula_slots.h"
 #include "rewrite/placement/single_line_pair.h"
+#include "rewrite/placement/touching_symbols.h"
 #include "rewrite/placement/translation_acceptance.h"
 
 namespace zvk::rewrite {
@@ -92,15 +93,24 @@ void place_translated_segment(std::span<const AcceptedTranslation> work_items, c
 
         std::vector<TextRun> placed = std::move(*fitted);
         if (item.final_text.find(kPlaceholderOpen) != std::string::npos) {
-            std::optional<PlacedFormulas> formulas = place_formula_slots(segment, placed, font);
+            std::optional<PlacedFormulas> formulas =
+                place_formula_slots(segment, placed, font, collect_unmapped_symbols(context, segment));
             // Runs rebuilt around the slots at no finite place would be
             // written as nothing readable: the formula stays where it was.
             if (!formulas || !text_runs_are_finite(formulas->runs)) {
                 keep_segment(segment, kKeepMathBlock, keep_reasons);
                 continue;
             }
+            // The formula's glyphs are drawn anew with the translation. A
+            // symbol without text that moves with them keeps its word until
+            // the redraw takes it, which gives it back where the symbol's
+            // drawing cannot be moved.
+            std::unordered_set<std::uint32_t> own;
+            for (const Glyph* g : segment) own.insert(g->id);
             for (const GlyphShift& move : formulas->moves) {
-                for (const std::uint32_t id : move.glyph_ids) keep_reasons.erase(id);
+                for (const std::uint32_t id : move.glyph_ids) {
+                    if (own.contains(id)) keep_reasons.erase(id);
+                }
             }
             formula_moves.insert(formula_moves.end(), formulas->moves.begin(), formulas->moves.end());
             placed = std::move(formulas->runs);

@@ -69,6 +69,17 @@ private:
     std::vector<std::uint32_t> first_member_;
 };
 
+// A symbol without text (a bracket of a symbol font without a character
+// map), its box from x0 to x1, on `baseline` at `size`: no glyph of a
+// segment, but perhaps one of its formulas' neighbours.
+inline Glyph unmapped_symbol(float x0, float x1, float baseline, float size, std::uint32_t id) {
+    Glyph g = zvk::test::make_glyph({.text = "", .x0 = x0, .x1 = x1, .size = size, .baseline = baseline,
+                                     .font = "CMSY7"},
+                                    id);
+    g.unmapped = true;
+    return g;
+}
+
 // Units per em 1000: ASCII characters 500 units wide, everything else 1000.
 inline font::SubsetFont make_font(const std::u32string& characters) {
     font::SubsetFont font;

@@ -92,6 +92,32 @@ TEST(FormulaSlotReservation, SlotWidth) {
     }
 }
 
+TEST(FormulaSlotReservation, SymbolsTouchingTheFormulaWidenItsSlot) {
+    // Brackets without text against the 2 (from 196) and the n (box to
+    // 203.5), on the formula's baseline and at its size; a third stands well
+    // apart and is no part of it.
+    const std::vector<Glyph> symbols = {test::unmapped_symbol(192.5f, 196, 704, 7, 100),
+                                        test::unmapped_symbol(203.5f, 207, 704, 7, 101),
+                                        test::unmapped_symbol(230, 233.5f, 704, 7, 102)};
+    const std::vector<const Glyph*> refs = zvk::test::refs(symbols);
+    struct Case {
+        const char* name;
+        std::string text;
+        float width;
+    };
+    const std::string slot = "\u27e60\u27e7";
+    const std::vector<Case> cases = {
+        {"after an ideograph: from the left bracket to the right one", "中" + slot, 207 - 192.5f},
+        {"after x: from the right edge of x to the right bracket", "x" + slot, 207 - 190.0f},
+    };
+    for (const Case& c : cases) {
+        FormulaSegment seg(1);
+        const ReservedSlots r = reserve_formula_slots(c.text, seg.refs(), refs);
+        ASSERT_EQ(r.widths.count(0), 1u) << c.name;
+        EXPECT_FLOAT_EQ(r.widths.at(0), c.width) << c.name;
+    }
+}
+
 TEST(FormulaSlotReservation, LaterEqualPlaceholderReplacesWidth) {
     // Group 0 is measured anew each time; both slots take the same width, and
     // the second measurement (after x) is the one kept.

@@ -143,6 +143,37 @@ TEST(FormulaSlots, WhereTheFormulaGoes) {
     }
 }
 
+TEST(FormulaSlots, SymbolsTouchingTheFormulaMoveWithIt) {
+    // Brackets without text against the formula (196..203.5 on 704, 7 pt)
+    // and one well apart. The group keeps its ids and number; the brackets
+    // follow its ids in the move, and the slot starts at the left bracket.
+    const std::vector<Glyph> symbols = {test::unmapped_symbol(192.5f, 196, 704, 7, 100),
+                                        test::unmapped_symbol(203.5f, 207, 704, 7, 101),
+                                        test::unmapped_symbol(230, 233.5f, 704, 7, 102)};
+    const std::vector<const Glyph*> refs = zvk::test::refs(symbols);
+    struct Case {
+        const char* name;
+        std::string text;
+        float dx;
+    };
+    const std::vector<Case> cases = {
+        {"after an ideograph: the left bracket at the slot", "中00\u3000", 60 - 192.5f},
+        {"after x: anchored on the source x all the same", "x00\u3000", 50 - 185.0f},
+    };
+    for (const Case& c : cases) {
+        FormulaSegment seg(1);
+        const auto placed = place_formula_slots(seg.refs(), std::vector{run_of(c.text)}, full_font(), refs);
+        ASSERT_TRUE(placed) << c.name;
+        ASSERT_EQ(placed->moves.size(), 1u) << c.name;
+        Ids expected = seg.formula(0);
+        expected.insert(expected.end(), {100, 101});
+        EXPECT_EQ(placed->moves[0].glyph_ids, expected) << c.name;
+        EXPECT_FLOAT_EQ(placed->moves[0].dx, c.dx) << c.name;
+        EXPECT_FLOAT_EQ(placed->moves[0].dy, -200) << c.name;
+        EXPECT_EQ(texts_of(placed->runs), std::vector<std::string>{c.text.substr(0, c.text.find("00"))}) << c.name;
+    }
+}
+
 TEST(FormulaSlots, NonFiniteMoveFails) {
     struct Case {
         const char* name;

@@ -1,0 +1,155 @@
+#include "rewrite/placement/touching_symbols.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "rewrite/geometry/glyph_classes.h"
+
+namespace zvk::rewrite {
+
+namespace {
+
+// How close a symbol must stand to a glyph to belong with it, in units of
+// the larger font size. Brackets and operators of a formula are set against
+// their neighbours (TeX puts no space inside an angle bracket); a thin space
+// (1/6 em) is already the gap between a formula and the text around it, so
+// the reach stays below it.
+constexpr float kBaselineReach = 0.15f;
+constexpr float kGapReach = 0.1f;
+// Font sizes of one level of a formula; a script beside a full-size glyph
+// is another level and stays apart.
+constexpr float kSizeRatio = 1.25f;
+
+bool finite_place(const Glyph& g) {
+    return std::isfinite(g.matrix[4]) && std::isfinite(g.matrix[5]) && std::isfinite(g.bbox[0]) &&
+           std::isfinite(g.bbox[1]) && std::isfinite(g.bbox[2]) && std::isfinite(g.bbox[3]);
+}
+
+// The room between the symbol and the glyph along the line (0 when their
+// boxes overlap) when the symbol touches the glyph; none otherwise.
+std::optional<float> touching_gap(const Glyph& symbol, const Glyph& g) {
+    if (symbol.page_index != g.page_index) return std::nullopt;
+    const float a = symbol.font_size;
+    const float b = g.font_size;
+    if (!(a > 0.0f && b > 0.0f)) return std::nullopt;
+    const float size = std::fmax(a, b);
+    if (!(std::fmin(a, b) * kSizeRatio >= size)) return std::nullopt;
+    if (!(std::fabs(symbol.matrix[5] - g.matrix[5]) <= kBaselineReach * size)) return std::nullopt;
+    const float s0 = std::fmin(symbol.bbox[0], symbol.bbox[2]), s1 = std::fmax(symbol.bbox[0], symbol.bbox[2]);
+    const float g0 = std::fmin(g.bbox[0], g.bbox[2]), g1 = std::fmax(g.bbox[0], g.bbox[2]);
+    const float gap = std::fmax(s0 - g1, g0 - s1);
+    if (!(gap <= kGapReach * size)) return std::nullopt;
+    return std::fmax(gap, 0.0f);
+}
+
+}  // namespace
+
+bool is_unmapped_symbol(const Glyph& g) {
+    // The redraw sets a moved glyph upright at its font size, which would
+    // turn a rotated or slanted one.
+    const bool upright = g.matrix[1] == 0.0f && g.matrix[2] == 0.0f;
+    return glyph_skip_reason(g) == kSkipUnmapped && !g.invisible && !g.clipped && !g.vertical && upright &&
+           finite_place(g) && std::isfinite(g.font_size) && g.font_size > 0.0f && !g.disposition.is_final();
+}
+
+std::vector<const Glyph*> collect_unmapped_symbols(PageContext& context,
+                                                   std::span<const Glyph* const> segment_glyphs) {
+    std::vector<const Glyph*> symbols;
+    std::unordered_set<std::uint32_t> own;
+    std::vector<std::uint32_t> pages;
+    for (const Glyph* g : segment_glyphs) {
+        own.insert(g->id);
+        if (std::find(pages.begin(), pages.end(), g->page_index) == pages.end()) pages.push_back(g->page_index);
+    }
+    for (const std::uint32_t page : pages) {
+        for (const Glyph* g : context.page_glyphs(page)) {
+            if (is_unmapped_symbol(*g) && !own.contains(g->id)) symbols.push_back(g);
+        }
+    }
+    return symbols;
+}
+
+std::vector<std::vector<const Glyph*>> find_touching_symbols(std::span<const std::vector<const Glyph*>> groups,
+                                                             std::span<const Glyph* const> symbols) {
+    std::vector<std::vector<const Glyph*>> touching(groups.size());
+    for (const Glyph* symbol : symbols) {
+        std::optional<std::size_t> best;
+        float best_gap = 0.0f;
+        for (std::size_t k = 0; k < groups.size(); ++k) {
+            for (const Glyph* g : groups[k]) {
+                const std::optional<float> gap = touching_gap(*symbol, *g);
+                if (gap && (!best || *gap < best_gap)) {
+                    best = k;
+                    best_gap = *gap;
+                }
+            }
+        }
+        if (best) touching[*best].push_back(symbol);
+    }
+    return touching;
+}
+
+std::vector<std::vector<const Glyph*>> find_formula_companions(const FormulaGroups& groups,
+                                                               std::span<const Glyph* const> segment_glyphs,
+                                                               std::span<const Glyph* const> symbols) {
+    if (symbols.empty()) return std::vector<std::vector<const Glyph*>>(groups.size());
+    std::unordered_map<std::uint32_t, const Glyph*> by_id;
+    for (const Glyph* g : segment_glyphs) by_id.try_emplace(g->id, g);
+    std::vector<std::vector<const Glyph*>> members(groups.size());
+    for (std::size_t k = 0; k < groups.size(); ++k) {
+        for (const std::uint32_t id : groups[k]) {
+            if (const auto it = by_id.find(id); it != by_id.end()) members[k].push_back(it->second);
+        }
+    }
+    return find_touching_symbols(members, symbols);
+}
+
+void carry_touching_symbols(std::vector<GlyphShift>& shifts, std::span<const Glyph> glyphs,
+                            const GlyphIdIndex& glyph_index, const GlyphIdSet& replaced_glyph_ids,
+                            const GlyphReasons& keep_reasons) {
+    if (shifts.empty()) return;
+    GlyphIdSet named;
+    for (const GlyphShift& s : shifts) named.insert(s.glyph_ids.begin(), s.glyph_ids.end());
+    // The symbols that may go, by page; only their pages are looked at.
+    std::map<std::uint32_t, std::vector<const Glyph*>> symbols_by_page;
+    for (const Glyph& g : glyphs) {
+        if (!is_unmapped_symbol(g) || named.contains(g.id) || replaced_glyph_ids.contains(g.id)) continue;
+        const auto reason = keep_reasons.find(g.id);
+        if (reason != keep_reasons.end() && reason->second != kSkipUnmapped) continue;
+        symbols_by_page[g.page_index].push_back(&g);
+    }
+    if (symbols_by_page.empty()) return;
+    // The glyphs of each shift on each of those pages: one group per shift
+    // and page.
+    struct PageGroups {
+        std::vector<std::vector<const Glyph*>> groups;
+        std::vector<std::size_t> owners;  // the shift of each group
+    };
+    std::map<std::uint32_t, PageGroups> groups_by_page;
+    for (std::size_t i = 0; i < shifts.size(); ++i) {
+        for (const std::uint32_t id : shifts[i].glyph_ids) {
+            const std::optional<std::size_t> pos = glyph_index.position(id);
+            if (!pos || *pos >= glyphs.size()) continue;
+            const Glyph& g = glyphs[*pos];
+            if (!symbols_by_page.contains(g.page_index)) continue;
+            PageGroups& page = groups_by_page[g.page_index];
+            if (page.owners.empty() || page.owners.back() != i) {
+                page.groups.emplace_back();
+                page.owners.push_back(i);
+            }
+            page.groups.back().push_back(&g);
+        }
+    }
+    for (const auto& [page, found] : groups_by_page) {
+        const auto touching = find_touching_symbols(found.groups, symbols_by_page[page]);
+        for (std::size_t k = 0; k < touching.size(); ++k) {
+            for (const Glyph* symbol : touching[k]) shifts[found.owners[k]].glyph_ids.push_back(symbol->id);
+        }
+    }
+}
+
+}  // namespace zvk::rewrite
