@@ -18,7 +18,10 @@ namespace {
 
 constexpr std::size_t kMaxMarkerGlyphs = 16;
 constexpr std::size_t kMathTargetLetters = 16;
+// A script line holds at most this many glyphs, or this many more when they
+// are reference numbers (digits parted by commas and dashes).
 constexpr std::size_t kMaxScriptGlyphs = 8;
+constexpr std::size_t kMaxCitationGlyphs = 16;
 
 std::size_t ascii_letters(std::string_view text) {
     std::size_t n = 0;
@@ -65,17 +68,21 @@ std::optional<float> math_distance(const TextLine& m, const TextLine& p) {
 }
 
 // A character an exponent or an index is written with: a letter, a digit, a
-// sign, a bracket, a slash, a prime, a star.
+// sign, a bracket, a slash, a prime, a star, the en dash of a range.
 bool is_script_char(char32_t c) {
     if (is_ascii_letter(c) || is_ascii_digit(c)) return true;
     switch (c) {
         case U'+': case U'-': case U'=': case U'(': case U')': case U',': case U'.': case U'/': case U'\'': case U'*':
-        case U'\u2212': case U'\u2032': case U'\u2217':
+        case U'\u2212': case U'\u2032': case U'\u2217': case U'\u2013':
             return true;
         default:
             return false;
     }
 }
+
+// A character of a list of reference numbers set as a superscript
+// ("16,18,21" or "27\u201329,36\u201338"): a digit, a comma, a dash.
+bool is_citation_char(char32_t c) { return is_ascii_digit(c) || c == U',' || c == U'-' || c == U'\u2013'; }
 
 // The baseline distance of m to p when m is an exponent or index of p: set
 // at most 0.85 of p's size, 0.12 to 0.9 sizes above or 0.08 to 0.6 below
@@ -212,15 +219,19 @@ std::optional<std::size_t> note_marker_target(std::size_t index, const std::vect
 }
 
 bool is_script_line(const TextLine& line) {
-    if (line.glyphs.empty() || line.glyphs.size() > kMaxScriptGlyphs) return false;
+    if (line.glyphs.empty() || line.glyphs.size() > kMaxCitationGlyphs) return false;
+    bool citation = true, parted = false;
     for (const Glyph* g : line.glyphs) {
         const std::string_view text = trim_white_space(g->unicode);
         if (text.empty()) return false;
         for (Utf8Step step : Utf8Range(text)) {
             if (!is_script_char(step.scalar)) return false;
+            citation = citation && is_citation_char(step.scalar);
+            parted = parted || !is_ascii_digit(step.scalar);
         }
     }
-    return true;
+    // A list of reference numbers may run longer than any exponent.
+    return line.glyphs.size() <= kMaxScriptGlyphs || (citation && parted);
 }
 
 std::optional<std::size_t> script_line_target(std::size_t index, const std::vector<TextLine>& lines) {
