@@ -135,6 +135,10 @@ bool is_page_number_token(std::string_view text) {
     return is_all_ascii_digits(t) || is_roman_numeral(t);
 }
 
+bool is_narrow_page_number(const TextLine& line) {
+    return line.x1 - line.x0 <= 48.0f && is_page_number_token(line.text);
+}
+
 bool starts_with_licensed_to(std::string_view text) {
     std::string_view t = trim_white_space(text);
     return t.size() >= 11 && ascii_lower(t.substr(0, 11)) == "licensed to";
@@ -186,7 +190,7 @@ bool is_non_body_line(const TextLine& line) {
     if (is_publication_note(t)) return true;
     if (caption_kind(t).has_value()) return true;
     if (starts_with_licensed_to(t)) return true;
-    if (line.x1 - line.x0 <= 48.0f && is_page_number_token(t)) return true;
+    if (is_narrow_page_number(line)) return true;
     for (std::size_t i = 0; i < t.size();) {
         Utf8Step step = utf8_decode_at(t, i);
         if (!is_ascii_digit(step.scalar) && !(step.valid && is_unicode_white_space(step.scalar))) return false;

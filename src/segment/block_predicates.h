@@ -51,6 +51,10 @@ bool starts_upper_case(std::string_view text);
 // numeral.
 bool is_page_number_token(std::string_view text);
 
+// A page number or folio: a line no wider than 48 holding such a token
+// ("12", "xiv").
+bool is_narrow_page_number(const TextLine& line);
+
 // The trimmed text begins with "licensed to" in any ASCII case.
 bool starts_with_licensed_to(std::string_view text);
 

@@ -24,11 +24,6 @@ constexpr std::uint32_t kLastPage = std::numeric_limits<std::uint32_t>::max();
 
 float own_size(float size) { return edge_max(size, 1.0f); }
 
-// A page number or folio: a token such as "12" or "xiv" no wider than 48.
-bool is_narrow_page_number(const TextLine& line) {
-    return line.x1 - line.x0 <= 48.0f && is_page_number_token(line.text);
-}
-
 std::size_t count_block_letters(std::span<const TextLine> lines) {
     std::size_t letters = 0;
     for (const TextLine& line : lines) letters += count_letters(line.text);

@@ -117,7 +117,13 @@ bool merge_path_b(const TextLine& prev, const TextLine& next, std::string_view t
     const float size_diff = size_difference(prev, next);
     if (kMinLineGap * s > gap || gap > kMaxLineGap * s) return false;
     if (is_centred_pair(prev, next)) return true;
-    if (hyphen) return !(size_diff > 0.45f * s);  // after a hyphen the left edge does not matter
+    if (hyphen) {
+        // After a hyphen the left edge does not matter, but a page number
+        // at the foot of the column, under a last line that breaks a word,
+        // is no rest of that word.
+        if (is_narrow_page_number(next)) return false;
+        return !(size_diff > 0.45f * s);
+    }
     if (strip_list_number_prefix(t)) return false;
     if (size_diff > 0.2f * s) return false;
     if (continues_list_item(prev, next)) return true;

@@ -29,6 +29,14 @@ TEST(ShouldMergeLines, Table) {
          pool.line("ues of the waves", 120, 688), 0, true},
         {"hyphen at 1.6 s", pool.line("the measured val-", 100, 700), pool.line("ues of the waves", 120, 684), 0,
          false},
+        // The folio under a column whose last line breaks a word: no rest of
+        // the word, though a digit may go on one ("GPT-" and "4 model").
+        {"hyphen, page number 1.4 s below", pool.line("indicated that the re-", 313, 72),
+         pool.line("701", 288, 58), 0, false},
+        {"hyphen, Roman page number below", pool.line("indicated that the re-", 313, 72),
+         pool.line("xiv", 290, 58), 0, false},
+        {"hyphen, a number that goes on the word", pool.line("trained the same GPT-", 100, 700),
+         pool.line("4 model on the waves", 100, 688), 0, true},
         {"list number starts the next line", pool.line(kLong, 100, 700), pool.line("1. Items of the list", 100, 688),
          0, false},
         {"bullet starts the next line", pool.line(kLong, 100, 700), pool.line("\u2022 the next item here", 100, 688),

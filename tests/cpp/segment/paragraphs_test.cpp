@@ -48,6 +48,14 @@ public:
     Layout& line(const std::string& text, float x0, float y, std::uint32_t page = 0) {
         return para({text}, x0, y, page);
     }
+    // A line put at the end of the last group, such as a page number that
+    // line grouping took into the column above it.
+    Layout& under(const std::string& text, float x0, float y, std::uint32_t page = 0) {
+        LineGroup& group = groups_.back();
+        group.lines.push_back(pool_.line(text, x0, y, 10, page));
+        group.caption_targets.push_back({});
+        return *this;
+    }
     Layout& group(std::vector<TextLine> lines) {
         LineGroup group;
         group.lines = std::move(lines);
@@ -374,6 +382,21 @@ TEST(ChainParagraphs, HyphenContinuesIndentedParagraphAtTheTop) {
     std::vector<std::string> out = layout.rendered();
     ASSERT_EQ(out.size(), 3u);
     EXPECT_EQ(out[0], joined(with_last(kBody, "so that the waves could be followed by mea-")) + " / " + joined(top));
+}
+
+// The page number under a right column whose last line breaks a word stays
+// out of the paragraph, even in the column's group: the paragraph goes on at
+// the top of the next page and the number is a block of its own.
+TEST(ChainParagraphs, PageNumberUnderAHyphenatedFootStaysApart) {
+    const std::vector<std::string> left = with_last(kBody, "so that the waves could be followed all day.");
+    const std::vector<std::string> foot = with_last(kBody, "so that the waves could be seen in the re-");
+    const std::vector<std::string> top = {"sults are sensitive to the parameter settings",
+                                          "of the recording and of the dye in the dish."};
+    Layout layout;
+    layout.para(left, 72, 108, 0).para(foot, 313, 108, 0).under("701", 288, 58.4, 0).para(top, 72, 700, 1);
+    std::vector<std::string> out = layout.rendered();
+    EXPECT_EQ(layout.paragraph_count(), 4u);
+    EXPECT_EQ(out, (std::vector<std::string>{joined(left), joined(foot) + " / " + joined(top), "701"}));
 }
 
 // A one-line running head at the top of the next column is no paragraph to
