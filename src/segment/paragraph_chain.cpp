@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <string>
 
 #include "base/ascii.h"
@@ -170,7 +171,14 @@ public:
           substantial_(paragraphs, scan,
                        [this](std::size_t j) { return !facts_[j].furniture && facts_[j].substantial; }),
           counted_(paragraphs, scan, [this](std::size_t j) { return !facts_[j].furniture && facts_[j].counted; }),
-          visited_(paragraphs.size(), 0) {}
+          visited_(paragraphs.size(), 0) {
+        for (std::size_t j = 0; j < paragraphs.size(); ++j) {
+            for (const TextLine& line : paragraphs[j]) {
+                std::vector<std::size_t>& on_page = paragraphs_on_page_[line.page_index];
+                if (on_page.empty() || on_page.back() != j) on_page.push_back(j);
+            }
+        }
+    }
 
     std::vector<ChainedBlock> run() {
         std::vector<ChainedBlock> blocks;
@@ -278,7 +286,33 @@ private:
         if (!(first.y >= last.y + 8.0f * pair_size(last.size, first.size))) return std::nullopt;
         if (!facts_[*best].body_like) return std::nullopt;
         if (!continues_across_break(last, first)) return std::nullopt;
+        if (column_runs_past(last, first)) return std::nullopt;
         return best;
+    }
+
+    // Most lines of L's column (starting where L starts) between L's
+    // baseline and F's reach past F's left edge: F stands inside L's column,
+    // beside its lines, and is no next column. An author line cut in two
+    // ("Krzysztof Bolejko1,2" | "and Lars Andersson3,4") leaves its right
+    // piece as a group of its own at the top of the column, right of the
+    // foot of a short last paragraph ("ArXiv ePrint: 0807.3577"), where it
+    // looks like the next column's head. Most, not one: a line of the left
+    // column that took in a heading of the right one reaches past the right
+    // column's edge too.
+    bool column_runs_past(const TextLine& last, const TextLine& first) const {
+        auto page = paragraphs_on_page_.find(last.page_index);
+        if (page == paragraphs_on_page_.end()) return false;
+        std::size_t lines = 0;
+        std::size_t past = 0;
+        for (const std::size_t j : page->second) {
+            for (const TextLine& line : paragraphs_[j]) {
+                if (line.page_index != last.page_index || !(std::fabs(line.x0 - last.x0) <= 36.0f)) continue;
+                if (!(line.y >= last.y - 0.5f && line.y <= first.y + 0.5f)) continue;
+                ++lines;
+                if (line.x1 > first.x0 + 0.5f) ++past;
+            }
+        }
+        return 2 * past > lines;
     }
 
     // The block ends more than two sizes above the lowest body baseline of
@@ -351,6 +385,9 @@ private:
     ParagraphsByPage substantial_;
     ParagraphsByPage counted_;
     std::vector<char> visited_;
+    // Every paragraph with a line on the page, in list order (a chained one
+    // too: the lines of L's column above L are such).
+    std::map<std::uint32_t, std::vector<std::size_t>> paragraphs_on_page_;
 };
 
 }  // namespace

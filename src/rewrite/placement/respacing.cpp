@@ -123,6 +123,47 @@ bool stays_on_page(const StructureGroup& c, float dy, const StructureContext& co
     return true;
 }
 
+// The vertical extent of a group where it is drawn now: from a fifth of a
+// size below its lowest baseline to 0.9 of a size above its highest, as
+// stays_on_page measures a run; a code line group, which has no runs, by
+// its source lines.
+struct Band {
+    float low = NAN;
+    float high = NAN;
+};
+
+Band drawn_band(const StructureGroup& c, const StructureContext& context) {
+    if (c.run_indices.empty()) {
+        const float s = edge_max(c.size, 1.0f);
+        return Band{c.glyph_y_min - 0.2f * s, c.glyph_y_max + 0.9f * s};
+    }
+    Band band;
+    for (const std::size_t r : c.run_indices) {
+        const TextRun& run = context.runs[r];
+        const float s = edge_max(run.font_size, 1.0f);
+        band.low = edge_min(band.low, run.baseline - 0.2f * s);
+        band.high = edge_max(band.high, run.baseline + 0.9f * s);
+    }
+    return band;
+}
+
+// Whether the group, moved down to where it stands now, reaches onto a group
+// under it (below its source, sharing some of its width) that keeps its
+// place: text drawn over it, or past it and out of the column's text.
+// `bands` are the groups' drawn bands after the walk.
+bool lands_on_kept_text(std::size_t i, std::span<const StructureGroup> groups, std::span<const float> moves,
+                        std::span<const Band> bands) {
+    const StructureGroup& c = groups[i];
+    for (std::size_t j = 0; j < groups.size(); ++j) {
+        if (j == i || std::fabs(moves[j]) > 0.4f) continue;
+        const StructureGroup& k = groups[j];
+        if (!(k.glyph_y_max < c.glyph_y_min)) continue;
+        if (!(edge_min(c.x_max, k.x_max) > edge_max(c.x_min, k.x_min))) continue;
+        if (bands[i].low < bands[j].high) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 bool is_folio_group(const StructureGroup& group, const StructureContext& context) {
@@ -140,7 +181,12 @@ void respace_page_groups(std::vector<StructureGroup>& groups, StructureContext& 
     std::optional<StructureGroup> previous;
     float carried = 0.0f;
     bool held = false;
-    for (const StructureGroup& c : groups) {
+    // By group: how far the walk moved it (a code group by redraw), and
+    // whether it is a text group, whose runs the walk moves.
+    std::vector<float> moves(groups.size(), 0.0f);
+    std::vector<char> is_text(groups.size(), 0);
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+        const StructureGroup& c = groups[i];
         const Role role = classify(c, context);
         if (role == Role::Skip) continue;
         if (role == Role::Anchor) {
@@ -217,14 +263,10 @@ void respace_page_groups(std::vector<StructureGroup>& groups, StructureContext& 
             // text stays where placement put it.
             if (applied != 0.0f && !stays_on_page(c, applied, context)) applied = 0.0f;
             for (const std::size_t r : c.run_indices) context.runs[r].baseline += applied;
-            if (std::fabs(applied) > 0.4f) {
-                std::vector<std::uint32_t> quotes = quotes_beside(c, s1, context);
-                if (!quotes.empty()) {
-                    context.quote_ids.insert(quotes.begin(), quotes.end());
-                    shifts.push_back(GlyphShift{std::move(quotes), context.page.page, 0.0f, applied, NAN});
-                }
-            }
+            moves[i] = applied;
+            is_text[i] = 1;
         } else {
+            moves[i] = total;
             for (const CodeLineBox& box : context.boxes) {
                 if (c.glyph_y_max + 0.6f >= box.y && box.y + 0.6f >= c.glyph_y_min) {
                     context.moves.push_back(CodeLineMove{context.page.page, box, total});
@@ -238,6 +280,34 @@ void respace_page_groups(std::vector<StructureGroup>& groups, StructureContext& 
         previous->run_y_min += total;
         carried = total;
         held = is_held;
+    }
+
+    // A move down that lands a group on text under it that keeps its place
+    // (a footer, or a block whose own move was refused) is not made either:
+    // a group carried by a long way would otherwise pass over the rest of
+    // its column and be drawn over the footer or below it. The flow below
+    // it keeps its carry, as with a move refused for leaving the page.
+    // Whether a group keeps its place is read from the walk's moves alone: a
+    // move refused here does not refuse the moves above it in turn.
+    const std::vector<float> walked = moves;
+    std::vector<Band> bands;
+    if (std::any_of(walked.begin(), walked.end(), [](float m) { return m < -0.4f; })) {
+        bands.reserve(groups.size());
+        for (const StructureGroup& c : groups) bands.push_back(drawn_band(c, context));
+    }
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+        if (!is_text[i] || !(walked[i] < -0.4f) || !lands_on_kept_text(i, groups, walked, bands)) continue;
+        for (const std::size_t r : groups[i].run_indices) context.runs[r].baseline -= walked[i];
+        moves[i] = 0.0f;
+    }
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+        if (!is_text[i] || !(std::fabs(moves[i]) > 0.4f)) continue;
+        const StructureGroup& c = groups[i];
+        std::vector<std::uint32_t> quotes = quotes_beside(c, edge_max(c.size, 1.0f), context);
+        if (!quotes.empty()) {
+            context.quote_ids.insert(quotes.begin(), quotes.end());
+            shifts.push_back(GlyphShift{std::move(quotes), context.page.page, 0.0f, moves[i], NAN});
+        }
     }
 }
 

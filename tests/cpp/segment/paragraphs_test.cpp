@@ -162,6 +162,50 @@ TEST(ChainParagraphs, CentredTitleLinesAreNoNextColumn) {
         << "the left column's foot does not run on into the right column";
 }
 
+// A single-column first page whose author line was cut in two: the right
+// piece is a group of its own at the top, right of where the short last
+// paragraph of the column ends ("ArXiv ePrint: 0807.3577"), and it starts
+// with a lower-case word. The column's own lines between the two reach past
+// that piece's left edge, so it stands inside the column, not in a next
+// one, and the column's foot does not run on into it. Where the column's
+// lines end short of it, it is laid out as a next column would be, and the
+// foot runs on into it as before.
+TEST(ChainParagraphs, PieceOfALineInsideTheColumnIsNoNextColumn) {
+    const std::string piece = "and Lars Andersson3,4";
+    const std::string foot = "ArXiv ePrint: 0807.3577";
+    const std::vector<std::string> body = with_last(kBody, "so that the waves could be followed for hours.");
+    struct Case {
+        float piece_x0;
+        bool chained;
+    };
+    // The body lines from x0 = 130 end at 326 to 341.
+    const Case cases[] = {{260, false}, {335, false}, {350, true}};
+    for (const Case& c : cases) {
+        Layout layout;
+        layout.line("Krzysztof Bolejko1,2", 130, 550)
+            .line(piece, c.piece_x0, 550)
+            .para(body, 130, 500)
+            .para(body, 130, 420)
+            .line(foot, 130, 140);
+        ASSERT_EQ(layout.paragraph_count(), 5u);
+        std::vector<ChainedBlock> blocks = layout.blocks();
+        float body_x1 = 0;
+        for (const ChainedBlock& b : blocks) {
+            for (const TextLine& line : b) {
+                if (line.x0 < 131 && line.y < 510 && line.y > 150) body_x1 = std::max(body_x1, line.x1);
+            }
+        }
+        ASSERT_EQ(body_x1 > c.piece_x0, !c.chained) << "the column's lines end at " << body_x1;
+        const std::vector<std::string> out = layout.rendered();
+        const bool chained = std::find(out.begin(), out.end(), foot + " / " + piece) != out.end();
+        EXPECT_EQ(chained, c.chained) << c.piece_x0;
+        if (!c.chained) {
+            EXPECT_NE(std::find(out.begin(), out.end(), foot), out.end()) << c.piece_x0;
+            EXPECT_NE(std::find(out.begin(), out.end(), piece), out.end()) << c.piece_x0;
+        }
+    }
+}
+
 // A paragraph that ends a sentence may itself continue an earlier one, but
 // nothing continues it.
 TEST(ChainParagraphs, SentenceEndClosesTheChain) {

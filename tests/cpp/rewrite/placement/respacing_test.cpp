@@ -77,6 +77,49 @@ TEST(Respacing, NoMoveTakesARunOffItsPage) {
     EXPECT_FLOAT_EQ(page.runs[c[1]].baseline, 4);
 }
 
+// P's translation has a run far below its source line (a segment that
+// joined a line of the page's head with the last line of its column), so
+// the guard above pushes C down to below that run, a long way. Where that
+// lands C on text under it that keeps its place (a block whose own push was
+// refused as off the page, or the footer), C stays where placement put it;
+// a push that lands clear of the footer is still made.
+TEST(Respacing, NoMoveLandsOnTextThatKeepsItsPlace) {
+    struct Case {
+        const char* name;
+        std::vector<float> p_placed;  // P's source line is 500
+        bool block_between;           // a paragraph at 300..276, under C's source
+        float c_expected;             // C's source line and placement: 486
+    };
+    const Case cases[] = {
+        // C would go to 106, past the paragraph (refused at -80) to the
+        // foot of the column.
+        {"past a block", {500, 120}, true, 486},
+        // C would go to 46, onto the footer at 40 (refused at -400).
+        {"onto the footer", {500, 60}, false, 486},
+        // C goes to 106, 57 clear of the footer's line.
+        {"clear of the footer", {500, 120}, false, 106},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StructurePageFixture page;
+        PageInfo letter;
+        letter.media_box = {0, 0, 612, 792};
+        page.pages = {letter};
+        page.block({500}, c.p_placed);
+        const auto moved = page.block({486}, {486});
+        const std::vector<float> between_lines = {300, 288, 276};
+        std::vector<std::size_t> between;
+        if (c.block_between) between = page.block(between_lines, between_lines);
+        const auto footer = page.block({40}, {40});
+        page.pass();
+        EXPECT_FLOAT_EQ(page.runs[moved[0]].baseline, c.c_expected);
+        for (std::size_t k = 0; k < between.size(); ++k) {
+            EXPECT_FLOAT_EQ(page.runs[between[k]].baseline, between_lines[k]);
+        }
+        EXPECT_FLOAT_EQ(page.runs[footer[0]].baseline, 40);
+    }
+}
+
 TEST(Respacing, UnrelatedBlockStartsANewFlowAndContinuingLineMovesWithItsLine) {
     // G0 leaves a hole above P, so P moves up 16 and carries 16.
     StructurePageFixture page;
