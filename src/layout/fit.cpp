@@ -63,6 +63,33 @@ std::vector<std::string> to_texts(const std::vector<std::u32string>& lines) {
     return out;
 }
 
+struct LinesAtSize {
+    std::vector<std::u32string> lines;
+    bool fits = false;  // every line within its width
+};
+
+// The text broken at size s, or nothing when it cannot be broken at all.
+std::optional<LinesAtSize> break_at_size(const LayoutText& prepared, const SubsetFont& font,
+                                         const DigitPairWidthMap& map, float s, float first_width, float width,
+                                         bool large) {
+    const std::optional<std::vector<std::string>> wrapped =
+        wrap_layout_text(prepared, font, map, s, first_width, width);
+    if (!wrapped) return std::nullopt;
+    LinesAtSize out;
+    out.lines.reserve(wrapped->size());
+    for (const std::string& line : *wrapped) {
+        const std::vector<char32_t> cps = to_code_points(line);
+        out.lines.emplace_back(cps.begin(), cps.end());
+    }
+    balance_last_line(out.lines);
+    if (large && out.lines.size() >= 2) move_stranded_cjk(out.lines, font, map, s, first_width, width);
+    out.fits = measure(out.lines[0], font, map, s) <= first_width + 1.0f;
+    for (std::size_t k = 1; k < out.lines.size() && out.fits; ++k) {
+        out.fits = measure(out.lines[k], font, map, s) <= width + 1.0f;
+    }
+    return out;
+}
+
 }  // namespace
 
 std::optional<FittedText> fit_text_in_box(std::string_view text, const SubsetFont& font, const CjkSizeLadder& ladder,
@@ -97,27 +124,18 @@ std::optional<FittedText> fit_text_in_box(std::string_view text, const SubsetFon
         const float indent = absolute_indent_flag ? v : d * s;
         const float first_width = std::fmax(c - indent, 0.5f * s);
         const auto accept = [&](std::vector<std::u32string>& lines, float pitch) {
-            return FittedText{to_texts(lines), s, pitch, indent};
+            return FittedText{to_texts(lines), s, pitch, indent, floor};
         };
-        const std::optional<std::vector<std::string>> wrapped =
-            wrap_layout_text(prepared, font, map, s, first_width, c);
-        if (!wrapped) {
+        std::optional<LinesAtSize> broken = break_at_size(prepared, font, map, s, first_width, c, large);
+        if (!broken) {
             if (s <= floor + 0.01f) return std::nullopt;
         } else {
-            std::vector<std::u32string> lines;
-            lines.reserve(wrapped->size());
-            for (const std::string& line : *wrapped) {
-                const std::vector<char32_t> cps = to_code_points(line);
-                lines.emplace_back(cps.begin(), cps.end());
-            }
-            balance_last_line(lines);
-            if (large && lines.size() >= 2) move_stranded_cjk(lines, font, map, s, first_width, c);
+            std::vector<std::u32string>& lines = broken->lines;
             const std::size_t i = lines.size();
-            bool fits = measure(lines[0], font, map, s) <= first_width + 1.0f;
-            for (std::size_t k = 1; k < i && fits; ++k) fits = measure(lines[k], font, map, s) <= c + 1.0f;
+            const bool fits = broken->fits;
             const bool short_tail = count_non_white_space(lines.back()) < 3 && short_large && i >= 2;
             if (heading && fits && i == 2 && !reserve && !short_tail) {
-                reserve = FittedText{to_texts(lines), s, 1.05f * s, indent};
+                reserve = FittedText{to_texts(lines), s, 1.05f * s, indent, floor};
             }
             const float span_pitch = i >= 2 ? e / static_cast<float>(i - 1) : 0.0f;
             if (fits) {
@@ -152,6 +170,17 @@ std::optional<FittedText> fit_text_in_box(std::string_view text, const SubsetFon
         if (!(std::fabs(next - s) >= 0.01f)) return std::nullopt;
         s = next;
     }
+}
+
+std::optional<std::vector<std::string>> wrap_text_at_size(std::string_view text, const SubsetFont& font, float size,
+                                                          float first_width, float width, bool large,
+                                                          const DigitPairWidthMap& digit_pairs) {
+    if (!(size > 0) || !std::isfinite(size)) return std::nullopt;
+    const LayoutText prepared = prepare_layout_text(text, font);
+    const std::optional<LinesAtSize> broken =
+        break_at_size(prepared, font, digit_pairs, size, first_width, width, large);
+    if (!broken || !broken->fits) return std::nullopt;
+    return to_texts(broken->lines);
 }
 
 }  // namespace zvk

@@ -18,6 +18,8 @@ struct FittedText {
     float font_size = 0;
     float line_pitch = 0;
     float first_line_indent = 0;
+    // The smallest size the search could have reached for this text and box.
+    float floor_size = 0;
 };
 
 // size a scaled by b gives the start size; c the box width; the indent is
@@ -27,5 +29,12 @@ std::optional<FittedText> fit_text_in_box(std::string_view text, const SubsetFon
                                           bool absolute_indent_flag, float size, float scale, float box_width,
                                           float indent_ems, float baseline_span, float absolute_indent,
                                           const DigitPairWidthMap& digit_pairs);
+
+// The text broken into lines at exactly `size`, as the search above breaks it
+// at that size (`large` for a source size of 16 or more): a first line of
+// `first_width`, the others of `width`. Nothing when a line would overflow.
+std::optional<std::vector<std::string>> wrap_text_at_size(std::string_view text, const SubsetFont& font, float size,
+                                                          float first_width, float width, bool large,
+                                                          const DigitPairWidthMap& digit_pairs);
 
 }  // namespace zvk

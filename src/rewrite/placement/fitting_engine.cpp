@@ -286,10 +286,10 @@ std::optional<std::vector<TextRun>> fit_translated_segment(std::span<const Glyph
     }
     float font_size = fitted->font_size;
     const float pitch = fitted->line_pitch;
-    const float first_indent = fitted->first_line_indent;
+    float first_indent = fitted->first_line_indent;
     const float x = left;
     const float avail = std::max(right - left, q);
-    const float first_width = std::max(avail - first_indent, 0.5f * font_size);
+    float first_width = std::max(avail - first_indent, 0.5f * font_size);
 
     const std::optional<NoteMarkerScale> marker_scale = note_marker_scale(glyphs);
     std::vector<std::uint8_t> flags = marker_scale ? marked.flags : std::vector<std::uint8_t>(marked.flags.size(), 0);
@@ -330,28 +330,47 @@ std::optional<std::vector<TextRun>> fit_translated_segment(std::span<const Glyph
     const std::vector<std::uint32_t> all_ids = collect_glyph_ids(glyphs);
     if (hang.hanging || wide || numbered) excluded.insert(excluded.end(), all_ids.begin(), all_ids.end());
     if (run_in) excluded.insert(excluded.end(), run_in->glyph_ids.begin(), run_in->glyph_ids.end());
-    const std::vector<std::vector<std::uint8_t>> line_flags =
-        distribute_marker_flags_to_lines(laid_out, drawn, flags);
 
-    const std::size_t n = drawn.size();
     std::vector<float> baselines;
     float first_baseline = b0;
     if (overlay) {
-        baselines = overlay_baselines(b0, font_size, pitch, n, page_y1);
+        baselines = overlay_baselines(b0, font_size, pitch, drawn.size(), page_y1);
         if (!baselines.empty()) first_baseline = baselines.front();
-    } else if (lines.size() == 1 && n >= 2) {
-        float step = std::max(pitch, 0.92f * font_size);
+    } else if (lines.size() == 1 && drawn.size() >= 2) {
+        // CJK characters are about an em tall, so the lines of the text stand
+        // at least an em apart; when the line below leaves no room for that,
+        // the text gets smaller in the fit's steps, down to its floor, and
+        // keeps its source when even the floor does not leave room.
+        float step = std::max(pitch, font_size);
         if (const std::optional<LineBelow> below = find_line_below(context, page, glyphs, b0, q)) {
-            const float room = b0 - below->baseline - (0.8f * below->font_size + 0.2f * font_size + 2.0f);
-            step = std::min(step, std::max(room / static_cast<float>(n - 1), 0.72f * font_size));
+            const auto room = [&] {
+                return b0 - below->baseline - (0.8f * below->font_size + 0.2f * font_size + 2.0f);
+            };
+            while (drawn.size() >= 2 && room() < static_cast<float>(drawn.size() - 1) * font_size) {
+                const float next = std::max(0.94f * font_size, fitted->floor_size);
+                if (!(font_size - next >= 0.01f)) return std::nullopt;
+                // An indent in ems shrinks with the text; the room kept for
+                // a label before the first line does not.
+                if (!reserve) first_indent *= next / font_size;
+                font_size = next;
+                first_width = std::max(avail - first_indent, 0.5f * font_size);
+                std::optional<std::vector<std::string>> rewrapped =
+                    wrap_text_at_size(laid_out, font, font_size, first_width, avail, q >= 16.0f, digit_pairs);
+                if (!rewrapped) return std::nullopt;
+                drawn = std::move(*rewrapped);
+            }
+            step = std::max(pitch * (font_size / fitted->font_size), font_size);
+            if (drawn.size() >= 2) step = std::min(step, room() / static_cast<float>(drawn.size() - 1));
         }
-        for (std::size_t i = 0; i < n; ++i) baselines.push_back(b0 - static_cast<float>(i) * step);
+        for (std::size_t i = 0; i < drawn.size(); ++i) baselines.push_back(b0 - static_cast<float>(i) * step);
     } else {
-        baselines = spread_line_baselines(lines, n, font_size);
+        baselines = spread_line_baselines(lines, drawn.size(), font_size);
     }
     const bool plain_franklin = lines_are_plain_franklin_text(lines);
     if (plain_franklin) baselines = enforce_baseline_step(std::move(baselines), font_size);
     if (!baselines_within_page(baselines, first_baseline, page_y0, page_y1)) return std::nullopt;
+    const std::vector<std::vector<std::uint8_t>> line_flags =
+        distribute_marker_flags_to_lines(laid_out, drawn, flags);
 
     // Stage 7: runs.
     const FittedRunsInput input{.lines = drawn,

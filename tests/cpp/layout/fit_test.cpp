@@ -139,6 +139,43 @@ TEST(FitTextInBox, IndentOfTheFirstLine) {
     EXPECT_FLOAT_EQ(absolute->first_line_indent, 10);
 }
 
+// The floor a result reports is the one its search had: a caller shrinking
+// the text further must stop there, and breaking the text again at a size
+// gives the lines the search gives at that size.
+TEST(FitTextInBox, FloorOfAResultAndLinesAtAGivenSize) {
+    const auto heading = fit(repeat("甲", 30), {18, 300, 0});
+    ASSERT_TRUE(heading);
+    EXPECT_FLOAT_EQ(heading->font_size, 18);
+    EXPECT_FLOAT_EQ(heading->floor_size, 0.8f * 18);
+    const auto again = wrap_text_at_size(repeat("甲", 30), layout_font(), 18, 300, 300, true, {});
+    ASSERT_TRUE(again);
+    EXPECT_EQ(*again, heading->lines);
+    const auto body = fit(repeat("甲", 20), {10, 100, 7});
+    ASSERT_TRUE(body);
+    EXPECT_FLOAT_EQ(body->floor_size, 0.62f * 10);
+
+    struct Case {
+        const char* name;
+        std::string text;
+        float size, first_width, width;
+        bool large;
+        std::optional<Lines> lines;
+    };
+    const Case cases[] = {
+        {"a narrower first line", "甲乙丙丁戊己", 10, 20, 40, false, Lines{"甲乙", "丙丁戊己"}},
+        {"a single CJK character on the last line takes one", "乙乙乙甲。", 10, 30, 30, false,
+         Lines{"乙乙", "乙甲。"}},
+        {"large text moves stranded characters", "abcdefgh甲乙丙丁", 16, 100, 100, true,
+         Lines{"abcdefgh", "甲乙丙丁"}},
+        {"a character wider than the box", "甲乙", 10, 5, 5, false, std::nullopt},
+        {"no size", "甲乙", 0, 100, 100, false, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(wrap_text_at_size(c.text, layout_font(), c.size, c.first_width, c.width, c.large, {}), c.lines);
+    }
+}
+
 TEST(FitTextInBox, NonFiniteInputsEndInNoneOrAFiniteResult) {
     const float inf = std::numeric_limits<float>::infinity();
     const float nan = std::numeric_limits<float>::quiet_NaN();

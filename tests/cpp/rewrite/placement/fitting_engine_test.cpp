@@ -127,30 +127,54 @@ TEST(FitTranslatedSegment, ALargeLineWithASecondColourRunEndsAtFourSizesAtLeast)
     }
 }
 
-// A one-line 16-point heading broken into two lines: the second line keeps
-// clear of a 9-point line 20 below the source.
-TEST(FitTranslatedSegment, ASecondLineKeepsClearOfTheLineBelow) {
+// A one-line 16-point heading broken into two lines, with or without a
+// 9-point line below the source. The two lines of the translation stand at
+// least an em apart and their second keeps clear of the line below:
+// 0.8 × 9 + 0.2 × F + 2 above its baseline. When that leaves less than an em,
+// the text shrinks in steps of 0.94 down to the fit's floor (0.8 × 16); when
+// even the floor does not leave an em, there are no runs and the source
+// stays.
+TEST(FitTranslatedSegment, TheLinesOfAOneLineSourceStandAnEmApartAndClearOfTheLineBelow) {
     struct Case {
         const char* name;
-        bool line_below;
+        float below;  // the line below's distance under the source, 0 for none
+        bool fits;
+        float size;
         float step;
     };
     const Case cases[] = {
-        {"free below: the fit's pitch 1.05 × 16", false, 16.8f},
-        // min(16.8, max(20 − (0.8 × 9 + 0.2 × 16 + 2), 0.72 × 16))
-        {"a line 20 below", true, 11.52f},
+        {"free below: the fit's pitch 1.05 × 16", 0, true, 16, 16.8f},
+        {"room for the fit's pitch", 40, true, 16, 16.8f},
+        // 29 − (7.2 + 3.2 + 2) = 16.6: more than an em
+        {"the step lowered to the room", 29, true, 16, 16.6f},
+        // 27 − (9.2 + 0.2 × F) is short of F at 16 and at 16 × 0.94, not at
+        // 16 × 0.94²; the step is then min(1.05 × F, that room)
+        {"room forcing a smaller size", 27, true, 16 * 0.94f * 0.94f, 1.05f * 16 * 0.94f * 0.94f},
+        // 20 − (9.2 + 0.2 × 12.8) = 8.24 at the floor
+        {"no room at any size", 20, false, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Page page;
         page.glyphs.write("abcdefgh", 72, 700, 16);
         page.segment_count = page.glyphs.glyphs.size();
-        if (c.line_below) page.glyphs.write("belowline", 72, 680, 9);
+        if (c.below > 0) page.glyphs.write("belowline", 72, 700 - c.below, 9);
         const auto runs = page.fit("\u4E00\u4E8C\u4E09\u56DB\u4E94\u516D\u4E03\u516B");
-        ASSERT_TRUE(runs);
+        ASSERT_EQ(runs.has_value(), c.fits);
+        if (!c.fits) continue;
         ASSERT_EQ(runs->size(), 2u);
-        EXPECT_EQ((*runs)[0].baseline, 700);
-        EXPECT_NEAR((*runs)[0].baseline - (*runs)[1].baseline, c.step, 1e-3);
+        const TextRun& first = (*runs)[0];
+        const TextRun& second = (*runs)[1];
+        EXPECT_EQ(first.baseline, 700);
+        EXPECT_NEAR(first.font_size, c.size, 1e-3);
+        EXPECT_NEAR(second.font_size, c.size, 1e-3);
+        EXPECT_NEAR(first.baseline - second.baseline, c.step, 1e-3);
+        EXPECT_GE(first.baseline - second.baseline, first.font_size);
+        if (c.below > 0) {
+            EXPECT_GE(second.baseline - (700 - c.below), 0.8f * 9 + 0.2f * second.font_size + 2 - 1e-3f);
+        }
+        // Every character of the text is drawn, in order.
+        EXPECT_EQ(first.text + second.text, "\u4E00\u4E8C\u4E09\u56DB\u4E94\u516D\u4E03\u516B");
     }
 }
 
