@@ -188,6 +188,7 @@ public:
             if (paragraphs_[i].empty()) continue;
             ChainedBlock block = paragraphs_[i];
             for (int merges = 0; merges < 4; ++merges) {
+                if (ends_below_body_bottom(block.back())) break;
                 std::optional<std::size_t> next = next_column(block);
                 if (!next) {
                     if (ends_above_body_bottom(block.back())) break;
@@ -320,6 +321,16 @@ private:
     bool ends_above_body_bottom(const TextLine& last) const {
         auto it = bottom_.find(last.page_index);
         return it != bottom_.end() && it->second + 2.0f * own_size(last.size) < last.y;
+    }
+
+    // The block ends more than two sizes below the lowest body baseline of
+    // its page: a running line at the page foot (a journal footer, a venue
+    // note) that reads as an unfinished sentence. Body paragraphs reach no
+    // lower than that baseline, so nothing there runs on into the next column
+    // or page; a short last line just under the body text still may.
+    bool ends_below_body_bottom(const TextLine& last) const {
+        auto it = bottom_.find(last.page_index);
+        return it != bottom_.end() && last.y < it->second - 2.0f * own_size(last.size);
     }
 
     std::optional<std::size_t> next_page(const ChainedBlock& block) {

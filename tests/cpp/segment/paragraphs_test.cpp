@@ -466,6 +466,49 @@ TEST(ChainParagraphs, RunningHeadAtTheTopOfTheNextColumnPassedOver) {
     }
 }
 
+// A running line at the foot of a page ("nature neuroscience", a journal
+// footer in small capitals that reads as lower case) lies well below the
+// lowest body baseline. It is no paragraph end: it runs on neither into the
+// top of the next column nor onto the next page. A short last line just
+// under the body text still does.
+TEST(ChainParagraphs, FooterBelowTheBodyTextContinuesNothing) {
+    const std::vector<std::string> body = with_last(kBody, "so that the waves could be followed for hours.");
+    const std::vector<std::string> top = {"in the same way as the cells of the adult",
+                                          "brain in the earlier study of this group"};
+    const float body_last = 664;  // baseline of the body's fourth line
+    struct Case {
+        const char* name;
+        float drop;  // from the lowest body baseline down to the line
+        bool next_page;
+        bool chained;
+    };
+    const Case cases[] = {
+        {"line under the body, next column", 12, false, true},
+        {"two sizes under, next column", 20, false, true},
+        {"footer, next column", 45, false, false},
+        {"footer just past two sizes, next column", 21, false, false},
+        {"line under the body, next page", 12, true, true},
+        {"footer, next page", 45, true, false},
+    };
+    const std::string foot = "nature neuroscience volume";
+    for (const Case& c : cases) {
+        Layout layout;
+        layout.para(body, 50, 700, 0).line(foot, 50, body_last - c.drop, 0);
+        if (c.next_page) {
+            layout.para(top, 50, 700, 1);
+        } else {
+            // High enough (eight sizes) above every line tried to be its
+            // next column.
+            layout.para(top, 300, 760, 0);
+        }
+        ASSERT_EQ(layout.paragraph_count(), 3u) << c.name;
+        const std::vector<std::string> out = layout.rendered();
+        const bool chained = std::find(out.begin(), out.end(), foot + " / " + joined(top)) != out.end();
+        EXPECT_EQ(chained, c.chained) << c.name;
+        EXPECT_NE(std::find(out.begin(), out.end(), joined(body)), out.end()) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace zvk
 
