@@ -186,7 +186,7 @@ TEST(ChainParagraphs, PieceOfALineInsideTheColumnIsNoNextColumn) {
             .line(piece, c.piece_x0, 550)
             .para(body, 130, 500)
             .para(body, 130, 420)
-            .line(foot, 130, 140);
+            .line(foot, 130, 366);  // its paragraph's next line, not a footer
         ASSERT_EQ(layout.paragraph_count(), 5u);
         std::vector<ChainedBlock> blocks = layout.blocks();
         float body_x1 = 0;
