@@ -218,10 +218,12 @@ std::optional<std::size_t> note_marker_target(std::size_t index, const std::vect
                    marker_distance);
 }
 
-bool is_script_line(const TextLine& line) {
-    if (line.glyphs.empty() || line.glyphs.size() > kMaxCitationGlyphs) return false;
+bool is_script_line(const TextLine& line) { return is_script_glyphs(line.glyphs); }
+
+bool is_script_glyphs(std::span<const Glyph* const> glyphs) {
+    if (glyphs.empty() || glyphs.size() > kMaxCitationGlyphs) return false;
     bool citation = true, parted = false;
-    for (const Glyph* g : line.glyphs) {
+    for (const Glyph* g : glyphs) {
         const std::string_view text = trim_white_space(g->unicode);
         if (text.empty()) return false;
         for (Utf8Step step : Utf8Range(text)) {
@@ -231,7 +233,7 @@ bool is_script_line(const TextLine& line) {
         }
     }
     // A list of reference numbers may run longer than any exponent.
-    return line.glyphs.size() <= kMaxScriptGlyphs || (citation && parted);
+    return glyphs.size() <= kMaxScriptGlyphs || (citation && parted);
 }
 
 std::optional<std::size_t> script_line_target(std::size_t index, const std::vector<TextLine>& lines) {

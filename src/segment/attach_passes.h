@@ -29,8 +29,11 @@ std::optional<std::size_t> note_marker_target(std::size_t index, const std::vect
 std::optional<std::size_t> short_math_target(std::size_t index, const std::vector<TextLine>& lines);
 
 // Lines of 1 to 8 glyphs written only with letters, digits, signs, brackets,
-// slashes, primes and stars: what an exponent or an index is made of.
+// slashes, primes and stars: what an exponent or an index is made of; or of
+// up to 16 glyphs when they are reference numbers parted by commas and
+// dashes. is_script_glyphs asks the same of the glyphs of a line.
 bool is_script_line(const TextLine& line);
+bool is_script_glyphs(std::span<const Glyph* const> glyphs);
 
 // The line that lines[index], a script line, is an exponent or index of:
 // another line of its page (a short one of script characters too, when it is

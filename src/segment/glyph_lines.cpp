@@ -4,12 +4,16 @@
 #include <bit>
 #include <cstdint>
 #include <cmath>
+#include <optional>
 #include <utility>
 
 #include "base/text.h"
+#include "segment/attach_passes.h"
 #include "segment/column_gutters.h"
 #include "segment/glyph_order.h"
+#include "segment/record_order.h"
 #include "segment/running_measures.h"
+#include "segment/text_line.h"
 
 namespace zvk {
 
@@ -17,6 +21,9 @@ namespace {
 
 // A carriage return moves left by more than this.
 constexpr float kReturnDistance = 24.0f;
+// A script cluster holds at most this many glyphs (a list of reference
+// numbers); a line of more than four times as many is no line of scripts.
+constexpr std::size_t kMaxScriptClusterGlyphs = 16;
 
 bool is_single_ascii_letter(const Glyph& g) {
     std::string_view t = trim_white_space(g.unicode);
@@ -158,6 +165,116 @@ bool breaks_horizontally(const GlyphLine& line, const Glyph& h) {
     return usual;
 }
 
+// The upper median of the baselines of a line's glyphs.
+float median_baseline(const GlyphRun& line) {
+    std::vector<std::int32_t> keys;
+    keys.reserve(line.size());
+    for (const Glyph* g : line) keys.push_back(total_order_key(g->matrix[5]));
+    auto mid = keys.begin() + static_cast<std::ptrdiff_t>(keys.size() / 2);
+    std::nth_element(keys.begin(), mid, keys.end());
+    return std::bit_cast<float>(*mid < 0 ? *mid ^ 0x7FFFFFFF : *mid);
+}
+
+bool is_blank_glyph(const Glyph& g) { return trim_white_space(g.unicode).empty(); }
+
+// Whether the glyphs [left, right] of a script fill a hole inside `line`
+// (of size e): an inked glyph of the line ends within half a size of the
+// script's left, another starts within half a size of its right, and no
+// inked glyph of it lies under the script.
+bool fills_hole(const GlyphRun& line, float e, float left, float right) {
+    bool before = false;
+    bool after = false;
+    for (const Glyph* q : line) {
+        const float ql = glyph_box_left(*q);
+        const float qr = glyph_box_right(*q);
+        const bool blank = is_blank_glyph(*q);
+        if (!blank && edge_min(qr, right) - edge_max(ql, left) > 0.1f * e) return false;
+        before = before || (!blank && std::fabs(left - qr) <= 0.5f * e);
+        after = after || (!blank && ql >= left && std::fabs(ql - right) <= 0.5f * e);
+    }
+    return before && after;
+}
+
+// The baseline-first walk sets a raised exponent or reference list (and a
+// lowered index) apart as a line of its own, and leaves a hole where it
+// stood in its line. Inside a line of text such a hole reads as a column gap
+// to the gutter and gap rules: the line is cut there and the words after the
+// script go with the next column. Each cluster of script glyphs (a script
+// line may hold the scripts of several places on the baseline) that fills a
+// hole of another line of the page -- 0.12 to 0.9 of its size above or 0.08
+// to 0.6 below it, every glyph at most 0.85 of its size, the nearest such
+// line by baseline -- goes back into that line before the page is cut. A
+// script at a line's end leaves no hole and is left to the attach passes.
+void fold_scripts_into_holes(std::vector<GlyphRun>& lines) {
+    std::vector<float> sizes(lines.size());
+    std::vector<float> baselines(lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        sizes[i] = edge_max(representative_font_size(lines[i]), 1.0f);
+        baselines[i] = median_baseline(lines[i]);
+    }
+    std::vector<GlyphRun> taken(lines.size());
+    bool any = false;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].size() > 4 * kMaxScriptClusterGlyphs) continue;
+        GlyphRun sorted = lines[i];
+        sort_line_glyphs_by_box_left(sorted);
+        GlyphRun kept;
+        std::size_t start = 0;
+        for (std::size_t k = 1; k <= sorted.size(); ++k) {
+            if (k < sorted.size() &&
+                glyph_box_left(*sorted[k]) - glyph_box_right(*sorted[k - 1]) <= 0.5f * line_size_of(*sorted[k])) {
+                continue;
+            }
+            const std::span<const Glyph* const> cluster(sorted.data() + start, k - start);
+            start = k;
+            std::optional<std::size_t> best;
+            if (is_script_glyphs(cluster)) {
+                float left = glyph_box_left(*cluster.front());
+                float right = glyph_box_right(*cluster.front());
+                float largest = 0.0f;
+                for (const Glyph* g : cluster) {
+                    left = edge_min(left, glyph_box_left(*g));
+                    right = edge_max(right, glyph_box_right(*g));
+                    largest = std::max(largest, g->font_size);
+                }
+                const float y = cluster.front()->matrix[5];
+                float best_d = 0.0f;
+                for (std::size_t j = 0; j < lines.size(); ++j) {
+                    if (j == i || lines[j].size() <= cluster.size()) continue;
+                    const float e = sizes[j];
+                    const float dy = y - baselines[j];
+                    const bool raised = 0.12f * e <= dy && dy <= 0.9f * e;
+                    const bool lowered = 0.08f * e <= -dy && -dy <= 0.6f * e;
+                    if ((!raised && !lowered) || !(largest <= 0.85f * e)) continue;
+                    if (best && !(std::fabs(dy) < best_d)) continue;
+                    if (!fills_hole(lines[j], e, left, right)) continue;
+                    best = j;
+                    best_d = std::fabs(dy);
+                }
+            }
+            if (best) {
+                taken[*best].insert(taken[*best].end(), cluster.begin(), cluster.end());
+                any = true;
+            } else {
+                kept.insert(kept.end(), cluster.begin(), cluster.end());
+            }
+        }
+        if (kept.size() != lines[i].size()) {
+            // The glyphs that stay keep the order they had.
+            GlyphRun rest;
+            for (const Glyph* g : lines[i]) {
+                if (std::find(kept.begin(), kept.end(), g) != kept.end()) rest.push_back(g);
+            }
+            lines[i] = std::move(rest);
+        }
+    }
+    if (!any) return;
+    for (std::size_t j = 0; j < lines.size(); ++j) {
+        lines[j].insert(lines[j].end(), taken[j].begin(), taken[j].end());
+    }
+    std::erase_if(lines, [](const GlyphRun& line) { return line.empty(); });
+}
+
 }  // namespace
 
 std::vector<GlyphRun> group_glyph_lines(std::span<const Glyph> glyphs) {
@@ -172,6 +289,7 @@ std::vector<GlyphRun> group_glyph_lines(std::span<const Glyph> glyphs) {
     std::vector<GlyphRun> page_lines;
     auto end_page = [&]() {
         if (page_lines.empty()) return;
+        fold_scripts_into_holes(page_lines);
         const std::vector<std::vector<float>> gutters = find_page_gutters(page_lines);
         for (std::size_t i = 0; i < page_lines.size(); ++i) {
             for (GlyphRun& run : split_line_runs(std::move(page_lines[i]), gutters[i])) runs.push_back(std::move(run));

@@ -318,6 +318,69 @@ TEST(GroupGlyphLines, NarrowGuttersRecurringOnLinesAreColumnGaps) {
     }
 }
 
+// Reference numbers set as a superscript (ephaptic-coupling.pdf, "synaptic
+// input^16,18,21,22, as" at the foot of its left column) have a baseline of
+// their own, so the walk sets them apart and leaves a hole in their line.
+// Four two-column rows give the gutter; on a fifth row a script of five
+// glyphs of size 5.5 stands after the left column's words and ", as" follows
+// it up to the column's edge. Where the script sits in a hole of the line it
+// goes back into it, and the row is cut at the gutter alone; at the end of
+// the column it leaves no hole and stays a line of its own.
+TEST(GroupGlyphLines, ScriptsInsideALineFillTheHoleTheyLeft) {
+    struct Case {
+        const char* name;
+        float rise;       // of the script's baseline over the row's
+        bool tail;        // ", as" follows the script in the left column
+    } cases[] = {
+        {"a raised reference list inside the line", 3.5f, true},
+        {"a lowered index inside the line", -2.0f, true},
+        {"a raised reference list at the column's end", 3.5f, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<ColumnRow> rows(4);
+        for (std::size_t i = 0; i < rows.size(); ++i) rows[i].baseline = 500 - 11 * static_cast<float>(i);
+        auto [top, expected] = column_page(rows);
+        std::vector<GlyphSpec> specs;
+        for (const Glyph& g : top) specs.push_back({g.unicode, g.bbox[0], g.bbox[2], g.font_size, g.matrix[5]});
+        const float baseline = 456;
+        const std::size_t left_start = specs.size();
+        const std::vector<float> gaps = {2.5f, 3, 2.5f, 6.5f, 3, 2.5f, 3, 2.5f, 3, 2.5f};
+        const float tail_width = c.tail ? 14 : 0;
+        float x = 291 - tail_width - 12.5f - words_width(gaps);
+        add_column_words(specs, 'l', x, gaps, baseline);
+        x += words_width(gaps);
+        for (const char* t : {"1", ",", "2", "\u2013", "3"}) {
+            specs.push_back({t, x, x + 2.5f, 5.5f, baseline + c.rise});
+            x += 2.5f;
+        }
+        if (c.tail) {
+            for (const char* t : {",", " ", "a", "s"}) {
+                const float w = t[0] == ' ' ? 2.0f : 4.0f;
+                specs.push_back({t, x, x + w, kColumnSize, baseline});
+                x += w;
+            }
+        }
+        if (c.tail) specs.push_back({" ", 291, 293, kColumnSize, baseline});
+        std::string left;
+        for (std::size_t i = left_start; i < specs.size(); ++i) left += specs[i].text;
+        const std::size_t right_start = specs.size();
+        add_column_words(specs, 'r', 302, {3, 2.5f, 3, 2.5f, 3, 6.5f, 2.5f, 3, 2.5f, 3, 2.5f, 3}, baseline);
+        std::string right;
+        for (std::size_t i = right_start; i < specs.size(); ++i) right += specs[i].text;
+        if (c.tail) {
+            expected.push_back(left);
+        } else {
+            expected.push_back("1,2\u20133");
+            std::string words = left;
+            words.erase(words.find('1'), std::string("1,2\u20133").size());
+            expected.push_back(words);
+        }
+        expected.push_back(right);
+        std::vector<Glyph> glyphs = make_glyphs(specs);
+        EXPECT_EQ(run_texts(group_glyph_lines(glyphs)), expected) << c.name;
+    }
+}
+
 // The gutter is found page by page: three rows with it on three different
 // pages are three lone rows.
 TEST(GroupGlyphLines, GuttersAreFoundWithinAPage) {
