@@ -412,9 +412,14 @@ void run_post_placement_passes(const pdf::Document& document, const ExtractedDoc
                                state.font_entries, state.replaced_glyph_ids, state.keep_reasons);
     }
     // 4. Paragraphs refit over their full width, then run-in headings and
-    //    the paragraphs they introduce set as one.
+    //    the paragraphs they introduce set as one. In overlay a heading and
+    //    its paragraph are each set between their own source lines; set
+    //    again as one text they would go back onto the source lines.
     refit_paragraph_line_runs(state.page_runs, glyphs, state.glyph_index, state.font_entries);
-    merge_run_in_headings(state.page_runs, glyphs, state.glyph_index, state.font_entries, state.placement_shifts);
+    if (!overlay) {
+        merge_run_in_headings(state.page_runs, glyphs, state.glyph_index, state.font_entries,
+                              state.placement_shifts);
+    }
     // 5. Math extension pieces between replaced glyphs.
     capture_extension_glyphs(glyphs, state.replaced_glyph_ids);
     // 6. The structure pass moves runs (and returns the source glyphs that

@@ -19,6 +19,7 @@
 #include "rewrite/placement/fitted_runs.h"
 #include "rewrite/placement/fitting_stages.h"
 #include "rewrite/placement/formula_slots.h"
+#include "rewrite/placement/interlinear_lines.h"
 #include "rewrite/placement/label_value_lines.h"
 #include "rewrite/placement/line_context.h"
 #include "rewrite/placement/line_split.h"
@@ -118,14 +119,19 @@ std::optional<std::vector<TextRun>> fit_translated_segment(std::span<const Glyph
     }
     if (!marked.text.empty() && !font_holds_every_char(marked.text, font)) return std::nullopt;
     const std::string& t = marked.text;
+    // Set between the source lines, a formula carried into the translation
+    // would still be drawn at its source size and cover the lines around the
+    // gap: such a segment keeps its source, as a formula that cannot be
+    // placed does.
+    const bool carries_formulas = !digit_pairs.empty();
 
     // Stage 3: dispatch.
     if (collect_distinct_page_indices(glyphs).size() > 1) {
-        // Line typesetting sets the lines on the source baselines; in overlay
-        // mode the source stays drawn there, so the two would overprint.
-        if (overlay) return std::nullopt;
+        // In overlay mode the source stays drawn on its baselines: each page's
+        // part is set between its own lines instead.
+        if (overlay && carries_formulas) return std::nullopt;
         return finite_or_none(typeset_segment_lines(glyphs, t, font, skew, context.document().pages, font_resource,
-                                                    ladder, digit_pairs));
+                                                    ladder, digit_pairs, overlay));
     }
     if (!overlay && lines.size() == 1) {
         Runs toc = layout_toc_entry_line(glyphs, lines.front(), t, skew, font, context, font_resource, ladder);
@@ -255,13 +261,50 @@ std::optional<std::vector<TextRun>> fit_translated_segment(std::span<const Glyph
         reserve_width = std::max(callout->body_x - left, 0.0f);
     }
 
-    // Stage 5: fitting.
+    // Stage 5: fitting. In overlay mode a paragraph of several lines is set
+    // between its source lines, which stay drawn: one translated line in the
+    // gap above each source line, at a size that gap can take.
+    bool interlinear = overlay && lines.size() >= 2;
+    std::vector<float> slot_widths;
+    float line_pitch = 0;
+    if (interlinear) {
+        if (carries_formulas) return std::nullopt;
+        // A paragraph that goes on in the next column is set column by
+        // column, each part between its own lines.
+        if (spans_stand_in_separate_columns(spans.spans) &&
+            split_lines_into_columns(lines, widest_size).size() >= 2) {
+            return finite_or_none(typeset_segment_lines(glyphs, t, font, skew, context.document().pages,
+                                                        font_resource, ladder, digit_pairs, true));
+        }
+        std::vector<std::vector<float>> column(1);
+        for (const RewriteLine& line : lines) column.front().push_back(line.baseline);
+        const std::optional<float> step = median_baseline_step(column);
+        if (!step) return std::nullopt;
+        line_pitch = *step;
+        for (const LineArea& span : spans.spans) slot_widths.push_back(std::min(span.right, right) - left);
+    }
     auto fit_in = [&](float box_left, float box_right) {
         return fit_text_in_box(laid_out, font, ladder, reserve, q, scale, std::max(box_right - box_left, q), indent,
                                height, reserve_width, digit_pairs);
     };
     bool centred = false;
-    std::optional<FittedText> fitted = fit_in(left, right);
+    std::optional<FittedText> fitted;
+    auto fit_between_lines = [&]() {
+        // A hanging bullet keeps its place left of the body however small
+        // the text: the first line's indent is the hang itself.
+        const bool fixed_indent = reserve || hang.hanging;
+        const float indent_value = reserve ? reserve_width : hang.hanging ? -hang.indent : indent;
+        const std::optional<InterlinearText> set =
+            flow_interlinear_text(laid_out, slot_widths, interlinear_sizes(line_pitch, q), font, fixed_indent,
+                                  indent_value, digit_pairs);
+        if (set) fitted = FittedText{set->lines, set->font_size, line_pitch, set->first_indent};
+        return set.has_value();
+    };
+    if (interlinear) {
+        if (!fit_between_lines()) return std::nullopt;
+    } else {
+        fitted = fit_in(left, right);
+    }
     if (!fitted) {
         if (const std::optional<InsetBox> inset = centred_block_inset_box(mode, q, page_x0, page_x1, left, right)) {
             left = inset->left;
@@ -284,12 +327,30 @@ std::optional<std::vector<TextRun>> fit_translated_segment(std::span<const Glyph
         }
         if (!fitted) return std::nullopt;
     }
+    // A single line keeps its translation a step above itself, unless that
+    // reaches down into the line above it: then the translation goes in the
+    // gap between the two, as a paragraph's lines do.
+    if (overlay && lines.size() == 1) {
+        if (const std::optional<LineAbove> above =
+                find_line_above(context.line_boxes(page), glyphs, b0, left, right, q)) {
+            const std::vector<float> stepped =
+                overlay_baselines(b0, fitted->font_size, fitted->line_pitch, fitted->lines.size(), page_y1);
+            if (reaches_line_above(stepped, fitted->font_size, *above)) {
+                if (carries_formulas) return std::nullopt;
+                interlinear = true;
+                line_pitch = above->baseline - b0;
+                slot_widths = {right - left};
+                if (!fit_between_lines()) return std::nullopt;
+            }
+        }
+    }
     float font_size = fitted->font_size;
     const float pitch = fitted->line_pitch;
     float first_indent = fitted->first_line_indent;
     const float x = left;
     const float avail = std::max(right - left, q);
-    float first_width = std::max(avail - first_indent, 0.5f * font_size);
+    const float first_box = interlinear ? slot_widths.front() : avail;
+    float first_width = std::max(first_box - first_indent, 0.5f * font_size);
 
     const std::optional<NoteMarkerScale> marker_scale = note_marker_scale(glyphs);
     std::vector<std::uint8_t> flags = marker_scale ? marked.flags : std::vector<std::uint8_t>(marked.flags.size(), 0);
@@ -333,7 +394,17 @@ std::optional<std::vector<TextRun>> fit_translated_segment(std::span<const Glyph
 
     std::vector<float> baselines;
     float first_baseline = b0;
-    if (overlay) {
+    if (interlinear) {
+        std::vector<float> source_baselines;
+        for (const RewriteLine& line : lines) source_baselines.push_back(line.baseline);
+        if (drawn.size() > source_baselines.size()) return std::nullopt;  // a line each, never more
+        for (std::size_t i = 0; i < drawn.size(); ++i) {
+            baselines.push_back(interlinear_baseline(source_baselines[i],
+                                                     baseline_above(source_baselines, i, pitch), pitch, q,
+                                                     font_size, page_y1));
+        }
+        if (!baselines.empty()) first_baseline = baselines.front();
+    } else if (overlay) {
         baselines = overlay_baselines(b0, font_size, pitch, drawn.size(), page_y1);
         if (!baselines.empty()) first_baseline = baselines.front();
     } else if (lines.size() == 1 && drawn.size() >= 2) {
@@ -372,7 +443,14 @@ std::optional<std::vector<TextRun>> fit_translated_segment(std::span<const Glyph
     const std::vector<std::vector<std::uint8_t>> line_flags =
         distribute_marker_flags_to_lines(laid_out, drawn, flags);
 
-    // Stage 7: runs.
+    // Stage 7: runs. A list label drawn between the lines keeps to the size
+    // of the text beside it; at the source's size it would cover the lines.
+    std::optional<ListItemLabel> numbered_label = numbered;
+    std::optional<ListItemLabel> bullet_label = bullet;
+    if (interlinear) {
+        if (numbered_label) numbered_label->size = std::min(numbered_label->size, font_size);
+        if (bullet_label) bullet_label->size = std::min(bullet_label->size, font_size);
+    }
     const FittedRunsInput input{.lines = drawn,
                                 .baselines = baselines,
                                 .line_flags = line_flags,
@@ -383,8 +461,8 @@ std::optional<std::vector<TextRun>> fit_translated_segment(std::span<const Glyph
                                 .first_indent = first_indent,
                                 .marker_scale = marker_scale,
                                 .digit_pairs = digit_pairs,
-                                .numbered = numbered,
-                                .bullet = bullet,
+                                .numbered = numbered_label,
+                                .bullet = bullet_label,
                                 .run_in_label = run_in_text,
                                 .callout_label = callout_text,
                                 .callout = callout,

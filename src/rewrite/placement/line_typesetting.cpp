@@ -18,6 +18,7 @@
 #include "rewrite/geometry/rewrite_lines.h"
 #include "rewrite/placement/bullet_lead_runs.h"
 #include "rewrite/placement/callout_labels.h"
+#include "rewrite/placement/interlinear_lines.h"
 #include "rewrite/placement/label_fit.h"
 #include "rewrite/placement/line_context.h"
 #include "rewrite/placement/note_markers.h"
@@ -167,54 +168,20 @@ std::pair<float, float> page_limits(std::span<const PageInfo> pages, std::uint32
     return {-0.5f, 792.0f};
 }
 
-}  // namespace
-
-std::optional<std::vector<TextRun>> typeset_segment_lines(std::span<const Glyph* const> glyphs, std::string_view text,
-                                                          const SubsetFont& font, float skew,
-                                                          std::span<const PageInfo> pages,
-                                                          std::string_view font_resource, const CjkSizeLadder& ladder,
-                                                          const DigitPairWidthMap& digit_widths) {
-    std::optional<PageBlocks> built = build_page_blocks(glyphs);
-    if (!built || built->slots.size() < 2) return std::nullopt;
-    std::vector<PageLineBlock>& blocks = built->blocks;
-    std::vector<LineSlot>& slots = built->slots;
-
-    // Measures of the whole segment.
-    const float s = median_size(glyphs);
-    std::uint64_t total_lines = 0;
-    for (const LineSlot& slot : slots) total_lines += slot.line_count;
-    const bool bold = all_glyphs_bold(glyphs);
-    const std::uint8_t block_class = classify_heading_block(total_lines, bold, text, s);
-    const HangingIndent hang = detect_bullet_hanging_indent(blocks.front().lines, s);
-
-    // A callout label is set apart only when the source shows one and the
-    // translation opens with its counterpart.
-    std::optional<CalloutLabel> callout = detect_callout_label(built->first_page_lines);
-    std::optional<std::pair<std::string, std::string>> callout_split;
-    if (callout) callout_split = split_callout_label(text);
-    if (!callout_split) callout.reset();
-    const std::string_view body = callout_split ? std::string_view(callout_split->second) : text;
-    const std::u32string body_chars = nonblank_chars(body);
-
-    // First-line indent: in ems of the tried size, or fixed for a callout
-    // body that starts where the source's body did.
-    float indent_ems = block_expansion_factor(total_lines, bold, body, s);
-    if (hang.hanging) {
-        indent_ems = -hang.indent / s;
-        slots.front().width = edge_max(slots.front().width - hang.indent, s);
-    }
-    std::optional<float> fixed_indent;
-    if (callout) {
-        fixed_indent = edge_max(callout->body_x - blocks.front().x0, 0.0f);
-        indent_ems = 0;
-    }
+// Every output line on a source baseline of its block: one size for the
+// segment, searched from the class's start size down to its floor, at which
+// the text flows through the blocks' slots in order.
+std::optional<std::vector<PlacedLineBlock>> place_on_source_lines(
+    const std::vector<PageLineBlock>& blocks, const std::vector<LineSlot>& slots, std::string_view body,
+    const std::u32string& body_chars, const SubsetFont& font, float s, std::uint8_t block_class,
+    const CjkSizeLadder& ladder, const HangingIndent& hang, std::optional<float> fixed_indent, float indent_ems,
+    std::span<const PageInfo> pages, bool franklin, const DigitPairWidthMap& digit_widths, float& size,
+    float& indent) {
     const auto indent_at = [&](float size) { return fixed_indent ? *fixed_indent : indent_ems * size; };
-
     // Size search from the class's start size down to its floor.
     const float start = std::fmax(class_size_scale(block_class, ladder, s) * s, 1.0f);
     const float floor = std::fmin(std::fmax(0.62f * s, 0.78f * start), start);
-    float size = start;
-    float indent = 0;
+    size = start;
     std::vector<std::vector<std::string>> flowed;
     while (true) {
         indent = indent_at(size);
@@ -237,13 +204,7 @@ std::optional<std::vector<TextRun>> typeset_segment_lines(std::span<const Glyph*
     }
     const float f = size;
 
-    const Color color = callout ? callout->body_color : glyphs.front()->fill_color;
-    const std::optional<NoteMarkerScale> marker_scale = note_marker_scale(glyphs);
-    std::vector<std::uint8_t> flags;
-    if (marker_scale) flags = mark_note_markers(body);
-
     // Each page block takes its slot's lines on its own source baselines.
-    const bool franklin = is_plain_franklin_text(glyphs);
     std::vector<PlacedLineBlock> placed;
     for (std::size_t i = 0; i < blocks.size() && i < flowed.size(); ++i) {
         std::vector<std::string>& lines = flowed[i];
@@ -289,6 +250,134 @@ std::optional<std::vector<TextRun>> typeset_segment_lines(std::span<const Glyph*
                                          .x = x,
                                          .width = slots[i].width});
     }
+
+    return placed;
+}
+
+// Overlay output: the translation set between the source lines of each
+// block, one line in the gap above each source line, at one size for the
+// whole segment; none when the text does not fit between the lines or a line
+// would leave its page.
+std::optional<std::vector<PlacedLineBlock>> place_between_lines(const std::vector<PageLineBlock>& blocks,
+                                                                std::string_view body, const SubsetFont& font,
+                                                                float s, const HangingIndent& hang,
+                                                                std::optional<float> fixed_indent, float indent_ems,
+                                                                std::span<const PageInfo> pages,
+                                                                const DigitPairWidthMap& digit_widths,
+                                                                float& size, float& indent) {
+    std::vector<std::vector<float>> columns;
+    for (const PageLineBlock& block : blocks) {
+        std::vector<float>& baselines = columns.emplace_back();
+        for (const RewriteLine& line : block.lines) baselines.push_back(line.baseline);
+    }
+    const std::optional<float> step = median_baseline_step(columns);
+    if (!step) return std::nullopt;
+    const float pitch = *step;
+
+    // One slot per source line, from its block's left edge (the first
+    // block's past the hanging bullet) to the line's end.
+    const auto block_x = [&](std::size_t b) {
+        return blocks[b].x0 + (hang.hanging && b == 0 ? hang.indent : 0.0f);
+    };
+    std::vector<float> widths;
+    for (std::size_t b = 0; b < blocks.size(); ++b) {
+        for (const RewriteLine& line : blocks[b].lines) widths.push_back(line_right(line, s) - block_x(b));
+    }
+    const bool fixed = fixed_indent || hang.hanging;
+    const float indent_value = fixed_indent ? *fixed_indent : hang.hanging ? -hang.indent : indent_ems;
+    const std::optional<InterlinearText> set = flow_interlinear_text(
+        body, widths, interlinear_sizes(pitch, s), font, fixed, indent_value, digit_widths);
+    if (!set) return std::nullopt;
+    size = set->font_size;
+    indent = set->first_indent;
+
+    std::vector<PlacedLineBlock> placed;
+    std::size_t k = 0;
+    for (std::size_t b = 0; b < blocks.size() && k < set->lines.size(); ++b) {
+        const PageLineBlock& block = blocks[b];
+        const auto [lo, hi] = page_limits(pages, block.page_index);
+        PlacedLineBlock out;
+        out.page_index = block.page_index;
+        out.x = block_x(b);
+        const std::vector<float>& baselines = columns[b];
+        for (std::size_t j = 0; j < baselines.size() && k < set->lines.size(); ++j, ++k) {
+            const float y = interlinear_baseline(baselines[j], baseline_above(baselines, j, pitch), pitch, s, size,
+                                                 hi);
+            if (!(lo <= y) || !(y <= hi)) return std::nullopt;
+            out.baselines.push_back(y);
+            out.lines.push_back(set->lines[k]);
+            out.width = std::fmax(out.width, widths[k]);
+        }
+        placed.push_back(std::move(out));
+    }
+    return placed;
+}
+
+}  // namespace
+
+std::optional<std::vector<TextRun>> typeset_segment_lines(std::span<const Glyph* const> glyphs, std::string_view text,
+                                                          const SubsetFont& font, float skew,
+                                                          std::span<const PageInfo> pages,
+                                                          std::string_view font_resource, const CjkSizeLadder& ladder,
+                                                          const DigitPairWidthMap& digit_widths,
+                                                          bool interlinear) {
+    std::optional<PageBlocks> built = build_page_blocks(glyphs);
+    if (!built || built->slots.size() < 2) return std::nullopt;
+    std::vector<PageLineBlock>& blocks = built->blocks;
+    std::vector<LineSlot>& slots = built->slots;
+
+    // Measures of the whole segment.
+    const float s = median_size(glyphs);
+    std::uint64_t total_lines = 0;
+    for (const LineSlot& slot : slots) total_lines += slot.line_count;
+    const bool bold = all_glyphs_bold(glyphs);
+    const std::uint8_t block_class = classify_heading_block(total_lines, bold, text, s);
+    const HangingIndent hang = detect_bullet_hanging_indent(blocks.front().lines, s);
+
+    // A callout label is set apart only when the source shows one and the
+    // translation opens with its counterpart.
+    std::optional<CalloutLabel> callout = detect_callout_label(built->first_page_lines);
+    std::optional<std::pair<std::string, std::string>> callout_split;
+    if (callout) callout_split = split_callout_label(text);
+    if (!callout_split) callout.reset();
+    const std::string_view body = callout_split ? std::string_view(callout_split->second) : text;
+    const std::u32string body_chars = nonblank_chars(body);
+
+    // First-line indent: in ems of the tried size, or fixed for a callout
+    // body that starts where the source's body did.
+    float indent_ems = block_expansion_factor(total_lines, bold, body, s);
+    if (hang.hanging) {
+        indent_ems = -hang.indent / s;
+        slots.front().width = edge_max(slots.front().width - hang.indent, s);
+    }
+    std::optional<float> fixed_indent;
+    if (callout) {
+        fixed_indent = edge_max(callout->body_x - blocks.front().x0, 0.0f);
+        indent_ems = 0;
+    }
+
+    std::vector<PlacedLineBlock> placed;
+    float size = 0;
+    float indent = 0;
+    if (interlinear) {
+        std::optional<std::vector<PlacedLineBlock>> between =
+            place_between_lines(blocks, body, font, s, hang, fixed_indent, indent_ems, pages, digit_widths, size,
+                                indent);
+        if (!between) return std::nullopt;
+        placed = std::move(*between);
+    } else {
+        std::optional<std::vector<PlacedLineBlock>> on_lines =
+            place_on_source_lines(blocks, slots, body, body_chars, font, s, block_class, ladder, hang, fixed_indent,
+                                  indent_ems, pages, is_plain_franklin_text(glyphs), digit_widths, size, indent);
+        if (!on_lines) return std::nullopt;
+        placed = std::move(*on_lines);
+    }
+    const float f = size;
+
+    const Color color = callout ? callout->body_color : glyphs.front()->fill_color;
+    const std::optional<NoteMarkerScale> marker_scale = note_marker_scale(glyphs);
+    std::vector<std::uint8_t> flags;
+    if (marker_scale) flags = mark_note_markers(body);
 
     // One run per output line.
     std::vector<std::string> all_lines;
@@ -360,15 +449,18 @@ std::optional<std::vector<TextRun>> typeset_segment_lines(std::span<const Glyph*
 
     // Source glyphs that no run covers are drawn again in the body's colour;
     // none where flowed lines were kept as they are (a hanging block, a wide
-    // body block): there the runs stand for the whole source.
-    const std::optional<BulletColors> colors = bullet_and_body_colors(blocks.front().lines);
-    bool exclude_all = hang.hanging;
-    for (std::size_t i = 0; i < blocks.size() && !exclude_all; ++i) {
-        exclude_all = block_class == 0 && blocks[i].lines.size() >= 2 && slots[i].width >= 16.0f * s;
+    // body block): there the runs stand for the whole source. Set between
+    // the lines, the source itself stays drawn.
+    if (!interlinear) {
+        const std::optional<BulletColors> colors = bullet_and_body_colors(blocks.front().lines);
+        bool exclude_all = hang.hanging;
+        for (std::size_t i = 0; i < blocks.size() && !exclude_all; ++i) {
+            exclude_all = block_class == 0 && blocks[i].lines.size() >= 2 && slots[i].width >= 16.0f * s;
+        }
+        const std::vector<std::uint32_t> excluded = exclude_all ? source_ids : std::vector<std::uint32_t>{};
+        redraw_uncovered_glyph_chunks(runs, glyphs, font, font_resource, skew, colors ? colors->body_color : color,
+                                      source_ids, excluded);
     }
-    const std::vector<std::uint32_t> excluded = exclude_all ? source_ids : std::vector<std::uint32_t>{};
-    redraw_uncovered_glyph_chunks(runs, glyphs, font, font_resource, skew, colors ? colors->body_color : color,
-                                  source_ids, excluded);
 
     // A content stream cannot carry a NaN or an infinity: such a run never
     // leaves here, and the segment keeps its source instead.

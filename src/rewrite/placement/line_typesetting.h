@@ -27,11 +27,14 @@ std::vector<std::vector<RewriteLine>> split_lines_into_columns(std::vector<Rewri
 // more columns of a page, or none when the translation cannot be set in the
 // source's lines (a column gap in a line, fewer than two blocks with lines, no size that lets it flow, a line
 // off its page, a number that is not finite), so that the segment keeps its
-// source text. Reads only y0 and y1 of the pages' media boxes.
+// source text. Reads only y0 and y1 of the pages' media boxes. With
+// `interlinear` (overlay output, where the source stays drawn) each line goes
+// in the gap above one source line of its block instead of on it.
 std::optional<std::vector<TextRun>> typeset_segment_lines(std::span<const Glyph* const> glyphs, std::string_view text,
                                                           const SubsetFont& font, float skew,
                                                           std::span<const PageInfo> pages,
                                                           std::string_view font_resource, const CjkSizeLadder& ladder,
-                                                          const DigitPairWidthMap& digit_widths);
+                                                          const DigitPairWidthMap& digit_widths,
+                                                          bool interlinear = false);
 
 }  // namespace zvk::rewrite

@@ -325,6 +325,51 @@ TEST(RunPostPlacementPasses, OverlayRedrawsOnlyCarriedFormulas) {
     }
 }
 
+// A bold run-in heading and its paragraph, placed one after the other on
+// their line. Outside overlay the two are set again as one text; in overlay
+// each was set between its own source lines, and set again on the source
+// lines they would cover them.
+TEST(RunPostPlacementPasses, OverlayLeavesRunInHeadingsWhereTheyWereSet) {
+    for (const bool overlay : {false, true}) {
+        SCOPED_TRACE(overlay);
+        test_support::Extracted x = test_support::extract_pdf(test_support::pdf_with_pages(
+            {"/Resources << /Font << /F1 5 0 R /F2 6 0 R >> >> /Contents 4 0 R"},
+            {zvk::test::pdf_stream("", "BT /F2 10 Tf 72 700 Td (Proof.) Tj ET "
+                                       "BT /F1 10 Tf 110 700 Td (abcdefghijkl abcdefghijkl) Tj ET"),
+             "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >>",
+             "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Bold >>"}));
+        const std::vector<std::uint32_t> heading = test_support::word_ids(x.extracted, "Proof.");
+        const std::vector<std::uint32_t> body = test_support::word_ids(x.extracted, "abcdefghijkl abcdefghijkl");
+        ASSERT_FALSE(heading.empty());
+        ASSERT_FALSE(body.empty());
+        RewriteState state;
+        state.glyph_index = x.index;
+        state.operator_map = x.operators;
+        state.font_entries = entries();
+        state.page_runs = {run_at("中文", 72, 706), run_at("中文字中文字中文字", 110, 706)};
+        state.page_runs[0].source_glyph_ids = heading;
+        state.page_runs[1].source_glyph_ids = body;
+        const std::vector<TextRun> placed = state.page_runs;
+        run_post_placement_passes(*x.doc, x.extracted, overlay, state);
+        std::vector<std::uint32_t> both = heading;
+        both.insert(both.end(), body.begin(), body.end());
+        std::sort(both.begin(), both.end());
+        const bool merged = std::any_of(state.page_runs.begin(), state.page_runs.end(), [&](const TextRun& r) {
+            std::vector<std::uint32_t> ids = r.source_glyph_ids;
+            std::sort(ids.begin(), ids.end());
+            return ids == both;
+        });
+        EXPECT_EQ(merged, !overlay);
+        if (!overlay) continue;
+        ASSERT_EQ(state.page_runs.size(), placed.size());
+        for (std::size_t i = 0; i < placed.size(); ++i) {
+            EXPECT_EQ(state.page_runs[i].text, placed[i].text) << i;
+            EXPECT_EQ(state.page_runs[i].x, placed[i].x) << i;
+            EXPECT_EQ(state.page_runs[i].baseline, placed[i].baseline) << i;
+        }
+    }
+}
+
 // A heading and a paragraph as overlay sets them, each translation a step of
 // 1.2 sizes above its own first line: the steps differ, so the gap between
 // the translations is not the source's. The structure pass would close that

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/utf8.h"
 #include "rewrite/placement/fitting_fixture.h"
 #include "rewrite/placement/placement_fixture.h"
 
@@ -43,6 +44,18 @@ struct Page {
     }
 };
 
+// n ideographs of the fitting font, in turn.
+std::string ideographs(std::size_t n) {
+    std::string out;
+    for (std::size_t i = 0; i < n; ++i) append_utf8(out, test::kFittingCjk[i % 10]);
+    return out;
+}
+
+// A line of 21 source glyphs at size 10 from x 72 to 187.
+void write_line(Page& page, float baseline, std::uint32_t on_page = 0) {
+    page.glyphs.write("abcdefghij abcdefghij", 72, baseline, 10, on_page);
+}
+
 float run_end(const TextRun& run) {
     float end = run.x;
     for (const float a : run.advances) end += a;
@@ -74,6 +87,125 @@ TEST(FitTranslatedSegment, OverlaySetsTheLineBetweenTheSourceLines) {
         EXPECT_EQ(run.text, kThree);
         EXPECT_EQ(run.source_glyph_ids, (std::vector<std::uint32_t>{0, 1, 2, 3, 4, 5, 6, 7}));
         EXPECT_EQ(run.font_resource, "ZVK0");
+    }
+}
+
+// Overlay keeps the source drawn: a paragraph's translation goes between its
+// lines, one line in the gap above each source line, the ideographs (0.12 F
+// below to 0.88 F above the baseline) centred between the source line's
+// lower-case top (B + 5) and the foot of the line above (its baseline − 2.2;
+// a line one pitch up over the first), at the largest size from half the
+// pitch down to 0.3 of it (not below 4) that lets the text go over the lines.
+// Setting the lines one step above the first, one pitch apart, put every
+// line after the first onto a source line.
+TEST(FitTranslatedSegment, OverlaySetsAParagraphInTheGapsAboveItsLines) {
+    struct Case {
+        const char* name;
+        int lines;
+        float leading;
+        float top;  // B0
+        std::size_t chars;
+        std::optional<float> size;
+        std::vector<float> baselines;
+    };
+    const std::vector<Case> cases = {
+        // 12 pt leading: F = 6, each baseline B + 7.4 − 0.38 × 6.
+        {"two lines at 12 pt", 2, 12, 700, 30, 6, {705.12f, 693.12f}},
+        {"five lines at 12 pt", 5, 12, 700, 80, 6, {705.12f, 693.12f, 681.12f, 669.12f, 657.12f}},
+        // 10 pt leading: F = 5, each baseline B + 6.4 − 0.38 × 5.
+        {"two lines at 10 pt", 2, 10, 700, 30, 5, {704.5f, 694.5f}},
+        {"five lines at 10 pt", 5, 10, 700, 100, 5, {704.5f, 694.5f, 684.5f, 674.5f, 664.5f}},
+        // Two lines at the 4-point floor take 26 + 28 ideographs.
+        {"too long for the floor", 2, 12, 700, 60, std::nullopt, {}},
+        // 45 ideographs: 21 + 23 at 5, 22 + 24 at 4.75 (B + 7.4 − 0.38 × 4.75).
+        {"shrunk to fit", 2, 12, 700, 45, 4.75f, {705.595f, 693.595f}},
+        // The gap over the first line reaches past the page top at 792: the
+        // line stays on the page, 0.88 F below its top.
+        {"near the page top", 2, 12, 780, 30, 6, {785.12f, 773.12f}},
+        {"at the page top", 2, 12, 784, 30, 6, {786.72f, 777.12f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Page page;
+        for (int i = 0; i < c.lines; ++i) write_line(page, c.top - static_cast<float>(i) * c.leading);
+        const auto runs = page.fit(ideographs(c.chars), true);
+        EXPECT_EQ(runs.has_value(), c.size.has_value());
+        if (!runs || !c.size) continue;
+        EXPECT_EQ(runs->size(), c.baselines.size());
+        if (runs->size() != c.baselines.size()) continue;
+        std::string set;
+        for (std::size_t i = 0; i < runs->size(); ++i) {
+            const TextRun& run = (*runs)[i];
+            EXPECT_NEAR(run.baseline, c.baselines[i], 1e-3f) << i;
+            EXPECT_FLOAT_EQ(run.font_size, *c.size) << i;
+            EXPECT_LE(run.baseline + 0.88f * run.font_size, 792.0f) << i;
+            EXPECT_LE(run_end(run), 187.5f) << i;  // over its source line
+            set += run.text;
+        }
+        EXPECT_EQ(set, ideographs(c.chars));
+    }
+}
+
+// A single line with another right above it: a step of 1.2 sizes up would
+// reach that line, so the translation goes in the gap between the two as a
+// paragraph's line does (the pitch being their distance). With the line
+// above far enough, or beside it, the step stays.
+TEST(FitTranslatedSegment, OverlaySetsALineUnderAnotherInTheGapBetween) {
+    struct Case {
+        const char* name;
+        float above_x;
+        float above_y;
+        float baseline;
+        float size;
+    };
+    const Case cases[] = {
+        {"a line 12 above", 72, 712, 705.12f, 6},
+        {"a line 30 above: its foot at 727.8 is clear of 712 + 8.8", 72, 730, 712, 10},
+        {"a line 12 above, beside it", 300, 712, 712, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Page page;
+        page.glyphs.write("abcdefgh", 72, 700);
+        page.segment_count = page.glyphs.glyphs.size();
+        page.glyphs.write("abcdefghij abcdefghij", c.above_x, c.above_y);
+        const auto runs = page.fit(kThree, true);
+        EXPECT_TRUE(runs);
+        if (!runs) continue;
+        EXPECT_EQ(runs->size(), 1u);
+        EXPECT_NEAR(runs->front().baseline, c.baseline, 1e-3f);
+        EXPECT_FLOAT_EQ(runs->front().font_size, c.size);
+        EXPECT_EQ(runs->front().text, kThree);
+    }
+}
+
+// A formula carried into a translation set between the lines would be drawn
+// at its source size over them: in overlay the paragraph keeps its source,
+// as when its formula cannot be placed. Replacing the source it is placed.
+TEST(FitTranslatedSegment, OverlayLeavesAParagraphCarryingAFormulaInItsSource) {
+    struct Case {
+        const char* name;
+        std::string text;
+        bool overlay;
+        bool fits;
+    };
+    const Case cases[] = {
+        {"formula, overlay", ideographs(4) + "⟦" "0" "⟧", true, false},
+        {"no formula, overlay", ideographs(4), true, true},
+        {"formula, replacing", ideographs(4) + "⟦" "0" "⟧", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Page page;
+        // Body text with an exponent 2n (a 7-point math font, raised 4) after
+        // its x: formula group 0.
+        page.glyphs.write("abcdefghij ", 72, 700);
+        page.glyphs.add("x", 135, 700);
+        page.glyphs.add("2", 146, 704, 7).font_name = "CMMI7";
+        page.glyphs.add("n", 150, 704, 7).font_name = "CMMI7";
+        page.glyphs.write(" abcdefgh", 160, 700);
+        write_line(page, 688);
+        EXPECT_EQ(page.fit(c.text, c.overlay).has_value(), c.fits);
     }
 }
 
@@ -213,14 +345,16 @@ TEST(FitTranslatedSegment, RoomForAnEnvironmentLabelBeforeTheFirstLine) {
 
 // A paragraph over a page break goes whole to line typesetting, which sets
 // it on the source baselines of both pages. In overlay mode the source stays
-// drawn there, so the two would overprint: no runs.
+// drawn there and the translation goes between the lines of each page; with
+// one line on each there is no line step to size it by, and on one page two
+// lines 600 apart are no paragraph's leading: no runs.
 TEST(FitTranslatedSegment, ASegmentOnTwoPagesIsTypesetUnlessOverlay) {
     struct Case {
         bool two_pages;
         bool overlay;
         bool fits;
     };
-    const Case cases[] = {{true, false, true}, {true, true, false}, {false, true, true}};
+    const Case cases[] = {{true, false, true}, {true, true, false}, {false, true, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.two_pages << c.overlay);
         Page page;
@@ -238,6 +372,33 @@ TEST(FitTranslatedSegment, ASegmentOnTwoPagesIsTypesetUnlessOverlay) {
         EXPECT_EQ((*runs)[1].page_index, 1u);
         EXPECT_EQ((*runs)[1].baseline, 700);
     }
+}
+
+// Overlay over a page break: each line of the translation in the gap above
+// a source line, on that line's page (12 pt leading: F = 6, baselines
+// B + 5.12).
+TEST(FitTranslatedSegment, OverlaySetsAParagraphOverAPageBreakBetweenTheLinesOfEachPage) {
+    Page page;
+    write_line(page, 100, 0);
+    write_line(page, 88, 0);
+    write_line(page, 700, 1);
+    write_line(page, 688, 1);
+    page.pages = 2;
+    const auto runs = page.fit(ideographs(60), true);
+    ASSERT_TRUE(runs);
+    ASSERT_EQ(runs->size(), 4u);
+    const std::uint32_t pages[] = {0, 0, 1, 1};
+    const float baselines[] = {105.12f, 93.12f, 705.12f, 693.12f};
+    std::string set;
+    for (std::size_t i = 0; i < 4; ++i) {
+        const TextRun& run = (*runs)[i];
+        EXPECT_EQ(run.page_index, pages[i]) << i;
+        EXPECT_NEAR(run.baseline, baselines[i], 1e-3f) << i;
+        EXPECT_FLOAT_EQ(run.font_size, 6) << i;
+        EXPECT_LE(run_end(run), 187.5f) << i;
+        set += run.text;
+    }
+    EXPECT_EQ(set, ideographs(60));
 }
 
 // The foot of the left column and the head of the right one, one page: set
@@ -262,6 +423,30 @@ TEST(FitTranslatedSegment, AParagraphGoingOnInTheNextColumnIsSetInBoth) {
         EXPECT_LT(run_end(run), left ? 300.0f : 560.0f) << run.baseline;  // inside its own column
     }
     EXPECT_EQ(set, text);
+}
+
+// The same in overlay: each column's part between its own lines, in the
+// gap above each (B + 5.12 at F = 6) and inside that column.
+TEST(FitTranslatedSegment, OverlaySetsAParagraphGoingOnInTheNextColumnBetweenTheLinesOfEach) {
+    Page page;
+    page.glyphs.write("abcdefghij klmnopqrst", 72, 100, 10, 0);
+    page.glyphs.write("abcdefghij klmnopqrst", 72, 88, 10, 0);
+    page.glyphs.write("abcdefghij klmnopqrst", 320, 700, 10, 0);
+    page.glyphs.write("abcdefghij klmnopqrst", 320, 688, 10, 0);
+    const auto runs = page.fit(ideographs(60), true);
+    ASSERT_TRUE(runs);
+    ASSERT_EQ(runs->size(), 4u);
+    const float baselines[] = {105.12f, 93.12f, 705.12f, 693.12f};
+    std::string set;
+    for (std::size_t i = 0; i < 4; ++i) {
+        const TextRun& run = (*runs)[i];
+        const bool left = i < 2;
+        EXPECT_NEAR(run.baseline, baselines[i], 1e-3f) << i;
+        EXPECT_GE(run.x, left ? 72.0f : 320.0f) << i;
+        EXPECT_LE(run_end(run), left ? 187.5f : 435.5f) << i;
+        set += run.text;
+    }
+    EXPECT_EQ(set, ideographs(60));
 }
 
 TEST(FitTranslatedSegment, NonFiniteSourceGeometryGivesNoRuns) {
@@ -308,27 +493,35 @@ TEST(FitTranslatedSegment, ABigQuoteIsRedrawnAtItsSourcePlaceOrTheFitFails) {
 
 // "1. ..." over two lines, the second starting under the body at 86: the
 // number stays a run of its own at its source place and the translation,
-// its own number taken off, hangs at the body's edge.
+// its own number taken off, hangs at the body's edge. In overlay the number
+// goes with the first line between the source lines, at that line's size
+// (half the 14-point pitch): at its source size it would cover them.
 TEST(FitTranslatedSegment, ANumberedItemKeepsItsLabelAndHangsItsBody) {
-    Page page;
-    page.glyphs.add("1", 72, 700);
-    page.glyphs.add(".", 77, 700);
-    page.glyphs.write("abcdefghijklmnopqr", 86, 700);
-    page.glyphs.write("abcdefghijklmnopqr", 86, 686);
-    const std::string body = "\u4E00\u4E8C\u4E09\u56DB\u4E94\u516D\u4E03\u516B\u4E5D\u5341\u4E00\u4E8C";
-    const auto runs = page.fit("1. " + body);
-    ASSERT_TRUE(runs);
-    ASSERT_GE(runs->size(), 2u);
-    EXPECT_EQ(runs->front().text, "1.");
-    EXPECT_EQ(runs->front().x, 72);
-    EXPECT_EQ(runs->front().baseline, 700);
-    EXPECT_EQ(runs->front().font_size, 10);
-    std::string drawn;
-    for (std::size_t i = 1; i < runs->size(); ++i) {
-        EXPECT_EQ((*runs)[i].x, 86) << i;
-        drawn += (*runs)[i].text;
+    for (const bool overlay : {false, true}) {
+        SCOPED_TRACE(overlay);
+        Page page;
+        page.glyphs.add("1", 72, 700);
+        page.glyphs.add(".", 77, 700);
+        page.glyphs.write("abcdefghijklmnopqr", 86, 700);
+        page.glyphs.write("abcdefghijklmnopqr", 86, 686);
+        const std::string body = "\u4E00\u4E8C\u4E09\u56DB\u4E94\u516D\u4E03\u516B\u4E5D\u5341\u4E00\u4E8C";
+        const auto runs = page.fit("1. " + body, overlay);
+        ASSERT_TRUE(runs);
+        ASSERT_GE(runs->size(), 2u);
+        EXPECT_EQ(runs->front().text, "1.");
+        EXPECT_EQ(runs->front().x, 72);
+        EXPECT_EQ(runs->front().baseline, overlay ? (*runs)[1].baseline : 700);
+        if (overlay) {
+            EXPECT_GT(runs->front().baseline, 700);
+        }
+        EXPECT_EQ(runs->front().font_size, overlay ? 7 : 10);
+        std::string drawn;
+        for (std::size_t i = 1; i < runs->size(); ++i) {
+            EXPECT_EQ((*runs)[i].x, 86) << i;
+            drawn += (*runs)[i].text;
+        }
+        EXPECT_EQ(drawn, body);
     }
-    EXPECT_EQ(drawn, body);
 }
 
 // A translation of nothing but the quote marks loses them all to the quote

@@ -1,0 +1,130 @@
+#include "rewrite/placement/interlinear_lines.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "layout/slots.h"
+#include "rewrite/geometry/measures.h"
+#include "rewrite/placement/text_run.h"
+
+namespace zvk::rewrite {
+
+namespace {
+
+// The translation starts at about half the line pitch: the gap between two
+// lines of body text is about that high once their ascenders and
+// descenders are counted.
+constexpr float kStartPitchShare = 0.5f;
+// Below 0.3 of the pitch, or 4 points, a Chinese line is no longer read
+// comfortably; the English then stands alone.
+constexpr float kFloorPitchShare = 0.3f;
+constexpr float kLeastSize = 4.0f;
+constexpr float kSizeStep = 0.25f;
+
+// Where the ink of an ideograph lies about its baseline, in ems, and where the
+// source's lower-case letters reach above theirs and its descenders below,
+// in body sizes.
+constexpr float kIdeographBottom = 0.12f;
+constexpr float kIdeographTop = 0.88f;
+constexpr float kLowerCaseTop = 0.5f;
+constexpr float kDescender = 0.22f;
+
+// A box rising less than this over a line is a script of the line itself.
+constexpr float kScriptRise = 0.6f;
+
+// A line further above than this is no neighbour: another column, or space
+// left for a display formula between the two.
+constexpr float kNeighbourPitches = 1.5f;
+
+}  // namespace
+
+std::optional<float> median_baseline_step(std::span<const std::vector<float>> columns) {
+    std::vector<float> steps;
+    for (const std::vector<float>& baselines : columns) {
+        for (std::size_t i = 1; i < baselines.size(); ++i) {
+            const float step = baselines[i - 1] - baselines[i];
+            if (std::isfinite(step) && step > 0) steps.push_back(step);
+        }
+    }
+    if (steps.empty()) return std::nullopt;
+    return upper_median(steps);
+}
+
+std::vector<float> interlinear_sizes(float pitch, float body_size) {
+    std::vector<float> sizes;
+    if (!std::isfinite(pitch) || !std::isfinite(body_size)) return sizes;
+    const float start = std::min(kStartPitchShare * pitch, body_size);
+    const float floor = std::max(kFloorPitchShare * pitch, kLeastSize);
+    if (!(start >= floor)) return sizes;
+    for (float s = start; s > floor; s -= kSizeStep) sizes.push_back(s);
+    sizes.push_back(floor);
+    return sizes;
+}
+
+std::optional<float> baseline_above(std::span<const float> baselines, std::size_t i, float pitch) {
+    if (i == 0 || i >= baselines.size()) return std::nullopt;
+    const float step = baselines[i - 1] - baselines[i];
+    if (step > 0 && step <= kNeighbourPitches * pitch) return baselines[i - 1];
+    return std::nullopt;
+}
+
+float interlinear_baseline(float baseline, std::optional<float> above, float pitch, float body_size,
+                           float font_size, float page_top) {
+    const float line_above = above ? *above : baseline + pitch;
+    const float gap_bottom = baseline + kLowerCaseTop * body_size;
+    const float gap_top = line_above - kDescender * body_size;
+    const float ink_middle = 0.5f * (kIdeographTop - kIdeographBottom) * font_size;
+    float y = 0.5f * (gap_bottom + gap_top) - ink_middle;
+    if (y + kIdeographTop * font_size > page_top) y = page_top - kIdeographTop * font_size;
+    return y;
+}
+
+std::optional<LineAbove> find_line_above(std::span<const GlyphLineBox> boxes, std::span<const Glyph* const> segment,
+                                         float baseline, float left, float right, float body_size) {
+    std::vector<std::uint32_t> sorted = collect_glyph_ids(segment);
+    std::sort(sorted.begin(), sorted.end());
+    const float lowest = baseline + kScriptRise * body_size;
+    std::optional<LineAbove> found;
+    for (const GlyphLineBox& box : boxes) {
+        if (!(box.baseline > lowest) || !(box.x1 >= left) || !(box.x0 <= right)) continue;
+        if (found && !(box.baseline < found->baseline)) continue;
+        const bool own = std::any_of(box.glyphs.begin(), box.glyphs.end(), [&](const Glyph* g) {
+            return std::binary_search(sorted.begin(), sorted.end(), g->id);
+        });
+        if (!own) found = LineAbove{box.baseline, box.size};
+    }
+    return found;
+}
+
+bool reaches_line_above(std::span<const float> baselines, float font_size, const LineAbove& above) {
+    const float foot = above.baseline - kDescender * above.size;
+    return std::any_of(baselines.begin(), baselines.end(),
+                       [&](float y) { return y + kIdeographTop * font_size > foot; });
+}
+
+std::optional<InterlinearText> flow_interlinear_text(std::string_view text, std::span<const float> widths,
+                                                     std::span<const float> sizes, const SubsetFont& font,
+                                                     bool fixed_indent, float indent,
+                                                     const DigitPairWidthMap& digit_pairs) {
+    if (widths.empty()) return std::nullopt;
+    std::vector<LineSlot> slots;
+    slots.reserve(widths.size());
+    for (const float w : widths) slots.push_back(LineSlot{.line_count = 1, .width = w});
+    for (const float size : sizes) {
+        const float first_indent = fixed_indent ? indent : indent * size;
+        const auto flowed = flow_text_into_slots(text, slots, font, size, first_indent, false, digit_pairs);
+        if (!flowed) continue;
+        InterlinearText out;
+        out.font_size = size;
+        out.first_indent = first_indent;
+        for (const std::vector<std::string>& slot : *flowed) {
+            if (slot.empty()) break;
+            out.lines.push_back(slot.front());
+        }
+        if (out.lines.empty()) continue;
+        return out;
+    }
+    return std::nullopt;
+}
+
+}  // namespace zvk::rewrite
