@@ -80,6 +80,13 @@ inline Glyph unmapped_symbol(float x0, float x1, float baseline, float size, std
     return g;
 }
 
+// Brackets without text against the formula of the placeholder fixtures
+// (196..203.5 on 704, 7 pt), and a third symbol well apart: ids 100 to 102.
+inline std::vector<Glyph> brackets_around_formula() {
+    return {unmapped_symbol(192.5f, 196, 704, 7, 100), unmapped_symbol(203.5f, 207, 704, 7, 101),
+            unmapped_symbol(230, 233.5f, 704, 7, 102)};
+}
+
 // Units per em 1000: ASCII characters 500 units wide, everything else 1000.
 inline font::SubsetFont make_font(const std::u32string& characters) {
     font::SubsetFont font;

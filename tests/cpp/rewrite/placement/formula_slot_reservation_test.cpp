@@ -96,9 +96,7 @@ TEST(FormulaSlotReservation, SymbolsTouchingTheFormulaWidenItsSlot) {
     // Brackets without text against the 2 (from 196) and the n (box to
     // 203.5), on the formula's baseline and at its size; a third stands well
     // apart and is no part of it.
-    const std::vector<Glyph> symbols = {test::unmapped_symbol(192.5f, 196, 704, 7, 100),
-                                        test::unmapped_symbol(203.5f, 207, 704, 7, 101),
-                                        test::unmapped_symbol(230, 233.5f, 704, 7, 102)};
+    const std::vector<Glyph> symbols = test::brackets_around_formula();
     const std::vector<const Glyph*> refs = zvk::test::refs(symbols);
     struct Case {
         const char* name;

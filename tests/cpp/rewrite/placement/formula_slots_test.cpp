@@ -147,9 +147,7 @@ TEST(FormulaSlots, SymbolsTouchingTheFormulaMoveWithIt) {
     // Brackets without text against the formula (196..203.5 on 704, 7 pt)
     // and one well apart. The group keeps its ids and number; the brackets
     // follow its ids in the move, and the slot starts at the left bracket.
-    const std::vector<Glyph> symbols = {test::unmapped_symbol(192.5f, 196, 704, 7, 100),
-                                        test::unmapped_symbol(203.5f, 207, 704, 7, 101),
-                                        test::unmapped_symbol(230, 233.5f, 704, 7, 102)};
+    const std::vector<Glyph> symbols = test::brackets_around_formula();
     const std::vector<const Glyph*> refs = zvk::test::refs(symbols);
     struct Case {
         const char* name;
