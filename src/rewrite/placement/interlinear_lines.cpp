@@ -21,13 +21,17 @@ constexpr float kFloorPitchShare = 0.3f;
 constexpr float kLeastSize = 4.0f;
 constexpr float kSizeStep = 0.25f;
 
-// Where the ink of an ideograph lies about its baseline, in ems, and where the
-// source's lower-case letters reach above theirs and its descenders below,
-// in body sizes.
+// Where the ink of an ideograph lies about its baseline, in ems; where the
+// source's descenders reach below its baseline, in body sizes; and the foot
+// of the room above a source line, just under the tops of its capitals and
+// ascenders. The room reaches up to the baseline of the line above: at
+// ordinary leading an ideograph cannot clear both lines, and it had better
+// touch the few descenders of the line above than the lower-case letters of
+// its own line, which every word has.
 constexpr float kIdeographBottom = 0.12f;
 constexpr float kIdeographTop = 0.88f;
-constexpr float kLowerCaseTop = 0.5f;
 constexpr float kDescender = 0.22f;
+constexpr float kRoomFoot = 0.6f;
 
 // A box rising less than this over a line is a script of the line itself.
 constexpr float kScriptRise = 0.6f;
@@ -71,8 +75,8 @@ std::optional<float> baseline_above(std::span<const float> baselines, std::size_
 float interlinear_baseline(float baseline, std::optional<float> above, float pitch, float body_size,
                            float font_size, float page_top) {
     const float line_above = above ? *above : baseline + pitch;
-    const float gap_bottom = baseline + kLowerCaseTop * body_size;
-    const float gap_top = line_above - kDescender * body_size;
+    const float gap_bottom = baseline + kRoomFoot * body_size;
+    const float gap_top = line_above;
     const float ink_middle = 0.5f * (kIdeographTop - kIdeographBottom) * font_size;
     float y = 0.5f * (gap_bottom + gap_top) - ink_middle;
     if (y + kIdeographTop * font_size > page_top) y = page_top - kIdeographTop * font_size;

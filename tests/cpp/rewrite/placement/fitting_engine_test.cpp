@@ -109,20 +109,20 @@ TEST(FitTranslatedSegment, OverlaySetsAParagraphInTheGapsAboveItsLines) {
         std::vector<float> baselines;
     };
     const std::vector<Case> cases = {
-        // 12 pt leading: F = 6, each baseline B + 7.4 − 0.38 × 6.
-        {"two lines at 12 pt", 2, 12, 700, 30, 6, {705.12f, 693.12f}},
-        {"five lines at 12 pt", 5, 12, 700, 80, 6, {705.12f, 693.12f, 681.12f, 669.12f, 657.12f}},
-        // 10 pt leading: F = 5, each baseline B + 6.4 − 0.38 × 5.
-        {"two lines at 10 pt", 2, 10, 700, 30, 5, {704.5f, 694.5f}},
-        {"five lines at 10 pt", 5, 10, 700, 100, 5, {704.5f, 694.5f, 684.5f, 674.5f, 664.5f}},
+        // 12 pt leading: F = 6, each baseline B + 9 − 0.38 × 6.
+        {"two lines at 12 pt", 2, 12, 700, 30, 6, {706.72f, 694.72f}},
+        {"five lines at 12 pt", 5, 12, 700, 80, 6, {706.72f, 694.72f, 682.72f, 670.72f, 658.72f}},
+        // 10 pt leading: F = 5, each baseline B + 8 − 0.38 × 5.
+        {"two lines at 10 pt", 2, 10, 700, 30, 5, {706.1f, 696.1f}},
+        {"five lines at 10 pt", 5, 10, 700, 100, 5, {706.1f, 696.1f, 686.1f, 676.1f, 666.1f}},
         // Two lines at the 4-point floor take 26 + 28 ideographs.
         {"too long for the floor", 2, 12, 700, 60, std::nullopt, {}},
-        // 45 ideographs: 21 + 23 at 5, 22 + 24 at 4.75 (B + 7.4 − 0.38 × 4.75).
-        {"shrunk to fit", 2, 12, 700, 45, 4.75f, {705.595f, 693.595f}},
+        // 45 ideographs: 21 + 23 at 5, 22 + 24 at 4.75 (B + 9 − 0.38 × 4.75).
+        {"shrunk to fit", 2, 12, 700, 45, 4.75f, {707.195f, 695.195f}},
         // The gap over the first line reaches past the page top at 792: the
         // line stays on the page, 0.88 F below its top.
-        {"near the page top", 2, 12, 780, 30, 6, {785.12f, 773.12f}},
-        {"at the page top", 2, 12, 784, 30, 6, {786.72f, 777.12f}},
+        {"near the page top", 2, 12, 780, 30, 6, {786.72f, 774.72f}},
+        {"at the page top", 2, 12, 786, 30, 6, {786.72f, 780.72f}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -159,7 +159,7 @@ TEST(FitTranslatedSegment, OverlaySetsALineUnderAnotherInTheGapBetween) {
         float size;
     };
     const Case cases[] = {
-        {"a line 12 above", 72, 712, 705.12f, 6},
+        {"a line 12 above", 72, 712, 706.72f, 6},
         {"a line 30 above: its foot at 727.8 is clear of 712 + 8.8", 72, 730, 712, 10},
         {"a line 12 above, beside it", 300, 712, 712, 10},
     };
@@ -388,7 +388,7 @@ TEST(FitTranslatedSegment, OverlaySetsAParagraphOverAPageBreakBetweenTheLinesOfE
     ASSERT_TRUE(runs);
     ASSERT_EQ(runs->size(), 4u);
     const std::uint32_t pages[] = {0, 0, 1, 1};
-    const float baselines[] = {105.12f, 93.12f, 705.12f, 693.12f};
+    const float baselines[] = {106.72f, 94.72f, 706.72f, 694.72f};
     std::string set;
     for (std::size_t i = 0; i < 4; ++i) {
         const TextRun& run = (*runs)[i];
@@ -426,7 +426,7 @@ TEST(FitTranslatedSegment, AParagraphGoingOnInTheNextColumnIsSetInBoth) {
 }
 
 // The same in overlay: each column's part between its own lines, in the
-// gap above each (B + 5.12 at F = 6) and inside that column.
+// gap above each (B + 6.72 at F = 6) and inside that column.
 TEST(FitTranslatedSegment, OverlaySetsAParagraphGoingOnInTheNextColumnBetweenTheLinesOfEach) {
     Page page;
     page.glyphs.write("abcdefghij klmnopqrst", 72, 100, 10, 0);
@@ -436,7 +436,7 @@ TEST(FitTranslatedSegment, OverlaySetsAParagraphGoingOnInTheNextColumnBetweenThe
     const auto runs = page.fit(ideographs(60), true);
     ASSERT_TRUE(runs);
     ASSERT_EQ(runs->size(), 4u);
-    const float baselines[] = {105.12f, 93.12f, 705.12f, 693.12f};
+    const float baselines[] = {106.72f, 94.72f, 706.72f, 694.72f};
     std::string set;
     for (std::size_t i = 0; i < 4; ++i) {
         const TextRun& run = (*runs)[i];

@@ -80,8 +80,8 @@ TEST(BaselineAbove, OnlyTheLineJustAboveInTheSameColumn) {
 }
 
 // Ideographs from 0.12 F below to 0.88 F above the baseline, centred between
-// the source line's lower-case top (B + 0.5 Q) and the line above's foot
-// (A − 0.22 Q).
+// the foot of the room above the source line (B + 0.6 Q, under its capitals)
+// and the baseline of the line above (A).
 TEST(InterlinearBaseline, CentredInTheGapAboveTheLine) {
     struct Case {
         const char* name;
@@ -93,11 +93,11 @@ TEST(InterlinearBaseline, CentredInTheGapAboveTheLine) {
         float expected;
     };
     const std::vector<Case> cases = {
-        // Gap 705 .. 709.8, middle 707.4, less 0.38 × 6.
-        {"12 pt leading, line above", 700, 712, 12, 6, 792, 705.12f},
-        {"no line above: one pitch up", 700, std::nullopt, 12, 6, 792, 705.12f},
-        // Gap 705 .. 707.8, middle 706.4, less 0.38 × 5.
-        {"10 pt leading", 700, 710, 10, 5, 792, 704.5f},
+        // Room 706 .. 712, middle 709, less 0.38 × 6.
+        {"12 pt leading, line above", 700, 712, 12, 6, 792, 706.72f},
+        {"no line above: one pitch up", 700, std::nullopt, 12, 6, 792, 706.72f},
+        // Room 706 .. 710, middle 708, less 0.38 × 5.
+        {"10 pt leading", 700, 710, 10, 5, 792, 706.1f},
         {"page top: kept below it", 784, std::nullopt, 12, 6, 792, 786.72f},  // 792 − 0.88 × 6
     };
     for (const Case& c : cases) {
