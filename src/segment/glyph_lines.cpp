@@ -165,16 +165,6 @@ bool breaks_horizontally(const GlyphLine& line, const Glyph& h) {
     return usual;
 }
 
-// The upper median of the baselines of a line's glyphs.
-float median_baseline(const GlyphRun& line) {
-    std::vector<std::int32_t> keys;
-    keys.reserve(line.size());
-    for (const Glyph* g : line) keys.push_back(total_order_key(g->matrix[5]));
-    auto mid = keys.begin() + static_cast<std::ptrdiff_t>(keys.size() / 2);
-    std::nth_element(keys.begin(), mid, keys.end());
-    return std::bit_cast<float>(*mid < 0 ? *mid ^ 0x7FFFFFFF : *mid);
-}
-
 bool is_blank_glyph(const Glyph& g) { return trim_white_space(g.unicode).empty(); }
 
 // Whether the glyphs [left, right] of a script fill a hole inside `line`
@@ -208,10 +198,23 @@ bool fills_hole(const GlyphRun& line, float e, float left, float right) {
 void fold_scripts_into_holes(std::vector<GlyphRun>& lines) {
     std::vector<float> sizes(lines.size());
     std::vector<float> baselines(lines.size());
+    float largest_size = 1.0f;
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        sizes[i] = edge_max(representative_font_size(lines[i]), 1.0f);
-        baselines[i] = median_baseline(lines[i]);
+        const std::optional<LineExtents> ext = line_extent_stats(lines[i]);
+        sizes[i] = edge_max(ext ? ext->size : 0.0f, 1.0f);
+        baselines[i] = ext ? ext->baseline : NAN;
+        largest_size = edge_max(largest_size, sizes[i]);
     }
+    // The lines by baseline: a script can belong only to a line within 0.9 of
+    // that line's size of its own baseline, so it looks at those within the
+    // largest size, not at every line of the page.
+    std::vector<std::size_t> by_baseline;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (std::isfinite(baselines[i])) by_baseline.push_back(i);
+    }
+    std::sort(by_baseline.begin(), by_baseline.end(),
+              [&](std::size_t a, std::size_t b) { return baselines[a] < baselines[b]; });
+    std::vector<std::size_t> near;
     std::vector<GlyphRun> taken(lines.size());
     bool any = false;
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -239,7 +242,14 @@ void fold_scripts_into_holes(std::vector<GlyphRun>& lines) {
                 }
                 const float y = cluster.front()->matrix[5];
                 float best_d = 0.0f;
-                for (std::size_t j = 0; j < lines.size(); ++j) {
+                const float reach = largest_size;
+                const auto first = std::lower_bound(by_baseline.begin(), by_baseline.end(), y - reach,
+                                                    [&](std::size_t j, float v) { return baselines[j] < v; });
+                const auto last = std::upper_bound(first, by_baseline.end(), y + reach,
+                                                   [&](float v, std::size_t j) { return v < baselines[j]; });
+                near.assign(first, last);
+                std::sort(near.begin(), near.end());  // in line order: the first of equals wins
+                for (const std::size_t j : near) {
                     if (j == i || lines[j].size() <= cluster.size()) continue;
                     const float e = sizes[j];
                     const float dy = y - baselines[j];

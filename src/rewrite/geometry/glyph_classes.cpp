@@ -67,9 +67,9 @@ bool MathFontNameTest::operator()(std::string_view name) {
     return math_;
 }
 
-namespace {
-
 bool is_unmapped_glyph(const Glyph& glyph) { return glyph.unmapped || glyph.unicode.empty(); }
+
+namespace {
 
 bool is_formula_glyph(const Glyph& glyph, bool math_font) {
     return math_font && !is_footnote_marker_text(glyph.unicode);

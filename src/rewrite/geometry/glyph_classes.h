@@ -34,6 +34,10 @@ inline constexpr std::string_view kSkipType3 = "type3";
 //   type3      - drawn by a Type3 glyph procedure
 std::optional<std::string_view> glyph_skip_reason(const Glyph& glyph);
 
+// glyph_skip_reason(glyph) == "unmapped" without the other tests: the glyph
+// is flagged unmapped or has no text.
+bool is_unmapped_glyph(const Glyph& glyph);
+
 // is_math_font_name over many glyphs, whose font names mostly repeat: the
 // name is tested again only when it changes. Holds a view of the last name,
 // so use one only while the glyphs it was asked about live.
