@@ -47,10 +47,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::vector<Glyph>& glyphs = extracted->glyphs;
-    const GlyphIdIndex index(glyphs);
-    OperatorGlyphs operators;
+    const geometry::GlyphIdIndex index(glyphs);
+    geometry::OperatorGlyphs operators;
     for (const Glyph& g : glyphs) {
-        if (auto key = operator_key_of(g.source)) operators[*key].push_back(g.id);
+        if (auto key = geometry::operator_key_of(g.source)) operators[*key].push_back(g.id);
     }
     const auto pages = static_cast<std::uint32_t>(extracted->pages.size());
     std::printf("%s: %u pages, %zu glyphs, %zu operations\n", path.c_str(), pages, glyphs.size(), operators.size());

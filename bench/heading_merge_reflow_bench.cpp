@@ -14,7 +14,7 @@
 
 #include "base/utf8.h"
 #include "bench_support.h"
-#include "rewrite/geometry/glyph_id_index.h"
+#include "geometry/glyph_id_index.h"
 #include "rewrite/placement/bullet_reflow.h"
 #include "rewrite/placement/run_in_heading_merge.h"
 
@@ -114,7 +114,7 @@ int main() {
     std::printf("%8s %8s %16s %16s\n", "pages", "runs", "merge us/page", "reflow us/page");
     for (const std::uint32_t pages : {50u, 100u, 200u, 350u}) {
         const Book book = make_book(pages, font);
-        const GlyphIdIndex index(book.glyphs);
+        const geometry::GlyphIdIndex index(book.glyphs);
         std::size_t merged_runs = 0;
         const double merge = bench::best_seconds(3, [&] {
             std::vector<TextRun> runs = book.runs;

@@ -17,9 +17,9 @@
 
 #include "bench_support.h"
 #include "layout/size_ladder.h"
-#include "rewrite/geometry/glyph_classes.h"
-#include "rewrite/geometry/geometry_predicates.h"
-#include "rewrite/geometry/rewrite_lines.h"
+#include "geometry/glyph_classes.h"
+#include "geometry/geometry_predicates.h"
+#include "geometry/rewrite_lines.h"
 #include "rewrite/placement/label_value_lines.h"
 #include "rewrite/placement/page_context.h"
 #include "rewrite/placement/toc_entry_line.h"
@@ -110,12 +110,12 @@ font::SubsetFont synthetic_font() {
 
 // The marker test over the whole glyph list, as a document-wide search would
 // run it.
-bool marker_over_document(const ExtractedDocument& d, const RewriteLine& line) {
+bool marker_over_document(const ExtractedDocument& d, const geometry::RewriteLine& line) {
     const Glyph& first = *line.glyphs.front();
     const float tolerance = 0.55f * std::fmax(representative_font_size(line.glyphs), 1.0f);
     for (const Glyph& g : d.glyphs) {
         if (g.page_index != first.page_index || !(std::fabs(g.matrix[5] - line.baseline) <= tolerance)) continue;
-        if (is_dot_leader_text(g.unicode) || is_toc_page_number_glyph(g)) return true;
+        if (geometry::is_dot_leader_text(g.unicode) || geometry::is_toc_page_number_glyph(g)) return true;
     }
     return false;
 }
@@ -124,11 +124,11 @@ void run(std::uint32_t pages) {
     const Synthetic s = synthetic_document(pages);
     const ExtractedDocument& d = s.document;
     std::vector<std::vector<const Glyph*>> segment_glyphs;
-    std::vector<RewriteLine> lines;
+    std::vector<geometry::RewriteLine> lines;
     for (const SegmentLine& l : s.lines) {
         std::vector<const Glyph*> glyphs;
         for (std::size_t i = l.first; i < l.end; ++i) glyphs.push_back(&d.glyphs[i]);
-        lines.push_back(summarize_rewrite_line(glyphs));
+        lines.push_back(geometry::summarize_rewrite_line(glyphs));
         segment_glyphs.push_back(std::move(glyphs));
     }
     const font::SubsetFont font = synthetic_font();
@@ -139,7 +139,7 @@ void run(std::uint32_t pages) {
         contents_placed = labels_placed = markers = 0;
         PageContext context(d);
         for (std::size_t i = 0; i < s.lines.size(); ++i) {
-            const std::span<const RewriteLine> one(&lines[i], 1);
+            const std::span<const geometry::RewriteLine> one(&lines[i], 1);
             if (s.lines[i].kind == LineKind::Contents) {
                 if (layout_toc_entry_line(segment_glyphs[i], lines[i], "结果部分", 0, font, context, "ZVK1",
                                           ladder)) {

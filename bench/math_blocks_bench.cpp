@@ -21,7 +21,7 @@
 
 #include "bench_support.h"
 #include "api/pdf_files.h"
-#include "rewrite/geometry/math_blocks.h"
+#include "geometry/math_blocks.h"
 
 namespace {
 
@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
         const double seconds = best_seconds(runs, [&] {
             groups = 0;
             for (const auto& page : pages) {
-                groups += zvk::rewrite::find_math_blocks(page, zvk::rewrite::typical_glyph_size(page)).size();
+                groups += zvk::geometry::find_math_blocks(page, zvk::geometry::typical_glyph_size(page)).size();
             }
         });
         std::printf("%s: %zu pages, %zu glyphs: find_math_blocks per page %.3f s (%zu groups)\n", path.c_str(),
@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
     std::vector<const zvk::Glyph*> page;
     for (const zvk::Glyph& g : glyphs) page.push_back(&g);
     std::size_t groups = 0;
-    const double seconds = best_seconds(runs, [&] { groups = zvk::rewrite::find_math_blocks(page, 10).size(); });
+    const double seconds = best_seconds(runs, [&] { groups = zvk::geometry::find_math_blocks(page, 10).size(); });
     std::printf("synthetic page, %zu glyphs: find_math_blocks %.3f s (%zu groups)\n", glyphs.size(), seconds, groups);
     return 0;
 }

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "rewrite/geometry/rewrite_lines.h"
-#include "rewrite/geometry/run_in_labels.h"
+#include "geometry/rewrite_lines.h"
+#include "geometry/run_in_labels.h"
 #include "rewrite/placement/centred_boxes.h"
 #include "rewrite/placement/line_context.h"
 #include "rewrite/placement/page_context.h"
@@ -29,7 +29,7 @@ ExtractedDocument synthetic_document(std::uint32_t pages) { return zvk::bench::t
 
 // Every question for one line; the sum keeps the compiler from dropping them.
 template <typename Source>
-double ask_everything(Source& source, const ExtractedDocument& document, const RewriteLine& line,
+double ask_everything(Source& source, const ExtractedDocument& document, const geometry::RewriteLine& line,
                       std::uint32_t page) {
     double sum = 0;
     const float size = representative_font_size(line.glyphs);
@@ -40,7 +40,7 @@ double ask_everything(Source& source, const ExtractedDocument& document, const R
     sum += detect_label_before_line(source, line.glyphs, page, line.baseline, 0, line.x0, size).value_or(0);
     if (auto box = find_centred_line_box(source, line, line.glyphs, size, 0, 612)) sum += box->left;
     if (auto below = find_line_below(source, page, line.glyphs, line.baseline, size)) sum += below->baseline;
-    sum += align_run_in_label_on_page(source, page, RunInLabel{{}, line.x0, line.x0 + 20, line.x0 + 30, true}).body_x;
+    sum += align_run_in_label_on_page(source, page, geometry::RunInLabel{{}, line.x0, line.x0 + 20, line.x0 + 30, true}).body_x;
     sum += find_column_gap(line.glyphs, line.glyphs, size) ? 1 : 0;
     (void)document;
     return sum;
@@ -48,10 +48,10 @@ double ask_everything(Source& source, const ExtractedDocument& document, const R
 
 void run(std::uint32_t pages) {
     const ExtractedDocument document = synthetic_document(pages);
-    std::vector<std::vector<RewriteLine>> page_lines;
+    std::vector<std::vector<geometry::RewriteLine>> page_lines;
     {
         PageContext context(document);
-        for (std::uint32_t p = 0; p < pages; ++p) page_lines.push_back(group_glyphs_into_rewrite_lines(context.page_glyphs(p)));
+        for (std::uint32_t p = 0; p < pages; ++p) page_lines.push_back(geometry::group_glyphs_into_rewrite_lines(context.page_glyphs(p)));
     }
     std::size_t line_count = 0;
     for (const auto& lines : page_lines) line_count += lines.size();
@@ -59,7 +59,7 @@ void run(std::uint32_t pages) {
     const double cached = bench::best_seconds(3, [&] {
         PageContext context(document);
         for (std::uint32_t p = 0; p < pages; ++p) {
-            for (const RewriteLine& line : page_lines[p]) sink += ask_everything(context, document, line, p);
+            for (const geometry::RewriteLine& line : page_lines[p]) sink += ask_everything(context, document, line, p);
         }
     });
     // The per-call build over the whole list, on the first two pages only.
@@ -68,7 +68,7 @@ void run(std::uint32_t pages) {
     const double direct = bench::best_seconds(1, [&] {
         sampled = 0;
         for (std::uint32_t p = 0; p < 2 && p < pages; ++p) {
-            for (const RewriteLine& line : page_lines[p]) {
+            for (const geometry::RewriteLine& line : page_lines[p]) {
                 sink += ask_everything(glyphs, document, line, p);
                 ++sampled;
             }

@@ -38,7 +38,7 @@ font::SubsetFont bench_font() {
 
 struct Book {
     ExtractedDocument document;
-    GlyphIdIndex index;
+    geometry::GlyphIdIndex index;
     std::vector<TextRun> runs;
     GlyphIdSet operator_redraw;
     GlyphReasons reasons;
@@ -91,7 +91,7 @@ Book make_book(std::uint32_t pages, const font::SubsetFont& font) {
         b.folio_runs.push_back(b.runs.size());
         b.runs.push_back(build_text_run(p, make_black_color(), "7", font, 300, 720, 10.0f, 0.0f, "ZVK0", {number}));
     }
-    b.index = GlyphIdIndex(glyphs);
+    b.index = geometry::GlyphIdIndex(glyphs);
     return b;
 }
 
@@ -106,7 +106,7 @@ std::vector<double> time_passes(std::uint32_t pages, int runs, std::size_t& glyp
     const std::vector<FontEntry> entries = {FontEntry{"ZVK0", font}};
     const Book book = make_book(pages, font);
     glyph_count = book.document.glyphs.size();
-    const OperatorGlyphs operators = build_operator_map(book.document.glyphs);
+    const geometry::OperatorGlyphs operators = build_operator_map(book.document.glyphs);
     std::vector<double> best(kPasses, 1e30);
     for (int r = 0; r < runs; ++r) {
         // The copy is made outside the timing: it is the bench's, not the passes' work.

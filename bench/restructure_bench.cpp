@@ -17,7 +17,7 @@
 
 #include "bench_support.h"
 #include "api/pdf_files.h"
-#include "rewrite/geometry/segment_restructure.h"
+#include "geometry/segment_restructure.h"
 #include "segment/segmentation.h"
 
 int main(int argc, char** argv) {
@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
     for (int r = 0; r < runs; ++r) {
         std::vector<zvk::Segment> copy = segments;
         const auto start = std::chrono::steady_clock::now();
-        out = zvk::rewrite::restructure_segments_for_translation(std::move(copy), d.glyphs);
+        out = zvk::geometry::restructure_segments_for_translation(std::move(copy), d.glyphs);
         const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
         best = std::min(best, elapsed.count());
     }

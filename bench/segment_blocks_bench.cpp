@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "rewrite/geometry/glyph_id_index.h"
+#include "geometry/glyph_id_index.h"
 #include "rewrite/structure/segment_blocks.h"
 #include "translate/outcome.h"
 
@@ -101,7 +101,7 @@ int main() {
     std::printf("%8s %10s %9s %8s %10s %12s\n", "pages", "glyphs", "records", "blocks", "ms", "ns/glyph");
     for (const std::uint32_t pages : {25u, 50u, 100u, 200u, 400u}) {
         const Document doc = contents_pages(pages);
-        const GlyphIdIndex index(doc.glyphs);
+        const geometry::GlyphIdIndex index(doc.glyphs);
         std::size_t blocks = 0;
         const double seconds = bench::best_seconds(3, [&] {
             blocks = analyse_segment_blocks(doc.records, doc.glyphs, index, {}).size();

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "rewrite/geometry/glyph_id_index.h"
+#include "geometry/glyph_id_index.h"
 #include "rewrite/placement/document_structure.h"
 
 namespace {
@@ -88,7 +88,7 @@ Book make_book(std::uint32_t pages) {
 int main() {
     for (const std::uint32_t pages : {35u, 350u}) {
         const Book book = make_book(pages);
-        const GlyphIdIndex index(book.document.glyphs);
+        const geometry::GlyphIdIndex index(book.document.glyphs);
         std::size_t shifts = 0;
         const double seconds = bench::best_seconds(3, [&] {
             std::vector<TextRun> runs = book.runs;

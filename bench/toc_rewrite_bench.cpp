@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "rewrite/geometry/glyph_id_index.h"
+#include "geometry/glyph_id_index.h"
 #include "rewrite/placement/operator_map.h"
 #include "rewrite/placement/toc_rewrite.h"
 
@@ -86,8 +86,8 @@ Book make_book(std::uint32_t contents_pages, std::uint32_t body_pages) {
 
 void measure(std::uint32_t contents_pages, std::uint32_t body_pages) {
     const Book book = make_book(contents_pages, body_pages);
-    const OperatorGlyphs ops = build_operator_map(book.glyphs);
-    const GlyphIdIndex index(book.glyphs);
+    const geometry::OperatorGlyphs ops = build_operator_map(book.glyphs);
+    const geometry::GlyphIdIndex index(book.glyphs);
     std::vector<FontEntry> fonts(1);
     fonts[0].resource_name = "ZVKF";
     fonts[0].font.units_per_em = 1000;

@@ -287,8 +287,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     const GlyphReasons reasons_before = reasons;
     const std::vector<TextRun> runs_before = runs;
 
-    const GlyphIdIndex index(glyphs);
-    const OperatorGlyphs operator_map = build_operator_map(glyphs);
+    const geometry::GlyphIdIndex index(glyphs);
+    const geometry::OperatorGlyphs operator_map = build_operator_map(glyphs);
     blank_replaced_operations(doc, glyphs, index, operator_map, replaced, reasons, runs, OutputMode::replace());
 
     // The streams after blanking.

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "api/pdf_files.h"
-#include "rewrite/geometry/rewrite_lines.h"
+#include "geometry/rewrite_lines.h"
 #include "rewrite/placement/line_context.h"
 #include "rewrite/placement/page_context.h"
 #include "segment/text_line.h"
@@ -67,9 +67,9 @@ int main(int argc, char** argv) {
     }
 
     const std::span<const zvk::Glyph* const> page_glyphs = context.page_glyphs(page);
-    const std::vector<zvk::rewrite::RewriteLine> lines = zvk::rewrite::group_glyphs_into_rewrite_lines(page_glyphs);
+    const std::vector<zvk::geometry::RewriteLine> lines = zvk::geometry::group_glyphs_into_rewrite_lines(page_glyphs);
     std::printf("gap\tbaseline\tx0\tx1\ttext\n");
-    for (const zvk::rewrite::RewriteLine& line : lines) {
+    for (const zvk::geometry::RewriteLine& line : lines) {
         const float size = zvk::representative_font_size(line.glyphs);
         if (zvk::rewrite::find_column_gap(line.glyphs, page_glyphs, size)) {
             std::printf("gap\t%s\t%s\t%s\t%s\n", number(line.baseline).c_str(), number(line.x0).c_str(),
@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
 
     std::printf("figure\tleft\tfirst baseline\n");
     std::set<float> figures;
-    for (const zvk::rewrite::RewriteLine& line : lines) {
+    for (const zvk::geometry::RewriteLine& line : lines) {
         const float size = zvk::representative_font_size(line.glyphs);
         const auto left = zvk::rewrite::find_side_figure_left_edge(context, page, line.baseline, size);
         if (left && figures.insert(*left).second) {

@@ -48,7 +48,7 @@
 #include "segment/line_text.h"
 #include "segment/paragraph_merge.h"
 #include "segment/segmentation.h"
-#include "rewrite/geometry/segment_restructure.h"
+#include "geometry/segment_restructure.h"
 #include "translate/reference_sections.h"
 
 namespace {
@@ -94,7 +94,7 @@ int print_segments(const zvk::ExtractedDocument& extraction, std::optional<std::
         zvk::segment_glyphs(extraction.glyphs, true, true, extraction.regions, extraction.pages);
     const std::size_t before = result.segments.size();
     if (restructured) {
-        result.segments = zvk::rewrite::restructure_segments_for_translation(std::move(result.segments),
+        result.segments = zvk::geometry::restructure_segments_for_translation(std::move(result.segments),
                                                                              extraction.glyphs);
     }
     std::size_t with_placeholder = 0;

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "base/workers.h"
-#include "rewrite/geometry/segment_restructure.h"
+#include "geometry/segment_restructure.h"
 #include "translate/dispositions.h"
 #include "translate/reference_sections.h"
 
@@ -35,7 +35,7 @@ Result<TranslationPlan> plan_translation_units(ExtractedDocument& document, cons
         }
         segmentation = segment_glyphs(glyphs, options.skip_figures, options.skip_tables, document.regions,
                                       document.pages);
-        plan.units = rewrite::restructure_segments_for_translation(std::move(segmentation.segments), glyphs);
+        plan.units = geometry::restructure_segments_for_translation(std::move(segmentation.segments), glyphs);
         return {};
     });
     if (!planned) return fail(planned.error());

@@ -13,7 +13,7 @@
 #include "base/text.h"
 #include "base/utf8.h"
 #include "base/workers.h"
-#include "rewrite/geometry/glyph_classes.h"
+#include "geometry/glyph_classes.h"
 #include "translate/answer_quality.h"
 #include "translate/batches.h"
 #include "translate/checkpoint.h"
@@ -83,7 +83,7 @@ bool is_mostly_math_unit(const Segment& unit, std::span<const Glyph> glyphs,
         const auto found = glyph_index.find(id);
         if (found == glyph_index.end()) continue;
         const Glyph& glyph = glyphs[found->second];
-        if (!rewrite::is_math_font_name(glyph.font_name) || rewrite::is_footnote_marker_text(glyph.unicode)) {
+        if (!geometry::is_math_font_name(glyph.font_name) || geometry::is_footnote_marker_text(glyph.unicode)) {
             for (const char c : glyph.unicode) letters += is_ascii_letter(static_cast<unsigned char>(c)) ? 1 : 0;
         } else {
             ++math;

@@ -29,7 +29,7 @@ constexpr std::size_t kNoOp = static_cast<std::size_t>(-1);
 // tens of megabytes more.
 class OpOfGlyph {
 public:
-    OpOfGlyph(const GlyphIdIndex& index, std::size_t glyph_count) : index_(index), ops_(glyph_count, kNone) {}
+    OpOfGlyph(const geometry::GlyphIdIndex& index, std::size_t glyph_count) : index_(index), ops_(glyph_count, kNone) {}
     // The first operation given for a glyph stays.
     void add(std::size_t position, std::size_t op) {
         if (position < ops_.size() && ops_[position] == kNone) ops_[position] = static_cast<std::uint32_t>(op);
@@ -42,7 +42,7 @@ public:
 
 private:
     static constexpr std::uint32_t kNone = static_cast<std::uint32_t>(-1);
-    const GlyphIdIndex& index_;
+    const geometry::GlyphIdIndex& index_;
     std::vector<std::uint32_t> ops_;
 };
 
@@ -110,7 +110,7 @@ struct StreamWork {
 
 // A show operation that draws replaced glyphs.
 struct Op {
-    OperatorKey key;
+    geometry::OperatorKey key;
     std::size_t stream = 0;
     std::size_t show = 0;
     std::vector<std::uint32_t> glyphs;  // its replaced glyphs without a keep reason, ascending
@@ -218,7 +218,7 @@ std::expected<StreamWork, std::string> read_stream(const pdf::Document& doc, Obj
 // far from the origin: it is rounded to hundredths (a millionth of a point
 // at 10 points), and drawings that agree to within that are one.
 std::optional<float> pen_units(std::span<const std::uint32_t> ids, std::span<const Glyph> glyphs,
-                               const GlyphIdIndex& index, float leading) {
+                               const geometry::GlyphIdIndex& index, float leading) {
     constexpr float kAgreement = 0.05f;
     std::optional<float> agreed;
     float total = leading;
@@ -308,8 +308,8 @@ std::optional<std::string> blanked_bytes(std::string_view content, const Show& s
 
 }  // namespace
 
-void blank_replaced_operations(pdf::Document& doc, std::span<const Glyph> glyphs, const GlyphIdIndex& glyph_index,
-                               const OperatorGlyphs& operator_map,
+void blank_replaced_operations(pdf::Document& doc, std::span<const Glyph> glyphs, const geometry::GlyphIdIndex& glyph_index,
+                               const geometry::OperatorGlyphs& operator_map,
                                const std::unordered_set<std::uint32_t>& replaced_glyph_ids,
                                GlyphReasons& keep_reasons, std::vector<TextRun>& page_runs,
                                OutputMode output_mode, std::span<const FontEntry> fonts,
@@ -349,13 +349,13 @@ void blank_replaced_operations(pdf::Document& doc, std::span<const Glyph> glyphs
 
     // The operations to blank, each once, by stream.
     std::vector<Op> ops;
-    std::unordered_map<OperatorKey, std::size_t, OperatorKeyHash> op_of_key;
+    std::unordered_map<geometry::OperatorKey, std::size_t, geometry::OperatorKeyHash> op_of_key;
     OpOfGlyph op_of_glyph(glyph_index, glyphs.size());
     std::map<ObjectId, std::vector<std::size_t>> ops_by_stream;
     for (const std::uint32_t id : replaced) {
         if (keep_reasons.contains(id)) continue;
         const std::optional<std::size_t> pos = glyph_index.position(id);
-        const std::optional<OperatorKey> key = pos ? operator_key_of(glyphs[*pos].source) : std::nullopt;
+        const std::optional<geometry::OperatorKey> key = pos ? geometry::operator_key_of(glyphs[*pos].source) : std::nullopt;
         if (!key) {
             keep_reasons[id] = std::string(kKeepNoStream);
             continue;
@@ -444,7 +444,7 @@ void blank_replaced_operations(pdf::Document& doc, std::span<const Glyph> glyphs
     // Which shows draw visible text.
     for (StreamWork& work : streams) {
         for (Show& show : work.shows) {
-            const auto it = operator_map.find(OperatorKey{work.id.number, work.id.generation, show.start, show.end});
+            const auto it = operator_map.find(geometry::OperatorKey{work.id.number, work.id.generation, show.start, show.end});
             if (it == operator_map.end()) continue;
             for (const std::uint32_t id : it->second) {
                 const std::optional<std::size_t> pos = glyph_index.position(id);
@@ -588,7 +588,7 @@ void blank_replaced_operations(pdf::Document& doc, std::span<const Glyph> glyphs
         for (const Glyph& g : glyphs) {
             if (replaced_glyph_ids.contains(g.id) && !keep_reasons.contains(g.id)) continue;
             if (!glyph_leaves_ink(g)) continue;
-            const std::optional<OperatorKey> key = operator_key_of(g.source);
+            const std::optional<geometry::OperatorKey> key = geometry::operator_key_of(g.source);
             const auto op = key ? op_of_key.find(*key) : op_of_key.end();
             if (op != op_of_key.end() && !ops[op->second].kept) {
                 riders_of_op[op->second].push_back(&g);

@@ -14,8 +14,8 @@
 #include "base/options.h"
 #include "content/records.h"
 #include "pdf/document.h"
-#include "rewrite/geometry/geometry_predicates.h"
-#include "rewrite/geometry/glyph_id_index.h"
+#include "geometry/geometry_predicates.h"
+#include "geometry/glyph_id_index.h"
 #include "rewrite/output/run_cover.h"
 #include "rewrite/placement/covering_font.h"
 #include "rewrite/placement/operator_map.h"
@@ -58,8 +58,8 @@ inline constexpr std::string_view kOperatorRangeOutside = "operator range is out
 // changes, every run that replaces glyphs is removed and the failure's
 // message becomes the keep reason of every replaced glyph. A glyph without a
 // stream reference keeps its drawing as "no-stream".
-void blank_replaced_operations(pdf::Document& doc, std::span<const Glyph> glyphs, const GlyphIdIndex& glyph_index,
-                               const OperatorGlyphs& operator_map, const std::unordered_set<std::uint32_t>& replaced_glyph_ids,
+void blank_replaced_operations(pdf::Document& doc, std::span<const Glyph> glyphs, const geometry::GlyphIdIndex& glyph_index,
+                               const geometry::OperatorGlyphs& operator_map, const std::unordered_set<std::uint32_t>& replaced_glyph_ids,
                                GlyphReasons& keep_reasons, std::vector<TextRun>& page_runs, OutputMode output_mode,
                                std::span<const FontEntry> fonts = {}, std::span<const MovedGlyph> moved = {});
 

@@ -11,7 +11,7 @@ namespace {
 
 // The glyph with `id`, or an error naming the id: every map and record holds
 // ids of this document, so a missing one is reported, never passed over.
-Result<const Glyph*> find_glyph(std::span<const Glyph> glyphs, const GlyphIdIndex& index, std::uint32_t id) {
+Result<const Glyph*> find_glyph(std::span<const Glyph> glyphs, const geometry::GlyphIdIndex& index, std::uint32_t id) {
     const std::optional<std::size_t> position = index.position(id);
     if (!position || *position >= glyphs.size()) return fail(CoreError::glyph_not_found(id));
     return &glyphs[*position];
@@ -21,7 +21,7 @@ Result<const Glyph*> find_glyph(std::span<const Glyph> glyphs, const GlyphIdInde
 // is still open; the visiting order cannot matter, each entry touches only its
 // own glyph.
 template <typename MakeState>
-Result<void> settle_words(std::span<Glyph> glyphs, const GlyphIdIndex& index, const GlyphReasons& words,
+Result<void> settle_words(std::span<Glyph> glyphs, const geometry::GlyphIdIndex& index, const GlyphReasons& words,
                           MakeState make_state) {
     for (const auto& [id, word] : words) {
         Result<const Glyph*> glyph = find_glyph(glyphs, index, id);

@@ -12,7 +12,7 @@
 
 #include "base/core_error.h"
 #include "content/records.h"
-#include "rewrite/geometry/glyph_id_index.h"
+#include "geometry/glyph_id_index.h"
 #include "rewrite/placement/operator_map.h"
 #include "translate/outcome.h"
 
@@ -25,7 +25,7 @@ inline constexpr std::string_view kKeptUntranslated = "untranslated";
 inline constexpr std::string_view kKeptAsIs = "kept";
 
 struct DispositionInputs {
-    const GlyphIdIndex& glyph_index;
+    const geometry::GlyphIdIndex& glyph_index;
     const GlyphReasons& non_text_reasons;
     const GlyphReasons& keep_reasons;
     std::span<const TranslationRecord> records;

@@ -9,7 +9,7 @@
 #include "content/lexer.h"
 #include "content/lexer_grammar.h"
 #include "pdf/edit.h"
-#include "rewrite/geometry/geometry_predicates.h"
+#include "geometry/geometry_predicates.h"
 #include "rewrite/output/page_contents.h"
 #include "rewrite/output/text_run_content.h"
 
@@ -257,7 +257,7 @@ std::optional<SaveRestoreSpan> innermost_save_restore_span(std::span<const SaveR
     return best;
 }
 
-void shift_label_frames(pdf::Document& doc, std::span<const Glyph> glyphs, const GlyphIdIndex& glyph_index,
+void shift_label_frames(pdf::Document& doc, std::span<const Glyph> glyphs, const geometry::GlyphIdIndex& glyph_index,
                         const LabelShiftsByStream& shifts) {
     for (const auto& [id, stream_shifts] : shifts) {
         try {
@@ -295,7 +295,7 @@ void shift_label_frames(pdf::Document& doc, std::span<const Glyph> glyphs, const
                 for (const std::uint32_t glyph : shift.glyph_ids) {
                     const std::optional<std::size_t> pos = glyph_index.position(glyph);
                     if (!pos) continue;
-                    const std::optional<OperatorKey> key = operator_key_of(glyphs[*pos].source);
+                    const std::optional<geometry::OperatorKey> key = geometry::operator_key_of(glyphs[*pos].source);
                     if (key && key->object_number == id.number && key->generation == id.generation) {
                         own.emplace_back(key->byte_start, key->byte_end);
                     }

@@ -13,7 +13,7 @@
 
 #include "content/records.h"
 #include "pdf/document.h"
-#include "rewrite/geometry/glyph_id_index.h"
+#include "geometry/glyph_id_index.h"
 
 namespace zvk::rewrite {
 
@@ -66,7 +66,7 @@ std::optional<SaveRestoreSpan> innermost_save_restore_span(std::span<const SaveR
 // that cannot be read or written, or where the content lexer would read a
 // moved number as part of another operation (broken tokens it recovers
 // from differently), is left as it is; nothing is reported.
-void shift_label_frames(pdf::Document& doc, std::span<const Glyph> glyphs, const GlyphIdIndex& glyph_index,
+void shift_label_frames(pdf::Document& doc, std::span<const Glyph> glyphs, const geometry::GlyphIdIndex& glyph_index,
                         const LabelShiftsByStream& shifts);
 
 }  // namespace zvk::rewrite

@@ -9,7 +9,7 @@
 
 #include "base/ascii.h"
 #include "base/text.h"
-#include "rewrite/geometry/glyph_classes.h"
+#include "geometry/glyph_classes.h"
 #include "rewrite/placement/code_side_labels.h"
 #include "rewrite/placement/folio_leader_tests.h"
 #include "rewrite/placement/translation_acceptance.h"
@@ -33,7 +33,7 @@ std::unordered_map<std::uint32_t, std::vector<std::size_t>> runs_by_page(std::sp
     return by_page;
 }
 
-const Glyph* find_glyph(std::span<const Glyph> glyphs, const GlyphIdIndex& index, std::uint32_t id) {
+const Glyph* find_glyph(std::span<const Glyph> glyphs, const geometry::GlyphIdIndex& index, std::uint32_t id) {
     const auto position = index.position(id);
     if (!position || *position >= glyphs.size()) return nullptr;
     return &glyphs[*position];
@@ -179,7 +179,7 @@ void fit_toc_pages(std::vector<TextRun>& runs, std::span<const Glyph> glyphs, st
     }
 }
 
-void align_folio_runs(std::vector<TextRun>& runs, std::span<const Glyph> glyphs, const GlyphIdIndex& glyph_index,
+void align_folio_runs(std::vector<TextRun>& runs, std::span<const Glyph> glyphs, const geometry::GlyphIdIndex& glyph_index,
                       std::span<const std::size_t> folio_runs) {
     if (glyphs.empty() || folio_runs.empty()) return;
     const auto by_page = runs_by_page(runs);
@@ -188,7 +188,7 @@ void align_folio_runs(std::vector<TextRun>& runs, std::span<const Glyph> glyphs,
     // title and its number.
     std::unordered_map<std::uint32_t, std::vector<const Glyph*>> leader_glyphs;
     for (const Glyph& g : glyphs) {
-        if (is_dot_leader_text(g.unicode)) leader_glyphs[g.page_index].push_back(&g);
+        if (geometry::is_dot_leader_text(g.unicode)) leader_glyphs[g.page_index].push_back(&g);
     }
 
     std::vector<FolioMatch> matches;
@@ -320,7 +320,7 @@ void align_folio_runs(std::vector<TextRun>& runs, std::span<const Glyph> glyphs,
 }
 
 std::vector<std::size_t> collect_folio_run_indices(std::span<const TextRun> runs, std::span<const Glyph> glyphs,
-                                                   const GlyphIdIndex& glyph_index) {
+                                                   const geometry::GlyphIdIndex& glyph_index) {
     std::vector<std::size_t> out;
     for (std::size_t i = 0; i < runs.size(); ++i) {
         if (is_folio_only_run(runs[i], glyphs, glyph_index)) out.push_back(i);
@@ -329,7 +329,7 @@ std::vector<std::size_t> collect_folio_run_indices(std::span<const TextRun> runs
 }
 
 std::vector<PageCodeLineBox> collect_code_line_boxes(std::span<const GlyphShift> structure_shifts,
-                                                     std::span<const Glyph> glyphs, const GlyphIdIndex& glyph_index) {
+                                                     std::span<const Glyph> glyphs, const geometry::GlyphIdIndex& glyph_index) {
     std::vector<PageCodeLineBox> boxes;
     for (const GlyphShift& s : structure_shifts) {
         std::vector<std::uint32_t> ids = s.glyph_ids;
@@ -366,7 +366,7 @@ std::vector<PageCodeLineBox> collect_code_line_boxes(std::span<const GlyphShift>
 }
 
 void detect_label_shifts(std::span<const GlyphShift> structure_shifts, std::span<const TextRun> runs,
-                         const ExtractedDocument& document, const GlyphIdIndex& glyph_index,
+                         const ExtractedDocument& document, const geometry::GlyphIdIndex& glyph_index,
                          LabelShiftsByStream& label_shifts) {
     if (structure_shifts.empty()) return;
     std::unordered_map<std::uint32_t, std::vector<CodeLineBox>> boxes_by_page;

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "content/records.h"
-#include "rewrite/geometry/glyph_id_index.h"
+#include "geometry/glyph_id_index.h"
 #include "rewrite/output/label_frames.h"
 #include "rewrite/placement/block_shift.h"
 #include "rewrite/placement/covering_font.h"
@@ -55,12 +55,12 @@ void fit_toc_pages(std::vector<TextRun>& runs, std::span<const Glyph> glyphs, st
 // several runs that find one title move together, keeping their offsets.
 // Where the number keeps its x, the leader runs of its line take the same
 // baseline change, each once, from the number nearest its right.
-void align_folio_runs(std::vector<TextRun>& runs, std::span<const Glyph> glyphs, const GlyphIdIndex& glyph_index,
+void align_folio_runs(std::vector<TextRun>& runs, std::span<const Glyph> glyphs, const geometry::GlyphIdIndex& glyph_index,
                       std::span<const std::size_t> folio_runs);
 
 // The runs that draw only a page number (is_folio_only_run), in list order.
 std::vector<std::size_t> collect_folio_run_indices(std::span<const TextRun> runs, std::span<const Glyph> glyphs,
-                                                   const GlyphIdIndex& glyph_index);
+                                                   const geometry::GlyphIdIndex& glyph_index);
 
 // One box per line of the monospace glyphs of each structure shift (lines
 // cut where the baseline steps by 0.8 or more), with its page.
@@ -69,14 +69,14 @@ struct PageCodeLineBox {
     CodeLineBox box;
 };
 std::vector<PageCodeLineBox> collect_code_line_boxes(std::span<const GlyphShift> structure_shifts,
-                                                     std::span<const Glyph> glyphs, const GlyphIdIndex& glyph_index);
+                                                     std::span<const Glyph> glyphs, const geometry::GlyphIdIndex& glyph_index);
 
 // Each run that is a short label right of a code line box of its page and
 // now stands 0.4 or more off its glyphs' mean baseline gives a LabelShift
 // (the start of its first non-blank glyph's operation, the move, its glyph
 // ids) under that glyph's stream. Nothing without structure shifts.
 void detect_label_shifts(std::span<const GlyphShift> structure_shifts, std::span<const TextRun> runs,
-                         const ExtractedDocument& document, const GlyphIdIndex& glyph_index,
+                         const ExtractedDocument& document, const geometry::GlyphIdIndex& glyph_index,
                          LabelShiftsByStream& label_shifts);
 
 }  // namespace zvk::rewrite

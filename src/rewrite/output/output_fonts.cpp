@@ -14,7 +14,7 @@
 #include "base/utf8.h"
 #include "base/workers.h"
 #include "layout/block_classes.h"
-#include "rewrite/geometry/geometry_predicates.h"
+#include "geometry/geometry_predicates.h"
 #include "segment/glyph_order.h"
 
 namespace zvk::rewrite {
@@ -49,7 +49,7 @@ void append_chars(std::u32string& out, std::string_view text) {
 
 void append_with_substitutes(std::vector<std::uint32_t>& out, char32_t c) {
     out.push_back(static_cast<std::uint32_t>(c));
-    for (const char32_t s : substitute_chars_for_text(c)) out.push_back(static_cast<std::uint32_t>(s));
+    for (const char32_t s : geometry::substitute_chars_for_text(c)) out.push_back(static_cast<std::uint32_t>(s));
 }
 
 }  // namespace
@@ -61,7 +61,7 @@ CjkSizeLadder cjk_size_ladder_from(float cjk_size_scale, float cjk_leading) {
 }
 
 FontNameStyle translation_style(const TranslationRecord& record, std::string_view final_text,
-                                std::span<const Glyph> glyphs, const GlyphIdIndex& glyph_index) {
+                                std::span<const Glyph> glyphs, const geometry::GlyphIdIndex& glyph_index) {
     std::vector<const Glyph*> found;
     found.reserve(record.glyph_ids.size());
     for (const std::uint32_t id : record.glyph_ids) {
@@ -109,7 +109,7 @@ FontNameStyle translation_style(const TranslationRecord& record, std::string_vie
 }
 
 std::u32string shared_font_characters(const WrappedTocEntries& wrapped, std::string_view bullet_items,
-                                      std::span<const Glyph> glyphs, const GlyphIdIndex& glyph_index,
+                                      std::span<const Glyph> glyphs, const geometry::GlyphIdIndex& glyph_index,
                                       const GlyphIdSet& toc_redraw_ids, const GlyphIdSet& operator_redraw_ids,
                                       const GlyphReasons& keep_reasons) {
     std::u32string chars;

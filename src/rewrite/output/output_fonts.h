@@ -17,7 +17,7 @@
 #include "font/font_style.h"
 #include "font/subset_font.h"
 #include "layout/size_ladder.h"
-#include "rewrite/geometry/glyph_id_index.h"
+#include "geometry/glyph_id_index.h"
 #include "rewrite/output/cjk_font.h"
 #include "rewrite/placement/translation_acceptance.h"
 #include "rewrite/placement/wrapped_toc_entries.h"
@@ -46,14 +46,14 @@ CjkSizeLadder cjk_size_ladder_from(float cjk_size_scale, float cjk_leading);
 // glyph's font when no letter counts, and bold for a text that reads as a
 // heading. A record without glyphs is serif.
 FontNameStyle translation_style(const TranslationRecord& record, std::string_view final_text,
-                                std::span<const Glyph> glyphs, const GlyphIdIndex& glyph_index);
+                                std::span<const Glyph> glyphs, const geometry::GlyphIdIndex& glyph_index);
 
 // The texts every output font must cover besides its group's own, built
 // once: joined contents entries, bullet items, contents glyphs and glyphs
 // that are drawn again, and glyphs kept "unchanged" (which a later pass may
 // redraw).
 std::u32string shared_font_characters(const WrappedTocEntries& wrapped, std::string_view bullet_items,
-                                      std::span<const Glyph> glyphs, const GlyphIdIndex& glyph_index,
+                                      std::span<const Glyph> glyphs, const geometry::GlyphIdIndex& glyph_index,
                                       const GlyphIdSet& toc_redraw_ids, const GlyphIdSet& operator_redraw_ids,
                                       const GlyphReasons& keep_reasons);
 
@@ -94,7 +94,7 @@ struct OutputFontInputs {
     std::span<const AcceptedTranslation> accepted;
     std::span<const TranslationRecord> records;
     std::span<const Glyph> glyphs;
-    const GlyphIdIndex& glyph_index;
+    const geometry::GlyphIdIndex& glyph_index;
     std::u32string_view shared_characters;
     std::uint32_t first_font_number = 0;  // the first "ZVK{n}" the document does not use yet
 };

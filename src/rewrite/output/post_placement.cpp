@@ -24,7 +24,7 @@ namespace zvk::rewrite {
 
 namespace {
 
-const Glyph* find_glyph(std::span<const Glyph> glyphs, const GlyphIdIndex& index, std::uint32_t id) {
+const Glyph* find_glyph(std::span<const Glyph> glyphs, const geometry::GlyphIdIndex& index, std::uint32_t id) {
     const auto position = index.position(id);
     if (!position || *position >= glyphs.size()) return nullptr;
     return &glyphs[*position];
@@ -119,7 +119,7 @@ const FontEntry* find_covering_entry(std::span<const FontEntry> entries, std::st
 }
 
 void redraw_operator_glyphs(std::vector<TextRun>& runs, std::span<const Glyph> glyphs,
-                            const GlyphIdIndex& glyph_index, const GlyphIdSet& operator_redraw_ids,
+                            const geometry::GlyphIdIndex& glyph_index, const GlyphIdSet& operator_redraw_ids,
                             std::span<const FontEntry> entries, GlyphIdSet& replaced_glyph_ids,
                             GlyphReasons& keep_reasons) {
     if (operator_redraw_ids.empty() || entries.empty()) return;
@@ -179,7 +179,7 @@ void merge_dotted_number_runs(std::vector<TextRun>& runs) {
         const TextRun& f = runs[chain.front()];
         std::string text;
         for (const std::size_t i : chain) text += trim_white_space(runs[i].text);
-        if (!is_dotted_number_text(text)) continue;
+        if (!geometry::is_dotted_number_text(text)) continue;
         bool before_chinese = false;
         for (const std::size_t r : by_page.at(f.page_index)) {
             const TextRun& run = runs[r];
@@ -219,8 +219,8 @@ void merge_dotted_number_runs(std::vector<TextRun>& runs) {
 }
 
 void redraw_unchanged_lines(std::vector<TextRun>& runs, std::span<const Glyph> glyphs,
-                            std::span<const PageInfo> pages, const GlyphIdIndex& glyph_index,
-                            const OperatorGlyphs& operator_map, std::span<const FontEntry> entries,
+                            std::span<const PageInfo> pages, const geometry::GlyphIdIndex& glyph_index,
+                            const geometry::OperatorGlyphs& operator_map, std::span<const FontEntry> entries,
                             GlyphIdSet& replaced_glyph_ids, GlyphReasons& keep_reasons) {
     GlyphIdSet drawn;
     for (const TextRun& r : runs) drawn.insert(r.source_glyph_ids.begin(), r.source_glyph_ids.end());
@@ -270,12 +270,12 @@ void redraw_unchanged_lines(std::vector<TextRun>& runs, std::span<const Glyph> g
             const std::string text = unchanged_line_text(piece);
             const std::string_view trimmed = trim_white_space(text);
             if (count_chars(trimmed) < 12) continue;
-            if (is_dotted_number_text(trimmed) || is_folio_text(trimmed) || is_body_text_candidate(trimmed)) continue;
+            if (geometry::is_dotted_number_text(trimmed) || is_folio_text(trimmed) || is_body_text_candidate(trimmed)) continue;
             const Glyph& left = *piece.front();
             const auto chinese = page_has_chinese.find(left.page_index);
             if (chinese == page_has_chinese.end() || !chinese->second) continue;
             if (!inside_text_band(pages, left.page_index, left.matrix[5])) continue;
-            if (!glyphs_cover_their_operators(piece, operator_map)) continue;
+            if (!geometry::glyphs_cover_their_operators(piece, operator_map)) continue;
             const FontEntry* e = find_covering_entry(entries, text);
             if (e == nullptr) continue;
             float size = 1.0f;

@@ -14,8 +14,8 @@
 
 #include "content/records.h"
 #include "pdf/document.h"
-#include "rewrite/geometry/geometry_predicates.h"
-#include "rewrite/geometry/glyph_id_index.h"
+#include "geometry/geometry_predicates.h"
+#include "geometry/glyph_id_index.h"
 #include "rewrite/output/rewrite_document.h"
 #include "rewrite/placement/block_shift.h"
 #include "rewrite/placement/covering_font.h"
@@ -35,7 +35,7 @@ const FontEntry* find_covering_entry(std::span<const FontEntry> entries, std::st
 // `replaced_glyph_ids`, so that blanking can take the operation it shares
 // with a translation. The runs are appended in id order.
 void redraw_operator_glyphs(std::vector<TextRun>& runs, std::span<const Glyph> glyphs,
-                            const GlyphIdIndex& glyph_index, const GlyphIdSet& operator_redraw_ids,
+                            const geometry::GlyphIdIndex& glyph_index, const GlyphIdSet& operator_redraw_ids,
                             std::span<const FontEntry> entries, GlyphIdSet& replaced_glyph_ids,
                             GlyphReasons& keep_reasons);
 
@@ -56,8 +56,8 @@ std::string unchanged_line_text(std::span<const Glyph* const> glyphs);
 // drawn again as one run from its leftmost glyph, and its glyphs are
 // handed to blanking.
 void redraw_unchanged_lines(std::vector<TextRun>& runs, std::span<const Glyph> glyphs,
-                            std::span<const PageInfo> pages, const GlyphIdIndex& glyph_index,
-                            const OperatorGlyphs& operator_map, std::span<const FontEntry> entries,
+                            std::span<const PageInfo> pages, const geometry::GlyphIdIndex& glyph_index,
+                            const geometry::OperatorGlyphs& operator_map, std::span<const FontEntry> entries,
                             GlyphIdSet& replaced_glyph_ids, GlyphReasons& keep_reasons);
 
 // Unmapped glyphs of a math extension font (CMEX, "Extension") with

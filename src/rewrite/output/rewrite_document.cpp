@@ -8,8 +8,8 @@
 #include "base/text.h"
 #include "font/cjk_fonts.h"
 
-#include "rewrite/geometry/geometry_predicates.h"
-#include "rewrite/geometry/glyph_classes.h"
+#include "geometry/geometry_predicates.h"
+#include "geometry/glyph_classes.h"
 #include "rewrite/output/bilingual_pages.h"
 #include "rewrite/output/content_edit.h"
 #include "rewrite/output/final_dispositions.h"
@@ -73,11 +73,11 @@ void edit_content_streams(pdf::Document& document, const ExtractedDocument& extr
     // A captured symbol that went is no text that was translated or kept;
     // nor is one drawn anew elsewhere (a bracket moved with its formula).
     for (const std::uint32_t id : captured) {
-        if (state.blanked_glyph_ids.contains(id)) state.non_text_reasons[id] = std::string(kSkipUnmapped);
+        if (state.blanked_glyph_ids.contains(id)) state.non_text_reasons[id] = std::string(geometry::kSkipUnmapped);
     }
     for (const auto& [id, word] : state.shifted_redraw.taken_reasons) {
-        if (word == kSkipUnmapped && state.blanked_glyph_ids.contains(id)) {
-            state.non_text_reasons[id] = std::string(kSkipUnmapped);
+        if (word == geometry::kSkipUnmapped && state.blanked_glyph_ids.contains(id)) {
+            state.non_text_reasons[id] = std::string(geometry::kSkipUnmapped);
         }
     }
 }
@@ -212,7 +212,7 @@ GlyphIdSet wrapped_entry_page_numbers(const ExtractedDocument& extraction, const
         for (const Glyph& g : extraction.glyphs) {
             if (g.page_index != entry.page) continue;
             if (g.disposition.state != DispositionState::KeptOriginal || g.disposition.payload != "toc") continue;
-            if (!is_single_numeral_char(g.unicode)) continue;
+            if (!geometry::is_single_numeral_char(g.unicode)) continue;
             if (std::fabs(g.matrix[5] - entry.continuation_top) <= 1.6f) ids.insert(g.id);
         }
     }
@@ -264,7 +264,7 @@ RewriteOptions build_rewrite_options(const TranslateOptions& options) {
 Result<RewriteState> begin_rewrite(const ExtractedDocument& extraction, const TranslationOutcome& outcome,
                                    const RewriteOptions& options) {
     RewriteState state;
-    state.glyph_index = GlyphIdIndex(extraction.glyphs);
+    state.glyph_index = geometry::GlyphIdIndex(extraction.glyphs);
     classify_open_glyphs(extraction.glyphs, state.non_text_reasons, state.keep_reasons);
     state.operator_map = build_operator_map(extraction.glyphs);
     state.cjk_target = translations_target_cjk(outcome.translations);
@@ -339,7 +339,7 @@ Result<void> finish_rewrite(pdf::Document& document, ExtractedDocument& extracti
     if (!composed) return composed;
 
     unwrap_opentype_cff_font_files(document);
-    report_kept_lines(extraction);
+    geometry::report_kept_lines(extraction);
     return {};
 }
 

@@ -12,7 +12,7 @@
 #include "base/options.h"
 #include "content/records.h"
 #include "pdf/document.h"
-#include "rewrite/geometry/glyph_id_index.h"
+#include "geometry/glyph_id_index.h"
 #include "rewrite/output/cjk_font.h"
 #include "layout/size_ladder.h"
 #include "rewrite/output/label_frames.h"
@@ -48,10 +48,10 @@ RewriteOptions build_rewrite_options(const TranslateOptions& options);
 // The state the stages hand on to one another, all keyed by glyph id; it
 // lives for one rewrite.
 struct RewriteState {
-    GlyphIdIndex glyph_index;
+    geometry::GlyphIdIndex glyph_index;
     GlyphReasons non_text_reasons;  // "invisible"
     GlyphReasons keep_reasons;      // why a glyph keeps its source drawing
-    OperatorGlyphs operator_map;
+    geometry::OperatorGlyphs operator_map;
     bool cjk_target = false;
     GlyphIdSet changed_glyph_ids;  // glyphs whose text is about to change
     RecordIndexSet math_records;   // records that are pieces of display formulas

@@ -6,7 +6,7 @@
 
 #include "base/text.h"
 #include "base/utf8.h"
-#include "rewrite/geometry/glyph_classes.h"
+#include "geometry/glyph_classes.h"
 
 namespace zvk::rewrite {
 
@@ -152,7 +152,7 @@ bool glyph_leaves_ink(const Glyph& glyph) {
 }
 
 std::vector<std::uint32_t> capture_unmapped_glyphs_under_runs(std::span<const Glyph> glyphs,
-                                                             const GlyphIdIndex& glyph_index,
+                                                             const geometry::GlyphIdIndex& glyph_index,
                                                              std::span<TextRun> runs,
                                                              GlyphIdSet& replaced_glyph_ids,
                                                              GlyphReasons& keep_reasons,
@@ -190,11 +190,11 @@ std::vector<std::uint32_t> capture_unmapped_glyphs_under_runs(std::span<const Gl
     };
     std::vector<std::pair<std::uint32_t, std::vector<std::size_t>>> taken;
     for (const Glyph& g : glyphs) {
-        if (replaced_glyph_ids.contains(g.id) || glyph_skip_reason(g) != kSkipUnmapped || !glyph_leaves_ink(g)) continue;
+        if (replaced_glyph_ids.contains(g.id) || geometry::glyph_skip_reason(g) != geometry::kSkipUnmapped || !glyph_leaves_ink(g)) continue;
         const auto reason = keep_reasons.find(g.id);
         // Only the skip reason of an unmapped glyph gives way; any other
         // word was given for a reason of its own.
-        if (reason != keep_reasons.end() && reason->second != kSkipUnmapped) continue;
+        if (reason != keep_reasons.end() && reason->second != geometry::kSkipUnmapped) continue;
         std::vector<std::size_t> over = cover.runs_over(g.page_index, glyph_ink_box(g));
         if (over.empty() || !beside_replaced_text(g)) continue;
         taken.emplace_back(g.id, std::move(over));

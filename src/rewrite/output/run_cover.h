@@ -12,7 +12,7 @@
 
 #include "base/geometry.h"
 #include "content/records.h"
-#include "rewrite/geometry/glyph_id_index.h"
+#include "geometry/glyph_id_index.h"
 #include "rewrite/placement/covering_font.h"
 #include "rewrite/placement/operator_map.h"
 #include "rewrite/placement/text_run.h"
@@ -87,7 +87,7 @@ bool glyph_leaves_ink(const Glyph& glyph);
 // run is removed). Their ids come back, ascending. Nothing happens for an
 // empty run list.
 std::vector<std::uint32_t> capture_unmapped_glyphs_under_runs(std::span<const Glyph> glyphs,
-                                                             const GlyphIdIndex& glyph_index,
+                                                             const geometry::GlyphIdIndex& glyph_index,
                                                              std::span<TextRun> runs,
                                                              GlyphIdSet& replaced_glyph_ids,
                                                              GlyphReasons& keep_reasons,

@@ -119,7 +119,7 @@ private:
 struct PagePlanner {
     const pdf::Document& doc;
     std::span<const Glyph> glyphs;
-    const GlyphIdIndex& glyph_index;
+    const geometry::GlyphIdIndex& glyph_index;
     std::unordered_map<std::uint32_t, pdf::ObjectId> page_ids;
     std::map<std::uint32_t, ShiftedPageRedraw>& out;
     GlyphIdSet& planned;
@@ -194,7 +194,7 @@ std::string glyph_codes_literal(std::span<const Glyph* const> glyphs) {
 
 void plan_shifted_glyph_redraw(const pdf::Document& doc, std::span<const GlyphShift> shifts, ShiftRedrawKind kind,
                                std::span<const Glyph> glyphs, std::span<const PageInfo> pages,
-                               const GlyphIdIndex& glyph_index, GlyphIdSet& replaced_glyph_ids,
+                               const geometry::GlyphIdIndex& glyph_index, GlyphIdSet& replaced_glyph_ids,
                                GlyphReasons& keep_reasons, ShiftedGlyphRedraw& plan) {
     if (shifts.empty()) return;
     auto& out = kind == ShiftRedrawKind::Grouped ? plan.structure_pages : plan.placement_pages;

@@ -14,7 +14,7 @@
 #include "base/core_error.h"
 #include "content/records.h"
 #include "pdf/document.h"
-#include "rewrite/geometry/glyph_id_index.h"
+#include "geometry/glyph_id_index.h"
 #include "rewrite/placement/glyph_shift.h"
 #include "rewrite/placement/operator_map.h"
 
@@ -75,7 +75,7 @@ std::string glyph_codes_literal(std::span<const Glyph* const> glyphs);
 // its reason and its source drawing. Pages missing from `pages` draw nothing.
 void plan_shifted_glyph_redraw(const pdf::Document& doc, std::span<const GlyphShift> shifts, ShiftRedrawKind kind,
                                std::span<const Glyph> glyphs, std::span<const PageInfo> pages,
-                               const GlyphIdIndex& glyph_index, GlyphIdSet& replaced_glyph_ids,
+                               const geometry::GlyphIdIndex& glyph_index, GlyphIdSet& replaced_glyph_ids,
                                GlyphReasons& keep_reasons, ShiftedGlyphRedraw& plan);
 
 // After blanking: draws the planned glyphs whose source drawing went

@@ -12,7 +12,7 @@
 #include "layout/measure.h"
 #include "pdf/edit.h"
 #include "pdf/objects.h"
-#include "rewrite/geometry/glyph_classes.h"
+#include "geometry/glyph_classes.h"
 #include "rewrite/output/page_contents.h"
 
 namespace zvk::rewrite {
@@ -171,7 +171,7 @@ std::string text_run_body(const TextRun& run) {
 
 std::optional<float> squeeze_percent(const TextRun& run, std::span<const FontEntry> fonts) {
     if (!(run.font_size >= 14.0f)) return std::nullopt;
-    if (count_characters(run.text) != 1 || !is_quotes_only_text(run.text)) return std::nullopt;
+    if (count_characters(run.text) != 1 || !geometry::is_quotes_only_text(run.text)) return std::nullopt;
     const FontEntry* entry = nullptr;
     for (const FontEntry& f : fonts) {
         if (f.resource_name == run.font_resource) {

@@ -46,7 +46,7 @@ bool is_run_bullet_char(char32_t c) {
     }
 }
 
-std::vector<const Glyph*> glyphs_by_x(const RewriteLine& line) {
+std::vector<const Glyph*> glyphs_by_x(const geometry::RewriteLine& line) {
     std::vector<const Glyph*> sorted(line.glyphs.begin(), line.glyphs.end());
     sort_origin_x(sorted);
     return sorted;
@@ -54,7 +54,7 @@ std::vector<const Glyph*> glyphs_by_x(const RewriteLine& line) {
 
 // Italic lettered glyphs of the first line before its dash at least as many
 // as upright ones, and at least one.
-bool first_line_has_lead_in(std::span<const RewriteLine> lines) {
+bool first_line_has_lead_in(std::span<const geometry::RewriteLine> lines) {
     if (lines.empty()) return false;
     int italic = 0;
     int upright = 0;
@@ -133,7 +133,7 @@ void append_pieces(TextRun run, const BulletColors& colors, const SubsetFont& fo
 
 }  // namespace
 
-std::optional<BulletColors> bullet_and_body_colors(std::span<const RewriteLine> lines) {
+std::optional<BulletColors> bullet_and_body_colors(std::span<const geometry::RewriteLine> lines) {
     if (lines.empty()) return std::nullopt;
     if (!starts_with_bullet(line_text_by_x(lines.front().glyphs))) return std::nullopt;
     std::optional<Color> bullet;
@@ -151,7 +151,7 @@ std::optional<BulletColors> bullet_and_body_colors(std::span<const RewriteLine> 
         body = g->fill_color;
         break;
     }
-    for (const RewriteLine& line : lines.subspan(1)) {
+    for (const geometry::RewriteLine& line : lines.subspan(1)) {
         if (body) break;
         for (const Glyph* g : line.glyphs) {
             if (!is_blank(g->unicode)) {
@@ -163,7 +163,7 @@ std::optional<BulletColors> bullet_and_body_colors(std::span<const RewriteLine> 
     return BulletColors{bullet ? std::move(*bullet) : make_black_color(), body ? std::move(*body) : make_black_color()};
 }
 
-std::vector<TextRun> split_bullet_lead_runs(std::vector<TextRun> runs, std::span<const RewriteLine> lines,
+std::vector<TextRun> split_bullet_lead_runs(std::vector<TextRun> runs, std::span<const geometry::RewriteLine> lines,
                                             const SubsetFont& font) {
     const std::optional<BulletColors> colors = bullet_and_body_colors(lines);
     if (!colors) return runs;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "content/records.h"
-#include "rewrite/geometry/rewrite_lines.h"
+#include "geometry/rewrite_lines.h"
 #include "rewrite/placement/text_run.h"
 
 namespace zvk::rewrite {
@@ -24,7 +24,7 @@ struct BulletColors {
 // glyph is a bullet; the body colour the fill of the first other non-blank
 // glyph of the first line, else of the first non-blank glyph of the later
 // lines in their stored order. A colour not found is black.
-std::optional<BulletColors> bullet_and_body_colors(std::span<const RewriteLine> lines);
+std::optional<BulletColors> bullet_and_body_colors(std::span<const geometry::RewriteLine> lines);
 
 // The runs of a bulleted block with each run cut into pieces of one class: a
 // leading bullet mark (bullet colour, upright), lead-in characters (body
@@ -34,7 +34,7 @@ std::optional<BulletColors> bullet_and_body_colors(std::span<const RewriteLine> 
 // first em dash or horizontal bar, which may lie in a later run. The runs come
 // back unchanged for a block without a bullet, or with one colour and no
 // lead-in.
-std::vector<TextRun> split_bullet_lead_runs(std::vector<TextRun> runs, std::span<const RewriteLine> lines,
+std::vector<TextRun> split_bullet_lead_runs(std::vector<TextRun> runs, std::span<const geometry::RewriteLine> lines,
                                             const SubsetFont& font);
 
 }  // namespace zvk::rewrite

@@ -53,7 +53,7 @@ bool is_label_separator(char32_t c) {
 
 }  // namespace
 
-std::optional<CalloutLabel> detect_callout_label(std::span<const RewriteLine> lines) {
+std::optional<CalloutLabel> detect_callout_label(std::span<const geometry::RewriteLine> lines) {
     if (lines.empty() || lines.front().glyphs.empty()) return std::nullopt;
     std::vector<const Glyph*> line = lines.front().glyphs;
     sort_origin_x(line);

@@ -12,7 +12,7 @@
 #include <utility>
 
 #include "content/records.h"
-#include "rewrite/geometry/rewrite_lines.h"
+#include "geometry/rewrite_lines.h"
 
 namespace zvk::rewrite {
 
@@ -27,7 +27,7 @@ struct CalloutLabel {
 // Reads only the first line. None unless the line opens with one of the four
 // words (in any case, spelled over glyphs set close together) and a body
 // starts at least 4 units right of the line's start.
-std::optional<CalloutLabel> detect_callout_label(std::span<const RewriteLine> lines);
+std::optional<CalloutLabel> detect_callout_label(std::span<const geometry::RewriteLine> lines);
 
 // (label followed by a full-width colon, body) when the translation opens
 // with 定义, 注意, 警告 or 提示, optionally after 请; the separators after the

@@ -29,7 +29,7 @@ float area_inset(float width) { return std::clamp(0.11f * width, 54.0f, 78.0f); 
 }  // namespace
 
 std::optional<CentredLineBox> find_centred_line_box(std::span<const Glyph* const> page_glyphs,
-                                                    const RewriteLine& line,
+                                                    const geometry::RewriteLine& line,
                                                     std::span<const Glyph* const> segment_glyphs, float size,
                                                     float area_left, float area_right) {
     const float f = size;
@@ -70,7 +70,7 @@ std::optional<CentredLineBox> find_centred_line_box(std::span<const Glyph* const
     return CentredLineBox{left, right, depth};
 }
 
-std::optional<CentredLineBox> find_centred_line_box(const PageContext& context, const RewriteLine& line,
+std::optional<CentredLineBox> find_centred_line_box(const PageContext& context, const geometry::RewriteLine& line,
                                                     std::span<const Glyph* const> segment_glyphs, float size,
                                                     float area_left, float area_right) {
     if (line.glyphs.empty()) return std::nullopt;
@@ -78,7 +78,7 @@ std::optional<CentredLineBox> find_centred_line_box(const PageContext& context, 
                                  area_left, area_right);
 }
 
-std::optional<CentredLineBox> find_centred_line_box(std::span<const Glyph> glyphs, const RewriteLine& line,
+std::optional<CentredLineBox> find_centred_line_box(std::span<const Glyph> glyphs, const geometry::RewriteLine& line,
                                                     std::span<const Glyph* const> segment_glyphs, float size,
                                                     float area_left, float area_right) {
     if (line.glyphs.empty()) return std::nullopt;

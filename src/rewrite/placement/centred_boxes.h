@@ -8,7 +8,7 @@
 #include <span>
 
 #include "content/records.h"
-#include "rewrite/geometry/rewrite_lines.h"
+#include "geometry/rewrite_lines.h"
 #include "rewrite/placement/page_context.h"
 
 namespace zvk::rewrite {
@@ -35,13 +35,13 @@ struct InsetBox {
 // size within 2.6 sizes above or below (but no closer than 36 to the area's
 // edges), with the depth free below the line.
 std::optional<CentredLineBox> find_centred_line_box(std::span<const Glyph* const> page_glyphs,
-                                                    const RewriteLine& line,
+                                                    const geometry::RewriteLine& line,
                                                     std::span<const Glyph* const> segment_glyphs, float size,
                                                     float area_left, float area_right);
-std::optional<CentredLineBox> find_centred_line_box(const PageContext& context, const RewriteLine& line,
+std::optional<CentredLineBox> find_centred_line_box(const PageContext& context, const geometry::RewriteLine& line,
                                                     std::span<const Glyph* const> segment_glyphs, float size,
                                                     float area_left, float area_right);
-std::optional<CentredLineBox> find_centred_line_box(std::span<const Glyph> glyphs, const RewriteLine& line,
+std::optional<CentredLineBox> find_centred_line_box(std::span<const Glyph> glyphs, const geometry::RewriteLine& line,
                                                     std::span<const Glyph* const> segment_glyphs, float size,
                                                     float area_left, float area_right);
 

@@ -35,12 +35,12 @@ std::vector<std::uint32_t> collect_redraw_list(TocPass& pass) {
     std::vector<std::uint32_t> list(pass.co_drawn_ids.begin(), pass.co_drawn_ids.end());
     std::sort(list.begin(), list.end());
     // Whether an operation shows a pending glyph; nothing here changes that.
-    std::unordered_map<OperatorKey, bool, OperatorKeyHash> shows_pending;
+    std::unordered_map<geometry::OperatorKey, bool, geometry::OperatorKeyHash> shows_pending;
     GlyphIdSet added;
     for (const Glyph& b : pass.glyphs) {
         if (!is_toc_glyph(b) || !is_leader_glyph(b)) continue;
         if (pass.co_drawn_ids.contains(b.id) || added.contains(b.id)) continue;
-        const auto key = operator_key_of(b.source);
+        const auto key = geometry::operator_key_of(b.source);
         if (!key) continue;
         const auto it = pass.operator_glyphs.find(*key);
         if (it == pass.operator_glyphs.end()) continue;
@@ -81,7 +81,7 @@ std::optional<char32_t> leader_char(const Row& row) {
     for (const Glyph* g : row) {
         for (const Utf8Step step : Utf8Range(g->unicode)) {
             const std::string_view one = std::string_view(g->unicode).substr(step.offset, step.length);
-            if (step.valid && is_dot_leader_text(one)) return step.scalar;
+            if (step.valid && geometry::is_dot_leader_text(one)) return step.scalar;
         }
     }
     return std::nullopt;
@@ -129,7 +129,7 @@ std::optional<TextRun> lay_out_leader(TocPass& pass, const RunsByPage& runs_by_p
     for (const std::uint32_t position : pass.lines.near(r0.page_index, y0, 0.45f * s)) {
         const Glyph& g = pass.glyphs[position];
         if (!pass.co_drawn_ids.contains(g.id) && !is_toc_glyph(g)) continue;
-        if (!is_single_numeral_char(g.unicode) || !(std::fabs(baseline_of(g) - y0) <= 0.45f * s)) continue;
+        if (!geometry::is_single_numeral_char(g.unicode) || !(std::fabs(baseline_of(g) - y0) <= 0.45f * s)) continue;
         const float left = glyph_left_edge(g);
         if (!(left + 1.0f >= row_left)) continue;
         label_left = label_left ? edge_min(*label_left, left) : left;
@@ -167,7 +167,7 @@ std::optional<TextRun> lay_out_leader(TocPass& pass, const RunsByPage& runs_by_p
 // Whether every glyph of the dot's operation other than the dots of its line
 // goes anyway (blank, erased or spared): only then may the dot be erased.
 bool operation_may_go(const TocPass& pass, const Glyph& dot, const LaidOutRow& row) {
-    const auto key = operator_key_of(dot.source);
+    const auto key = geometry::operator_key_of(dot.source);
     if (!key) return true;
     const auto it = pass.operator_glyphs.find(*key);
     if (it == pass.operator_glyphs.end()) return true;
@@ -191,7 +191,7 @@ void erase_dots_of_laid_out_lines(TocPass& pass, const std::vector<LaidOutRow>& 
     std::map<std::uint32_t, std::vector<std::size_t>> rows_by_page;
     for (std::size_t i = 0; i < laid_out.size(); ++i) rows_by_page[laid_out[i].page].push_back(i);
     // By operation: the laid-out row last asked about and the answer.
-    std::unordered_map<OperatorKey, std::pair<std::size_t, bool>, OperatorKeyHash> answers;
+    std::unordered_map<geometry::OperatorKey, std::pair<std::size_t, bool>, geometry::OperatorKeyHash> answers;
     for (const Glyph& b : pass.glyphs) {
         const auto page = rows_by_page.find(b.page_index);
         if (page == rows_by_page.end() || !is_leader_glyph(b)) continue;
@@ -200,7 +200,7 @@ void erase_dots_of_laid_out_lines(TocPass& pass, const std::vector<LaidOutRow>& 
         });
         if (row == page->second.end()) continue;
         bool may_go = true;
-        if (const auto key = operator_key_of(b.source)) {
+        if (const auto key = geometry::operator_key_of(b.source)) {
             auto [answer, fresh] = answers.try_emplace(*key, *row, false);
             if (fresh || answer->second.first != *row) {
                 answer->second = {*row, operation_may_go(pass, b, laid_out[*row])};
@@ -222,7 +222,7 @@ void redraw_co_drawn_glyphs(TocPass& pass) {
         if (pass.label_ids.contains(id)) continue;
         const Glyph* g = pass.glyph(id);
         if (g == nullptr) continue;
-        const auto key = operator_key_of(g->source);
+        const auto key = geometry::operator_key_of(g->source);
         if (!key || !pass.erased_keys.contains(*key)) continue;  // its drawing stays
         if (is_leader_glyph(*g)) {
             leaders.push_back(g);

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "base/stable_sort.h"
-#include "rewrite/geometry/glyph_classes.h"
+#include "geometry/glyph_classes.h"
 #include "segment/font_names.h"
 #include "segment/glyph_order.h"
 
@@ -75,7 +75,7 @@ StructureGroup build_code_line_group(std::span<const Glyph* const> line, std::sp
     const float hi = box.x_max + box.size;
     for (const Glyph* q : candidates) {
         if (q->page_index != page || claimed.contains(q->id) || code_ids.contains(q->id)) continue;
-        if (q->invisible || is_quarter_turned(q->matrix) || q->unicode.empty()) continue;
+        if (q->invisible || geometry::is_quarter_turned(q->matrix) || q->unicode.empty()) continue;
         if (!(std::fabs(q->matrix[5] - box.y) < 0.8f)) continue;
         const float x = q->matrix[4];
         if (!(x >= lo && x <= hi)) continue;
@@ -160,7 +160,7 @@ void merge_code_blocks(std::vector<StructureGroup>& groups) {
     groups.resize(out);
 }
 
-std::vector<const Glyph*> monospace_glyphs_for_ids(const ExtractedDocument& document, const GlyphIdIndex& index,
+std::vector<const Glyph*> monospace_glyphs_for_ids(const ExtractedDocument& document, const geometry::GlyphIdIndex& index,
                                                    std::span<const std::uint32_t> ids) {
     std::vector<const Glyph*> out;
     for (const std::uint32_t id : ids) {
@@ -171,7 +171,7 @@ std::vector<const Glyph*> monospace_glyphs_for_ids(const ExtractedDocument& docu
 }
 
 std::vector<CodeLineBox> code_line_boxes(std::span<const StructureGroup> groups, const ExtractedDocument& document,
-                                         const GlyphIdIndex& index) {
+                                         const geometry::GlyphIdIndex& index) {
     std::vector<CodeLineBox> boxes;
     for (const StructureGroup& group : groups) {
         if (!group.is_code) continue;

@@ -47,13 +47,13 @@ void merge_code_blocks(std::vector<StructureGroup>& groups);
 
 // For each id, the glyph the index names when its font is monospace; others
 // are skipped.
-std::vector<const Glyph*> monospace_glyphs_for_ids(const ExtractedDocument& document, const GlyphIdIndex& index,
+std::vector<const Glyph*> monospace_glyphs_for_ids(const ExtractedDocument& document, const geometry::GlyphIdIndex& index,
                                                    std::span<const std::uint32_t> ids);
 
 // The line boxes of every code group, in group order and line order: the
 // group's monospace glyphs top down, a glyph joining the line while within
 // 0.8 of the line's LAST glyph's baseline.
 std::vector<CodeLineBox> code_line_boxes(std::span<const StructureGroup> groups, const ExtractedDocument& document,
-                                         const GlyphIdIndex& index);
+                                         const geometry::GlyphIdIndex& index);
 
 }  // namespace zvk::rewrite

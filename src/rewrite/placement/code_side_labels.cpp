@@ -12,7 +12,7 @@
 
 namespace zvk::rewrite {
 
-std::vector<const Glyph*> nonblank_glyphs_for_ids(const ExtractedDocument& document, const GlyphIdIndex& index,
+std::vector<const Glyph*> nonblank_glyphs_for_ids(const ExtractedDocument& document, const geometry::GlyphIdIndex& index,
                                                   std::span<const std::uint32_t> ids) {
     std::vector<const Glyph*> out;
     for (const std::uint32_t id : ids) {
@@ -23,7 +23,7 @@ std::vector<const Glyph*> nonblank_glyphs_for_ids(const ExtractedDocument& docum
 }
 
 std::optional<ShortTextPlace> short_text_place(std::span<const std::uint32_t> ids, const ExtractedDocument& document,
-                                               const GlyphIdIndex& index) {
+                                               const geometry::GlyphIdIndex& index) {
     const std::vector<const Glyph*> glyphs = nonblank_glyphs_for_ids(document, index, ids);
     if (glyphs.empty()) return std::nullopt;
     // A label's glyphs mostly share one font: the name is tested again only
@@ -70,7 +70,7 @@ std::optional<std::size_t> first_box_left_of(const ShortTextPlace& place, std::s
 std::optional<std::size_t> find_box_left_of_short_text(std::span<const std::uint32_t> ids,
                                                        std::span<const CodeLineBox> boxes,
                                                        const ExtractedDocument& document,
-                                                       const GlyphIdIndex& index) {
+                                                       const geometry::GlyphIdIndex& index) {
     if (boxes.empty()) return std::nullopt;
     const std::optional<ShortTextPlace> place = short_text_place(ids, document, index);
     if (!place) return std::nullopt;

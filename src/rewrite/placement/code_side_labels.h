@@ -13,7 +13,7 @@ namespace zvk::rewrite {
 
 // For each id in order, the glyph the index names, when its trimmed text is
 // not empty.
-std::vector<const Glyph*> nonblank_glyphs_for_ids(const ExtractedDocument& document, const GlyphIdIndex& index,
+std::vector<const Glyph*> nonblank_glyphs_for_ids(const ExtractedDocument& document, const geometry::GlyphIdIndex& index,
                                                   std::span<const std::uint32_t> ids);
 
 // Where a short text stands: the mean baseline and the smallest x of its
@@ -25,7 +25,7 @@ struct ShortTextPlace {
     float left = 0;
 };
 std::optional<ShortTextPlace> short_text_place(std::span<const std::uint32_t> ids, const ExtractedDocument& document,
-                                               const GlyphIdIndex& index);
+                                               const geometry::GlyphIdIndex& index);
 
 // The first box whose line the text stands on (mean baseline within 1.2 of
 // the box's) and to whose right it starts (more than 0.3 × the box's size past
@@ -39,7 +39,7 @@ std::optional<std::size_t> first_box_left_of(const ShortTextPlace& place, std::s
 std::optional<std::size_t> find_box_left_of_short_text(std::span<const std::uint32_t> ids,
                                                        std::span<const CodeLineBox> boxes,
                                                        const ExtractedDocument& document,
-                                                       const GlyphIdIndex& index);
+                                                       const geometry::GlyphIdIndex& index);
 
 // Puts every run of the page that stands beside a moved code line box back on
 // that line: at its source glyphs' left x, on the box's baseline plus the

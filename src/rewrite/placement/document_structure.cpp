@@ -6,7 +6,7 @@
 
 #include "base/text.h"
 #include "base/utf8.h"
-#include "rewrite/geometry/glyph_classes.h"
+#include "geometry/glyph_classes.h"
 #include "rewrite/placement/code_blocks.h"
 #include "rewrite/placement/code_side_labels.h"
 #include "rewrite/placement/respacing.h"
@@ -119,7 +119,7 @@ struct PageBuckets {
           toc(pages.size()),
           math(pages.size()),
           quotes(pages.size()) {
-        MathFontNameTest math_font;
+        geometry::MathFontNameTest math_font;
         for (const Glyph& g : document.glyphs) {
             const auto it = std::lower_bound(pages.begin(), pages.end(), g.page_index);
             if (it == pages.end() || *it != g.page_index) continue;
@@ -130,7 +130,7 @@ struct PageBuckets {
             }
             if (g.invisible) continue;
             if (math_font(g.font_name)) math[slot].push_back(&g);
-            if (g.font_size >= 14.0f && is_quotes_only_text(g.unicode)) quotes[slot].push_back(&g);
+            if (g.font_size >= 14.0f && geometry::is_quotes_only_text(g.unicode)) quotes[slot].push_back(&g);
         }
     }
 };
@@ -160,7 +160,7 @@ std::vector<StructureGroup> build_run_groups(const StructureContext& context) {
 }
 
 std::vector<GlyphShift> analyse_document_structure(std::vector<TextRun>& runs, const ExtractedDocument& document,
-                                                   const GlyphIdIndex& index) {
+                                                   const geometry::GlyphIdIndex& index) {
     std::vector<GlyphShift> shifts;
     if (runs.empty()) return shifts;
     std::vector<float> start_baselines;

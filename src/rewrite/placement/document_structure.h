@@ -26,6 +26,6 @@ std::vector<StructureGroup> build_run_groups(const StructureContext& context);
 // The whole pass. `index` covers the document's glyphs; with an empty index
 // only code can move.
 std::vector<GlyphShift> analyse_document_structure(std::vector<TextRun>& runs, const ExtractedDocument& document,
-                                                   const GlyphIdIndex& index);
+                                                   const geometry::GlyphIdIndex& index);
 
 }  // namespace zvk::rewrite

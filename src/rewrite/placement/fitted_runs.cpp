@@ -92,10 +92,10 @@ void centre_runs(std::vector<TextRun>& runs, const FittedRunsInput& in) {
 
 // The edge the block's lines end at when the source was set flush right.
 std::optional<float> right_alignment_edge(const FittedRunsInput& in, std::size_t run_count) {
-    const std::span<const RewriteLine> lines = in.source_lines;
+    const std::span<const geometry::RewriteLine> lines = in.source_lines;
     if (lines.size() == 1) {
         if (run_count != 1) return std::nullopt;
-        const RewriteLine& line = lines.front();
+        const geometry::RewriteLine& line = lines.front();
         if (line_has_toc_marker(in.context, line)) return std::nullopt;
         if (line_starts_at_column_left_edge(in.context, line)) return std::nullopt;
         return right_aligned_block_edge(in.context, line);
@@ -103,13 +103,13 @@ std::optional<float> right_alignment_edge(const FittedRunsInput& in, std::size_t
     float max_right = lines.front().x1;
     float min_left = lines.front().x0;
     float max_left = lines.front().x0;
-    for (const RewriteLine& line : lines) {
+    for (const geometry::RewriteLine& line : lines) {
         max_right = edge_max(max_right, line.x1);
         min_left = edge_min(min_left, line.x0);
         max_left = edge_max(max_left, line.x0);
     }
     bool aligned = true;
-    for (const RewriteLine& line : lines) aligned = aligned && std::fabs(line.x1 - max_right) <= 2.0f;
+    for (const geometry::RewriteLine& line : lines) aligned = aligned && std::fabs(line.x1 - max_right) <= 2.0f;
     const float threshold = in.body_size < 16 ? 8.0f : 3.0f;
     if (aligned && max_left - min_left > threshold) return max_right;
     return std::nullopt;
@@ -150,7 +150,7 @@ void spread_centred_comma_lines(std::vector<TextRun>& runs, const FittedRunsInpu
     if (k < 2) return;
     float top = in.source_lines.front().baseline;
     float bottom = top;
-    for (const RewriteLine& line : in.source_lines) {
+    for (const geometry::RewriteLine& line : in.source_lines) {
         top = edge_max(top, line.baseline);
         bottom = edge_min(bottom, line.baseline);
     }

@@ -14,7 +14,7 @@
 
 #include "content/records.h"
 #include "layout/measure.h"
-#include "rewrite/geometry/rewrite_lines.h"
+#include "geometry/rewrite_lines.h"
 #include "rewrite/placement/callout_labels.h"
 #include "rewrite/placement/list_labels.h"
 #include "rewrite/placement/note_markers.h"
@@ -69,7 +69,7 @@ struct FittedRunsInput {
     bool plain_franklin = false;          // the source lines are plain Franklin text
 
     // The source and its page.
-    std::span<const RewriteLine> source_lines;  // after the big quotes were taken out
+    std::span<const geometry::RewriteLine> source_lines;  // after the big quotes were taken out
     std::span<const Glyph* const> glyphs;       // the segment's, in segment order
     float body_size = 1;                        // Q
     std::array<float, 4> page_box{0, 0, 612, 792};

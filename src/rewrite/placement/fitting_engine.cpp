@@ -10,10 +10,10 @@
 #include "layout/fit.h"
 #include "layout/slots.h"
 #include "layout/split_lines.h"
-#include "rewrite/geometry/char_substitutes.h"
-#include "rewrite/geometry/glyph_classes.h"
-#include "rewrite/geometry/rewrite_lines.h"
-#include "rewrite/geometry/run_in_labels.h"
+#include "geometry/char_substitutes.h"
+#include "geometry/glyph_classes.h"
+#include "geometry/rewrite_lines.h"
+#include "geometry/run_in_labels.h"
 #include "rewrite/placement/callout_labels.h"
 #include "rewrite/placement/centred_boxes.h"
 #include "rewrite/placement/fitted_runs.h"
@@ -73,7 +73,7 @@ struct MarkedText {
 // space between CJK and Latin text.
 MarkedText prepare_text(std::string_view text, const SubsetFont& font) {
     MarkedText out;
-    out.text = substitute_missing_glyphs(text, font);
+    out.text = geometry::substitute_missing_glyphs(text, font);
     out.flags = mark_note_markers(out.text);
     out.flags.resize(count_scalar_values(out.text), 0);
     if (font.glyphs.contains(U' ')) {
@@ -84,7 +84,7 @@ MarkedText prepare_text(std::string_view text, const SubsetFont& font) {
     return out;
 }
 
-std::vector<std::uint32_t> line_glyph_ids(const RewriteLine& line) { return collect_glyph_ids(line.glyphs); }
+std::vector<std::uint32_t> line_glyph_ids(const geometry::RewriteLine& line) { return collect_glyph_ids(line.glyphs); }
 
 }  // namespace
 
@@ -104,8 +104,8 @@ std::optional<std::vector<TextRun>> fit_translated_segment(std::span<const Glyph
     const float page_y0 = page_box.box[1];
     const float page_x1 = page_box.box[2];
     const float page_y1 = page_box.box[3];
-    QuotelessLines source = take_out_big_quotes(group_glyphs_into_rewrite_lines(glyphs));
-    const std::vector<RewriteLine>& lines = source.lines;
+    QuotelessLines source = take_out_big_quotes(geometry::group_glyphs_into_rewrite_lines(glyphs));
+    const std::vector<geometry::RewriteLine>& lines = source.lines;
     if (lines.empty()) return std::nullopt;
     if (!source.big_quotes.empty()) marked.keep_tail(trim_leading_quotes(marked.text));
 
@@ -138,8 +138,8 @@ std::optional<std::vector<TextRun>> fit_translated_segment(std::span<const Glyph
         if (toc) return finite_or_none(std::move(toc));
     }
     float widest_size = 1.0f;
-    for (const RewriteLine& line : lines) widest_size = edge_max(widest_size, representative_font_size(line.glyphs));
-    for (const RewriteLine& line : lines) {
+    for (const geometry::RewriteLine& line : lines) widest_size = edge_max(widest_size, representative_font_size(line.glyphs));
+    for (const geometry::RewriteLine& line : lines) {
         if (find_column_gap(line.glyphs, glyphs, widest_size)) return std::nullopt;
     }
     const float q = segment_body_size(lines);
@@ -173,7 +173,7 @@ std::optional<std::vector<TextRun>> fit_translated_segment(std::span<const Glyph
         if (label_value) return finite_or_none(std::move(label_value));
     }
     if (lines.size() == 1) {
-        const RewriteLine& line = lines.front();
+        const geometry::RewriteLine& line = lines.front();
         float limit = right;
         if (!overlay) {
             if (const std::optional<float> reach = paragraph_extends_right_of_line(context, line)) {
@@ -202,9 +202,9 @@ std::optional<std::vector<TextRun>> fit_translated_segment(std::span<const Glyph
         left = std::min(left + hang.indent, right - q1);
         indent = -hang.indent / q1;
     }
-    std::optional<RunInLabel> run_in;
+    std::optional<geometry::RunInLabel> run_in;
     if (!numbered && !bullet && !hang.hanging) {
-        run_in = detect_run_in_label(lines);
+        run_in = geometry::detect_run_in_label(lines);
         if (run_in && !run_in->is_keyword) run_in.reset();
     }
 
@@ -277,7 +277,7 @@ std::optional<std::vector<TextRun>> fit_translated_segment(std::span<const Glyph
                                                         font_resource, ladder, digit_pairs, true));
         }
         std::vector<std::vector<float>> column(1);
-        for (const RewriteLine& line : lines) column.front().push_back(line.baseline);
+        for (const geometry::RewriteLine& line : lines) column.front().push_back(line.baseline);
         const std::optional<float> step = median_baseline_step(column);
         if (!step) return std::nullopt;
         line_pitch = *step;
@@ -396,7 +396,7 @@ std::optional<std::vector<TextRun>> fit_translated_segment(std::span<const Glyph
     float first_baseline = b0;
     if (interlinear) {
         std::vector<float> source_baselines;
-        for (const RewriteLine& line : lines) source_baselines.push_back(line.baseline);
+        for (const geometry::RewriteLine& line : lines) source_baselines.push_back(line.baseline);
         if (drawn.size() > source_baselines.size()) return std::nullopt;  // a line each, never more
         for (std::size_t i = 0; i < drawn.size(); ++i) {
             baselines.push_back(interlinear_baseline(source_baselines[i],

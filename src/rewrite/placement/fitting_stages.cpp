@@ -7,8 +7,8 @@
 #include "base/stable_sort.h"
 #include "base/text.h"
 #include "base/utf8.h"
-#include "rewrite/geometry/glyph_classes.h"
-#include "rewrite/geometry/measures.h"
+#include "geometry/glyph_classes.h"
+#include "geometry/measures.h"
 #include "rewrite/placement/segment_style.h"
 #include "segment/glyph_order.h"
 
@@ -37,7 +37,7 @@ void sort_total_order(std::vector<float>& values) {
 // The line measured again from the glyphs it keeps: edges over the glyphs
 // that show something (all of them when none does), baseline the upper
 // median of all.
-void remeasure_line(RewriteLine& line) {
+void remeasure_line(geometry::RewriteLine& line) {
     std::vector<const Glyph*> visible;
     for (const Glyph* g : line.glyphs) {
         if (holds_visible_char(g->unicode)) visible.push_back(g);
@@ -51,7 +51,7 @@ void remeasure_line(RewriteLine& line) {
     }
     line.x0 = x0;
     line.x1 = x1;
-    line.baseline = upper_median_baseline(line.glyphs);
+    line.baseline = geometry::upper_median_baseline(line.glyphs);
 }
 
 }  // namespace
@@ -65,10 +65,10 @@ FittingPage fitting_page_box(const PageContext& context, std::uint32_t page) {
     return out;
 }
 
-QuotelessLines take_out_big_quotes(std::vector<RewriteLine> lines) {
+QuotelessLines take_out_big_quotes(std::vector<geometry::RewriteLine> lines) {
     QuotelessLines out;
     std::vector<float> sizes;
-    for (const RewriteLine& line : lines) {
+    for (const geometry::RewriteLine& line : lines) {
         for (const Glyph* g : line.glyphs) {
             if (g->font_size >= 1.0f) sizes.push_back(g->font_size);
         }
@@ -77,12 +77,12 @@ QuotelessLines take_out_big_quotes(std::vector<RewriteLine> lines) {
         out.lines = std::move(lines);
         return out;
     }
-    const float median = std::max(upper_median(sizes), 1.0f);
-    for (RewriteLine& line : lines) {
+    const float median = std::max(geometry::upper_median(sizes), 1.0f);
+    for (geometry::RewriteLine& line : lines) {
         std::vector<const Glyph*> kept;
         kept.reserve(line.glyphs.size());
         for (const Glyph* g : line.glyphs) {
-            if (g->font_size >= 1.7f * median && g->font_size >= 14.0f && is_quotes_only_text(g->unicode)) {
+            if (g->font_size >= 1.7f * median && g->font_size >= 14.0f && geometry::is_quotes_only_text(g->unicode)) {
                 out.big_quotes.push_back(g);
             } else {
                 kept.push_back(g);
@@ -96,9 +96,9 @@ QuotelessLines take_out_big_quotes(std::vector<RewriteLine> lines) {
     return out;
 }
 
-float segment_body_size(std::span<const RewriteLine> lines) {
+float segment_body_size(std::span<const geometry::RewriteLine> lines) {
     std::vector<float> sizes;
-    for (const RewriteLine& line : lines) {
+    for (const geometry::RewriteLine& line : lines) {
         for (const Glyph* g : line.glyphs) sizes.push_back(g->font_size);
     }
     if (sizes.empty()) return 1.0f;
@@ -110,11 +110,11 @@ float segment_body_size(std::span<const RewriteLine> lines) {
     return edge_max(q, 1.0f);
 }
 
-LineSpans measure_line_spans(std::span<const RewriteLine> lines, float size) {
+LineSpans measure_line_spans(std::span<const geometry::RewriteLine> lines, float size) {
     LineSpans out;
     out.spans.reserve(lines.size());
     bool first = true;
-    for (const RewriteLine& line : lines) {
+    for (const geometry::RewriteLine& line : lines) {
         const float start = line.x0;
         float end = line.x1;
         if (end - start < 0.25f * size) {

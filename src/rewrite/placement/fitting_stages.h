@@ -12,7 +12,7 @@
 
 #include "content/records.h"
 #include "layout/slots.h"
-#include "rewrite/geometry/rewrite_lines.h"
+#include "geometry/rewrite_lines.h"
 #include "rewrite/placement/page_context.h"
 #include "rewrite/placement/text_run.h"
 
@@ -27,7 +27,7 @@ struct FittingPage {
 FittingPage fitting_page_box(const PageContext& context, std::uint32_t page);
 
 struct QuotelessLines {
-    std::vector<RewriteLine> lines;        // re-measured, lines left empty dropped
+    std::vector<geometry::RewriteLine> lines;        // re-measured, lines left empty dropped
     std::vector<const Glyph*> big_quotes;  // in line order, then glyph order
 };
 
@@ -35,12 +35,12 @@ struct QuotelessLines {
 // are taken out of their lines; every line is then measured again from the
 // glyphs it keeps (edges of the visible glyphs, upper-median baseline). With
 // no size of at least 1 the lines stay as they are.
-QuotelessLines take_out_big_quotes(std::vector<RewriteLine> lines);
+QuotelessLines take_out_big_quotes(std::vector<geometry::RewriteLine> lines);
 
 // The segment's body size, at least 1: the upper median of all sizes, or on a
 // single line the larger of two size groups when it is a minority 18 % to
 // 35 % above the other (a run of larger words in a line of body text).
-float segment_body_size(std::span<const RewriteLine> lines);
+float segment_body_size(std::span<const geometry::RewriteLine> lines);
 
 struct LineSpans {
     std::vector<LineArea> spans;  // one per line
@@ -50,7 +50,7 @@ struct LineSpans {
 
 // Each line's extent along x; a line narrower than a quarter of the size
 // takes the sum of its advances, or half a size per glyph (at least one size).
-LineSpans measure_line_spans(std::span<const RewriteLine> lines, float size);
+LineSpans measure_line_spans(std::span<const geometry::RewriteLine> lines, float size);
 
 // Two of the lines share no stretch of x: the segment runs on in another
 // column. Lines laid out over the block's whole width would then cross the

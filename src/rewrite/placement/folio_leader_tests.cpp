@@ -4,11 +4,11 @@
 
 #include "base/ascii.h"
 #include "base/text.h"
-#include "rewrite/geometry/glyph_classes.h"
+#include "geometry/glyph_classes.h"
 
 namespace zvk::rewrite {
 
-bool is_dot_leader_run(const TextRun& run) { return is_dot_leader_text(run.text); }
+bool is_dot_leader_run(const TextRun& run) { return geometry::is_dot_leader_text(run.text); }
 
 bool is_folio_text(std::string_view text) {
     const std::string_view t = trim_white_space(text);
@@ -22,13 +22,13 @@ bool is_folio_text(std::string_view text) {
     return t.size() >= 2 && std::all_of(t.begin(), t.end(), roman);
 }
 
-bool is_folio_only_run(const TextRun& run, std::span<const Glyph> glyphs, const GlyphIdIndex& index) {
+bool is_folio_only_run(const TextRun& run, std::span<const Glyph> glyphs, const geometry::GlyphIdIndex& index) {
     if (!is_folio_text(run.text) || run.source_glyph_ids.empty()) return false;
     for (const std::uint32_t id : run.source_glyph_ids) {
         const auto position = index.position(id);
         if (!position || *position >= glyphs.size()) return false;
         const std::string_view t = trim_white_space(glyphs[*position].unicode);
-        if (!t.empty() && !is_folio_text(t) && !is_single_numeral_char(t)) return false;
+        if (!t.empty() && !is_folio_text(t) && !geometry::is_single_numeral_char(t)) return false;
     }
     return true;
 }

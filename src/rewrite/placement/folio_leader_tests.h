@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "content/records.h"
-#include "rewrite/geometry/glyph_id_index.h"
+#include "geometry/glyph_id_index.h"
 #include "rewrite/placement/text_run.h"
 
 namespace zvk::rewrite {
@@ -26,6 +26,6 @@ bool is_folio_text(std::string_view text);
 // glyphs, and every one of them is found through the index and is blank, a
 // folio, or one digit or Roman-numeral letter. An id the index does not hold
 // makes it false.
-bool is_folio_only_run(const TextRun& run, std::span<const Glyph> glyphs, const GlyphIdIndex& index);
+bool is_folio_only_run(const TextRun& run, std::span<const Glyph> glyphs, const geometry::GlyphIdIndex& index);
 
 }  // namespace zvk::rewrite

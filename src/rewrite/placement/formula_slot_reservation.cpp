@@ -9,9 +9,9 @@
 #include "base/ascii.h"
 #include "base/text.h"
 #include "layout/char_classes.h"
-#include "rewrite/geometry/glyph_runs.h"
-#include "rewrite/geometry/math_blocks.h"
-#include "rewrite/geometry/measures.h"
+#include "geometry/glyph_runs.h"
+#include "geometry/math_blocks.h"
+#include "geometry/measures.h"
 #include "rewrite/placement/formula_slots.h"
 #include "rewrite/placement/glyph_filters.h"
 #include "rewrite/placement/touching_symbols.h"
@@ -66,7 +66,7 @@ std::optional<std::size_t> placeholder_number(std::span<const char32_t> content)
 
 class Reservation {
 public:
-    Reservation(std::span<const Glyph* const> glyphs, float size, const FormulaGroups& groups,
+    Reservation(std::span<const Glyph* const> glyphs, float size, const geometry::FormulaGroups& groups,
                 std::span<const Glyph* const> symbols)
         : glyphs_(glyphs), size_(size), groups_(groups),
           companions_(find_formula_companions(groups, glyphs, symbols)) {
@@ -152,7 +152,7 @@ private:
         if (!letter || !is_script_formula(members, size_)) return width;
         // The translation already holds the letter the script hangs on (x²
         // after "x"): the slot covers only what stands right of that letter.
-        const float median = upper_median_baseline(members);
+        const float median = geometry::upper_median_baseline(members);
         std::vector<const Glyph*> candidates;
         for (const Glyph* g : glyphs_) {
             if (std::find(groups_[n].begin(), groups_[n].end(), g->id) != groups_[n].end()) continue;
@@ -169,7 +169,7 @@ private:
 
     std::span<const Glyph* const> glyphs_;
     float size_;
-    const FormulaGroups& groups_;
+    const geometry::FormulaGroups& groups_;
     std::vector<std::vector<const Glyph*>> companions_;  // by group
     std::unordered_map<std::uint32_t, const Glyph*> by_id_;
     std::vector<char32_t> out_;
@@ -181,8 +181,8 @@ private:
 
 ReservedSlots reserve_formula_slots(std::string_view text, std::span<const Glyph* const> segment_glyphs,
                                     std::span<const Glyph* const> unmapped_symbols) {
-    const float size = typical_glyph_size(segment_glyphs);
-    const FormulaGroups groups = analyze_segment_glyph_runs(segment_glyphs, size);
+    const float size = geometry::typical_glyph_size(segment_glyphs);
+    const geometry::FormulaGroups groups = geometry::analyze_segment_glyph_runs(segment_glyphs, size);
     if (groups.empty()) return {std::string(text), {}};
     const std::vector<char32_t> t = to_code_points(text);
     return Reservation(segment_glyphs, size, groups, unmapped_symbols).run(t);

@@ -9,10 +9,10 @@
 
 #include "base/ascii.h"
 #include "base/text.h"
-#include "rewrite/geometry/formula_order.h"
-#include "rewrite/geometry/glyph_runs.h"
-#include "rewrite/geometry/math_blocks.h"
-#include "rewrite/geometry/measures.h"
+#include "geometry/formula_order.h"
+#include "geometry/glyph_runs.h"
+#include "geometry/math_blocks.h"
+#include "geometry/measures.h"
 #include "rewrite/placement/formula_slot_order.h"
 #include "rewrite/placement/glyph_filters.h"
 #include "rewrite/placement/touching_symbols.h"
@@ -60,7 +60,7 @@ float reference_baseline(std::span<const Glyph* const> glyphs, const GroupSet& g
                          float maxx, float cy) {
     const BaselineWindow window{.size = size, .unit = size, .x0 = minx, .x1 = maxx, .y = cy, .tolerance = size};
     std::vector<float> baselines = collect_nearby_baselines(glyphs, group, window);
-    return baselines.empty() ? cy : upper_median(baselines);
+    return baselines.empty() ? cy : geometry::upper_median(baselines);
 }
 
 // The redraw of a formula that the translation names a second time: the
@@ -91,8 +91,8 @@ public:
         : glyphs_(glyphs), runs_(runs), font_(font), symbols_(symbols) {}
 
     std::optional<PlacedFormulas> run() {
-        size_ = typical_glyph_size(glyphs_);
-        const FormulaGroups groups = analyze_segment_glyph_runs(glyphs_, size_);
+        size_ = geometry::typical_glyph_size(glyphs_);
+        const geometry::FormulaGroups groups = geometry::analyze_segment_glyph_runs(glyphs_, size_);
         if (groups.empty()) return std::nullopt;
         for (const auto& ids : groups) groups_.emplace_back(ids.begin(), ids.end());
         companions_ = find_formula_companions(groups, glyphs_, symbols_);
@@ -236,7 +236,7 @@ bool is_script_formula(std::span<const Glyph* const> glyphs, float size) {
     for (const Glyph* g : glyphs) {
         const std::string_view t = trim_white_space(g->unicode);
         if (t.empty()) continue;
-        if (g->font_size <= 0.84f * size || is_hat_text(t)) {
+        if (g->font_size <= 0.84f * size || geometry::is_hat_text(t)) {
             any_small = true;
             continue;
         }

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "base/utf8.h"
-#include "rewrite/geometry/glyph_classes.h"
+#include "geometry/glyph_classes.h"
 #include "translate/answer_quality.h"
 
 namespace zvk::rewrite {
@@ -15,7 +15,7 @@ void classify_open_glyphs(std::span<const Glyph> glyphs, GlyphReasons& non_text_
         if (g.disposition.is_final()) continue;
         if (g.invisible) {
             non_text_reasons[g.id] = std::string(kNonTextInvisible);
-        } else if (const std::optional<std::string_view> reason = glyph_skip_reason(g)) {
+        } else if (const std::optional<std::string_view> reason = geometry::glyph_skip_reason(g)) {
             keep_reasons[g.id] = std::string(*reason);
         }
     }

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "base/text.h"
-#include "rewrite/geometry/geometry_predicates.h"
-#include "rewrite/geometry/glyph_classes.h"
+#include "geometry/geometry_predicates.h"
+#include "geometry/glyph_classes.h"
 #include "rewrite/placement/run_folds.h"
 #include "segment/glyph_order.h"
 
@@ -69,8 +69,8 @@ bool formula_below(const StructureGroup& c, float s, const StructureContext& con
         const float x = g->matrix[4];
         if (!(x >= c.x_min - s && x <= c.x_min + 28.0f * s)) continue;
         if (!(g->font_size >= 0.7f * s)) continue;
-        const std::int32_t key = kept_line_key(g->matrix[5]);
-        if (is_math_font_name(g->font_name)) {
+        const std::int32_t key = geometry::kept_line_key(g->matrix[5]);
+        if (geometry::is_math_font_name(g->font_name)) {
             ++math[key];
         } else if (is_ascii_letters_only(g->unicode)) {
             ++letters[key];
@@ -94,7 +94,7 @@ bool is_held_numbered_heading(const StructureGroup& group, float shift, const St
             if (const Glyph* g = glyph_for_id(context.document, context.index, id)) glyphs.push_back(g);
         }
     }
-    if (!is_numbered_section_heading(trim_white_space(joined), glyphs)) return false;
+    if (!geometry::is_numbered_section_heading(trim_white_space(joined), glyphs)) return false;
     const float s = edge_max(group.size, 1.0f);
     if (!(std::fabs(shift) > 0.4f * s)) return false;
     if (band_collides(group, shift, context)) return true;

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "layout/slots.h"
-#include "rewrite/geometry/measures.h"
+#include "geometry/measures.h"
 #include "rewrite/placement/text_run.h"
 
 namespace zvk::rewrite {
@@ -51,7 +51,7 @@ std::optional<float> median_baseline_step(std::span<const std::vector<float>> co
         }
     }
     if (steps.empty()) return std::nullopt;
-    return upper_median(steps);
+    return geometry::upper_median(steps);
 }
 
 std::vector<float> interlinear_sizes(float pitch, float body_size) {

@@ -7,7 +7,7 @@
 #include "base/text.h"
 #include "base/utf8.h"
 #include "layout/measure.h"
-#include "rewrite/geometry/measures.h"
+#include "geometry/measures.h"
 #include "rewrite/placement/text_filters.h"
 #include "segment/glyph_order.h"
 
@@ -69,8 +69,8 @@ LabelValueColumn make_column(std::vector<LabelColonLine> lines) {
         colons.push_back(line.colon_right);
         values.push_back(line.value_x);
     }
-    column.colon = upper_median(colons);
-    column.value = upper_median(values);
+    column.colon = geometry::upper_median(colons);
+    column.value = geometry::upper_median(values);
     column.lines = std::move(lines);
     return column;
 }
@@ -187,13 +187,13 @@ void sort_label_lines_by_baseline(std::vector<LabelColonLine>& lines) {
 }
 
 std::optional<std::vector<TextRun>> place_label_value_lines(std::span<const Glyph* const> segment_glyphs,
-                                                            std::span<const RewriteLine> lines,
+                                                            std::span<const geometry::RewriteLine> lines,
                                                             std::string_view text, float skew, float size,
                                                             float cjk_size_scale, float page_left,
                                                             const SubsetFont& font, PageContext& context,
                                                             std::string_view font_resource) {
     if (lines.size() != 1 || lines.front().glyphs.empty()) return std::nullopt;
-    const RewriteLine& line = lines.front();
+    const geometry::RewriteLine& line = lines.front();
     const Glyph& first = *line.glyphs.front();
     const std::vector<LabelValueColumn> columns = find_label_value_columns(context.line_boxes(first.page_index));
 

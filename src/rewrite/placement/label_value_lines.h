@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "content/records.h"
-#include "rewrite/geometry/rewrite_lines.h"
+#include "geometry/rewrite_lines.h"
 #include "rewrite/placement/page_context.h"
 #include "rewrite/placement/text_run.h"
 
@@ -32,7 +32,7 @@ struct LabelColonLine {
 // ladder's first value, `page_left` the page's media box x0. Reads only the
 // segment's page of the context.
 std::optional<std::vector<TextRun>> place_label_value_lines(std::span<const Glyph* const> segment_glyphs,
-                                                            std::span<const RewriteLine> lines,
+                                                            std::span<const geometry::RewriteLine> lines,
                                                             std::string_view text, float skew, float size,
                                                             float cjk_size_scale, float page_left,
                                                             const SubsetFont& font, PageContext& context,

@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "base/text.h"
-#include "rewrite/geometry/measures.h"
+#include "geometry/measures.h"
 #include "segment/glyph_order.h"
 #include "segment/line_runs.h"
 #include "segment/text_line.h"
@@ -16,7 +16,7 @@ namespace {
 
 constexpr float kFloatMax = std::numeric_limits<float>::max();
 
-float line_size_at_least_one(const RewriteLine& line) {
+float line_size_at_least_one(const geometry::RewriteLine& line) {
     return edge_max(representative_font_size(line.glyphs), 1.0f);
 }
 
@@ -57,7 +57,7 @@ std::optional<float> side_figure_left_edge(std::span<const Region* const> region
 
 }  // namespace
 
-std::optional<float> right_aligned_block_edge(std::span<const GlyphLineBox> page_boxes, const RewriteLine& line) {
+std::optional<float> right_aligned_block_edge(std::span<const GlyphLineBox> page_boxes, const geometry::RewriteLine& line) {
     if (line.glyphs.empty()) return std::nullopt;
     const float s = representative_font_size(line.glyphs);
     std::vector<float> lefts;
@@ -83,7 +83,7 @@ std::optional<float> right_aligned_block_edge(std::span<const GlyphLineBox> page
 }
 
 std::optional<float> paragraph_extends_right_of_line(std::span<const GlyphLineBox> page_boxes,
-                                                     const RewriteLine& line) {
+                                                     const geometry::RewriteLine& line) {
     if (line.glyphs.empty()) return std::nullopt;
     const float s = line_size_at_least_one(line);
     std::vector<const GlyphLineBox*> boxes;
@@ -118,7 +118,7 @@ std::optional<float> paragraph_extends_right_of_line(std::span<const GlyphLineBo
     return std::nullopt;
 }
 
-bool line_starts_at_column_left_edge(std::span<const GlyphLineBox> page_boxes, const RewriteLine& line) {
+bool line_starts_at_column_left_edge(std::span<const GlyphLineBox> page_boxes, const geometry::RewriteLine& line) {
     if (line.glyphs.empty()) return false;
     const float s = line_size_at_least_one(line);
     float least = kFloatMax;
@@ -128,32 +128,32 @@ bool line_starts_at_column_left_edge(std::span<const GlyphLineBox> page_boxes, c
     return std::fabs(line.x0 - least) <= 3.0f;
 }
 
-std::optional<float> right_aligned_block_edge(PageContext& context, const RewriteLine& line) {
+std::optional<float> right_aligned_block_edge(PageContext& context, const geometry::RewriteLine& line) {
     if (line.glyphs.empty()) return std::nullopt;
     return right_aligned_block_edge(context.line_boxes(line.glyphs.front()->page_index), line);
 }
 
-std::optional<float> right_aligned_block_edge(std::span<const Glyph> glyphs, const RewriteLine& line) {
+std::optional<float> right_aligned_block_edge(std::span<const Glyph> glyphs, const geometry::RewriteLine& line) {
     if (line.glyphs.empty()) return std::nullopt;
     return right_aligned_block_edge(collect_page_text_runs(glyphs, line.glyphs.front()->page_index), line);
 }
 
-std::optional<float> paragraph_extends_right_of_line(PageContext& context, const RewriteLine& line) {
+std::optional<float> paragraph_extends_right_of_line(PageContext& context, const geometry::RewriteLine& line) {
     if (line.glyphs.empty()) return std::nullopt;
     return paragraph_extends_right_of_line(context.line_boxes(line.glyphs.front()->page_index), line);
 }
 
-std::optional<float> paragraph_extends_right_of_line(std::span<const Glyph> glyphs, const RewriteLine& line) {
+std::optional<float> paragraph_extends_right_of_line(std::span<const Glyph> glyphs, const geometry::RewriteLine& line) {
     if (line.glyphs.empty()) return std::nullopt;
     return paragraph_extends_right_of_line(collect_page_text_runs(glyphs, line.glyphs.front()->page_index), line);
 }
 
-bool line_starts_at_column_left_edge(PageContext& context, const RewriteLine& line) {
+bool line_starts_at_column_left_edge(PageContext& context, const geometry::RewriteLine& line) {
     if (line.glyphs.empty()) return false;
     return line_starts_at_column_left_edge(context.line_boxes(line.glyphs.front()->page_index), line);
 }
 
-bool line_starts_at_column_left_edge(std::span<const Glyph> glyphs, const RewriteLine& line) {
+bool line_starts_at_column_left_edge(std::span<const Glyph> glyphs, const geometry::RewriteLine& line) {
     if (line.glyphs.empty()) return false;
     return line_starts_at_column_left_edge(collect_page_text_runs(glyphs, line.glyphs.front()->page_index), line);
 }
@@ -169,7 +169,7 @@ bool find_column_gap(std::span<const Glyph* const> line_glyphs, std::span<const 
         gaps.push_back(glyph_box_left(*sorted[i + 1]) - glyph_box_right(*sorted[i]));
     }
     std::vector<float> ordered = gaps;
-    float m = upper_median(ordered);
+    float m = geometry::upper_median(ordered);
     if (m < 0.0f) m = 0.0f;
     const float wide = edge_max(2.0f * s, 24.0f);
     const float t = edge_min(edge_max(1.25f * s, 3.5f * m), wide);

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "content/records.h"
-#include "rewrite/geometry/rewrite_lines.h"
+#include "geometry/rewrite_lines.h"
 #include "rewrite/placement/page_context.h"
 
 namespace zvk::rewrite {
@@ -21,24 +21,24 @@ namespace zvk::rewrite {
 // included) end within 2.5 of it, are at least 0.8 size wide and hold text,
 // their left edges spread over more than 4 × s, and at most half of them
 // start within 3 of the leftmost; else none.
-std::optional<float> right_aligned_block_edge(std::span<const GlyphLineBox> page_boxes, const RewriteLine& line);
-std::optional<float> right_aligned_block_edge(PageContext& context, const RewriteLine& line);
-std::optional<float> right_aligned_block_edge(std::span<const Glyph> glyphs, const RewriteLine& line);
+std::optional<float> right_aligned_block_edge(std::span<const GlyphLineBox> page_boxes, const geometry::RewriteLine& line);
+std::optional<float> right_aligned_block_edge(PageContext& context, const geometry::RewriteLine& line);
+std::optional<float> right_aligned_block_edge(std::span<const Glyph> glyphs, const geometry::RewriteLine& line);
 
 // The right edge of the run of at least three stacked boxes (same left edge
 // within 1.5, same size within 20 %, at most 16 × s wide, baselines stepping
 // down by at most 1.8 × s) around the line, when it lies more than 0.4 × s
 // right of the line's x1.
 std::optional<float> paragraph_extends_right_of_line(std::span<const GlyphLineBox> page_boxes,
-                                                     const RewriteLine& line);
-std::optional<float> paragraph_extends_right_of_line(PageContext& context, const RewriteLine& line);
-std::optional<float> paragraph_extends_right_of_line(std::span<const Glyph> glyphs, const RewriteLine& line);
+                                                     const geometry::RewriteLine& line);
+std::optional<float> paragraph_extends_right_of_line(PageContext& context, const geometry::RewriteLine& line);
+std::optional<float> paragraph_extends_right_of_line(std::span<const Glyph> glyphs, const geometry::RewriteLine& line);
 
 // The line starts within 3 of the least left edge of the page's wide boxes
 // (at least 12 × s) that do not end where the line ends.
-bool line_starts_at_column_left_edge(std::span<const GlyphLineBox> page_boxes, const RewriteLine& line);
-bool line_starts_at_column_left_edge(PageContext& context, const RewriteLine& line);
-bool line_starts_at_column_left_edge(std::span<const Glyph> glyphs, const RewriteLine& line);
+bool line_starts_at_column_left_edge(std::span<const GlyphLineBox> page_boxes, const geometry::RewriteLine& line);
+bool line_starts_at_column_left_edge(PageContext& context, const geometry::RewriteLine& line);
+bool line_starts_at_column_left_edge(std::span<const Glyph> glyphs, const geometry::RewriteLine& line);
 
 // The line (four glyphs or more) holds a gap between neighbours in x wider
 // than min(max(1.25 × s, 3.5 × median gap), max(2 × s, 24)) that is not a

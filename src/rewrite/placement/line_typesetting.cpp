@@ -14,8 +14,8 @@
 #include "layout/justify.h"
 #include "layout/slots.h"
 #include "layout/split_lines.h"
-#include "rewrite/geometry/glyph_classes.h"
-#include "rewrite/geometry/rewrite_lines.h"
+#include "geometry/glyph_classes.h"
+#include "geometry/rewrite_lines.h"
 #include "rewrite/placement/bullet_lead_runs.h"
 #include "rewrite/placement/callout_labels.h"
 #include "rewrite/placement/interlinear_lines.h"
@@ -32,7 +32,7 @@ namespace {
 // One page's share of the source lines (one column's share, when the
 // paragraph goes on in the next column of the page).
 struct PageLineBlock {
-    std::vector<RewriteLine> lines;  // top line first
+    std::vector<geometry::RewriteLine> lines;  // top line first
     std::uint32_t page_index = 0;
     float x0 = 0;
     float x1 = 0;
@@ -62,7 +62,7 @@ std::u32string nonblank_chars(std::string_view text) {
 // A line's right end: its box when the box is wide enough to be believed,
 // else the advances, else a guess from the glyph count, so that a line of
 // narrow or degenerate boxes still gives the slot some width.
-float line_right(const RewriteLine& line, float g) {
+float line_right(const geometry::RewriteLine& line, float g) {
     if (line.x1 - line.x0 >= 0.25f * g) return line.x1;
     float w = 0;
     for (const Glyph* glyph : line.glyphs) w += std::fabs(glyph->advance[0]);
@@ -72,8 +72,8 @@ float line_right(const RewriteLine& line, float g) {
 
 }  // namespace
 
-std::vector<std::vector<RewriteLine>> split_lines_into_columns(std::vector<RewriteLine> lines, float size) {
-    std::vector<std::vector<RewriteLine>> columns;
+std::vector<std::vector<geometry::RewriteLine>> split_lines_into_columns(std::vector<geometry::RewriteLine> lines, float size) {
+    std::vector<std::vector<geometry::RewriteLine>> columns;
     if (lines.empty()) return columns;
     // Left edges in ascending order; a column ends where every line so far
     // ends left of the next line's start (finite edges only: a NaN never
@@ -87,7 +87,7 @@ std::vector<std::vector<RewriteLine>> split_lines_into_columns(std::vector<Rewri
     std::size_t column = 0;
     float reach = -std::numeric_limits<float>::infinity();
     for (std::size_t k = 0; k < order.size(); ++k) {
-        const RewriteLine& line = lines[order[k]];
+        const geometry::RewriteLine& line = lines[order[k]];
         if (k > 0 && std::isfinite(line.x0) && std::isfinite(reach) && line.x0 > reach) ++column;
         column_of[order[k]] = column;
         const float right = line_right(line, size);
@@ -106,7 +106,7 @@ namespace {
 struct PageBlocks {
     std::vector<PageLineBlock> blocks;
     std::vector<LineSlot> slots;
-    std::vector<RewriteLine> first_page_lines;
+    std::vector<geometry::RewriteLine> first_page_lines;
 };
 
 std::optional<PageBlocks> build_page_blocks(std::span<const Glyph* const> glyphs) {
@@ -117,7 +117,7 @@ std::optional<PageBlocks> build_page_blocks(std::span<const Glyph* const> glyphs
         for (const Glyph* glyph : glyphs) {
             if (glyph->page_index == page) on_page.push_back(glyph);
         }
-        std::vector<RewriteLine> lines = group_glyphs_into_rewrite_lines(on_page);
+        std::vector<geometry::RewriteLine> lines = geometry::group_glyphs_into_rewrite_lines(on_page);
         if (first_page) {
             out.first_page_lines = lines;
             first_page = false;
@@ -125,22 +125,22 @@ std::optional<PageBlocks> build_page_blocks(std::span<const Glyph* const> glyphs
         if (lines.empty()) continue;
 
         float g = 1.0f;
-        for (const RewriteLine& line : lines) {
+        for (const geometry::RewriteLine& line : lines) {
             for (const Glyph* glyph : line.glyphs) g = edge_max(g, glyph->font_size);
         }
-        for (const RewriteLine& line : lines) {
+        for (const geometry::RewriteLine& line : lines) {
             if (find_column_gap(line.glyphs, on_page, g)) return std::nullopt;
         }
 
         // A paragraph that goes on in the next column of the page is set
         // column by column, left to right, each column in its own lines.
-        for (std::vector<RewriteLine>& column : split_lines_into_columns(std::move(lines), g)) {
+        for (std::vector<geometry::RewriteLine>& column : split_lines_into_columns(std::move(lines), g)) {
             PageLineBlock block;
             block.page_index = page;
             block.x0 = std::numeric_limits<float>::max();
-            for (const RewriteLine& line : column) block.x0 = edge_min(block.x0, line.x0);
+            for (const geometry::RewriteLine& line : column) block.x0 = edge_min(block.x0, line.x0);
             block.x1 = block.x0;
-            for (const RewriteLine& line : column) block.x1 = edge_max(block.x1, line_right(line, g));
+            for (const geometry::RewriteLine& line : column) block.x1 = edge_max(block.x1, line_right(line, g));
             out.slots.push_back(LineSlot{.line_count = column.size(), .width = edge_max(block.x1 - block.x0, g)});
             block.lines = std::move(column);
             out.blocks.push_back(std::move(block));
@@ -268,7 +268,7 @@ std::optional<std::vector<PlacedLineBlock>> place_between_lines(const std::vecto
     std::vector<std::vector<float>> columns;
     for (const PageLineBlock& block : blocks) {
         std::vector<float>& baselines = columns.emplace_back();
-        for (const RewriteLine& line : block.lines) baselines.push_back(line.baseline);
+        for (const geometry::RewriteLine& line : block.lines) baselines.push_back(line.baseline);
     }
     const std::optional<float> step = median_baseline_step(columns);
     if (!step) return std::nullopt;
@@ -281,7 +281,7 @@ std::optional<std::vector<PlacedLineBlock>> place_between_lines(const std::vecto
     };
     std::vector<float> widths;
     for (std::size_t b = 0; b < blocks.size(); ++b) {
-        for (const RewriteLine& line : blocks[b].lines) widths.push_back(line_right(line, s) - block_x(b));
+        for (const geometry::RewriteLine& line : blocks[b].lines) widths.push_back(line_right(line, s) - block_x(b));
     }
     const bool fixed = fixed_indent || hang.hanging;
     const float indent_value = fixed_indent ? *fixed_indent : hang.hanging ? -hang.indent : indent_ems;
@@ -330,7 +330,7 @@ std::optional<std::vector<TextRun>> typeset_segment_lines(std::span<const Glyph*
     const float s = median_size(glyphs);
     std::uint64_t total_lines = 0;
     for (const LineSlot& slot : slots) total_lines += slot.line_count;
-    const bool bold = all_glyphs_bold(glyphs);
+    const bool bold = geometry::all_glyphs_bold(glyphs);
     const std::uint8_t block_class = classify_heading_block(total_lines, bold, text, s);
     const HangingIndent hang = detect_bullet_hanging_indent(blocks.front().lines, s);
 
@@ -368,7 +368,7 @@ std::optional<std::vector<TextRun>> typeset_segment_lines(std::span<const Glyph*
     } else {
         std::optional<std::vector<PlacedLineBlock>> on_lines =
             place_on_source_lines(blocks, slots, body, body_chars, font, s, block_class, ladder, hang, fixed_indent,
-                                  indent_ems, pages, is_plain_franklin_text(glyphs), digit_widths, size, indent);
+                                  indent_ems, pages, geometry::is_plain_franklin_text(glyphs), digit_widths, size, indent);
         if (!on_lines) return std::nullopt;
         placed = std::move(*on_lines);
     }

@@ -12,7 +12,7 @@
 #include "content/records.h"
 #include "layout/measure.h"
 #include "layout/size_ladder.h"
-#include "rewrite/geometry/rewrite_lines.h"
+#include "geometry/rewrite_lines.h"
 #include "rewrite/placement/text_run.h"
 
 namespace zvk::rewrite {
@@ -21,7 +21,7 @@ namespace zvk::rewrite {
 // every line so far ends (its box, or its advances when the box is too
 // narrow to believe) left of the next line's start. Each column keeps its
 // lines in their order. One column when nothing separates them.
-std::vector<std::vector<RewriteLine>> split_lines_into_columns(std::vector<RewriteLine> lines, float size);
+std::vector<std::vector<geometry::RewriteLine>> split_lines_into_columns(std::vector<geometry::RewriteLine> lines, float size);
 
 // The runs of a segment whose glyphs lie on two or more pages or in two or
 // more columns of a page, or none when the translation cannot be set in the

@@ -42,7 +42,7 @@ bool is_label_text(std::string_view trimmed) {
     return true;
 }
 
-std::vector<const Glyph*> first_line_by_x(std::span<const RewriteLine> lines) {
+std::vector<const Glyph*> first_line_by_x(std::span<const geometry::RewriteLine> lines) {
     std::vector<const Glyph*> sorted = lines.front().glyphs;
     sort_origin_x(sorted);
     return sorted;
@@ -50,7 +50,7 @@ std::vector<const Glyph*> first_line_by_x(std::span<const RewriteLine> lines) {
 
 // The least x0 of the lines after the first, NaN passed over; the largest
 // finite float when none is a number.
-float continuation_x(std::span<const RewriteLine> lines) {
+float continuation_x(std::span<const geometry::RewriteLine> lines) {
     float c = std::numeric_limits<float>::max();
     for (std::size_t i = 1; i < lines.size(); ++i) c = edge_min(c, lines[i].x0);
     return c;
@@ -58,7 +58,7 @@ float continuation_x(std::span<const RewriteLine> lines) {
 
 }  // namespace
 
-std::optional<ListItemLabel> detect_numbered_list_label(std::span<const RewriteLine> lines) {
+std::optional<ListItemLabel> detect_numbered_list_label(std::span<const geometry::RewriteLine> lines) {
     if (lines.size() < 2) return std::nullopt;
     ListItemLabel result;
     const Glyph* first_label = nullptr;
@@ -108,7 +108,7 @@ std::optional<ListItemLabel> detect_numbered_list_label(std::span<const RewriteL
     return result;
 }
 
-std::optional<ListItemLabel> detect_bullet_list_label(std::span<const RewriteLine> lines) {
+std::optional<ListItemLabel> detect_bullet_list_label(std::span<const geometry::RewriteLine> lines) {
     if (lines.empty()) return std::nullopt;
     ListItemLabel result;
     const Glyph* bullet = nullptr;

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "content/records.h"
-#include "rewrite/geometry/rewrite_lines.h"
+#include "geometry/rewrite_lines.h"
 
 namespace zvk::rewrite {
 
@@ -26,11 +26,11 @@ struct ListItemLabel {
 // A label of one or two digits with ")" and "." (never a section number such
 // as 2.1) leading the first of two or more lines, whose continuation lines
 // start under the body, 0.35 to 3 sizes right of the label.
-std::optional<ListItemLabel> detect_numbered_list_label(std::span<const RewriteLine> lines);
+std::optional<ListItemLabel> detect_numbered_list_label(std::span<const geometry::RewriteLine> lines);
 
 // A one-character bullet (• ‣ ‧ · ∙ ■ ▪ ● ◦ or a private-use symbol, which
 // becomes ■) leading the first line, its body 0.35 to 3.5 sizes to its right.
-std::optional<ListItemLabel> detect_bullet_list_label(std::span<const RewriteLine> lines);
+std::optional<ListItemLabel> detect_bullet_list_label(std::span<const geometry::RewriteLine> lines);
 
 // The text after a leading bullet of the same set, or a "-" or "–" followed
 // by white space, with leading white space removed; otherwise the text with

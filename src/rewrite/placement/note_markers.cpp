@@ -5,7 +5,7 @@
 #include "base/ascii.h"
 #include "base/text.h"
 #include "layout/char_classes.h"
-#include "rewrite/geometry/measures.h"
+#include "geometry/measures.h"
 
 namespace zvk::rewrite {
 
@@ -264,8 +264,8 @@ std::optional<NoteMarkerScale> note_marker_scale(std::span<const Glyph* const> g
         baselines.push_back(g->matrix[5]);
     }
     if (sizes.empty()) return std::nullopt;
-    const float sb = std::fmax(upper_median(sizes), 1.0f);
-    const float yb = upper_median(baselines);
+    const float sb = std::fmax(geometry::upper_median(sizes), 1.0f);
+    const float yb = geometry::upper_median(baselines);
     std::vector<float> ratios;
     std::vector<float> rises;
     for (const Glyph* g : glyphs) {
@@ -277,7 +277,7 @@ std::optional<NoteMarkerScale> note_marker_scale(std::span<const Glyph* const> g
         rises.push_back(clamp_to((y - yb) / sb, 0.0f, 0.6f));
     }
     if (ratios.empty()) return std::nullopt;
-    return NoteMarkerScale{upper_median(ratios), upper_median(rises)};
+    return NoteMarkerScale{geometry::upper_median(ratios), geometry::upper_median(rises)};
 }
 
 std::vector<std::vector<std::uint8_t>> distribute_marker_flags_to_lines(std::string_view text,

@@ -4,10 +4,10 @@
 
 namespace zvk::rewrite {
 
-OperatorGlyphs build_operator_map(std::span<const Glyph> glyphs) {
-    OperatorGlyphs map;
+geometry::OperatorGlyphs build_operator_map(std::span<const Glyph> glyphs) {
+    geometry::OperatorGlyphs map;
     for (const Glyph& g : glyphs) {
-        const std::optional<OperatorKey> key = operator_key_of(g.source);
+        const std::optional<geometry::OperatorKey> key = geometry::operator_key_of(g.source);
         if (key) map[*key].push_back(g.id);
     }
     return map;

@@ -11,7 +11,7 @@
 #include <unordered_set>
 
 #include "content/records.h"
-#include "rewrite/geometry/geometry_predicates.h"
+#include "geometry/geometry_predicates.h"
 
 namespace zvk::rewrite {
 
@@ -24,6 +24,6 @@ using GlyphIdSet = std::unordered_set<std::uint32_t>;
 // Every glyph, whatever its state, under the operation that showed it, in
 // glyph-list order; a glyph without an operation key is left out. All pages
 // that draw one shared form meet under the same key.
-OperatorGlyphs build_operator_map(std::span<const Glyph> glyphs);
+geometry::OperatorGlyphs build_operator_map(std::span<const Glyph> glyphs);
 
 }  // namespace zvk::rewrite

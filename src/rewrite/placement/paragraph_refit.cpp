@@ -15,9 +15,9 @@
 #include "layout/justify.h"
 #include "layout/measure.h"
 #include "layout/wrap.h"
-#include "rewrite/geometry/glyph_classes.h"
-#include "rewrite/geometry/rewrite_lines.h"
-#include "rewrite/geometry/run_in_labels.h"
+#include "geometry/glyph_classes.h"
+#include "geometry/rewrite_lines.h"
+#include "geometry/run_in_labels.h"
 #include "segment/glyph_order.h"
 
 namespace zvk::rewrite {
@@ -61,7 +61,7 @@ bool starts_stock_code_item(std::string_view line) {
 std::optional<RefitCandidate> make_candidate(const std::vector<TextRun>& runs, std::uint32_t page,
                                              const std::vector<std::uint32_t>& ids,
                                              const std::vector<std::size_t>& group, std::span<const Glyph> glyphs,
-                                             const GlyphIdIndex& index) {
+                                             const geometry::GlyphIdIndex& index) {
     std::vector<const Glyph*> source;
     for (const std::uint32_t id : ids) {
         const std::optional<std::size_t> pos = index.position(id);
@@ -69,27 +69,27 @@ std::optional<RefitCandidate> make_candidate(const std::vector<TextRun>& runs, s
         const Glyph& g = glyphs[*pos];
         if (g.page_index == page && !is_blank(g.unicode)) source.push_back(&g);
     }
-    if (!is_plain_franklin_text(source)) return std::nullopt;
+    if (!geometry::is_plain_franklin_text(source)) return std::nullopt;
 
     RefitCandidate c;
     c.run_indices = group;
     c.page_index = page;
-    const std::vector<RewriteLine> lines = group_glyphs_into_rewrite_lines(source);
-    const std::optional<RunInLabel> label = detect_run_in_label(lines);
+    const std::vector<geometry::RewriteLine> lines = geometry::group_glyphs_into_rewrite_lines(source);
+    const std::optional<geometry::RunInLabel> label = geometry::detect_run_in_label(lines);
     if (label && label->is_keyword) {
         c.left = label->body_x;
         c.has_label = true;
     } else {
         c.left = std::numeric_limits<float>::max();
         for (const std::size_t r : group) {
-            if (!is_quotes_only_text(runs[r].text)) c.left = edge_min(c.left, runs[r].x);
+            if (!geometry::is_quotes_only_text(runs[r].text)) c.left = edge_min(c.left, runs[r].x);
         }
     }
     if (!std::isfinite(c.left)) return std::nullopt;
 
     std::vector<const Glyph*> body;
     for (const Glyph* g : source) {
-        if (!is_quotes_only_text(g->unicode) && g->matrix[4] >= c.left - 1.5f) body.push_back(g);
+        if (!geometry::is_quotes_only_text(g->unicode) && g->matrix[4] >= c.left - 1.5f) body.push_back(g);
     }
     if (body.empty()) return std::nullopt;
     c.top_baseline = std::nanf("");
@@ -104,7 +104,7 @@ std::optional<RefitCandidate> make_candidate(const std::vector<TextRun>& runs, s
     }
 
     for (const std::size_t r : group) {
-        if (!is_quotes_only_text(runs[r].text) && runs[r].x + 1.0f >= c.left) c.body_run_indices.push_back(r);
+        if (!geometry::is_quotes_only_text(runs[r].text) && runs[r].x + 1.0f >= c.left) c.body_run_indices.push_back(r);
     }
     stable_merge_sort(c.body_run_indices, [&](std::size_t a, std::size_t b) {
         return total_order_key(runs[a].baseline) > total_order_key(runs[b].baseline);
@@ -167,7 +167,7 @@ struct Refit {
 };
 
 void refit_paragraph(const std::vector<TextRun>& runs, std::span<const RefitCandidate> chain,
-                     std::span<const Glyph> glyphs, const GlyphIdIndex& index, std::span<const FontEntry> fonts,
+                     std::span<const Glyph> glyphs, const geometry::GlyphIdIndex& index, std::span<const FontEntry> fonts,
                      Refit& refit) {
     const RefitCandidate& r0 = chain.front();
     const float s0 = r0.size;
@@ -203,7 +203,7 @@ void refit_paragraph(const std::vector<TextRun>& runs, std::span<const RefitCand
         const std::optional<std::size_t> pos = index.position(id);
         if (!pos || *pos >= glyphs.size()) continue;
         const Glyph& g = glyphs[*pos];
-        if (g.page_index != r0.page_index || is_quotes_only_text(g.unicode) || !(g.matrix[4] >= r0.left - 1.5f)) {
+        if (g.page_index != r0.page_index || geometry::is_quotes_only_text(g.unicode) || !(g.matrix[4] >= r0.left - 1.5f)) {
             continue;
         }
         const float y = g.matrix[5];
@@ -267,7 +267,7 @@ std::string join_texts_with_word_space(std::span<const std::string> texts) {
     return out;
 }
 
-void refit_paragraph_line_runs(std::vector<TextRun>& runs, std::span<const Glyph> glyphs, const GlyphIdIndex& index,
+void refit_paragraph_line_runs(std::vector<TextRun>& runs, std::span<const Glyph> glyphs, const geometry::GlyphIdIndex& index,
                                std::span<const FontEntry> fonts) {
     // Runs that came from the same source glyphs, keyed in a fixed order so
     // that candidates tying on page, top and left keep one order run to run.

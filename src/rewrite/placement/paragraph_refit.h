@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "content/records.h"
-#include "rewrite/geometry/glyph_id_index.h"
+#include "geometry/glyph_id_index.h"
 #include "rewrite/placement/covering_font.h"
 #include "rewrite/placement/text_run.h"
 
@@ -23,7 +23,7 @@ namespace zvk::rewrite {
 // Edits `runs` in place; records nothing and never fails. A paragraph is set
 // in the output font of its first line's resource name; one that fails a test,
 // or whose font is not in `fonts`, stays exactly as placed.
-void refit_paragraph_line_runs(std::vector<TextRun>& runs, std::span<const Glyph> glyphs, const GlyphIdIndex& index,
+void refit_paragraph_line_runs(std::vector<TextRun>& runs, std::span<const Glyph> glyphs, const geometry::GlyphIdIndex& index,
                                std::span<const FontEntry> fonts);
 
 // The texts trimmed, empty ones skipped, joined with one space exactly where

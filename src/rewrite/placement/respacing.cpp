@@ -6,7 +6,7 @@
 
 #include "base/stable_sort.h"
 #include "base/text.h"
-#include "rewrite/geometry/glyph_classes.h"
+#include "geometry/glyph_classes.h"
 #include "rewrite/placement/code_side_labels.h"
 #include "rewrite/placement/folio_leader_tests.h"
 #include "rewrite/placement/heading_guards.h"
@@ -50,7 +50,7 @@ Role classify(const StructureGroup& c, const StructureContext& context) {
     if (c.is_code) return Role::Code;
     if (is_folio_group(c, context)) return Role::Skip;
     const bool leaders = std::all_of(c.run_indices.begin(), c.run_indices.end(),
-                                     [&](std::size_t r) { return is_dot_leader_text(context.runs[r].text); });
+                                     [&](std::size_t r) { return geometry::is_dot_leader_text(context.runs[r].text); });
     if (leaders) return Role::Skip;
     if (is_toc_anchor(c, context)) return Role::Anchor;
     if (!context.boxes.empty()) {

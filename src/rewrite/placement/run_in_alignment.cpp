@@ -8,7 +8,7 @@
 #include "base/ascii.h"
 #include "base/text.h"
 #include "base/utf8.h"
-#include "rewrite/geometry/measures.h"
+#include "geometry/measures.h"
 #include "segment/glyph_order.h"
 
 namespace zvk::rewrite {
@@ -37,13 +37,13 @@ float spread(const std::vector<float>& values) {
 
 }  // namespace
 
-RunInLabelAlignment align_run_in_label_on_page(std::span<const GlyphLineBox> page_boxes, const RunInLabel& label) {
+RunInLabelAlignment align_run_in_label_on_page(std::span<const GlyphLineBox> page_boxes, const geometry::RunInLabel& label) {
     std::vector<float> starts;
     std::vector<float> ends;
     std::vector<float> bodies;
     for (const GlyphLineBox& box : page_boxes) {
-        const RewriteLine line{box.glyphs, box.baseline, box.x0, box.x1};
-        const std::optional<RunInLabel> found = detect_run_in_label(std::span<const RewriteLine>(&line, 1));
+        const geometry::RewriteLine line{box.glyphs, box.baseline, box.x0, box.x1};
+        const std::optional<geometry::RunInLabel> found = geometry::detect_run_in_label(std::span<const geometry::RewriteLine>(&line, 1));
         if (found && found->is_keyword && std::fabs(found->body_x - label.body_x) <= 3.0f) {
             starts.push_back(found->label_x0);
             ends.push_back(found->label_x1);
@@ -59,22 +59,22 @@ RunInLabelAlignment align_run_in_label_on_page(std::span<const GlyphLineBox> pag
     const float f = spread(starts) + 0.5f;
     RunInLabelAlignment result;
     if (f < d) {
-        result.label_x = upper_median(starts);
+        result.label_x = geometry::upper_median(starts);
         result.right_aligned = false;
     } else {
-        result.label_x = upper_median(ends);
+        result.label_x = geometry::upper_median(ends);
         result.right_aligned = true;
     }
-    result.body_x = upper_median(bodies);
+    result.body_x = geometry::upper_median(bodies);
     return result;
 }
 
-RunInLabelAlignment align_run_in_label_on_page(PageContext& context, std::uint32_t page, const RunInLabel& label) {
+RunInLabelAlignment align_run_in_label_on_page(PageContext& context, std::uint32_t page, const geometry::RunInLabel& label) {
     return align_run_in_label_on_page(context.line_boxes(page), label);
 }
 
 RunInLabelAlignment align_run_in_label_on_page(std::span<const Glyph> glyphs, std::uint32_t page,
-                                               const RunInLabel& label) {
+                                               const geometry::RunInLabel& label) {
     return align_run_in_label_on_page(collect_page_text_runs(glyphs, page), label);
 }
 

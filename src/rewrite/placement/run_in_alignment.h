@@ -10,7 +10,7 @@
 #include <string>
 
 #include "content/records.h"
-#include "rewrite/geometry/run_in_labels.h"
+#include "geometry/run_in_labels.h"
 #include "rewrite/placement/page_context.h"
 
 namespace zvk::rewrite {
@@ -30,10 +30,10 @@ struct RunInLabelSplit {
 // the segment's (the segment's own label when there is none): left-aligned
 // when their starts spread less than their ends (by more than 0.5), else
 // right-aligned; positions are upper medians.
-RunInLabelAlignment align_run_in_label_on_page(std::span<const GlyphLineBox> page_boxes, const RunInLabel& label);
-RunInLabelAlignment align_run_in_label_on_page(PageContext& context, std::uint32_t page, const RunInLabel& label);
+RunInLabelAlignment align_run_in_label_on_page(std::span<const GlyphLineBox> page_boxes, const geometry::RunInLabel& label);
+RunInLabelAlignment align_run_in_label_on_page(PageContext& context, std::uint32_t page, const geometry::RunInLabel& label);
 RunInLabelAlignment align_run_in_label_on_page(std::span<const Glyph> glyphs, std::uint32_t page,
-                                               const RunInLabel& label);
+                                               const geometry::RunInLabel& label);
 
 // A translation that starts with two to four CJK characters and a separator
 // (a colon, a space before a digit, or after a two-character keyword such as

@@ -15,7 +15,7 @@
 #include "layout/justify.h"
 #include "layout/measure.h"
 #include "layout/wrap.h"
-#include "rewrite/geometry/glyph_classes.h"
+#include "geometry/glyph_classes.h"
 #include "rewrite/placement/paragraph_refit.h"
 #include "rewrite/placement/run_folds.h"
 #include "rewrite/placement/run_groups.h"
@@ -73,7 +73,7 @@ std::optional<HeadingShape> heading_shape(std::span<const Glyph* const> g) {
         if (!holds_ascii_letter(glyph->unicode)) continue;
         ++letter_glyphs;
         const bool bold = is_bold_style(classify_font_name(glyph->font_name));
-        if (!bold && !is_math_font_name(glyph->font_name)) return std::nullopt;
+        if (!bold && !geometry::is_math_font_name(glyph->font_name)) return std::nullopt;
         any_bold = any_bold || bold;
     }
     if (letter_glyphs < 2 || letter_glyphs > 80 || !any_bold) return std::nullopt;
@@ -290,7 +290,7 @@ bool shares_id(std::span<const std::uint32_t> ids, std::span<const std::uint32_t
 
 }  // namespace
 
-std::vector<const Glyph*> glyphs_for_ids(std::span<const std::uint32_t> ids, const GlyphIdIndex& index,
+std::vector<const Glyph*> glyphs_for_ids(std::span<const std::uint32_t> ids, const geometry::GlyphIdIndex& index,
                                          std::span<const Glyph> glyphs) {
     std::vector<const Glyph*> out;
     out.reserve(ids.size());
@@ -349,7 +349,7 @@ TextRun build_justified_text_run(const JustifiedRunPlace& place, std::string_vie
     return run;
 }
 
-void merge_run_in_headings(std::vector<TextRun>& runs, std::span<const Glyph> glyphs, const GlyphIdIndex& index,
+void merge_run_in_headings(std::vector<TextRun>& runs, std::span<const Glyph> glyphs, const geometry::GlyphIdIndex& index,
                            std::span<const FontEntry> fonts, std::vector<GlyphShift>& shifts) {
     if (runs.empty()) return;
     const std::vector<RunGroup> groups = group_runs_by_source_ids(runs);

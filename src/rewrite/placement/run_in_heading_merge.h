@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "content/records.h"
-#include "rewrite/geometry/glyph_id_index.h"
+#include "geometry/glyph_id_index.h"
 #include "rewrite/placement/covering_font.h"
 #include "rewrite/placement/glyph_shift.h"
 #include "rewrite/placement/text_run.h"
@@ -27,7 +27,7 @@ namespace zvk::rewrite {
 // is measured on the heading's page only: its runs there may close up
 // beside the heading, but it is set again as a whole only when all of it
 // lies on that page (else the next page's text would land on this one).
-void merge_run_in_headings(std::vector<TextRun>& runs, std::span<const Glyph> glyphs, const GlyphIdIndex& index,
+void merge_run_in_headings(std::vector<TextRun>& runs, std::span<const Glyph> glyphs, const geometry::GlyphIdIndex& index,
                            std::span<const FontEntry> fonts, std::vector<GlyphShift>& shifts);
 
 // Two non-blank runs on one baseline (within 0.8), the right one starting
@@ -57,7 +57,7 @@ TextRun build_justified_text_run(const JustifiedRunPlace& place, std::string_vie
 
 // The glyphs the ids name, in the ids' order; ids the index lacks (or maps
 // past the list) are passed over.
-std::vector<const Glyph*> glyphs_for_ids(std::span<const std::uint32_t> ids, const GlyphIdIndex& index,
+std::vector<const Glyph*> glyphs_for_ids(std::span<const std::uint32_t> ids, const geometry::GlyphIdIndex& index,
                                          std::span<const Glyph> glyphs);
 
 }  // namespace zvk::rewrite

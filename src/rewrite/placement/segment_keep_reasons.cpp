@@ -7,8 +7,8 @@
 #include "base/ascii.h"
 #include "base/text.h"
 #include "base/utf8.h"
-#include "rewrite/geometry/measures.h"
-#include "rewrite/geometry/rewrite_lines.h"
+#include "geometry/measures.h"
+#include "geometry/rewrite_lines.h"
 #include "rewrite/placement/centred_boxes.h"
 #include "rewrite/placement/fitting_stages.h"
 #include "rewrite/placement/translation_acceptance.h"
@@ -34,7 +34,7 @@ bool reads_as_page_number(std::string_view t) {
 }
 
 float glyphs_width(std::span<const Glyph* const> glyphs) {
-    const XRange range = glyph_x_range(glyphs);
+    const geometry::XRange range = geometry::glyph_x_range(glyphs);
     return range.x1 - range.x0;
 }
 
@@ -97,9 +97,9 @@ std::string_view failed_fit_keep_reason(std::span<const Glyph* const> segment_gl
     if (is_folio_glyph_text(segment_glyphs)) return kKeepFolio;
     if (glyphs_width(segment_glyphs) <= 44.0f) return kKeepTight;
     if (source_is_mostly_url(source)) return kKeepUrl;
-    const std::vector<RewriteLine> lines = group_glyphs_into_rewrite_lines(segment_glyphs);
+    const std::vector<geometry::RewriteLine> lines = geometry::group_glyphs_into_rewrite_lines(segment_glyphs);
     if (lines.size() == 1 && !lines.front().glyphs.empty()) {
-        const RewriteLine& line = lines.front();
+        const geometry::RewriteLine& line = lines.front();
         const float size = std::max(representative_font_size(line.glyphs), 1.0f);
         const std::uint32_t page = segment_glyphs.front()->page_index;
         const FittingPage box = fitting_page_box(context, page);

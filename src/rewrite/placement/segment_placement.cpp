@@ -21,7 +21,7 @@ constexpr std::string_view kPlaceholderOpen = "\u27E6";
 // The record's glyphs in record order, without the display-formula glyphs
 // the driver keeps and without ids past the document's glyph list.
 std::vector<const Glyph*> collect_segment_glyphs(const TranslationRecord& record, const ExtractedDocument& document,
-                                                 const GlyphIdIndex& glyph_index, const GlyphReasons& keep_reasons) {
+                                                 const geometry::GlyphIdIndex& glyph_index, const GlyphReasons& keep_reasons) {
     std::vector<const Glyph*> glyphs;
     glyphs.reserve(record.glyph_ids.size());
     for (const std::uint32_t id : record.glyph_ids) {
@@ -46,7 +46,7 @@ void keep_segment(std::span<const Glyph* const> segment, std::string_view word, 
 void place_translated_segment(std::span<const AcceptedTranslation> work_items, const SubsetFont& font,
                               std::string_view font_resource, const CjkSizeLadder& ladder, float skew,
                               std::span<const TranslationRecord> records, PageContext& context,
-                              const GlyphIdIndex& glyph_index, bool overlay, GlyphIdSet& placed_glyph_ids,
+                              const geometry::GlyphIdIndex& glyph_index, bool overlay, GlyphIdSet& placed_glyph_ids,
                               std::vector<TextRun>& runs, GlyphReasons& keep_reasons,
                               const WrappedTocEntries& pairs, std::vector<BlockShift>& pair_shifts,
                               std::vector<GlyphShift>& formula_moves) {

@@ -10,7 +10,7 @@
 
 #include "content/records.h"
 #include "layout/size_ladder.h"
-#include "rewrite/geometry/glyph_id_index.h"
+#include "geometry/glyph_id_index.h"
 #include "rewrite/placement/block_shift.h"
 #include "rewrite/placement/glyph_shift.h"
 #include "rewrite/placement/operator_map.h"
@@ -34,7 +34,7 @@ namespace zvk::rewrite {
 void place_translated_segment(std::span<const AcceptedTranslation> work_items, const SubsetFont& font,
                               std::string_view font_resource, const CjkSizeLadder& ladder, float skew,
                               std::span<const TranslationRecord> records, PageContext& context,
-                              const GlyphIdIndex& glyph_index, bool overlay, GlyphIdSet& placed_glyph_ids,
+                              const geometry::GlyphIdIndex& glyph_index, bool overlay, GlyphIdSet& placed_glyph_ids,
                               std::vector<TextRun>& runs, GlyphReasons& keep_reasons,
                               const WrappedTocEntries& pairs, std::vector<BlockShift>& pair_shifts,
                               std::vector<GlyphShift>& formula_moves);

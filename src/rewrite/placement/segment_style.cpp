@@ -8,9 +8,9 @@
 
 #include "base/text.h"
 #include "font/font_style.h"
-#include "rewrite/geometry/geometry_predicates.h"
-#include "rewrite/geometry/glyph_classes.h"
-#include "rewrite/geometry/measures.h"
+#include "geometry/geometry_predicates.h"
+#include "geometry/glyph_classes.h"
+#include "geometry/measures.h"
 #include "rewrite/structure/glyph_predicates.h"
 #include "segment/block_predicates.h"
 #include "segment/glyph_order.h"
@@ -48,9 +48,9 @@ bool contains_id(const std::vector<std::uint32_t>& sorted_ids, std::uint32_t id)
 
 }  // namespace
 
-bool all_glyphs_bold_in_lines(std::span<const RewriteLine> lines) {
+bool all_glyphs_bold_in_lines(std::span<const geometry::RewriteLine> lines) {
     bool any = false;
-    for (const RewriteLine& line : lines) {
+    for (const geometry::RewriteLine& line : lines) {
         for (const Glyph* g : line.glyphs) {
             if (!is_bold_style(classify_font_name(g->font_name))) return false;
             any = true;
@@ -59,10 +59,10 @@ bool all_glyphs_bold_in_lines(std::span<const RewriteLine> lines) {
     return any;
 }
 
-bool lines_are_plain_franklin_text(std::span<const RewriteLine> lines) {
+bool lines_are_plain_franklin_text(std::span<const geometry::RewriteLine> lines) {
     std::vector<const Glyph*> glyphs;
-    for (const RewriteLine& line : lines) glyphs.insert(glyphs.end(), line.glyphs.begin(), line.glyphs.end());
-    return is_plain_franklin_text(glyphs);
+    for (const geometry::RewriteLine& line : lines) glyphs.insert(glyphs.end(), line.glyphs.begin(), line.glyphs.end());
+    return geometry::is_plain_franklin_text(glyphs);
 }
 
 std::optional<float> detect_two_size_groups(std::span<const float> sizes) {
@@ -120,7 +120,7 @@ std::optional<float> detect_two_colour_runs(std::span<const Glyph* const> glyphs
     return std::nullopt;
 }
 
-bool has_section_number_left_of_line(std::span<const Glyph* const> page_glyphs, const RewriteLine& line) {
+bool has_section_number_left_of_line(std::span<const Glyph* const> page_glyphs, const geometry::RewriteLine& line) {
     if (line.glyphs.empty()) return false;
     const std::uint32_t page = line.glyphs.front()->page_index;
     const float s = edge_max(representative_font_size(line.glyphs), 1.0f);
@@ -134,15 +134,15 @@ bool has_section_number_left_of_line(std::span<const Glyph* const> page_glyphs, 
     }
     if (candidates.empty()) return false;
     sort_left_edge(candidates);
-    return is_dotted_number_text(trim_white_space(concat_glyph_texts(candidates)));
+    return geometry::is_dotted_number_text(trim_white_space(concat_glyph_texts(candidates)));
 }
 
-bool has_section_number_left_of_line(PageContext& context, const RewriteLine& line) {
+bool has_section_number_left_of_line(PageContext& context, const geometry::RewriteLine& line) {
     if (line.glyphs.empty()) return false;
     return has_section_number_left_of_line(context.page_glyphs(line.glyphs.front()->page_index), line);
 }
 
-bool has_section_number_left_of_line(std::span<const Glyph> glyphs, const RewriteLine& line) {
+bool has_section_number_left_of_line(std::span<const Glyph> glyphs, const geometry::RewriteLine& line) {
     if (line.glyphs.empty()) return false;
     return has_section_number_left_of_line(collect_page_glyphs(glyphs, line.glyphs.front()->page_index), line);
 }
@@ -185,26 +185,26 @@ std::optional<float> detect_label_before_line(std::span<const Glyph> glyphs,
                                     size);
 }
 
-float median_line_centre(std::span<const RewriteLine> lines) {
+float median_line_centre(std::span<const geometry::RewriteLine> lines) {
     if (lines.empty()) return std::numeric_limits<float>::quiet_NaN();
     std::vector<float> centres;
     centres.reserve(lines.size());
-    for (const RewriteLine& line : lines) centres.push_back((line.x0 + line.x1) * 0.5f);
-    return upper_median(centres);
+    for (const geometry::RewriteLine& line : lines) centres.push_back((line.x0 + line.x1) * 0.5f);
+    return geometry::upper_median(centres);
 }
 
-bool is_centred_comma_block(std::span<const RewriteLine> lines) {
+bool is_centred_comma_block(std::span<const geometry::RewriteLine> lines) {
     if (lines.size() < 3) return false;
     const float c = median_line_centre(lines);
     if (!std::isfinite(c)) return false;
     float biggest = 1.0f;
-    for (const RewriteLine& line : lines) {
+    for (const geometry::RewriteLine& line : lines) {
         for (const Glyph* g : line.glyphs) biggest = edge_max(biggest, g->font_size);
     }
     // Whether a line's text read left to right holds a comma does not depend
     // on the order its glyphs are read in: a comma is one byte of one glyph.
     std::size_t with_comma = 0;
-    for (const RewriteLine& line : lines) {
+    for (const geometry::RewriteLine& line : lines) {
         for (const Glyph* g : line.glyphs) {
             if (g->unicode.find(',') != std::string::npos) {
                 ++with_comma;
@@ -213,7 +213,7 @@ bool is_centred_comma_block(std::span<const RewriteLine> lines) {
         }
     }
     if (with_comma + 1 < lines.size()) return false;
-    for (const RewriteLine& line : lines) {
+    for (const geometry::RewriteLine& line : lines) {
         if (!(std::fabs((line.x0 + line.x1) * 0.5f - c) <= 3.0f * biggest)) return false;
     }
     // A justified paragraph has its centres close together too: its lines

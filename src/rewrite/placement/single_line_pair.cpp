@@ -13,7 +13,7 @@
 #include "layout/block_classes.h"
 #include "layout/measure.h"
 #include "layout/wrap.h"
-#include "rewrite/geometry/measures.h"
+#include "geometry/measures.h"
 #include "rewrite/placement/fitting_stages.h"
 #include "segment/glyph_order.h"
 
@@ -84,7 +84,7 @@ bool place_single_line_pair(const WrappedTocEntry& pair, const TranslationRecord
     std::vector<float> sizes;
     sizes.reserve(segment_glyphs.size());
     for (const Glyph* g : segment_glyphs) sizes.push_back(g->font_size);
-    const float size = std::max(upper_median(sizes), 1.0f);
+    const float size = std::max(geometry::upper_median(sizes), 1.0f);
     // A NaN or infinite source size gives no size to search from.
     if (!std::isfinite(size)) return false;
     const std::uint8_t block_class = classify_heading_block(1, all_bold(segment_glyphs), text, size);

@@ -16,16 +16,16 @@ std::string line_text_by_x(std::span<const Glyph* const> glyphs) {
     return text;
 }
 
-HangingIndent detect_bullet_hanging_indent(std::span<const RewriteLine> lines, float size) {
+HangingIndent detect_bullet_hanging_indent(std::span<const geometry::RewriteLine> lines, float size) {
     if (lines.size() < 2 || size <= 0) return {};
     if (!starts_with_bullet(line_text_by_x(lines.front().glyphs))) return {};
     float left = std::numeric_limits<float>::max();
-    for (const RewriteLine& line : lines.subspan(1)) left = edge_min(left, line.x0);
+    for (const geometry::RewriteLine& line : lines.subspan(1)) left = edge_min(left, line.x0);
     const float d = left - lines.front().x0;
     return {0.45f * size <= d && d <= 2.8f * size, d};
 }
 
-std::vector<float> distribute_line_baselines(std::span<const RewriteLine> lines, std::size_t n) {
+std::vector<float> distribute_line_baselines(std::span<const geometry::RewriteLine> lines, std::size_t n) {
     const std::size_t m = lines.size();
     if (m == 0 || n == 0) return {};
     std::vector<float> out;
@@ -59,7 +59,7 @@ std::vector<float> distribute_line_baselines(std::span<const RewriteLine> lines,
     return out;
 }
 
-std::vector<float> spread_line_baselines(std::span<const RewriteLine> lines, std::size_t n, float font_size) {
+std::vector<float> spread_line_baselines(std::span<const geometry::RewriteLine> lines, std::size_t n, float font_size) {
     std::vector<float> out = distribute_line_baselines(lines, n);
     if (n <= lines.size() || out.size() < 2) return out;
     const float step = 1.05f * std::fmax(font_size, 1.0f);

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "content/records.h"
-#include "rewrite/geometry/glyph_id_index.h"
+#include "geometry/glyph_id_index.h"
 #include "rewrite/placement/glyph_shift.h"
 #include "rewrite/placement/text_run.h"
 #include "rewrite/structure/glyph_predicates.h"
@@ -69,7 +69,7 @@ struct StructurePage {
 struct StructureContext {
     std::span<TextRun> runs;
     const ExtractedDocument& document;
-    const GlyphIdIndex& index;
+    const geometry::GlyphIdIndex& index;
     std::span<const float> start_baselines;  // every run's baseline when the pass began
     StructurePage page;
     GlyphIdSet claimed;   // source ids of every run of the page
@@ -81,7 +81,7 @@ struct StructureContext {
 
 // The glyph an id names through the index, or null when the index does not
 // hold it or points beyond the glyph list.
-inline const Glyph* glyph_for_id(const ExtractedDocument& document, const GlyphIdIndex& index, std::uint32_t id) {
+inline const Glyph* glyph_for_id(const ExtractedDocument& document, const geometry::GlyphIdIndex& index, std::uint32_t id) {
     const auto position = index.position(id);
     if (!position || *position >= document.glyphs.size()) return nullptr;
     return &document.glyphs[*position];

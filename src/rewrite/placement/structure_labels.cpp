@@ -6,7 +6,7 @@
 
 #include "base/text.h"
 #include "base/utf8.h"
-#include "rewrite/geometry/glyph_classes.h"
+#include "geometry/glyph_classes.h"
 #include "rewrite/placement/folio_leader_tests.h"
 #include "segment/block_predicates.h"
 #include "segment/glyph_order.h"
@@ -39,7 +39,7 @@ float pair_scale(float first, float second) {
 }  // namespace
 
 bool is_environment_label_block(const StructureGroup& group, std::span<const TextRun> runs,
-                                const ExtractedDocument& document, const GlyphIdIndex& index) {
+                                const ExtractedDocument& document, const geometry::GlyphIdIndex& index) {
     if (group.is_code || group.run_indices.size() != 1) return false;
     std::vector<const Glyph*> glyphs;
     for (const std::uint32_t id : runs[group.run_indices.front()].source_glyph_ids) {
@@ -132,7 +132,7 @@ void attach_section_numbers(std::vector<StructureGroup>& groups, std::span<const
             if (!tg.run_indices.empty()) {
                 const bool has_text = std::any_of(tg.run_indices.begin(), tg.run_indices.end(), [&](std::size_t r) {
                     const std::string_view text = runs[r].text;
-                    return !is_folio_text(text) && !is_dot_leader_text(text);
+                    return !is_folio_text(text) && !geometry::is_dot_leader_text(text);
                 });
                 if (!has_text) continue;
             }

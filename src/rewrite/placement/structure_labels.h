@@ -16,7 +16,7 @@ namespace zvk::rewrite {
 // and joined untrimmed, trim to at most 24 characters starting with an
 // environment word.
 bool is_environment_label_block(const StructureGroup& group, std::span<const TextRun> runs,
-                                const ExtractedDocument& document, const GlyphIdIndex& index);
+                                const ExtractedDocument& document, const geometry::GlyphIdIndex& index);
 
 // The trimmed text has a '.', an ASCII digit, and nothing but '.' and digits:
 // 3.1, 2., 1.2.3 and .5 pass; 12, A.1 and 3.1a do not.

@@ -8,7 +8,7 @@
 #include "base/ascii.h"
 #include "base/text.h"
 #include "base/utf8.h"
-#include "rewrite/geometry/math_blocks.h"
+#include "geometry/math_blocks.h"
 #include "segment/glyph_order.h"
 
 namespace zvk::rewrite {
@@ -30,8 +30,8 @@ std::optional<char32_t> single_char(std::string_view text) {
 // Which digits, not where: the translation moves them anyway.
 DigitSet learn_subscript_digits(std::span<const Glyph* const> glyphs) {
     DigitSet learnt{};
-    const float q = edge_max(typical_glyph_size(glyphs), 1.0f);
-    const std::vector<float> baselines = cluster_baselines(glyphs, q);
+    const float q = edge_max(geometry::typical_glyph_size(glyphs), 1.0f);
+    const std::vector<float> baselines = geometry::cluster_baselines(glyphs, q);
     for (const Glyph* g : glyphs) {
         const std::optional<char32_t> c = single_char(trim_white_space(g->unicode));
         if (!c || !is_ascii_digit(*c) || !(g->font_size <= 0.84f * q)) continue;

@@ -8,9 +8,9 @@
 #include "base/utf8.h"
 #include "layout/block_classes.h"
 #include "layout/measure.h"
-#include "rewrite/geometry/geometry_predicates.h"
-#include "rewrite/geometry/glyph_classes.h"
-#include "rewrite/geometry/measures.h"
+#include "geometry/geometry_predicates.h"
+#include "geometry/glyph_classes.h"
+#include "geometry/measures.h"
 #include "segment/glyph_order.h"
 #include "segment/text_line.h"
 
@@ -61,7 +61,7 @@ bool font_covers_text(std::string_view text, const SubsetFont& font) {
     return true;
 }
 
-bool line_has_toc_marker(PageContext& context, const RewriteLine& line) {
+bool line_has_toc_marker(PageContext& context, const geometry::RewriteLine& line) {
     if (line.glyphs.empty()) return false;
     const Glyph& first = *line.glyphs.front();
     const float r = std::fmax(representative_font_size(line.glyphs), 1.0f);
@@ -70,19 +70,19 @@ bool line_has_toc_marker(PageContext& context, const RewriteLine& line) {
     // stands in for the whole document.
     for (const Glyph* g : context.page_glyphs(first.page_index)) {
         if (!(std::fabs(g->matrix[5] - line.baseline) <= tolerance)) continue;
-        if (is_dot_leader_text(g->unicode) || is_toc_page_number_glyph(*g)) return true;
+        if (geometry::is_dot_leader_text(g->unicode) || geometry::is_toc_page_number_glyph(*g)) return true;
     }
     return false;
 }
 
 std::optional<std::vector<TextRun>> layout_toc_entry_line(std::span<const Glyph* const> segment_glyphs,
-                                                          const RewriteLine& line, std::string_view text,
+                                                          const geometry::RewriteLine& line, std::string_view text,
                                                           float skew, const SubsetFont& font, PageContext& context,
                                                           std::string_view font_resource,
                                                           const CjkSizeLadder& ladder) {
     if (!line_has_toc_marker(context, line)) return std::nullopt;
 
-    std::vector<const Glyph*> items = collect_nonblank_text_items(segment_glyphs);
+    std::vector<const Glyph*> items = geometry::collect_nonblank_text_items(segment_glyphs);
     if (items.empty()) return std::nullopt;
     sort_left_edge(items);
 
@@ -135,8 +135,8 @@ std::optional<std::vector<TextRun>> layout_toc_entry_line(std::span<const Glyph*
     std::vector<float> title_sizes;
     title_sizes.reserve(title_items.size());
     for (const Glyph* g : title_items) title_sizes.push_back(g->font_size);
-    const float s1 = std::fmax(upper_median(title_sizes), 1.0f);
-    const bool bold = all_glyphs_bold(title_items);
+    const float s1 = std::fmax(geometry::upper_median(title_sizes), 1.0f);
+    const bool bold = geometry::all_glyphs_bold(title_items);
     const std::uint8_t block_class = classify_heading_block(1, bold, text, s1);
     const float size = s1 * class_size_scale(block_class, ladder, s1);
 

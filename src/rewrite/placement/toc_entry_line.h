@@ -12,7 +12,7 @@
 
 #include "content/records.h"
 #include "layout/size_ladder.h"
-#include "rewrite/geometry/rewrite_lines.h"
+#include "geometry/rewrite_lines.h"
 #include "rewrite/placement/page_context.h"
 #include "rewrite/placement/text_run.h"
 
@@ -22,7 +22,7 @@ namespace zvk::rewrite {
 // contents entry or the translation does not fit it. Reads only the line's
 // page of the context.
 std::optional<std::vector<TextRun>> layout_toc_entry_line(std::span<const Glyph* const> segment_glyphs,
-                                                          const RewriteLine& line, std::string_view text,
+                                                          const geometry::RewriteLine& line, std::string_view text,
                                                           float skew, const SubsetFont& font, PageContext& context,
                                                           std::string_view font_resource,
                                                           const CjkSizeLadder& ladder);
@@ -30,7 +30,7 @@ std::optional<std::vector<TextRun>> layout_toc_entry_line(std::span<const Glyph*
 // A glyph of the line's page, with its origin y within 0.55 × the line's
 // representative size (at least 1) of the line's baseline, is a dot leader
 // or a page number kept as a contents glyph. False for a line without glyphs.
-bool line_has_toc_marker(PageContext& context, const RewriteLine& line);
+bool line_has_toc_marker(PageContext& context, const geometry::RewriteLine& line);
 
 // Every character that is not White_Space is in the font's map: white space
 // passes even where the font lacks it, so an empty or blank text is covered.

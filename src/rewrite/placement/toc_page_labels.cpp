@@ -83,14 +83,14 @@ bool is_recognised_label(TocPass& pass, const Group& group, const LabelFrame& fr
         if (!on_line(q) || holds(group, q.id) || is_blank(q) || is_leader_glyph(q)) continue;
         const float left_q = glyph_left_edge(q);
         if (!(left_q >= frame.right + 0.15f * frame.s)) continue;
-        if (!is_single_numeral_char(q.unicode) || left_q - frame.right >= 1.2f * frame.s) return true;
+        if (!geometry::is_single_numeral_char(q.unicode) || left_q - frame.right >= 1.2f * frame.s) return true;
     }
     // e. Digits right after text, as in "Chapter 3".
     if (!is_all_ascii_digits(concat_glyph_texts(group))) return false;
     for (const std::uint32_t position : line) {
         const Glyph& q = pass.glyphs[position];
         if (!on_line(q) || holds(group, q.id) || is_blank(q) || is_leader_glyph(q)) continue;
-        if (is_single_numeral_char(q.unicode)) continue;
+        if (geometry::is_single_numeral_char(q.unicode)) continue;
         const float gap = left_f - glyph_right_edge(q);
         if (gap >= 0.0f && gap <= 0.8f * frame.s) return true;
     }
@@ -102,7 +102,7 @@ bool is_recognised_label(TocPass& pass, const Group& group, const LabelFrame& fr
 // themselves, not by scanning the page.
 bool operations_draw_more(const TocPass& pass, const Group& group) {
     for (const Glyph* g : group) {
-        const auto key = operator_key_of(g->source);
+        const auto key = geometry::operator_key_of(g->source);
         if (!key) continue;
         const auto it = pass.operator_glyphs.find(*key);
         if (it == pass.operator_glyphs.end()) continue;
@@ -120,7 +120,7 @@ bool blanked_co_drawn_number(const TocPass& pass, const Group& group) {
     if (pass.co_drawn_ids.empty()) return false;
     return std::all_of(group.begin(), group.end(), [&](const Glyph* g) {
         if (!pass.co_drawn_ids.contains(g->id)) return false;
-        const auto key = operator_key_of(g->source);
+        const auto key = geometry::operator_key_of(g->source);
         return key && pass.erased_keys.contains(*key);
     });
 }

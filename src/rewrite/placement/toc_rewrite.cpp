@@ -137,7 +137,7 @@ void drop_runs_that_erase_nothing(TocPass& pass) {
 void collect_erased_keys(TocPass& pass) {
     for (const Glyph& g : pass.glyphs) {
         if (!pass.pending(g.id)) continue;
-        if (const auto key = operator_key_of(g.source)) pass.erased_keys.insert(*key);
+        if (const auto key = geometry::operator_key_of(g.source)) pass.erased_keys.insert(*key);
     }
 }
 
@@ -180,10 +180,10 @@ void drop_strays_inside_leaders(std::vector<TextRun>& runs) {
 }  // namespace
 }  // namespace toc
 
-void rewrite_table_of_contents(const OperatorGlyphs& operator_glyphs, const GlyphIdSet& co_drawn_ids,
+void rewrite_table_of_contents(const geometry::OperatorGlyphs& operator_glyphs, const GlyphIdSet& co_drawn_ids,
                                const GlyphIdSet& toc_numeral_ids, const GlyphIdSet& spared_ids,
                                GlyphIdSet& erased_ids, GlyphReasons& keep_reasons, std::vector<TextRun>& runs,
-                               std::span<const Glyph> glyphs, const GlyphIdIndex& glyph_index,
+                               std::span<const Glyph> glyphs, const geometry::GlyphIdIndex& glyph_index,
                                std::span<const FontEntry> font_entries, const OutputFontStyles& font_styles) {
     using namespace toc;
     TocPass pass{operator_glyphs, co_drawn_ids, toc_numeral_ids, spared_ids, erased_ids, keep_reasons, runs,

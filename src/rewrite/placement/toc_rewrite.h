@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "content/records.h"
-#include "rewrite/geometry/glyph_id_index.h"
+#include "geometry/glyph_id_index.h"
 #include "rewrite/placement/covering_font.h"
 #include "rewrite/placement/operator_map.h"
 #include "rewrite/placement/text_run.h"
@@ -32,10 +32,10 @@ namespace zvk::rewrite {
 // A glyph id is pending while it is in `erased_ids` and has no keep reason.
 // Not for overlay output, which blanks nothing: there the pass would drop
 // translations and draw numbers and dots over their own source.
-void rewrite_table_of_contents(const OperatorGlyphs& operator_glyphs, const GlyphIdSet& co_drawn_ids,
+void rewrite_table_of_contents(const geometry::OperatorGlyphs& operator_glyphs, const GlyphIdSet& co_drawn_ids,
                                const GlyphIdSet& toc_numeral_ids, const GlyphIdSet& spared_ids,
                                GlyphIdSet& erased_ids, GlyphReasons& keep_reasons, std::vector<TextRun>& runs,
-                               std::span<const Glyph> glyphs, const GlyphIdIndex& glyph_index,
+                               std::span<const Glyph> glyphs, const geometry::GlyphIdIndex& glyph_index,
                                std::span<const FontEntry> font_entries, const OutputFontStyles& font_styles);
 
 }  // namespace zvk::rewrite

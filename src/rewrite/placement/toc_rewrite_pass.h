@@ -11,13 +11,13 @@
 
 #include "base/text.h"
 #include "content/records.h"
-#include "rewrite/geometry/glyph_classes.h"
+#include "geometry/glyph_classes.h"
 #include "rewrite/placement/toc_rewrite.h"
 #include "segment/glyph_order.h"
 
 namespace zvk::rewrite::toc {
 
-using OperatorKeySet = std::unordered_set<OperatorKey, OperatorKeyHash>;
+using OperatorKeySet = std::unordered_set<geometry::OperatorKey, geometry::OperatorKeyHash>;
 
 // The glyphs of every page, ordered by baseline the first time a line of
 // that page is asked for, so that finding the glyphs of one line costs a
@@ -43,7 +43,7 @@ private:
 };
 
 struct TocPass {
-    const OperatorGlyphs& operator_glyphs;
+    const geometry::OperatorGlyphs& operator_glyphs;
     const GlyphIdSet& co_drawn_ids;
     const GlyphIdSet& toc_numeral_ids;
     const GlyphIdSet& spared_ids;
@@ -51,7 +51,7 @@ struct TocPass {
     GlyphReasons& keep_reasons;
     std::vector<TextRun>& runs;
     std::span<const Glyph> glyphs;
-    const GlyphIdIndex& glyph_index;
+    const geometry::GlyphIdIndex& glyph_index;
     std::span<const FontEntry> font_entries;
     const OutputFontStyles& font_styles;
 
@@ -70,7 +70,7 @@ struct TocPass {
 };
 
 inline bool is_blank(const Glyph& g) { return trim_white_space(g.unicode).empty(); }
-inline bool is_leader_glyph(const Glyph& g) { return is_dot_leader_text(g.unicode); }
+inline bool is_leader_glyph(const Glyph& g) { return geometry::is_dot_leader_text(g.unicode); }
 // Left out of translation as a contents line.
 inline bool is_toc_glyph(const Glyph& g) {
     return g.disposition.state == DispositionState::KeptOriginal && g.disposition.payload == "toc";

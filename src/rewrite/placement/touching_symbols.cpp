@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "rewrite/geometry/glyph_classes.h"
+#include "geometry/glyph_classes.h"
 
 namespace zvk::rewrite {
 
@@ -52,7 +52,7 @@ bool is_unmapped_symbol(const Glyph& g) {
     // The redraw sets a moved glyph upright at its font size, which would
     // turn a rotated or slanted one.
     const bool upright = g.matrix[1] == 0.0f && g.matrix[2] == 0.0f;
-    return is_unmapped_glyph(g) && !g.invisible && !g.clipped && !g.vertical && upright &&
+    return geometry::is_unmapped_glyph(g) && !g.invisible && !g.clipped && !g.vertical && upright &&
            finite_place(g) && std::isfinite(g.font_size) && g.font_size > 0.0f && !g.disposition.is_final();
 }
 
@@ -93,7 +93,7 @@ std::vector<std::vector<const Glyph*>> find_touching_symbols(std::span<const std
     return touching;
 }
 
-std::vector<std::vector<const Glyph*>> find_formula_companions(const FormulaGroups& groups,
+std::vector<std::vector<const Glyph*>> find_formula_companions(const geometry::FormulaGroups& groups,
                                                                std::span<const Glyph* const> segment_glyphs,
                                                                std::span<const Glyph* const> symbols) {
     if (symbols.empty()) return std::vector<std::vector<const Glyph*>>(groups.size());
@@ -109,7 +109,7 @@ std::vector<std::vector<const Glyph*>> find_formula_companions(const FormulaGrou
 }
 
 void carry_touching_symbols(std::vector<GlyphShift>& shifts, std::span<const Glyph> glyphs,
-                            const GlyphIdIndex& glyph_index, const GlyphIdSet& replaced_glyph_ids,
+                            const geometry::GlyphIdIndex& glyph_index, const GlyphIdSet& replaced_glyph_ids,
                             const GlyphReasons& keep_reasons) {
     if (shifts.empty()) return;
     GlyphIdSet named;
@@ -119,7 +119,7 @@ void carry_touching_symbols(std::vector<GlyphShift>& shifts, std::span<const Gly
     for (const Glyph& g : glyphs) {
         if (!is_unmapped_symbol(g) || named.contains(g.id) || replaced_glyph_ids.contains(g.id)) continue;
         const auto reason = keep_reasons.find(g.id);
-        if (reason != keep_reasons.end() && reason->second != kSkipUnmapped) continue;
+        if (reason != keep_reasons.end() && reason->second != geometry::kSkipUnmapped) continue;
         symbols_by_page[g.page_index].push_back(&g);
     }
     if (symbols_by_page.empty()) return;

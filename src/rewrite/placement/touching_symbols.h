@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "content/records.h"
-#include "rewrite/geometry/glyph_id_index.h"
-#include "rewrite/geometry/glyph_runs.h"
+#include "geometry/glyph_id_index.h"
+#include "geometry/glyph_runs.h"
 #include "rewrite/placement/glyph_shift.h"
 #include "rewrite/placement/operator_map.h"
 #include "rewrite/placement/page_context.h"
@@ -42,7 +42,7 @@ std::vector<std::vector<const Glyph*>> find_touching_symbols(std::span<const std
 // find_touching_symbols for a segment's formula groups (ids of
 // `segment_glyphs`), by group index. The groups stay as they are: their
 // numbers are the placeholders of the translation.
-std::vector<std::vector<const Glyph*>> find_formula_companions(const FormulaGroups& groups,
+std::vector<std::vector<const Glyph*>> find_formula_companions(const geometry::FormulaGroups& groups,
                                                                std::span<const Glyph* const> segment_glyphs,
                                                                std::span<const Glyph* const> symbols);
 
@@ -52,7 +52,7 @@ std::vector<std::vector<const Glyph*>> find_formula_companions(const FormulaGrou
 // symbol already replaced, named by a shift, or kept for a reason other
 // than being unmapped is left alone.
 void carry_touching_symbols(std::vector<GlyphShift>& shifts, std::span<const Glyph> glyphs,
-                            const GlyphIdIndex& glyph_index, const GlyphIdSet& replaced_glyph_ids,
+                            const geometry::GlyphIdIndex& glyph_index, const GlyphIdSet& replaced_glyph_ids,
                             const GlyphReasons& keep_reasons);
 
 }  // namespace zvk::rewrite

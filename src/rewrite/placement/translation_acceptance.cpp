@@ -10,11 +10,11 @@
 #include "base/ascii.h"
 #include "base/text.h"
 #include "base/utf8.h"
-#include "rewrite/geometry/formula_placeholders.h"
-#include "rewrite/geometry/glyph_classes.h"
-#include "rewrite/geometry/math_blocks.h"
-#include "rewrite/geometry/rewrite_lines.h"
-#include "rewrite/geometry/run_in_labels.h"
+#include "geometry/formula_placeholders.h"
+#include "geometry/glyph_classes.h"
+#include "geometry/math_blocks.h"
+#include "geometry/rewrite_lines.h"
+#include "geometry/run_in_labels.h"
 #include "rewrite/placement/record_order.h"
 #include "segment/block_predicates.h"
 #include "segment/text_line.h"
@@ -47,7 +47,7 @@ float origin_x_of(const Glyph& g) { return g.matrix[4]; }
 // document, so every id has a glyph; one that has none is passed over rather
 // than trusted.
 std::vector<const Glyph*> record_glyphs(std::span<const std::uint32_t> ids, std::span<const Glyph> glyphs,
-                                        const GlyphIdIndex& glyph_index) {
+                                        const geometry::GlyphIdIndex& glyph_index) {
     std::vector<const Glyph*> found;
     found.reserve(ids.size());
     for (const std::uint32_t id : ids) {
@@ -57,7 +57,7 @@ std::vector<const Glyph*> record_glyphs(std::span<const std::uint32_t> ids, std:
     return found;
 }
 
-const Glyph* glyph_by_id(std::uint32_t id, std::span<const Glyph> glyphs, const GlyphIdIndex& glyph_index) {
+const Glyph* glyph_by_id(std::uint32_t id, std::span<const Glyph> glyphs, const geometry::GlyphIdIndex& glyph_index) {
     const std::optional<std::size_t> pos = glyph_index.position(id);
     return pos && *pos < glyphs.size() ? &glyphs[*pos] : nullptr;
 }
@@ -100,7 +100,7 @@ GlyphIdSet collect_changed_glyph_ids(std::span<const TranslationRecord> records)
 }
 
 std::vector<bool> mark_prompt_section_records(std::span<const TranslationRecord> records,
-                                              std::span<const Glyph> glyphs, const GlyphIdIndex& glyph_index) {
+                                              std::span<const Glyph> glyphs, const geometry::GlyphIdIndex& glyph_index) {
     struct Probe {
         bool plain = false;
         bool keyword = false;
@@ -117,10 +117,10 @@ std::vector<bool> mark_prompt_section_records(std::span<const TranslationRecord>
             if (!std::isnan(baseline_of(*g)) && baseline_of(*g) > top) top = baseline_of(*g);
         }
         positions[i] = RecordPosition{found.front()->page_index, top};
-        probes[i].plain = is_plain_franklin_text(found) && !starts_with_callout_keyword(records[i].source);
+        probes[i].plain = geometry::is_plain_franklin_text(found) && !starts_with_callout_keyword(records[i].source);
         if (probes[i].plain) {
-            const std::vector<RewriteLine> lines = group_glyphs_into_rewrite_lines(found);
-            const std::optional<RunInLabel> label = detect_run_in_label(lines);
+            const std::vector<geometry::RewriteLine> lines = geometry::group_glyphs_into_rewrite_lines(found);
+            const std::optional<geometry::RunInLabel> label = geometry::detect_run_in_label(lines);
             probes[i].keyword = label && label->is_keyword;
         }
     }
@@ -164,20 +164,20 @@ struct MathSummary {
     float size = 1.0f;
     float first_line_left = 0.0f;
     bool candidate = false;
-    std::array<ColumnBox, 2> boxes{};
+    std::array<geometry::ColumnBox, 2> boxes{};
     std::size_t box_count = 1;
 };
 
 MathSummary summarize_math_record(std::span<const Glyph* const> found) {
     MathSummary s;
     std::size_t formula_glyphs = 0;
-    MathFontNameTest math_font;
+    geometry::MathFontNameTest math_font;
     float top = -std::numeric_limits<float>::infinity();
     float bottom = std::numeric_limits<float>::infinity();
     float left = std::numeric_limits<float>::infinity();
     float right = -std::numeric_limits<float>::infinity();
     for (const Glyph* g : found) {
-        const bool formula = has_formula_skip_reason(*g, math_font);
+        const bool formula = geometry::has_formula_skip_reason(*g, math_font);
         if (!formula) {
             for (const char c : g->unicode) s.letters += is_ascii_letter(static_cast<unsigned char>(c)) ? 1 : 0;
         } else if (!g->unicode.empty()) {
@@ -200,18 +200,18 @@ MathSummary summarize_math_record(std::span<const Glyph* const> found) {
         }
     }
     s.first_line_left = std::isfinite(first_left) ? first_left : left;
-    s.candidate = !find_math_blocks(found, s.size).empty() ||
+    s.candidate = !geometry::find_math_blocks(found, s.size).empty() ||
                   (formula_glyphs >= 3 && s.letters < 48 && (s.letters < 8 || s.letters < formula_glyphs));
-    if (const std::optional<ColumnSplit> split = find_column_gutter(found, s.size)) {
+    if (const std::optional<geometry::ColumnSplit> split = geometry::find_column_gutter(found, s.size)) {
         s.boxes = {split->left, split->right};
         s.box_count = 2;
     } else {
-        s.boxes[0] = ColumnBox{left, right, top, bottom};
+        s.boxes[0] = geometry::ColumnBox{left, right, top, bottom};
     }
     return s;
 }
 
-float vertical_gap(const ColumnBox& a, const ColumnBox& b) {
+float vertical_gap(const geometry::ColumnBox& a, const geometry::ColumnBox& b) {
     if (a.y_min > b.y_max) return a.y_min - b.y_max;  // a wholly above b
     if (b.y_min > a.y_max) return b.y_min - a.y_max;
     return 0.0f;
@@ -220,8 +220,8 @@ float vertical_gap(const ColumnBox& a, const ColumnBox& b) {
 bool summaries_touch(const MathSummary& a, const MathSummary& b, float f) {
     for (std::size_t i = 0; i < a.box_count; ++i) {
         for (std::size_t j = 0; j < b.box_count; ++j) {
-            const ColumnBox& x = a.boxes[i];
-            const ColumnBox& y = b.boxes[j];
+            const geometry::ColumnBox& x = a.boxes[i];
+            const geometry::ColumnBox& y = b.boxes[j];
             const float overlap = std::fmin(x.x1, y.x1) - std::fmax(x.x0, y.x0);
             if (vertical_gap(x, y) <= 1.45f * f && overlap > 2.0f * f) return true;
         }
@@ -248,7 +248,7 @@ bool joins_formula(const MathSummary& a, const MathSummary& b) {
 }  // namespace
 
 RecordIndexSet find_math_records(std::span<const TranslationRecord> records, std::span<const Glyph> glyphs,
-                                 const GlyphIdIndex& glyph_index) {
+                                 const geometry::GlyphIdIndex& glyph_index) {
     std::vector<std::optional<MathSummary>> summaries(records.size());
     // Records by the page of their summary, in record order: the flood fill
     // looks only at the popped record's page.
@@ -284,7 +284,7 @@ RecordIndexSet find_math_records(std::span<const TranslationRecord> records, std
     for (std::size_t i = 0; i < records.size(); ++i) {
         if (!marked[i]) continue;
         const std::vector<const Glyph*> found = record_glyphs(records[i].glyph_ids, glyphs, glyph_index);
-        if (!is_numbered_section_heading(records[i].source, found)) math.insert(i);
+        if (!geometry::is_numbered_section_heading(records[i].source, found)) math.insert(i);
     }
     return math;
 }
@@ -417,7 +417,7 @@ public:
             if (!tail) return keep_open(found, kKeepMathBlock);
             bool math_glyph = false;
             for (const Glyph* g : found) {
-                if (g->disposition.is_final() || !is_math_font_name(g->font_name)) continue;
+                if (g->disposition.is_final() || !geometry::is_math_font_name(g->font_name)) continue;
                 keep_reasons_[g->id] = std::string(kKeepMathBlock);
                 math_glyph = true;
             }
@@ -425,7 +425,7 @@ public:
         }
         if (is_punctuation_source(record.source)) return keep_open(found, kKeepPunctuation);
 
-        const bool reads_as_text = formula_run_reads_as_text(found);
+        const bool reads_as_text = geometry::formula_run_reads_as_text(found);
         if (!placeholders && !glyphs_may_be_replaced(found, reads_as_text)) {
             for (const Glyph* g : found) {
                 if (!g->disposition.is_final() && !keep_reasons_.contains(g->id)) {
@@ -449,14 +449,14 @@ public:
             return keep_all(record, kKeepEnglishBody);
         }
         if (list_items_lost(record.source, final_text)) return keep_all(record, kKeepIncompleteList);
-        if (!glyphs_cover_their_operators(found, in_.operator_map) && !operators_can_be_shared(record, found, changed)) {
+        if (!geometry::glyphs_cover_their_operators(found, in_.operator_map) && !operators_can_be_shared(record, found, changed)) {
             return keep_all(record, kKeepSharedOperator);
         }
         if (!changed) return keep_all(record, unchanged_word(record.source));
 
         for (const Glyph* g : found) {
             const auto it = keep_reasons_.find(g->id);
-            if (it == keep_reasons_.end() || it->second != kSkipFormula) continue;
+            if (it == keep_reasons_.end() || it->second != geometry::kSkipFormula) continue;
             if (reads_as_text || placeholders || is_numeric_symbol_text(g->unicode)) keep_reasons_.erase(it);
         }
         out_.accepted.push_back(AcceptedTranslation{i, std::move(final_text)});
@@ -481,7 +481,7 @@ private:
             if (g->disposition.is_final()) return false;
             const auto it = keep_reasons_.find(g->id);
             if (it == keep_reasons_.end() || it->second == kKeepMathBlock) continue;
-            if (it->second == kSkipFormula && (reads_as_text || is_numeric_symbol_text(g->unicode))) continue;
+            if (it->second == geometry::kSkipFormula && (reads_as_text || is_numeric_symbol_text(g->unicode))) continue;
             return false;
         }
         return true;
@@ -491,7 +491,7 @@ private:
         bool any = false;
         for (const Glyph* g : found) {
             if (is_blank(g->unicode)) continue;
-            if (!is_bullet_glyph(*g)) return false;
+            if (!geometry::is_bullet_glyph(*g)) return false;
             any = true;
         }
         return any;
@@ -525,9 +525,9 @@ private:
         GlyphIdSet seen;
         // One operation often shows a whole line: walk its glyphs once, not
         // once per glyph of the record.
-        std::unordered_set<OperatorKey, OperatorKeyHash> walked;
+        std::unordered_set<geometry::OperatorKey, geometry::OperatorKeyHash> walked;
         for (const Glyph* g : found) {
-            const std::optional<OperatorKey> key = operator_key_of(g->source);
+            const std::optional<geometry::OperatorKey> key = geometry::operator_key_of(g->source);
             const auto it = key ? in_.operator_map.find(*key) : in_.operator_map.end();
             if (it == in_.operator_map.end()) {
                 all_keyed = false;

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "content/records.h"
-#include "rewrite/geometry/glyph_id_index.h"
+#include "geometry/glyph_id_index.h"
 #include "rewrite/placement/operator_map.h"
 #include "translate/outcome.h"
 
@@ -51,13 +51,13 @@ GlyphIdSet collect_changed_glyph_ids(std::span<const TranslationRecord> records)
 // chain starts at a keyword line and goes on down the page through plain
 // Franklin records whose top lies from 2 above to 32 below the previous one.
 std::vector<bool> mark_prompt_section_records(std::span<const TranslationRecord> records,
-                                              std::span<const Glyph> glyphs, const GlyphIdIndex& glyph_index);
+                                              std::span<const Glyph> glyphs, const geometry::GlyphIdIndex& glyph_index);
 
 // The records that are pieces of display formulas: formula-like seeds and
 // the records next to them on their page that join by nearness, indent and
 // size; numbered section headings are left out.
 RecordIndexSet find_math_records(std::span<const TranslationRecord> records, std::span<const Glyph> glyphs,
-                                 const GlyphIdIndex& glyph_index);
+                                 const geometry::GlyphIdIndex& glyph_index);
 
 // For a source holding the word "otherwise": the translation from its first
 // ideograph on (from a comma just before it, when there is one).
@@ -76,8 +76,8 @@ bool is_body_text_candidate(std::string_view text);
 struct AcceptanceInputs {
     std::span<const TranslationRecord> records;
     std::span<const Glyph> glyphs;
-    const GlyphIdIndex& glyph_index;
-    const OperatorGlyphs& operator_map;
+    const geometry::GlyphIdIndex& glyph_index;
+    const geometry::OperatorGlyphs& operator_map;
     const GlyphIdSet& changed_glyph_ids;
     const RecordIndexSet& math_records;
     const std::vector<bool>& prompt_section_records;  // one flag per record

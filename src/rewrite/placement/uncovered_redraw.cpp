@@ -9,9 +9,9 @@
 #include "base/text.h"
 #include "base/utf8.h"
 #include "layout/measure.h"
-#include "rewrite/geometry/char_substitutes.h"
-#include "rewrite/geometry/glyph_runs.h"
-#include "rewrite/geometry/math_blocks.h"
+#include "geometry/char_substitutes.h"
+#include "geometry/glyph_runs.h"
+#include "geometry/math_blocks.h"
 #include "segment/glyph_order.h"
 
 namespace zvk::rewrite {
@@ -110,14 +110,14 @@ std::string narrow_chunk_text(std::span<const Glyph* const> chunk, const SubsetF
                 continue;
             }
             std::optional<char32_t> replacement;
-            for (const char32_t candidate : substitute_chars_for_missing_glyph(c)) {
+            for (const char32_t candidate : geometry::substitute_chars_for_missing_glyph(c)) {
                 if (holds(font, candidate)) {
                     replacement = candidate;
                     break;
                 }
             }
             if (!replacement) {
-                const std::optional<char32_t> folded = fold_latin_letter_to_ascii(c);
+                const std::optional<char32_t> folded = geometry::fold_latin_letter_to_ascii(c);
                 if (folded && holds(font, *folded)) replacement = folded;
             }
             if (replacement) append_utf8(text, *replacement);
@@ -151,7 +151,7 @@ void redraw_uncovered_glyph_chunks(std::vector<TextRun>& runs, std::span<const G
     // Formula glyphs go back on the page with the formula's own moves, and
     // excluded ones are the caller's to place: neither is drawn here.
     std::unordered_set<std::uint32_t> set_aside(excluded_glyph_ids.begin(), excluded_glyph_ids.end());
-    for (const std::vector<std::uint32_t>& group : analyze_segment_glyph_runs(glyphs, typical_glyph_size(glyphs))) {
+    for (const std::vector<std::uint32_t>& group : geometry::analyze_segment_glyph_runs(glyphs, geometry::typical_glyph_size(glyphs))) {
         set_aside.insert(group.begin(), group.end());
     }
     for (const std::vector<const Glyph*>& chunk : cut_chunks(glyphs)) {

@@ -8,8 +8,8 @@
 #include "base/ascii.h"
 #include "base/text.h"
 #include "base/utf8.h"
-#include "rewrite/geometry/geometry_predicates.h"
-#include "rewrite/geometry/glyph_classes.h"
+#include "geometry/geometry_predicates.h"
+#include "geometry/glyph_classes.h"
 #include "segment/glyph_order.h"
 
 namespace zvk::rewrite {
@@ -77,7 +77,7 @@ bool is_wrapped_entry_lead(const SingleLineSummary& s, const SingleLineSummary& 
     const float indent = s.left - l.left;
     const bool hanging = indent >= 0.3f * f && indent <= 1.85f * f && s.left < l.right - 0.4f * f && !aligned;
     const bool numbered =
-        starts_with_section_number(l.text) && s.left > l.left + 0.3f * f && s.left < l.right - 0.2f * f;
+        geometry::starts_with_section_number(l.text) && s.left > l.left + 0.3f * f && s.left < l.right - 0.2f * f;
     return hanging || numbered;
 }
 
@@ -86,7 +86,7 @@ bool is_wrapped_entry_lead(const SingleLineSummary& s, const SingleLineSummary& 
 std::optional<SingleLineSummary> summarize_single_line_segment(const AcceptedTranslation& accepted,
                                                                std::span<const TranslationRecord> records,
                                                                std::span<const Glyph> glyphs,
-                                                               const GlyphIdIndex& glyph_index) {
+                                                               const geometry::GlyphIdIndex& glyph_index) {
     const TranslationRecord& record = records[accepted.record_index];
     SingleLineSummary s;
     s.text = record.source;
@@ -119,7 +119,7 @@ std::optional<SingleLineSummary> summarize_single_line_segment(const AcceptedTra
 
 WrappedTocEntries find_wrapped_toc_entries(std::span<const AcceptedTranslation> accepted,
                                            std::span<const TranslationRecord> records,
-                                           std::span<const Glyph> glyphs, const GlyphIdIndex& glyph_index) {
+                                           std::span<const Glyph> glyphs, const geometry::GlyphIdIndex& glyph_index) {
     std::vector<SingleLineSummary> summaries;
     std::unordered_map<std::uint64_t, std::size_t> column_counts;
     std::unordered_map<std::size_t, std::string_view> final_texts;
@@ -139,8 +139,8 @@ WrappedTocEntries find_wrapped_toc_entries(std::span<const AcceptedTranslation> 
     std::unordered_map<std::uint32_t, PageMarks> marks;
     for (const Glyph& g : glyphs) {
         if (!by_page.contains(g.page_index)) continue;
-        if (is_toc_page_number_glyph(g)) marks[g.page_index].page_number_baselines.push_back(g.matrix[5]);
-        if (is_bullet_glyph(g)) marks[g.page_index].bullet_baselines.push_back(g.matrix[5]);
+        if (geometry::is_toc_page_number_glyph(g)) marks[g.page_index].page_number_baselines.push_back(g.matrix[5]);
+        if (geometry::is_bullet_glyph(g)) marks[g.page_index].bullet_baselines.push_back(g.matrix[5]);
     }
 
     std::unordered_set<std::size_t> used;
@@ -162,7 +162,7 @@ WrappedTocEntries find_wrapped_toc_entries(std::span<const AcceptedTranslation> 
             if (lead == nullptr || total_order_key(l.top - s.top) < total_order_key(lead->top - s.top)) lead = &l;
         }
         if (lead == nullptr) continue;
-        std::string joined = join_text_pieces(trim_white_space(final_texts.at(lead->record_index)),
+        std::string joined = geometry::join_text_pieces(trim_white_space(final_texts.at(lead->record_index)),
                                               trim_white_space(final_texts.at(s.record_index)));
         if (trim_white_space(joined).empty()) continue;
         used.insert(lead->record_index);

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "content/records.h"
-#include "rewrite/geometry/glyph_id_index.h"
+#include "geometry/glyph_id_index.h"
 #include "rewrite/placement/translation_acceptance.h"
 #include "translate/outcome.h"
 
@@ -50,12 +50,12 @@ struct SingleLineSummary {
 std::optional<SingleLineSummary> summarize_single_line_segment(const AcceptedTranslation& accepted,
                                                                std::span<const TranslationRecord> records,
                                                                std::span<const Glyph> glyphs,
-                                                               const GlyphIdIndex& glyph_index);
+                                                               const geometry::GlyphIdIndex& glyph_index);
 
 // The pairs of lead line and continuation among the accepted translations;
 // a lead takes at most one continuation, the nearest one above it wins.
 WrappedTocEntries find_wrapped_toc_entries(std::span<const AcceptedTranslation> accepted,
                                            std::span<const TranslationRecord> records,
-                                           std::span<const Glyph> glyphs, const GlyphIdIndex& glyph_index);
+                                           std::span<const Glyph> glyphs, const geometry::GlyphIdIndex& glyph_index);
 
 }  // namespace zvk::rewrite

@@ -1,14 +1,14 @@
 #include "rewrite/structure/block_pages.h"
 
-#include "rewrite/geometry/geometry_predicates.h"
-#include "rewrite/geometry/glyph_classes.h"
+#include "geometry/geometry_predicates.h"
+#include "geometry/glyph_classes.h"
 
 namespace zvk::rewrite {
 
 BlockPages::BlockPages(std::span<const Glyph> glyphs, std::span<const Glyph* const> bullets) {
     for (const Glyph& g : glyphs) {
-        const bool number = is_toc_page_number_glyph(g);
-        const bool leader = is_dot_leader_text(g.unicode);
+        const bool number = geometry::is_toc_page_number_glyph(g);
+        const bool leader = geometry::is_dot_leader_text(g.unicode);
         if (!number && !leader) continue;
         BlockPage& page = pages_[g.page_index];
         if (number) page.page_numbers.push_back(&g);

@@ -7,8 +7,8 @@
 #include <unordered_map>
 
 #include "base/utf8.h"
-#include "rewrite/geometry/geometry_predicates.h"
-#include "rewrite/geometry/glyph_classes.h"
+#include "geometry/geometry_predicates.h"
+#include "geometry/glyph_classes.h"
 #include "rewrite/structure/segment_predicates.h"
 
 namespace zvk::rewrite {
@@ -121,7 +121,7 @@ bool pair_joins(const RecordFacts& fi, const RecordFacts& fj, const PageBullets&
 }  // namespace
 
 std::vector<BulletGroup> find_bullet_groups(std::span<const TranslationRecord> records, std::span<const Glyph> glyphs,
-                                            const GlyphIdIndex& index, std::span<const Glyph* const> bullets,
+                                            const geometry::GlyphIdIndex& index, std::span<const Glyph* const> bullets,
                                             const RecordIndexSet& excluded) {
     const std::size_t n = records.size();
     std::vector<RecordFacts> facts(n);
@@ -130,7 +130,7 @@ std::vector<BulletGroup> find_bullet_groups(std::span<const TranslationRecord> r
         RecordFacts& f = facts[r];
         f.excluded = excluded.contains(r);
         if (f.excluded) continue;
-        f.blocked = starts_with_section_number(record.source) || is_large_number_label(record, glyphs, index) ||
+        f.blocked = geometry::starts_with_section_number(record.source) || is_large_number_label(record, glyphs, index) ||
                     segment_spans_pages(record.glyph_ids, glyphs, index);
         f.bounds = segment_glyph_bounds(record.glyph_ids, glyphs, index);
         f.italic = is_mostly_italic(record.glyph_ids, glyphs, index);
@@ -158,7 +158,7 @@ std::vector<BulletGroup> find_bullet_groups(std::span<const TranslationRecord> r
         if (facts[r].excluded || facts[r].blocked) continue;
         for (const std::uint32_t id : records[r].glyph_ids) {
             const Glyph* g = glyph_for_id(id, glyphs, index);
-            if (g == nullptr || is_bullet_glyph(*g)) continue;
+            if (g == nullptr || geometry::is_bullet_glyph(*g)) continue;
             const auto it = page_bullets.find(g->page_index);
             if (it == page_bullets.end()) continue;
             it->second.any_near(g->matrix[5], [&](const Glyph& b) {

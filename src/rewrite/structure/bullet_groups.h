@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "content/records.h"
-#include "rewrite/geometry/glyph_id_index.h"
+#include "geometry/glyph_id_index.h"
 #include "translate/outcome.h"
 
 namespace zvk::rewrite {
@@ -33,7 +33,7 @@ struct BulletGroup {
 // the order of the pairs: this builds it page by page, testing each segment
 // once it becomes bound against the segments of its own page.
 std::vector<BulletGroup> find_bullet_groups(std::span<const TranslationRecord> records, std::span<const Glyph> glyphs,
-                                            const GlyphIdIndex& index, std::span<const Glyph* const> bullets,
+                                            const geometry::GlyphIdIndex& index, std::span<const Glyph* const> bullets,
                                             const RecordIndexSet& excluded);
 
 }  // namespace zvk::rewrite

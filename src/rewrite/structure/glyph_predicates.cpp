@@ -2,7 +2,7 @@
 
 #include "base/text.h"
 #include "base/utf8.h"
-#include "rewrite/geometry/glyph_classes.h"
+#include "geometry/glyph_classes.h"
 #include "segment/font_names.h"
 
 namespace zvk::rewrite {
@@ -15,7 +15,7 @@ bool is_large_non_accent_glyph(float reference, const Glyph& glyph) {
 
 bool is_unclaimed_monospace_glyph(std::uint32_t page, const GlyphIdSet& ids, const Glyph& glyph) {
     return glyph.page_index == page && !ids.contains(glyph.id) && !glyph.invisible &&
-           !is_quarter_turned(glyph.matrix) && !glyph.unicode.empty() && is_monospace_font_name(glyph.font_name);
+           !geometry::is_quarter_turned(glyph.matrix) && !glyph.unicode.empty() && is_monospace_font_name(glyph.font_name);
 }
 
 bool is_in_set_not_excluded(const GlyphIdSet& ids, const std::unordered_map<std::uint32_t, std::string>& words,
@@ -24,7 +24,7 @@ bool is_in_set_not_excluded(const GlyphIdSet& ids, const std::unordered_map<std:
 }
 
 bool is_toc_page_label_candidate(const GlyphIdSet& selected, const GlyphIdSet& excluded, const Glyph& glyph) {
-    if (!is_single_numeral_char(glyph.unicode)) return false;
+    if (!geometry::is_single_numeral_char(glyph.unicode)) return false;
     const bool toc_kept =
         glyph.disposition.state == DispositionState::KeptOriginal && glyph.disposition.payload == "toc";
     return (selected.contains(glyph.id) || toc_kept) && !excluded.contains(glyph.id);

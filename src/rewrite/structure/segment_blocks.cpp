@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "font/font_style.h"
-#include "rewrite/geometry/glyph_classes.h"
+#include "geometry/glyph_classes.h"
 #include "rewrite/structure/block_pages.h"
 #include "rewrite/structure/glyph_predicates.h"
 #include "rewrite/structure/segment_layout.h"
@@ -19,7 +19,7 @@ namespace {
 struct Context {
     std::span<const TranslationRecord> records;
     std::span<const Glyph> glyphs;
-    const GlyphIdIndex& index;
+    const geometry::GlyphIdIndex& index;
     const RecordMap& record_map;
     const BlockPages& pages;
 };
@@ -51,7 +51,7 @@ void merge_wrapped_entries(std::vector<BlockItem>& items, float s) {
         }
         const std::size_t k = *partner;
         BlockItem& item = items[i];
-        item.text = join_text_pieces(item.text, items[k].text);
+        item.text = geometry::join_text_pieces(item.text, items[k].text);
         item.run_text = std::move(items[k].run_text);
         item.run_glyph_ids = std::move(items[k].run_glyph_ids);
         item.glyph_ids.insert(item.glyph_ids.end(), items[k].glyph_ids.begin(), items[k].glyph_ids.end());
@@ -151,7 +151,7 @@ std::optional<SegmentBlock> block_from_group(const Context& ctx, const BulletGro
 }  // namespace
 
 std::vector<SegmentBlock> analyse_segment_blocks(std::span<const TranslationRecord> records,
-                                                 std::span<const Glyph> glyphs, const GlyphIdIndex& index,
+                                                 std::span<const Glyph> glyphs, const geometry::GlyphIdIndex& index,
                                                  const RecordIndexSet& excluded) {
     const std::vector<const Glyph*> bullets = collect_list_mark_glyphs(glyphs);
     const RecordMap record_map = build_record_map(records);

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "content/records.h"
-#include "rewrite/geometry/glyph_id_index.h"
+#include "geometry/glyph_id_index.h"
 #include "rewrite/structure/bullet_groups.h"
 #include "rewrite/structure/segment_block.h"
 #include "translate/outcome.h"
@@ -23,7 +23,7 @@ namespace zvk::rewrite {
 // glyph the italic entries come in record order, unsorted. Excluded records
 // take part in nothing.
 std::vector<SegmentBlock> analyse_segment_blocks(std::span<const TranslationRecord> records,
-                                                 std::span<const Glyph> glyphs, const GlyphIdIndex& index,
+                                                 std::span<const Glyph> glyphs, const geometry::GlyphIdIndex& index,
                                                  const RecordIndexSet& excluded);
 
 }  // namespace zvk::rewrite

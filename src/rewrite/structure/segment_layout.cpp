@@ -10,8 +10,8 @@
 #include "base/stable_sort.h"
 #include "base/text.h"
 #include "font/font_style.h"
-#include "rewrite/geometry/geometry_predicates.h"
-#include "rewrite/geometry/glyph_classes.h"
+#include "geometry/geometry_predicates.h"
+#include "geometry/glyph_classes.h"
 #include "segment/glyph_order.h"
 
 namespace zvk::rewrite {
@@ -32,7 +32,7 @@ struct NumeralRecord {
 // The numeral segments by page, in record order. A segment counts on the page
 // that holds all of its glyphs with text.
 std::unordered_map<std::uint32_t, std::vector<NumeralRecord>> numeral_records_by_page(
-    std::span<const TranslationRecord> records, std::span<const Glyph> glyphs, const GlyphIdIndex& index) {
+    std::span<const TranslationRecord> records, std::span<const Glyph> glyphs, const geometry::GlyphIdIndex& index) {
     std::unordered_map<std::uint32_t, std::vector<NumeralRecord>> pages;
     for (const TranslationRecord& record : records) {
         if (!is_short_numeral_text(trim_white_space(record.source))) continue;
@@ -83,20 +83,20 @@ std::vector<float> distinct_baselines(std::span<const Glyph* const> glyphs) {
 }
 
 std::vector<SegmentBlock> analyse_segment_layout(std::span<const TranslationRecord> records,
-                                                 std::span<const Glyph> glyphs, const GlyphIdIndex& index,
+                                                 std::span<const Glyph> glyphs, const geometry::GlyphIdIndex& index,
                                                  const RecordMap& record_map, const RecordIndexSet& skipped) {
     return analyse_segment_layout(records, glyphs, index, record_map, skipped, BlockPages(glyphs));
 }
 
 std::vector<SegmentBlock> analyse_segment_layout(std::span<const TranslationRecord> records,
-                                                 std::span<const Glyph> glyphs, const GlyphIdIndex& index,
+                                                 std::span<const Glyph> glyphs, const geometry::GlyphIdIndex& index,
                                                  const RecordMap& record_map, const RecordIndexSet& skipped,
                                                  const BlockPages& pages) {
     std::vector<SegmentBlock> blocks;
     std::optional<std::unordered_map<std::uint32_t, std::vector<NumeralRecord>>> numerals;
     for (std::size_t r = 0; r < records.size(); ++r) {
         const TranslationRecord& record = records[r];
-        if (skipped.contains(r) || starts_with_section_number(record.source) ||
+        if (skipped.contains(r) || geometry::starts_with_section_number(record.source) ||
             segment_spans_pages(record.glyph_ids, glyphs, index) ||
             is_short_numeral_text(trim_white_space(record.source))) {
             continue;

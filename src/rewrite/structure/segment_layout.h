@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "content/records.h"
-#include "rewrite/geometry/glyph_id_index.h"
+#include "geometry/glyph_id_index.h"
 #include "rewrite/structure/block_pages.h"
 #include "rewrite/structure/bullet_groups.h"
 #include "rewrite/structure/segment_block.h"
@@ -22,11 +22,11 @@ namespace zvk::rewrite {
 // numbers, else the nearest segment that is only a numeral) and no dot leader
 // just before that numeral.
 std::vector<SegmentBlock> analyse_segment_layout(std::span<const TranslationRecord> records,
-                                                 std::span<const Glyph> glyphs, const GlyphIdIndex& index,
+                                                 std::span<const Glyph> glyphs, const geometry::GlyphIdIndex& index,
                                                  const RecordMap& record_map, const RecordIndexSet& skipped);
 // The same over page lists the caller built from the same glyphs.
 std::vector<SegmentBlock> analyse_segment_layout(std::span<const TranslationRecord> records,
-                                                 std::span<const Glyph> glyphs, const GlyphIdIndex& index,
+                                                 std::span<const Glyph> glyphs, const geometry::GlyphIdIndex& index,
                                                  const RecordMap& record_map, const RecordIndexSet& skipped,
                                                  const BlockPages& pages);
 

@@ -8,8 +8,8 @@
 #include "base/text.h"
 #include "base/utf8.h"
 #include "font/font_style.h"
-#include "rewrite/geometry/geometry_predicates.h"
-#include "rewrite/geometry/glyph_classes.h"
+#include "geometry/geometry_predicates.h"
+#include "geometry/glyph_classes.h"
 #include "rewrite/structure/glyph_predicates.h"
 #include "segment/block_predicates.h"
 #include "segment/glyph_order.h"
@@ -40,7 +40,7 @@ RecordMap build_record_map(std::span<const TranslationRecord> records) {
     return map;
 }
 
-const Glyph* glyph_for_id(std::uint32_t id, std::span<const Glyph> glyphs, const GlyphIdIndex& index) {
+const Glyph* glyph_for_id(std::uint32_t id, std::span<const Glyph> glyphs, const geometry::GlyphIdIndex& index) {
     const std::optional<std::size_t> pos = index.position(id);
     if (!pos || *pos >= glyphs.size()) return nullptr;
     return &glyphs[*pos];
@@ -76,12 +76,12 @@ std::string finalize_translation_text(const TranslationRecord& record) {
 }
 
 std::optional<SegmentBounds> segment_glyph_bounds(std::span<const std::uint32_t> ids, std::span<const Glyph> glyphs,
-                                                  const GlyphIdIndex& index) {
+                                                  const geometry::GlyphIdIndex& index) {
     std::optional<SegmentBounds> bounds;
     const float nan = std::nanf("");
     for (const std::uint32_t id : ids) {
         const Glyph* g = glyph_for_id(id, glyphs, index);
-        if (g == nullptr || !has_text(*g) || is_bullet_glyph(*g)) continue;
+        if (g == nullptr || !has_text(*g) || geometry::is_bullet_glyph(*g)) continue;
         if (!bounds) bounds = SegmentBounds{0, nan, nan, nan, 1.0f};
         bounds->page_index = g->page_index;
         bounds->x_min = edge_min(bounds->x_min, g->matrix[4]);
@@ -92,18 +92,18 @@ std::optional<SegmentBounds> segment_glyph_bounds(std::span<const std::uint32_t>
     return bounds;
 }
 
-bool is_mostly_italic(std::span<const std::uint32_t> ids, std::span<const Glyph> glyphs, const GlyphIdIndex& index) {
+bool is_mostly_italic(std::span<const std::uint32_t> ids, std::span<const Glyph> glyphs, const geometry::GlyphIdIndex& index) {
     std::size_t n = 0, k = 0;
     for (const std::uint32_t id : ids) {
         const Glyph* g = glyph_for_id(id, glyphs, index);
-        if (g == nullptr || !has_text(*g) || is_bullet_glyph(*g)) continue;
+        if (g == nullptr || !has_text(*g) || geometry::is_bullet_glyph(*g)) continue;
         ++n;
         if (is_italic_style(classify_font_name(g->font_name))) ++k;
     }
     return n >= 1 && 2 * k >= n;
 }
 
-bool segment_spans_pages(std::span<const std::uint32_t> ids, std::span<const Glyph> glyphs, const GlyphIdIndex& index) {
+bool segment_spans_pages(std::span<const std::uint32_t> ids, std::span<const Glyph> glyphs, const geometry::GlyphIdIndex& index) {
     std::optional<std::uint32_t> first_page;
     for (const std::uint32_t id : ids) {
         const Glyph* g = glyph_for_id(id, glyphs, index);
@@ -117,7 +117,7 @@ bool segment_spans_pages(std::span<const std::uint32_t> ids, std::span<const Gly
     return false;
 }
 
-bool is_large_number_label(const TranslationRecord& record, std::span<const Glyph> glyphs, const GlyphIdIndex& index) {
+bool is_large_number_label(const TranslationRecord& record, std::span<const Glyph> glyphs, const geometry::GlyphIdIndex& index) {
     const std::string compact = remove_whitespace(record.source);
     if (compact.empty() || compact.size() > 3) return false;
     for (const char c : compact) {
@@ -131,17 +131,17 @@ bool is_large_number_label(const TranslationRecord& record, std::span<const Glyp
 }
 
 std::vector<const Glyph*> segment_text_glyphs(std::span<const std::uint32_t> ids, std::span<const Glyph> glyphs,
-                                              const GlyphIdIndex& index) {
+                                              const geometry::GlyphIdIndex& index) {
     std::vector<const Glyph*> out;
     for (const std::uint32_t id : ids) {
         const Glyph* g = glyph_for_id(id, glyphs, index);
-        if (g != nullptr && has_text(*g) && !is_bullet_glyph(*g)) out.push_back(g);
+        if (g != nullptr && has_text(*g) && !geometry::is_bullet_glyph(*g)) out.push_back(g);
     }
     return out;
 }
 
 std::vector<const Glyph*> segment_glyphs_with_text(std::span<const std::uint32_t> ids, std::span<const Glyph> glyphs,
-                                                   const GlyphIdIndex& index) {
+                                                   const geometry::GlyphIdIndex& index) {
     std::vector<const Glyph*> out;
     for (const std::uint32_t id : ids) {
         const Glyph* g = glyph_for_id(id, glyphs, index);
@@ -153,7 +153,7 @@ std::vector<const Glyph*> segment_glyphs_with_text(std::span<const std::uint32_t
 std::vector<const Glyph*> collect_bullet_glyphs(std::span<const Glyph> glyphs) {
     std::vector<const Glyph*> out;
     for (const Glyph& g : glyphs) {
-        if (is_bullet_glyph(g)) out.push_back(&g);
+        if (geometry::is_bullet_glyph(g)) out.push_back(&g);
     }
     return out;
 }
@@ -166,7 +166,7 @@ std::vector<const Glyph*> collect_list_mark_glyphs(std::span<const Glyph> glyphs
     for (const Glyph* b : bullets) lines.try_emplace(b->page_index);
     for (const Glyph& g : glyphs) {
         const auto it = lines.find(g.page_index);
-        if (it != lines.end() && has_text(g) && !is_bullet_glyph(g) && std::isfinite(g.matrix[5])) {
+        if (it != lines.end() && has_text(g) && !geometry::is_bullet_glyph(g) && std::isfinite(g.matrix[5])) {
             it->second.push_back(&g);
         }
     }
@@ -206,7 +206,7 @@ std::vector<GlyphRun> group_glyphs_into_runs(std::span<const float> baselines, s
                                              std::span<const Glyph* const> glyphs, float size) {
     std::vector<const Glyph*> numbers;
     for (const Glyph* g : glyphs) {
-        if (g->page_index != page || !is_toc_page_number_glyph(*g)) continue;
+        if (g->page_index != page || !geometry::is_toc_page_number_glyph(*g)) continue;
         for (const float y : baselines) {
             if (std::fabs(g->matrix[5] - y) <= 3.0f) {
                 numbers.push_back(g);

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "content/records.h"
-#include "rewrite/geometry/glyph_id_index.h"
+#include "geometry/glyph_id_index.h"
 #include "translate/outcome.h"
 
 namespace zvk::rewrite {
@@ -29,7 +29,7 @@ RecordMap build_record_map(std::span<const TranslationRecord> records);
 
 // The glyph an id names, or null when the index lacks the id or maps it past
 // the end of the list.
-const Glyph* glyph_for_id(std::uint32_t id, std::span<const Glyph> glyphs, const GlyphIdIndex& index);
+const Glyph* glyph_for_id(std::uint32_t id, std::span<const Glyph> glyphs, const geometry::GlyphIdIndex& index);
 
 // Trimmed, 1 to 6 characters, all ASCII digits or all Roman-numeral letters
 // c d i l m v x in either case: 12, xiv and IV pass; 1a does not.
@@ -55,27 +55,27 @@ struct SegmentBounds {
 
 // None when no glyph has a text and is no bullet.
 std::optional<SegmentBounds> segment_glyph_bounds(std::span<const std::uint32_t> ids, std::span<const Glyph> glyphs,
-                                                  const GlyphIdIndex& index);
+                                                  const geometry::GlyphIdIndex& index);
 
 // Of the text glyphs that are no bullets at least one, and at least half of
 // them in an italic font.
-bool is_mostly_italic(std::span<const std::uint32_t> ids, std::span<const Glyph> glyphs, const GlyphIdIndex& index);
+bool is_mostly_italic(std::span<const std::uint32_t> ids, std::span<const Glyph> glyphs, const geometry::GlyphIdIndex& index);
 
 // Some glyph with text (bullets included) lies on another page than the first.
-bool segment_spans_pages(std::span<const std::uint32_t> ids, std::span<const Glyph> glyphs, const GlyphIdIndex& index);
+bool segment_spans_pages(std::span<const std::uint32_t> ids, std::span<const Glyph> glyphs, const geometry::GlyphIdIndex& index);
 
 // A chapter number set large beside a list: the source without white space is
 // 1 to 3 ASCII digits and some glyph with text is 16 pt or more.
-bool is_large_number_label(const TranslationRecord& record, std::span<const Glyph> glyphs, const GlyphIdIndex& index);
+bool is_large_number_label(const TranslationRecord& record, std::span<const Glyph> glyphs, const geometry::GlyphIdIndex& index);
 
 // The glyphs that have a text and are no bullets, in id order.
 std::vector<const Glyph*> segment_text_glyphs(std::span<const std::uint32_t> ids, std::span<const Glyph> glyphs,
-                                              const GlyphIdIndex& index);
+                                              const geometry::GlyphIdIndex& index);
 
 // The glyphs that have a text, bullets included, in id order; ids the index
 // does not hold are passed over.
 std::vector<const Glyph*> segment_glyphs_with_text(std::span<const std::uint32_t> ids, std::span<const Glyph> glyphs,
-                                                   const GlyphIdIndex& index);
+                                                   const geometry::GlyphIdIndex& index);
 
 // Every bullet glyph of the document, in document order.
 std::vector<const Glyph*> collect_bullet_glyphs(std::span<const Glyph> glyphs);

@@ -85,7 +85,7 @@ TEST(BulletedContents, OneBlockWhoseItemsTheOutputFontCovers) {
     const auto outcome = translate_document(*extraction, translate_options, stand_in.translator(), 1);
     ASSERT_TRUE(outcome) << outcome.error().display();
 
-    const GlyphIdIndex index(extraction->glyphs);
+    const geometry::GlyphIdIndex index(extraction->glyphs);
     const std::vector<SegmentBlock> blocks = analyse_segment_blocks(outcome->translations, extraction->glyphs, index, {});
     ASSERT_EQ(blocks.size(), 1u);
     const SegmentBlock& block = blocks.front();

@@ -46,7 +46,7 @@ struct Scene {
 
     Settled settle() const {
         Settled s{{}, glyphs};
-        const GlyphIdIndex index(s.glyphs);
+        const geometry::GlyphIdIndex index(s.glyphs);
         s.result =
             settle_final_dispositions(s.glyphs, {index, non_text, keep, records, blanked, cjk, overlay, texts});
         return s;

@@ -34,8 +34,8 @@ TEST(OperatorMap, GroupsGlyphsByOperationInListOrder) {
     };
     glyphs[3].disposition = GlyphDisposition::kept_original("margin");  // final glyphs count too
 
-    const OperatorGlyphs map = build_operator_map(glyphs);
-    const std::vector<std::pair<OperatorKey, std::vector<std::uint32_t>>> expected = {
+    const geometry::OperatorGlyphs map = build_operator_map(glyphs);
+    const std::vector<std::pair<geometry::OperatorKey, std::vector<std::uint32_t>>> expected = {
         {{4, 0, 10, 20}, {0, 2}}, {{12, 0, 0, 8}, {1, 3}}, {{4, 1, 10, 20}, {4}}, {{4, 0, 10, 21}, {8}}};
     ASSERT_EQ(map.size(), expected.size());
     for (const auto& [key, ids] : expected) {

@@ -78,7 +78,7 @@ FontNameStyle style_of(const std::vector<StyleGlyph>& specs, std::string final_t
     } else {
         record.glyph_ids = order;
     }
-    const GlyphIdIndex index(doc.glyphs);
+    const geometry::GlyphIdIndex index(doc.glyphs);
     return translation_style(record, final_text, doc.glyphs, index);
 }
 
@@ -122,7 +122,7 @@ TEST(TranslationStyle, MajoritiesOfTheLetters) {
     // A record without glyphs is serif.
     TranslationRecord empty;
     const std::vector<Glyph> none;
-    EXPECT_EQ(translation_style(empty, kBody, none, GlyphIdIndex(none)), kSerif);
+    EXPECT_EQ(translation_style(empty, kBody, none, geometry::GlyphIdIndex(none)), kSerif);
 }
 
 // A loader that remembers what it was asked (the styles ascending, as the
@@ -159,7 +159,7 @@ struct StyledDoc {
         }
     }
     OutputFonts load(FakeLoader& fake, GlyphReasons& keep, std::uint32_t first = 0) const {
-        const GlyphIdIndex index(doc.glyphs);
+        const geometry::GlyphIdIndex index(doc.glyphs);
         const OutputFontInputs inputs{accepted, doc.records, doc.glyphs, index, U"", first};
         return load_output_fonts(inputs, fake.loader(), keep);
     }
@@ -210,7 +210,7 @@ TEST(OutputFonts, GroupsLoadAtOnceAndKeepTheirStyleOrder) {
         f.font_bytes = "font " + std::to_string(style);
         return f;
     };
-    const GlyphIdIndex index(d.doc.glyphs);
+    const geometry::GlyphIdIndex index(d.doc.glyphs);
     const OutputFontInputs inputs{d.accepted, d.doc.records, d.doc.glyphs, index, U"", 0};
     GlyphReasons keep;
     const OutputFonts fonts = load_output_fonts(inputs, loader, keep);
@@ -235,7 +235,7 @@ TEST(OutputFonts, ALoaderOutOfMemoryReachesTheCaller) {
         if (style == kItalic) throw std::bad_alloc();
         return font::SubsetFont{};
     };
-    const GlyphIdIndex index(d.doc.glyphs);
+    const geometry::GlyphIdIndex index(d.doc.glyphs);
     const OutputFontInputs inputs{d.accepted, d.doc.records, d.doc.glyphs, index, U"", 0};
     GlyphReasons keep;
     EXPECT_THROW(load_output_fonts(inputs, loader, keep), std::bad_alloc);
@@ -269,7 +269,7 @@ TEST(OutputFonts, NoFontAtAllIsSaid) {
 
     // Nothing to load is no failure.
     FakeLoader unused;
-    const GlyphIdIndex index(d.doc.glyphs);
+    const geometry::GlyphIdIndex index(d.doc.glyphs);
     const OutputFontInputs nothing{{}, d.doc.records, d.doc.glyphs, index, U"", 0};
     EXPECT_FALSE(load_output_fonts(nothing, unused.loader(), keep).none_found);
     EXPECT_TRUE(unused.asked.empty());
@@ -299,7 +299,7 @@ TEST(OutputFonts, SharedCharactersComeFromEveryTextDrawnAgain) {
     GlyphReasons keep{{unchanged, "unchanged"}, {other, "english-body"}};
     WrappedTocEntries wrapped;
     wrapped[0].joined_text = "连接";
-    const GlyphIdIndex index(doc.glyphs);
+    const geometry::GlyphIdIndex index(doc.glyphs);
     const std::u32string shared =
         shared_font_characters(wrapped, "•项", doc.glyphs, index, {toc_redraw}, {op_redraw}, keep);
     for (const char32_t c : std::u32string(U"连接•项目录操同")) {

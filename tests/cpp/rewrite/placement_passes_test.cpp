@@ -32,7 +32,7 @@ struct WrappedEntryRewrite {
         add_record("continued", 676);
         extraction.glyphs = page.glyphs;
         extraction.pages.push_back(PageInfo{0, {}, {0, 0, 612, 792}, 0});
-        state.glyph_index = GlyphIdIndex(extraction.glyphs);
+        state.glyph_index = geometry::GlyphIdIndex(extraction.glyphs);
         state.accepted_translations.push_back({0, "中文字"});
         if (second_line_accepted) state.accepted_translations.push_back({1, "文字"});
         WrappedTocEntry entry;

@@ -36,9 +36,9 @@ struct Judged {
 Judged judge(const Doc& doc) {
     Judged j;
     GlyphReasons non_text;
-    const GlyphIdIndex index(doc.glyphs);
+    const geometry::GlyphIdIndex index(doc.glyphs);
     classify_open_glyphs(doc.glyphs, non_text, j.keep);
-    const OperatorGlyphs operators = build_operator_map(doc.glyphs);
+    const geometry::OperatorGlyphs operators = build_operator_map(doc.glyphs);
     const GlyphIdSet changed = collect_changed_glyph_ids(doc.records);
     const std::vector<bool> prompt = mark_prompt_section_records(doc.records, doc.glyphs, index);
     j.math = find_math_records(doc.records, doc.glyphs, index);
@@ -447,7 +447,7 @@ TEST(PromptSectionRecords, ChainsRunDownAPageFromAKeywordLine) {
     for (const Line& line : lines) {
         doc.add(line.text, "译文", line.top, 72, line.franklin ? franklin : "Times-Roman", 10, line.page, true);
     }
-    const GlyphIdIndex index(doc.glyphs);
+    const geometry::GlyphIdIndex index(doc.glyphs);
     const std::vector<bool> marked = mark_prompt_section_records(doc.records, doc.glyphs, index);
     ASSERT_EQ(marked.size(), lines.size());
     for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(marked[i], lines[i].marked) << lines[i].text;

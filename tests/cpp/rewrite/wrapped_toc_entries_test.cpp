@@ -29,7 +29,7 @@ struct TocPage {
         doc.glyphs[id].disposition = GlyphDisposition::kept_original("toc");
     }
     WrappedTocEntries find() const {
-        const GlyphIdIndex index(doc.glyphs);
+        const geometry::GlyphIdIndex index(doc.glyphs);
         return find_wrapped_toc_entries(accepted, doc.records, doc.glyphs, index);
     }
 };
@@ -174,7 +174,7 @@ TEST(WrappedTocEntries, MultiLineRecordsHaveNoSummary) {
     Doc doc;
     const std::size_t r = doc.add("two lines", "两行", 700);
     doc.glyph_of(r, 1).matrix[5] = 695.4f;  // 4.6 below: more than 0.45 × 10
-    const GlyphIdIndex index(doc.glyphs);
+    const geometry::GlyphIdIndex index(doc.glyphs);
     EXPECT_FALSE(summarize_single_line_segment({r, "两行"}, doc.records, doc.glyphs, index));
     doc.glyph_of(r, 1).matrix[5] = 695.5f;
     const auto s = summarize_single_line_segment({r, "两行"}, doc.records, doc.glyphs, index);

@@ -279,7 +279,7 @@ TEST(BlankReplacedOperations, OverlayAndMissingStreams) {
         e.extracted.glyphs[e.index.position(hello[0]).value()].source.object_id.reset();
         e.operators.clear();
         for (const Glyph& g : e.extracted.glyphs) {
-            if (auto key = operator_key_of(g.source)) e.operators[*key].push_back(g.id);
+            if (auto key = geometry::operator_key_of(g.source)) e.operators[*key].push_back(g.id);
         }
         const std::unordered_set<std::uint32_t> replaced(hello.begin(), hello.end());
         GlyphReasons reasons;

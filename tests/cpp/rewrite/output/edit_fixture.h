@@ -16,8 +16,8 @@
 
 #include "content/document_interpreter.h"
 #include "content/pdf_fixture.h"
-#include "rewrite/geometry/geometry_predicates.h"
-#include "rewrite/geometry/glyph_id_index.h"
+#include "geometry/geometry_predicates.h"
+#include "geometry/glyph_id_index.h"
 #include "support/pdf_builder.h"
 #include "support/temp_dir.h"
 
@@ -26,8 +26,8 @@ namespace zvk::rewrite::test_support {
 struct Extracted {
     std::unique_ptr<pdf::Document> doc;
     ExtractedDocument extracted;
-    GlyphIdIndex index;
-    OperatorGlyphs operators;
+    geometry::GlyphIdIndex index;
+    geometry::OperatorGlyphs operators;
 };
 
 inline Extracted extract_pdf(const std::string& bytes) {
@@ -35,9 +35,9 @@ inline Extracted extract_pdf(const std::string& bytes) {
     out.doc = zvk::test::load_pdf(bytes);
     if (!out.doc) return out;
     out.extracted = interpret_document(*out.doc, ExtractLimits{});
-    out.index = GlyphIdIndex(out.extracted.glyphs);
+    out.index = geometry::GlyphIdIndex(out.extracted.glyphs);
     for (const Glyph& g : out.extracted.glyphs) {
-        if (auto key = operator_key_of(g.source)) out.operators[*key].push_back(g.id);
+        if (auto key = geometry::operator_key_of(g.source)) out.operators[*key].push_back(g.id);
     }
     return out;
 }

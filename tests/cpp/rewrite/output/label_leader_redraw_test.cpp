@@ -148,7 +148,7 @@ TEST(AlignFolioRuns, NumberBehindALeaderTakesTheTitlesBaselineAndTheLeaderFollow
     const ContentsLine line = write_line(page, 72, 150, 300, 500, "7");
     std::vector<TextRun> runs = {run_of("中文", 72, 695, line.title), run_of(".....", 150, 700, line.leader),
                                  run_of("7", 500, 700, line.number)};
-    align_folio_runs(runs, page.glyphs, GlyphIdIndex(page.glyphs), std::vector<std::size_t>{2});
+    align_folio_runs(runs, page.glyphs, geometry::GlyphIdIndex(page.glyphs), std::vector<std::size_t>{2});
     EXPECT_EQ(runs[2].x, 500.0f);
     EXPECT_EQ(runs[2].baseline, 695.0f);
     EXPECT_EQ(runs[1].baseline, 695.0f);
@@ -160,7 +160,7 @@ TEST(AlignFolioRuns, NumberRightAfterItsTitleMovesBehindTheTranslation) {
     // "Intro" ends at 99.5; the number 20 further on (under 3 sizes).
     const ContentsLine line = write_line(page, 72, 0, 0, 119.5f, "7");
     std::vector<TextRun> runs = {run_of("中文", 72, 695, line.title), run_of("7", 119.5f, 700, line.number)};
-    align_folio_runs(runs, page.glyphs, GlyphIdIndex(page.glyphs), std::vector<std::size_t>{1});
+    align_folio_runs(runs, page.glyphs, geometry::GlyphIdIndex(page.glyphs), std::vector<std::size_t>{1});
     EXPECT_FLOAT_EQ(runs[1].x, text_run_right_end(runs[0]) + 5.0f);
     EXPECT_EQ(runs[1].baseline, 695.0f);
 }
@@ -170,7 +170,7 @@ TEST(AlignFolioRuns, DigitRunsOfOneNumberMoveTogether) {
     const ContentsLine line = write_line(page, 72, 0, 0, 119.5f, "12");
     std::vector<TextRun> runs = {run_of("中文", 72, 695, line.title), run_of("1", 119.5f, 700, {line.number[0]}),
                                  run_of("2", 125.0f, 700, {line.number[1]})};
-    align_folio_runs(runs, page.glyphs, GlyphIdIndex(page.glyphs), std::vector<std::size_t>{1, 2});
+    align_folio_runs(runs, page.glyphs, geometry::GlyphIdIndex(page.glyphs), std::vector<std::size_t>{1, 2});
     const float end = text_run_right_end(runs[0]);
     EXPECT_FLOAT_EQ(runs[1].x, end + 5.0f);
     EXPECT_FLOAT_EQ(runs[2].x, end + 5.0f + 5.5f);
@@ -186,7 +186,7 @@ TEST(AlignFolioRuns, EachLeaderMovesOnceWithTheNumberOnItsRight) {
     std::vector<TextRun> runs = {run_of("中文", 72, 695, left.title),     run_of("....", 150, 700, left.leader),
                                  run_of("7", 260, 700, left.number),      run_of("中文", 320, 703, right.title),
                                  run_of("....", 400, 700, right.leader), run_of("9", 510, 700, right.number)};
-    align_folio_runs(runs, page.glyphs, GlyphIdIndex(page.glyphs), std::vector<std::size_t>{2, 5});
+    align_folio_runs(runs, page.glyphs, geometry::GlyphIdIndex(page.glyphs), std::vector<std::size_t>{2, 5});
     EXPECT_EQ(runs[2].baseline, 695.0f);
     EXPECT_EQ(runs[5].baseline, 703.0f);
     EXPECT_EQ(runs[1].baseline, 695.0f);
@@ -203,7 +203,7 @@ TEST(AlignFolioRuns, NumberWithoutATitleOnItsLineStays) {
     page.write("Other", 72, 600);
     std::vector<TextRun> runs = {run_of("中文", 72, 595, {page.glyphs[other].id}),
                                  run_of("7", 119.5f, 700, line.number)};
-    align_folio_runs(runs, page.glyphs, GlyphIdIndex(page.glyphs), std::vector<std::size_t>{1});
+    align_folio_runs(runs, page.glyphs, geometry::GlyphIdIndex(page.glyphs), std::vector<std::size_t>{1});
     EXPECT_EQ(runs[1].x, 119.5f);
     EXPECT_EQ(runs[1].baseline, 700.0f);
 }
@@ -237,7 +237,7 @@ TEST(DetectLabelShifts, ShortNoteBesideAMovedCodeLine) {
             page.glyphs[i].source.byte_start = 100 + i;
         }
         document.glyphs = page.glyphs;
-        const GlyphIdIndex index(document.glyphs);
+        const geometry::GlyphIdIndex index(document.glyphs);
         const std::vector<GlyphShift> structure = {{code_ids, 0, 0.0f, 3.0f, NAN}};
         const std::vector<TextRun> runs = {run_of("中文", 72, 503, code_ids), run_of("中", 200, c.run_baseline, note_ids)};
         LabelShiftsByStream shifts;
@@ -266,7 +266,7 @@ TEST(CollectCodeLineBoxes, OneBoxPerMonospaceLine) {
     for (const Glyph& g : page.glyphs) ids.push_back(g.id);
     const std::vector<PageCodeLineBox> boxes =
         collect_code_line_boxes(std::vector<GlyphShift>{{ids, 3, 0.0f, 1.0f, NAN}}, page.glyphs,
-                                GlyphIdIndex(page.glyphs));
+                                geometry::GlyphIdIndex(page.glyphs));
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[0].page, 3u);
     EXPECT_EQ(boxes[0].box, (CodeLineBox{500.5f, 72.0f, 95.0f, 10.0f}));

@@ -47,7 +47,7 @@ TEST(RedrawOperatorGlyphs, DrawsOnlyWhatTheSourceShowed) {
         Glyph& g = page.add(c.text, 100, 500);
         g.invisible = c.invisible;
         g.clipped = c.clipped;
-        const GlyphIdIndex index(page.glyphs);
+        const geometry::GlyphIdIndex index(page.glyphs);
         std::vector<TextRun> runs;
         GlyphIdSet replaced;
         GlyphReasons reasons{{0, "shared-operator"}};
@@ -143,7 +143,7 @@ struct UnchangedPage {
     zvk::test::PageGlyphs page;
     GlyphReasons reasons;
     std::vector<PageInfo> pages{PageInfo{0, {}, {0, 0, 612, 792}, 0}};
-    OperatorGlyphs operators;
+    geometry::OperatorGlyphs operators;
     std::vector<TextRun> runs{run_at("中文", 72, 300)};
     GlyphIdSet replaced;
 
@@ -161,7 +161,7 @@ struct UnchangedPage {
 
     void redraw() {
         operators = build_operator_map(page.glyphs);
-        const GlyphIdIndex index(page.glyphs);
+        const geometry::GlyphIdIndex index(page.glyphs);
         redraw_unchanged_lines(runs, page.glyphs, pages, index, operators, entries(), replaced, reasons);
     }
 };

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "rewrite/geometry/glyph_classes.h"
+#include "geometry/glyph_classes.h"
 #include "rewrite/output/content_edit.h"
 #include "rewrite/output/edit_fixture.h"
 #include "rewrite/placement/formula_fixture.h"
@@ -143,7 +143,7 @@ TEST(CaptureUnmappedGlyphsUnderRuns, TakesTheSymbolsOfATranslatedLine) {
         ASSERT_TRUE(e.doc);
         const Glyph* symbol = glyph_with_code(e.extracted, 'Z');
         ASSERT_NE(symbol, nullptr);
-        ASSERT_EQ(glyph_skip_reason(*symbol), kSkipUnmapped);
+        ASSERT_EQ(geometry::glyph_skip_reason(*symbol), geometry::kSkipUnmapped);
         ASSERT_EQ(symbol->bbox[2] - symbol->bbox[0] == 0.0f, c.symbol_width == 0);
         ASSERT_TRUE(glyph_leaves_ink(*symbol));
         const std::vector<std::uint32_t> hello = word_ids(e.extracted, "Hello");
@@ -177,7 +177,7 @@ TEST(CaptureUnmappedGlyphsUnderRuns, ASymbolStaysWhenItsRunIsRemoved) {
     ASSERT_NE(symbol, nullptr);
     const std::vector<std::uint32_t> hello = word_ids(e.extracted, "Hello");
     GlyphIdSet replaced(hello.begin(), hello.end());
-    GlyphReasons reasons{{symbol->id, std::string(kSkipUnmapped)}};
+    GlyphReasons reasons{{symbol->id, std::string(geometry::kSkipUnmapped)}};
     std::vector<TextRun> runs = {
         with_advances(run_at(0, 72, 700, 10, "译文译文", hello), std::vector<float>(4, 10)),
     };

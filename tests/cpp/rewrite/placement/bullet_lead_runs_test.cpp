@@ -37,7 +37,7 @@ struct SourceGlyph {
 // 6 apart from x 72 unless `x` gives their origins.
 struct SourceBlock {
     test::PageGlyphs page;
-    std::vector<RewriteLine> lines;
+    std::vector<geometry::RewriteLine> lines;
 
     explicit SourceBlock(const std::vector<std::vector<SourceGlyph>>& spec,
                          const std::vector<std::vector<float>>& x = {}) {

@@ -42,7 +42,7 @@ struct Line {
         }
     }
     std::optional<CalloutLabel> detect() const {
-        std::vector<RewriteLine> lines(2);
+        std::vector<geometry::RewriteLine> lines(2);
         lines[0].glyphs = test::refs(glyphs);
         lines[0].baseline = 700;
         return detect_callout_label(lines);

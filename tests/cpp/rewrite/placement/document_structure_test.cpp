@@ -15,7 +15,7 @@ TEST(DocumentStructure, EmptyRunListReturnsNothing) {
     std::vector<TextRun> runs;
     ExtractedDocument document;
     document.glyphs.resize(3);
-    EXPECT_TRUE(analyse_document_structure(runs, document, GlyphIdIndex(document.glyphs)).empty());
+    EXPECT_TRUE(analyse_document_structure(runs, document, geometry::GlyphIdIndex(document.glyphs)).empty());
 }
 
 TEST(DocumentStructure, RunGroupBounds) {
@@ -73,7 +73,7 @@ TEST(DocumentStructure, FolioOnlyRuns) {
     const auto word = page.text("ab", 500, 40);
     const auto spaced = page.text(" 7", 500, 40);
     const ExtractedDocument d = page.document();
-    const GlyphIdIndex index(d.glyphs);
+    const geometry::GlyphIdIndex index(d.glyphs);
     struct Case {
         const char* name;
         const char* text;
@@ -98,7 +98,7 @@ TEST(DocumentStructure, FolioOnlyRuns) {
     TextRun run;
     run.text = "12";
     run.source_glyph_ids = digits;
-    EXPECT_FALSE(is_folio_only_run(run, d.glyphs, GlyphIdIndex{})) << "an empty index";
+    EXPECT_FALSE(is_folio_only_run(run, d.glyphs, geometry::GlyphIdIndex{})) << "an empty index";
 }
 
 // A page in the shape of a paper: a paragraph whose translation is short
@@ -139,7 +139,7 @@ TEST(DocumentStructure, WithoutAnIndexOnlyCodeCanMove) {
     const auto below = page.block({686}, {660});
     page.text("x = 1", 72, 650, 10, "Courier");
     ExtractedDocument d = page.document();
-    const std::vector<GlyphShift> shifts = analyse_document_structure(page.runs, d, GlyphIdIndex{});
+    const std::vector<GlyphShift> shifts = analyse_document_structure(page.runs, d, geometry::GlyphIdIndex{});
     EXPECT_FLOAT_EQ(page.runs[below[0]].baseline, 660);
     EXPECT_TRUE(shifts.empty());  // the code is the first group: nothing to close
 }

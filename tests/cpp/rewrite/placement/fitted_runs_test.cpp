@@ -23,7 +23,7 @@ const Color kGreen = make_rgb_color(0, 1, 0);
 struct Assembly {
     font::SubsetFont font = test::fitting_font();
     PageGlyphs source;
-    std::vector<RewriteLine> source_lines;
+    std::vector<geometry::RewriteLine> source_lines;
     ExtractedDocument document = test::one_page_document({});
     std::vector<std::string> lines;
     std::vector<float> baselines;

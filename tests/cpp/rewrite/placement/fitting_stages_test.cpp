@@ -58,7 +58,7 @@ TEST(TakeOutBigQuotes, OnlyLargeQuoteGlyphsLeaveTheirLine) {
         PageGlyphs page;
         page.add(c.quote, 50, 700, c.quote_size, 0.5f * c.quote_size);
         page.write("abcdefg", 80, 700);
-        std::vector<RewriteLine> lines = {line_of(page.glyphs, 0, page.glyphs.size() - 1)};
+        std::vector<geometry::RewriteLine> lines = {line_of(page.glyphs, 0, page.glyphs.size() - 1)};
         const QuotelessLines out = take_out_big_quotes(std::move(lines));
         ASSERT_EQ(out.lines.size(), 1u);
         if (c.taken_out) {
@@ -81,7 +81,7 @@ TEST(TakeOutBigQuotes, RemeasuresEveryLineFromItsVisibleGlyphsAndDropsEmptyLines
     page.write("abcd", 80, 700);
     page.add("e", 102, 703);                // baselines 700 ×4, 703 ×2: upper median 700
     page.add("f", 108, 703);
-    std::vector<RewriteLine> lines = {line_of(page.glyphs, 0, 0), line_of(page.glyphs, 1, 7)};
+    std::vector<geometry::RewriteLine> lines = {line_of(page.glyphs, 0, 0), line_of(page.glyphs, 1, 7)};
     lines[1].baseline = 0;  // whatever the grouping said, the line is measured anew
     const QuotelessLines out = take_out_big_quotes(std::move(lines));
     ASSERT_EQ(out.big_quotes.size(), 1u);
@@ -95,7 +95,7 @@ TEST(TakeOutBigQuotes, NoSizeOfAtLeastOneLeavesTheLinesAlone) {
     PageGlyphs page;
     page.add("\u201C", 50, 700, 0.5f);
     page.add("a", 60, 700, 0.5f);
-    std::vector<RewriteLine> lines = {line_of(page.glyphs, 0, 1)};
+    std::vector<geometry::RewriteLine> lines = {line_of(page.glyphs, 0, 1)};
     lines[0].baseline = 123;
     const QuotelessLines out = take_out_big_quotes(std::move(lines));
     EXPECT_TRUE(out.big_quotes.empty());
@@ -111,9 +111,9 @@ TEST(SegmentBodySize, TwoSizeGroupsCountOnlyOnASingleLine) {
         page.add("a", x, 700, s);
         x += 8;
     }
-    const std::vector<RewriteLine> one = {line_of(page.glyphs, 0, 5)};
+    const std::vector<geometry::RewriteLine> one = {line_of(page.glyphs, 0, 5)};
     EXPECT_EQ(segment_body_size(one), 12.5f);
-    const std::vector<RewriteLine> two = {line_of(page.glyphs, 0, 2), line_of(page.glyphs, 3, 5)};
+    const std::vector<geometry::RewriteLine> two = {line_of(page.glyphs, 0, 2), line_of(page.glyphs, 3, 5)};
     EXPECT_EQ(segment_body_size(two), 10.0f);
 }
 
@@ -135,7 +135,7 @@ TEST(SegmentBodySize, UpperMedianAtLeastOne) {
             page.add("a", x, 700, s);
             x += 8;
         }
-        const std::vector<RewriteLine> lines = {line_of(page.glyphs, 0, page.glyphs.size() - 1)};
+        const std::vector<geometry::RewriteLine> lines = {line_of(page.glyphs, 0, page.glyphs.size() - 1)};
         EXPECT_EQ(segment_body_size(lines), c.expected);
     }
 }
@@ -148,7 +148,7 @@ TEST(MeasureLineSpans, NarrowLinesTakeASyntheticWidth) {
     page.add("z", 90, 672, 10, 0).advance = {1, 0};  // 8, 9: advances too small
     page.add("w", 90, 672, 10, 0).advance = {1, 0};
     page.add("v", 95, 658, 10, 0).advance = {0, 0};  // 10: one glyph, at least one size
-    const std::vector<RewriteLine> lines = {line_of(page.glyphs, 0, 5), line_of(page.glyphs, 6, 7),
+    const std::vector<geometry::RewriteLine> lines = {line_of(page.glyphs, 0, 5), line_of(page.glyphs, 6, 7),
                                             line_of(page.glyphs, 8, 9), line_of(page.glyphs, 10, 10)};
     const LineSpans spans = measure_line_spans(lines, 10);
     ASSERT_EQ(spans.spans.size(), 4u);

@@ -8,8 +8,8 @@
 
 #include "content/records.h"
 #include "font/subset_font.h"
-#include "rewrite/geometry/glyph_runs.h"
-#include "rewrite/geometry/math_blocks.h"
+#include "geometry/glyph_runs.h"
+#include "geometry/math_blocks.h"
 #include "segment/glyph_fixture.h"
 
 namespace zvk::rewrite::test {
@@ -55,7 +55,7 @@ public:
         return refs_;
     }
 
-    FormulaGroups groups() { return analyze_segment_glyph_runs(refs(), typical_glyph_size(refs())); }
+    geometry::FormulaGroups groups() { return geometry::analyze_segment_glyph_runs(refs(), geometry::typical_glyph_size(refs())); }
 
     // The ids of formula k as the analysis should find it: its 2 and its n.
     std::vector<std::uint32_t> formula(int k) const {

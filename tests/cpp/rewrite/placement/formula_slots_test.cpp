@@ -38,9 +38,9 @@ std::vector<std::string> texts_of(const std::vector<TextRun>& runs) {
 
 TEST(FormulaSlots, FixtureFindsOneGroupPerFormula) {
     FormulaSegment seg(3);
-    EXPECT_EQ(seg.groups(), (FormulaGroups{seg.formula(0), seg.formula(1), seg.formula(2)}));
+    EXPECT_EQ(seg.groups(), (geometry::FormulaGroups{seg.formula(0), seg.formula(1), seg.formula(2)}));
     FormulaSegment bare(1, false);
-    EXPECT_EQ(bare.groups(), (FormulaGroups{bare.formula(0)}));
+    EXPECT_EQ(bare.groups(), (geometry::FormulaGroups{bare.formula(0)}));
 }
 
 TEST(FormulaSlots, FailuresKeepTheSegment) {

@@ -74,7 +74,7 @@ struct LabelPage {
         const auto [first, last] = ranges.at(line_index);
         std::vector<const Glyph*> glyphs;
         for (std::size_t i = first; i <= last; ++i) glyphs.push_back(&doc.glyphs[i]);
-        const std::vector<RewriteLine> lines = {zvk::test::line_of(doc.glyphs, first, last)};
+        const std::vector<geometry::RewriteLine> lines = {zvk::test::line_of(doc.glyphs, first, last)};
         return place_label_value_lines(glyphs, lines, translation, 0.25f, size, scale, page_left, font, context,
                                        "ZVK2");
     }
@@ -263,21 +263,21 @@ TEST(LabelValueLines, SegmentLineTests) {
     LabelPage page(two_line_column());
     PageContext context(page.doc);
     std::vector<const Glyph*> glyphs = {&page.doc.glyphs[0], &page.doc.glyphs[1], &page.doc.glyphs[2]};
-    const RewriteLine line = zvk::test::line_of(page.doc.glyphs, 0, 2);
-    const auto place = [&](std::span<const RewriteLine> lines) {
+    const geometry::RewriteLine line = zvk::test::line_of(page.doc.glyphs, 0, 2);
+    const auto place = [&](std::span<const geometry::RewriteLine> lines) {
         return place_label_value_lines(glyphs, lines, "姓名：约翰", 0, 10, 1, 0, full_font(), context, "ZVK2");
     };
-    EXPECT_TRUE(place(std::vector<RewriteLine>{line}).has_value());
-    EXPECT_FALSE(place(std::vector<RewriteLine>{line, line}).has_value());
-    EXPECT_FALSE(place(std::vector<RewriteLine>{}).has_value());
-    EXPECT_FALSE(place(std::vector<RewriteLine>{RewriteLine{}}).has_value());
+    EXPECT_TRUE(place(std::vector<geometry::RewriteLine>{line}).has_value());
+    EXPECT_FALSE(place(std::vector<geometry::RewriteLine>{line, line}).has_value());
+    EXPECT_FALSE(place(std::vector<geometry::RewriteLine>{}).has_value());
+    EXPECT_FALSE(place(std::vector<geometry::RewriteLine>{geometry::RewriteLine{}}).has_value());
     // A line 8.5 left of the column's line, or 1 below it, is not one of its lines.
-    RewriteLine shifted = line;
+    geometry::RewriteLine shifted = line;
     shifted.x0 -= 8.5f;
-    EXPECT_FALSE(place(std::vector<RewriteLine>{shifted}).has_value());
+    EXPECT_FALSE(place(std::vector<geometry::RewriteLine>{shifted}).has_value());
     shifted = line;
     shifted.baseline -= 1;
-    EXPECT_FALSE(place(std::vector<RewriteLine>{shifted}).has_value());
+    EXPECT_FALSE(place(std::vector<geometry::RewriteLine>{shifted}).has_value());
 }
 
 TEST(LabelValueLines, NoRunCarriesANonFiniteNumber) {

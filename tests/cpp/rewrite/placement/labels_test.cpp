@@ -18,7 +18,7 @@ using test::PageGlyphs;
 // label piece, then the body at body_x; a second line at second_x.
 struct Item {
     PageGlyphs page;
-    std::vector<RewriteLine> lines;
+    std::vector<geometry::RewriteLine> lines;
 };
 
 Item item(const std::vector<std::string>& label, float body_x, float second_x, bool second_line = true) {
@@ -76,7 +76,7 @@ TEST(NumberedListLabel, WholeLineLabelAndBodyColour) {
     page.add("3", 100, 700);
     page.add(".", 105, 700);
     page.write("4", 115, 688);
-    std::vector<RewriteLine> lines = {line_of(page.glyphs, 0, 1), line_of(page.glyphs, 2, 2)};
+    std::vector<geometry::RewriteLine> lines = {line_of(page.glyphs, 0, 1), line_of(page.glyphs, 2, 2)};
     EXPECT_FALSE(detect_numbered_list_label(lines)) << "a line of label glyphs only";
 
     Item it = item({"3", "."}, 115, 115);
@@ -126,9 +126,9 @@ TEST(BulletListLabel, NothingAfterTheBullet) {
     page.add("\u2022", 100, 700);
     page.write("next", 110, 688);
     page.glyphs[1].fill_color = make_gray_color(0.5f);
-    const std::vector<RewriteLine> one = {line_of(page.glyphs, 0, 0)};
+    const std::vector<geometry::RewriteLine> one = {line_of(page.glyphs, 0, 0)};
     EXPECT_FALSE(detect_bullet_list_label(one));
-    const std::vector<RewriteLine> two = {line_of(page.glyphs, 0, 0), line_of(page.glyphs, 1, 4)};
+    const std::vector<geometry::RewriteLine> two = {line_of(page.glyphs, 0, 0), line_of(page.glyphs, 1, 4)};
     const auto found = detect_bullet_list_label(two);
     ASSERT_TRUE(found);
     EXPECT_FLOAT_EQ(found->body_x, 110);
@@ -161,7 +161,7 @@ TEST(RunInAlignment, LeftOrRightAndTheBodyColumn) {
         std::vector<GlyphLineBox> boxes;  // no box yields a keyword label: the lists come from `c`
         RunInLabelAlignment got{};
         if (c.starts.size() == 1) {
-            got = align_run_in_label_on_page(boxes, RunInLabel{{}, c.starts[0], c.ends[0], 150, true});
+            got = align_run_in_label_on_page(boxes, geometry::RunInLabel{{}, c.starts[0], c.ends[0], 150, true});
         } else {
             // Keyword labels on the page: INPUT set in small capitals before
             // a full-size body at 150, near enough to share a line box.
@@ -178,7 +178,7 @@ TEST(RunInAlignment, LeftOrRightAndTheBodyColumn) {
                 page.write("The body", 150, y, 10);
             }
             got = align_run_in_label_on_page(std::span<const Glyph>(page.glyphs), 0,
-                                             RunInLabel{{}, c.starts[0], c.ends[0], 150, true});
+                                             geometry::RunInLabel{{}, c.starts[0], c.ends[0], 150, true});
         }
         EXPECT_FLOAT_EQ(got.label_x, c.expected.label_x) << c.name;
         EXPECT_FLOAT_EQ(got.body_x, c.expected.body_x) << c.name;
@@ -195,7 +195,7 @@ TEST(RunInAlignment, LabelsWithBodiesElsewhereDoNotCount) {
     }
     page.write("The body", 153.5f, 700, 10);  // 3.5 from the segment's body
     const RunInLabelAlignment got =
-        align_run_in_label_on_page(std::span<const Glyph>(page.glyphs), 0, RunInLabel{{}, 100, 140, 150, true});
+        align_run_in_label_on_page(std::span<const Glyph>(page.glyphs), 0, geometry::RunInLabel{{}, 100, 140, 150, true});
     EXPECT_FLOAT_EQ(got.label_x, 140);
     EXPECT_FLOAT_EQ(got.body_x, 150);
     EXPECT_TRUE(got.right_aligned);

@@ -34,7 +34,7 @@ TEST(RightAlignedBlock, SpreadAndShareOfLeftEdges) {
         }
         page.add("y", 100, 600, 10, 400);  // ends at 500 too, but is not on the page below
         page.glyphs.back().page_index = 1;
-        const RewriteLine line = line_of(page.glyphs, 0, 0);
+        const geometry::RewriteLine line = line_of(page.glyphs, 0, 0);
         const std::optional<float> edge = right_aligned_block_edge(std::span<const Glyph>(page.glyphs), line);
         EXPECT_EQ(edge.has_value(), c.right_aligned) << c.name;
         if (edge) {
@@ -66,7 +66,7 @@ TEST(ParagraphExtent, RunOfThreeStackedBoxes) {
             page.glyphs[1].bbox[2] = 150 + 16 * 10 + 1;
             page.glyphs[2].bbox[2] = 150 + 16 * 10 + 1;
         }
-        const RewriteLine line = line_of(page.glyphs, 0, 0);
+        const geometry::RewriteLine line = line_of(page.glyphs, 0, 0);
         EXPECT_EQ(paragraph_extends_right_of_line(std::span<const Glyph>(page.glyphs), line), c.extent) << c.name;
     }
 }
@@ -80,7 +80,7 @@ TEST(ColumnLeftEdge, StartsWhereTheWideLinesStart) {
     page.add("e", 10, 672, 10, 124.5f);  // wide but ends where the line ends (within s)
     EXPECT_TRUE(line_starts_at_column_left_edge(std::span<const Glyph>(page.glyphs), line_of(page.glyphs, 2, 2)));
     EXPECT_FALSE(line_starts_at_column_left_edge(std::span<const Glyph>(page.glyphs), line_of(page.glyphs, 3, 3)));
-    EXPECT_FALSE(line_starts_at_column_left_edge(std::span<const Glyph>(page.glyphs), RewriteLine{}));
+    EXPECT_FALSE(line_starts_at_column_left_edge(std::span<const Glyph>(page.glyphs), geometry::RewriteLine{}));
 }
 
 // A line of glyphs 5 wide and 1 apart, with one gap widened.

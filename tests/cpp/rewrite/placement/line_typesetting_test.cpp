@@ -466,8 +466,8 @@ TEST(TypesetSegmentLines, FranklinLinesArePushedApart) {
 namespace zvk::rewrite {
 namespace {
 
-RewriteLine line_from(float x0, float x1, float baseline) {
-    return RewriteLine{.glyphs = {}, .baseline = baseline, .x0 = x0, .x1 = x1};
+geometry::RewriteLine line_from(float x0, float x1, float baseline) {
+    return geometry::RewriteLine{.glyphs = {}, .baseline = baseline, .x0 = x0, .x1 = x1};
 }
 
 // Lines cut into columns where every line so far ends left of the next one's
@@ -475,7 +475,7 @@ RewriteLine line_from(float x0, float x1, float baseline) {
 TEST(SplitLinesIntoColumns, ColumnsLeftToRightEachInItsOrder) {
     struct Case {
         const char* name;
-        std::vector<RewriteLine> lines;
+        std::vector<geometry::RewriteLine> lines;
         std::vector<std::vector<float>> baselines;  // per column
     };
     const std::vector<Case> cases = {
@@ -497,7 +497,7 @@ TEST(SplitLinesIntoColumns, ColumnsLeftToRightEachInItsOrder) {
         ASSERT_EQ(columns.size(), c.baselines.size()) << c.name;
         for (std::size_t k = 0; k < columns.size(); ++k) {
             std::vector<float> got;
-            for (const RewriteLine& l : columns[k]) got.push_back(l.baseline);
+            for (const geometry::RewriteLine& l : columns[k]) got.push_back(l.baseline);
             EXPECT_EQ(got, c.baselines[k]) << c.name << " column " << k;
         }
     }

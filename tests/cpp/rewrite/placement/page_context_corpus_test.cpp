@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "base/text.h"
-#include "rewrite/geometry/glyph_classes.h"
+#include "geometry/glyph_classes.h"
 #include "segment/glyph_order.h"
-#include "rewrite/geometry/rewrite_lines.h"
-#include "rewrite/geometry/run_in_labels.h"
+#include "geometry/rewrite_lines.h"
+#include "geometry/run_in_labels.h"
 #include "rewrite/placement/centred_boxes.h"
 #include "rewrite/placement/line_context.h"
 #include "rewrite/placement/page_context.h"
@@ -87,8 +87,8 @@ TEST(PageContextCorpus, CachedAnswersEqualThePerCallBuild) {
                 << name << " page " << page.index;
             if (page.index >= kQuestionPages) continue;
             const std::span<const Glyph* const> page_glyphs = context.page_glyphs(page.index);
-            const std::vector<RewriteLine> lines = group_glyphs_into_rewrite_lines(page_glyphs);
-            for (const RewriteLine& line : lines) {
+            const std::vector<geometry::RewriteLine> lines = geometry::group_glyphs_into_rewrite_lines(page_glyphs);
+            for (const geometry::RewriteLine& line : lines) {
                 ++lines_checked;
                 const auto where = [&] { return name + " page " + std::to_string(page.index) + " y " +
                                                 std::to_string(line.baseline); };
@@ -118,7 +118,7 @@ TEST(PageContextCorpus, CachedAnswersEqualThePerCallBuild) {
                 EXPECT_TRUE(same_optional(find_side_figure_left_edge(context, page.index, line.baseline, size),
                                           find_side_figure_left_edge(*document, page.index, line.baseline, size)))
                     << where();
-                if (auto label = detect_run_in_label(std::span<const RewriteLine>(&line, 1))) {
+                if (auto label = geometry::detect_run_in_label(std::span<const geometry::RewriteLine>(&line, 1))) {
                     const RunInLabelAlignment a = align_run_in_label_on_page(context, page.index, *label);
                     const RunInLabelAlignment b = align_run_in_label_on_page(glyphs, page.index, *label);
                     EXPECT_TRUE(same_float(a.label_x, b.label_x) && same_float(a.body_x, b.body_x) &&
@@ -206,7 +206,7 @@ bool covered_by_several(const GlyphLineBox& box, const std::vector<OracleLine>& 
 // the turned text apart as a line of its own.
 bool holds_turned_glyph(const GlyphLineBox& box) {
     for (const Glyph* g : box.glyphs) {
-        if (is_quarter_turned(g->matrix) || g->vertical) return true;
+        if (geometry::is_quarter_turned(g->matrix) || g->vertical) return true;
     }
     return false;
 }
@@ -221,6 +221,8 @@ bool holds_turned_glyph(const GlyphLineBox& box) {
 //   is still text of one baseline.
 // - turned: the box holds a glyph turned a quarter, margin text that only
 //   shares the baseline.
+// Pages shown turned (/Rotate) are left out, counted: pdftotext gives their
+// lines in the turned frame, where a baseline of ours is no baseline.
 // Any other box outside every line fails the test.
 TEST(PageContextCorpus, BoxesLieWithinPdftotextLines) {
     const std::vector<std::string> papers = corpus_papers();
@@ -236,13 +238,18 @@ TEST(PageContextCorpus, BoxesLieWithinPdftotextLines) {
         std::size_t split = 0;
         std::size_t turned = 0;
         std::size_t outside = 0;
+        std::size_t rotated_pages = 0;
         std::string first_outside;
         const std::vector<OracleLine> none;
         for (const PageInfo& page : document->pages) {
+            if (page.rotate % 360 != 0) {
+                ++rotated_pages;
+                continue;
+            }
             const auto found = oracle->find(static_cast<int>(page.index));
             const std::vector<OracleLine>& lines = found == oracle->end() ? none : found->second;
             for (const GlyphLineBox& box : context.line_boxes(page.index)) {
-                if (collect_ascii_letters(box.glyphs).size() < 3) continue;
+                if (geometry::collect_ascii_letters(box.glyphs).size() < 3) continue;
                 ++boxes;
                 const Extent e = nonblank_extent(box);
                 bool inside = false;
@@ -269,8 +276,8 @@ TEST(PageContextCorpus, BoxesLieWithinPdftotextLines) {
                 }
             }
         }
-        std::printf("%s: %zu boxes, %zu split by pdftotext, %zu with turned text\n", name.c_str(), boxes, split,
-                    turned);
+        std::printf("%s: %zu boxes, %zu split by pdftotext, %zu with turned text, %zu turned pages left out\n",
+                    name.c_str(), boxes, split, turned, rotated_pages);
         EXPECT_EQ(outside, 0u) << name << ": " << first_outside;
     }
 }

@@ -59,7 +59,7 @@ struct Paragraph {
         place(ideographs(13, 0x5000), second, 72, second_baseline);
     }
     void refit() {
-        const GlyphIdIndex index(glyphs);
+        const geometry::GlyphIdIndex index(glyphs);
         const std::vector<FontEntry> fonts = {{"ZVK0", layout_font()}, {"ZVK1", layout_font()}};
         refit_paragraph_line_runs(runs, glyphs, index, fonts);
     }

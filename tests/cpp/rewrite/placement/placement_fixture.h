@@ -9,7 +9,7 @@
 
 #include "base/utf8.h"
 #include "content/records.h"
-#include "rewrite/geometry/rewrite_lines.h"
+#include "geometry/rewrite_lines.h"
 #include "segment/glyph_order.h"
 
 namespace zvk::test {
@@ -46,8 +46,8 @@ struct PageGlyphs {
 
 // A rewrite line of the glyphs [first, last] of a list, edges from their
 // origins and boxes, baseline of the first glyph.
-inline rewrite::RewriteLine line_of(const std::vector<Glyph>& glyphs, std::size_t first, std::size_t last) {
-    rewrite::RewriteLine line;
+inline geometry::RewriteLine line_of(const std::vector<Glyph>& glyphs, std::size_t first, std::size_t last) {
+    geometry::RewriteLine line;
     for (std::size_t i = first; i <= last; ++i) line.glyphs.push_back(&glyphs[i]);
     line.baseline = glyphs[first].matrix[5];
     line.x0 = glyph_left_edge(glyphs[first]);

@@ -51,7 +51,7 @@ struct Doc {
                                       resource, std::move(ids)));
     }
     void merge() {
-        const GlyphIdIndex index(glyphs);
+        const geometry::GlyphIdIndex index(glyphs);
         merge_run_in_headings(runs, glyphs, index, fonts, shifts);
     }
 };

@@ -45,7 +45,7 @@ struct Placement {
         document.glyphs = page.glyphs;
         document.pages.push_back(PageInfo{0, {}, {0, 0, 612, 792}, 0});
         PageContext context(document);
-        const GlyphIdIndex index(document.glyphs);
+        const geometry::GlyphIdIndex index(document.glyphs);
         place_translated_segment(items, font, "ZVK1", ladder, 0, records, context, index, overlay, placed, runs,
                                  keep_reasons, pairs, pair_shifts, formula_moves);
     }

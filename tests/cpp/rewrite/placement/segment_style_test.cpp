@@ -21,11 +21,11 @@ TEST(SegmentStyle, BoldLines) {
     page.add("a", 100, 700).font_name = "Times-Bold";
     page.add("b", 106, 700).font_name = "CMBX10";
     page.add("c", 112, 700).font_name = "Times-Roman";
-    const std::vector<RewriteLine> bold = {line_of(page.glyphs, 0, 1), RewriteLine{}};
-    const std::vector<RewriteLine> mixed = {line_of(page.glyphs, 0, 2)};
+    const std::vector<geometry::RewriteLine> bold = {line_of(page.glyphs, 0, 1), geometry::RewriteLine{}};
+    const std::vector<geometry::RewriteLine> mixed = {line_of(page.glyphs, 0, 2)};
     EXPECT_TRUE(all_glyphs_bold_in_lines(bold));
     EXPECT_FALSE(all_glyphs_bold_in_lines(mixed));
-    EXPECT_FALSE(all_glyphs_bold_in_lines(std::vector<RewriteLine>{RewriteLine{}, RewriteLine{}}));
+    EXPECT_FALSE(all_glyphs_bold_in_lines(std::vector<geometry::RewriteLine>{geometry::RewriteLine{}, geometry::RewriteLine{}}));
     EXPECT_FALSE(all_glyphs_bold_in_lines({}));
 }
 
@@ -34,7 +34,7 @@ TEST(SegmentStyle, PlainFranklinOverAllLines) {
     page.write("ab", 100, 700);
     page.write("cd", 100, 688);
     for (Glyph& g : page.glyphs) g.font_name = "FranklinGothic-Book";
-    std::vector<RewriteLine> lines = {line_of(page.glyphs, 0, 1), line_of(page.glyphs, 2, 3)};
+    std::vector<geometry::RewriteLine> lines = {line_of(page.glyphs, 0, 1), line_of(page.glyphs, 2, 3)};
     EXPECT_TRUE(lines_are_plain_franklin_text(lines));
     page.glyphs[3].font_name = "Times-Roman";  // a letter outside the face, on the second line
     lines = {line_of(page.glyphs, 0, 1), line_of(page.glyphs, 2, 3)};
@@ -128,7 +128,7 @@ TEST(SegmentStyle, SectionNumberLeftOfLine) {
         const std::size_t first = page.glyphs.size();
         page.write("Heading", 120, 700);
         page.add("9.9", 50, 700, 10, 4).page_index = 1;  // another page
-        const RewriteLine line = line_of(page.glyphs, first, first + 6);
+        const geometry::RewriteLine line = line_of(page.glyphs, first, first + 6);
         EXPECT_EQ(has_section_number_left_of_line(std::span<const Glyph>(page.glyphs), line), c.found) << c.name;
     }
 }
@@ -178,20 +178,20 @@ TEST(SegmentStyle, CentredCommaBlock) {
             ranges.push_back({first, page.glyphs.size() - 1});
             y -= 12;
         }
-        std::vector<RewriteLine> lines;
+        std::vector<geometry::RewriteLine> lines;
         for (auto [a, b] : ranges) lines.push_back(line_of(page.glyphs, a, b));
         EXPECT_EQ(is_centred_comma_block(lines), c.centred) << c.name;
     }
     EXPECT_TRUE(std::isnan(median_line_centre({})));
-    const std::vector<RewriteLine> three = {RewriteLine{{}, 0, 0, 10}, RewriteLine{{}, 0, 0, 30},
-                                            RewriteLine{{}, 0, 0, 20}};
+    const std::vector<geometry::RewriteLine> three = {geometry::RewriteLine{{}, 0, 0, 10}, geometry::RewriteLine{{}, 0, 0, 30},
+                                            geometry::RewriteLine{{}, 0, 0, 20}};
     EXPECT_FLOAT_EQ(median_line_centre(three), 10);  // centres 5, 15, 10: the middle
 }
 
 // A line from x 301 to 311 at size 10 on the area 0..612.
 struct Centred {
     PageGlyphs page;
-    RewriteLine line;
+    geometry::RewriteLine line;
     std::vector<const Glyph*> segment;
 
     explicit Centred(float shift = 0) {

@@ -37,14 +37,14 @@ TEST(LineTextByX, LeftToRightStable) {
 // text one character each, 6 apart).
 struct Lines {
     std::vector<std::vector<Glyph>> storage;
-    std::vector<RewriteLine> lines;
+    std::vector<geometry::RewriteLine> lines;
     void add(const std::vector<std::string>& chars, float x0, float baseline) {
         std::vector<Glyph> glyphs;
         for (std::size_t i = 0; i < chars.size(); ++i) glyphs.push_back(at(chars[i], x0 + 6.0f * i));
         storage.push_back(std::move(glyphs));
         lines.push_back({.glyphs = {}, .baseline = baseline, .x0 = x0, .x1 = x0 + 6.0f * chars.size()});
     }
-    std::vector<RewriteLine> get() {
+    std::vector<geometry::RewriteLine> get() {
         for (std::size_t i = 0; i < lines.size(); ++i) lines[i].glyphs = test::refs(storage[i]);
         return lines;
     }
@@ -80,7 +80,7 @@ TEST(BulletHangingIndent, HangsOnlyWithinItsRange) {
             lines.add({"w"}, x, y);
             y -= 14;
         }
-        const std::vector<RewriteLine> built = lines.get();
+        const std::vector<geometry::RewriteLine> built = lines.get();
         const HangingIndent got = detect_bullet_hanging_indent(built, c.size);
         EXPECT_EQ(got.hanging, c.hanging) << c.name;
         if (c.hanging || c.indent != 0) {
@@ -94,7 +94,7 @@ TEST(BulletHangingIndent, BulletReadLeftToRight) {
     Lines lines;
     lines.add({"A", "b"}, 78, 700);
     lines.add({"w"}, 84, 686);
-    std::vector<RewriteLine> built = lines.get();
+    std::vector<geometry::RewriteLine> built = lines.get();
     Glyph bullet = at("\u2022", 72);
     built[0].glyphs.push_back(&bullet);
     built[0].x0 = 72;
@@ -123,7 +123,7 @@ TEST(DistributeLineBaselines, ExtraLinesGoIntoTheWidestGaps) {
         {"a single line cannot be spread", {700}, 3, {700}},
     };
     for (const Case& c : cases) {
-        std::vector<RewriteLine> lines;
+        std::vector<geometry::RewriteLine> lines;
         for (float b : c.baselines) lines.push_back({.glyphs = {}, .baseline = b, .x0 = 72, .x1 = 300});
         EXPECT_EQ(distribute_line_baselines(lines, c.n), c.expected) << c.name;
     }
@@ -149,7 +149,7 @@ TEST(SpreadLineBaselines, EvenWhenAnExtraLineWouldCrowdItsNeighbours) {
         {"a single line stays single", {700}, 3, 10, {700}},
     };
     for (const Case& c : cases) {
-        std::vector<RewriteLine> lines;
+        std::vector<geometry::RewriteLine> lines;
         for (float b : c.baselines) lines.push_back({.glyphs = {}, .baseline = b, .x0 = 72, .x1 = 300});
         const std::vector<float> got = spread_line_baselines(lines, c.n, c.size);
         ASSERT_EQ(got.size(), c.expected.size()) << c.name;
@@ -157,7 +157,7 @@ TEST(SpreadLineBaselines, EvenWhenAnExtraLineWouldCrowdItsNeighbours) {
     }
     // Fifteen source lines 13.4 apart and sixteen to draw at size 10: the
     // extra line no longer lands 6.7 from the last one.
-    std::vector<RewriteLine> lines;
+    std::vector<geometry::RewriteLine> lines;
     for (int i = 0; i < 15; ++i) lines.push_back({.glyphs = {}, .baseline = 700 - 13.4f * i, .x0 = 72, .x1 = 300});
     const std::vector<float> got = spread_line_baselines(lines, 16, 10);
     ASSERT_EQ(got.size(), 16u);

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "placement_fixture.h"
-#include "rewrite/geometry/glyph_id_index.h"
+#include "geometry/glyph_id_index.h"
 #include "rewrite/placement/document_structure.h"
 #include "rewrite/placement/structure_group.h"
 
@@ -78,7 +78,7 @@ struct StructurePageFixture {
 
     std::vector<rewrite::GlyphShift> pass() {
         const ExtractedDocument d = document();
-        const rewrite::GlyphIdIndex index(d.glyphs);
+        const geometry::GlyphIdIndex index(d.glyphs);
         return rewrite::analyse_document_structure(runs, d, index);
     }
 };
@@ -91,7 +91,7 @@ namespace zvk::test {
 // runs are the fixture's; everything else is owned here.
 struct StructureStep {
     ExtractedDocument document;
-    rewrite::GlyphIdIndex index;
+    geometry::GlyphIdIndex index;
     std::vector<const Glyph*> glyphs;
     std::vector<std::size_t> run_indices;
     std::vector<float> start_baselines;

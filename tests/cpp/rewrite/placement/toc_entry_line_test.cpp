@@ -72,7 +72,7 @@ struct TocLine {
     std::optional<std::vector<TextRun>> layout(std::string_view translation) {
         PageContext context(doc);
         const std::vector<const Glyph*> glyphs = segment();
-        RewriteLine line = zvk::test::line_of(doc.glyphs, 0, segment_end - 1);
+        geometry::RewriteLine line = zvk::test::line_of(doc.glyphs, 0, segment_end - 1);
         return layout_toc_entry_line(glyphs, line, translation, 0.25f, cjk_font(), context, "ZVK1", kLadder);
     }
 };
@@ -272,12 +272,12 @@ TEST(TocEntryLine, MarkerSearchUsesTheLinesSize) {
         page.add(".....", 200, c.leader_y, 10, 30);
         doc.glyphs = std::move(page.glyphs);
         PageContext context(doc);
-        const RewriteLine line = zvk::test::line_of(doc.glyphs, 0, 4);
+        const geometry::RewriteLine line = zvk::test::line_of(doc.glyphs, 0, 4);
         EXPECT_EQ(line_has_toc_marker(context, line), c.found) << c.size << " " << c.leader_y;
     }
     ExtractedDocument empty;
     PageContext context(empty);
-    EXPECT_FALSE(line_has_toc_marker(context, RewriteLine{}));
+    EXPECT_FALSE(line_has_toc_marker(context, geometry::RewriteLine{}));
 }
 
 TEST(FontCoversText, WhiteSpacePasses) {

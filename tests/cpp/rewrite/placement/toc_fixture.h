@@ -14,8 +14,8 @@
 
 #include "base/utf8.h"
 #include "content/records.h"
-#include "rewrite/geometry/glyph_classes.h"
-#include "rewrite/geometry/glyph_id_index.h"
+#include "geometry/glyph_classes.h"
+#include "geometry/glyph_id_index.h"
 #include "rewrite/placement/covering_font.h"
 #include "rewrite/placement/operator_map.h"
 #include "rewrite/placement/toc_rewrite.h"
@@ -108,8 +108,8 @@ struct TocCall {
         }
     }
     void run() {
-        const OperatorGlyphs ops = build_operator_map(glyphs);
-        const GlyphIdIndex index(glyphs);
+        const geometry::OperatorGlyphs ops = build_operator_map(glyphs);
+        const geometry::GlyphIdIndex index(glyphs);
         rewrite_table_of_contents(ops, co_drawn_ids, toc_numeral_ids, spared_ids, erased_ids, keep_reasons, runs,
                                   glyphs, index, fonts, styles);
     }
@@ -179,7 +179,7 @@ inline void expect_nothing_lost(const TocCall& call, const char* name) {
         if (std::none_of(ids.begin(), ids.end(), blanked)) continue;
         for (const std::uint32_t id : ids) {
             const Glyph& g = call.glyphs[id];
-            if (is_dot_leader_text(g.unicode) || g.unicode.find_first_not_of(' ') == std::string::npos) continue;
+            if (geometry::is_dot_leader_text(g.unicode) || g.unicode.find_first_not_of(' ') == std::string::npos) continue;
             EXPECT_TRUE(blanked(id) || call.spared_ids.contains(id))
                 << name << ": glyph " << id << " '" << g.unicode << "' vanishes with its operation";
         }

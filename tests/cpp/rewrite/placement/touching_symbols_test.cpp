@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "rewrite/geometry/glyph_classes.h"
+#include "geometry/glyph_classes.h"
 #include "segment/glyph_fixture.h"
 
 namespace zvk::rewrite {
@@ -111,7 +111,7 @@ TEST(TouchingSymbols, FormulaCompanionsFollowTheGroupNumbers) {
     const std::vector<const Glyph*> segment = {&glyphs[0], &glyphs[1]};
     const std::vector<const Glyph*> symbols = {&after_y, &before_x, &alone};
     // Group 0 is the y, group 1 the x; an id the segment lacks is passed over.
-    const FormulaGroups groups = {{1, 42}, {0}};
+    const geometry::FormulaGroups groups = {{1, 42}, {0}};
     const auto companions = find_formula_companions(groups, segment, symbols);
     ASSERT_EQ(companions.size(), 2u);
     EXPECT_EQ(companions[0], (std::vector<const Glyph*>{&after_y}));
@@ -132,13 +132,13 @@ TEST(TouchingSymbols, ShiftsTakeTheSymbolsSetAgainstTheirGlyphs) {
         symbol_at(96.2f, 100, 600, 10, 5),   // before the y, already named by a shift
         symbol_at(300, 303.8f, 700, 10, 6),  // far along the line
     };
-    const GlyphIdIndex index(glyphs);
+    const geometry::GlyphIdIndex index(glyphs);
     std::vector<GlyphShift> shifts = {
         GlyphShift{{0}, 0, 0.0f, -12.0f, std::numeric_limits<float>::quiet_NaN()},
         GlyphShift{{1, 5}, 0, 0.0f, -12.0f, std::numeric_limits<float>::quiet_NaN()},
     };
     const GlyphIdSet replaced = {4};
-    const GlyphReasons reasons = {{2, std::string(kSkipUnmapped)}, {3, std::string(kSkipFormula)}};
+    const GlyphReasons reasons = {{2, std::string(geometry::kSkipUnmapped)}, {3, std::string(geometry::kSkipFormula)}};
     carry_touching_symbols(shifts, glyphs, index, replaced, reasons);
     EXPECT_EQ(shifts[0].glyph_ids, (std::vector<std::uint32_t>{0, 2}));
     EXPECT_EQ(shifts[1].glyph_ids, (std::vector<std::uint32_t>{1, 5}));

@@ -26,7 +26,7 @@ struct Page {
         doc.add_glyph({.text = "\u2022", .x0 = x, .x1 = x + 4, .baseline = baseline});
     }
     Groups groups() const {
-        const GlyphIdIndex index(doc.glyphs);
+        const geometry::GlyphIdIndex index(doc.glyphs);
         const std::vector<const Glyph*> bullets = collect_bullet_glyphs(doc.glyphs);
         Groups out;
         for (const BulletGroup& g : find_bullet_groups(doc.records, doc.glyphs, index, bullets, excluded)) {

@@ -15,8 +15,8 @@
 
 #include "base/text.h"
 #include "font/font_style.h"
-#include "rewrite/geometry/geometry_predicates.h"
-#include "rewrite/geometry/glyph_classes.h"
+#include "geometry/geometry_predicates.h"
+#include "geometry/glyph_classes.h"
 #include "rewrite/structure/glyph_predicates.h"
 #include "rewrite/structure/segment_blocks.h"
 #include "rewrite/structure/segment_layout.h"
@@ -46,7 +46,7 @@ public:
         for (const Glyph* b : collect_bullet_glyphs(in_.glyphs)) {
             bool run_into = false;
             for (const Glyph& g : in_.glyphs) {
-                if (g.page_index != b->page_index || trim_white_space(g.unicode).empty() || is_bullet_glyph(g)) continue;
+                if (g.page_index != b->page_index || trim_white_space(g.unicode).empty() || geometry::is_bullet_glyph(g)) continue;
                 const float dx = b->matrix[4] - g.matrix[4];
                 if (std::fabs(g.matrix[5] - b->matrix[5]) <= 4.0f && dx > 0.0f && dx < std::fmax(b->font_size, 1.0f)) {
                     run_into = true;
@@ -80,7 +80,7 @@ private:
     std::span<const std::uint32_t> ids(std::size_t r) const { return in_.records[r].glyph_ids; }
 
     bool blocked(std::size_t r) const {
-        return starts_with_section_number(in_.records[r].source) ||
+        return geometry::starts_with_section_number(in_.records[r].source) ||
                is_large_number_label(in_.records[r], in_.glyphs, index_) ||
                segment_spans_pages(ids(r), in_.glyphs, index_);
     }
@@ -140,7 +140,7 @@ private:
                 for (const std::uint32_t id : ids(r)) {
                     const Glyph* g = glyph(id);
                     if (g && g->page_index == b->page_index && std::fabs(g->matrix[5] - b->matrix[5]) <= 4.0f &&
-                        !is_bullet_glyph(*g)) {
+                        !geometry::is_bullet_glyph(*g)) {
                         has = true;
                         break;
                     }
@@ -259,7 +259,7 @@ private:
                 continue;
             }
             const std::size_t k = *partner;
-            items[i].text = join_text_pieces(items[i].text, items[k].text);
+            items[i].text = geometry::join_text_pieces(items[i].text, items[k].text);
             items[i].run_text = items[k].run_text;
             items[i].run_glyph_ids = items[k].run_glyph_ids;
             items[i].glyph_ids.insert(items[i].glyph_ids.end(), items[k].glyph_ids.begin(), items[k].glyph_ids.end());
@@ -285,7 +285,7 @@ private:
         std::vector<SegmentBlock> out;
         for (std::size_t r = 0; r < in_.records.size(); ++r) {
             const TranslationRecord& rec = in_.records[r];
-            if (skip.contains(r) || starts_with_section_number(rec.source) ||
+            if (skip.contains(r) || geometry::starts_with_section_number(rec.source) ||
                 segment_spans_pages(rec.glyph_ids, in_.glyphs, index_) ||
                 is_short_numeral_text(trim_white_space(rec.source))) {
                 continue;
@@ -353,7 +353,7 @@ private:
                 bool led = false;
                 for (const Glyph& d : in_.glyphs) {
                     const float right = glyph_right_edge(d);
-                    led = led || (d.page_index == numeral->page_index && is_dot_leader_text(d.unicode) &&
+                    led = led || (d.page_index == numeral->page_index && geometry::is_dot_leader_text(d.unicode) &&
                                   std::fabs(d.matrix[5] - numeral->matrix[5]) <= 0.45f * s && right <= lg + 1.0f &&
                                   lg - right < 0.8f * s);
                 }
@@ -386,7 +386,7 @@ private:
     }
 
     const Input& in_;
-    GlyphIdIndex index_;
+    geometry::GlyphIdIndex index_;
     std::vector<const Glyph*> all_;
     std::vector<std::size_t> parent_;
     std::set<std::size_t> s_;
@@ -502,7 +502,7 @@ TEST(SegmentBlocksReference, RandomPagesGiveTheReferenceBlocks) {
     for (int seed = 0; seed < 3000; ++seed) {
         std::mt19937 rng(static_cast<unsigned>(seed));
         const Input in = random_input(rng);
-        const GlyphIdIndex index(in.glyphs);
+        const geometry::GlyphIdIndex index(in.glyphs);
         const std::vector<SegmentBlock> got = analyse_segment_blocks(in.records, in.glyphs, index, in.excluded);
         const std::vector<SegmentBlock> want = Reference(in).blocks();
         expect_same(got, want, seed);

@@ -57,7 +57,7 @@ struct ListPage {
         }
     }
     std::vector<SegmentBlock> blocks() const {
-        const GlyphIdIndex index(doc.glyphs);
+        const geometry::GlyphIdIndex index(doc.glyphs);
         return analyse_segment_blocks(doc.records, doc.glyphs, index, excluded);
     }
 };

@@ -29,7 +29,7 @@ struct EntryPage {
         doc.glyphs[id].disposition = GlyphDisposition::kept_original("toc");
     }
     std::vector<SegmentBlock> blocks() const {
-        const GlyphIdIndex index(doc.glyphs);
+        const geometry::GlyphIdIndex index(doc.glyphs);
         return analyse_segment_layout(doc.records, doc.glyphs, index, build_record_map(doc.records), skipped);
     }
 };
@@ -143,7 +143,7 @@ TEST(SegmentLayout, EntryTextsThatGiveNoBlock) {
         Doc doc;
         doc.add(c.source, c.translated, 700, 72, "Times-Italic");
         doc.add("9", "9", 700, doc.glyphs.back().bbox[2] + 5);
-        const GlyphIdIndex index(doc.glyphs);
+        const geometry::GlyphIdIndex index(doc.glyphs);
         const auto blocks = analyse_segment_layout(doc.records, doc.glyphs, index, build_record_map(doc.records), {});
         EXPECT_EQ(!blocks.empty(), c.block) << c.source;
     }

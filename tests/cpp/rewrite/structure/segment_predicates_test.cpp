@@ -68,14 +68,14 @@ TEST(SegmentPredicates, FinalizedTextFallsBackToTheSource) {
 struct Segment {
     std::vector<Glyph> glyphs;
     std::vector<std::uint32_t> ids;
-    GlyphIdIndex index;
+    geometry::GlyphIdIndex index;
 
     explicit Segment(std::vector<Glyph> g) : glyphs(std::move(g)) {
         for (std::size_t i = 0; i < glyphs.size(); ++i) {
             glyphs[i].id = static_cast<std::uint32_t>(i);
             ids.push_back(glyphs[i].id);
         }
-        index = GlyphIdIndex(glyphs);
+        index = geometry::GlyphIdIndex(glyphs);
     }
 };
 
