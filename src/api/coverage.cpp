@@ -11,22 +11,37 @@ namespace zvk {
 
 namespace {
 
-// Keep reasons under which a glyph with English letters still counts as
-// English left in a body paragraph.
-constexpr std::string_view kEnglishBodyReasons[] = {
-    "no-font", "overflow", "no-stream", "untranslated", "english-body", "missing-glyph",
-    "incomplete-list",
+// Keep reasons that say a glyph is not prose, or is English on purpose: text
+// that no translation was meant to replace (skipped glyphs, margins, page and
+// contents numbers, references, code, formulas, figure and table text) and
+// text left as it stands by design (names, URLs, translations equal to their
+// source, lone punctuation and spaces). A glyph with a letter kept for any
+// other reason is English left in a body paragraph, whatever stage kept it;
+// a reason added later counts until it is named here.
+constexpr std::string_view kNotProseReasons[] = {
+    // Glyph skips of extraction and segmentation.
+    "unmapped", "formula", "vertical", "clipped", "annotation", "type3", "margin", "ocr",
+    // Regions that are not prose.
+    "toc", "code", "figure", "table", "references", "math-block", "folio",
+    // English on purpose.
+    "url", "name", "unchanged", "punctuation", "whitespace",
 };
 
 bool is_english_body_reason(std::string_view reason) {
-    return std::find(std::begin(kEnglishBodyReasons), std::end(kEnglishBodyReasons), reason) !=
-           std::end(kEnglishBodyReasons);
+    return std::find(std::begin(kNotProseReasons), std::end(kNotProseReasons), reason) == std::end(kNotProseReasons);
 }
 
 bool has_ascii_letter(std::string_view text) {
     return std::any_of(text.begin(), text.end(), [](char c) {
         return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
     });
+}
+
+// A glyph kept in its source drawing, for a reason that leaves prose in
+// English, and holding a letter.
+bool counts_as_english_body(const Glyph& g) {
+    return g.disposition.state == DispositionState::KeptOriginal && is_english_body_reason(g.disposition.payload) &&
+           has_ascii_letter(g.unicode);
 }
 
 void count_disposition(CoverageReport& r, const Glyph& g) {
@@ -45,7 +60,7 @@ void count_disposition(CoverageReport& r, const Glyph& g) {
         break;
     case DispositionState::KeptOriginal:
         ++r.kept_original;
-        if (is_english_body_reason(g.disposition.payload) && has_ascii_letter(g.unicode)) {
+        if (counts_as_english_body(g)) {
             r.unresolved_ids.push_back(g.id);
             ++r.english_body;
         }
@@ -102,7 +117,32 @@ std::optional<std::string> report_incomplete_coverage(const ExtractedDocument& e
     if (r.complete) return std::nullopt;
     std::string message = "coverage incomplete: " + std::to_string(r.unresolved_ids.size()) +
                           " glyphs unresolved, " + std::to_string(r.english_body) +
-                          " left in an English body paragraph; saved the PDF and left those paragraphs unchanged";
+                          " left in an English body paragraph";
+    // Why, in the keep reasons' own words: the most glyphs first.
+    std::vector<std::pair<std::string_view, std::uint64_t>> reasons;
+    for (const Glyph& g : extraction.glyphs) {
+        if (!counts_as_english_body(g)) continue;
+        const GlyphDisposition& d = g.disposition;
+        auto it = std::find_if(reasons.begin(), reasons.end(), [&](const auto& e) { return e.first == d.payload; });
+        if (it == reasons.end()) {
+            reasons.emplace_back(d.payload, 1);
+        } else {
+            ++it->second;
+        }
+    }
+    std::stable_sort(reasons.begin(), reasons.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    if (!reasons.empty()) {
+        message += " (by keep reason: ";
+        for (std::size_t i = 0; i < reasons.size(); ++i) {
+            if (i > 0) message += ", ";
+            message += '"';
+            message += reasons[i].first;
+            message += "\" ";
+            message += std::to_string(reasons[i].second);
+        }
+        message += ')';
+    }
+    message += "; saved the PDF and left those paragraphs unchanged";
     // Without any CJK font the file is the English source: say why and how
     // to mend it, not only that coverage is incomplete.
     for (const Diagnostic& d : extraction.diagnostics) {

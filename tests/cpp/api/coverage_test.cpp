@@ -31,7 +31,7 @@ TEST(Coverage, CountsAndUnresolved) {
         glyph(2, "c", GlyphDisposition::rewritten("y")),
         glyph(3, "7", GlyphDisposition::kept_original("overflow")),     // no letter: resolved
         glyph(4, "x", GlyphDisposition::kept_original("overflow")),     // English body
-        glyph(5, "Ref", GlyphDisposition::kept_original("references")), // other reason: resolved
+        glyph(5, "Ref", GlyphDisposition::kept_original("references")), // not prose: resolved
         glyph(6, "\xC3\xA9", GlyphDisposition::kept_original("untranslated")),  // no ASCII letter
         glyph(7, "1a", GlyphDisposition::kept_original("incomplete-list")),
         glyph(8, "-", GlyphDisposition::non_text("rule")),
@@ -50,7 +50,8 @@ TEST(Coverage, CountsAndUnresolved) {
     ExtractedDocument doc;
     doc.glyphs = glyphs;
     EXPECT_EQ(report_incomplete_coverage(doc),
-              "coverage incomplete: 4 glyphs unresolved, 2 left in an English body paragraph; "
+              "coverage incomplete: 4 glyphs unresolved, 2 left in an English body paragraph "
+              "(by keep reason: \"overflow\" 1, \"incomplete-list\" 1); "
               "saved the PDF and left those paragraphs unchanged");
 
     std::string out;
@@ -60,6 +61,46 @@ TEST(Coverage, CountsAndUnresolved) {
               "{\"complete\":false,\"english_body\":2,\"kept_original\":5,\"non_text\":1,"
               "\"pending\":1,\"rewritten\":1,\"total\":9,\"translated_pending_rewrite\":1,"
               "\"unresolved_ids\":[0,1,4,7]}");
+}
+
+// Every keep reason that leaves prose in English counts, whichever stage
+// wrote it (a reason unknown here too); reasons that mean the text is not
+// prose, or English on purpose, do not.
+TEST(Coverage, EnglishBodyByKeepReason) {
+    struct Case {
+        const char* reason;
+        bool english_body;
+    };
+    const Case cases[] = {
+        {"shared-operator", true}, {"kept", true}, {"untranslated", true}, {"tight", true},
+        {"line-kept", true},       {"no-stream", true}, {"english-body", true}, {"missing-glyph", true},
+        {"no-font", true},         {"a failed edit's own text", true},
+        {"references", false},     {"code", false}, {"formula", false}, {"math-block", false},
+        {"figure", false},         {"table", false}, {"margin", false}, {"folio", false},
+        {"toc", false},            {"ocr", false}, {"unmapped", false}, {"vertical", false},
+        {"clipped", false},        {"annotation", false}, {"type3", false}, {"url", false},
+        {"name", false},           {"unchanged", false}, {"punctuation", false}, {"whitespace", false},
+    };
+    for (const Case& c : cases) {
+        const std::vector<Glyph> glyphs = {glyph(0, "w", GlyphDisposition::kept_original(c.reason))};
+        EXPECT_EQ(count_glyph_dispositions(glyphs).english_body, c.english_body ? 1u : 0u) << c.reason;
+    }
+}
+
+TEST(Coverage, WarningNamesTheReasonsMostGlyphsFirst) {
+    std::vector<Glyph> glyphs;
+    const std::pair<const char*, int> kept[] = {{"overflow", 1}, {"shared-operator", 3}, {"figure", 5}, {"kept", 3}};
+    for (const auto& [reason, n] : kept) {
+        for (int i = 0; i < n; ++i) {
+            glyphs.push_back(glyph(static_cast<std::uint32_t>(glyphs.size()), "e", GlyphDisposition::kept_original(reason)));
+        }
+    }
+    ExtractedDocument doc;
+    doc.glyphs = glyphs;
+    EXPECT_EQ(report_incomplete_coverage(doc),
+              "coverage incomplete: 7 glyphs unresolved, 7 left in an English body paragraph "
+              "(by keep reason: \"shared-operator\" 3, \"kept\" 3, \"overflow\" 1); "
+              "saved the PDF and left those paragraphs unchanged");
 }
 
 Glyph placed(std::string text, std::uint32_t page, float x, float y, float size) {
