@@ -69,13 +69,10 @@ bool is_toc_page_number_glyph(const Glyph& glyph) {
     return is_single_numeral_char(glyph.unicode);
 }
 
-bool has_toc_page_number_near_baseline(std::span<const Glyph> glyphs, std::uint32_t page, float baseline,
-                                       float size) {
-    const float t = 0.55f * (size >= 1.0f ? size : 1.0f);
-    for (const Glyph& g : glyphs) {
-        if (g.page_index == page && std::fabs(g.matrix[5] - baseline) <= t && is_toc_page_number_glyph(g)) {
-            return true;
-        }
+bool has_toc_page_number_near_baseline(std::span<const float> page_number_baselines, float baseline, float size) {
+    const float t = 0.55f * std::fmax(size, 1.0f);
+    for (const float y : page_number_baselines) {
+        if (std::fabs(y - baseline) <= t) return true;
     }
     return false;
 }

@@ -55,10 +55,10 @@ bool glyphs_cover_their_operators(std::span<const Glyph* const> glyphs, const Op
 // of the Roman-numeral letters c d i l m v x in either case.
 bool is_toc_page_number_glyph(const Glyph& glyph);
 
-// Some glyph of the page within 0.55 × max(size, 1) of the baseline passes
-// is_toc_page_number_glyph.
-bool has_toc_page_number_near_baseline(std::span<const Glyph> glyphs, std::uint32_t page, float baseline,
-                                       float size);
+// `page_number_baselines`: the origin y of each glyph of one page that passes
+// is_toc_page_number_glyph, gathered once per page. Some lies within
+// 0.55 × max(size, 1) of the baseline (a NaN size counts as 1).
+bool has_toc_page_number_near_baseline(std::span<const float> page_number_baselines, float baseline, float size);
 
 // Trimmed: ASCII digits and full stops only, with at least one of each.
 bool is_dotted_number_text(std::string_view text);

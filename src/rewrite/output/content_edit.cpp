@@ -14,6 +14,7 @@
 #include "rewrite/output/page_contents.h"
 #include "rewrite/output/run_cover.h"
 #include "rewrite/output/text_run_content.h"
+#include "rewrite/structure/glyph_predicates.h"
 
 namespace zvk::rewrite {
 
@@ -326,7 +327,7 @@ void blank_replaced_operations(pdf::Document& doc, std::span<const Glyph> glyphs
     std::vector<std::vector<std::uint32_t>> run_replaces(page_runs.size());
     for (std::size_t r = 0; r < page_runs.size(); ++r) {
         for (const std::uint32_t id : page_runs[r].source_glyph_ids) {
-            if (replaced_glyph_ids.contains(id) && !keep_reasons.contains(id)) run_replaces[r].push_back(id);
+            if (is_in_set_not_excluded(replaced_glyph_ids, keep_reasons, id)) run_replaces[r].push_back(id);
         }
     }
     std::vector<bool> run_dropped(page_runs.size(), false);
@@ -586,7 +587,7 @@ void blank_replaced_operations(pdf::Document& doc, std::span<const Glyph> glyphs
     std::unordered_map<std::size_t, std::vector<const Glyph*>> riders_of_op;
     if (!page_runs.empty()) {
         for (const Glyph& g : glyphs) {
-            if (replaced_glyph_ids.contains(g.id) && !keep_reasons.contains(g.id)) continue;
+            if (is_in_set_not_excluded(replaced_glyph_ids, keep_reasons, g.id)) continue;
             if (!glyph_leaves_ink(g)) continue;
             const std::optional<geometry::OperatorKey> key = geometry::operator_key_of(g.source);
             const auto op = key ? op_of_key.find(*key) : op_of_key.end();
@@ -600,7 +601,7 @@ void blank_replaced_operations(pdf::Document& doc, std::span<const Glyph> glyphs
     // A glyph drawn anew elsewhere is there only if its drawing here goes;
     // while that may be, its box there is ink no run may lie over.
     for (const MovedGlyph& m : moved) {
-        if (!replaced_glyph_ids.contains(m.glyph_id) || keep_reasons.contains(m.glyph_id)) continue;
+        if (!is_in_set_not_excluded(replaced_glyph_ids, keep_reasons, m.glyph_id)) continue;
         for (const std::size_t r : cover.runs_over(m.page_index, m.box)) drop_run(r);
     }
     while (!kept_ops.empty() || !kept_glyphs.empty()) {

@@ -10,6 +10,7 @@
 #include "base/ascii.h"
 #include "base/text.h"
 #include "geometry/glyph_classes.h"
+#include "rewrite/output/orderings.h"
 #include "rewrite/placement/code_side_labels.h"
 #include "rewrite/placement/folio_leader_tests.h"
 #include "rewrite/placement/translation_acceptance.h"
@@ -115,14 +116,12 @@ std::vector<std::uint32_t> collect_toc_pages(std::map<std::uint32_t, std::uint64
     return pages;
 }
 
-std::vector<std::size_t> collect_runs_in_band(std::span<const TextRun> runs, std::uint32_t page, float low,
-                                              float high) {
+std::vector<std::size_t> collect_runs_in_band(std::span<const TextRun> runs, std::span<const std::size_t> page_runs,
+                                              float low, float high) {
     std::vector<std::size_t> out;
-    for (std::size_t i = 0; i < runs.size(); ++i) {
+    for (const std::size_t i : page_runs) {
         const TextRun& r = runs[i];
-        if (r.page_index == page && !trim_white_space(r.text).empty() && r.baseline >= low && r.baseline <= high) {
-            out.push_back(i);
-        }
+        if (!trim_white_space(r.text).empty() && r.baseline >= low && r.baseline <= high) out.push_back(i);
     }
     return out;
 }
@@ -153,11 +152,7 @@ void fit_toc_pages(std::vector<TextRun>& runs, std::span<const Glyph> glyphs, st
                 break;
             }
         }
-        std::vector<std::size_t> band;
-        for (const std::size_t i : page_runs[page]) {
-            const TextRun& r = runs[i];
-            if (!trim_white_space(r.text).empty() && r.baseline >= low && r.baseline <= high) band.push_back(i);
-        }
+        const std::vector<std::size_t> band = collect_runs_in_band(runs, page_runs[page], low, high);
         if (band.size() < 4) continue;
         float top = -kInf;
         float bottom = kInf;
@@ -339,9 +334,7 @@ std::vector<PageCodeLineBox> collect_code_line_boxes(std::span<const GlyphShift>
             const Glyph* g = find_glyph(glyphs, glyph_index, id);
             if (g != nullptr && is_monospace_font_name(g->font_name)) mono.push_back(g);
         }
-        std::stable_sort(mono.begin(), mono.end(), [](const Glyph* a, const Glyph* b) {
-            return total_order_key(a->matrix[5]) > total_order_key(b->matrix[5]);
-        });
+        sort_glyphs_by_baseline(mono);
         std::optional<PageCodeLineBox> line;
         const Glyph* last = nullptr;
         for (const Glyph* g : mono) {

@@ -37,10 +37,10 @@ void redraw_large_number_labels(std::vector<TextRun>& runs, std::span<const Glyp
 // The pages with more than 2 glyphs, ascending.
 std::vector<std::uint32_t> collect_toc_pages(std::map<std::uint32_t, std::uint64_t> counts);
 
-// The runs of the page with a non-blank text and a baseline in [low, high],
-// in list order.
-std::vector<std::size_t> collect_runs_in_band(std::span<const TextRun> runs, std::uint32_t page, float low,
-                                              float high);
+// Of `page_runs` (indices into `runs`: one page's runs, in list order), those
+// with a non-blank text and a baseline in [low, high], in the same order.
+std::vector<std::size_t> collect_runs_in_band(std::span<const TextRun> runs, std::span<const std::size_t> page_runs,
+                                              float low, float high);
 
 // On each page with more than 2 glyphs kept as contents ("toc"), when its
 // runs inside the page's band (4 or more) now reach below the bottom margin,

@@ -1,12 +1,10 @@
 #include "rewrite/output/page_contents.h"
 
-#include <charconv>
 #include <cmath>
 #include <limits>
 #include <set>
 #include <vector>
 
-#include "base/text.h"
 #include "pdf/edit.h"
 #include "pdf/objects.h"
 
@@ -49,18 +47,6 @@ void walk_up(const pdf::Document& doc, ObjectId page_id, std::size_t limit, Visi
         if (visit(node)) return;
         id = parent_of(node);
     }
-}
-
-std::optional<std::uint64_t> parse_unsigned_word(std::string_view word, std::uint64_t max) {
-    if (!word.empty() && word.front() == '+') word.remove_prefix(1);
-    if (word.empty()) return std::nullopt;
-    for (const char c : word) {
-        if (c < '0' || c > '9') return std::nullopt;
-    }
-    std::uint64_t value = 0;
-    const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), value);
-    if (ec != std::errc() || end != word.data() + word.size() || value > max) return std::nullopt;
-    return value;
 }
 
 }  // namespace
@@ -219,15 +205,6 @@ std::optional<std::array<float, 4>> read_number_quad(const pdf::Document& doc, c
         quad[i] = *value;
     }
     return quad;
-}
-
-std::optional<ObjectId> parse_object_id(std::string_view text) {
-    const std::vector<std::string_view> words = split_white_space_words(text);
-    if (words.size() < 2) return std::nullopt;
-    const auto number = parse_unsigned_word(words[0], std::numeric_limits<std::uint32_t>::max());
-    const auto generation = parse_unsigned_word(words[1], std::numeric_limits<std::uint16_t>::max());
-    if (!number || !generation) return std::nullopt;
-    return ObjectId{static_cast<std::uint32_t>(*number), static_cast<std::uint16_t>(*generation)};
 }
 
 }  // namespace zvk::rewrite

@@ -1,14 +1,13 @@
 // Page-level operations the rewrite's writers share: attaching a new content
 // stream after a page's old content (wrapped in q/Q), a page's effective
 // resources merged down its page tree, what a page brings to a form XObject,
-// numbers and rectangles read through references, and object ids from text.
+// and numbers and rectangles read through references.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "base/core_error.h"
 #include "pdf/document.h"
@@ -45,9 +44,5 @@ PageFormSource read_page_form_source(const pdf::Document& doc, pdf::ObjectId pag
 
 std::optional<float> resolve_number(const pdf::Document& doc, const pdf::Object& object);
 std::optional<std::array<float, 4>> read_number_quad(const pdf::Document& doc, const pdf::Object& object);
-
-// "12 0" or "+12 +0 R": a u32 number and a u16 generation as the first two
-// words; anything that does not parse gives none.
-std::optional<pdf::ObjectId> parse_object_id(std::string_view text);
 
 }  // namespace zvk::rewrite

@@ -7,6 +7,8 @@
 #include <span>
 #include <vector>
 
+#include "content/records.h"
+
 namespace zvk::rewrite {
 
 // Where a translation record sits on its pages, computed once per record
@@ -17,6 +19,11 @@ struct RecordPosition {
 
     bool operator==(const RecordPosition&) const = default;
 };
+
+// Where a record sits, from its glyphs in the order of its ids: the page of
+// the first; the largest origin y among them, NaN skipped, starting from the
+// lowest finite float. No glyphs: page 0, top 0.
+RecordPosition record_position(std::span<const Glyph* const> glyphs);
 
 // The indices 0..n-1 of the records: page ascending, then top descending.
 std::vector<std::size_t> sort_record_indices_reading_order(std::span<const RecordPosition> positions);

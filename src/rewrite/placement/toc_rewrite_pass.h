@@ -13,6 +13,7 @@
 #include "content/records.h"
 #include "geometry/glyph_classes.h"
 #include "rewrite/placement/toc_rewrite.h"
+#include "rewrite/structure/glyph_predicates.h"
 #include "segment/glyph_order.h"
 
 namespace zvk::rewrite::toc {
@@ -61,7 +62,7 @@ struct TocPass {
     std::vector<TextRun> new_runs;  // the pass's own runs, in creation order
 
     // Read from the live sets every time: the stages change both.
-    bool pending(std::uint32_t id) const { return erased_ids.contains(id) && !keep_reasons.contains(id); }
+    bool pending(std::uint32_t id) const { return is_in_set_not_excluded(erased_ids, keep_reasons, id); }
     // The glyph of an id, or null when the index does not place it in the list.
     const Glyph* glyph(std::uint32_t id) const {
         const auto position = glyph_index.position(id);

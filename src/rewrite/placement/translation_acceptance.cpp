@@ -110,13 +110,7 @@ std::vector<bool> mark_prompt_section_records(std::span<const TranslationRecord>
     for (std::size_t i = 0; i < records.size(); ++i) {
         const std::vector<const Glyph*> found = record_glyphs(records[i].glyph_ids, glyphs, glyph_index);
         if (found.empty()) continue;  // page 0, top 0, no flags
-        // As the record order of the later passes has it: NaN baselines
-        // passed over, the lowest float when all are NaN.
-        float top = std::numeric_limits<float>::lowest();
-        for (const Glyph* g : found) {
-            if (!std::isnan(baseline_of(*g)) && baseline_of(*g) > top) top = baseline_of(*g);
-        }
-        positions[i] = RecordPosition{found.front()->page_index, top};
+        positions[i] = record_position(found);
         probes[i].plain = geometry::is_plain_franklin_text(found) && !starts_with_callout_keyword(records[i].source);
         if (probes[i].plain) {
             const std::vector<geometry::RewriteLine> lines = geometry::group_glyphs_into_rewrite_lines(found);

@@ -70,7 +70,7 @@ bool is_wrapped_entry_lead(const SingleLineSummary& s, const SingleLineSummary& 
     if (starts_with_short_number(l.text) || holds_list_mark(l.text)) return false;
     if (const auto it = ctx.marks.find(l.page); it != ctx.marks.end()) {
         // The lead carries no page number of its own.
-        if (any_within(it->second.page_number_baselines, l.top, 0.55f * std::fmax(l.size, 1.0f))) return false;
+        if (geometry::has_toc_page_number_near_baseline(it->second.page_number_baselines, l.top, l.size)) return false;
     }
     const float rise = l.top - s.top;
     if (!(rise >= 0.65f * f && rise <= 1.85f * f)) return false;
@@ -151,7 +151,9 @@ WrappedTocEntries find_wrapped_toc_entries(std::span<const AcceptedTranslation> 
         if (split_white_space_words(s.text).size() >= 5 || holds_list_mark(s.text)) continue;
         const auto page_marks = marks.find(s.page);
         if (page_marks == marks.end()) continue;
-        if (!any_within(page_marks->second.page_number_baselines, s.top, 0.55f * std::fmax(s.size, 1.0f))) continue;
+        if (!geometry::has_toc_page_number_near_baseline(page_marks->second.page_number_baselines, s.top, s.size)) {
+            continue;
+        }
         if (any_within(page_marks->second.bullet_baselines, s.top, 4.0f)) continue;
 
         const bool aligned = column_counts[column_key(s.page, column_of(s.left))] >= 4;

@@ -18,8 +18,6 @@ namespace zvk::rewrite {
 
 namespace {
 
-bool has_text(const Glyph& glyph) { return !trim_white_space(glyph.unicode).empty(); }
-
 // A segment whose whole text is a short numeral, seen as the page number of
 // an entry on its line.
 struct NumeralRecord {
@@ -39,9 +37,7 @@ std::unordered_map<std::uint32_t, std::vector<NumeralRecord>> numeral_records_by
         NumeralRecord numeral{std::nanf(""), std::nanf(""), std::string(trim_white_space(record.source)), {}};
         std::optional<std::uint32_t> page;
         bool one_page = true;
-        for (const std::uint32_t id : record.glyph_ids) {
-            const Glyph* g = glyph_for_id(id, glyphs, index);
-            if (g == nullptr || !has_text(*g)) continue;
+        for (const Glyph* g : segment_glyphs_with_text(record.glyph_ids, glyphs, index)) {
             if (page && *page != g->page_index) one_page = false;
             page = g->page_index;
             numeral.top = edge_max(numeral.top, g->matrix[5]);

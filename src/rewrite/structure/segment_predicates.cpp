@@ -104,17 +104,8 @@ bool is_mostly_italic(std::span<const std::uint32_t> ids, std::span<const Glyph>
 }
 
 bool segment_spans_pages(std::span<const std::uint32_t> ids, std::span<const Glyph> glyphs, const geometry::GlyphIdIndex& index) {
-    std::optional<std::uint32_t> first_page;
-    for (const std::uint32_t id : ids) {
-        const Glyph* g = glyph_for_id(id, glyphs, index);
-        if (g == nullptr || !has_text(*g)) continue;
-        if (!first_page) {
-            first_page = g->page_index;
-        } else if (g->page_index != *first_page) {
-            return true;
-        }
-    }
-    return false;
+    const std::vector<const Glyph*> found = segment_glyphs_with_text(ids, glyphs, index);
+    return std::ranges::any_of(found, [&](const Glyph* g) { return g->page_index != found.front()->page_index; });
 }
 
 bool is_large_number_label(const TranslationRecord& record, std::span<const Glyph> glyphs, const geometry::GlyphIdIndex& index) {
@@ -123,11 +114,8 @@ bool is_large_number_label(const TranslationRecord& record, std::span<const Glyp
     for (const char c : compact) {
         if (!is_ascii_digit(static_cast<unsigned char>(c))) return false;
     }
-    for (const std::uint32_t id : record.glyph_ids) {
-        const Glyph* g = glyph_for_id(id, glyphs, index);
-        if (g != nullptr && has_text(*g) && g->font_size >= 16.0f) return true;
-    }
-    return false;
+    return std::ranges::any_of(segment_glyphs_with_text(record.glyph_ids, glyphs, index),
+                               [](const Glyph* g) { return g->font_size >= 16.0f; });
 }
 
 std::vector<const Glyph*> segment_text_glyphs(std::span<const std::uint32_t> ids, std::span<const Glyph> glyphs,

@@ -60,13 +60,31 @@ TEST(TocPageNumbers, GlyphsAndBaselines) {
     };
     for (const auto& [g, number] : glyphs) EXPECT_EQ(is_toc_page_number_glyph(g), number) << g.unicode;
 
-    const std::vector<Glyph> page = {kept("5", "toc", 1, 705.4f), kept("6", "toc", 2, 700)};
-    EXPECT_TRUE(has_toc_page_number_near_baseline(page, 1, 700, 10));
-    EXPECT_FALSE(has_toc_page_number_near_baseline(page, 1, 699.8f, 10));  // 5.6 away
-    EXPECT_FALSE(has_toc_page_number_near_baseline(page, 0, 705.4f, 10));   // another page
-    EXPECT_TRUE(has_toc_page_number_near_baseline(page, 2, 700.5f, 0.5f));  // window 0.55
-    EXPECT_FALSE(has_toc_page_number_near_baseline(page, 2, 700.6f, 0.5f));
-    EXPECT_TRUE(has_toc_page_number_near_baseline(page, 2, 700.5f, std::numeric_limits<float>::quiet_NaN()));
+}
+
+TEST(TocPageNumbers, NearBaselineWithinAWindowOfTheSize) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* name;
+        std::vector<float> baselines;  // one page's page-number baselines
+        float baseline;
+        float size;
+        bool near;
+    };
+    const std::vector<Case> cases = {
+        {"5.4 away, window 5.5", {705.4f}, 700, 10, true},
+        {"5.6 away", {705.4f}, 699.8f, 10, false},
+        {"a page without page numbers", {}, 705.4f, 10, false},
+        {"any one of them", {705.4f, 700}, 699.8f, 10, true},
+        {"below 1 the window is 0.55", {700}, 700.5f, 0.5f, true},
+        {"0.6 away with a small size", {700}, 700.6f, 0.5f, false},
+        {"a NaN size counts as 1", {700}, 700.5f, nan, true},
+        {"a NaN baseline is near nothing", {700}, nan, 10, false},
+        {"a NaN page number is near nothing", {nan}, 700, 10, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(has_toc_page_number_near_baseline(c.baselines, c.baseline, c.size), c.near) << c.name;
+    }
 }
 
 TEST(SectionNumbers, DottedAndLeadingNumbers) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "rewrite/placement/record_order.h"
 #include "segment/glyph_fixture.h"
 #include "segment/glyph_order.h"
 
@@ -29,24 +30,29 @@ std::vector<std::uint32_t> ids_of(const std::vector<const Glyph*>& glyphs) {
     return ids;
 }
 
-TEST(RecordPosition, FirstNamedPageAndHighestFiniteTop) {
-    const std::vector<Glyph> glyphs = {at(0, 2, 0, 100), at(1, 5, 0, 300), at(2, 1, 0, kNaN), at(3, 1, 0, -0.0f)};
-    std::vector<const Glyph*> by_id = {&glyphs[0], &glyphs[1], &glyphs[2], &glyphs[3], nullptr};
+TEST(RecordPosition, FirstPageAndHighestFiniteTop) {
+    const std::vector<Glyph> glyphs = {at(0, 2, 0, 100), at(1, 5, 0, 300), at(2, 1, 0, kNaN), at(3, 1, 0, -0.0f),
+                                       at(4, 3, 0, -kInf)};
     const float lowest = std::numeric_limits<float>::lowest();
     struct Case {
         const char* name;
-        std::vector<std::uint32_t> ids;
+        std::vector<std::size_t> glyphs;  // the record's glyphs, by place in `glyphs`
         RecordPosition expected;
     };
     const std::vector<Case> cases = {
-        {"page of the first named glyph, top the highest", {1, 0}, {5, 300}},
-        {"absent ids are passed over for the page", {4, 99, 0, 1}, {2, 300}},
+        {"page of the first glyph, top the highest", {1, 0}, {5, 300}},
+        {"the first glyph's page even when lower", {0, 1}, {2, 300}},
         {"NaN tops are skipped", {2, 0}, {1, 100}},
         {"only NaN: the lowest finite float", {2}, {1, lowest}},
-        {"no glyph named: page 0, top 0", {4, 99}, {0, 0.0f}},
-        {"no ids at all", {}, {0, 0.0f}},
+        {"NaN first: its page, the others' top", {2, 3}, {1, -0.0f}},
+        {"minus infinity never beats the lowest finite float", {4}, {3, lowest}},
+        {"no glyphs: page 0, top 0", {}, {0, 0.0f}},
     };
-    for (const Case& c : cases) EXPECT_EQ(record_position(c.ids, by_id), c.expected) << c.name;
+    for (const Case& c : cases) {
+        std::vector<const Glyph*> found;
+        for (const std::size_t k : c.glyphs) found.push_back(&glyphs[k]);
+        EXPECT_EQ(record_position(found), c.expected) << c.name;
+    }
 }
 
 TEST(SortRecordIndices, PageUpThenTopDown) {

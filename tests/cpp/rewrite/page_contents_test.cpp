@@ -262,30 +262,5 @@ TEST(ReadPageFormSource, ContentDecodedAndUndecodableStreamsLeftOut) {
     }
 }
 
-TEST(ParseObjectId, TwoUnsignedWords) {
-    struct Case {
-        const char* text;
-        std::optional<ObjectId> expected;
-    };
-    const std::vector<Case> cases = {
-        {"12 0", ObjectId{12, 0}},
-        {"12 0 R", ObjectId{12, 0}},
-        {"+12 +0", ObjectId{12, 0}},
-        {"  7\t3\n", ObjectId{7, 3}},
-        {"4294967295 65535", ObjectId{4294967295u, 65535}},
-        {"00000000000000000012 0", ObjectId{12, 0}},
-        {"", std::nullopt},
-        {"12", std::nullopt},
-        {"-1 0", std::nullopt},
-        {"12 65536", std::nullopt},
-        {"4294967296 0", std::nullopt},
-        {"+ 0", std::nullopt},
-        {"1 -", std::nullopt},
-        {"1x 0", std::nullopt},
-        {"++1 0", std::nullopt},
-    };
-    for (const Case& c : cases) EXPECT_EQ(parse_object_id(c.text), c.expected) << '"' << c.text << '"';
-}
-
 }  // namespace
 }  // namespace zvk::rewrite

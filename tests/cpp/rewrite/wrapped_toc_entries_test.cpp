@@ -52,6 +52,8 @@ TEST(WrappedTocEntries, HangingContinuationJoinsItsLead) {
         {"a bullet in the text", {}, "and \u2022 results", false},
         {"no page number beside it", [](TocPage& p) { p.doc.glyphs.back().matrix[5] = 650; }, "and the results",
          false},
+        {"the page number on another page", [](TocPage& p) { p.doc.glyphs.back().page_index = 1; },
+         "and the results", false},
         {"a page number of another kind",
          [](TocPage& p) { p.doc.glyphs.back().disposition = GlyphDisposition::kept_original("margin"); },
          "and the results", false},

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -72,6 +74,47 @@ TEST(RedrawLargeNumberLabels, LabelsBelowAMovedBlockFollowIt) {
 
 TEST(CollectTocPages, MoreThanTwoGlyphs) {
     EXPECT_EQ(collect_toc_pages({{4, 3}, {1, 2}, {0, 9}, {7, 0}}), (std::vector<std::uint32_t>{0, 4}));
+}
+
+TEST(CollectRunsInBand, NonBlankRunsOfThePageWithinTheBand) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* name;
+        std::string text;
+        float baseline;
+        bool in_band;
+    };
+    // The band is [32, 764].
+    const std::vector<Case> cases = {
+        {"inside", "中文", 400, true},
+        {"on the low edge", "中文", 32, true},
+        {"on the high edge", "中文", 764, true},
+        {"just below", "中文", 31.99f, false},
+        {"just above", "中文", 764.01f, false},
+        {"blank text", " \t", 400, false},
+        {"no text", "", 400, false},
+        {"NaN baseline", "中文", nan, false},
+    };
+    std::vector<TextRun> runs;
+    std::vector<std::size_t> expected;
+    for (const Case& c : cases) {
+        TextRun r = run_of("中文", 72, c.baseline, {});
+        r.text = c.text;
+        if (c.in_band) expected.push_back(runs.size());
+        runs.push_back(std::move(r));
+    }
+    // A run inside the band that is not among the page's runs stays out.
+    runs.push_back(run_of("中文", 72, 400, {}));
+    std::vector<std::size_t> page_runs(cases.size());
+    for (std::size_t i = 0; i < page_runs.size(); ++i) page_runs[i] = i;
+    const std::vector<std::size_t> got = collect_runs_in_band(runs, page_runs, 32, 764);
+    EXPECT_EQ(got, expected);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(std::find(got.begin(), got.end(), i) != got.end(), cases[i].in_band) << cases[i].name;
+    }
+    // The page's order is kept, whatever it is.
+    EXPECT_EQ(collect_runs_in_band(runs, std::vector<std::size_t>{2, 8, 0, 1}, 32, 764),
+              (std::vector<std::size_t>{2, 8, 0, 1}));
 }
 
 // A contents page: `toc_glyphs` glyphs kept as "toc" on page 0 and runs on
