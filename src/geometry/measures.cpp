@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "segment/glyph_order.h"
+#include "segment/text_line.h"
 
 namespace zvk::geometry {
 
@@ -15,9 +16,7 @@ float upper_median(std::vector<float>& values) {
 }
 
 float upper_median_baseline(std::span<const Glyph* const> glyphs) {
-    std::vector<float> ys;
-    ys.reserve(glyphs.size());
-    for (const Glyph* g : glyphs) ys.push_back(g->matrix[5]);
+    std::vector<float> ys = collect_glyph_baselines(glyphs);
     return upper_median(ys);
 }
 

@@ -52,6 +52,13 @@ std::pair<std::size_t, std::size_t> nonblank_glyph_range(std::span<const Glyph* 
     return {begin, end};
 }
 
+std::vector<float> collect_glyph_baselines(std::span<const Glyph* const> glyphs) {
+    std::vector<float> out;
+    out.reserve(glyphs.size());
+    for (const Glyph* g : glyphs) out.push_back(g->matrix[5]);
+    return out;
+}
+
 std::optional<LineExtents> line_extent_stats(std::span<const Glyph* const> glyphs) {
     if (glyphs.empty()) return std::nullopt;
     const auto [begin, end] = nonblank_glyph_range(glyphs);
@@ -62,9 +69,7 @@ std::optional<LineExtents> line_extent_stats(std::span<const Glyph* const> glyph
         ext.left = edge_min(ext.left, glyph_left_edge(*glyphs[i]));
         ext.right = edge_max(ext.right, glyph_right_edge(*glyphs[i]));
     }
-    std::vector<float> baselines;
-    baselines.reserve(glyphs.size());
-    for (const Glyph* g : glyphs) baselines.push_back(g->matrix[5]);
+    std::vector<float> baselines = collect_glyph_baselines(glyphs);
     std::sort(baselines.begin(), baselines.end(),
               [](float a, float b) { return total_order_key(a) < total_order_key(b); });
     ext.baseline = baselines[baselines.size() / 2];

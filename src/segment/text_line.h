@@ -1,6 +1,6 @@
 // A line of glyphs as segmentation works on it, how one is built from a glyph
 // run, and the measures of a run that all segmentation passes share: its
-// representative font size and its extents.
+// representative font size, its glyphs' baselines and its extents.
 #pragma once
 
 #include <cstdint>
@@ -50,6 +50,10 @@ float representative_font_size(std::span<const Glyph* const> glyphs);
 // The same rule over sizes already filtered (at least 1, no NaN) and sorted
 // ascending, for callers that keep them so as a line grows.
 float representative_of_sorted_sizes(std::span<const float> sizes);
+
+// The origin y (matrix f, the baseline) of every glyph, in order. Layers above
+// segmentation take their lists of glyph baselines from here too.
+std::vector<float> collect_glyph_baselines(std::span<const Glyph* const> glyphs);
 
 // The glyphs without the leading and trailing blank ones, as [begin, end)
 // positions; all of them when every glyph is blank.

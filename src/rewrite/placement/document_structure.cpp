@@ -13,6 +13,7 @@
 #include "rewrite/placement/run_groups.h"
 #include "rewrite/placement/structure_labels.h"
 #include "segment/glyph_order.h"
+#include "segment/text_line.h"
 
 namespace zvk::rewrite {
 
@@ -90,9 +91,7 @@ bool fill_run_group(StructureGroup& group, const StructureContext& context) {
     for (const Glyph* g : counted) reference = edge_max(reference, g->font_size);
     reference = edge_max(reference, 1.0f);
     std::vector<float> baselines = large_glyph_baselines(counted, reference);
-    if (baselines.empty()) {
-        for (const Glyph* g : counted) baselines.push_back(g->matrix[5]);
-    }
+    if (baselines.empty()) baselines = collect_glyph_baselines(counted);
     std::stable_sort(baselines.begin(), baselines.end(),
                      [](float a, float b) { return total_order_key(a) < total_order_key(b); });
     group.glyph_y_min = baselines.front();

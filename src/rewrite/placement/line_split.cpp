@@ -35,11 +35,4 @@ std::vector<float> enforce_baseline_step(std::vector<float> baselines, float siz
     return baselines;
 }
 
-std::vector<float> collect_glyph_baselines(std::span<const Glyph* const> glyphs) {
-    std::vector<float> out;
-    out.reserve(glyphs.size());
-    for (const Glyph* g : glyphs) out.push_back(g->matrix[5]);
-    return out;
-}
-
 }  // namespace zvk::rewrite

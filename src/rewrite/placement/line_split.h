@@ -1,15 +1,13 @@
 // Setting a translation on as many lines as its source had: cutting the text
-// into a line count (two lines prefer a cut after a short first word), keeping
-// a minimum step between baselines, and the glyphs' baselines.
+// into a line count (two lines prefer a cut after a short first word) and
+// keeping a minimum step between baselines. The glyphs' baselines come from
+// collect_glyph_baselines (segment/text_line.h).
 #pragma once
 
 #include <cstddef>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "content/records.h"
 
 namespace zvk::rewrite {
 
@@ -21,8 +19,5 @@ std::vector<std::string> split_text_into_line_count(std::string_view text, std::
 // The baselines, top first, with every later line lowered so that neighbours
 // stand at least 1.05 × max(size, 1) apart. A NaN distance lowers nothing.
 std::vector<float> enforce_baseline_step(std::vector<float> baselines, float size);
-
-// The origin y of every glyph, in order.
-std::vector<float> collect_glyph_baselines(std::span<const Glyph* const> glyphs);
 
 }  // namespace zvk::rewrite

@@ -8,7 +8,6 @@
 #include <utility>
 
 #include "base/text.h"
-#include "base/utf8.h"
 #include "layout/block_classes.h"
 #include "layout/char_classes.h"
 #include "layout/justify.h"
@@ -23,6 +22,7 @@
 #include "rewrite/placement/line_context.h"
 #include "rewrite/placement/note_markers.h"
 #include "rewrite/placement/source_lines.h"
+#include "rewrite/placement/text_filters.h"
 #include "rewrite/placement/uncovered_redraw.h"
 #include "segment/glyph_order.h"
 
@@ -46,18 +46,6 @@ struct PlacedLineBlock {
     float x = 0;      // left edge of the block's output lines
     float width = 0;  // the slot width
 };
-
-void append_nonblank(std::string_view text, std::u32string& out) {
-    for (const Utf8Step step : Utf8Range(text)) {
-        if (!is_unicode_white_space(step.scalar)) out.push_back(step.scalar);
-    }
-}
-
-std::u32string nonblank_chars(std::string_view text) {
-    std::u32string out;
-    append_nonblank(text, out);
-    return out;
-}
 
 // A line's right end: its box when the box is wide enough to be believed,
 // else the advances, else a guess from the glyph count, so that a line of
@@ -173,7 +161,7 @@ std::pair<float, float> page_limits(std::span<const PageInfo> pages, std::uint32
 // the text flows through the blocks' slots in order.
 std::optional<std::vector<PlacedLineBlock>> place_on_source_lines(
     const std::vector<PageLineBlock>& blocks, const std::vector<LineSlot>& slots, std::string_view body,
-    const std::u32string& body_chars, const SubsetFont& font, float s, std::uint8_t block_class,
+    const std::vector<char32_t>& body_chars, const SubsetFont& font, float s, std::uint8_t block_class,
     const CjkSizeLadder& ladder, const HangingIndent& hang, std::optional<float> fixed_indent, float indent_ems,
     std::span<const PageInfo> pages, bool franklin, const DigitPairWidthMap& digit_widths, float& size,
     float& indent) {
@@ -187,15 +175,9 @@ std::optional<std::vector<PlacedLineBlock>> place_on_source_lines(
         indent = indent_at(size);
         std::optional<std::vector<std::vector<std::string>>> lines =
             flow_text_into_slots(body, slots, font, size, indent, true, digit_widths);
-        if (lines) {
-            std::u32string got;
-            for (const std::vector<std::string>& slot_lines : *lines) {
-                for (const std::string& line : slot_lines) append_nonblank(line, got);
-            }
-            if (got == body_chars) {
-                flowed = std::move(*lines);
-                break;
-            }
+        if (lines && collect_nonblank_text(*lines) == body_chars) {
+            flowed = std::move(*lines);
+            break;
         }
         if (floor + 0.01f >= size) return std::nullopt;
         const float next = edge_max(0.94f * size, floor);
@@ -341,7 +323,7 @@ std::optional<std::vector<TextRun>> typeset_segment_lines(std::span<const Glyph*
     if (callout) callout_split = split_callout_label(text);
     if (!callout_split) callout.reset();
     const std::string_view body = callout_split ? std::string_view(callout_split->second) : text;
-    const std::u32string body_chars = nonblank_chars(body);
+    const std::vector<char32_t> body_chars = collect_non_whitespace_chars(body);
 
     // First-line indent: in ems of the tried size, or fixed for a callout
     // body that starts where the source's body did.
@@ -417,9 +399,7 @@ std::optional<std::vector<TextRun>> typeset_segment_lines(std::span<const Glyph*
             runs.push_back(std::move(run));
         }
     }
-    std::u32string set;
-    for (const TextRun& run : runs) append_nonblank(run.text, set);
-    if (set != body_chars) return std::nullopt;
+    if (collect_nonblank_text_chained(runs) != body_chars) return std::nullopt;
 
     // The callout label goes in front, on the first body line with text, at
     // the source label's x, shrunk to end before the body.

@@ -15,6 +15,7 @@
 #include "layout/wrap.h"
 #include "geometry/measures.h"
 #include "rewrite/placement/fitting_stages.h"
+#include "rewrite/placement/line_runs.h"
 #include "segment/glyph_order.h"
 
 namespace zvk::rewrite {
@@ -107,13 +108,21 @@ bool place_single_line_pair(const WrappedTocEntry& pair, const TranslationRecord
     source_ids.erase(std::unique(source_ids.begin(), source_ids.end()), source_ids.end());
 
     const Glyph& first = *segment_glyphs.front();
-    std::vector<TextRun> built;
-    built.reserve(laid->lines.size());
+    std::vector<float> baselines;
+    baselines.reserve(laid->lines.size());
     for (std::size_t i = 0; i < laid->lines.size(); ++i) {
-        const float baseline = pair.lead_top - static_cast<float>(i) * pitch;
-        built.push_back(build_text_run(first.page_index, first.fill_color, laid->lines[i], font, left, baseline,
-                                       reached, skew, font_resource, source_ids));
+        baselines.push_back(pair.lead_top - static_cast<float>(i) * pitch);
     }
+    const LineBlock block{.page_index = first.page_index,
+                          .x = left,
+                          .font_size = reached,
+                          .skew = skew,
+                          .fill_color = first.fill_color,
+                          .font = font,
+                          .font_resource = font_resource,
+                          .source_glyph_ids = source_ids};
+    std::vector<TextRun> built;
+    build_line_runs(block, laid->lines, baselines, built);
     // The baselines come straight from the source lines: a NaN or infinite
     // one would put the block nowhere, and the head is better placed alone.
     if (!text_runs_are_finite(built)) return false;

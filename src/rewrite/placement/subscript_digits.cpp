@@ -9,6 +9,7 @@
 #include "base/text.h"
 #include "base/utf8.h"
 #include "geometry/math_blocks.h"
+#include "rewrite/placement/text_filters.h"
 #include "segment/glyph_order.h"
 
 namespace zvk::rewrite {
@@ -134,12 +135,11 @@ void restore_in_run(TextRun& run, const DigitSet& learnt, const SubsetFont& font
         if (spans_digit && is_close_up_punctuation(chars[kept[j + 1]])) gap += 0.22f * run.font_size;
         gaps.push_back(gap);
     }
-    std::string text;
+    std::string text = chars_at_positions(pieces, kept);
     std::vector<float> advances;
     std::vector<std::uint16_t> ids;
     std::vector<std::uint8_t> flags;
     for (const std::size_t k : kept) {
-        text += pieces[k];
         advances.push_back(run.advances[k]);
         if (ids_per_char) ids.push_back(run.output_glyph_ids[k]);
         flags.push_back(flags_per_char ? run.marker_flags[k] : std::uint8_t{0});

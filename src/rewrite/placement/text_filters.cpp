@@ -7,7 +7,7 @@ namespace zvk::rewrite {
 
 namespace {
 
-void append_nonblank_text(std::string& out, std::string_view text) {
+void append_nonblank_text(std::vector<char32_t>& out, std::string_view text) {
     for (const Utf8Step step : Utf8Range(text)) append_nonblank_char(out, step.scalar);
 }
 
@@ -25,20 +25,20 @@ bool is_leading_quote(char32_t c) {
 
 }  // namespace
 
-void append_nonblank_char(std::string& out, char32_t c) {
-    if (!is_unicode_white_space(c)) append_utf8(out, c);
+void append_nonblank_char(std::vector<char32_t>& out, char32_t c) {
+    if (!is_unicode_white_space(c)) out.push_back(c);
 }
 
-std::string collect_nonblank_text(const std::vector<std::vector<std::string>>& slot_lines) {
-    std::string out;
+std::vector<char32_t> collect_nonblank_text(const std::vector<std::vector<std::string>>& slot_lines) {
+    std::vector<char32_t> out;
     for (const auto& lines : slot_lines) {
         for (const std::string& line : lines) append_nonblank_text(out, line);
     }
     return out;
 }
 
-std::string collect_nonblank_text_chained(std::span<const TextRun> runs) {
-    std::string out;
+std::vector<char32_t> collect_nonblank_text_chained(std::span<const TextRun> runs) {
+    std::vector<char32_t> out;
     for (const TextRun& run : runs) append_nonblank_text(out, run.text);
     return out;
 }
@@ -56,10 +56,10 @@ bool font_lacks_any_char(std::string_view first, std::string_view second, const 
     return false;
 }
 
-std::string chars_at_positions(std::span<const char32_t> chars, std::span<const std::size_t> positions) {
+std::string chars_at_positions(std::span<const std::string> characters, std::span<const std::size_t> positions) {
     std::string out;
     for (const std::size_t p : positions) {
-        if (p < chars.size()) append_utf8(out, chars[p]);
+        if (p < characters.size()) out += characters[p];
     }
     return out;
 }

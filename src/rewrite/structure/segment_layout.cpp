@@ -13,6 +13,7 @@
 #include "geometry/geometry_predicates.h"
 #include "geometry/glyph_classes.h"
 #include "segment/glyph_order.h"
+#include "segment/text_line.h"
 
 namespace zvk::rewrite {
 
@@ -67,9 +68,7 @@ float upper_median_font_size(std::span<const Glyph* const> glyphs) {
 }
 
 std::vector<float> distinct_baselines(std::span<const Glyph* const> glyphs) {
-    std::vector<float> ys;
-    ys.reserve(glyphs.size());
-    for (const Glyph* g : glyphs) ys.push_back(g->matrix[5]);
+    std::vector<float> ys = collect_glyph_baselines(glyphs);
     stable_merge_sort(ys, [](float a, float b) { return total_order_key(a) > total_order_key(b); });
     std::vector<float> kept;
     for (const float y : ys) {

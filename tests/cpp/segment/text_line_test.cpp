@@ -47,6 +47,18 @@ TEST(RepresentativeFontSize, Table) {
     }
 }
 
+TEST(CollectGlyphBaselines, OriginYInOrder) {
+    std::vector<Glyph> glyphs = {
+        test::make_glyph({.text = "a", .x0 = 1, .x1 = 2, .size = 10, .baseline = 700}),
+        test::make_glyph({.text = "b", .x0 = 1, .x1 = 2, .size = 10, .baseline = 686.5f}),
+    };
+    // The origin, not the box: a box that hangs below the baseline changes
+    // nothing.
+    glyphs[1].bbox[1] = 683.0f;
+    EXPECT_EQ(collect_glyph_baselines(test::refs(glyphs)), (std::vector<float>{700, 686.5f}));
+    EXPECT_TRUE(collect_glyph_baselines({}).empty());
+}
+
 TEST(LineExtentStats, Table) {
     struct Case {
         const char* name;

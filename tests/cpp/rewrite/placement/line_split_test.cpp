@@ -79,13 +79,5 @@ TEST(EnforceBaselineStep, LowersLaterLinesToTheMinimumStep) {
     EXPECT_EQ(with_nan[2], 600);
 }
 
-TEST(CollectGlyphBaselines, OriginYInOrder) {
-    const std::vector<Glyph> glyphs = {
-        test::make_glyph({.text = "a", .x0 = 1, .x1 = 2, .size = 10, .baseline = 700}),
-        test::make_glyph({.text = "b", .x0 = 1, .x1 = 2, .size = 10, .baseline = 686.5f}),
-    };
-    EXPECT_EQ(collect_glyph_baselines(test::refs(glyphs)), (std::vector<float>{700, 686.5f}));
-}
-
 }  // namespace
 }  // namespace zvk::rewrite

@@ -6,16 +6,9 @@
 #include <vector>
 
 #include "base/text.h"
-#include "base/utf8.h"
 
 namespace zvk::rewrite {
 namespace {
-
-std::string utf8(char32_t c) {
-    std::string out;
-    append_utf8(out, c);
-    return out;
-}
 
 TEST(NonBlankFilter, DropsExactlyWhiteSpace) {
     struct Case {
@@ -31,9 +24,10 @@ TEST(NonBlankFilter, DropsExactlyWhiteSpace) {
         {U'a', true},     {0x3002, true},   {0xE000, true},  {0x1F600, true},
     };
     for (const Case& c : cases) {
-        std::string out = "x";
+        std::vector<char32_t> out = {U'x'};
         append_nonblank_char(out, c.c);
-        EXPECT_EQ(out, c.kept ? "x" + utf8(c.c) : "x") << std::hex << static_cast<std::uint32_t>(c.c);
+        const std::vector<char32_t> expected = c.kept ? std::vector<char32_t>{U'x', c.c} : std::vector<char32_t>{U'x'};
+        EXPECT_EQ(out, expected) << std::hex << static_cast<std::uint32_t>(c.c);
     }
 }
 
@@ -42,9 +36,9 @@ TEST(NonBlankCollectors, LinesAndRunsCollectTheVisibleText) {
     // The same text wrapped over two slots, with its spaces at line ends
     // dropped and one line left empty.
     const std::vector<std::vector<std::string>> slots = {{"\u4E2D\u6587", "A\u00A0B"}, {"", "c d\u200B "}};
-    std::string expected;
-    for (char32_t c : collect_non_whitespace_chars(text)) append_utf8(expected, c);
-    EXPECT_EQ(expected, "\u4E2D\u6587ABcd\u200B");
+    // What the collected lines and runs are compared with.
+    const std::vector<char32_t> expected = collect_non_whitespace_chars(text);
+    EXPECT_EQ(expected, (std::vector<char32_t>{0x4E2D, 0x6587, U'A', U'B', U'c', U'd', 0x200B}));
     EXPECT_EQ(collect_nonblank_text(slots), expected);
 
     std::vector<TextRun> runs(3);
@@ -55,7 +49,16 @@ TEST(NonBlankCollectors, LinesAndRunsCollectTheVisibleText) {
 
     // A lost character shows.
     EXPECT_NE(collect_nonblank_text({{"\u4E2D", "AB"}, {"cd\u200B"}}), expected);
-    EXPECT_EQ(collect_nonblank_text({}), "");
+    EXPECT_TRUE(collect_nonblank_text({}).empty());
+    EXPECT_TRUE(collect_nonblank_text_chained({}).empty());
+
+    // An invalid sequence is U+FFFD in the collected text, as it is in the
+    // text it is compared with.
+    const std::string broken = "a\xFF b";
+    std::vector<TextRun> broken_runs(1);
+    broken_runs[0].text = broken;
+    EXPECT_EQ(collect_nonblank_text({{broken}}), collect_non_whitespace_chars(broken));
+    EXPECT_EQ(collect_nonblank_text_chained(broken_runs), (std::vector<char32_t>{U'a', 0xFFFD, U'b'}));
 }
 
 TEST(LeadingQuoteTrim, OnlyTheStartAndOnlyTheListedMarks) {
@@ -103,7 +106,9 @@ TEST(FontLacksAnyChar, FirstMissingCharacterOfEitherText) {
 }
 
 TEST(CharsAtPositions, InTheOrderOfThePositions) {
-    const std::vector<char32_t> chars = {U'H', 0x2082, U'O', 0x2083};
+    // A text cut into its characters' UTF-8 pieces; the last piece is an
+    // invalid byte, which is copied as it is.
+    const std::vector<std::string> chars = {"H", "\u2082", "O", "\u2083", "\xFF"};
     struct Case {
         std::vector<std::size_t> positions;
         std::string expected;
@@ -113,7 +118,8 @@ TEST(CharsAtPositions, InTheOrderOfThePositions) {
         {{3, 1}, "\u2083\u2082"},
         {{1, 1}, "\u2082\u2082"},
         {{}, ""},
-        {{0, 4, 2}, "HO"},
+        {{0, 5, 2}, "HO"},
+        {{2, 4}, "O\xFF"},
     };
     for (const Case& c : cases) EXPECT_EQ(chars_at_positions(chars, c.positions), c.expected);
 }
