@@ -25,7 +25,6 @@ inline constexpr std::string_view kApiKeyWarning =
     "api keys in options JSON are ignored; set ZVK_LLM_API_KEY or ZVK_GOOGLE_API_KEY in the "
     "environment";
 
-TranslateOptions default_translate_options();
 Result<ParsedTranslateOptions> parse_translate_options(std::string_view options_json);
 
 std::string normalize_mode_word(std::string_view word);

@@ -116,8 +116,6 @@ Result<ParsedTranslateOptions> parse_object(const json& object) {
 
 }  // namespace
 
-TranslateOptions default_translate_options() { return TranslateOptions{}; }
-
 Result<ParsedTranslateOptions> parse_translate_options(std::string_view options_json) {
     if (trim_white_space(options_json).empty()) return ParsedTranslateOptions{};
     try {

@@ -102,12 +102,6 @@ void append_json_number(std::string& out, double value) {
     out.append(buf, put_json_number(buf, value));
 }
 
-std::string format_json_number(double value) {
-    std::string out;
-    append_json_number(out, value);
-    return out;
-}
-
 namespace {
 
 bool needs_escape(unsigned char c) { return c < 0x20 || c == '"' || c == '\\'; }

@@ -12,10 +12,10 @@
 
 namespace zvk {
 
-// A finite double in the module's notation: shortest round-trip digits, plain
-// decimal for magnitudes in [1e-5, 1e16) with ".0" on integral values,
-// otherwise "1e-7" / "1.5e16"; zero as 0.0 or -0.0. Non-finite gives "null".
-std::string format_json_number(double value);
+// Appends a finite double in the module's notation: shortest round-trip
+// digits, plain decimal for magnitudes in [1e-5, 1e16) with ".0" on integral
+// values, otherwise "1e-7" / "1.5e16"; zero as 0.0 or -0.0. Non-finite gives
+// "null".
 void append_json_number(std::string& out, double value);
 // The JSON string literal of a text, quotes included.
 void append_json_string(std::string& out, std::string_view text);

@@ -114,7 +114,6 @@ private:
     std::size_t pos_ = 0;
 };
 
-std::vector<CMapToken> tokenize_cmap_program(std::string_view bytes);
 // Packs hexadecimal digit values (0 to 15, an even count) into bytes, first
 // digit in the high nibble.
 std::string hex_digits_to_bytes(const std::vector<std::uint8_t>& digits);

@@ -152,11 +152,4 @@ std::optional<CMapToken> CMapTokenizer::next() {
     }
 }
 
-std::vector<CMapToken> tokenize_cmap_program(std::string_view bytes) {
-    std::vector<CMapToken> tokens;
-    CMapTokenizer tokenizer(bytes);
-    while (auto token = tokenizer.next()) tokens.push_back(std::move(*token));
-    return tokens;
-}
-
 }  // namespace zvk::font

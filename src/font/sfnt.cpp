@@ -8,8 +8,6 @@
 
 #include "base/checked.h"
 #include "base/utf8.h"
-#include "pdf/objects.h"
-#include "font/font_streams.h"
 #include "font/sfnt_bytes.h"
 
 namespace zvk::font {
@@ -253,11 +251,6 @@ SharedCmapMaps read_collection_cmap(std::string_view bytes, CmapBudget& budget) 
     }
     SharedCmapMaps maps = read_sfnt_shared(bytes, 0, budget, memo);
     return maps ? maps : no_maps();
-}
-
-CmapMaps find_embedded_font_program(const pdf::Document& doc, const pdf::Object& font_descriptor) {
-    ProgramMaps maps = find_embedded_program_maps(doc, font_descriptor, nullptr);
-    return {*maps.code_point_to_gid, *maps.gid_to_text};
 }
 
 }  // namespace zvk::font

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "font/font.h"
-#include "pdf/document.h"
 
 namespace zvk::font {
 
@@ -73,10 +72,6 @@ private:
 
     std::vector<KeyRun> listed_;  // code point runs, never holding glyph 0 or a non-scalar code
 };
-
-// FontFile2, FontFile3, then FontFile of the descriptor: the first whose
-// program yields a mapping (each program with an allowance of its own).
-CmapMaps find_embedded_font_program(const pdf::Document& doc, const pdf::Object& font_descriptor);
 
 // Never null.
 SharedCmapMaps read_collection_cmap(std::string_view bytes, CmapBudget& budget);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "base/ascii.h"
 #include "base/text.h"
@@ -196,12 +197,6 @@ void attach_pass(std::vector<TextLine>& lines, bool (*is_source)(const TextLine&
     attach(lines, targets);
 }
 
-std::vector<std::size_t> all_indices(std::size_t n) {
-    std::vector<std::size_t> out(n);
-    for (std::size_t i = 0; i < n; ++i) out[i] = i;
-    return out;
-}
-
 }  // namespace
 
 bool is_note_marker_line(const TextLine& line) {
@@ -210,12 +205,6 @@ bool is_note_marker_line(const TextLine& line) {
         if (!is_note_mark_text(g->unicode)) return false;
     }
     return true;
-}
-
-std::optional<std::size_t> note_marker_target(std::size_t index, const std::vector<TextLine>& lines) {
-    if (index >= lines.size() || !is_note_marker_line(lines[index])) return std::nullopt;
-    return nearest(index, lines, all_indices(lines.size()), roles_of(lines, is_note_marker_line, false).eligible,
-                   marker_distance);
 }
 
 bool is_script_line(const TextLine& line) { return is_script_glyphs(line.glyphs); }
@@ -236,20 +225,6 @@ bool is_script_glyphs(std::span<const Glyph* const> glyphs) {
     return glyphs.size() <= kMaxScriptGlyphs || (citation && parted);
 }
 
-std::optional<std::size_t> script_line_target(std::size_t index, const std::vector<TextLine>& lines) {
-    if (index >= lines.size() || !is_script_line(lines[index])) return std::nullopt;
-    // Any line may take a script, a short one of script characters too (the
-    // base "10" that the column-gap cut left alone): the size test alone
-    // keeps a line from taking one of its own size.
-    return nearest(index, lines, all_indices(lines.size()), std::vector<bool>(lines.size(), true), script_distance);
-}
-
-std::optional<std::size_t> short_math_target(std::size_t index, const std::vector<TextLine>& lines) {
-    if (index >= lines.size() || !is_short_math_line(lines[index])) return std::nullopt;
-    return nearest(index, lines, all_indices(lines.size()), roles_of(lines, is_short_math_line, true).eligible,
-                   math_distance);
-}
-
 void attach_note_markers(std::vector<TextLine>& lines) {
     attach_pass(lines, is_note_marker_line, false, marker_distance);
 }
@@ -262,6 +237,9 @@ void attach_script_lines(std::vector<TextLine>& lines) {
     const std::size_t n = lines.size();
     std::vector<std::optional<std::size_t>> targets(n);
     bool any = false;
+    // Any line may take a script, a short one of script characters too (the
+    // base "10" that the column-gap cut left alone): the size test alone
+    // keeps a line from taking one of its own size.
     const std::vector<bool> eligible(n, true);
     for (const PageLines& page : bucket_lines_by_page(lines)) {
         for (std::size_t i : page.lines) {

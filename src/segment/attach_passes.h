@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstddef>
-#include <optional>
 #include <span>
 #include <vector>
 
@@ -16,18 +15,6 @@ namespace zvk {
 // Lines of 1 to 16 glyphs, each a note mark (digits, * † ‡ § ¶ …).
 bool is_note_marker_line(const TextLine& line);
 
-// The line that lines[index], a note-marker line, belongs to: another line of
-// its page, not itself a note-marker line, that it sits 0.12 to 0.9 sizes
-// above, at most 0.85 of its size, within its extent, each mark near one of
-// its glyphs. The nearest by baseline wins, the earlier line on a tie.
-std::optional<std::size_t> note_marker_target(std::size_t index, const std::vector<TextLine>& lines);
-
-// The line that lines[index], a short math line, belongs to: another line of
-// its page with 16 or more ASCII letters, not a short math line, whose
-// baseline is 0.08 to 0.7 of its size away and whose extent holds it. The
-// nearest by baseline wins, the earlier line on a tie.
-std::optional<std::size_t> short_math_target(std::size_t index, const std::vector<TextLine>& lines);
-
 // Lines of 1 to 8 glyphs written only with letters, digits, signs, brackets,
 // slashes, primes and stars: what an exponent or an index is made of; or of
 // up to 16 glyphs when they are reference numbers parted by commas and
@@ -35,27 +22,32 @@ std::optional<std::size_t> short_math_target(std::size_t index, const std::vecto
 bool is_script_line(const TextLine& line);
 bool is_script_glyphs(std::span<const Glyph* const> glyphs);
 
-// The line that lines[index], a script line, is an exponent or index of:
-// another line of its page (a short one of script characters too, when it is
-// larger: the base "10" that the column-gap cut left alone) that it sits 0.12 to
-// 0.9 sizes above or 0.08 to 0.6 sizes below, every glyph at most 0.85 of its
-// size, starting right after one of its glyphs (or ending right before one). The reading
-// order puts a raised exponent before its line and a lowered index after
-// it, so the line grouping cuts them off whenever they do not continue the
-// line they follow (an exponent at a line's start, an index after a base
-// glyph that maps to no text); without this pass they would become
-// paragraphs of their own, and the paragraph drawn over them. The nearest by
-// baseline wins, the earlier line on a tie.
-std::optional<std::size_t> script_line_target(std::size_t index, const std::vector<TextLine>& lines);
-
-// Every line with a target (all targets found first) gives its glyphs to the
+// Each pass first finds every moving line's target, the line it belongs to,
+// among the other lines of its page: the nearest by baseline, the earlier
+// line on a tie. Every line with a target then gives its glyphs to the
 // target, which puts them in origin-x order and takes its text and extents
 // anew (keeping its font name, page and flags); the given lines go.
+//
+// A note-marker line goes to a line, not itself a note-marker line, that it
+// sits 0.12 to 0.9 sizes above, at most 0.85 of its size, within its extent,
+// each mark near one of its glyphs.
 void attach_note_markers(std::vector<TextLine>& lines);
+// A short math line goes to a line with 16 or more ASCII letters, not a
+// short math line, whose baseline is 0.08 to 0.7 of its size away and whose
+// extent holds it.
 void attach_short_math_lines(std::vector<TextLine>& lines);
-// Every script line with a target gives its glyphs to the end of its chain
-// of targets (an index on an exponent joins the exponent's line), as above,
-// except that the line keeps its baseline.
+// A script line is an exponent or index of a line (a short one of script
+// characters too, when it is larger: the base "10" that the column-gap cut
+// left alone) that it sits 0.12 to 0.9 sizes above or 0.08 to 0.6 sizes
+// below, every glyph at most 0.85 of its size, starting right after one of
+// its glyphs (or ending right before one). The reading order puts a raised
+// exponent before its line and a lowered index after it, so the line
+// grouping cuts them off whenever they do not continue the line they follow
+// (an exponent at a line's start, an index after a base glyph that maps to
+// no text); without this pass they would become paragraphs of their own, and
+// the paragraph drawn over them. A script line gives its glyphs to the end
+// of its chain of targets (an index on an exponent joins the exponent's
+// line), and that line keeps its baseline.
 void attach_script_lines(std::vector<TextLine>& lines);
 
 // The glyphs that line grouping leaves out (no mapping to text, or empty

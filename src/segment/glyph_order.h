@@ -43,6 +43,10 @@ float glyph_right_edge(const Glyph& glyph);
 float glyph_box_left(const Glyph& glyph);
 float glyph_box_right(const Glyph& glyph);
 
+// Page ascending, then baseline descending, then origin x ascending, the
+// floats by partial_compare (a NaN ties with everything, -0 with +0): the
+// reading order. sort_reading_order compares the same keys copied out of the
+// glyphs; the tests hold that sort to this comparison.
 bool reading_order_less(const Glyph& a, const Glyph& b);
 bool origin_x_less(const Glyph& a, const Glyph& b);
 bool left_edge_less(const Glyph& a, const Glyph& b);

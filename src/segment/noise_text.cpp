@@ -201,10 +201,6 @@ bool is_word_character(char32_t c) {
 
 bool is_stray_symbol(char32_t c) { return !is_word_character(c) && !is_segment_punctuation(c); }
 
-bool has_regular_case(std::string_view text) { return letters_have_regular_case(keep_ascii_letters(text)); }
-
-bool is_ip_version_token(std::string_view word) { return is_ip_version(word_facts(word)); }
-
 bool is_ocr_like_text(std::string_view word) { return ocr_like(word_facts(trim_leading_bullets(word))); }
 
 bool is_english_function_word(std::string_view word) {

@@ -21,17 +21,13 @@ bool is_word_character(char32_t c);
 // space and control characters count as stray.
 bool is_stray_symbol(char32_t c);
 
-// The ASCII letters of the text are all lower case, all upper case, or one
-// capital followed only by lower case. A text without letters has it.
-bool has_regular_case(std::string_view text);
-
-// "IPv4", "IPv6only": a digit, and ASCII letters that are "ipv" or "ipvonly"
-// in any case. Such tokens look like recognition noise but are not.
-bool is_ip_version_token(std::string_view word);
-
 // One word (no white space inside) that looks misrecognised: after leading
 // bullet marks, three or more characters with a stray symbol, a digit next to
-// an ASCII letter, or a run of four ASCII consonants in irregular case.
+// an ASCII letter, or a run of four ASCII consonants in irregular case (the
+// ASCII letters neither all lower case, nor all upper case, nor one capital
+// followed only by lower case). IP versions ("IPv4", "IPv6only": a digit, and
+// ASCII letters that are "ipv" or "ipvonly" in any case) look like noise but
+// are not.
 bool is_ocr_like_text(std::string_view word);
 
 // More than five words (split on white space), one of which, by its ASCII

@@ -239,10 +239,9 @@ bool has_half_kept_phrase(std::string_view source, std::string_view answer,
     }
     if (!any_ideograph || !contains_word_ignoring_case(source, *kept)) return false;
     const std::string lowered_answer = ascii_lower(answer);
-    for (std::string_view word : split_white_space_words(source)) {
-        const std::optional<std::string> english = english_word_of(word);
-        if (!english || *english == *kept) continue;
-        if (!contains_lowered_word(lowered_answer, *english)) return true;
+    for (const std::string& english : english_words_of(source)) {
+        if (english == *kept) continue;
+        if (!contains_lowered_word(lowered_answer, english)) return true;
     }
     return false;
 }

@@ -48,7 +48,8 @@ std::vector<std::string_view> translatable_words(std::string_view text);
 // is no acronym of 1 to 5 capitals.
 bool has_translatable_words(std::string_view text);
 
-// Two adjacent words of the text are both equal to `word`, byte for byte.
+// Two adjacent words of the text are both equal to `word`, byte for byte: the
+// plain scan, one per word asked, that the tests hold WordsRepeatedInARow to.
 bool repeats_word_in_a_row(std::string_view text, std::string_view word);
 
 // The words that stand twice in a row in a text, collected in one pass: asking

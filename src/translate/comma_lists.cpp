@@ -314,11 +314,6 @@ std::string expand_ligatures(std::string_view text) {
     return out;
 }
 
-bool contains_term(std::string_view text, std::string_view term) {
-    if (term.empty()) return true;
-    return TermSearch(text).contains(term);
-}
-
 bool any_term_missing(std::span<const std::string> terms, std::string_view text) {
     if (terms.empty()) return false;
     TermSearch search(text);

@@ -36,12 +36,10 @@ std::vector<std::string_view> split_trimmed(std::string_view text, std::u32strin
 // TCP/IP, COVID-19, GPT4, PyTorch, …); nothing otherwise.
 std::optional<std::string> verbatim_term_of(std::string_view token);
 
-// The term occurs in the text (its ligatures expanded) with no ASCII letter or
-// digit directly before or after it. The empty term is always contained.
-bool contains_term(std::string_view text, std::string_view term);
-
-// Some term, looked at in order, is not contained in the text. The text is
-// expanded once for all terms.
+// Some term, looked at in order, is not contained in the text: a term is
+// contained where it occurs in the text (its ligatures expanded) with no
+// ASCII letter or digit directly before or after it, and the empty term
+// always is. The text is expanded once for all terms.
 bool any_term_missing(std::span<const std::string> terms, std::string_view text);
 
 // The text with the Latin ligatures U+FB00-U+FB04 spelt out (ff, fi, fl, ffi,

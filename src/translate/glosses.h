@@ -36,7 +36,8 @@ struct GlossDecision {
 
 // The decision for a group whose inner text, trimmed, is `trimmed_inner`,
 // read word by word. The walk of edit_parenthesised_glosses reaches the same
-// decisions from counts gathered in one sweep, without re-reading inner texts.
+// decisions from counts gathered in one sweep, without re-reading inner texts;
+// this plain reading is what the tests hold that walk to.
 GlossDecision decide_gloss_group(std::string_view trimmed_inner);
 
 }  // namespace zvk

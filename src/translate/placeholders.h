@@ -54,7 +54,9 @@ std::uint64_t restored_text_limit(std::string_view translated,
 std::vector<ProtectedRange> protected_ranges(std::string_view text);
 
 // The span matchers: given a character boundary `at`, the end of the span
-// that starts there, or nothing.
+// that starts there, or nothing. protect_text and protected_ranges run the
+// same matchers through one scanner that remembers runs between starts; these
+// start afresh at every call, the plain form the tests hold that scanner to.
 std::optional<std::size_t> match_placeholder_token_at(std::string_view text, std::size_t at);
 std::optional<std::size_t> match_url_at(std::string_view text, std::size_t at);
 std::optional<std::size_t> match_email_at(std::string_view text, std::size_t at);

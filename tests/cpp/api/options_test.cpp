@@ -42,7 +42,7 @@ void expect_same(const TranslateOptions& got, const TranslateOptions& want, cons
 using test::ScopedEnv;
 
 TEST(TranslateOptions, DefaultsMatchTheTable) {
-    TranslateOptions d = default_translate_options();
+    TranslateOptions d;
     EXPECT_EQ(d.source_lang, "en");
     EXPECT_EQ(d.target_lang, "zh");
     EXPECT_TRUE(d.glossary.empty());
@@ -67,7 +67,7 @@ TEST(TranslateOptions, BlankOrNonObjectGivesDefaults) {
     for (const std::string& t : texts) {
         auto r = parse_translate_options(t);
         ASSERT_TRUE(r.has_value()) << t;
-        expect_same(r->options, default_translate_options(), t);
+        expect_same(r->options, TranslateOptions{}, t);
         EXPECT_TRUE(r->warnings.empty()) << t;
     }
 }
@@ -81,7 +81,7 @@ void run_cases(const std::vector<Case>& cases) {
     for (const Case& c : cases) {
         auto r = parse_translate_options(c.json);
         ASSERT_TRUE(r.has_value()) << c.json << ": " << r.error().display();
-        TranslateOptions want = default_translate_options();
+        TranslateOptions want;
         c.change(want);
         expect_same(r->options, want, c.json);
         EXPECT_TRUE(r->warnings.empty()) << c.json;
@@ -286,7 +286,7 @@ TEST(TranslateOptions, ApiKeyWarning) {
         EXPECT_EQ(r->warnings[0],
                   "api keys in options JSON are ignored; set ZVK_LLM_API_KEY or "
                   "ZVK_GOOGLE_API_KEY in the environment");
-        expect_same(r->options, default_translate_options(), text);
+        expect_same(r->options, TranslateOptions{}, text);
     }
     auto r = parse_translate_options(R"({"api_key":"k","source_lang":"de"})");
     ASSERT_TRUE(r.has_value());
@@ -380,7 +380,7 @@ TEST(TranslateOptions, ResolveJobCountFromOptionsAndEnvironment) {
     };
     for (const EnvCase& c : cases) {
         ScopedEnv env("ZVK_TRANSLATE_JOBS", c.env);
-        TranslateOptions o = default_translate_options();
+        TranslateOptions o;
         o.jobs = c.jobs;
         auto r = resolve_job_count(o);
         std::string what = std::to_string(c.jobs) + " / " + (c.env ? c.env : "(unset)");
@@ -401,7 +401,7 @@ TEST(TranslateOptions, ParsedJobsThenResolved) {
     ASSERT_TRUE(r.has_value());
     EXPECT_EQ(r->options.jobs, 100u);
     EXPECT_EQ(resolve_job_count(r->options).value(), 8u);
-    EXPECT_EQ(resolve_job_count(default_translate_options()).value(), 1u);
+    EXPECT_EQ(resolve_job_count(TranslateOptions{}).value(), 1u);
 }
 
 TEST(TranslateOptions, ResolveLlmModelAndBaseUrl) {
@@ -424,7 +424,7 @@ TEST(TranslateOptions, ResolveLlmModelAndBaseUrl) {
     for (const EnvCase& c : cases) {
         ScopedEnv model_env("ZVK_LLM_MODEL", c.env);
         ScopedEnv url_env("ZVK_LLM_BASE_URL", c.env);
-        TranslateOptions o = default_translate_options();
+        TranslateOptions o;
         o.model = c.option;
         o.base_url = c.option;
         EXPECT_EQ(resolve_llm_model(o), c.model_want);
@@ -433,8 +433,8 @@ TEST(TranslateOptions, ResolveLlmModelAndBaseUrl) {
     // Each resolver reads its own variable.
     ScopedEnv model_env("ZVK_LLM_MODEL", "m");
     ScopedEnv url_env("ZVK_LLM_BASE_URL", nullptr);
-    EXPECT_EQ(resolve_llm_model(default_translate_options()), "m");
-    EXPECT_EQ(resolve_llm_base_url(default_translate_options()), def);
+    EXPECT_EQ(resolve_llm_model(TranslateOptions{}), "m");
+    EXPECT_EQ(resolve_llm_base_url(TranslateOptions{}), def);
 }
 
 TEST(TranslateOptions, ReadEnvironment) {

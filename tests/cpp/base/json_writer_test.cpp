@@ -14,6 +14,13 @@
 namespace zvk {
 namespace {
 
+// The text append_json_number gives the value alone.
+std::string number_text(double value) {
+    std::string out;
+    append_json_number(out, value);
+    return out;
+}
+
 struct NumberCase {
     const char* name;
     double value;
@@ -46,7 +53,7 @@ TEST(JsonNumber, Notation) {
         {"negative infinity", -std::numeric_limits<double>::infinity(), "null"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(format_json_number(c.value), c.expected) << c.name;
+        EXPECT_EQ(number_text(c.value), c.expected) << c.name;
     }
 }
 
@@ -66,7 +73,7 @@ TEST(JsonNumber, IntegralValuesAsTheShortestFixedNotation) {
             if (v == 0.0 || std::fabs(v) >= 1e16) continue;
             char buf[64];
             auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
-            EXPECT_EQ(format_json_number(v), std::string(buf, res.ptr) + ".0") << v;
+            EXPECT_EQ(number_text(v), std::string(buf, res.ptr) + ".0") << v;
         }
     }
 }
@@ -117,16 +124,16 @@ TEST(JsonNumber, AgreesWithTheShortestScientificDigits) {
         float f;
         std::memcpy(&f, &bits, sizeof f);
         const double v = f;
-        ASSERT_EQ(format_json_number(v), reference_number(v)) << std::hexfloat << v;
+        ASSERT_EQ(number_text(v), reference_number(v)) << std::hexfloat << v;
     }
     for (std::uint32_t i = 0; i < 200000; ++i) {
         const std::uint64_t r = xorshift(x);
         const double v = std::ldexp(static_cast<double>(r >> 11) / 9007199254740992.0, static_cast<int>(r % 80) - 25);
-        for (double s : {v, -v}) ASSERT_EQ(format_json_number(s), reference_number(s)) << std::hexfloat << s;
+        for (double s : {v, -v}) ASSERT_EQ(number_text(s), reference_number(s)) << std::hexfloat << s;
     }
     for (double v : {1e-5, 0.999999e-5, 1.00001e-5, 9007199254740991.5, 9007199254740990.5, 4503599627370495.5,
                      0.1, 0.2, 0.3, 1e-4, 123456.789, 9.999999999999999e15}) {
-        EXPECT_EQ(format_json_number(v), reference_number(v)) << v;
+        EXPECT_EQ(number_text(v), reference_number(v)) << v;
     }
 }
 
@@ -160,7 +167,7 @@ TEST(JsonWriter, FloatsPrintTheirOwnTextWhenRepeated) {
             for (float f : values) {
                 w.f32(f);
                 if (expected.size() > 1) expected += ",";
-                expected += format_json_number(static_cast<double>(f));
+                append_json_number(expected, static_cast<double>(f));
             }
         }
         w.end_array();

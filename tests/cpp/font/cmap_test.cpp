@@ -34,20 +34,28 @@ std::string describe(const std::vector<CMapToken>& tokens) {
     return out;
 }
 
+// Every top-level token of the program, as the parsers take them one by one.
+std::vector<CMapToken> all_tokens(std::string_view bytes) {
+    std::vector<CMapToken> tokens;
+    CMapTokenizer tokenizer(bytes);
+    while (auto token = tokenizer.next()) tokens.push_back(std::move(*token));
+    return tokens;
+}
+
 struct TokenCase {
     const char* label;
     std::string input;
     std::string tokens;
 };
 
-class TokenizeCMapProgram : public ::testing::TestWithParam<TokenCase> {};
+class CMapTokenizerTokens : public ::testing::TestWithParam<TokenCase> {};
 
-TEST_P(TokenizeCMapProgram, ProducesTheTokens) {
-    EXPECT_EQ(describe(tokenize_cmap_program(GetParam().input)), GetParam().tokens);
+TEST_P(CMapTokenizerTokens, ProducesTheTokens) {
+    EXPECT_EQ(describe(all_tokens(GetParam().input)), GetParam().tokens);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Tokens, TokenizeCMapProgram,
+    Tokens, CMapTokenizerTokens,
     ::testing::Values(
         TokenCase{"odd_hex_digit_count", "<ABC>", "HABC0"},
         TokenCase{"hex_ignores_non_digits", "<4 1>", "H41"},
@@ -75,12 +83,12 @@ INSTANTIATE_TEST_SUITE_P(
         TokenCase{"nul_is_not_whitespace", std::string("a\0b", 3), std::string("Wa\0b", 4)}),
     [](const auto& info) { return std::string(info.param.label); });
 
-TEST(TokenizeCMapProgram, DeepNestingIsBoundedAndSkipped) {
+TEST(CMapTokenizerTokens, DeepNestingIsBoundedAndSkipped) {
     // Nesting far beyond the cap neither exhausts the stack nor rescans the
     // input per level; arrays past the cap vanish with their contents.
     const std::size_t depth = 200000;
     std::string input = std::string(depth, '[') + "<41>" + std::string(depth, ']') + " 5";
-    auto tokens = tokenize_cmap_program(input);
+    auto tokens = all_tokens(input);
     ASSERT_EQ(tokens.size(), 2u);
     const CMapToken* level = &tokens[0];
     std::size_t levels = 1;
@@ -93,7 +101,7 @@ TEST(TokenizeCMapProgram, DeepNestingIsBoundedAndSkipped) {
     EXPECT_EQ(tokens[1].integer, 5);
 
     std::string unclosed(depth, '[');
-    EXPECT_EQ(tokenize_cmap_program(unclosed).size(), 1u);
+    EXPECT_EQ(all_tokens(unclosed).size(), 1u);
 }
 
 TEST(ParseCMapProgram, CodespaceRanges) {

@@ -10,6 +10,7 @@
 #include "font/cmap_reference.h"
 #include "font/decode.h"
 #include "font/font_fixture.h"
+#include "font/font_streams.h"
 
 namespace zvk::font {
 namespace {
@@ -451,8 +452,8 @@ TEST(EmbeddedFontProgram, FirstProgramThatMapsWins) {
     auto doc = test::load_pdf({{3, {"<< /FontFile2 4 0 R /FontFile3 5 0 R >>", std::nullopt}},
                                {4, {"<< >>", maps_nothing}},
                                {5, {"<< /Subtype /OpenType >>", maps_a}}});
-    auto maps = find_embedded_font_program(doc, doc.object({3, 0}));
-    EXPECT_EQ(describe(maps), "65>1 ");
+    ProgramMaps maps = find_embedded_program_maps(doc, doc.object({3, 0}), nullptr);
+    EXPECT_EQ(describe(CmapMaps{*maps.code_point_to_gid, *maps.gid_to_text}), "65>1 ");
 }
 
 }  // namespace

@@ -16,6 +16,21 @@ namespace {
 
 using test::GlyphStore;
 
+std::vector<std::size_t> glyph_counts(const std::vector<TextLine>& lines) {
+    std::vector<std::size_t> counts;
+    for (const TextLine& line : lines) counts.push_back(line.glyphs.size());
+    return counts;
+}
+
+// The glyph counts of `lines` once lines[from] has given its glyphs to
+// lines[to] and gone, and nothing else has moved.
+std::vector<std::size_t> counts_after_move(const std::vector<TextLine>& lines, std::size_t from, std::size_t to) {
+    std::vector<std::size_t> counts = glyph_counts(lines);
+    counts[to] += counts[from];
+    counts.erase(counts.begin() + static_cast<std::ptrdiff_t>(from));
+    return counts;
+}
+
 // "body text line" at x 100 to 166 on baseline 700, size 10 (e = 10).
 TEST(AttachPasses, NoteMarkers) {
     struct Case {
@@ -43,11 +58,7 @@ TEST(AttachPasses, NoteMarkers) {
         GlyphStore store;
         std::vector<TextLine> lines = {store.line("body text line", 100, 700),
                                        store.line(c.mark, c.x, 700 + c.dy, c.size)};
-        const std::size_t marker = 1;
         const std::size_t glyphs = lines[0].glyphs.size() + lines[1].glyphs.size();
-        const std::optional<std::size_t> target = note_marker_target(marker, lines);
-        EXPECT_EQ(target.has_value(), c.joins) << c.name;
-        EXPECT_FALSE(note_marker_target(0, lines).has_value()) << c.name;
         attach_note_markers(lines);
         ASSERT_EQ(lines.size(), c.joins ? 1u : 2u) << c.name;
         if (c.joins) {
@@ -68,17 +79,25 @@ TEST(AttachPasses, NoteMarkerGoesToTheNearestLineAndTheEarlierOnATie) {
     GlyphStore store;
     // Two lines on one baseline over the same x (a column run together with
     // its neighbour), and a lower one: the tie goes to the earlier line.
-    std::vector<TextLine> lines = {store.line("other text here", 150, 700), store.line("body text line", 100, 700),
-                                   store.line("1", 160, 706, 7)};
-    EXPECT_EQ(note_marker_target(2, lines), std::optional<std::size_t>(0));
-    std::swap(lines[0], lines[1]);
-    EXPECT_EQ(note_marker_target(2, lines), std::optional<std::size_t>(0));
+    const std::vector<TextLine> tie = {store.line("other text here", 150, 700),
+                                       store.line("body text line", 100, 700), store.line("1", 160, 706, 7)};
+    std::vector<TextLine> lines = tie;
+    attach_note_markers(lines);
+    EXPECT_EQ(glyph_counts(lines), counts_after_move(tie, 2, 0));
+    std::vector<TextLine> swapped = {tie[1], tie[0], tie[2]};
+    const std::vector<std::size_t> swapped_want = counts_after_move(swapped, 2, 0);
+    attach_note_markers(swapped);
+    EXPECT_EQ(glyph_counts(swapped), swapped_want);
     // A line whose baseline lies closer wins.
-    lines.push_back(store.line("closer line text", 100, 702));
-    EXPECT_EQ(note_marker_target(2, lines), std::optional<std::size_t>(3));
+    std::vector<TextLine> closer = tie;
+    closer.push_back(store.line("closer line text", 100, 702));
+    const std::vector<std::size_t> closer_want = counts_after_move(closer, 2, 3);
+    attach_note_markers(closer);
+    EXPECT_EQ(glyph_counts(closer), closer_want);
     // Another page is never a candidate.
     std::vector<TextLine> other = {store.line("body text line", 100, 700, 10, 1), store.line("1", 160, 706, 7)};
-    EXPECT_FALSE(note_marker_target(1, other).has_value());
+    attach_note_markers(other);
+    EXPECT_EQ(other.size(), 2u);
 }
 
 TEST(AttachPasses, ShortMathLines) {
@@ -100,7 +119,6 @@ TEST(AttachPasses, ShortMathLines) {
         GlyphStore store;
         std::vector<TextLine> lines = {store.line(c.body, 100, 700),
                                        store.line("\u2211", 96, 700 + c.dy, 10, 0, "ABCDEF+CMSY10")};
-        EXPECT_EQ(short_math_target(1, lines).has_value(), c.joins) << c.name;
         attach_short_math_lines(lines);
         ASSERT_EQ(lines.size(), c.joins ? 1u : 2u) << c.name;
         if (c.joins) {
@@ -154,9 +172,6 @@ TEST(AttachPasses, ScriptLines) {
             build_text_line(test::join(store.word("(~ 10", 100, 700), store.word("eV and obey", 140, 700))),
             store.line(c.script, c.x, 700 + c.dy, c.size)};
         const std::size_t glyphs = lines[0].glyphs.size() + lines[1].glyphs.size();
-        EXPECT_EQ(script_line_target(1, lines).has_value(), c.joins) << c.name;
-        // The body line is no script line and never moves.
-        EXPECT_FALSE(script_line_target(0, lines).has_value()) << c.name;
         attach_script_lines(lines);
         ASSERT_EQ(lines.size(), c.joins ? 1u : 2u) << c.name;
         if (c.joins) {
@@ -176,23 +191,25 @@ TEST(AttachPasses, ScriptLineGoesToTheNearestLargerLine) {
     // other (same size); each goes to the body line.
     std::vector<TextLine> lines = {store.line("body x", 100, 700), store.line("2", 130, 704, 7),
                                    store.line("i", 130, 698, 7)};
-    EXPECT_EQ(script_line_target(1, lines), std::optional<std::size_t>(0));
-    EXPECT_EQ(script_line_target(2, lines), std::optional<std::size_t>(0));
     attach_script_lines(lines);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].glyphs.size(), 7u);
+    // Without the body line the two stay apart.
+    std::vector<TextLine> alone = {store.line("2", 130, 704, 7), store.line("i", 130, 698, 7)};
+    attach_script_lines(alone);
+    EXPECT_EQ(test::line_texts(alone), (std::vector<std::string>{"2", "i"}));
     // Of two lines at the base's right edge, the nearer baseline wins; a
     // line of another page is never a candidate.
     std::vector<TextLine> two = {store.line("upper x", 100, 706), store.line("lower x", 100, 700),
                                  store.line("2", 135, 702.5f, 7), store.line("other x", 100, 703.5f, 10, 1)};
-    EXPECT_EQ(script_line_target(2, two), std::optional<std::size_t>(1));
+    const std::vector<std::size_t> two_want = counts_after_move(two, 2, 1);
+    attach_script_lines(two);
+    EXPECT_EQ(glyph_counts(two), two_want);
     // A base that the column-gap cut left alone, itself made of script
     // characters, takes its exponent; an index on that exponent goes with
     // it to the base's line.
     std::vector<TextLine> chain = {store.line("10", 100, 700), store.line("\u221225", 110, 703.6f, 7.4f),
                                    store.line("c", 121.1f, 702.5f, 5)};
-    EXPECT_EQ(script_line_target(1, chain), std::optional<std::size_t>(0));
-    EXPECT_EQ(script_line_target(2, chain), std::optional<std::size_t>(1));
     attach_script_lines(chain);
     ASSERT_EQ(chain.size(), 1u);
     EXPECT_EQ(chain[0].glyphs.size(), 6u);

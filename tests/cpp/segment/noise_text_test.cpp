@@ -28,41 +28,40 @@ TEST(NoiseText, StraySymbols) {
 }
 
 TEST(NoiseText, WordShapes) {
-    struct Case {
-        std::string word;
-        bool regular_case;
-        bool ip_version;
-        bool ocr_like;
-    } cases[] = {
-        {"word", true, false, false},
-        {"WORD", true, false, false},
-        {"Word", true, false, false},
-        {"wOrd", false, false, false},
-        {"", true, false, false},
+    const std::pair<std::string, bool> cases[] = {
+        {"word", false},
+        {"wOrd", false},  // irregular case alone is no noise
+        {"", false},
         // A digit next to a letter, either order.
-        {"l1ne", true, false, true},
-        {"3rd", true, false, true},
+        {"l1ne", true},
+        {"3rd", true},
         // A stray symbol among three characters or more.
-        {"a\u00A4b", true, false, true},
-        {"a\u00A4", true, false, false},
-        // Four consonants in a row count only in irregular case.
-        {"strength", true, false, false},
-        {"sTRength", false, false, true},
-        {"sTRe", false, false, false},
-        // IP versions and leading bullets.
-        {"IPv6", false, true, false},
-        {"IPv6only", false, true, false},
-        {"IPv", false, false, false},
-        {"IPv6x", false, false, true},
-        {"\u2022\u2022\u2022", true, false, false},
-        {"\u2022ab", true, false, false},
-        {"\u2022l1ne", true, false, true},
+        {"a\u00A4b", true},
+        {"a\u00A4", false},
+        // Four consonants in a row count only in irregular case: all lower,
+        // all upper, or one capital and then lower case is regular.
+        {"strength", false},
+        {"STRENGTH", false},
+        {"Strength", false},
+        {"sTRength", true},
+        {"StRENGTH", true},
+        {"STRENGTh", true},
+        {"sTRe", false},
+        // IP versions in any case, even with a stray symbol; without a digit,
+        // or with other letters, no IP version.
+        {"IPv6", false},
+        {"ipv4", false},
+        {"IPV6ONLY", false},
+        {"IPv6only", false},
+        {"IPv6\u00A4", false},
+        {"IPv\u00A4", true},
+        {"IPv6x", true},
+        // Leading bullets are no part of the word.
+        {"\u2022\u2022\u2022", false},
+        {"\u2022ab", false},
+        {"\u2022l1ne", true},
     };
-    for (const Case& c : cases) {
-        EXPECT_EQ(has_regular_case(c.word), c.regular_case) << c.word;
-        EXPECT_EQ(is_ip_version_token(c.word), c.ip_version) << c.word;
-        EXPECT_EQ(is_ocr_like_text(c.word), c.ocr_like) << c.word;
-    }
+    for (const auto& [word, ocr_like] : cases) EXPECT_EQ(is_ocr_like_text(word), ocr_like) << word;
 }
 
 TEST(NoiseText, EnglishFunctionWords) {
@@ -96,7 +95,10 @@ TEST(NoiseText, GarbledLines) {
         // One word: noisy and four characters or more.
         {"L1nE", true},
         {"L1n", false},
-        {"l1ne", false},      // regular case
+        {"l1ne", false},      // regular case: all lower, all upper, or one capital first
+        {"W0RD", false},
+        {"W0rd", false},
+        {"w0Rd", true},
         {"Tlie", false},      // a capital, then three small letters with a vowel
         {"qWRtz", true},
         {"qwrtz", false},

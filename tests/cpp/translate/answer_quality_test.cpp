@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -336,6 +337,27 @@ TEST(AnswerQuality, WordsRepeatedInARow) {
         EXPECT_EQ(repeats_word_in_a_row(c.text, c.word), c.repeated) << c.text << " / " << c.word;
         // The collected set answers as the scan does.
         EXPECT_EQ(WordsRepeatedInARow(c.text).contains(c.word), c.repeated) << c.text << " / " << c.word;
+    }
+}
+
+// The collected set against the plain scan, on texts where words double,
+// nearly double (one differs, or a case), and stand apart by every kind of
+// white space: every word of the text and a few it lacks are asked.
+TEST(AnswerQuality, WordsRepeatedInARowAgreesWithTheScan) {
+    const std::vector<std::string> pieces = {"a", "b", "ab", "A", "-", "\u00e9", " ", " ", "  ", "\t", "\u3000"};
+    const std::vector<std::string> absent = {"", "x", "a b", "aa", " "};
+    std::mt19937 random(5);
+    std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
+    std::uniform_int_distribution<int> length(0, 24);
+    for (int round = 0; round < 5000; ++round) {
+        std::string text;
+        for (int n = length(random); n > 0; --n) text += pieces[pick(random)];
+        const WordsRepeatedInARow doubles(text);
+        std::vector<std::string> asked(absent);
+        for (std::string_view word : split_white_space_words(text)) asked.emplace_back(word);
+        for (const std::string& word : asked) {
+            ASSERT_EQ(doubles.contains(word), repeats_word_in_a_row(text, word)) << text << " / " << word;
+        }
     }
 }
 

@@ -161,7 +161,10 @@ TEST(CommaLists, TermsAsWholeTokens) {
         {"abc", "", true},
         {"", "Go", false},
     };
-    for (const Case& c : cases) EXPECT_EQ(contains_term(c.text, c.term), c.contained) << c.text << " / " << c.term;
+    for (const Case& c : cases) {
+        const std::vector<std::string> terms = {c.term};
+        EXPECT_EQ(any_term_missing(terms, c.text), !c.contained) << c.text << " / " << c.term;
+    }
 }
 
 TEST(CommaLists, AnyTermMissing) {
@@ -219,8 +222,9 @@ TEST(CommaLists, HostilePairsEndAtOnce) {
     std::string periodic = "中、中、中、中、中、中、";
     for (int i = 0; i < 1'000'000; ++i) periodic += "aA.";
     EXPECT_TRUE(list_items_lost("apples, pears, plums, figs, limes, dates, " + term, periodic));
-    EXPECT_FALSE(contains_term(periodic, term));
-    EXPECT_TRUE(contains_term(periodic + "b", term));
+    const std::vector<std::string> terms = {term};
+    EXPECT_TRUE(any_term_missing(terms, periodic));
+    EXPECT_FALSE(any_term_missing(terms, periodic + "b"));
 }
 
 }  // namespace
