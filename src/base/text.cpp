@@ -49,6 +49,17 @@ std::vector<char32_t> collect_non_whitespace_chars(std::string_view text) {
     return out;
 }
 
+std::size_t count_white_space_words(std::string_view text) {
+    std::size_t words = 0;
+    bool in_word = false;
+    for (const Utf8Step step : Utf8Range(text)) {
+        const bool white = step.valid && is_unicode_white_space(step.scalar);
+        if (!white && !in_word) ++words;
+        in_word = !white;
+    }
+    return words;
+}
+
 std::vector<std::string_view> split_white_space_words(std::string_view text) {
     std::vector<std::string_view> words;
     std::size_t start = 0;

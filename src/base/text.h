@@ -48,6 +48,9 @@ std::string_view trim_trailing_white_space(std::string_view text);
 // UTF-8 is no white space.
 std::vector<std::string_view> split_white_space_words(std::string_view text);
 
+// How many pieces split_white_space_words finds, without making them.
+std::size_t count_white_space_words(std::string_view text);
+
 // The characters of the text that are not White_Space, in order (an invalid
 // UTF-8 sequence gives U+FFFD, which is not white space).
 std::vector<char32_t> collect_non_whitespace_chars(std::string_view text);

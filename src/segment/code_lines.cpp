@@ -35,17 +35,6 @@ std::size_t ascii_letters(std::string_view text) {
     return n;
 }
 
-std::size_t word_count(std::string_view text) {
-    std::size_t words = 0;
-    bool in_word = false;
-    for (Utf8Step step : Utf8Range(text)) {
-        const bool white = step.valid && is_unicode_white_space(step.scalar);
-        if (!white && !in_word) ++words;
-        in_word = !white;
-    }
-    return words;
-}
-
 // The next line goes on with a prose run ending in `prev`.
 bool continues_prose_run(const TextLine& prev, const TextLine& next) {
     if (prev.page_index != next.page_index) return false;
@@ -76,7 +65,7 @@ bool is_prose_monospace_line(const TextLine& line) {
     const std::size_t letters = ascii_letters(line.text);
     std::size_t symbols = 0;
     for (char c : line.text) symbols += is_code_symbol(c) ? 1 : 0;
-    return letters >= kProseMinLetters && word_count(line.text) >= kProseMinWords &&
+    return letters >= kProseMinLetters && count_white_space_words(line.text) >= kProseMinWords &&
            letters >= kProseLettersPerSymbol * symbols;
 }
 

@@ -53,17 +53,6 @@ std::size_t count_ascii_letters(std::string_view text) {
     return static_cast<std::size_t>(std::ranges::count_if(text, [](char c) { return is_ascii_letter(c); }));
 }
 
-std::size_t count_words(std::string_view text) {
-    std::size_t words = 0;
-    bool in_word = false;
-    for (Utf8Step step : Utf8Range(text)) {
-        const bool white = is_white(step);
-        if (!white && !in_word) ++words;
-        in_word = !white;
-    }
-    return words;
-}
-
 // Only spaces, full stops, middle dots and ellipses.
 bool is_dots_only(std::string_view text) {
     for (Utf8Step step : Utf8Range(text)) {
@@ -221,7 +210,7 @@ bool has_english_words_left(std::string_view answer, std::span<const std::string
 // kept among CJK text, while another of its English words is missing.
 bool has_half_kept_phrase(std::string_view source, std::string_view answer,
                           std::span<const std::string_view> answer_words) {
-    if (count_words(source) > kMaxHalfKeptSourceWords) return false;
+    if (count_white_space_words(source) > kMaxHalfKeptSourceWords) return false;
     std::optional<std::string> kept;
     for (std::string_view word : answer_words) {
         std::optional<std::string> english = english_word_of(word);

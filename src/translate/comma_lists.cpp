@@ -64,17 +64,6 @@ bool is_token_wrapping(char32_t c) {
 bool opens_parenthesis(char32_t c) { return c == U'(' || c == 0xFF08; }
 bool closes_parenthesis(char32_t c) { return c == U')' || c == 0xFF09; }
 
-std::size_t count_words(std::string_view text) {
-    std::size_t words = 0;
-    bool in_word = false;
-    for (Utf8Step step : Utf8Range(text)) {
-        const bool white = step.valid && is_unicode_white_space(step.scalar);
-        if (!white && !in_word) ++words;
-        in_word = !white;
-    }
-    return words;
-}
-
 std::size_t count_substring(std::string_view text, std::string_view part) {
     std::size_t count = 0;
     for (std::size_t at = text.find(part); at != std::string_view::npos; at = text.find(part, at + 1)) ++count;
@@ -336,7 +325,7 @@ bool list_items_lost(std::string_view source, std::string_view translation) {
     const std::vector<std::string_view> items = split_trimmed(s, U",");
     if (items.size() < kMinListItems) return false;
     const auto short_items =
-        static_cast<std::size_t>(std::ranges::count_if(items, [](std::string_view item) { return count_words(item) < kShortItemWords; }));
+        static_cast<std::size_t>(std::ranges::count_if(items, [](std::string_view item) { return count_white_space_words(item) < kShortItemWords; }));
     if (4 * short_items < 3 * items.size()) return false;
     // A list of references or figures ("Smith 2019, Lee 2020, ...") is no item list.
     const auto numbered = static_cast<std::size_t>(std::ranges::count_if(items, ends_in_number));

@@ -12,9 +12,8 @@ namespace {
 
 std::vector<std::uint32_t> copy_ids(std::span<const std::uint32_t> ids) { return {ids.begin(), ids.end()}; }
 
-// 股票, then ASCII digits from the third character on, then U+FF1A: the next
-// line starts a new stock-code item, so the line before it is no part of a
-// justified paragraph.
+}  // namespace
+
 bool starts_stock_code_item(std::string_view line) {
     const std::vector<char32_t> c = to_code_points(line);
     if (c.size() < 3 || c[0] != 0x80A1 || c[1] != 0x7968 || !is_ascii_digit(c[2])) return false;
@@ -22,8 +21,6 @@ bool starts_stock_code_item(std::string_view line) {
     while (i < c.size() && is_ascii_digit(c[i])) ++i;
     return i < c.size() && c[i] == 0xFF1A;
 }
-
-}  // namespace
 
 void build_line_runs(const LineBlock& block, std::span<const std::string> lines, std::span<const float> baselines,
                      std::vector<TextRun>& out) {

@@ -30,6 +30,11 @@ struct LineBlock {
     std::span<const std::uint32_t> source_glyph_ids;  // every run carries all of them
 };
 
+// 股票, then ASCII digits from the third character on, then U+FF1A: the line
+// starts a new stock-code item, so the line before it is no part of a
+// justified paragraph.
+bool starts_stock_code_item(std::string_view line);
+
 // Line i on baseline i, as long as both lists last; lines beyond the
 // baselines are not set.
 void build_line_runs(const LineBlock& block, std::span<const std::string> lines, std::span<const float> baselines,

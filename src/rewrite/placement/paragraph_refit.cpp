@@ -18,6 +18,7 @@
 #include "geometry/glyph_classes.h"
 #include "geometry/rewrite_lines.h"
 #include "geometry/run_in_labels.h"
+#include "rewrite/placement/line_runs.h"
 #include "segment/glyph_order.h"
 
 namespace zvk::rewrite {
@@ -46,17 +47,6 @@ bool is_ascii_alnum(char c) {
 }
 
 bool is_blank(std::string_view text) { return trim_white_space(text).empty(); }
-
-// 股票 followed by ASCII digits and a full-width colon: an item of a list of
-// stock codes, which a justified line before it would pull apart.
-bool starts_stock_code_item(std::string_view line) {
-    constexpr std::string_view kStock = "\u80A1\u7968";
-    if (!line.starts_with(kStock)) return false;
-    std::size_t i = kStock.size();
-    const std::size_t digits = i;
-    while (i < line.size() && is_ascii_digit(static_cast<unsigned char>(line[i]))) ++i;
-    return i > digits && line.substr(i).starts_with("\uFF1A");
-}
 
 std::optional<RefitCandidate> make_candidate(const std::vector<TextRun>& runs, std::uint32_t page,
                                              const std::vector<std::uint32_t>& ids,

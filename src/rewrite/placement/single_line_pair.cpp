@@ -16,6 +16,7 @@
 #include "geometry/measures.h"
 #include "rewrite/placement/fitting_stages.h"
 #include "rewrite/placement/line_runs.h"
+#include "rewrite/placement/toc_entry_line.h"
 #include "segment/glyph_order.h"
 
 namespace zvk::rewrite {
@@ -24,14 +25,6 @@ namespace {
 
 // More lines than this would no longer read as the two lines they replace.
 constexpr std::size_t kMaxPairLines = 4;
-
-bool font_covers_visible_chars(std::string_view text, const SubsetFont& font) {
-    for (const Utf8Step step : Utf8Range(text)) {
-        if (is_unicode_white_space(step.scalar)) continue;
-        if (!font.glyphs.contains(static_cast<std::uint32_t>(step.scalar))) return false;
-    }
-    return true;
-}
 
 // The least left edge, NaN edges passed over; NaN when no glyph has a
 // number there, so that such a segment never counts as placed somewhere.
@@ -77,7 +70,7 @@ bool place_single_line_pair(const WrappedTocEntry& pair, const TranslationRecord
     // baseline would still give finite lines but a shift of no size.
     if (!std::isfinite(pair.lead_top) || !std::isfinite(pair.continuation_top)) return false;
     const std::string_view text = trim_white_space(pair.joined_text);
-    if (text.empty() || !font_covers_visible_chars(text, font)) return false;
+    if (text.empty() || !font_covers_text(text, font)) return false;
 
     const float left = left_edge_of(segment_glyphs);
     if (!std::isfinite(left)) return false;

@@ -101,5 +101,18 @@ TEST(WhiteSpaceText, NonWhitespaceCharsKeepOrderAndDropEveryWhiteSpaceKind) {
     }
 }
 
+// The count is the number of pieces the split finds, for spaces of every
+// kind, invalid bytes (no white space) and texts without a word.
+TEST(Text, CountWhiteSpaceWordsCountsThePiecesOfTheSplit) {
+    const std::string texts[] = {
+        "", " \t\n", "one", "  two words  ", "a\u3000b\u00A0c", "x\xFF y", "\xFF\xFE", "tab\tand\u2028line",
+    };
+    const std::size_t expected[] = {0, 0, 1, 2, 3, 2, 1, 3};
+    for (std::size_t i = 0; i < std::size(texts); ++i) {
+        EXPECT_EQ(count_white_space_words(texts[i]), expected[i]) << i;
+        EXPECT_EQ(count_white_space_words(texts[i]), split_white_space_words(texts[i]).size()) << i;
+    }
+}
+
 }  // namespace
 }  // namespace zvk
