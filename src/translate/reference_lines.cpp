@@ -148,6 +148,15 @@ std::optional<std::string_view> after_opening_bracket(std::string_view s) {
 
 bool is_closing_bracket(char32_t c) { return c == U']' || c == 0xFF3D; }
 
+// The word, reduced to its ASCII letters and lower-cased, is a prose word.
+bool is_prose_word(std::string_view word) {
+    std::string letters;
+    for (char c : word) {
+        if (is_ascii_letter(c)) letters += ascii_lower_char(c);
+    }
+    return in_table(kProseWords, letters);
+}
+
 // A character that may start or end a word of a name: a letter or digit of
 // any script. Everything else (brackets, commas, quotes, '&') is punctuation
 // around the word.
@@ -259,20 +268,6 @@ bool is_initial_word(std::string_view word) {
     return capitals >= 1 && capitals <= 3 && (word.back() == '.' || word.back() == ',');
 }
 
-// "Agarwal, A., Negahban, S. N., and ...", "Davidson, K. R. and ...",
-// "Smith JM, Doe A, ...": a surname and the initials that follow it, the way
-// entries that give their year only after the title start.
-bool starts_with_surname_and_initials(std::string_view text) {
-    const auto words = split_white_space_words(text);
-    if (words.size() < 2 || classify_name_word(words[0]) != NameWord::name) return false;
-    const std::string_view surname = strip_word_punctuation(words[0]);
-    if (count_scalar_values(surname) < 2 || in_table(kNeverSurnames, surname)) return false;
-    if (words[0].back() == ',') return is_initial_word(words[1]);
-    // Without a comma after the surname the initials carry no full stops.
-    return words[1].back() == ',' && is_initial_word(words[1]) &&
-           strip_word_punctuation(words[1]).find('.') == std::string_view::npos;
-}
-
 // "S. E. Robertson, ...", "A. Smith and B. Jones": an initial, then names
 // up to a comma or an "and".
 bool starts_with_initials_and_name(const std::vector<std::string_view>& words) {
@@ -309,15 +304,23 @@ bool is_author_year_entry(std::string_view text) {
     if (!closed && !in_parentheses) return false;  // "During May 2008"
     const auto words = split_white_space_words(authors);
     if (words.size() > 60) return false;
-    std::size_t names = 0;
+    std::size_t names = 0, initials = 0;
     for (std::string_view word : words) {
         const NameWord kind = classify_name_word(word);
         if (kind == NameWord::other) return false;
         if (kind == NameWord::name) ++names;
+        if (is_initial_word(word) || strip_word_punctuation(word).size() == 1) ++initials;
     }
-    // One name will do only when a full stop closes it, as a body or an
-    // organisation is named: "OpenAI. 2023."
-    if (names < (last == '.' ? 1u : 2u)) return false;
+    if (in_parentheses || last != '.') {
+        // "Smith, J. (2019)", "Cornell-Bell, A.H., 1991.": a list gives the
+        // initials; surnames alone before "(2019)" or ", 2008" are how a
+        // sentence or a table cites ("Smith and Jones (2019)").
+        if (names < 2 || initials == 0) return false;
+    } else if (names < 2 && classify_name_word(words.back()) != NameWord::name) {
+        // One name closed by a full stop is a body or an organisation
+        // ("OpenAI. 2023."), not "Smith et al. 2019".
+        return false;
+    }
     return year_closes_author_part(t, *year, in_parentheses, last == ',');
 }
 
@@ -565,6 +568,18 @@ std::optional<std::string_view> after_bracketed_label(std::string_view t) {
 
 }  // namespace
 
+bool starts_with_surname_and_initials(std::string_view text) {
+    const auto words = split_white_space_words(text);
+    if (words.size() < 2) return false;
+    if (matches_author_year_entry(text)) return words[0].back() == ',' && is_initial_word(words[1]);
+    // Without a comma after the surname the initials carry no full stops.
+    if (classify_name_word(words[0]) != NameWord::name) return false;
+    const std::string_view surname = strip_word_punctuation(words[0]);
+    if (count_scalar_values(surname) < 2 || in_table(kNeverSurnames, surname)) return false;
+    return words[1].back() == ',' && is_initial_word(words[1]) &&
+           strip_word_punctuation(words[1]).find('.') == std::string_view::npos;
+}
+
 bool looks_like_bibliography_entry(std::string_view text) {
     const std::string_view t = trim_white_space(text);
     if (count_scalar_values(t) < 8) return false;
@@ -612,14 +627,7 @@ bool looks_like_author_list(std::string_view text) {
 bool reads_like_prose(std::string_view text) {
     const auto words = split_white_space_words(text);
     if (words.size() < 6) return false;
-    for (std::string_view word : words) {
-        std::string letters;
-        for (char c : word) {
-            if (is_ascii_letter(c)) letters += ascii_lower_char(c);
-        }
-        if (in_table(kProseWords, letters)) return true;
-    }
-    return false;
+    return std::any_of(words.begin(), words.end(), is_prose_word);
 }
 
 bool reads_as_body_paragraph(std::string_view text) {
@@ -627,11 +635,7 @@ bool reads_as_body_paragraph(std::string_view text) {
     if (words.size() < kBodyParagraphWords) return false;
     std::size_t lettered = 0, lower = 0, function_words = 0;
     for (std::string_view word : words) {
-        std::string letters;
-        for (char c : word) {
-            if (is_ascii_letter(c)) letters += ascii_lower_char(c);
-        }
-        if (in_table(kProseWords, letters)) ++function_words;
+        if (is_prose_word(word)) ++function_words;
         if (!is_ascii_letter(word[0])) continue;
         ++lettered;
         if (word[0] >= 'a' && word[0] <= 'z') ++lower;

@@ -66,13 +66,19 @@ bool is_bracketed_key_entry(std::string_view text);
 // word such as 'Figure') followed by a comma: 'Smith, J.', 'Müller，A.'.
 bool matches_author_year_entry(std::string_view text);
 
+// "Agarwal, A., Negahban, S. N., and ...", "Smith JM, Doe A, ...": a surname
+// and the initials that follow it, as entries start that give their year
+// only after the title. "Smith, for instance," and "However, we" do not.
+bool starts_with_surname_and_initials(std::string_view text);
+
 // An entry that starts with its authors and then its year, in any of the
 // common styles: "Alexandr Andoni and Piotr Indyk. 2008.", "Smith, J., 2019.",
 // "Smith, J. and Doe, A. (2019). Title", "Smith J (2019) Title". Every word
 // before the year is a name, an initial or a particle such as "and", "et al."
-// or "van"; punctuation or a parenthesis closes the names; the year is not
-// followed by a lower-case word. "Smith and Jones (2008) showed", "In 2008,"
-// and "Smith, for instance, argued in 2004" are body text that cites.
+// or "van"; punctuation or a parenthesis closes the names, and before a
+// parenthesis or a comma they include initials; the year is not followed by
+// a lower-case word. "Smith and Jones (2008) showed", "Smith et al. (2019)",
+// "In 2008," and "Smith, for instance, argued in 2004" are text that cites.
 bool is_author_year_entry(std::string_view text);
 
 // A bibliography entry: a bracketed number or key, or a number such as '12.'

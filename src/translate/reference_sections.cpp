@@ -553,7 +553,10 @@ private:
             if (m.page == h.page && std::fabs(m.x - h.x) > kAnchorReach) continue;
             const std::string_view t = trim_white_space(m.text);
             if (count_scalar_values(t) < kShortLine) return true;  // only short entries stop here
-            if (entry_like_[line] || matches_author_year_entry(t)) return true;
+            // A surname and initials without a year is an entry's first line
+            // too; a surname and a comma alone ("Brown, 2018" in a table
+            // under "Reference", "However, we") is not.
+            if (entry_like_[line] || starts_with_surname_and_initials(t)) return true;
             if (auto year = find_year(t)) {
                 std::string_view u = trim_white_space(t.substr(0, *year));
                 while (!u.empty() && (u.back() == ',' || u.back() == '.' || u.back() == ':' || u.back() == ';')) {

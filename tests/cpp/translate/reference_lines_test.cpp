@@ -362,6 +362,24 @@ TEST(LooksLikeBibliographyEntry, Table) {
     for (const BoolCase& c : cases) EXPECT_EQ(looks_like_bibliography_entry(c.text), c.expected) << c.text;
 }
 
+TEST(StartsWithSurnameAndInitials, Table) {
+    const BoolCase cases[] = {
+        {"Agarwal, A., Negahban, S. N., and Wainwright, M. J.", true},
+        {"Davidson, K. R. and Szarek, S. J. Local operator theory", true},
+        {"Smith, J. Title.", true},
+        {"Müller, K.-H. Titel", true},
+        {"Smith JM, Doe A. Title of the article.", true},
+        {"Smith J. Title", false},          // initials with full stops need the comma
+        {"Smith, for instance, argued", false},
+        {"However, we show", false},
+        {"Brown, 2018", false},
+        {"Figure, A. shows", false},
+        {"J, Smith", false},
+        {"Smith,", false},
+    };
+    for (const BoolCase& c : cases) EXPECT_EQ(starts_with_surname_and_initials(c.text), c.expected) << c.text;
+}
+
 TEST(IsAuthorYearEntry, Table) {
     const BoolCase cases[] = {
         {"Alexandr Andoni and Piotr Indyk. 2008.", true},
@@ -376,8 +394,11 @@ TEST(IsAuthorYearEntry, Table) {
         {"Smith, J. 2019 showed", false},     // a lower-case word after the year
         {"Smith, J. (2019), who", false},     // a comma after a parenthesised year
         {"Indeed, 2008 was", false},
-        {"Smith and Jones, 2008", false},     // after a comma the year needs punctuation
-        {"Smith and Jones, 2008.", true},
+        {"Smith, J., 2008", false},           // after a comma the year needs punctuation
+        {"Smith and Jones, 2008.", false},    // surnames alone: a citation
+        {"Smith and Jones (2008)", false},
+        {"Smith et al. (2008)", false},
+        {"Smith et al. 2008.", false},
         {"Smith and Jones 2008.", false},     // nothing closes the names
         {"2008. A study", false},             // no authors
         {"Smith, J. and the others. 2008.", false},

@@ -480,6 +480,14 @@ TEST(FindReferenceSections, BodyThatCitesIsNoList) {
         cases.push_back({"book chapter after a chapter's references", f});
     }
     {
+        // A table whose column of citations is headed "Reference".
+        Flow f;
+        f.paragraph(kCitingBody, '-').heading("Reference", '-');
+        f.line("Smith et al. (2019)", '-').line("Jones and Lee (2020)", '-').line("Brown, 2018", '-');
+        f.paragraph(kCitingBody, '-').paragraph(kMoreCitingBody, '-');
+        cases.push_back({"a table column of citations", f});
+    }
+    {
         // A "References" slide with one entry keeps that slide only.
         Flow f;
         f.heading("Results", '-').line("Twice as fast as a linear scan", '-');
