@@ -55,8 +55,8 @@ bool ends_reference_section(std::string_view text);
 // 1900 to 2099, or nothing.
 std::optional<std::size_t> find_year(std::string_view text);
 
-// '[12] ...', '[3–5]', '［7］': an opening bracket, 1 to 3 digits, then one
-// of , - ] – ］ ，.
+// '[12] ...', '［7］': an opening bracket, 1 to 3 digits and the closing
+// bracket. '[3, 12]' and '[3–5]' are citations in a sentence, no entry labels.
 bool is_bracketed_number_entry(std::string_view text);
 
 // A citation key in brackets: '[Smi20]', '[ABC+19]', '[AB 20]'.
@@ -66,9 +66,25 @@ bool is_bracketed_key_entry(std::string_view text);
 // word such as 'Figure') followed by a comma: 'Smith, J.', 'Müller，A.'.
 bool matches_author_year_entry(std::string_view text);
 
-// A bibliography entry: bracketed number or key, a numbered entry with a year
-// or a surname and comma after the number, or a surname and comma with a
-// year. Never a text of fewer than 8 characters.
+// "Agarwal, A., Negahban, S. N., and ...", "Smith JM, Doe A, ...": a surname
+// and the initials that follow it, as entries start that give their year
+// only after the title. "Smith, for instance," and "However, we" do not.
+bool starts_with_surname_and_initials(std::string_view text);
+
+// An entry that starts with its authors and then its year, in any of the
+// common styles: "Alexandr Andoni and Piotr Indyk. 2008.", "Smith, J., 2019.",
+// "Smith, J. and Doe, A. (2019). Title", "Smith J (2019) Title". Every word
+// before the year is a name, an initial or a particle such as "and", "et al."
+// or "van"; punctuation or a parenthesis closes the names, and before a
+// parenthesis or a comma they include initials; the year is not followed by
+// a lower-case word. "Smith and Jones (2008) showed", "Smith et al. (2019)",
+// "In 2008," and "Smith, for instance, argued in 2004" are text that cites.
+bool is_author_year_entry(std::string_view text);
+
+// A bibliography entry: a bracketed number or key, or a number such as '12.'
+// or '12)', followed by the entry's authors or year; or an author–year entry
+// without a label. Never a text of fewer than 8 characters, nor a sentence
+// that starts with a citation ('[3] showed that', '[3], [12] and').
 bool looks_like_bibliography_entry(std::string_view text);
 
 // A line of author names: at least 3 words, 2 or more capitalised, none in
@@ -77,5 +93,11 @@ bool looks_like_author_list(std::string_view text);
 
 // Six words or more, one of them a common English function word.
 bool reads_like_prose(std::string_view text);
+
+// A paragraph of body text, not a bibliography entry however long: forty
+// words or more, most of them starting in lower case, with common function
+// words among them. Entries are mostly names, titles and venues; the
+// longest, with dozens of authors, are mostly capitalised.
+bool reads_as_body_paragraph(std::string_view text);
 
 }  // namespace zvk

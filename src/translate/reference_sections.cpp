@@ -40,6 +40,12 @@ constexpr float kSideReach = 8.0f;
 // Short lines and the confirmation: a text this short is never an entry by
 // the general test, only by its number or key.
 constexpr std::size_t kShortLine = 8;
+// Entry-like lines a list without a heading needs before it counts as one,
+// with at most two other lines between each and the next: a slide or a
+// paragraph with a citation string or two is no list.
+constexpr std::size_t kRunEntries = 3;
+// Lines in a row without an entry that end a list without a heading.
+constexpr std::size_t kRunEndLines = 3;
 // Words an entry-like line needs to count towards a run of entries without
 // a heading: a surname and a year alone ("Finkbeiner, 1992") is how tables
 // and citation lists cite, and a run of them opened a "section" at a table
@@ -53,6 +59,7 @@ struct SegmentLine {
     std::uint32_t page = 0;
     float x = 0.0f;
     float y = 0.0f;
+    float right = 0.0f;  // the right edge of the segment's glyphs
 };
 
 bool total_less(float a, float b) { return total_order_key(a) < total_order_key(b); }
@@ -221,7 +228,14 @@ private:
             auto first = last_glyph_with_id(segment.glyph_ids.front());
             if (!first) continue;
             const Glyph& g = glyphs_[*first];
-            lines_.push_back({segment.source, s, segment.page_index, g.matrix[4], g.matrix[5]});
+            float right = g.matrix[4];
+            for (std::uint32_t id : segment.glyph_ids) {
+                for (const auto& [gid, position] : index_.positions(id)) {
+                    const Glyph& h = glyphs_[position];
+                    right = edge_max(right, edge_max(h.bbox[0], h.bbox[2]));
+                }
+            }
+            lines_.push_back({segment.source, s, segment.page_index, g.matrix[4], g.matrix[5], right});
         }
     }
 
@@ -231,6 +245,12 @@ private:
     }
 
     void build_reading_order() {
+        is_heading_line_.assign(lines_.size(), false);
+        for (std::size_t i = 0; i < lines_.size(); ++i) {
+            const std::string_view t = trim_white_space(lines_[i].text);
+            is_heading_line_[i] = count_scalar_values(t) < kShortLine || is_reference_heading(t) ||
+                                  ends_reference_section(t);
+        }
         std::map<std::uint32_t, std::vector<std::size_t>> pages;
         for (std::size_t i = 0; i < lines_.size(); ++i) pages[lines_[i].page].push_back(i);
         std::vector<bool> placed(lines_.size(), false);
@@ -240,7 +260,14 @@ private:
             bool any_body = false;
             for (std::size_t i : page_lines) {
                 if (heading_like(lines_[i])) {
-                    headings.push_back(i);
+                    // Only a reference heading cuts the page into bands, so
+                    // that a list that starts halfway down the right column
+                    // is read after the left column above it. A closing
+                    // heading there must not: the left column below it, read
+                    // after it, may be the list itself, or the list may be
+                    // opened by its entries there and run on into the text
+                    // the heading opened.
+                    if (is_reference_heading(lines_[i].text)) headings.push_back(i);
                 } else {
                     any_body = true;
                     left = edge_min(left, lines_[i].x);
@@ -306,9 +333,15 @@ private:
         // first one in reach is found by a binary search, not a walk over
         // every column of a page of many. A line or first line without a
         // finite x is in reach of nothing (the difference is NaN or infinite).
+        // Headings are placed after the other lines (below).
         std::vector<std::vector<std::size_t>> columns;
         std::vector<std::pair<float, std::size_t>> finite_firsts;  // (first x, column)
+        std::vector<std::size_t> headings;
         for (std::size_t i : band) {
+            if (is_heading_line_[i]) {
+                headings.push_back(i);
+                continue;
+            }
             const float x = lines_[i].x;
             if (std::isfinite(x)) {
                 auto it = std::partition_point(finite_firsts.begin(), finite_firsts.end(),
@@ -321,6 +354,7 @@ private:
             }
             columns.push_back({i});
         }
+        place_headings(headings, columns);
         std::stable_sort(columns.begin(), columns.end(), [&](const auto& a, const auto& b) {
             return total_less(lines_[a.front()].x, lines_[b.front()].x);
         });
@@ -333,6 +367,70 @@ private:
                 placed[i] = true;
                 order_.push_back(i);
             }
+        }
+    }
+
+    // A heading joins the column whose first line is at most kColumnReach
+    // left of it; failing that, the column it stands inside, centred: a
+    // column starting left of it whose lines typically end right of it (the
+    // one with the most lines, when several do); failing that, the column
+    // whose first line is within kColumnReach right of it. Read as a column
+    // of its own, a centred "Acknowledgements" or "Appendix" would come after
+    // the text it heads, and that text would run on as the list before it.
+    // Short lines go the same way: a page number centred under two columns
+    // must not become the first line of a column that takes the right one in.
+    void place_headings(const std::vector<std::size_t>& headings,
+                        std::vector<std::vector<std::size_t>>& columns) const {
+        if (headings.empty()) return;
+        // The typical right edge of each column: the median of its lines'.
+        std::vector<float> typical_right;
+        for (const auto& column : columns) {
+            std::vector<float> rights;
+            for (std::size_t i : column) {
+                if (!std::isnan(lines_[i].right)) rights.push_back(lines_[i].right);
+            }
+            if (rights.empty()) {
+                typical_right.push_back(std::numeric_limits<float>::quiet_NaN());
+                continue;
+            }
+            std::sort(rights.begin(), rights.end(), total_less);
+            typical_right.push_back(rights[rights.size() / 2]);
+        }
+        const std::size_t body_columns = columns.size();
+        // The columns by first x, for the searches by reach: the body's were
+        // opened in ascending order of it, the headings come in that order.
+        std::vector<std::pair<float, std::size_t>> firsts;
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+            const float first = lines_[columns[c].front()].x;
+            if (std::isfinite(first)) firsts.emplace_back(first, c);
+        }
+        auto by_x = [](const auto& f, float x) { return total_less(f.first, x); };
+        for (std::size_t h : headings) {
+            const float x = lines_[h].x;
+            std::optional<std::size_t> home;
+            // At or a little right of a column's first line: that column.
+            auto after = std::partition_point(firsts.begin(), firsts.end(),
+                                              [&](const auto& f) { return !total_less(x, f.first); });
+            if (after != firsts.begin() && x - std::prev(after)->first <= kColumnReach) {
+                home = std::prev(after)->second;
+            }
+            for (std::size_t c = 0; c < body_columns && !home; ++c) {
+                const float first = lines_[columns[c].front()].x;
+                if (!(first < x && x < typical_right[c])) continue;
+                // Pieces of a line spread out by justification make columns
+                // of a line or two; the heading belongs to the column of text.
+                if (!home || columns[c].size() > columns[*home].size()) home = c;
+            }
+            if (!home) {
+                auto next = std::lower_bound(firsts.begin(), firsts.end(), x, by_x);
+                if (next != firsts.end() && next->first - x <= kColumnReach) home = next->second;
+            }
+            if (home) {
+                columns[*home].push_back(h);
+                continue;
+            }
+            if (std::isfinite(x)) firsts.insert(after, {x, columns.size()});
+            columns.push_back({h});
         }
     }
 
@@ -378,9 +476,11 @@ private:
         next_candidate_.assign(n + 1, n);
         entry_like_.assign(lines_.size(), false);
         run_entry_.assign(lines_.size(), false);
+        body_paragraph_.assign(lines_.size(), false);
         for (std::size_t i = 0; i < lines_.size(); ++i) {
             entry_like_[i] = looks_like_bibliography_entry(lines_[i].text);
             run_entry_[i] = entry_like_[i] && split_white_space_words(lines_[i].text).size() >= kRunEntryWords;
+            body_paragraph_[i] = !entry_like_[i] && reads_as_body_paragraph(lines_[i].text);
         }
         for (std::size_t p = n; p-- > 0;) {
             const std::size_t line = order_[p];
@@ -453,7 +553,10 @@ private:
             if (m.page == h.page && std::fabs(m.x - h.x) > kAnchorReach) continue;
             const std::string_view t = trim_white_space(m.text);
             if (count_scalar_values(t) < kShortLine) return true;  // only short entries stop here
-            if (entry_like_[line] || matches_author_year_entry(t)) return true;
+            // A surname and initials without a year is an entry's first line
+            // too; a surname and a comma alone ("Brown, 2018" in a table
+            // under "Reference", "However, we") is not.
+            if (entry_like_[line] || starts_with_surname_and_initials(t)) return true;
             if (auto year = find_year(t)) {
                 std::string_view u = trim_white_space(t.substr(0, *year));
                 while (!u.empty() && (u.back() == ',' || u.back() == '.' || u.back() == ':' || u.back() == ';')) {
@@ -476,15 +579,58 @@ private:
     void scan() {
         in_reference_.assign(segments_.size(), false);
         bool inside = false;
-        float anchor_x = 0.0f;
+        float anchor_x = 0.0f, anchor_y = 0.0f;
         std::uint32_t anchor_page = 0;
         bool pending = false;
         bool opened_by_run = false;
-        std::size_t run_start = 0, gaps = 0;
+        std::size_t run_start = 0, run_entries = 0, gaps = 0;
+        // Inside: whether the last line that counted was a body paragraph;
+        // in a section that entries opened, the segments joined since its
+        // last entry and how many lines they were.
+        bool after_body = false;
+        std::vector<std::size_t> since_entry;
+        std::size_t lines_since_entry = 0;
+        // On every page after the section's first, its segments wait for an
+        // entry-like line: a page without one is no part of the list (the
+        // next slides after one that cites, the next chapter of a book).
+        bool probing = false;
+        std::vector<std::size_t> probe_segments;
+        bool probe_text = false;  // the page has a line of some length
+        auto end_probe = [&]() -> bool {  // true: the page was no part of it
+            const bool failed = probing && probe_text;
+            if (failed) {
+                for (std::size_t segment : probe_segments) in_reference_[segment] = false;
+            }
+            probing = false;
+            probe_segments.clear();
+            probe_text = false;
+            return failed;
+        };
+        std::uint32_t section_page = 0;  // the page of the section's last line
+        auto leave = [&] {
+            inside = false;
+            pending = false;
+            gaps = 0;
+            run_entries = 0;
+            after_body = false;
+            since_entry.clear();
+            lines_since_entry = 0;
+            probing = false;
+            probe_segments.clear();
+            probe_text = false;
+        };
         for (std::size_t p = 0; p < order_.size(); ++p) {
             const std::size_t line = order_[p];
             const SegmentLine& l = lines_[line];
             if (running_header_[line]) continue;
+            if (inside && l.page != section_page) {
+                if (probing && end_probe()) {
+                    leave();
+                } else {
+                    section_page = l.page;
+                    probing = l.page != anchor_page;
+                }
+            }
             if (inside) {
                 if (l.page == anchor_page && l.x < anchor_x - kAnchorReach) {
                     // The other column is passed over, but not a reference
@@ -511,14 +657,63 @@ private:
                         opened_by_run = false;
                     }
                     anchor_x = l.x;
+                    anchor_y = l.y;
                     in_reference_[l.segment] = true;
                     continue;
                 }
+                // Above the section's first line on its page, only the next
+                // column goes on with the list; a line within reach of the
+                // anchor's column is a centred title or running head that the
+                // bands read as a column of its own, after the list.
+                if (l.page == anchor_page && l.y > anchor_y && l.x < anchor_x + kAnchorReach) continue;
                 if (ends_reference_section(l.text)) {
-                    inside = false;
-                    pending = false;
-                    gaps = 0;
+                    leave();
                     continue;
+                }
+                // Body text that cites is never part of the list: a body
+                // paragraph stays out, and a second one after it means the
+                // text has gone on past the list.
+                if (body_paragraph_[line]) {
+                    if (after_body) {
+                        // A page without an entry before the body text is
+                        // the body's page.
+                        if (probing) {
+                            for (std::size_t segment : probe_segments) in_reference_[segment] = false;
+                        }
+                        leave();
+                    } else {
+                        after_body = true;
+                    }
+                    continue;
+                }
+                after_body = false;
+                const std::string_view t = trim_white_space(l.text);
+                const bool short_line = count_scalar_values(t) < kShortLine;
+                if (probing) {
+                    if (entry_like_[line] || is_short_entry(t) || looks_like_author_list(t) ||
+                        is_reference_heading(t)) {
+                        probing = false;
+                        probe_segments.clear();
+                    } else {
+                        probe_text = probe_text || !short_line;
+                        if (!in_reference_[l.segment]) probe_segments.push_back(l.segment);
+                    }
+                }
+                if (opened_by_run && !is_reference_heading(l.text)) {
+                    // A list without a heading ends where its entries do:
+                    // three lines in a row that are no entries (short pieces
+                    // aside) are the text after it, and leave it.
+                    if (entry_like_[line]) {
+                        since_entry.clear();
+                        lines_since_entry = 0;
+                    } else if (!short_line) {
+                        if (++lines_since_entry == kRunEndLines) {
+                            for (std::size_t segment : since_entry) in_reference_[segment] = false;
+                            leave();
+                            continue;
+                        }
+                    }
+                    if (!in_reference_[l.segment]) since_entry.push_back(l.segment);
                 }
                 in_reference_[l.segment] = true;
                 continue;
@@ -527,11 +722,12 @@ private:
                 if (confirm(p)) {
                     in_reference_[l.segment] = true;
                     anchor_x = l.x;
+                    anchor_y = l.y;
                     anchor_page = l.page;
-                    pending = false;
+                    leave();
                     opened_by_run = false;
-                    gaps = 0;
                     inside = true;
+                    section_page = l.page;
                 }
                 continue;
             }
@@ -539,28 +735,35 @@ private:
                 if (!pending) {
                     pending = true;
                     run_start = p;
+                    run_entries = 1;
                     gaps = 0;
                     continue;
                 }
+                gaps = 0;
+                // One citation string, or two, is no list.
+                if (++run_entries < kRunEntries) continue;
                 anchor_x = lines_[order_[run_start]].x;
+                anchor_y = lines_[order_[run_start]].y;
                 anchor_page = lines_[order_[run_start]].page;
                 for (std::size_t q = run_start; q <= p; ++q) {
                     if (!running_header_[order_[q]]) in_reference_[lines_[order_[q]].segment] = true;
                 }
-                pending = false;
+                leave();
                 opened_by_run = true;
-                gaps = 0;
                 inside = true;
+                section_page = l.page;
                 continue;
             }
             if (pending) {
                 ++gaps;
-                if (gaps > 2 || ends_reference_section(l.text)) {
+                if (gaps > 2 || body_paragraph_[line] || ends_reference_section(l.text)) {
                     pending = false;
                     gaps = 0;
+                    run_entries = 0;
                 }
             }
         }
+        end_probe();
     }
 
     std::vector<std::uint32_t> to_glyph_ids() const {
@@ -622,8 +825,12 @@ private:
     std::vector<SegmentLine> lines_;
     std::vector<std::size_t> order_;
     std::vector<bool> running_header_;
+    // Opens or closes a section, or is too short to say where a column
+    // starts (a page number, a label): placed in the columns last.
+    std::vector<bool> is_heading_line_;
     std::vector<bool> entry_like_;
     std::vector<bool> run_entry_;  // entry-like and long enough to start or carry a run
+    std::vector<bool> body_paragraph_;
     std::vector<std::size_t> next_candidate_;
     std::vector<bool> in_reference_;
 };

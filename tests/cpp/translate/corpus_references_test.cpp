@@ -1,7 +1,8 @@
 // Reference sections of corpus papers: a contents page and a book of stories
 // have none; a journal article keeps its heading and its list, and nothing
 // of the body before it; a numbered list without a heading ends at the
-// methods that follow it.
+// methods that follow it; every paper with a list keeps it, from its heading
+// to its last entry, and nothing before it.
 #include <gtest/gtest.h>
 
 #include <charconv>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "segment/corpus_paper.h"
+#include "base/text.h"
 #include "segment/segmentation.h"
 #include "translate/reference_lines.h"
 #include "translate/reference_sections.h"
@@ -135,6 +137,84 @@ TEST(CorpusReferences, NumberedListEndsAtOnlineMethods) {
     for (const Glyph& g : d->extraction.glyphs) {
         if (g.page_index >= methods_page) {
             ASSERT_FALSE(d->kept[g.id]) << "glyph " << g.id << " '" << g.unicode << "'";
+        }
+    }
+}
+
+// Every corpus paper with a reference list: its heading (none for a list
+// without one), the first and the last entry, and texts after the list that
+// are no part of it.
+struct PaperList {
+    const char* name;
+    const char* heading;
+    const char* first;
+    const char* last;
+    std::vector<const char*> after;
+};
+
+const PaperList kPaperLists[] = {
+    {"0807.3577.pdf", "References", "[1] Perlmutter S et al", "[38] Larena J", {}},
+    {"1001._0908.0054.pdf", nullptr, "[1] Hu W.", "[16] Woo T.P.", {"Acknowledgements", "We would like to thank"}},
+    {"2020.acl-main.447.pdf", "References", "Riaz Ahmad and Muhammad Tanvir Afzal. 2018.",
+     "Han. 2012. Citation prediction", {"A Background & Terminology", "In this work, we distinguish"}},
+    {"2302.07302v1.pdf", "REFERENCES", "[1] 2019. CHI", "[64] Qian Yang", {}},
+    {"P07-1088.pdf", "References", "E. Agichtein. 2005.", "A. Gull, and M. Lau. 1992.", {}},
+    {"P14-1059.pdf", "References", "Alexandr Andoni and Piotr Indyk. 2008.", "Falucchi, and Suresh Manandhar. 2010.",
+     {}},
+    {"agarwal11.pdf", "References", "Agarwal, A., Negahban, S. N.", "Xu, H., Caramanis, C.", {}},
+    {"bohnet09.pdf", "References", "Sabine Buchholz and Erwin Marsi. 2006.", "casens. 2008. AnCora", {}},
+    {"c921a74c209e720534939dfa191d639e647dd242.pdf", "References", "[1] Hoggan, E.", "[6] Arndt, S.", {}},
+    {"ephaptic-coupling.pdf", nullptr, "1. Koch, C.", "49. Tabareau, N.", {"ONLINE METHODS"}},
+    {"gadr.pdf", "References", "1. B", "6. Zimmermann, O., Miksovic", {}},
+    {"glia-calcium-waves.pdf", "REFERENCES", "Adam, C., Saint-Hilaire", "Zanotti, S.A. and Charles", {}},
+    {"journal-arbortext.pdf", "References", "Ovretveit J, Serouri A", "31. Cooper LA", {}},
+    {"journal-elsevier.pdf", "REFERENCES", "1. World Health Organization", "40. Dallman PR", {}},
+    {"map-reduce.pdf", "References", "[1] Andrea C. Arpaci-Dusseau", "[18] Jim Wyllie", {"A Word Frequency"}},
+    {"mono04.pdf", "References", "R. Barzilay and K. R. McKeown. 2001.", "A. Tribble, M. Eck", {}},
+};
+
+TEST(CorpusReferences, EveryListIsKeptFromItsHeading) {
+    if (!fs::exists(kPapers)) GTEST_SKIP() << "no corpus at " << kPapers;
+    for (const PaperList& paper : kPaperLists) {
+        SCOPED_TRACE(paper.name);
+        auto d = detect(paper.name);
+        ASSERT_TRUE(d);
+        auto find = [&](std::string_view prefix) -> const Segment* {
+            for (const Segment& s : d->segments) {
+                if (trim_white_space(s.source).starts_with(prefix)) return &s;
+            }
+            return nullptr;
+        };
+        // The last line that is the heading: a contents page may name it
+        // before (0807.3577.pdf).
+        const Segment* start = nullptr;
+        for (const Segment& s : d->segments) {
+            if (paper.heading && trim_white_space(s.source) == paper.heading) start = &s;
+        }
+        if (!paper.heading) start = find(paper.first);
+        const Segment* first = find(paper.first);
+        const Segment* last = find(paper.last);
+        ASSERT_TRUE(start && first && last);
+        EXPECT_EQ(share(*d, *start), "all") << start->source;
+        EXPECT_EQ(share(*d, *first), "all") << first->source;
+        EXPECT_EQ(share(*d, *last), "all") << last->source;
+        for (const char* text : paper.after) {
+            const Segment* s = find(text);
+            ASSERT_TRUE(s) << text;
+            EXPECT_EQ(share(*d, *s), "none") << s->source;
+        }
+        // Nothing before the list's start is kept: no glyph of an earlier
+        // page, and on its page none of its column above it or of a column
+        // left of it.
+        const Glyph& anchor = first_glyph(*d, *start);
+        const float x = anchor.matrix[4], y = anchor.matrix[5];
+        for (const Glyph& g : d->extraction.glyphs) {
+            if (!d->kept[g.id] || g.page_index > anchor.page_index) continue;
+            const bool left_column = g.matrix[4] < x - 96;
+            const bool same_column_above = !left_column && g.matrix[4] < x + 150 && g.matrix[5] > y + 1;
+            EXPECT_FALSE(g.page_index < anchor.page_index || left_column || same_column_above)
+                << "glyph " << g.id << " '" << g.unicode << "' on page " << g.page_index + 1 << " at "
+                << g.matrix[4] << ", " << g.matrix[5];
         }
     }
 }

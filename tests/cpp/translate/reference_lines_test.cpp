@@ -179,6 +179,7 @@ TEST(IsNumberedSectionTitle, Table) {
         {"4 ", false},
         {"1 X", true},
         {"12. Smith, J. Title.", false},         // an entry
+        {"379. [astro-ph/0603494].", false},     // the end of an entry: no word after the number
         {"1 " + std::string(59, 'A'), false},    // 61 characters
         {"1 " + std::string(58, 'A'), true},
     };
@@ -206,6 +207,13 @@ TEST(EndsReferenceSection, Table) {
         {"Smith, J. and Doe, A. (2019) Title.", false},
         {"Proceedings of the ACL", false},
         {"", false},
+        // Pieces of entries broken over lines, which a lettered or numbered
+        // title would otherwise match.
+        {"A. S.", false},
+        {"S. E. Robertson, S. Walker, M. Hancock-Beaulieu,", false},
+        {"A. Smith and B. Jones", false},
+        {"379. [astro-ph/0603494].", false},
+        {"Alexandr Andoni and Piotr Indyk. 2008. Near-optimal", false},
     };
     for (const BoolCase& c : cases) EXPECT_EQ(ends_reference_section(c.text), c.expected) << c.text;
 }
@@ -236,12 +244,13 @@ TEST(FindYear, Table) {
 TEST(IsBracketedNumberEntry, Table) {
     const BoolCase cases[] = {
         {"[12] A. Author", true},
-        {"[3–5]", true},
         {"［7］", true},
-        {"  [1, 2]", true},
-        {"[1-3] x", true},
-        {"[9，10]", true},
         {"[123]", true},
+        // Several numbers or a range are citations inside a sentence.
+        {"[3–5]", false},
+        {"  [1, 2]", false},
+        {"[1-3] x", false},
+        {"[9，10]", false},
         {"[1234]", false},
         {"[a]", false},
         {"[", false},
@@ -306,8 +315,8 @@ TEST(LooksLikeBibliographyEntry, Table) {
         {"Smith, J. Title.", false},
         {"[1]", false},
         {"[12] Ab", false},           // seven characters
-        {"[12] Abc", true},
-                {"[Smi20] Title", true},
+        {"[12] Abc, D.", true},
+        {"[Smi20] Smith, J.", true},
         {"12) A study 2005", true},
         {"12345. A study 2005", false},  // five digits are no entry number
         {"3. A study of things", false},
@@ -316,8 +325,86 @@ TEST(LooksLikeBibliographyEntry, Table) {
         {"1995) and by 18-", false},       // the number is the only year
         {"1995) Smith, J. A study", true}, // a surname after the number will do
         {"2019. A study of 2019 data", true},
+        // The common styles, as the first line of an entry shows them.
+        {"Alexandr Andoni and Piotr Indyk. 2008. Near-optimal", true},
+        {"E. Agichtein. 2005. Extracting Relations From Large", true},
+        {"O. Etzioni, M. Cafarella, D. Downey, S. Kok, A. Popescu, T. Shaked, S. Soderland, D. Weld, and A. Yates. "
+         "2005. Unsupervised named-entity extraction",
+         true},
+        {"Kyle Lo, Lucy Lu Wang, Mark Neumann, Rodney Kinney, and Daniel Weld. 2020a. S2ORC", true},
+        {"[1] Hu W., Barkana, R., & Gruzinov A. Phys. Rev. Lett. 85, 1158 -", true},
+        {"[6] Jae-Weon Lee and In-gyu Koh. Phys. Rev. D 53, 2236 - 2239", true},
+        {"[1] 2019. CHI '19: Proceedings of the 2019 CHI Conference", true},
+        {"[12] Dodelson S. Modern Cosmology (Academic Press, 2003).", true},
+        {"1. Koch, C. Biophysics of Computation (Oxford University Press, 1999).", true},
+        {"Boitano, S., Dirksen, E.R., and Sanderson, M.J. (1992) Intercellular", true},
+        {"Smith, J., & Doe, A. (2019). A study of things. Journal, 3, 1-10.", true},
+        {"Cornell-Bell, A.H., Finkbeiner, S.M., 1991. Glutamate induces calcium waves.", true},
+        {"Agarwal, A., Negahban, S. N., and Wainwright, M. J. Noisy matrix decomposition. 2011. URL", true},
+        {"Smith JM, Doe A. Title of the article. Lancet 2019;3:1-5.", true},
+        // Body text that cites, or a citation string as tables and slides
+        // write it, is no entry.
+        {"[3] showed that the hashing scheme works well in 2019", false},
+        {"[3], [12] and [14] extend the approach to dense vectors", false},
+        {"[3] The authors showed in 2019 that hashing works", false},
+        {"3. we then compare the two methods of 2019", false},
+        {"3. In 2019, we collected data from the field study", false},
+        {"Smith and Jones (2008) showed that hashing works", false},
+        {"Smith and Jones (2008), building on earlier work", false},
+        {"Smith, for instance, argued in 2004 that", false},
+        {"Cornell-Bell and Finkbeiner, 1991 Hippocampal astrocytes", false},
+        {"Charikar, 2002, used random hyperplanes", false},
+        {"(Smith and Jones, 1991; Lee, 2000) found the same", false},
+        {"In 2008, Andoni and Indyk gave an algorithm", false},
+        {"During May 2008, we collected data", false},
+        {"The Bank of England. 2008. Annual report", false},
     };
     for (const BoolCase& c : cases) EXPECT_EQ(looks_like_bibliography_entry(c.text), c.expected) << c.text;
+}
+
+TEST(StartsWithSurnameAndInitials, Table) {
+    const BoolCase cases[] = {
+        {"Agarwal, A., Negahban, S. N., and Wainwright, M. J.", true},
+        {"Davidson, K. R. and Szarek, S. J. Local operator theory", true},
+        {"Smith, J. Title.", true},
+        {"Müller, K.-H. Titel", true},
+        {"Smith JM, Doe A. Title of the article.", true},
+        {"Smith J. Title", false},          // initials with full stops need the comma
+        {"Smith, for instance, argued", false},
+        {"However, we show", false},
+        {"Brown, 2018", false},
+        {"Figure, A. shows", false},
+        {"J, Smith", false},
+        {"Smith,", false},
+    };
+    for (const BoolCase& c : cases) EXPECT_EQ(starts_with_surname_and_initials(c.text), c.expected) << c.text;
+}
+
+TEST(IsAuthorYearEntry, Table) {
+    const BoolCase cases[] = {
+        {"Alexandr Andoni and Piotr Indyk. 2008.", true},
+        {"Ralph Grishman. 2004. The nombank project", true},
+        {"OpenAI. 2023. GPT-4 technical report.", true},  // one name closed by a full stop
+        {"Smith J (2019) Title of the work", true},
+        {"Smith, J. (2019). Title", true},
+        {"Smith, J., 2019a. Title", true},
+        {"van der Berg, A., and de la Cruz, B. 2015. Title", true},
+        {"Smith, J. (2019)", true},
+        {"Smith, J. (2019", false},           // no closing parenthesis
+        {"Smith, J. 2019 showed", false},     // a lower-case word after the year
+        {"Smith, J. (2019), who", false},     // a comma after a parenthesised year
+        {"Indeed, 2008 was", false},
+        {"Smith, J., 2008", false},           // after a comma the year needs punctuation
+        {"Smith and Jones, 2008.", false},    // surnames alone: a citation
+        {"Smith and Jones (2008)", false},
+        {"Smith et al. (2008)", false},
+        {"Smith et al. 2008.", false},
+        {"Smith and Jones 2008.", false},     // nothing closes the names
+        {"2008. A study", false},             // no authors
+        {"Smith, J. and the others. 2008.", false},
+        {"", false},
+    };
+    for (const BoolCase& c : cases) EXPECT_EQ(is_author_year_entry(c.text), c.expected) << c.text;
 }
 
 TEST(LooksLikeAuthorList, Table) {
@@ -348,6 +435,27 @@ TEST(ReadsLikeProse, Table) {
         {"", false},
     };
     for (const BoolCase& c : cases) EXPECT_EQ(reads_like_prose(c.text), c.expected) << c.text;
+}
+
+TEST(ReadsAsBodyParagraph, Table) {
+    const std::string body =
+        "The most promising and physically interesting feature of the model resides on its condensate state "
+        "[16], [17], [18]. We have shown that the change in the type of statistics in the distribution function "
+        "has non negligible effects in the spectrum, and it remains to include the information of a condensate "
+        "in the dynamical equations.";
+    const std::string entry =
+        "Kyle Lo, Tyler Murray, Hsu-Han Ooi, Matthew Peters, Joanna Power, Sam Skjonsberg, Lucy Wang, Chris "
+        "Wilhelm, Zheng Yuan, Madeleine van Zuylen, and Oren Etzioni. 2020. The semantic reader project: "
+        "Augmenting scholarly documents through AI-powered interactive reading interfaces. In Proceedings of "
+        "the Conference on Empirical Methods in Natural Language Processing, pages 1-10, Online. Association for "
+        "Computational Linguistics.";
+    const BoolCase cases[] = {
+        {body, true},
+        {entry, false},                    // names and a venue, however long
+        {body.substr(0, 180), false},      // fewer than forty words
+        {std::string(40 * 4, 'x'), false}, // one word
+    };
+    for (const BoolCase& c : cases) EXPECT_EQ(reads_as_body_paragraph(c.text), c.expected) << c.text;
 }
 
 }  // namespace

@@ -88,17 +88,21 @@ TEST(FindReferenceSections, SingleColumnScan) {
         {"seven name lines do not",
          {"#References", kNames, kNames, kNames, kNames, kNames, kNames, kNames, kEntry1}, "RRRRRRRRR"},
         {"a closing line refuses", {"#References", "5 Conclusion", kEntry1}, "---"},
-        {"two gap lines keep a run", {kProse, kEntry1, kOther, kOther, kEntry2, kOther}, "-RRRRR"},
-        {"three gap lines drop it", {kEntry1, kOther, kOther, kOther, kEntry2, kOther}, "------"},
-        {"a closing line drops it", {kEntry1, "5 Conclusion", kEntry2, kOther}, "----"},
-        {"a refused heading is no gap line", {kEntry1, "#References", kProse, kOther, kEntry2}, "RRRRR"},
+        {"two gap lines keep a run", {kProse, kEntry1, kOther, kOther, kEntry2, kEntry3, kOther}, "-RRRRRR"},
+        {"two entries are no list", {kProse, kEntry1, kOther, kEntry2, kOther}, "-----"},
+        {"three gap lines drop it", {kEntry1, kOther, kOther, kOther, kEntry2, kEntry3, kOther}, "-------"},
+        {"a closing line drops it", {kEntry1, "5 Conclusion", kEntry2, kEntry3, kOther}, "-----"},
+        {"a refused heading is no gap line", {kEntry1, "#References", kProse, kEntry2, kEntry3}, "RRRRR"},
         {"a heading inside a section joins",
          {"#References", kEntry1, "#Bibliography", kEntry2, "#Acknowledgments", kOther}, "RRRR--"},
         {"lettered and numbered titles close",
          {"#References", kEntry1, "#B.2 Additional Results", kOther, "#References", kEntry2, "#A Proofs", kOther},
          "RR--RR--"},
         {"a surname and a year are no entry of a run", {"Finkbeiner, 1992", kOther, "Charles, 1994", kOther}, "----"},
-        {"with an initial they are", {"Finkbeiner, S., 1992.", kOther, "Charles, A., 1994.", kOther}, "RRRR"},
+        {"with initials they are",
+         {"Finkbeiner, S., 1992.", kOther, "Charles, A., 1994.", "Boitano, S., 1992.", kOther}, "RRRRR"},
+        {"a list without a heading ends at three other lines",
+         {kEntry1, kEntry2, kOther, kEntry3, kOther, kOther, kOther, kEntry1}, "RRRR----"},
         {"online methods close", {"#References", kEntry1, kEntry2, "#ONLINE METHODS", kProse}, "RRR--"},
     };
     for (const Case& c : cases) EXPECT_EQ(marks_of(column(c.lines)), c.marks) << c.name;
@@ -183,7 +187,7 @@ TEST(FindReferenceSections, ContentsHeadingsOpenNothing) {
         {". . . 23", true},              // three leaders are no leaders
     };
     for (const Case& c : cases) {
-        auto lines = column({"#References", kEntry1, kEntry2});
+        auto lines = column({"#References", kEntry1, kEntry2, kEntry3});
         lines.push_back({0, 300, lines[0].y, c.trailing});
         auto doc = test::extract_placed_lines(lines);
         ASSERT_TRUE(doc);
@@ -195,7 +199,7 @@ TEST(FindReferenceSections, ContentsHeadingsOpenNothing) {
             << c.trailing;
         const auto marks = line_marks(*doc, find_reference_sections(doc->extraction.glyphs), lines.size());
         // The entries open a section by themselves either way.
-        EXPECT_EQ(marks.substr(0, 3), c.heading_joins ? "RRR" : "-RR") << c.trailing;
+        EXPECT_EQ(marks.substr(0, 4), c.heading_joins ? "RRRR" : "-RRR") << c.trailing;
     }
 }
 
@@ -248,6 +252,283 @@ TEST(FindReferenceSections, SidewaysGlyphOnAnEntryBaselineJoins) {
     }
     const auto ids = find_reference_sections(doc->extraction.glyphs);
     EXPECT_EQ(line_marks(*doc, ids, lines.size()), "RRRR" "R--");
+}
+
+// A layout written top-down, block by block, with the mark each drawn line
+// must get: 'R' for a reference line, '-' for any other.
+class Flow {
+public:
+    // A line of its own, far enough below the last to be a segment of its
+    // own; a heading is bold and larger.
+    Flow& line(const std::string& text, char mark, bool heading = false, float indent = 0) {
+        y_ -= 26;
+        add(text, mark, indent, heading);
+        return *this;
+    }
+    Flow& heading(const std::string& text, char mark, float indent = 0) { return line(text, mark, true, indent); }
+    // A paragraph: the text wrapped at the column's width, lines 12 apart.
+    Flow& paragraph(const std::string& text, char mark) { return entry({text}, mark, 0); }
+    // An entry of a list: its first line at the column's edge, the others
+    // `indent` right of it (a hanging indent), 12 apart. Lines longer than
+    // the column is wide are wrapped.
+    Flow& entry(const std::vector<std::string>& lines, char mark, float indent = 11) {
+        y_ -= 20;
+        bool first = true;
+        for (const std::string& line : lines) {
+            for (const std::string& piece : wrapped(line)) {
+                if (!first) y_ -= 12;
+                add(piece, mark, first ? 0 : indent, false);
+                first = false;
+            }
+        }
+        return *this;
+    }
+    // Goes on at the top of another column, or of the next page.
+    Flow& column(float x, std::size_t wrap = 80) {
+        x_ = x;
+        y_ = 750;
+        wrap_ = wrap;
+        return *this;
+    }
+    Flow& page() {
+        ++page_;
+        return column(x_, wrap_);
+    }
+    const std::vector<PlacedLine>& lines() const { return lines_; }
+    const std::string& marks() const { return marks_; }
+
+private:
+    std::vector<std::string> wrapped(const std::string& text) const {
+        std::vector<std::string> lines;
+        std::string current;
+        std::size_t i = 0;
+        while (i < text.size()) {
+            std::size_t j = text.find(' ', i);
+            if (j == std::string::npos) j = text.size();
+            const std::string word = text.substr(i, j - i);
+            if (!current.empty() && current.size() + 1 + word.size() > wrap_) {
+                lines.push_back(current);
+                current.clear();
+            }
+            if (!current.empty()) current += ' ';
+            current += word;
+            i = j + 1;
+        }
+        if (!current.empty()) lines.push_back(current);
+        return lines;
+    }
+
+    void add(const std::string& text, char mark, float indent, bool heading) {
+        lines_.push_back({page_, x_ + indent, y_, text, heading ? 12.0f : 10.0f, heading});
+        marks_ += mark;
+    }
+
+    std::vector<PlacedLine> lines_;
+    std::string marks_;
+    std::uint32_t page_ = 0;
+    float x_ = 72;
+    float y_ = 750;
+    std::size_t wrap_ = 80;
+};
+
+using Entry = std::vector<std::string>;
+
+// Body text that cites in the ways lists are written: author and year,
+// numbers in brackets, a surname and a year after a comma.
+const std::string kCitingBody =
+    "Locality-sensitive hashing (Andoni and Indyk, 2008) answers nearest neighbour queries in sublinear "
+    "time, and Charikar, 2002, showed that random hyperplanes give such a family for the angle between "
+    "vectors. We build on both of these results and on the experiments of [12] and [14], which are the "
+    "ones that we repeat in this section with the data that was collected in 2019.";
+
+const std::string kMoreCitingBody =
+    "The second experiment follows Datar et al. (2004) and uses the stable distributions of [7] for the "
+    "other norms; as in Charikar, 2002, each table holds one band of the bits, and the tables are queried "
+    "in turn until enough candidates have been found for the answer to be checked against the data.";
+
+struct ListStyle {
+    const char* name;
+    std::vector<Entry> entries;
+};
+
+// The first entries of a list in each common style.
+const ListStyle kListStyles[] = {
+    {"ACL: names, year, title",
+     {{"Alexandr Andoni and Piotr Indyk. 2008. Near-optimal hashing",
+       "algorithms for approximate nearest neighbor in high dimensions."},
+      {"E. Agichtein. 2005. Extracting Relations From Large Text", "Collections. Ph.D. thesis, Columbia University."},
+      {"Michael Collins. 2002. Discriminative training methods for hidden",
+       "Markov models. In Proceedings of EMNLP."}}},
+    {"numbers in brackets",
+     {{"[1] Hu W., Barkana R. and Gruzinov A. Phys. Rev. Lett. 85, 1158 (2000)."},
+      {"[2] Matos T. and Guzman F. Class. Quant. Grav. 17, L9 (2000)."},
+      {"[3] Dodelson S. Modern Cosmology (Academic Press, 2003)."}}},
+    {"numbers with full stops",
+     {{"1. Koch, C. Biophysics of Computation (Oxford University Press, 1999)."},
+      {"2. Stuart, G., Spruston, N. & Hausser, M. Dendrites (Oxford University Press, 2008)."},
+      {"3. Buzsaki, G. Rhythms of the Brain (Oxford University Press, 2006)."}}},
+    {"author and year in parentheses",
+     {{"Boitano, S., Dirksen, E.R., and Sanderson, M.J. (1992) Intercellular",
+       "propagation of calcium waves mediated by inositol trisphosphate."},
+      {"Smith, J., & Doe, A. (2019). A study of many things. Journal of Things, 3, 1-10."},
+      {"Charles, A.C. (1994) Glia-neuron intercellular calcium signaling."}}},
+    {"author and year after a comma",
+     {{"Cornell-Bell, A.H., Finkbeiner, S.M., 1991. Glutamate induces calcium waves",
+       "in cultured astrocytes. Science 247, 470-473."},
+      {"Finkbeiner, S.M., 1992. Calcium waves in astrocytes. Neuron 8, 1101-1108."}}},
+    {"year after the title, hanging indents",
+     {{"Agarwal, A., Negahban, S. N., and Wainwright, M. J.", "Noisy matrix decomposition via convex relaxation:",
+       "Optimal rates in high dimensions. 2011."},
+      {"Candes, E. J., Li, X., Ma, Y., and Wright, J. Robust", "Principal Component Analysis? 2009."},
+      {"Hsu, D., Kakade, S. M., and Zhang, T. Robust", "Matrix Decomposition with Outliers. 2010."}}},
+};
+
+TEST(FindReferenceSections, EveryStyleUnderEveryHeading) {
+    // Body that cites, the heading, the list, then an appendix: the heading
+    // and the list are kept, nothing else.
+    const char* headings[] = {"References",   "REFERENCES",       "7 References", "7. REFERENCES",
+                              "Bibliography", "Literature Cited", "Works Cited",  "LITERATURE CITED"};
+    for (const ListStyle& style : kListStyles) {
+        for (const char* title : headings) {
+            Flow flow;
+            flow.paragraph(kCitingBody, '-').paragraph(kCitingBody, '-').heading(title, 'R');
+            for (const Entry& e : style.entries) flow.entry(e, 'R');
+            flow.heading("A Proofs", '-').paragraph(kCitingBody, '-');
+            EXPECT_EQ(marks_of(flow.lines()), flow.marks()) << style.name << " under " << title;
+        }
+    }
+}
+
+TEST(FindReferenceSections, EveryStyleOverTwoColumnsAndPages) {
+    // The heading halfway down the right column, the list on over the next
+    // page's left column; the right column there holds the appendix.
+    for (const ListStyle& style : kListStyles) {
+        Flow flow;
+        flow.column(72, 45);
+        for (int i = 0; i < 3; ++i) flow.paragraph(kCitingBody, '-');
+        flow.column(320, 45).paragraph(kCitingBody, '-').heading("References", 'R');
+        for (const Entry& e : style.entries) flow.entry(e, 'R');
+        flow.page().column(72, 45);
+        for (const Entry& e : style.entries) flow.entry(e, 'R');
+        flow.column(320, 45).heading("Appendix A", '-').paragraph(kMoreCitingBody, '-');
+        EXPECT_EQ(marks_of(flow.lines()), flow.marks()) << style.name;
+    }
+}
+
+TEST(FindReferenceSections, BodyThatCitesIsNoList) {
+    struct Case {
+        const char* name;
+        Flow flow;
+    };
+    std::vector<Case> cases;
+    {
+        // Slides: a citation string on one slide and one near the top of the
+        // next make no list, and neither does the rest of the deck.
+        Flow f;
+        f.heading("Fast Nearest Neighbour Search", '-').line("Hashing in high dimensions", '-');
+        f.page().heading("Prior work", '-').line("Hashing families for many distances", '-');
+        f.line("Lower bounds for hashing", '-');
+        f.line("[3] A. Andoni and P. Indyk. Near-optimal hashing. Commun. ACM, 2008.", '-');
+        f.page().heading("Our method", '-').line("Indyk, P., Motwani, R., 1998. Approximate nearest neighbors.", '-');
+        f.line("Random hyperplanes for the angle between vectors", '-').line("One table per band of bits", '-');
+        f.page().heading("Results", '-').line("Twice as fast as a linear scan", '-');
+        f.line("Recall above ninety percent on every data set", '-');
+        cases.push_back({"slides", f});
+    }
+    {
+        // Paragraphs that open with bracketed citations.
+        Flow f;
+        f.paragraph("[3] showed that the hashing scheme works well for sparse data in 2019, and we build on it "
+                    "here with a scheme of our own for the dense vectors that the models of today produce.",
+                    '-');
+        f.paragraph("[12], [14] and [15] extend the approach to dense vectors, which is what we do in this paper "
+                    "as well, with the data of 2020.",
+                    '-');
+        f.paragraph("[5] The authors of this study report results from 2018 that are close to ours.", '-');
+        f.paragraph(kCitingBody, '-');
+        cases.push_back({"bracketed citations", f});
+    }
+    {
+        // A one-page abstract whose paragraphs start with the authors they cite.
+        Flow f;
+        f.heading("Near-Optimal Hashing Algorithms for Approximate", '-');
+        f.heading("Nearest Neighbor in High Dimensions (2008-2019)", '-');
+        f.line("Alexandr Andoni, Piotr Indyk and Ilya Razenshteyn", '-');
+        f.line("Massachusetts Institute of Technology, Cambridge, MA, 2019", '-');
+        f.heading("Abstract", '-');
+        f.paragraph("Indyk, Motwani (1998) introduced locality-sensitive hashing, and Datar, Immorlica, Indyk, "
+                    "Mirrokni (2004) extended it to other norms.",
+                    '-');
+        f.paragraph("Charikar, 2002, used random hyperplanes for the angle between vectors.", '-');
+        f.paragraph("Andoni, in 2006, improved the exponent to the one that we show is optimal.", '-');
+        f.paragraph(kCitingBody, '-');
+        cases.push_back({"abstract page", f});
+    }
+    {
+        // A book: the references of one chapter, then the conclusion chapter,
+        // which cites and has no numbered headings.
+        Flow f;
+        f.paragraph(kCitingBody, '-').heading("References", 'R');
+        f.entry({"Smith, J., & Doe, A. (2019). A study of many things. Journal of Things, 3, 1-10."}, 'R');
+        f.entry({"Jones, B. (2010). Another study. Journal of Things, 2, 5-9."}, 'R');
+        f.page().heading("Chapter 9", '-').heading("Conclusion", '-');
+        f.paragraph("Smith, for instance, argued in 2004 that the method scales, and Jones and Lee (2010) have "
+                    "since shown that it does so for every data set of the kind that this book describes.",
+                    '-');
+        f.paragraph(kCitingBody, '-').paragraph(kCitingBody, '-');
+        f.page().paragraph(kCitingBody, '-').paragraph(kCitingBody, '-');
+        cases.push_back({"book chapter after a chapter's references", f});
+    }
+    {
+        // A table whose column of citations is headed "Reference".
+        Flow f;
+        f.paragraph(kCitingBody, '-').heading("Reference", '-');
+        f.line("Smith et al. (2019)", '-').line("Jones and Lee (2020)", '-').line("Brown, 2018", '-');
+        f.paragraph(kCitingBody, '-').paragraph(kMoreCitingBody, '-');
+        cases.push_back({"a table column of citations", f});
+    }
+    {
+        // A "References" slide with one entry keeps that slide only.
+        Flow f;
+        f.heading("Results", '-').line("Twice as fast as a linear scan", '-');
+        f.page().heading("References", 'R');
+        f.line("[1] A. Andoni and P. Indyk. Near-optimal hashing. Commun. ACM, 2008.", 'R');
+        f.page().heading("Questions?", '-').line("Code and data are on the project page", '-');
+        f.line("Thanks to everyone who helped with the experiments", '-');
+        cases.push_back({"a references slide in a deck", f});
+    }
+    for (const Case& c : cases) EXPECT_EQ(marks_of(c.flow.lines()), c.flow.marks()) << c.name;
+}
+
+TEST(FindReferenceSections, CentredHeadingEndsTheListInItsColumn) {
+    std::vector<Entry> entries;
+    for (int i = 1; i <= 6; ++i) {
+        entries.push_back({"[" + std::to_string(i) + "] Matos T. and Guzman F. Class. Quant. Grav. 17, L9 (2000)."});
+    }
+    {
+        // The list runs from the left column into the right one, where a
+        // centred "Appendix" heads the text after it.
+        Flow f;
+        f.column(72, 45).paragraph(kCitingBody, '-').heading("References", 'R');
+        for (const Entry& e : entries) f.entry(e, 'R');
+        f.column(320, 45);
+        for (const Entry& e : entries) f.entry(e, 'R');
+        f.heading("Appendix", '-', 90).paragraph(kCitingBody, '-').paragraph(kCitingBody, '-');
+        EXPECT_EQ(marks_of(f.lines()), f.marks()) << "appendix";
+    }
+    {
+        // A list without a heading at the foot of the left column; the right
+        // column holds the end of the body and, under a centred heading, the
+        // acknowledgements.
+        Flow f;
+        f.column(72, 45).paragraph(kCitingBody, '-');
+        for (const Entry& e : entries) f.entry(e, 'R');
+        f.column(320, 45).paragraph(kCitingBody, '-').heading("Acknowledgements", '-', 70);
+        f.paragraph("We would like to thank Luis Arturo, Abdel Perez and Roy Maartens for useful discussions. This "
+                    "work was partially supported by grants 49865-F and 216536 and by the collaboration.",
+                    '-');
+        EXPECT_EQ(marks_of(f.lines()), f.marks()) << "acknowledgements";
+    }
 }
 
 }  // namespace
