@@ -230,4 +230,13 @@ std::optional<ObjectId> parse_object_id(std::string_view text) {
     return ObjectId{static_cast<std::uint32_t>(*number), static_cast<std::uint16_t>(*generation)};
 }
 
+std::uint64_t offset_after_growth(std::span<const GrownRange> grown, std::uint64_t offset) {
+    std::uint64_t added = 0;
+    for (const GrownRange& range : grown) {
+        if (offset < range.end) break;
+        added += range.length - (range.end - range.start);
+    }
+    return offset + added;
+}
+
 }  // namespace zvk::rewrite
