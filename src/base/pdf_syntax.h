@@ -1,6 +1,6 @@
 // Byte classes of PDF's token syntax, shared by every reader of PDF text:
 // the content lexer, the CMap tokenizer and the scan of a damaged file; and
-// the name token the writers of content put into it.
+// the name and literal-string tokens the writers of content put into it.
 #pragma once
 
 #include <string>
@@ -51,6 +51,23 @@ inline std::string pdf_name_token(std::string_view name) {
         }
     }
     return out;
+}
+
+// One byte of the body of a literal string for content the module writes:
+// parentheses and the backslash escaped, bytes outside 32..126 as three
+// octal digits, so the string reads back byte for byte whatever it holds.
+inline void append_pdf_literal_byte(std::string& out, unsigned char byte) {
+    if (byte == '(' || byte == ')' || byte == '\\') {
+        out += '\\';
+        out += static_cast<char>(byte);
+    } else if (byte < 32 || byte > 126) {
+        out += '\\';
+        out += static_cast<char>('0' + ((byte >> 6) & 7));
+        out += static_cast<char>('0' + ((byte >> 3) & 7));
+        out += static_cast<char>('0' + (byte & 7));
+    } else {
+        out += static_cast<char>(byte);
+    }
 }
 
 }  // namespace zvk

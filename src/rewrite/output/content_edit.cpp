@@ -13,6 +13,7 @@
 #include "pdf/edit.h"
 #include "rewrite/output/page_contents.h"
 #include "rewrite/output/run_cover.h"
+#include "rewrite/output/show_split.h"
 #include "rewrite/output/text_run_content.h"
 #include "rewrite/structure/glyph_predicates.h"
 
@@ -24,6 +25,10 @@ using pdf::Object;
 using pdf::ObjectId;
 
 constexpr std::size_t kNoOp = static_cast<std::size_t>(-1);
+
+// Drawings of one operation whose advances differ by more than this (in TJ
+// units) are not one: positions far from the origin carry some rounding.
+constexpr float kUnitAgreement = 0.05f;
 
 // The operation of each glyph to blank, by the glyph's place in the list: a
 // long book blanks about a million glyphs, which a hash map would hold in
@@ -105,8 +110,22 @@ struct StreamWork {
     // that the next stream's first operator takes: what the first of them is.
     std::optional<std::uint64_t> tail_begin;
     OperandKind tail_kind = OperandKind::Null;
+    std::optional<Operand> tail_operand;
     float tail_leading = 0.0f;
     bool tail_claimed = false;
+};
+
+// How an operation that keeps some of its glyphs loses the others: its
+// codes, the glyphs that drew each of them (one list per drawing of the
+// operation, each holding one glyph per code), and how far each code moved
+// the pen, where every drawing agrees on it.
+struct SplitPlan {
+    std::vector<ShowElement> elements;
+    std::vector<ShownCode> codes;
+    std::vector<std::vector<std::uint32_t>> drawings;
+    std::vector<std::optional<float>> units;
+    // Glyph id to code, for an operation drawn more than once.
+    std::unordered_map<std::uint32_t, std::uint32_t> code_of;
 };
 
 // A show operation that draws replaced glyphs.
@@ -117,7 +136,15 @@ struct Op {
     std::vector<std::uint32_t> glyphs;  // its replaced glyphs without a keep reason, ascending
     // For a show whose operand ends the stream before: that stream.
     std::optional<std::size_t> tail_stream;
+    // It stays whole: nothing of it goes.
     bool kept = false;
+    // Some glyph it shows stays drawn: only the replaced ones go, each code
+    // cut out of its strings.
+    bool split = false;
+    // Its glyphs that stay have been taken as ink that stays.
+    bool opened = false;
+    bool plan_known = false;
+    std::optional<SplitPlan> plan;
     bool needs_pen_shift = false;
     bool pen_text_known = false;
     std::optional<std::string> pen_text;  // what takes its place to move the pen as it did
@@ -201,6 +228,7 @@ std::expected<StreamWork, std::string> read_stream(const pdf::Document& doc, Obj
             if (const Operand* operand = left.at(0)) {
                 work.tail_begin = last_end;
                 work.tail_kind = operand->kind();
+                work.tail_operand = *operand;
                 if (const auto* items = operand->array()) work.tail_leading = leading_numbers(*items);
             }
         }
@@ -220,7 +248,6 @@ std::expected<StreamWork, std::string> read_stream(const pdf::Document& doc, Obj
 // at 10 points), and drawings that agree to within that are one.
 std::optional<float> pen_units(std::span<const std::uint32_t> ids, std::span<const Glyph> glyphs,
                                const geometry::GlyphIdIndex& index, float leading) {
-    constexpr float kAgreement = 0.05f;
     std::optional<float> agreed;
     float total = leading;
     std::optional<std::size_t> previous;
@@ -228,7 +255,7 @@ std::optional<float> pen_units(std::span<const std::uint32_t> ids, std::span<con
     auto close = [&]() -> bool {
         const float rounded = std::round(total * 100.0f) / 100.0f;
         if (!std::isfinite(rounded)) return false;
-        if (agreed && !(std::fabs(*agreed - rounded) <= kAgreement)) return false;
+        if (agreed && !(std::fabs(*agreed - rounded) <= kUnitAgreement)) return false;
         if (!agreed) agreed = rounded;
         return true;
     };
@@ -242,14 +269,9 @@ std::optional<float> pen_units(std::span<const std::uint32_t> ids, std::span<con
         }
         previous = pos;
         page = g.page_index;
-        // The glyph matrix's writing row is the font size (and horizontal
-        // scaling) in user space: the advance measured along it is the move
-        // in text space, which a TJ number gives in thousandths of that row.
-        const float rx = g.vertical ? g.matrix[2] : g.matrix[0];
-        const float ry = g.vertical ? g.matrix[3] : g.matrix[1];
-        const float norm = rx * rx + ry * ry;
-        if (!(norm > 0.0f) || !std::isfinite(norm)) return std::nullopt;
-        total += -1000.0f * (g.advance[0] * rx + g.advance[1] * ry) / norm;
+        const std::optional<float> units = glyph_pen_units(g);
+        if (!units) return std::nullopt;
+        total += *units;
     }
     if (!close()) return std::nullopt;
     return agreed;
@@ -280,9 +302,10 @@ std::optional<std::pair<std::size_t, std::size_t>> quoted_string_range(std::stri
 std::string empty_string_like(char first) { return first == '<' ? "<>" : "()"; }
 
 // The bytes that take an operation's place: spaces, or for ' and " an empty
-// string in place of theirs; with `pen` appended (a TJ that moves the pen).
-// None when that does not fit in the operation's bytes or the operand cannot
-// be found.
+// string in place of theirs; with `pen` appended (a TJ that moves the pen or
+// draws what stays). Padded with spaces to the operation's length where
+// shorter (nothing after it moves); longer where it must be. None when the
+// operand of ' or " cannot be found.
 std::optional<std::string> blanked_bytes(std::string_view content, const Show& show, const std::string* pen) {
     const std::size_t length = show.end - show.start;
     std::string out;
@@ -302,21 +325,130 @@ std::optional<std::string> blanked_bytes(std::string_view content, const Show& s
             out.append(content.substr(range->second, show.end - range->second));
         }
     }
-    if (out.size() > length) return std::nullopt;
-    out.append(length - out.size(), ' ');
+    if (out.size() < length) out.append(length - out.size(), ' ');
+    return out;
+}
+
+// The plan for splitting a show, or none where no exact split exists: its
+// operand is not in its bytes (nor left at the end of the stream before),
+// the glyphs do not spell its strings code for code, or it is tied to an
+// inline image.
+std::optional<SplitPlan> plan_split(const StreamWork& work, const Show& show, const StreamWork* tail,
+                                    std::span<const std::uint32_t> ids, std::span<const Glyph> glyphs,
+                                    const geometry::GlyphIdIndex& index) {
+    if (show.tied_to_image) return std::nullopt;
+    std::optional<Operand> operand;
+    if (tail) {
+        operand = tail->tail_operand;
+    } else {
+        if (!show.has_operand) return std::nullopt;
+        const bool quoted = show.code == OperatorCode::quote || show.code == OperatorCode::double_quote;
+        if (quoted && !quoted_string_range(work.content, show)) return std::nullopt;
+        ContentLexer lexer(std::string_view(work.content).substr(show.start, show.end - show.start));
+        ContentOperation op;
+        if (!lexer.next(op) || op.op != show.code) return std::nullopt;
+        if (const Operand* found = op.operands.at(show.code == OperatorCode::double_quote ? 2 : 0)) operand = *found;
+    }
+    if (!operand) return std::nullopt;
+    std::optional<std::vector<ShowElement>> elements = show_elements(*operand);
+    if (!elements) return std::nullopt;
+    std::vector<std::string_view> codes;
+    std::vector<const Glyph*> shown;
+    codes.reserve(ids.size());
+    shown.reserve(ids.size());
+    for (const std::uint32_t id : ids) {
+        const std::optional<std::size_t> pos = index.position(id);
+        if (!pos) return std::nullopt;
+        shown.push_back(&glyphs[*pos]);
+        codes.push_back(glyphs[*pos].char_code);
+    }
+    std::optional<CutCodes> cut = cut_codes(*elements, codes);
+    if (!cut || cut->codes.empty()) return std::nullopt;
+    SplitPlan plan;
+    plan.elements = std::move(*elements);
+    plan.codes = std::move(cut->codes);
+    const std::size_t n = plan.codes.size();
+    for (std::size_t d = 0; d < cut->drawings; ++d) {
+        plan.drawings.emplace_back(ids.begin() + static_cast<std::ptrdiff_t>(d * n),
+                                   ids.begin() + static_cast<std::ptrdiff_t>((d + 1) * n));
+    }
+    plan.units.resize(n);
+    for (std::size_t c = 0; c < n; ++c) {
+        std::optional<float> agreed = glyph_pen_units(*shown[c]);
+        for (std::size_t d = 1; d < cut->drawings && agreed; ++d) {
+            const std::optional<float> other = glyph_pen_units(*shown[d * n + c]);
+            if (!other || !(std::fabs(*other - *agreed) <= kUnitAgreement)) agreed.reset();
+        }
+        plan.units[c] = agreed;
+    }
+    if (cut->drawings > 1) {
+        for (const std::vector<std::uint32_t>& drawing : plan.drawings) {
+            for (std::size_t c = 0; c < n; ++c) plan.code_of.emplace(drawing[c], static_cast<std::uint32_t>(c));
+        }
+    }
+    return plan;
+}
+
+// The TJ array of a split operation, or none when none of its codes goes.
+template <typename Goes>
+std::optional<std::string> split_array(const SplitPlan& plan, const Goes& goes) {
+    std::vector<char> removed(plan.codes.size(), 0);
+    std::vector<float> units(plan.codes.size(), 0.0f);
+    bool any = false;
+    for (std::size_t c = 0; c < plan.codes.size(); ++c) {
+        // Every drawing agrees (settling keeps a code whose drawings differ).
+        if (!goes(plan.drawings.front()[c])) continue;
+        removed[c] = 1;
+        units[c] = plan.units[c].value_or(0.0f);
+        any = true;
+    }
+    if (!any) return std::nullopt;
+    return split_show_array(plan.elements, plan.codes, removed, units);
+}
+
+// Bytes [start, start + length) of a stream and what takes their place; a
+// shorter text is padded with spaces.
+struct StreamEdit {
+    std::uint64_t start = 0;
+    std::uint64_t length = 0;
+    std::string text;
+};
+
+// The content with the edits made (they never overlap), and the ranges
+// that grew.
+std::string apply_stream_edits(std::string content, std::vector<StreamEdit>& edits, std::vector<GrownRange>& grown) {
+    std::sort(edits.begin(), edits.end(), [](const StreamEdit& a, const StreamEdit& b) { return a.start < b.start; });
+    for (StreamEdit& edit : edits) {
+        if (edit.text.size() < edit.length) edit.text.append(edit.length - edit.text.size(), ' ');
+        if (edit.text.size() > edit.length) grown.push_back(GrownRange{edit.start, edit.start + edit.length, edit.text.size()});
+    }
+    if (grown.empty()) {
+        // Edited in place: lengths are kept.
+        for (const StreamEdit& edit : edits) content.replace(edit.start, edit.length, edit.text);
+        return content;
+    }
+    std::string out;
+    out.reserve(content.size() + grown.size() * 16);
+    std::uint64_t at = 0;
+    for (const StreamEdit& edit : edits) {
+        out.append(content, at, edit.start - at);
+        out += edit.text;
+        at = edit.start + edit.length;
+    }
+    out.append(content, at);
     return out;
 }
 
 }  // namespace
 
-void blank_replaced_operations(pdf::Document& doc, std::span<const Glyph> glyphs, const geometry::GlyphIdIndex& glyph_index,
+GrownRanges blank_replaced_operations(pdf::Document& doc, std::span<const Glyph> glyphs, const geometry::GlyphIdIndex& glyph_index,
                                const geometry::OperatorGlyphs& operator_map,
                                const std::unordered_set<std::uint32_t>& replaced_glyph_ids,
                                GlyphReasons& keep_reasons, std::vector<TextRun>& page_runs,
                                OutputMode output_mode, std::span<const FontEntry> fonts,
                                std::span<const MovedGlyph> moved) {
-    if (output_mode.value == static_cast<std::uint8_t>(BilingualLayout::Overlay)) return;
-    if (replaced_glyph_ids.empty()) return;
+    if (output_mode.value == static_cast<std::uint8_t>(BilingualLayout::Overlay)) return {};
+    if (replaced_glyph_ids.empty()) return {};
 
     // Ascending ids: the outcome never depends on a hash set's order.
     std::vector<std::uint32_t> replaced(replaced_glyph_ids.begin(), replaced_glyph_ids.end());
@@ -340,12 +472,13 @@ void blank_replaced_operations(pdf::Document& doc, std::span<const Glyph> glyphs
         }
         page_runs.resize(out);
     };
-    auto fail_all = [&](const std::string& message) {
+    auto fail_all = [&](const std::string& message) -> GrownRanges {
         for (const std::uint32_t id : replaced) keep_reasons[id] = message;
         for (std::size_t r = 0; r < page_runs.size(); ++r) {
             if (!run_replaces[r].empty()) run_dropped[r] = true;
         }
         remove_dropped_runs();
+        return {};
     };
 
     // The operations to blank, each once, by stream.
@@ -457,20 +590,65 @@ void blank_replaced_operations(pdf::Document& doc, std::span<const Glyph> glyphs
         }
     }
 
-    // Settling: operations kept, glyphs kept and runs dropped feed each
-    // other until nothing changes. Each operation, glyph and run enters the
-    // work lists at most once.
+    // Settling: operations kept or split, glyphs kept and runs dropped feed
+    // each other until nothing changes. Each operation, glyph and run enters
+    // the work lists at most once.
     std::vector<std::size_t> kept_ops;
+    std::vector<std::size_t> opened_ops;
     std::vector<std::uint32_t> kept_glyphs;
-    auto keep_op = [&](std::size_t i) {
-        if (ops[i].kept) return;
-        ops[i].kept = true;
-        kept_ops.push_back(i);
-    };
+    // Whether a glyph's drawing is still to go.
+    auto goes = [&](std::uint32_t id) { return replaced_glyph_ids.contains(id) && !keep_reasons.contains(id); };
     auto keep_glyph = [&](std::uint32_t id) {
         if (keep_reasons.contains(id)) return;
         keep_reasons[id] = std::string(kKeepSharedOperator);
         kept_glyphs.push_back(id);
+    };
+    // What an operation still draws is ink that stays.
+    auto open_op = [&](std::size_t i) {
+        if (ops[i].opened) return;
+        ops[i].opened = true;
+        opened_ops.push_back(i);
+    };
+    auto keep_op = [&](std::size_t i) {
+        if (ops[i].kept) return;
+        ops[i].kept = true;
+        kept_ops.push_back(i);
+        open_op(i);
+    };
+    auto plan_of = [&](std::size_t i) -> const std::optional<SplitPlan>& {
+        Op& op = ops[i];
+        if (!op.plan_known) {
+            op.plan_known = true;
+            const auto it = operator_map.find(op.key);
+            if (it != operator_map.end()) {
+                const StreamWork* tail = op.tail_stream ? &streams[*op.tail_stream] : nullptr;
+                op.plan = plan_split(streams[op.stream], streams[op.stream].shows[op.show], tail, it->second,
+                                     glyphs, glyph_index);
+            }
+        }
+        return op.plan;
+    };
+    // Some glyph of the operation stays: it is split, or, where no exact
+    // split exists, kept whole. A code goes only where every drawing of the
+    // operation loses it (a form drawn on two pages is one operation) and
+    // its advance is known; otherwise its glyphs stay too.
+    auto split_op = [&](std::size_t i) {
+        if (ops[i].kept || ops[i].split) return;
+        ops[i].split = true;
+        const std::optional<SplitPlan>& plan = plan_of(i);
+        if (!plan) return keep_op(i);
+        for (std::size_t c = 0; c < plan->codes.size(); ++c) {
+            bool all = true;
+            bool any = false;
+            for (const std::vector<std::uint32_t>& drawing : plan->drawings) {
+                const bool g = goes(drawing[c]);
+                all = all && g;
+                any = any || g;
+            }
+            if (!any || (all && plan->units[c])) continue;
+            for (const std::vector<std::uint32_t>& drawing : plan->drawings) keep_glyph(drawing[c]);
+        }
+        open_op(i);
     };
     auto pen_text = [&](Op& op) -> const std::optional<std::string>& {
         if (!op.pen_text_known) {
@@ -484,10 +662,7 @@ void blank_replaced_operations(pdf::Document& doc, std::span<const Glyph> glyphs
             if (units && op.tail_stream) {
                 // The operand left in the stream before becomes the pen
                 // move; the operator that takes it becomes a TJ.
-                const StreamWork& tail = streams[*op.tail_stream];
-                const std::size_t room = tail.content.size() - *tail.tail_begin;
-                std::string text = "[" + format_number(*units) + "]";
-                if (text.size() <= room) op.pen_text = text + std::string(room - text.size(), ' ');
+                op.pen_text = "[" + format_number(*units) + "]";
             } else if (units) {
                 const std::string tj = "[" + format_number(*units) + "] TJ";
                 op.pen_text = blanked_bytes(work.content, show, &tj);
@@ -496,14 +671,14 @@ void blank_replaced_operations(pdf::Document& doc, std::span<const Glyph> glyphs
         return op.pen_text;
     };
     // Every replaced show before `before` in its line must leave the pen
-    // where it found it, or stay.
+    // where it found it, or stay. A split one does so by itself.
     auto pen_needed_before = [&](std::size_t s, std::size_t before, std::uint32_t line) {
         StreamWork& work = streams[s];
         std::size_t& known = work.pen_known_before[line];
         for (std::size_t t = before; t-- > known;) {
             const Show& show = work.shows[t];
             if (show.line != line) break;
-            if (show.op == kNoOp || ops[show.op].kept) continue;
+            if (show.op == kNoOp || ops[show.op].kept || ops[show.op].split) continue;
             Op& op = ops[show.op];
             op.needs_pen_shift = true;
             if (!pen_text(op)) keep_op(show.op);
@@ -515,23 +690,25 @@ void blank_replaced_operations(pdf::Document& doc, std::span<const Glyph> glyphs
         Op& op = ops[i];
         const Show& show = streams[op.stream].shows[op.show];
         const auto it = operator_map.find(op.key);
-        bool all_replaced = it != operator_map.end() && (show.has_operand || op.tail_stream) && !show.tied_to_image;
+        bool editable = it != operator_map.end() && (show.has_operand || op.tail_stream) && !show.tied_to_image;
         if (show.code == OperatorCode::quote || show.code == OperatorCode::double_quote) {
             // Only its string may go: without one in its own bytes it stays.
-            all_replaced = all_replaced && quoted_string_range(streams[op.stream].content, show).has_value();
+            editable = editable && quoted_string_range(streams[op.stream].content, show).has_value();
         }
-        if (all_replaced) {
-            for (const std::uint32_t id : it->second) {
-                const std::optional<std::size_t> pos = glyph_index.position(id);
-                if (pos && shows_visible_text(glyphs[*pos]) && !op_of_glyph.find(id)) {
-                    all_replaced = false;
-                    break;
-                }
+        if (!editable) {
+            keep_op(i);
+            continue;
+        }
+        // A glyph of the operation with visible text that stays (not
+        // replaced, or replaced but kept for its own reason): the operation
+        // is split around it.
+        for (const std::uint32_t id : it->second) {
+            const std::optional<std::size_t> pos = glyph_index.position(id);
+            if (pos && shows_visible_text(glyphs[*pos]) && !op_of_glyph.find(id)) {
+                split_op(i);
+                break;
             }
         }
-        // A glyph of the operation that is replaced but kept for its own
-        // reason is not in op_of_glyph either: the operation stays for it.
-        if (!all_replaced) keep_op(i);
     }
     for (std::size_t s = 0; s < streams.size(); ++s) {
         const StreamWork& work = streams[s];
@@ -555,10 +732,7 @@ void blank_replaced_operations(pdf::Document& doc, std::span<const Glyph> glyphs
     auto drop_run = [&](std::size_t r) {
         if (run_dropped[r]) return;
         run_dropped[r] = true;
-        for (const std::uint32_t id : run_replaces[r]) {
-            keep_glyph(id);
-            if (const std::optional<std::size_t> op = op_of_glyph.find(id)) keep_op(*op);
-        }
+        for (const std::uint32_t id : run_replaces[r]) keep_glyph(id);
     };
     for (std::size_t r = 0; r < run_replaces.size(); ++r) {
         for (const std::uint32_t id : run_replaces[r]) {
@@ -583,7 +757,8 @@ void blank_replaced_operations(pdf::Document& doc, std::span<const Glyph> glyphs
         for (const std::size_t r : cover.runs_over(g.page_index, glyph_ink_box(g))) drop_run(r);
     };
     // A glyph that is not replaced but shares an operation that goes (one
-    // without text of its own) goes with it, unless the operation stays.
+    // without text of its own) goes with it, unless the operation stays or
+    // is split.
     std::unordered_map<std::size_t, std::vector<const Glyph*>> riders_of_op;
     if (!page_runs.empty()) {
         for (const Glyph& g : glyphs) {
@@ -591,7 +766,7 @@ void blank_replaced_operations(pdf::Document& doc, std::span<const Glyph> glyphs
             if (!glyph_leaves_ink(g)) continue;
             const std::optional<geometry::OperatorKey> key = geometry::operator_key_of(g.source);
             const auto op = key ? op_of_key.find(*key) : op_of_key.end();
-            if (op != op_of_key.end() && !ops[op->second].kept) {
+            if (op != op_of_key.end()) {
                 riders_of_op[op->second].push_back(&g);
             } else {
                 drop_runs_over(g);
@@ -604,11 +779,16 @@ void blank_replaced_operations(pdf::Document& doc, std::span<const Glyph> glyphs
         if (!is_in_set_not_excluded(replaced_glyph_ids, keep_reasons, m.glyph_id)) continue;
         for (const std::size_t r : cover.runs_over(m.page_index, m.box)) drop_run(r);
     }
-    while (!kept_ops.empty() || !kept_glyphs.empty()) {
+    while (!kept_ops.empty() || !opened_ops.empty() || !kept_glyphs.empty()) {
         if (!kept_ops.empty()) {
             const std::size_t i = kept_ops.back();
             kept_ops.pop_back();
             for (const std::uint32_t id : ops[i].glyphs) keep_glyph(id);
+            continue;
+        }
+        if (!opened_ops.empty()) {
+            const std::size_t i = opened_ops.back();
+            opened_ops.pop_back();
             if (const auto riders = riders_of_op.find(i); riders != riders_of_op.end()) {
                 for (const Glyph* g : riders->second) drop_runs_over(*g);
             }
@@ -619,40 +799,64 @@ void blank_replaced_operations(pdf::Document& doc, std::span<const Glyph> glyphs
         const std::uint32_t id = kept_glyphs.back();
         kept_glyphs.pop_back();
         if (const std::optional<std::size_t> pos = glyph_index.position(id)) drop_runs_over(glyphs[*pos]);
-        if (const std::optional<std::size_t> op = op_of_glyph.find(id)) keep_op(*op);
+        if (const std::optional<std::size_t> op = op_of_glyph.find(id)) {
+            split_op(*op);
+            // The same code of the operation's other drawings stays too.
+            const Op& o = ops[*op];
+            if (!o.kept && o.plan && o.plan->drawings.size() > 1) {
+                if (const auto code = o.plan->code_of.find(id); code != o.plan->code_of.end()) {
+                    for (const std::vector<std::uint32_t>& drawing : o.plan->drawings) keep_glyph(drawing[code->second]);
+                }
+            }
+        }
         const auto first = std::lower_bound(runs_of_glyph.begin(), runs_of_glyph.end(),
                                             std::pair<std::uint32_t, std::uint32_t>{id, 0});
         for (auto it = first; it != runs_of_glyph.end() && it->first == id; ++it) drop_run(it->second);
     }
 
-    // The edits of every stream that loses an operation, then every such
-    // stream looked up for writing, and only then any written.
-    std::vector<std::vector<std::pair<std::uint64_t, std::string>>> stream_edits(streams.size());
+    // The edits of every stream that loses an operation or part of one,
+    // then every such stream looked up for writing, and only then any
+    // written.
+    std::vector<std::vector<StreamEdit>> stream_edits(streams.size());
     for (Op& op : ops) {
         if (op.kept) continue;
         const StreamWork& work = streams[op.stream];
         const Show& show = work.shows[op.show];
+        std::optional<std::string> array;
+        if (op.split) {
+            array = split_array(*op.plan, goes);
+            if (!array) continue;  // every code stays after all
+        } else if (op.needs_pen_shift) {
+            if (op.tail_stream) array = *pen_text(op);
+        }
         if (op.tail_stream) {
             const StreamWork& tail = streams[*op.tail_stream];
             const std::size_t room = tail.content.size() - *tail.tail_begin;
-            std::string text = op.needs_pen_shift ? *pen_text(op) : "[]" + std::string(room - 2, ' ');
-            stream_edits[*op.tail_stream].emplace_back(*tail.tail_begin, std::move(text));
-            stream_edits[op.stream].emplace_back(show.start, "TJ" + std::string(show.end - show.start - 2, ' '));
+            std::string text = array ? std::move(*array) : "[]";
+            stream_edits[*op.tail_stream].push_back(StreamEdit{*tail.tail_begin, room, std::move(text)});
+            stream_edits[op.stream].push_back(
+                StreamEdit{show.start, show.end - show.start, "TJ" + std::string(show.end - show.start - 2, ' ')});
             continue;
         }
-        std::optional<std::string> text =
-            op.needs_pen_shift ? pen_text(op) : blanked_bytes(work.content, show, nullptr);
+        std::optional<std::string> text;
+        if (op.split) {
+            const std::string tj = *array + " TJ";
+            text = blanked_bytes(work.content, show, &tj);
+        } else {
+            text = op.needs_pen_shift ? pen_text(op) : blanked_bytes(work.content, show, nullptr);
+        }
         if (!text) continue;  // cannot happen: such an operation was kept above
-        stream_edits[op.stream].emplace_back(show.start, std::move(*text));
+        stream_edits[op.stream].push_back(StreamEdit{show.start, show.end - show.start, std::move(*text)});
     }
+    GrownRanges grown;
     std::vector<std::pair<std::size_t, std::string>> edited;
     for (std::size_t s = 0; s < streams.size(); ++s) {
         if (stream_edits[s].empty()) continue;
-        // Nothing reads a stream's content from here on: edited in place,
-        // not copied (a book's decoded streams run to tens of megabytes).
-        std::string bytes = std::move(streams[s].content);
-        for (const auto& [at, text] : stream_edits[s]) bytes.replace(at, text.size(), text);
-        edited.emplace_back(s, std::move(bytes));
+        // Nothing reads a stream's content from here on: taken, not copied
+        // (a book's decoded streams run to tens of megabytes).
+        std::vector<GrownRange> longer;
+        edited.emplace_back(s, apply_stream_edits(std::move(streams[s].content), stream_edits[s], longer));
+        if (!longer.empty()) grown.emplace(streams[s].id, std::move(longer));
     }
     std::vector<Object> targets;
     for (const auto& [s, bytes] : edited) {
@@ -670,6 +874,7 @@ void blank_replaced_operations(pdf::Document& doc, std::span<const Glyph> glyphs
         }
     }
     remove_dropped_runs();
+    return grown;
 }
 
 std::unordered_set<std::uint32_t> collect_blanked_glyph_ids(const std::unordered_set<std::uint32_t>& replaced_glyph_ids,

@@ -1,7 +1,7 @@
 // Removing the source drawing of replaced glyphs: the show operations that
-// drew them are overwritten with spaces inside their decoded content streams
-// (lengths kept, so every recorded byte range stays valid), and the glyphs
-// whose drawing really went are handed to the run writer.
+// drew them are blanked, or split around the glyphs that stay, inside their
+// decoded content streams, and the glyphs whose drawing really went are
+// handed to the run writer.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +16,7 @@
 #include "pdf/document.h"
 #include "geometry/geometry_predicates.h"
 #include "geometry/glyph_id_index.h"
+#include "rewrite/output/page_contents.h"
 #include "rewrite/output/run_cover.h"
 #include "rewrite/placement/covering_font.h"
 #include "rewrite/placement/operator_map.h"
@@ -27,19 +28,26 @@ namespace zvk::rewrite {
 inline constexpr std::string_view kKeepNoStream = "no-stream";
 inline constexpr std::string_view kOperatorRangeOutside = "operator range is outside the content stream";
 
-// Blanks the show operations of the glyphs of `replaced_glyph_ids` that have
+// Removes the source drawing of the glyphs of `replaced_glyph_ids` that have
 // no keep reason. Nothing happens in overlay mode or for an empty set.
 //
-// An operation is blanked only when every glyph it shows that carries
-// visible text (all its drawings: a form on several pages is one
-// operation) is replaced without a keep reason; otherwise its replaced
-// glyphs keep their drawing as "shared-operator". A blanked Tj or TJ that a
-// kept show follows in its text line gets, in its place, a TJ of one number
-// that moves the text position as the blanked text did; where that cannot be
-// written in the operation's bytes the operation stays ("shared-operator").
-// For ' and " only the string goes: their line move and spacing stay. A Tj
-// or TJ whose operand ends the page's previous content stream (some writers
-// split content there) has that operand blanked there too.
+// A show operation all of whose glyphs with visible text go (in all its
+// drawings: a form on several pages is one operation) is blanked whole. One
+// that also draws visible text that stays is split: rewritten as a TJ that
+// shows its codes that stay exactly where they were (the strings cut at the
+// codes extraction found) and moves the pen over the others by their
+// advance, whatever the spacing, scaling and rise. A code goes only when it
+// goes from every drawing of the operation and its advance is known; where
+// not, its glyphs keep their drawing as "shared-operator", and an operation
+// that cannot be split exactly at all (its glyphs do not spell its strings,
+// it is tied to an inline image) stays whole, its replaced glyphs
+// "shared-operator". A blanked Tj or TJ that a show that stays follows in its
+// text line gets, in its place, a TJ of one number that moves the text
+// position as the blanked text did; where that number is unknown the
+// operation stays ("shared-operator"). For ' and " only the string goes:
+// their line move and spacing stay. A Tj or TJ whose operand ends the page's
+// previous content stream (some writers split content there) has that
+// operand edited there.
 //
 // A run of `page_runs` is removed unless every glyph it replaces (replaced
 // without a keep reason when this starts) ends blanked, and when a glyph
@@ -49,19 +57,27 @@ inline constexpr std::string_view kOperatorRangeOutside = "operator range is out
 // never drawn over source text that is still there. Two runs of different
 // source glyphs whose characters overlap so are both removed. A replaced
 // glyph drawn anew elsewhere in its own font (`moved`) leaves its ink there:
-// a run under that box is removed too. The other
-// glyphs of a removed run keep their drawing too ("shared-operator"). These
-// rules feed each other and are settled together.
+// a run under that box is removed too. The other glyphs of a removed run
+// keep their drawing too ("shared-operator"). These rules feed each other
+// and are settled together.
+//
+// Edits are padded with spaces to the bytes they replace; those that need
+// more room (a split, a pen move longer than the text it replaces) grow the
+// stream, and the ranges that grew are returned by stream, for whatever
+// reads recorded offsets of the edited streams afterwards.
 //
 // Every stream is read and checked (found, a stream, decodable, its ranges
 // those of show operations) before any is written: when one fails, no stream
 // changes, every run that replaces glyphs is removed and the failure's
 // message becomes the keep reason of every replaced glyph. A glyph without a
 // stream reference keeps its drawing as "no-stream".
-void blank_replaced_operations(pdf::Document& doc, std::span<const Glyph> glyphs, const geometry::GlyphIdIndex& glyph_index,
-                               const geometry::OperatorGlyphs& operator_map, const std::unordered_set<std::uint32_t>& replaced_glyph_ids,
-                               GlyphReasons& keep_reasons, std::vector<TextRun>& page_runs, OutputMode output_mode,
-                               std::span<const FontEntry> fonts = {}, std::span<const MovedGlyph> moved = {});
+GrownRanges blank_replaced_operations(pdf::Document& doc, std::span<const Glyph> glyphs,
+                                      const geometry::GlyphIdIndex& glyph_index,
+                                      const geometry::OperatorGlyphs& operator_map,
+                                      const std::unordered_set<std::uint32_t>& replaced_glyph_ids,
+                                      GlyphReasons& keep_reasons, std::vector<TextRun>& page_runs,
+                                      OutputMode output_mode, std::span<const FontEntry> fonts = {},
+                                      std::span<const MovedGlyph> moved = {});
 
 // The replaced glyphs without a keep reason: those whose drawing went.
 std::unordered_set<std::uint32_t> collect_blanked_glyph_ids(const std::unordered_set<std::uint32_t>& replaced_glyph_ids, const GlyphReasons& keep_reasons);

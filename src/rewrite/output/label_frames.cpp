@@ -258,10 +258,14 @@ std::optional<SaveRestoreSpan> innermost_save_restore_span(std::span<const SaveR
 }
 
 void shift_label_frames(pdf::Document& doc, std::span<const Glyph> glyphs, const geometry::GlyphIdIndex& glyph_index,
-                        const LabelShiftsByStream& shifts) {
+                        const LabelShiftsByStream& shifts, const GrownRanges& grown) {
     for (const auto& [id, stream_shifts] : shifts) {
         try {
+            const auto growth = grown.find(id);
+            const std::span<const GrownRange> moved =
+                growth == grown.end() ? std::span<const GrownRange>() : std::span<const GrownRange>(growth->second);
             std::vector<LabelShift> ordered = stream_shifts;
+            for (LabelShift& shift : ordered) shift.byte_start = offset_after_growth(moved, shift.byte_start);
             std::stable_sort(ordered.begin(), ordered.end(),
                              [](const LabelShift& a, const LabelShift& b) { return a.byte_start > b.byte_start; });
             ordered.erase(std::unique(ordered.begin(), ordered.end(),
@@ -297,7 +301,8 @@ void shift_label_frames(pdf::Document& doc, std::span<const Glyph> glyphs, const
                     if (!pos) continue;
                     const std::optional<geometry::OperatorKey> key = geometry::operator_key_of(glyphs[*pos].source);
                     if (key && key->object_number == id.number && key->generation == id.generation) {
-                        own.emplace_back(key->byte_start, key->byte_end);
+                        own.emplace_back(offset_after_growth(moved, key->byte_start),
+                                         offset_after_growth(moved, key->byte_end));
                     }
                 }
                 if (!shows_only_own_text(*content, *span, own)) continue;

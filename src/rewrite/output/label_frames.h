@@ -14,6 +14,7 @@
 #include "content/records.h"
 #include "pdf/document.h"
 #include "geometry/glyph_id_index.h"
+#include "rewrite/output/page_contents.h"
 
 namespace zvk::rewrite {
 
@@ -65,8 +66,10 @@ std::optional<SaveRestoreSpan> innermost_save_restore_span(std::span<const SaveR
 // text (a page-wide block would move every frame of the page). A stream
 // that cannot be read or written, or where the content lexer would read a
 // moved number as part of another operation (broken tokens it recovers
-// from differently), is left as it is; nothing is reported.
+// from differently), is left as it is; nothing is reported. The shifts and
+// the glyphs' ranges give offsets of the streams as extracted; `grown` says
+// where edits made since then moved them.
 void shift_label_frames(pdf::Document& doc, std::span<const Glyph> glyphs, const geometry::GlyphIdIndex& glyph_index,
-                        const LabelShiftsByStream& shifts);
+                        const LabelShiftsByStream& shifts, const GrownRanges& grown = {});
 
 }  // namespace zvk::rewrite

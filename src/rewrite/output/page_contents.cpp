@@ -207,4 +207,13 @@ std::optional<std::array<float, 4>> read_number_quad(const pdf::Document& doc, c
     return quad;
 }
 
+std::uint64_t offset_after_growth(std::span<const GrownRange> grown, std::uint64_t offset) {
+    std::uint64_t added = 0;
+    for (const GrownRange& range : grown) {
+        if (offset < range.end) break;
+        added += range.length - (range.end - range.start);
+    }
+    return offset + added;
+}
+
 }  // namespace zvk::rewrite

@@ -6,8 +6,11 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "base/core_error.h"
 #include "pdf/document.h"
@@ -44,5 +47,24 @@ PageFormSource read_page_form_source(const pdf::Document& doc, pdf::ObjectId pag
 
 std::optional<float> resolve_number(const pdf::Document& doc, const pdf::Object& object);
 std::optional<std::array<float, 4>> read_number_quad(const pdf::Document& doc, const pdf::Object& object);
+
+// An edit that made a decoded content stream longer: the old byte range it
+// took and the length of what stands there now. Edits that fit are padded
+// with spaces and move no byte after them.
+struct GrownRange {
+    std::uint64_t start = 0;
+    std::uint64_t end = 0;
+    std::uint64_t length = 0;
+
+    bool operator==(const GrownRange&) const = default;
+};
+
+// The grown ranges of each edited stream, ascending and apart.
+using GrownRanges = std::map<pdf::ObjectId, std::vector<GrownRange>>;
+
+// Where a byte offset of the stream as it was read lies in it now: an
+// offset at the start or end of a grown range goes to the start or end of
+// what replaced it; one inside it, to as far into the replacement.
+std::uint64_t offset_after_growth(std::span<const GrownRange> grown, std::uint64_t offset);
 
 }  // namespace zvk::rewrite

@@ -64,11 +64,12 @@ void edit_content_streams(pdf::Document& document, const ExtractedDocument& extr
             }
         }
     }
-    blank_replaced_operations(document, extraction.glyphs, state.glyph_index, state.operator_map,
-                              state.replaced_glyph_ids, state.keep_reasons, state.page_runs, options.output_mode,
-                              state.font_entries, moved);
+    const GrownRanges grown =
+        blank_replaced_operations(document, extraction.glyphs, state.glyph_index, state.operator_map,
+                                  state.replaced_glyph_ids, state.keep_reasons, state.page_runs, options.output_mode,
+                                  state.font_entries, moved);
     detect_label_shifts(state.structure_shifts, state.page_runs, extraction, state.glyph_index, state.label_shifts);
-    shift_label_frames(document, extraction.glyphs, state.glyph_index, state.label_shifts);
+    shift_label_frames(document, extraction.glyphs, state.glyph_index, state.label_shifts, grown);
     state.blanked_glyph_ids = collect_blanked_glyph_ids(state.replaced_glyph_ids, state.keep_reasons);
     // A captured symbol that went is no text that was translated or kept;
     // nor is one drawn anew elsewhere (a bracket moved with its formula).

@@ -26,29 +26,15 @@ constexpr float kJoinTolerance = 0.01f;
 // them apart from the output fonts, which are "ZVK" and digits only.
 constexpr std::string_view kAddedFontPrefix = "ZVKKept";
 
-void append_escaped_byte(std::string& out, unsigned char byte) {
-    if (byte == '(' || byte == ')' || byte == '\\') {
-        out += '\\';
-        out += static_cast<char>(byte);
-    } else if (byte < 32 || byte > 126) {
-        out += '\\';
-        out += static_cast<char>('0' + ((byte >> 6) & 7));
-        out += static_cast<char>('0' + ((byte >> 3) & 7));
-        out += static_cast<char>('0' + (byte & 7));
-    } else {
-        out += static_cast<char>(byte);
-    }
-}
-
 // One glyph's part of a literal: its code bytes, or its Unicode text where
 // the string is written from text.
 void append_glyph_literal(std::string& out, const Glyph& glyph, bool codes) {
     if (codes) {
-        for (const char c : glyph.char_code) append_escaped_byte(out, static_cast<unsigned char>(c));
+        for (const char c : glyph.char_code) append_pdf_literal_byte(out, static_cast<unsigned char>(c));
         return;
     }
     for (const Utf8Step step : Utf8Range(glyph.unicode)) {
-        if (step.scalar < 256) append_escaped_byte(out, static_cast<unsigned char>(step.scalar));
+        if (step.scalar < 256) append_pdf_literal_byte(out, static_cast<unsigned char>(step.scalar));
     }
 }
 

@@ -164,13 +164,16 @@ std::optional<TextRun> lay_out_leader(TocPass& pass, const RunsByPage& runs_by_p
     return run;
 }
 
-// Whether every glyph of the dot's operation other than the dots of its line
-// goes anyway (blank, erased or spared): only then may the dot be erased.
+// Whether the dot may be erased without losing anything else: its
+// operation is drawn once (blanking splits it around what stays), or every
+// other glyph of it but the dots of its line goes anyway (blank, erased or
+// spared).
 bool operation_may_go(const TocPass& pass, const Glyph& dot, const LaidOutRow& row) {
     const auto key = geometry::operator_key_of(dot.source);
     if (!key) return true;
     const auto it = pass.operator_glyphs.find(*key);
     if (it == pass.operator_glyphs.end()) return true;
+    if (drawn_once(it->second, pass.glyphs, pass.glyph_index)) return true;
     const float reach = 0.45f * size_at_least_one(row.s);
     return std::all_of(it->second.begin(), it->second.end(), [&](std::uint32_t id) {
         if (id == dot.id || pass.erased_ids.contains(id) || pass.spared_ids.contains(id)) return true;

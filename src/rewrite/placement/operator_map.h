@@ -12,6 +12,7 @@
 
 #include "content/records.h"
 #include "geometry/geometry_predicates.h"
+#include "geometry/glyph_id_index.h"
 
 namespace zvk::rewrite {
 
@@ -25,5 +26,13 @@ using GlyphIdSet = std::unordered_set<std::uint32_t>;
 // glyph-list order; a glyph without an operation key is left out. All pages
 // that draw one shared form meet under the same key.
 geometry::OperatorGlyphs build_operator_map(std::span<const Glyph> glyphs);
+
+// Whether an operation's glyphs (its ids in `build_operator_map`, list
+// order) come from a single drawing of it: all on one page and one after the
+// other in the glyph list. Blanking splits such an operation around the
+// glyphs that stay, so sharing it loses nothing; one drawn on several pages
+// (a form) can be split only where every drawing loses the same codes.
+bool drawn_once(std::span<const std::uint32_t> ids, std::span<const Glyph> glyphs,
+                const geometry::GlyphIdIndex& glyph_index);
 
 }  // namespace zvk::rewrite

@@ -66,10 +66,11 @@ bool cannot_redraw(const TocPass& pass, std::uint32_t id) {
                         [&](const FontEntry& entry) { return font_maps_trimmed_text(entry.font, g->unicode); });
 }
 
-// Stage 1: an operation that shows a pending glyph must stay when it also
-// shows a co-drawn glyph that cannot be drawn again, or a non-blank glyph
-// that is neither pending, co-drawn nor spared. Its pending glyphs keep
-// their source drawing.
+// Stage 1: an operation that shows a pending glyph and is drawn more than
+// once (which blanking cannot always split) must stay when it also shows a
+// co-drawn glyph that cannot be drawn again, or a non-blank glyph that is
+// neither pending, co-drawn nor spared. Its pending glyphs keep their source
+// drawing. One drawn once is split around the glyphs that stay.
 void keep_shared_operators(TocPass& pass) {
     std::vector<std::uint32_t> shared;
     for (const auto& [key, ids] : pass.operator_glyphs) {
@@ -78,6 +79,7 @@ void keep_shared_operators(TocPass& pass) {
             if (pass.pending(id)) pending.push_back(id);
         }
         if (pending.empty()) continue;
+        if (drawn_once(ids, pass.glyphs, pass.glyph_index)) continue;
         bool must_stay = false;
         for (const std::uint32_t id : ids) {
             if (pass.co_drawn_ids.contains(id)) {

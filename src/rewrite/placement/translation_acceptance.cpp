@@ -508,15 +508,20 @@ private:
     }
 
     // The record's show operations also draw glyphs outside it. The record
-    // may still be replaced when those others are drawn anew too: contents
-    // entries and glyphs of other changed records, or (for a changed record)
-    // plain text that is redrawn beside it. False keeps it whole.
+    // may still be replaced when those others are drawn anew too (contents
+    // entries and glyphs of other changed records), or when every such
+    // operation is drawn once, so that blanking can split it around the
+    // others. An operation drawn several times (a form on several pages) is
+    // split only where every drawing loses the same glyphs: there, for a
+    // changed record, plain text beside it is drawn anew. False keeps it
+    // whole.
     bool operators_can_be_shared(const TranslationRecord& record, std::span<const Glyph* const> found,
                                  bool changed) {
         const GlyphIdSet own(record.glyph_ids.begin(), record.glyph_ids.end());
         bool all_keyed = found.size() == record.glyph_ids.size();
         std::vector<std::uint32_t> foreign;
         GlyphIdSet seen;
+        bool all_drawn_once = true;
         // One operation often shows a whole line: walk its glyphs once, not
         // once per glyph of the record.
         std::unordered_set<geometry::OperatorKey, geometry::OperatorKeyHash> walked;
@@ -528,6 +533,7 @@ private:
                 continue;
             }
             if (!walked.insert(*key).second) continue;
+            all_drawn_once = all_drawn_once && drawn_once(it->second, in_.glyphs, in_.glyph_index);
             for (const std::uint32_t id : it->second) {
                 if (!own.contains(id) && seen.insert(id).second) foreign.push_back(id);
             }
@@ -553,6 +559,9 @@ private:
                 out_.toc_redraw_ids.insert(toc.begin(), toc.end());
                 return true;
             }
+            // Blanking splits an operation drawn once around the glyphs
+            // that stay: they keep their own drawing, nothing is drawn again.
+            if (all_drawn_once) return true;
         }
 
         if (changed) {

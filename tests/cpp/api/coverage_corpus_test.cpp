@@ -2,7 +2,7 @@
 // over the corpus papers: every letter the warning counts as English left in
 // a body paragraph is still drawn where its source drew it, no letter that
 // the rewrite calls replaced is, and a paper whose body pdftotext still reads
-// as more than 3 % English gets the warning.
+// as English by more than 3 % beyond what is kept on purpose gets the warning.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -55,10 +55,16 @@ Place place_of(const Glyph& g) {
             std::lround(g.matrix[5] * 10.0f)};
 }
 
-// The share of body words (three or more Latin letters, on the pages before
-// the last page that heads a reference list) that pdftotext still reads in
-// the output, over those of the source.
-double body_english_share(const std::string& source, const std::string& output) {
+// The body of a paper as pdftotext reads it: the letters of its words of
+// three or more Latin letters on the pages before the last page that heads
+// a reference list (every page when none does).
+struct BodyLetters {
+    std::size_t pages = 0;      // body pages
+    std::size_t source = 0;     // letters in the source's body
+    std::size_t output = 0;     // letters of the output's body still Latin
+};
+
+BodyLetters body_letters(const std::string& source, const std::string& output) {
     auto pages = [](const std::string& pdf, bool layout) {
         std::vector<std::string> options;
         if (layout) options.push_back("-layout");
@@ -74,25 +80,28 @@ double body_english_share(const std::string& source, const std::string& output) 
     };
     static const std::regex heading(R"((^|\n)\s*(\d+\.?\s*)?(References|REFERENCES|Bibliography|BIBLIOGRAPHY)\s*(\n|$))");
     const std::vector<std::string> plain = pages(source, false);
-    std::size_t end = plain.size();
+    BodyLetters body;
+    body.pages = plain.size();
     for (std::size_t i = plain.size(); i-- > 1;) {
         if (std::regex_search(plain[i], heading)) {
-            end = i;
+            body.pages = i;
             break;
         }
     }
     static const std::regex word("[A-Za-z]{3,}");
-    auto words = [&](const std::vector<std::string>& text) {
+    auto letters = [&](const std::vector<std::string>& text) {
         std::size_t n = 0;
-        for (std::size_t i = 0; i < end && i < text.size(); ++i) {
-            n += static_cast<std::size_t>(
-                std::distance(std::sregex_iterator(text[i].begin(), text[i].end(), word), std::sregex_iterator()));
+        for (std::size_t i = 0; i < body.pages && i < text.size(); ++i) {
+            for (auto it = std::sregex_iterator(text[i].begin(), text[i].end(), word); it != std::sregex_iterator();
+                 ++it) {
+                n += static_cast<std::size_t>(it->length());
+            }
         }
         return n;
     };
-    const std::size_t before = words(pages(source, true));
-    const std::size_t after = words(pages(output, true));
-    return before == 0 ? 0.0 : static_cast<double>(after) / static_cast<double>(before);
+    body.source = letters(pages(source, true));
+    body.output = letters(pages(output, true));
+    return body;
 }
 
 // Every corpus paper; under AddressSanitizer two short ones, for the time.
@@ -175,11 +184,26 @@ TEST_P(CoverageCorpus, TheWarningCountsTheEnglishTheFileShows) {
     EXPECT_EQ(counted_not_drawn, 0u) << "counted as English but not drawn";
     EXPECT_EQ(replaced_but_drawn, 0u) << "replaced but still drawn in English: " << examples;
 
-    const double share = body_english_share(paper.string(), output);
-    std::printf("%s: body English %.3f, %llu glyphs left in English body paragraphs\n",
-                paper.filename().string().c_str(), share, static_cast<unsigned long long>(report.english_body));
-    if (share > 0.03) {
-        EXPECT_GT(report.english_body, 0u) << "body English " << share << " without a warning";
+    // English the file still shows in its body beyond what is kept on
+    // purpose (references, code, formulas, figure and table text, margins,
+    // names, ...) is English left in prose: past 3 % of the body, the
+    // warning must say so.
+    const BodyLetters body = body_letters(paper.string(), output);
+    std::size_t kept_on_purpose = 0;
+    for (const Glyph& g : extraction->glyphs) {
+        if (g.page_index < body.pages && g.disposition.state == DispositionState::KeptOriginal && !counted[g.id] &&
+            has_ascii_letter(g.unicode)) {
+            ++kept_on_purpose;
+        }
+    }
+    const double english = body.source == 0 ? 0.0 : static_cast<double>(body.output) / static_cast<double>(body.source);
+    const double on_purpose =
+        body.source == 0 ? 0.0 : static_cast<double>(kept_on_purpose) / static_cast<double>(body.source);
+    std::printf("%s: body English %.3f, kept on purpose %.3f, %llu glyphs left in English body paragraphs\n",
+                paper.filename().string().c_str(), english, on_purpose,
+                static_cast<unsigned long long>(report.english_body));
+    if (english - on_purpose > 0.03) {
+        EXPECT_GT(report.english_body, 0u) << "body English " << english << ", kept on purpose " << on_purpose;
     }
 }
 

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -250,7 +252,26 @@ TEST(TranslationAcceptance, NumberedHeadingIsNeverAFormula) {
     EXPECT_FALSE(j.math.contains(r));
 }
 
-// Two records drawn by shared show operations.
+// Every show operation that draws two glyphs or more is drawn on a second
+// page too, as a form is: there it shows a blank glyph.
+void draw_shared_operations_twice(Doc& doc) {
+    std::map<std::uint64_t, std::size_t> shown;
+    for (const Glyph& g : doc.glyphs) ++shown[g.source.byte_start];
+    for (const auto& [start, count] : shown) {
+        if (count < 2) continue;
+        const std::size_t first = static_cast<std::size_t>(
+            std::find_if(doc.glyphs.begin(), doc.glyphs.end(),
+                         [&](const Glyph& g) { return g.source.byte_start == start; }) - doc.glyphs.begin());
+        const std::uint32_t copy = doc.add_glyph({.text = " ", .x0 = 72, .x1 = 75, .baseline = 700}, 1);
+        doc.glyphs[copy].source = doc.glyphs[first].source;
+    }
+}
+
+// Two records drawn by shared show operations. Those drawn once are split
+// by blanking, so sharing one keeps nothing and draws nothing again (but
+// for contents entries, which move with their title); those drawn on two
+// pages too (a form) may not split, and the glyphs beside the record are
+// drawn again or the record kept.
 TEST(TranslationAcceptance, SharedOperations) {
     struct Case {
         const char* name;
@@ -259,10 +280,34 @@ TEST(TranslationAcceptance, SharedOperations) {
         const char* word;                // on record 0 when not accepted
         std::vector<std::uint32_t> operator_redraw;
         std::vector<std::uint32_t> toc_redraw;
+        bool drawn_twice = true;
     };
     // Record 0: "Results are good" (glyphs 0..2) → changed.
     const auto base = [](Doc& d) { d.add("Results are good", "结果很好"); };
+    const auto foreign = [&](const char* text, const char* reason, const char* font) {
+        return [=](Doc& d) {
+            base(d);
+            d.add(text, text, 100, 72, font);
+            d.share_operation(3, 2);
+            if (reason != nullptr) d.glyphs[3].disposition = GlyphDisposition::kept_original(reason);
+        };
+    };
     const std::vector<Case> cases = {
+        {"drawn once, shared with plain text", foreign("Page footer", nullptr, "Times-Roman"), "结果很好", nullptr, {},
+         {}, false},
+        {"drawn once, shared with a table glyph", foreign("Cell", "table", "Times-Roman"), "结果很好", nullptr, {}, {},
+         false},
+        {"drawn once, shared with a math-font glyph", foreign("Page footer", nullptr, "MSBM10"), "结果很好", nullptr,
+         {}, {}, false},
+        {"drawn once, shared with a contents entry", foreign("12", "toc", "Times-Roman"), "结果很好", nullptr, {},
+         {3}, false},
+        {"drawn once, an unchanged record beside unchanged text",
+         [](Doc& d) {
+             d.add("Fig. 3", "Fig. 3");
+             d.add("Page footer", "Page footer", 100);
+             d.share_operation(2, 1);
+         },
+         nullptr, "unchanged", {}, {}, false},
         {"an operation shared with plain text: that text is redrawn",
          [&](Doc& d) {
              base(d);
@@ -339,6 +384,7 @@ TEST(TranslationAcceptance, SharedOperations) {
     for (const Case& c : cases) {
         Doc doc;
         c.setup(doc);
+        if (c.drawn_twice) draw_shared_operations_twice(doc);
         const Judged j = judge(doc);
         if (c.accepted != nullptr) {
             EXPECT_EQ(j.accepted(0), std::optional<std::string>(c.accepted)) << c.name;

@@ -28,12 +28,8 @@ const OutputMode kReplace = OutputMode::replace();
 std::string spaces(std::size_t n) { return std::string(n, ' '); }
 
 std::unordered_set<std::uint32_t> ids_of(const ExtractedDocument& d, const std::vector<std::string>& words) {
-    std::unordered_set<std::uint32_t> out;
-    std::map<std::string, int> seen;
-    for (const std::string& w : words) {
-        for (std::uint32_t id : word_ids(d, w, seen[w]++)) out.insert(id);
-    }
-    return out;
+    const std::vector<std::uint32_t> ids = ids_of_words(d, words);
+    return {ids.begin(), ids.end()};
 }
 
 TextRun run_over(std::vector<std::uint32_t> ids, std::string text) {
@@ -62,13 +58,19 @@ TEST(BlankReplacedOperations, RewritesOnlyWhatMayGo) {
         {"double_quote_keeps_spacing", bt + "(Hi) Tj 1 0.5 (World) \" ET", {"World"},
          bt + "(Hi) Tj 1 0.5 ()" + spaces(5) + " \" ET"},
         {"hex_quote", bt + "<576F726C64> ' ET", {"World"}, bt + "<>" + spaces(10) + " ' ET"},
-        {"kept_word_in_same_operation", bt + "(Hello World) Tj ET", {"Hello"}, bt + "(Hello World) Tj ET",
-         {"shared-operator"}},
+        // A show that keeps some text is split: the kept text stays where
+        // it was, the replaced text's advance becomes a pen move.
+        {"kept_word_in_same_operation", bt + "(Hello World) Tj ET", {"Hello"}, bt + "[-2278.000( World)] TJ ET"},
+        {"kept_words_around", bt + "(Say Hello World) Tj ET", {"Hello "}, bt + "[(Say )-2556.000(World)] TJ ET"},
+        {"kept_word_last", bt + "[(Hello) -250 (World)] TJ (kept) Tj ET", {"World"},
+         bt + "[(Hello)-2861.000] TJ" + spaces(4) + " (kept) Tj ET"},
+        {"split_quote", bt + "(Hi) Tj (Hello World) ' ET", {"World"}, bt + "(Hi) Tj () ' [(Hello )-2611.000] TJ ET"},
         {"blank_glyph_not_replaced", bt + "(Hello ) Tj ET", {"Hello"}, bt + spaces(11) + " ET"},
         {"kept_show_follows_pen_moved", bt + "(Translated) Tj (kept) Tj ET", {"Translated"},
          bt + "[-4724.000] TJ  (kept) Tj ET"},
-        {"kept_show_follows_no_room", bt + "(Hello) Tj (kept) Tj ET", {"Hello"}, bt + "(Hello) Tj (kept) Tj ET",
-         {"shared-operator"}},
+        // The pen move needs more bytes than the text it replaces: the
+        // stream grows.
+        {"kept_show_follows_longer_move", bt + "(Hello) Tj (kept) Tj ET", {"Hello"}, bt + "[-2278.000] TJ (kept) Tj ET"},
         {"kept_show_after_line_move", bt + "(Hello) Tj 0 -14 Td (kept) Tj ET", {"Hello"},
          bt + spaces(10) + " 0 -14 Td (kept) Tj ET"},
         {"invisible_show_follows", bt + "(Hello) Tj 3 Tr (ghost) Tj ET", {"Hello"},
@@ -81,10 +83,12 @@ TEST(BlankReplacedOperations, RewritesOnlyWhatMayGo) {
          "BT /F1 0 Tf 72 700 Td (Translated) Tj (kept) Tj ET", {"shared-operator"}},
         {"quote_then_kept_show", bt + "(A long greeting here) ' (kept) Tj ET", {"A long greeting here"},
          bt + "() ' [-9005.000] TJ" + spaces(5) + " (kept) Tj ET"},
-        // Hello cannot move the pen in its bytes and stays: Translated,
-        // now followed by a kept show, moves it instead of vanishing.
-        {"kept_show_that_stays_forces_earlier", bt + "(Translated) Tj (Hello) Tj (kept) Tj ET",
-         {"Translated", "Hello"}, bt + "[-4724.000] TJ  (Hello) Tj (kept) Tj ET", {"", "shared-operator"}},
+        // Hello's show stays (zero size: its advance is unknown), so
+        // Translated, now followed by a show that stays, moves the pen
+        // instead of vanishing.
+        {"kept_show_that_stays_forces_earlier", bt + "(Translated) Tj /F1 0 Tf (Hello) Tj /F1 10 Tf (kept) Tj ET",
+         {"Translated", "Hello"}, bt + "[-4724.000] TJ  /F1 0 Tf (Hello) Tj /F1 10 Tf (kept) Tj ET",
+         {"", "shared-operator"}},
         // An inline image the lexer gives up on: blanking the show after it
         // would let the image's dictionary read on into "/F1 12 Tf", and
         // blanking a show whose operand stands before the image would hand
@@ -212,10 +216,10 @@ TEST(BlankReplacedOperations, FormOnTwoPages) {
 }
 
 // A run is drawn only over source text that went; a dropped run keeps the
-// rest of its text, which keeps more operations and drops more runs.
+// rest of its text, which only splits the operations that draw it.
 TEST(BlankReplacedOperations, RunsSettleTogetherWithOperations) {
     const std::string content =
-        "BT /F1 10 Tf 72 700 Td (Alpha Delta) Tj ET\n"
+        "BT /F1 0 Tf 72 700 Td (Alpha Delta) Tj ET\n"
         "BT /F1 10 Tf 72 680 Td (Gamma Zeta) Tj ET\n"
         "BT /F1 10 Tf 72 660 Td (Epsilon) Tj ET\n"
         "BT /F1 10 Tf 72 640 Td (Theta) Tj ET\n";
@@ -226,9 +230,10 @@ TEST(BlankReplacedOperations, RunsSettleTogetherWithOperations) {
         a.insert(a.end(), b.begin(), b.end());
         return a;
     };
-    // Delta is not replaced, so Alpha's operation stays, so the first run
-    // goes, so Gamma stays, so Zeta's operation stays, so the second run
-    // goes and Epsilon stays too. Theta's run is independent.
+    // Delta is not replaced and Alpha's operation cannot be split (its
+    // size is zero, its advance unknown), so Alpha stays, so the first run
+    // goes, so Gamma stays: its operation is split, Zeta goes, and the
+    // second run is drawn. Theta's run is independent.
     std::vector<TextRun> runs = {
         run_over(join(word_ids(d, "Alpha"), word_ids(d, "Gamma")), "一"),
         run_over(join(word_ids(d, "Zeta"), word_ids(d, "Epsilon")), "二"),
@@ -238,17 +243,20 @@ TEST(BlankReplacedOperations, RunsSettleTogetherWithOperations) {
     GlyphReasons reasons;
     blank_replaced_operations(*e.doc, d.glyphs, e.index, e.operators, replaced, reasons, runs, kReplace);
 
-    ASSERT_EQ(runs.size(), 1u);
-    EXPECT_EQ(runs[0].text, "三");
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0].text, "二");
+    EXPECT_EQ(runs[1].text, "三");
     const auto blanked = collect_blanked_glyph_ids(replaced, reasons);
-    for (std::uint32_t id : word_ids(d, "Theta")) EXPECT_TRUE(blanked.contains(id));
-    for (const char* w : {"Alpha", "Gamma", "Zeta", "Epsilon"}) {
+    for (const char* w : {"Zeta", "Epsilon", "Theta"}) {
+        for (std::uint32_t id : word_ids(d, w)) EXPECT_TRUE(blanked.contains(id)) << w;
+    }
+    for (const char* w : {"Alpha", "Gamma"}) {
         for (std::uint32_t id : word_ids(d, w)) EXPECT_EQ(reasons[id], "shared-operator") << w;
     }
     EXPECT_EQ(stream_text(*e.doc, 4),
-              "BT /F1 10 Tf 72 700 Td (Alpha Delta) Tj ET\n"
-              "BT /F1 10 Tf 72 680 Td (Gamma Zeta) Tj ET\n"
-              "BT /F1 10 Tf 72 660 Td (Epsilon) Tj ET\n"
+              "BT /F1 0 Tf 72 700 Td (Alpha Delta) Tj ET\n"
+              "BT /F1 10 Tf 72 680 Td [(Gamma )-2001.000] TJ ET\n"
+              "BT /F1 10 Tf 72 660 Td " + spaces(12) + " ET\n"
               "BT /F1 10 Tf 72 640 Td " + spaces(10) + " ET\n");
     // No run that remains lies over source text still drawn.
     for (const TextRun& run : runs) {
@@ -310,8 +318,10 @@ TEST(BlankReplacedOperations, OperandLeftInThePreviousStream) {
         {"kept_show_after", bt + " [(Translated)]", "TJ (kept) Tj ET", bt + "[-4724.000]" + spaces(4),
          "TJ (kept) Tj ET", ""},
         {"string_operand", bt + " (Translated)", "Tj ET", bt + "[]" + spaces(11), "TJ ET", ""},
-        {"no_room_for_the_move", bt + " [(Hello)]", "TJ (kept) Tj ET", bt + " [(Hello)]", "TJ (kept) Tj ET",
-         "shared-operator"},
+        {"move_longer_than_the_operand", bt + " [(Hello)]", "TJ (kept) Tj ET", bt + "[-2278.000]", "TJ (kept) Tj ET",
+         ""},
+        {"split_operand", bt + " [(Hello) -100 (World)]", "TJ (kept) Tj ET", bt + "[(Hello)-2711.000]" + spaces(5),
+         "TJ (kept) Tj ET", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -319,7 +329,9 @@ TEST(BlankReplacedOperations, OperandLeftInThePreviousStream) {
                                                {pdf_stream("", c.first), kHelvetica, pdf_stream("", c.second)});
         Extracted e = extract_pdf(pdf);
         ASSERT_TRUE(e.doc);
-        const std::string word = c.first.find("Hello") != std::string::npos ? "Hello" : "Translated";
+        const std::string word = c.first.find("World") != std::string::npos  ? "World"
+                                 : c.first.find("Hello") != std::string::npos ? "Hello"
+                                                                              : "Translated";
         const std::vector<std::uint32_t> ids = word_ids(e.extracted, word);
         const std::unordered_set<std::uint32_t> replaced(ids.begin(), ids.end());
         GlyphReasons reasons;
@@ -333,10 +345,8 @@ TEST(BlankReplacedOperations, OperandLeftInThePreviousStream) {
             const auto before = word_boxes(*source.doc);
             const auto after = word_boxes(*e.doc);
             ASSERT_TRUE(before && after && !after->empty());
-            // The kept word (joined to the text before it when that stays)
-            // ends where it ended.
-            EXPECT_TRUE(after->back().text.ends_with("kept")) << after->back().text;
-            EXPECT_EQ(after->back().text == "kept", c.reason.empty());
+            // The kept word ends where it ended.
+            EXPECT_EQ(after->back().text, "kept");
             EXPECT_NEAR(after->back().x_max, before->back().x_max, 0.01);
         }
     }

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <optional>
 #include <regex>
@@ -82,6 +83,17 @@ inline std::vector<std::uint32_t> word_ids(const ExtractedDocument& d, std::stri
     }
     ADD_FAILURE() << "no glyphs spell " << word;
     return {};
+}
+
+// The ids of the glyphs of `words`, the n-th time a word is named its n-th
+// occurrence.
+inline std::vector<std::uint32_t> ids_of_words(const ExtractedDocument& d, const std::vector<std::string>& words) {
+    std::vector<std::uint32_t> out;
+    std::map<std::string, int> seen;
+    for (const std::string& w : words) {
+        for (std::uint32_t id : word_ids(d, w, seen[w]++)) out.push_back(id);
+    }
+    return out;
 }
 
 inline std::string stream_text(const pdf::Document& doc, std::uint32_t number) {

@@ -209,5 +209,37 @@ TEST(ShiftLabelFrames, AfterBlanking) {
     EXPECT_EQ(stream_text(*e.doc, 4), "q 0 3.000 10 10 re f BT /F1 9 Tf 72 700 Td " + std::string(8, ' ') + " ET Q");
 }
 
+// A show split before the label made the stream longer: the label's
+// operation and its frame are found where they moved to.
+TEST(ShiftLabelFrames, AfterASplitGrewTheStream) {
+    const std::string content =
+        "BT /F1 9 Tf 72 720 Td (Hello World) Tj ET q 0 0 10 10 re f BT /F1 9 Tf 72 700 Td (Lbl) Tj ET Q";
+    Extracted e = extract_pdf(one_page_pdf(content));
+    ASSERT_TRUE(e.doc);
+    std::vector<std::uint32_t> ids = word_ids(e.extracted, "Lbl");
+    const std::vector<std::uint32_t> hello = word_ids(e.extracted, "Hello");
+    ids.insert(ids.end(), hello.begin(), hello.end());
+    const std::unordered_set<std::uint32_t> replaced(ids.begin(), ids.end());
+    GlyphReasons reasons;
+    std::vector<TextRun> runs;
+    const GrownRanges grown = blank_replaced_operations(*e.doc, e.extracted.glyphs, e.index, e.operators, replaced,
+                                                        reasons, runs, OutputMode::replace());
+    ASSERT_TRUE(reasons.empty());
+    ASSERT_EQ(grown.size(), 1u);
+    LabelShiftsByStream shifts;
+    shifts[{4, 0}].push_back(shift_for(e, "Lbl", 3.0f));
+    shift_label_frames(*e.doc, e.extracted.glyphs, e.index, shifts, grown);
+    EXPECT_EQ(stream_text(*e.doc, 4), "BT /F1 9 Tf 72 720 Td [-2278.000( World)] TJ ET q 0 3.000 10 10 re f BT /F1 9 Tf "
+                                      "72 700 Td " + std::string(8, ' ') + " ET Q");
+}
+
+TEST(OffsetAfterGrowth, TableOfOffsets) {
+    // Bytes 10..20 became 15 bytes, 30..32 became 5.
+    const std::vector<GrownRange> grown = {{10, 20, 15}, {30, 32, 5}};
+    const std::vector<std::pair<std::uint64_t, std::uint64_t>> cases = {
+        {0, 0}, {9, 9}, {10, 10}, {15, 15}, {20, 25}, {29, 34}, {30, 35}, {32, 40}, {100, 108}};
+    for (const auto& [before, after] : cases) EXPECT_EQ(offset_after_growth(grown, before), after) << before;
+}
+
 }  // namespace
 }  // namespace zvk::rewrite

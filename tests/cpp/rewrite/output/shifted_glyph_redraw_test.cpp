@@ -359,17 +359,37 @@ TEST(AttachShiftedGlyphRedraw, GlyphsOfAFormAreDrawnInTheFormsOwnFont) {
     }
 }
 
-TEST(AttachShiftedGlyphRedraw, NoCopyWhereTheOperationStays) {
-    // "b" shares the operation and is not carried: blanking keeps it, and
-    // with it "a"'s drawing; "a" gets its reason back and no copy.
-    Extracted x = extract_pdf(courier_page("BT /F1 10 Tf 72 700 Td (ab) Tj ET"));
-    ASSERT_EQ(x.extracted.glyphs.size(), 2u);
-    const std::uint32_t a = x.extracted.glyphs[0].id;
-    GlyphReasons reasons{{a, "formula"}};
-    redraw_through_blanking(x, {}, {{{a}, 0, 0.0f, -30.0f, 670.0f}}, reasons);
-    EXPECT_EQ(reasons.at(a), "formula");
-    const pdf::Object contents = x.doc->object(x.extracted.pages[0].object_id).get("Contents");
-    EXPECT_TRUE(contents.is_reference()) << "a stream was attached";
+TEST(AttachShiftedGlyphRedraw, CopyOnlyWhereTheSourceDrawingWent) {
+    struct Case {
+        const char* name;
+        std::string content;
+        bool copied;
+        std::string stream_after;
+    };
+    const std::vector<Case> cases = {
+        // "b" shares the operation and is not carried: the operation is
+        // split around it, and "a" is drawn where it was carried.
+        {"split_operation", "BT /F1 10 Tf 72 700 Td (ab) Tj ET", true, "BT /F1 10 Tf 72 700 Td [-600.000(b)] TJ ET"},
+        // An operation read after an inline image the lexer gave up on
+        // cannot be edited: "a" keeps its drawing and its reason, no copy.
+        {"operation_that_stays", "BT /F1 10 Tf 72 700 Td BI /W 1 (ab) Tj ET", false,
+         "BT /F1 10 Tf 72 700 Td BI /W 1 (ab) Tj ET"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Extracted x = extract_pdf(courier_page(c.content));
+        ASSERT_EQ(x.extracted.glyphs.size(), 2u);
+        const std::uint32_t a = x.extracted.glyphs[0].id;
+        GlyphReasons reasons{{a, "formula"}};
+        redraw_through_blanking(x, {}, {{{a}, 0, 0.0f, -30.0f, 670.0f}}, reasons);
+        EXPECT_EQ(reasons.contains(a), !c.copied);
+        if (!c.copied) {
+            EXPECT_EQ(reasons.at(a), "formula");
+        }
+        const pdf::Object contents = x.doc->object(x.extracted.pages[0].object_id).get("Contents");
+        EXPECT_EQ(contents.is_array(), c.copied) << "whether a stream was attached";
+        EXPECT_EQ(stream_text(*x.doc, 4), c.stream_after);
+    }
 }
 
 TEST(AttachShiftedGlyphRedraw, PlacementStreamComesLast) {

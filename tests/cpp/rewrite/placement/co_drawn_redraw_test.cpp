@@ -168,16 +168,20 @@ TEST(LeaderRows, RowThatNoFontCovers) {
 
 // A laid-out line erases its other dots only where blanking their operation
 // loses nothing else: title and some dots in one operation, the other dots
-// in a second one, the number in that second one or a third.
+// in a second one, the number in that second one or a third. An operation
+// drawn once is split around the number; one drawn on two pages (a form)
+// would lose it.
 TEST(LeaderRows, DotsOfALaidOutLineWhoseOperationShowsMore) {
     struct Case {
         const char* name;
         std::uint64_t number_op;
+        bool drawn_twice;
         bool other_dots_erased;
     };
     const std::vector<Case> cases = {
-        {"the number shares the other dots' operation", 2, false},
-        {"the number has an operation of its own", 3, true},
+        {"the number shares the other dots' operation", 2, false, true},
+        {"the number has an operation of its own", 3, false, true},
+        {"the number shares the other dots' operation, drawn on two pages", 2, true, false},
     };
     for (const Case& c : cases) {
         TocCall call;
@@ -186,6 +190,7 @@ TEST(LeaderRows, DotsOfALaidOutLineWhoseOperationShowsMore) {
         const auto first = call.add_dots(400, 20, 500, 1);
         const auto rest = call.add_dots(450, 20, 500, 2);
         const std::uint32_t number = call.add_toc("5", 503.5f, 5, 500, c.number_op).id;
+        if (c.drawn_twice) call.add_toc("5", 503.5f, 5, 500, c.number_op, 10.0f, 1);
         call.derive_co_drawn();
         call.run();
         test::expect_nothing_lost(call, c.name);

@@ -167,15 +167,19 @@ struct TocCall {
     }
 };
 
-// What must hold after every call: no operation that is blanked (one of its
-// glyphs is erased without a keep reason, as the stream edit takes them)
-// shows a non-blank glyph, leaders aside, that is not erased or spared; no
-// source glyph of a run the pass made keeps a reason.
+// What must hold after every call: no operation drawn more than once (which
+// blanking cannot always split around the glyphs that stay) that is blanked
+// (one of its glyphs is erased without a keep reason, as the stream edit
+// takes them) shows a non-blank glyph, leaders aside, that is not erased or
+// spared; no source glyph of a run the pass made keeps a reason. An
+// operation drawn once loses only its erased glyphs.
 inline void expect_nothing_lost(const TocCall& call, const char* name) {
     const auto blanked = [&](std::uint32_t id) {
         return call.erased_ids.contains(id) && !call.keep_reasons.contains(id);
     };
+    const geometry::GlyphIdIndex index(call.glyphs);
     for (const auto& [key, ids] : build_operator_map(call.glyphs)) {
+        if (drawn_once(ids, call.glyphs, index)) continue;
         if (std::none_of(ids.begin(), ids.end(), blanked)) continue;
         for (const std::uint32_t id : ids) {
             const Glyph& g = call.glyphs[id];

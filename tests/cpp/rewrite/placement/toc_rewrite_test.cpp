@@ -24,9 +24,13 @@ struct SharedCase {
     std::vector<std::string> extra;        // texts shown by the title's operation
     std::vector<bool> extra_co_drawn;      // per extra glyph
     std::vector<bool> extra_spared;        // per extra glyph
-    bool shared;
+    bool shared;                           // when the operation is drawn on two pages
 };
 
+// An operation drawn once is split around whatever of it stays, so its
+// title is never kept for it; one drawn on two pages (a form: the title's
+// copy on the second page) keeps its title where a glyph it shows could be
+// neither drawn again nor spared.
 TEST(TocRewrite, SharedOperatorsKeepTheirTitles) {
     const std::vector<SharedCase> cases = {
         {"the number is drawn again", "0123456789", {"5"}, {true}, {false}, false},
@@ -37,31 +41,46 @@ TEST(TocRewrite, SharedOperatorsKeepTheirTitles) {
         {"a spared glyph may go", "5", {"5", "x"}, {true, false}, {false, true}, false},
         {"a glyph neither co-drawn nor spared would be lost", "5x", {"5", "x"}, {true, false}, {false, false}, true},
     };
-    for (const SharedCase& c : cases) {
-        TocCall call;
-        for (std::uint32_t i = 0; i < 5; ++i) call.add(glyph_at(i, std::string(1, "Intro"[i]), 72 + 10.0f * i, 10, 500, 1));
-        for (std::size_t k = 0; k < c.extra.size(); ++k) {
-            const auto id = static_cast<std::uint32_t>(call.glyphs.size());
-            call.add(glyph_at(id, c.extra[k], 503.5f + 6.0f * k, 5, 500, 1));
-            if (c.extra_co_drawn[k]) call.co_drawn_ids.insert(id);
-            if (c.extra_spared[k]) call.spared_ids.insert(id);
+    for (const bool drawn_twice : {false, true}) {
+        for (const SharedCase& c : cases) {
+            const std::string name = std::string(c.name) + (drawn_twice ? ", drawn twice" : ", drawn once");
+            TocCall call;
+            for (std::uint32_t i = 0; i < 5; ++i) call.add(glyph_at(i, std::string(1, "Intro"[i]), 72 + 10.0f * i, 10, 500, 1));
+            for (std::size_t k = 0; k < c.extra.size(); ++k) {
+                const auto id = static_cast<std::uint32_t>(call.glyphs.size());
+                call.add(glyph_at(id, c.extra[k], 503.5f + 6.0f * k, 5, 500, 1));
+                if (c.extra_co_drawn[k]) call.co_drawn_ids.insert(id);
+                if (c.extra_spared[k]) call.spared_ids.insert(id);
+            }
+            call.translated({0, 1, 2, 3, 4}, 72, 128, 500);
+            if (drawn_twice) {
+                std::vector<std::uint32_t> copy;
+                for (std::uint32_t i = 0; i < 5; ++i) {
+                    const auto id = static_cast<std::uint32_t>(call.glyphs.size());
+                    call.add(glyph_at(id, std::string(1, "Intro"[i]), 72 + 10.0f * i, 10, 500, 1, 10.0f, 1));
+                    copy.push_back(id);
+                }
+                call.translated(copy, 72, 128, 500, 1);
+            }
+            if (!c.fonts_map.empty()) call.fonts.push_back({"ZVKF", font_mapping(c.fonts_map)});
+            call.run();
+            test::expect_nothing_lost(call, name.c_str());
+            const bool shared = drawn_twice && c.shared;
+            for (std::uint32_t i = 0; i < 5; ++i) {
+                EXPECT_EQ(call.erased_ids.contains(i), !shared) << name;
+                const auto reason = call.keep_reasons.find(i);
+                EXPECT_EQ(reason != call.keep_reasons.end() && reason->second == "shared-operator", shared) << name;
+            }
+            // The translation goes with its erased source; otherwise it stays.
+            const bool translation_drawn = std::any_of(call.runs.begin(), call.runs.end(),
+                                                       [](const TextRun& r) { return r.font_resource == "SEG"; });
+            EXPECT_EQ(translation_drawn, !shared) << name;
+            // The co-drawn number is redrawn when the title is erased and a
+            // font maps it; otherwise it keeps its own drawing.
+            const bool redrawn = !shared && c.fonts_map.find('5') != std::string::npos;
+            EXPECT_EQ(call.runs_drawing(5).size(), redrawn ? 1u : 0u) << name;
+            EXPECT_EQ(call.erased_ids.contains(5), redrawn) << name;
         }
-        call.translated({0, 1, 2, 3, 4}, 72, 128, 500);
-        if (!c.fonts_map.empty()) call.fonts.push_back({"ZVKF", font_mapping(c.fonts_map)});
-        call.run();
-        test::expect_nothing_lost(call, c.name);
-        for (std::uint32_t i = 0; i < 5; ++i) {
-            EXPECT_EQ(call.erased_ids.contains(i), !c.shared) << c.name;
-            const auto reason = call.keep_reasons.find(i);
-            EXPECT_EQ(reason != call.keep_reasons.end() && reason->second == "shared-operator", c.shared) << c.name;
-        }
-        // The translation goes with its erased source; otherwise it stays.
-        const bool translation_drawn = std::any_of(call.runs.begin(), call.runs.end(),
-                                                   [](const TextRun& r) { return r.font_resource == "SEG"; });
-        EXPECT_EQ(translation_drawn, !c.shared) << c.name;
-        // The co-drawn number is redrawn exactly when the title is erased.
-        EXPECT_EQ(call.runs_drawing(5).size(), c.shared ? 0u : 1u) << c.name;
-        test::expect_nothing_lost(call, c.name);
     }
 }
 
@@ -106,7 +125,10 @@ TEST(TocRewrite, RunsWithoutSourceGlyphsGoOnlyWithTheirLine) {
         TocCall call;
         call.add(glyph_at(0, "A", 72, 10, c.sibling_baseline, 1));
         call.add(glyph_at(1, "x", 300, 10, c.sibling_baseline, 1));  // not co-drawn, not spared
-        if (c.sibling) call.translated({0}, 72, 20, c.sibling_baseline);
+        // Operation 1 is drawn on a second page too (a form), so blanking
+        // cannot split it around "x".
+        call.add(glyph_at(2, "A", 72, 10, c.sibling_baseline, 1, 10.0f, 1));
+        if (c.sibling) call.translated({0, 2}, 72, 20, c.sibling_baseline);
         if (!c.sibling_goes) call.spared_ids.insert(1);
         TextRun formula;
         formula.text = "x+y";
