@@ -479,7 +479,8 @@ std::vector<FigureBox> figure_areas(std::span<const Region* const> regions, floa
 }
 
 void region_figures(const std::vector<TextLine>& lines, bool skip_figures, std::span<const Region> regions,
-                    std::span<const PageInfo> pages, std::vector<SkippedGlyph>& skipped) {
+                    std::span<const PageInfo> pages, std::span<const std::uint32_t> caption_lines,
+                    std::vector<SkippedGlyph>& skipped) {
     if (!skip_figures || regions.empty()) return;
     std::map<std::uint32_t, std::vector<const Region*>> by_page;
     for (const Region& r : regions) by_page[r.page_index].push_back(&r);
@@ -510,8 +511,8 @@ void region_figures(const std::vector<TextLine>& lines, bool skip_figures, std::
         AreaGrid grid(areas);
         for (std::size_t l : lines_here->second) {
             const TextLine& line = lines[l];
-            if (line.toc_trimmed) continue;
-            if (caption_kind(line.text) || is_publication_note(line.text) || starts_with_licensed_to(line.text) ||
+            if (line.toc_trimmed || (l < caption_lines.size() && caption_lines[l] != 0)) continue;
+            if (line_caption_kind(line, body) || is_publication_note(line.text) || starts_with_licensed_to(line.text) ||
                 is_page_number_token(line.text)) {
                 continue;
             }

@@ -192,7 +192,7 @@ TEST(RegionFigures, HundredThousandRegions) {
     std::vector<TextLine> lines{pool.line("axis", 300, 400)};
     for (Region& r : markers) r.page_index = 0;
     std::vector<SkippedGlyph> skipped;
-    region_figures(lines, true, markers, {}, skipped);
+    region_figures(lines, true, markers, {}, {}, skipped);
     EXPECT_EQ(skipped.size(), 4u);
 }
 
@@ -226,11 +226,11 @@ TEST(RegionFigures, LinesInsideAndAboveAnArea) {
         pool.line("Beside the image", 400, 400),   // outside
     };
     std::vector<SkippedGlyph> skipped;
-    region_figures(lines, true, regions, {}, skipped);
+    region_figures(lines, true, regions, {}, {}, skipped);
     EXPECT_EQ(figure_texts(lines, skipped), (std::vector<std::string>{"Panel title", "legend"}));
 
     std::vector<SkippedGlyph> off;
-    region_figures(lines, false, regions, {}, off);
+    region_figures(lines, false, regions, {}, {}, off);
     EXPECT_TRUE(off.empty());
 }
 
@@ -253,7 +253,7 @@ TEST(RegionFigures, OffFontLinesInALargeUnionNeedFourAreas) {
             pool.line("serif words", 100, 450),
         };
         std::vector<SkippedGlyph> skipped;
-        region_figures(lines, true, regions, {}, skipped);
+        region_figures(lines, true, regions, {}, {}, skipped);
         const std::vector<std::string> expected =
             areas == 4 ? std::vector<std::string>{"sans label"} : std::vector<std::string>{};
         EXPECT_EQ(figure_texts(lines, skipped), expected) << areas << " areas";
