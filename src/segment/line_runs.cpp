@@ -25,6 +25,9 @@ constexpr std::size_t kMinInterleaved = 4;
 constexpr std::size_t kMinWideRowGlyphs = 40;
 // A contents entry is narrow where its page number ends it.
 constexpr float kMaxShortNumberEntryWidth = 140.0f;
+// A tail whose size differs from the line's by more than this share is set
+// apart from it.
+constexpr float kOtherSizeShare = 0.1f;
 
 
 bool is_single_ascii_letter(const Glyph& g) {
@@ -92,6 +95,13 @@ struct RunMeasures {
     float width = 0.0f;
     float ms = 0.0f;
 };
+
+// The glyphs' representative size differs from `size` by more than a tenth
+// of the larger.
+bool other_size_tail(std::span<const Glyph* const> tail, float size) {
+    const float t = representative_font_size(tail);
+    return std::fabs(t - size) > kOtherSizeShare * edge_max(t, size);
+}
 
 RunMeasures measure_run(const GlyphRun& run) {
     const std::size_t n = run.size();
@@ -263,7 +273,12 @@ std::vector<GlyphRun> split_line_at_column_gaps(GlyphRun run, std::span<const fl
         const bool lo = is_single_ascii_letter(*run[i]) ? g >= 1.25f * sc : true;
         const bool small = starts_small_run(run, i, g, sc, lo);
         const float rest_w = m.rest_width[i];
-        const bool keep = g <= m.t || (g <= m.t0 && rest_w < 8.0f * s && cur_w >= 12.0f * s);
+        // A short tail across a wide gap stays with the line, unless it is
+        // set in another size: then it is the head of the next column (a
+        // heading beside the last line of a paragraph).
+        const bool short_tail = g <= m.t0 && rest_w < 8.0f * s && cur_w >= 12.0f * s &&
+                                !other_size_tail(std::span<const Glyph* const>(run).subspan(i), sc);
+        const bool keep = g <= m.t || short_tail;
         bool cut = !keep && !cur.is_caption(g, s);
         if (n >= kMinWideRowGlyphs) {
             // Wide table rows: the widest gap of a long row is a column gap

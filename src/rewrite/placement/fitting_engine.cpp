@@ -126,9 +126,10 @@ std::optional<std::vector<TextRun>> fit_translated_segment(std::span<const Glyph
     const bool carries_formulas = !digit_pairs.empty();
 
     // Stage 3: dispatch.
-    if (collect_distinct_page_indices(glyphs).size() > 1) {
-        // In overlay mode the source stays drawn on its baselines: each page's
-        // part is set between its own lines instead.
+    if (split_segment_into_column_runs(glyphs).size() > 1) {
+        // A paragraph that goes on over a page or column break is set back
+        // into its lines run by run. In overlay mode the source stays drawn
+        // on its baselines: each run's part is set between its own lines.
         if (overlay && carries_formulas) return std::nullopt;
         return finite_or_none(typeset_segment_lines(glyphs, t, font, skew, context.document().pages, font_resource,
                                                     ladder, digit_pairs, overlay));
@@ -370,10 +371,13 @@ std::optional<std::vector<TextRun>> fit_translated_segment(std::span<const Glyph
                 excluded.insert(excluded.end(), ids.begin(), ids.end());
             }
         }
-    } else if (spans_stand_in_separate_columns(spans.spans)) {
+    } else if (spans_stand_in_separate_columns(spans.spans) &&
+               split_lines_into_columns(lines, widest_size).size() >= 2) {
         // The lines could not take the text line by line, and a block over
         // the whole width would cross into the other column: the paragraph
         // is set column by column in its source lines, or keeps its source.
+        // (A first line after a run-in label that starts right of where the
+        // short last line ends stands in the same column as the others.)
         return finite_or_none(typeset_segment_lines(glyphs, t, font, skew, context.document().pages, font_resource,
                                                     ladder, digit_pairs));
     } else if (mode == 3 || wide) {
