@@ -37,6 +37,9 @@ constexpr float kThinRegion = 1.5f;
 constexpr float kBigRegion = 6.0f;
 constexpr float kPageCoverWidth = 0.85f;
 constexpr float kPageCoverHeight = 0.7f;
+// An image from edge to edge of the page, however tall, is a backdrop (a
+// watermark, a tint behind the text): a figure stands within the margins.
+constexpr float kBleedWidth = 0.97f;
 // Labels sit at most this many line sizes above an area.
 constexpr float kLabelReach = 2.4f;
 constexpr float kLabelLeft = 8.0f;
@@ -444,6 +447,7 @@ std::vector<FigureBox> figure_areas(std::span<const Region* const> regions, floa
             ((w >= kMinRegion || h >= kMinRegion) && !(h < kWideRegion && (w < kThinRegion || h < kThinRegion)));
         if (!candidate) continue;
         if (page_known && w > kPageCoverWidth * page_width && h > kPageCoverHeight * page_height) continue;
+        if (page_known && r->kind == "image" && w > kBleedWidth * page_width) continue;
         boxes.push_back(b);
         image.push_back(r->kind == "image");
         big.push_back(w >= kBigRegion && h >= kBigRegion);

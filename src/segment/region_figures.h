@@ -37,6 +37,8 @@ std::vector<std::size_t> cluster_boxes(std::span<const FigureBox> boxes);
 
 // The figure areas of one page's regions (in region order) on a page of
 // width W and height H (0 when unknown), in the order of their first region.
+// Regions covering the page, and images from edge to edge of it (more than
+// 0.97 W wide: a backdrop behind the text), make no figure.
 std::vector<FigureBox> figure_areas(std::span<const Region* const> regions, float page_width, float page_height);
 
 // Runs only with skip_figures and at least one region; pages in ascending

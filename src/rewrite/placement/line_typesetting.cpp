@@ -138,7 +138,8 @@ struct PageBlocks {
     std::vector<geometry::RewriteLine> first_page_lines;
 };
 
-std::optional<PageBlocks> build_page_blocks(std::span<const Glyph* const> glyphs) {
+std::optional<PageBlocks> build_page_blocks(std::span<const Glyph* const> glyphs,
+                                            std::span<const Glyph* const> symbols) {
     PageBlocks out;
     bool first_page = true;
     for (const std::vector<const Glyph*>& on_page : split_segment_into_column_runs(glyphs)) {
@@ -155,7 +156,7 @@ std::optional<PageBlocks> build_page_blocks(std::span<const Glyph* const> glyphs
             for (const Glyph* glyph : line.glyphs) g = edge_max(g, glyph->font_size);
         }
         for (const geometry::RewriteLine& line : lines) {
-            if (find_column_gap(line.glyphs, on_page, g)) return std::nullopt;
+            if (find_column_gap(line.glyphs, on_page, g, symbols)) return std::nullopt;
         }
 
         // A paragraph that goes on in the next column of the page is set
@@ -346,8 +347,8 @@ std::optional<std::vector<TextRun>> typeset_segment_lines(std::span<const Glyph*
                                                           std::span<const PageInfo> pages,
                                                           std::string_view font_resource, const CjkSizeLadder& ladder,
                                                           const DigitPairWidthMap& digit_widths,
-                                                          bool interlinear) {
-    std::optional<PageBlocks> built = build_page_blocks(glyphs);
+                                                          bool interlinear, std::span<const Glyph* const> symbols) {
+    std::optional<PageBlocks> built = build_page_blocks(glyphs, symbols);
     if (!built || built->slots.size() < 2) return std::nullopt;
     std::vector<PageLineBlock>& blocks = built->blocks;
     std::vector<LineSlot>& slots = built->slots;

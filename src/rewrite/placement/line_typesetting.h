@@ -36,7 +36,9 @@ std::vector<std::vector<const Glyph*>> split_segment_into_column_runs(std::span<
 // more columns of a page, or none when the translation cannot be set in the
 // source's lines (a column gap in a line, fewer than two blocks with lines, no size that lets it flow, a line
 // off its page, a number that is not finite), so that the segment keeps its
-// source text. Reads only y0 and y1 of the pages' media boxes. With
+// source text. `symbols` are the page's symbols without text outside the
+// segment: one standing in a gap of a line makes it no column gap. Reads
+// only y0 and y1 of the pages' media boxes. With
 // `interlinear` (overlay output, where the source stays drawn) each line goes
 // in the gap above one source line of its block instead of on it.
 std::optional<std::vector<TextRun>> typeset_segment_lines(std::span<const Glyph* const> glyphs, std::string_view text,
@@ -44,6 +46,7 @@ std::optional<std::vector<TextRun>> typeset_segment_lines(std::span<const Glyph*
                                                           std::span<const PageInfo> pages,
                                                           std::string_view font_resource, const CjkSizeLadder& ladder,
                                                           const DigitPairWidthMap& digit_widths,
-                                                          bool interlinear = false);
+                                                          bool interlinear = false,
+                                                          std::span<const Glyph* const> symbols = {});
 
 }  // namespace zvk::rewrite

@@ -496,6 +496,27 @@ TEST(FitTranslatedSegment, OverlaySetsAParagraphGoingOnInTheNextColumnBetweenThe
     EXPECT_EQ(set, ideographs(60));
 }
 
+// A relation sign drawn without text (an unmapped glyph, so in no segment)
+// between a symbol and a number: the gap it leaves in the segment's line is
+// wider than a column gap's threshold, yet the sign stands in it, so the
+// paragraph is set (before, it kept its English as "overflow"). An empty gap
+// of that width is a column gap, and the fit gives up.
+TEST(FitTranslatedSegment, ASignWithoutTextFillsTheGapItLeaves) {
+    for (const bool sign : {true, false}) {
+        Page page;
+        const float end = page.glyphs.write("abcdefghij klmn", 72, 700);
+        page.glyphs.write("0.07.", end + 15, 700);
+        // 14 below: too far for its glyphs to bridge the gap above.
+        page.glyphs.write("abcdefghij klmnopqrst", 72, 686);
+        page.segment_count = page.glyphs.glyphs.size();
+        if (sign) {
+            Glyph& g = page.glyphs.add("", end + 4, 700, 10, 7);
+            g.unmapped = true;
+        }
+        EXPECT_EQ(page.fit(ideographs(16)).has_value(), sign) << (sign ? "with the sign" : "an empty gap");
+    }
+}
+
 TEST(FitTranslatedSegment, NonFiniteSourceGeometryGivesNoRuns) {
     struct Case {
         const char* name;
