@@ -94,6 +94,24 @@ bool is_section_number_or_title(const std::vector<TextLine>& lines, std::span<co
     return false;
 }
 
+// The last, short line of a paragraph of running text: the line right above
+// it in its column (the nearest one it overlaps, at most a line pitch up) is
+// running text whose sentence it goes on with.
+bool ends_running_paragraph(const std::vector<TextLine>& lines, std::span<const std::size_t> page_lines,
+                            std::size_t l, std::string_view body) {
+    const TextLine& line = lines[l];
+    const TextLine* above = nullptr;
+    for (std::size_t m : page_lines) {
+        const TextLine& other = lines[m];
+        if (m == l || !(other.y > line.y)) continue;
+        if (!(overlap(other.x0, other.x1, line.x0, line.x1) > 0.0f)) continue;
+        if (above == nullptr || other.y < above->y) above = &other;
+    }
+    if (above == nullptr || !is_body_text_line(*above, body)) return false;
+    if (!(above->y - line.y <= kMaxBlockPitch * edge_max(edge_max(above->size, line.size), 1.0f))) return false;
+    return should_merge_lines(*above, line, 0.0f) || continues_paragraph(*above, line);
+}
+
 // Text that belongs to the page rather than to a figure or table.
 bool ends_area(const std::vector<TextLine>& lines, std::span<const std::size_t> page_lines, std::size_t l,
                std::string_view body, const std::vector<char>& caption_line) {
@@ -102,6 +120,7 @@ bool ends_area(const std::vector<TextLine>& lines, std::span<const std::size_t> 
     if (is_body_text_line(line, body) || is_numbered_heading(line, body) || starts_with_block_label(line.text)) {
         return true;
     }
+    if (ends_running_paragraph(lines, page_lines, l, body)) return true;
     if (is_section_number_or_title(lines, page_lines, l)) return true;
     if (is_publication_note(line.text)) return true;
     return is_heading_sized(line);

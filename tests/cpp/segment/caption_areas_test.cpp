@@ -115,6 +115,12 @@ TEST(CaptionAreas, AreasGrowUntilPageText) {
          {{"axis", 110, 460, 10}, {"Figure 1: A plot.", 100, 400, 10}, {"Table 2: Results.", 100, 300, 10},
           {"alpha 1", 100, 280, 10}},
          false, true, "table", Texts{"alpha 1"}},
+        // The short last line of the paragraph above the plot is running
+        // text, though too short to be known as such by itself.
+        {"the last line of a paragraph above ends the area",
+         {{kBody, 60, 500, 10}, {"ends the sentence here.", 60, 488, 10}, {"axis", 110, 440, 10},
+          {"Figure 1: A plot.", 100, 400, 10}, {kBody, 60, 380, 10}},
+         true, true, "figure", Texts{"axis"}},
         {"no caption without its punctuation",
          {{"axis", 110, 460, 10}, {"Figure 1 shows a plot", 100, 400, 10}},
          true, true, "figure", Texts{}},
