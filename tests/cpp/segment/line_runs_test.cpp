@@ -92,6 +92,19 @@ TEST(SplitLineAtColumnGaps, Cuts) {
         add_word(c.glyphs, "Types", 358, 12);
         cases.push_back(c);
     }
+    {
+        // A heading at 12 beside a line at 10.9 across a gap of 14.5: T
+        // from the run's size (12) is 15 and would keep it, T from the
+        // line's own size is 13.6.
+        Case c{"a numbered heading in a larger size across a narrow gutter", {},
+               {"somewordsandmoresomewordsandmoresomewordsandmore", "8SemanticRoleLabeling"}};
+        for (char ch : std::string("somewordsandmoresomewordsandmoresomewordsandmore")) {
+            const float x = c.glyphs.empty() ? 100.0f : c.glyphs.back().x1;
+            c.glyphs.push_back({std::string(1, ch), x, x + 5, 10.9f, 700});
+        }
+        add_word(c.glyphs, "8SemanticRoleLabeling", c.glyphs.back().x1 + 14.5f, 12);
+        cases.push_back(c);
+    }
     for (const Case& c : cases) EXPECT_EQ(column_runs(c.glyphs), c.runs) << c.name;
 }
 
