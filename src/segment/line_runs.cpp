@@ -29,6 +29,7 @@ constexpr float kMaxShortNumberEntryWidth = 140.0f;
 // A tail whose size differs from the line's by more than this share is set
 // apart from it.
 constexpr float kOtherSizeShare = 0.05f;
+constexpr std::size_t kTailSizeGlyphs = 32;
 
 
 bool is_single_ascii_letter(const Glyph& g) {
@@ -100,10 +101,11 @@ struct RunMeasures {
     float ms = 0.0f;
 };
 
-// The glyphs' representative size differs from `size` by more than a twentieth
-// of the larger.
+// The representative size of the tail's first glyphs (at most 32: the
+// test runs at every wide gap of a row, and a row may hold thousands)
+// differs from `size` by more than a twentieth of the larger.
 bool other_size_tail(std::span<const Glyph* const> tail, float size) {
-    const float t = representative_font_size(tail);
+    const float t = representative_font_size(tail.first(std::min<std::size_t>(tail.size(), kTailSizeGlyphs)));
     return std::fabs(t - size) > kOtherSizeShare * edge_max(t, size);
 }
 
