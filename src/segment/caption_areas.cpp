@@ -42,6 +42,12 @@ constexpr float kRowBand = 0.5f;
 constexpr float kTitleBaseline = 0.35f;
 constexpr float kTitleGap = 3.0f;
 constexpr float kTitleMinSize = 11.0f;
+// A caption's own block: lines 0.7 to 1.5 sizes apart, sizes within 0.2 of
+// a size, left edges within half a size.
+constexpr float kMinBlockPitch = 0.7f;
+constexpr float kMaxBlockPitch = 1.5f;
+constexpr float kBlockSizeDifference = 0.2f;
+constexpr float kBlockLeftEdge = 0.5f;
 
 float width(const TextLine& line) { return line.x1 - line.x0; }
 
@@ -88,36 +94,83 @@ bool is_section_number_or_title(const std::vector<TextLine>& lines, std::span<co
     return false;
 }
 
+// The last, short line of a paragraph of running text: the line right above
+// it in its column (the nearest one it overlaps, at most a line pitch up) is
+// running text whose sentence it goes on with.
+bool ends_running_paragraph(const std::vector<TextLine>& lines, std::span<const std::size_t> page_lines,
+                            std::size_t l, std::string_view body) {
+    const TextLine& line = lines[l];
+    const TextLine* above = nullptr;
+    for (std::size_t m : page_lines) {
+        const TextLine& other = lines[m];
+        if (m == l || !(other.y > line.y)) continue;
+        if (!(overlap(other.x0, other.x1, line.x0, line.x1) > 0.0f)) continue;
+        if (above == nullptr || other.y < above->y) above = &other;
+    }
+    if (above == nullptr || !is_body_text_line(*above, body)) return false;
+    if (!(above->y - line.y <= kMaxBlockPitch * edge_max(edge_max(above->size, line.size), 1.0f))) return false;
+    return should_merge_lines(*above, line, 0.0f) || continues_paragraph(*above, line);
+}
+
 // Text that belongs to the page rather than to a figure or table.
 bool ends_area(const std::vector<TextLine>& lines, std::span<const std::size_t> page_lines, std::size_t l,
                std::string_view body, const std::vector<char>& caption_line) {
     const TextLine& line = lines[l];
-    if (caption_line[l] || line.toc_trimmed || caption_kind(line.text)) return true;
+    if (caption_line[l] || line.toc_trimmed || line_caption_kind(line, body)) return true;
     if (is_body_text_line(line, body) || is_numbered_heading(line, body) || starts_with_block_label(line.text)) {
         return true;
     }
+    if (ends_running_paragraph(lines, page_lines, l, body)) return true;
     if (is_section_number_or_title(lines, page_lines, l)) return true;
     if (is_publication_note(line.text)) return true;
     return is_heading_sized(line);
 }
 
+// A line of the caption's own block: not running text of the page, the size
+// and face of the line above (the label line's face is its bold label's),
+// flush with it on the left, one line pitch below it. Captions set apart in
+// a face or size of their own (side captions beside a figure, captions in a
+// framed box) are ragged and break at sentence ends and units the paragraph
+// rules stop at.
+bool continues_caption_block(const TextLine& last, const TextLine& next, bool last_is_label, std::string_view body) {
+    if (is_body_text_line(next, body)) return false;
+    const float s = edge_max(edge_max(last.size, next.size), 1.0f);
+    const float gap = last.y - next.y;
+    if (!(gap >= kMinBlockPitch * s && gap <= kMaxBlockPitch * s)) return false;
+    if (!(std::fabs(last.size - next.size) <= kBlockSizeDifference * s)) return false;
+    if (!(std::fabs(last.x0 - next.x0) <= kBlockLeftEdge * s)) return false;
+    return last_is_label || shares_font(last, next);
+}
+
 // The lines after `c` in reading order that continue its caption.
 std::vector<std::size_t> caption_group(const std::vector<TextLine>& lines, const std::vector<std::size_t>& order,
-                                       std::size_t pos) {
+                                       std::size_t pos, std::string_view body) {
     const TextLine& cap = lines[order[pos]];
     std::vector<std::size_t> group{order[pos]};
     const float wc = width(cap);
     const float wc1 = wc <= 1.0f ? 1.0f : wc;
     for (std::size_t p = pos + 1; p < order.size(); ++p) {
         const TextLine& next = lines[order[p]];
-        if (next.page_index != cap.page_index || caption_kind(next.text)) break;
+        if (next.page_index != cap.page_index || line_caption_kind(next, body)) break;
         const float ov = overlap(next.x0, next.x1, cap.x0, cap.x1);
         const float m = edge_max(edge_min(width(next), wc), 1.0f);
         if (ov < kCaptionOverlap * m) continue;
-        if (!should_merge_lines(lines[group.back()], next, 0.0f)) break;
-        if (width(next) < kCaptionNarrow * wc1 && count_scalar_values(next.text) < kCaptionShortChars) break;
+        const TextLine& last = lines[group.back()];
+        // A caption runs on over every line that continues its sentence,
+        // whatever else the line holds ("at 1 Hz" is no numbered title).
+        const bool runs_on = should_merge_lines(last, next, 0.0f) || continues_paragraph(last, next) ||
+                             continues_caption_block(last, next, group.size() == 1, body);
+        if (!runs_on) break;
+        // A word broken at the line end goes on, however short its rest.
+        if (width(next) < kCaptionNarrow * wc1 && count_scalar_values(next.text) < kCaptionShortChars &&
+            !hyphen_end(last.text)) {
+            break;
+        }
         group.push_back(order[p]);
-        if (width(next) + 2.0f * next.size < wc1) break;
+        // A short line ends a caption in the body's face; one in a face of
+        // its own is ragged and goes on as long as its block does.
+        const bool own_face = !body.empty() && !same_font_family(next.font_name, body);
+        if (width(next) + 2.0f * next.size < wc1 && !own_face) break;
     }
     return group;
 }
@@ -191,32 +244,40 @@ std::vector<std::size_t> grow_caption_area(const std::vector<TextLine>& lines, s
     }
 }
 
-void caption_areas(const std::vector<TextLine>& lines, bool skip_figures, bool skip_tables,
-                   std::vector<SkippedGlyph>& skipped) {
-    if (!skip_figures && !skip_tables) return;
+std::vector<std::uint32_t> caption_areas(const std::vector<TextLine>& lines, bool skip_figures, bool skip_tables,
+                                         std::vector<SkippedGlyph>& skipped) {
+    std::vector<std::uint32_t> caption_number(lines.size(), 0);
+    if (!skip_figures && !skip_tables) return caption_number;
+    std::vector<char> caption_line(lines.size(), 0);
+    std::uint32_t captions = 0;
     std::vector<std::size_t> order(lines.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
     sort_line_indices_reading_order(order, lines);
     const auto pages = lines_by_page(lines);
     std::map<std::uint32_t, std::string> body_fonts;
-    std::vector<char> caption_line(lines.size(), 0);
+    auto body_font = [&](std::uint32_t page) -> const std::string& {
+        auto body = body_fonts.find(page);
+        if (body == body_fonts.end()) body = body_fonts.emplace(page, page_body_font(lines, pages.at(page))).first;
+        return body->second;
+    };
     std::vector<char> taken(lines.size(), 0);
     std::vector<SkippedGlyph> records;
     for (std::size_t pos = 0; pos < order.size(); ++pos) {
         const std::size_t c = order[pos];
         const TextLine& cap = lines[c];
         if (caption_line[c] || cap.toc_trimmed) continue;
-        const std::optional<CaptionKind> kind = caption_kind(cap.text);
+        const std::string& body = body_font(cap.page_index);
+        const std::optional<CaptionKind> kind = line_caption_kind(cap, body);
         if (!kind || (*kind == CaptionKind::Figure && !skip_figures) || (*kind == CaptionKind::Table && !skip_tables)) {
             continue;
         }
-        const std::vector<std::size_t> group = caption_group(lines, order, pos);
-        for (std::size_t l : group) caption_line[l] = 1;
-        const std::vector<std::size_t>& page_lines = pages.at(cap.page_index);
-        auto body = body_fonts.find(cap.page_index);
-        if (body == body_fonts.end()) {
-            body = body_fonts.emplace(cap.page_index, page_body_font(lines, page_lines)).first;
+        const std::vector<std::size_t> group = caption_group(lines, order, pos, body);
+        ++captions;
+        for (std::size_t l : group) {
+            caption_line[l] = 1;
+            caption_number[l] = captions;
         }
+        const std::vector<std::size_t>& page_lines = pages.at(cap.page_index);
         float top = lines[group.front()].y;
         float bottom = top;
         for (std::size_t l : group) {
@@ -224,10 +285,9 @@ void caption_areas(const std::vector<TextLine>& lines, bool skip_figures, bool s
             bottom = edge_min(bottom, lines[l].y);
         }
         const bool is_table = *kind == CaptionKind::Table;
-        std::vector<std::size_t> up =
-            grow_caption_area(lines, page_lines, group, top, +1, body->second, caption_line, is_table);
+        std::vector<std::size_t> up = grow_caption_area(lines, page_lines, group, top, +1, body, caption_line, is_table);
         std::vector<std::size_t> down =
-            grow_caption_area(lines, page_lines, group, bottom, -1, body->second, caption_line, is_table);
+            grow_caption_area(lines, page_lines, group, bottom, -1, body, caption_line, is_table);
         const std::vector<std::size_t>& area = !up.empty() && up.size() >= down.size() ? up : down;
         const std::string reason(caption_kind_word(*kind));
         for (std::size_t l : area) {
@@ -237,6 +297,7 @@ void caption_areas(const std::vector<TextLine>& lines, bool skip_figures, bool s
         }
     }
     skipped.insert(skipped.end(), records.begin(), records.end());
+    return caption_number;
 }
 
 void protect_toc_trimmed(const std::vector<TextLine>& lines, std::vector<SkippedGlyph>& skipped) {

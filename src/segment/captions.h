@@ -8,6 +8,8 @@
 #include <span>
 #include <string_view>
 
+#include "segment/text_line.h"
+
 namespace zvk {
 
 enum class CaptionKind { Figure, Table };
@@ -25,5 +27,16 @@ bool starts_with_caption_word(std::string_view text, std::span<const std::string
 // ("figure", "fig.", "fig"), else table for a table word ("table", "tab.",
 // "tab"), else none.
 std::optional<CaptionKind> caption_kind(std::string_view text);
+
+// A caption whose label is set apart by its type instead of punctuation, as
+// many journals print them ("Figure 3 Overview of the ..."): the trimmed text
+// begins with a caption word (above) and its number, then white space and an
+// ASCII capital; and every glyph of that label is bold by its font name or,
+// when the page's body font `body` is known, in another family than it. Body
+// text that names a figure ("Figure 3 Shows ...") is set in the body face.
+std::optional<CaptionKind> typeset_caption_kind(const TextLine& line, std::string_view body);
+
+// `caption_kind` of the line's text, else `typeset_caption_kind`.
+std::optional<CaptionKind> line_caption_kind(const TextLine& line, std::string_view body);
 
 }  // namespace zvk

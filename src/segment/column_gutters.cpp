@@ -90,13 +90,21 @@ LineGaps measure_line(const GlyphRun& line) {
     return out;
 }
 
+// The gap between the line's ink that holds [lo, hi] whole, with ink on both
+// sides of it; none when the range lies beside the ink.
+const Gap* clear_gap_holding(const LineGaps& line, float lo, float hi) {
+    if (hi <= line.ink_left || lo >= line.ink_right) return nullptr;
+    auto it = std::upper_bound(line.clear.begin(), line.clear.end(), lo,
+                               [](float x, const Gap& g) { return x < g.hi; });
+    if (it != line.clear.end() && it->lo <= lo && hi <= it->hi) return &*it;
+    return nullptr;
+}
+
 // Whether the line has no ink in [lo, hi]: the range lies beside the line's
 // ink or inside one of its gaps.
 bool clear_of_ink(const LineGaps& line, float lo, float hi) {
     if (hi <= line.ink_left || lo >= line.ink_right) return true;
-    auto it = std::upper_bound(line.clear.begin(), line.clear.end(), lo,
-                               [](float x, const Gap& g) { return x < g.hi; });
-    return it != line.clear.end() && it->lo <= lo && hi <= it->hi;
+    return clear_gap_holding(line, lo, hi) != nullptr;
 }
 
 // The gap of `line` that overlaps [lo, hi] by at least `min_overlap`, or
@@ -123,6 +131,12 @@ std::vector<std::vector<float>> find_page_gutters(std::span<const GlyphRun> line
     for (std::size_t i = 0; i < lines.size(); ++i) marked[i].assign(measured[i].gaps.size(), false);
 
     std::vector<std::pair<std::size_t, const Gap*>> chain;
+    // Lines the chain passed over whose ink stands on both sides of a gap
+    // that holds the gutter: a column line beside a short one (a
+    // paragraph's last word, a short heading at the top of the next
+    // column), too short to be a gutter candidate of its own.
+    std::vector<std::pair<std::size_t, const Gap*>> beside;
+    std::vector<std::vector<float>> extra(lines.size());
     for (std::size_t i = 0; i < measured.size(); ++i) {
         const LineGaps& first = measured[i];
         const float min_overlap = kMinOverlapShare * first.size;
@@ -131,6 +145,7 @@ std::vector<std::vector<float>> find_page_gutters(std::span<const GlyphRun> line
             float lo = first.gaps[k].lo;
             float hi = first.gaps[k].hi;
             chain.assign(1, {i, &first.gaps[k]});
+            beside.clear();
             std::size_t passed_over = 0;
             for (std::size_t j = i + 1; j < measured.size() && passed_over <= kMaxPassedOver; ++j) {
                 const LineGaps& line = measured[j];
@@ -150,15 +165,37 @@ std::vector<std::vector<float>> find_page_gutters(std::span<const GlyphRun> line
                     continue;
                 }
                 if (clear_of_ink(line, lo, hi)) {
+                    if (const Gap* gap = clear_gap_holding(line, lo, hi)) beside.emplace_back(j, gap);
                     ++passed_over;
                     continue;
                 }
                 break;
             }
             if (chain.size() < kMinGutterLines) continue;
+            // The chain grows downwards from its first candidate: the lines
+            // above it (the top line of a column beside a short heading)
+            // are looked at now.
+            passed_over = 0;
+            for (std::size_t j = i; j-- > 0 && passed_over <= kMaxPassedOver;) {
+                const LineGaps& line = measured[j];
+                if (!line.inked) {
+                    ++passed_over;
+                    continue;
+                }
+                const float reach = kMaxLineDistance * std::max(first.size, line.size);
+                if (!(std::fabs(line.baseline - first.baseline) <= reach)) break;
+                if (!clear_of_ink(line, lo, hi)) break;
+                if (const Gap* gap = clear_gap_holding(line, lo, hi)) beside.emplace_back(j, gap);
+                ++passed_over;
+            }
             for (const auto& [line_index, gap] : chain) {
                 const std::size_t gap_index = static_cast<std::size_t>(gap - measured[line_index].gaps.data());
                 marked[line_index][gap_index] = true;
+            }
+            // The chain's range only narrows: a gap that held it when the
+            // line was passed over holds it still.
+            for (const auto& [line_index, gap] : beside) {
+                if (gap->lo <= lo && hi <= gap->hi) extra[line_index].push_back(gap->hi);
             }
         }
     }
@@ -168,6 +205,10 @@ std::vector<std::vector<float>> find_page_gutters(std::span<const GlyphRun> line
         for (std::size_t k = 0; k < measured[i].gaps.size(); ++k) {
             if (marked[i][k]) cuts[i].push_back(measured[i].gaps[k].hi);
         }
+        if (extra[i].empty()) continue;
+        cuts[i].insert(cuts[i].end(), extra[i].begin(), extra[i].end());
+        std::sort(cuts[i].begin(), cuts[i].end());
+        cuts[i].erase(std::unique(cuts[i].begin(), cuts[i].end()), cuts[i].end());
     }
     return cuts;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include "base/ascii.h"
@@ -25,6 +26,10 @@ constexpr std::size_t kMinInterleaved = 4;
 constexpr std::size_t kMinWideRowGlyphs = 40;
 // A contents entry is narrow where its page number ends it.
 constexpr float kMaxShortNumberEntryWidth = 140.0f;
+// A tail whose size differs from the line's by more than this share is set
+// apart from it.
+constexpr float kOtherSizeShare = 0.05f;
+constexpr std::size_t kTailSizeGlyphs = 32;
 
 
 bool is_single_ascii_letter(const Glyph& g) {
@@ -87,11 +92,22 @@ struct RunMeasures {
     float s = 1.0f;
     float t0 = 24.0f;
     float t = 24.0f;
+    // 3.5 times the upper median gap (not below 0) with four glyphs or more;
+    // none with fewer, where T is T0.
+    std::optional<float> median_reach;
     float g1 = 0.0f;
     float g2 = 0.0f;
     float width = 0.0f;
     float ms = 0.0f;
 };
+
+// The representative size of the tail's first glyphs (at most 32: the
+// test runs at every wide gap of a row, and a row may hold thousands)
+// differs from `size` by more than a twentieth of the larger.
+bool other_size_tail(std::span<const Glyph* const> tail, float size) {
+    const float t = representative_font_size(tail.first(std::min<std::size_t>(tail.size(), kTailSizeGlyphs)));
+    return std::fabs(t - size) > kOtherSizeShare * edge_max(t, size);
+}
 
 RunMeasures measure_run(const GlyphRun& run) {
     const std::size_t n = run.size();
@@ -107,7 +123,8 @@ RunMeasures measure_run(const GlyphRun& run) {
     std::sort(sorted.begin(), sorted.end(), total_less);
     if (n >= 4) {
         const float median = sorted[sorted.size() / 2];
-        m.t = edge_min(m.t0, edge_max(1.25f * m.s, 3.5f * edge_max(median, 0.0f)));
+        m.median_reach = 3.5f * edge_max(median, 0.0f);
+        m.t = edge_min(m.t0, edge_max(1.25f * m.s, *m.median_reach));
     }
     m.g1 = sorted.back();
     m.g2 = sorted.size() >= 2 ? sorted[sorted.size() - 2] : 0.0f;
@@ -263,7 +280,14 @@ std::vector<GlyphRun> split_line_at_column_gaps(GlyphRun run, std::span<const fl
         const bool lo = is_single_ascii_letter(*run[i]) ? g >= 1.25f * sc : true;
         const bool small = starts_small_run(run, i, g, sc, lo);
         const float rest_w = m.rest_width[i];
-        const bool keep = g <= m.t || (g <= m.t0 && rest_w < 8.0f * s && cur_w >= 12.0f * s);
+        // Text after a gap wider than a word space of the line so far (T
+        // measured in that text's own size), set in another size, heads the
+        // next column (a heading beside a paragraph's line): it is no
+        // short tail, and a T raised by its own larger size keeps it no more.
+        const float t_here = m.median_reach ? edge_min(m.t0, edge_max(1.25f * sc, *m.median_reach)) : m.t0;
+        const bool apart = g > t_here && other_size_tail(std::span<const Glyph* const>(run).subspan(i), sc);
+        const bool short_tail = g <= m.t0 && rest_w < 8.0f * s && cur_w >= 12.0f * s;
+        const bool keep = !apart && (g <= m.t || short_tail);
         bool cut = !keep && !cur.is_caption(g, s);
         if (n >= kMinWideRowGlyphs) {
             // Wide table rows: the widest gap of a long row is a column gap

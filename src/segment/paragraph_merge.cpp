@@ -2,6 +2,7 @@
 
 #include <unicode/uchar.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <map>
@@ -378,8 +379,11 @@ bool has_number_before_title(std::string_view text) {
     std::vector<std::string_view> words = split_white_space_words(text);
     for (std::size_t i = 0; i + 1 < words.size(); ++i) {
         if (words[i].size() > 3 || !is_all_ascii_digits(words[i])) continue;
+        // A unit after a number ("at 8 Hz).", "4 GB,") is no title: a title
+        // word has three letters at least, not three characters.
         std::string_view title = words[i + 1];
-        if (count_scalar_values(title) >= 3 && title[0] >= 'A' && title[0] <= 'Z') return true;
+        const auto letters = std::count_if(title.begin(), title.end(), [](char c) { return is_ascii_letter(c); });
+        if (letters >= 3 && title[0] >= 'A' && title[0] <= 'Z') return true;
     }
     return false;
 }

@@ -43,6 +43,9 @@ bool same_font_family(std::string_view a, std::string_view b);
 bool is_short_item_line(const TextLine& prev, const TextLine& next, float typical_width);
 bool starts_separate_entry(std::string_view prev_text, std::string_view next_text);
 bool continues_wide_line(const TextLine& prev, const TextLine& next, float prev_width);
+// Some word of one to three ASCII digits is followed by a word that begins
+// with A-Z and holds three ASCII letters at least ("2 Methods"; not the unit
+// of "at 8 Hz).").
 bool has_number_before_title(std::string_view text);
 bool is_capitalised_word(std::string_view word);
 bool is_bare_marker(std::string_view text);

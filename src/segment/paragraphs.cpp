@@ -255,7 +255,9 @@ std::vector<ParagraphGroup> assemble_paragraphs(const std::vector<std::vector<Te
         for (const TextLine& line : group) {
             auto width = typical_line_width.find(line.page_index);
             const float x = width == typical_line_width.end() ? 0.0f : width->second;
-            if (open.empty() || should_merge_lines(open.back(), line, x) || continues_centred_block(open, line)) {
+            const bool same_caption = line.caption != 0 && !open.empty() && open.back().caption == line.caption;
+            if (open.empty() || same_caption || should_merge_lines(open.back(), line, x) ||
+                continues_centred_block(open, line)) {
                 open.push_back(line);
                 continue;
             }

@@ -48,7 +48,8 @@ void regroup_caption_continuations(std::vector<std::vector<TextLine>>& groups, P
 void mark_row_neighbours(std::vector<std::vector<TextLine>>& groups, PageScan scan = PageScan::buckets);
 
 // The paragraphs of each group, lines in order: consecutive lines join while
-// should_merge_lines says so, or while they go on with a centred comma block
+// should_merge_lines says so, while they belong to one caption (as the
+// caption pass found it), or while they go on with a centred comma block
 // (author and affiliation lists, whose line spacing and edges the merge test
 // rejects). Paragraphs never cross groups.
 std::vector<ParagraphGroup> assemble_paragraphs(const std::vector<std::vector<TextLine>>& groups,

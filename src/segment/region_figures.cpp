@@ -37,6 +37,9 @@ constexpr float kThinRegion = 1.5f;
 constexpr float kBigRegion = 6.0f;
 constexpr float kPageCoverWidth = 0.85f;
 constexpr float kPageCoverHeight = 0.7f;
+// An image from edge to edge of the page, however tall, is a backdrop (a
+// watermark, a tint behind the text): a figure stands within the margins.
+constexpr float kBleedWidth = 0.97f;
 // Labels sit at most this many line sizes above an area.
 constexpr float kLabelReach = 2.4f;
 constexpr float kLabelLeft = 8.0f;
@@ -444,6 +447,7 @@ std::vector<FigureBox> figure_areas(std::span<const Region* const> regions, floa
             ((w >= kMinRegion || h >= kMinRegion) && !(h < kWideRegion && (w < kThinRegion || h < kThinRegion)));
         if (!candidate) continue;
         if (page_known && w > kPageCoverWidth * page_width && h > kPageCoverHeight * page_height) continue;
+        if (page_known && r->kind == "image" && w > kBleedWidth * page_width) continue;
         boxes.push_back(b);
         image.push_back(r->kind == "image");
         big.push_back(w >= kBigRegion && h >= kBigRegion);
@@ -479,7 +483,8 @@ std::vector<FigureBox> figure_areas(std::span<const Region* const> regions, floa
 }
 
 void region_figures(const std::vector<TextLine>& lines, bool skip_figures, std::span<const Region> regions,
-                    std::span<const PageInfo> pages, std::vector<SkippedGlyph>& skipped) {
+                    std::span<const PageInfo> pages, std::span<const std::uint32_t> caption_lines,
+                    std::vector<SkippedGlyph>& skipped) {
     if (!skip_figures || regions.empty()) return;
     std::map<std::uint32_t, std::vector<const Region*>> by_page;
     for (const Region& r : regions) by_page[r.page_index].push_back(&r);
@@ -510,8 +515,8 @@ void region_figures(const std::vector<TextLine>& lines, bool skip_figures, std::
         AreaGrid grid(areas);
         for (std::size_t l : lines_here->second) {
             const TextLine& line = lines[l];
-            if (line.toc_trimmed) continue;
-            if (caption_kind(line.text) || is_publication_note(line.text) || starts_with_licensed_to(line.text) ||
+            if (line.toc_trimmed || (l < caption_lines.size() && caption_lines[l] != 0)) continue;
+            if (line_caption_kind(line, body) || is_publication_note(line.text) || starts_with_licensed_to(line.text) ||
                 is_page_number_token(line.text)) {
                 continue;
             }

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -36,11 +37,17 @@ std::vector<std::size_t> cluster_boxes(std::span<const FigureBox> boxes);
 
 // The figure areas of one page's regions (in region order) on a page of
 // width W and height H (0 when unknown), in the order of their first region.
+// Regions covering the page, and images from edge to edge of it (more than
+// 0.97 W wide: a backdrop behind the text), make no figure.
 std::vector<FigureBox> figure_areas(std::span<const Region* const> regions, float page_width, float page_height);
 
 // Runs only with skip_figures and at least one region; pages in ascending
-// order; records appended to `skipped` when the pass ends.
+// order; records appended to `skipped` when the pass ends. A caption's lines
+// (by line index, a caption number other than 0 in `caption_lines`, as
+// `caption_areas` returns them) are never figure text, however an area
+// covers them.
 void region_figures(const std::vector<TextLine>& lines, bool skip_figures, std::span<const Region> regions,
-                    std::span<const PageInfo> pages, std::vector<SkippedGlyph>& skipped);
+                    std::span<const PageInfo> pages, std::span<const std::uint32_t> caption_lines,
+                    std::vector<SkippedGlyph>& skipped);
 
 }  // namespace zvk

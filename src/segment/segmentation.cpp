@@ -52,8 +52,9 @@ LineGrouping build_line_groups(std::vector<std::vector<const Glyph*>> runs, bool
     rejoin_across_unmapped(lines, unmapped);
 
     // Stage B.
-    caption_areas(lines, skip_figures, skip_tables, out.skipped);
-    region_figures(lines, skip_figures, regions, pages, out.skipped);
+    const std::vector<std::uint32_t> captions = caption_areas(lines, skip_figures, skip_tables, out.skipped);
+    region_figures(lines, skip_figures, regions, pages, captions, out.skipped);
+    for (std::size_t i = 0; i < lines.size(); ++i) lines[i].caption = captions[i];
     protect_toc_trimmed(lines, out.skipped);
     GlyphIdSet margin_ids;
     skip_margin_lines(lines, margin_ids, out.skipped);

@@ -30,6 +30,9 @@ struct TextLine {
     // Cleared when another line of the page sits on the same baseline to its
     // right.
     bool ends_row = true;
+    // The caption the line belongs to (1 for the first caption found, and so
+    // on), 0 for none: the lines of one caption are one paragraph.
+    std::uint32_t caption = 0;
 };
 
 struct LineExtents {

@@ -126,12 +126,14 @@ std::optional<std::vector<TextRun>> fit_translated_segment(std::span<const Glyph
     const bool carries_formulas = !digit_pairs.empty();
 
     // Stage 3: dispatch.
-    if (collect_distinct_page_indices(glyphs).size() > 1) {
-        // In overlay mode the source stays drawn on its baselines: each page's
-        // part is set between its own lines instead.
+    if (split_segment_into_column_runs(glyphs).size() > 1) {
+        // A paragraph that goes on over a page or column break is set back
+        // into its lines run by run. In overlay mode the source stays drawn
+        // on its baselines: each run's part is set between its own lines.
         if (overlay && carries_formulas) return std::nullopt;
         return finite_or_none(typeset_segment_lines(glyphs, t, font, skew, context.document().pages, font_resource,
-                                                    ladder, digit_pairs, overlay));
+                                                    ladder, digit_pairs, overlay,
+                                                    collect_unmapped_symbols(context, glyphs)));
     }
     if (!overlay && lines.size() == 1) {
         Runs toc = layout_toc_entry_line(glyphs, lines.front(), t, skew, font, context, font_resource, ladder);
@@ -140,7 +142,12 @@ std::optional<std::vector<TextRun>> fit_translated_segment(std::span<const Glyph
     float widest_size = 1.0f;
     for (const geometry::RewriteLine& line : lines) widest_size = edge_max(widest_size, representative_font_size(line.glyphs));
     for (const geometry::RewriteLine& line : lines) {
-        if (find_column_gap(line.glyphs, glyphs, widest_size)) return std::nullopt;
+        // The page's symbols without text are gathered only for a line that
+        // shows a gap: one of them may stand in it.
+        if (find_column_gap(line.glyphs, glyphs, widest_size) &&
+            find_column_gap(line.glyphs, glyphs, widest_size, collect_unmapped_symbols(context, glyphs))) {
+            return std::nullopt;
+        }
     }
     const float q = segment_body_size(lines);
     const float q1 = std::max(q, 1.0f);
@@ -274,7 +281,8 @@ std::optional<std::vector<TextRun>> fit_translated_segment(std::span<const Glyph
         if (spans_stand_in_separate_columns(spans.spans) &&
             split_lines_into_columns(lines, widest_size).size() >= 2) {
             return finite_or_none(typeset_segment_lines(glyphs, t, font, skew, context.document().pages,
-                                                        font_resource, ladder, digit_pairs, true));
+                                                        font_resource, ladder, digit_pairs, true,
+                                                        collect_unmapped_symbols(context, glyphs)));
         }
         std::vector<std::vector<float>> column(1);
         for (const geometry::RewriteLine& line : lines) column.front().push_back(line.baseline);
@@ -370,12 +378,16 @@ std::optional<std::vector<TextRun>> fit_translated_segment(std::span<const Glyph
                 excluded.insert(excluded.end(), ids.begin(), ids.end());
             }
         }
-    } else if (spans_stand_in_separate_columns(spans.spans)) {
+    } else if (spans_stand_in_separate_columns(spans.spans) &&
+               split_lines_into_columns(lines, widest_size).size() >= 2) {
         // The lines could not take the text line by line, and a block over
         // the whole width would cross into the other column: the paragraph
         // is set column by column in its source lines, or keeps its source.
+        // (A first line after a run-in label that starts right of where the
+        // short last line ends stands in the same column as the others.)
         return finite_or_none(typeset_segment_lines(glyphs, t, font, skew, context.document().pages, font_resource,
-                                                    ladder, digit_pairs));
+                                                    ladder, digit_pairs, false,
+                                                    collect_unmapped_symbols(context, glyphs)));
     } else if (mode == 3 || wide) {
         const float source_size = std::max(q * scale, 1.0f);
         if (lines.size() >= 2 && side_figure && fitted->lines.size() == 1 && source_size > font_size + 0.4f) {

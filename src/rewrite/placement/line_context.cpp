@@ -158,7 +158,8 @@ bool line_starts_at_column_left_edge(std::span<const Glyph> glyphs, const geomet
     return line_starts_at_column_left_edge(collect_page_text_runs(glyphs, line.glyphs.front()->page_index), line);
 }
 
-bool find_column_gap(std::span<const Glyph* const> line_glyphs, std::span<const Glyph* const> around, float size) {
+bool find_column_gap(std::span<const Glyph* const> line_glyphs, std::span<const Glyph* const> around, float size,
+                     std::span<const Glyph* const> symbols) {
     if (line_glyphs.size() < 4) return false;
     const float s = size;
     std::vector<const Glyph*> sorted(line_glyphs.begin(), line_glyphs.end());
@@ -191,6 +192,14 @@ bool find_column_gap(std::span<const Glyph* const> line_glyphs, std::span<const 
                 bridged = true;
                 break;
             }
+        }
+        // A symbol drawn without text (a relation sign of a formula) stands
+        // in the gap on the line itself: the gap is the formula's, no column's.
+        for (const Glyph* g : symbols) {
+            if (bridged) break;
+            const float centre = (g->bbox[0] + g->bbox[2]) / 2.0f;
+            const float dy = std::fabs(g->matrix[5] - left.matrix[5]);
+            bridged = centre > inner_left && centre < inner_right && dy < 1.25f * s;
         }
         if (!bridged) return true;
     }

@@ -42,9 +42,12 @@ bool line_starts_at_column_left_edge(std::span<const Glyph> glyphs, const geomet
 
 // The line (four glyphs or more) holds a gap between neighbours in x wider
 // than min(max(1.25 × s, 3.5 × median gap), max(2 × s, 24)) that is not a
-// short page number's gap, a caption label's gap, or a gap with one of the
-// segment's glyphs standing in it on a nearby baseline.
-bool find_column_gap(std::span<const Glyph* const> line_glyphs, std::span<const Glyph* const> around, float size);
+// short page number's gap, a caption label's gap, a gap with one of the
+// segment's glyphs (`around`) standing in it on a nearby baseline, or a gap
+// with one of `symbols` (the page's symbols without text outside the
+// segment) standing in it on the line's baseline or a nearby one.
+bool find_column_gap(std::span<const Glyph* const> line_glyphs, std::span<const Glyph* const> around, float size,
+                     std::span<const Glyph* const> symbols = {});
 
 // The least left x of the page's path regions right of 0.55 of the media box
 // (from its left edge; 330 without a page record), 40 to 140 wide, at least

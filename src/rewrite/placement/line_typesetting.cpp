@@ -29,6 +29,10 @@
 namespace zvk::rewrite {
 namespace {
 
+// The text goes on in the next column where it climbs more than this many
+// sizes and starts right of everything before it.
+constexpr float kColumnRise = 3.0f;
+
 // One page's share of the source lines (one column's share, when the
 // paragraph goes on in the next column of the page).
 struct PageLineBlock {
@@ -86,6 +90,31 @@ std::vector<std::vector<geometry::RewriteLine>> split_lines_into_columns(std::ve
     return columns;
 }
 
+std::vector<std::vector<const Glyph*>> split_segment_into_column_runs(std::span<const Glyph* const> glyphs) {
+    std::vector<std::vector<const Glyph*>> runs;
+    for (const std::uint32_t page : collect_distinct_page_indices(glyphs)) {
+        const Glyph* before = nullptr;
+        float right = 0.0f;  // the rightmost box edge of the run so far
+        for (const Glyph* glyph : glyphs) {
+            if (glyph->page_index != page) continue;
+            bool cut = before == nullptr;
+            if (!cut) {
+                const float size = std::fmax(std::fabs(before->font_size), 1.0f);
+                const float left = std::fmin(glyph->bbox[0], glyph->bbox[2]);
+                cut = glyph->matrix[5] - before->matrix[5] > kColumnRise * size && left > right;
+            }
+            if (cut) {
+                runs.emplace_back();
+                right = -std::numeric_limits<float>::infinity();
+            }
+            runs.back().push_back(glyph);
+            right = std::fmax(right, std::fmax(glyph->bbox[0], glyph->bbox[2]));
+            before = glyph;
+        }
+    }
+    return runs;
+}
+
 namespace {
 
 // The page blocks and their slots in page order, and the lines of the lowest
@@ -97,14 +126,12 @@ struct PageBlocks {
     std::vector<geometry::RewriteLine> first_page_lines;
 };
 
-std::optional<PageBlocks> build_page_blocks(std::span<const Glyph* const> glyphs) {
+std::optional<PageBlocks> build_page_blocks(std::span<const Glyph* const> glyphs,
+                                            std::span<const Glyph* const> symbols) {
     PageBlocks out;
     bool first_page = true;
-    for (const std::uint32_t page : collect_distinct_page_indices(glyphs)) {
-        std::vector<const Glyph*> on_page;
-        for (const Glyph* glyph : glyphs) {
-            if (glyph->page_index == page) on_page.push_back(glyph);
-        }
+    for (const std::vector<const Glyph*>& on_page : split_segment_into_column_runs(glyphs)) {
+        const std::uint32_t page = on_page.front()->page_index;
         std::vector<geometry::RewriteLine> lines = geometry::group_glyphs_into_rewrite_lines(on_page);
         if (first_page) {
             out.first_page_lines = lines;
@@ -117,7 +144,7 @@ std::optional<PageBlocks> build_page_blocks(std::span<const Glyph* const> glyphs
             for (const Glyph* glyph : line.glyphs) g = edge_max(g, glyph->font_size);
         }
         for (const geometry::RewriteLine& line : lines) {
-            if (find_column_gap(line.glyphs, on_page, g)) return std::nullopt;
+            if (find_column_gap(line.glyphs, on_page, g, symbols)) return std::nullopt;
         }
 
         // A paragraph that goes on in the next column of the page is set
@@ -302,8 +329,8 @@ std::optional<std::vector<TextRun>> typeset_segment_lines(std::span<const Glyph*
                                                           std::span<const PageInfo> pages,
                                                           std::string_view font_resource, const CjkSizeLadder& ladder,
                                                           const DigitPairWidthMap& digit_widths,
-                                                          bool interlinear) {
-    std::optional<PageBlocks> built = build_page_blocks(glyphs);
+                                                          bool interlinear, std::span<const Glyph* const> symbols) {
+    std::optional<PageBlocks> built = build_page_blocks(glyphs, symbols);
     if (!built || built->slots.size() < 2) return std::nullopt;
     std::vector<PageLineBlock>& blocks = built->blocks;
     std::vector<LineSlot>& slots = built->slots;

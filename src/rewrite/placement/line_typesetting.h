@@ -23,11 +23,22 @@ namespace zvk::rewrite {
 // lines in their order. One column when nothing separates them.
 std::vector<std::vector<geometry::RewriteLine>> split_lines_into_columns(std::vector<geometry::RewriteLine> lines, float size);
 
+// A segment's glyphs cut into the runs it is set in: page by page (in the
+// order pages first appear), each page's glyphs in segment order, cut where
+// the text goes on in the next column of the page, that is at a glyph whose
+// baseline stands more than three sizes above the baseline of the glyph
+// before it and whose box starts right of every box of the run so far. A paragraph continued in the
+// next column shares its baselines with the column beside it, so its lines
+// are grouped run by run, never across the gutter.
+std::vector<std::vector<const Glyph*>> split_segment_into_column_runs(std::span<const Glyph* const> glyphs);
+
 // The runs of a segment whose glyphs lie on two or more pages or in two or
 // more columns of a page, or none when the translation cannot be set in the
 // source's lines (a column gap in a line, fewer than two blocks with lines, no size that lets it flow, a line
 // off its page, a number that is not finite), so that the segment keeps its
-// source text. Reads only y0 and y1 of the pages' media boxes. With
+// source text. `symbols` are the page's symbols without text outside the
+// segment: one standing in a gap of a line makes it no column gap. Reads
+// only y0 and y1 of the pages' media boxes. With
 // `interlinear` (overlay output, where the source stays drawn) each line goes
 // in the gap above one source line of its block instead of on it.
 std::optional<std::vector<TextRun>> typeset_segment_lines(std::span<const Glyph* const> glyphs, std::string_view text,
@@ -35,6 +46,7 @@ std::optional<std::vector<TextRun>> typeset_segment_lines(std::span<const Glyph*
                                                           std::span<const PageInfo> pages,
                                                           std::string_view font_resource, const CjkSizeLadder& ladder,
                                                           const DigitPairWidthMap& digit_widths,
-                                                          bool interlinear = false);
+                                                          bool interlinear = false,
+                                                          std::span<const Glyph* const> symbols = {});
 
 }  // namespace zvk::rewrite

@@ -2,11 +2,13 @@
 // tests that stop an area; contents titles that never lose their text.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "segment/area_predicates.h"
 #include "segment/caption_areas.h"
+#include "segment/captions.h"
 #include "segment/line_fixture.h"
 
 namespace zvk {
@@ -113,6 +115,12 @@ TEST(CaptionAreas, AreasGrowUntilPageText) {
          {{"axis", 110, 460, 10}, {"Figure 1: A plot.", 100, 400, 10}, {"Table 2: Results.", 100, 300, 10},
           {"alpha 1", 100, 280, 10}},
          false, true, "table", Texts{"alpha 1"}},
+        // The short last line of the paragraph above the plot is running
+        // text, though too short to be known as such by itself.
+        {"the last line of a paragraph above ends the area",
+         {{kBody, 60, 500, 10}, {"ends the sentence here.", 60, 488, 10}, {"axis", 110, 440, 10},
+          {"Figure 1: A plot.", 100, 400, 10}, {kBody, 60, 380, 10}},
+         true, true, "figure", Texts{"axis"}},
         {"no caption without its punctuation",
          {{"axis", 110, 460, 10}, {"Figure 1 shows a plot", 100, 400, 10}},
          true, true, "figure", Texts{}},
@@ -135,6 +143,80 @@ TEST(CaptionAreas, NothingWithBothFlagsOff) {
     std::vector<SkippedGlyph> skipped;
     caption_areas(lines, false, false, skipped);
     EXPECT_TRUE(skipped.empty());
+}
+
+// A label set apart by its type, with a title after it and no punctuation,
+// as many journals print captions.
+TEST(CaptionAreas, CaptionLabelsSetApartByType) {
+    struct Case {
+        const char* what;
+        std::vector<test::LinePool::Piece> pieces;
+        const char* body;
+        std::optional<CaptionKind> kind;
+    } cases[] = {
+        {"bold label, regular title", {{"Figure 1", "Verdana,Bold"}, {" Screenshot of the display", "Verdana"}},
+         "Verdana", CaptionKind::Figure},
+        {"bold label and title", {{"Table 2 Overview of the test", "Helvetica-Bold"}}, "Times-Roman",
+         CaptionKind::Table},
+        {"label in another face than the body", {{"Figure 3 Subthreshold field", "TradeGothic"}}, "MinionPro",
+         CaptionKind::Figure},
+        {"Roman numeral", {{"Fig. IV", "Arial-Bold"}, {" Waves", "Arial"}}, "Arial", CaptionKind::Figure},
+        {"label in the body face", {{"Figure 3 Shows the waves", "Times-Roman"}}, "Times-Roman", std::nullopt},
+        {"body unknown, label not bold", {{"Figure 3 Subthreshold field", "TradeGothic"}}, "", std::nullopt},
+        {"lower-case word after the number", {{"Figure 3", "Times-Bold"}, {" shows the waves", "Times-Roman"}},
+         "Times-Roman", std::nullopt},
+        {"only the word bold", {{"Figure", "Times-Bold"}, {" 3 Overview", "Times-Roman"}}, "Times-Roman",
+         std::nullopt},
+        {"nothing after the number", {{"Figure 3", "Times-Bold"}}, "Times-Roman", std::nullopt},
+        {"plural", {{"Figures 3 Overview", "Times-Bold"}}, "Times-Roman", std::nullopt},
+        {"punctuated caption in the body face", {{"Figure 3: Overview", "Times-Roman"}}, "Times-Roman",
+         CaptionKind::Figure},
+    };
+    for (const Case& c : cases) {
+        test::LinePool pool;
+        const TextLine line = pool.styled_line(c.pieces, 100, 500);
+        EXPECT_EQ(line_caption_kind(line, c.body), c.kind) << c.what;
+    }
+}
+
+// A side caption in a face of its own beside its figure: ragged lines,
+// sentences ending mid-caption, units after numbers. Every line stays
+// caption (returned as such), however the figure's area reaches; the plot
+// labels beside it are the figure.
+TEST(CaptionAreas, SideCaptionInItsOwnFaceStaysWhole) {
+    test::LinePool pool;
+    const std::string face = "TradeGothic";
+    std::vector<TextLine> lines;
+    lines.push_back(pool.styled_line({{"Figure 2 Subthreshold field entrainment.", "TradeGothic-Bd2"}}, 40, 700, 7.5f));
+    const char* rest[] = {
+        "(a) Ve (first row in magenta,",
+        "mean in black) for three",
+        "stimulation regimes at 8 Hz).",
+        "(b) Amplitude and phase of the",
+        "deflection for all frequencies",
+        "of 1-100 Hz and constant",
+        "current. (c) Phase of the Vi.",
+    };
+    float y = 700;
+    for (const char* text : rest) {
+        y -= 9.5f;
+        lines.push_back(pool.line(text, 40, y, 7.5f, 0, face));
+    }
+    const std::size_t caption_end = lines.size();
+    lines.push_back(pool.line("0.5", 260, 690, 6, 0, "Helvetica"));     // tick labels of the plot
+    lines.push_back(pool.line("Time (s)", 300, 640, 6, 0, "Helvetica"));
+    for (int i = 0; i < 3; ++i) lines.push_back(pool.line(kBody, 40, 560.0f - 12.0f * static_cast<float>(i), 10, 0, "MinionPro"));
+    std::vector<SkippedGlyph> skipped;
+    const std::vector<std::uint32_t> caption_lines = caption_areas(lines, true, true, skipped);
+    ASSERT_EQ(caption_lines.size(), lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_EQ(caption_lines[i] != 0, i < caption_end) << lines[i].text;
+    }
+    for (const SkippedGlyph& s : skipped) {
+        for (std::size_t i = 0; i < caption_end; ++i) {
+            for (const Glyph* g : lines[i].glyphs) EXPECT_NE(s.glyph_id, g->id) << lines[i].text;
+        }
+    }
 }
 
 TEST(CaptionAreas, TocTitlesKeepTheirText) {

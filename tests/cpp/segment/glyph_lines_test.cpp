@@ -182,6 +182,38 @@ TEST(GroupGlyphLines, TwoColumnsOnOneBaseline) {
     }
 }
 
+// A two-column page with a gutter of 24 at size 9 (letters 4.5 wide that
+// touch, word spaces as gaps): the gap is no wider than T0 = 24, so a row
+// whose right column holds only a short word ("pass.", the last word of a
+// paragraph) stays one run by the line's own rules. The gutter that the
+// full rows show cuts it too, below the rows that make the gutter and above
+// them.
+TEST(GroupGlyphLines, AShortWordBesideTheGutterHeadsItsOwnColumn) {
+    std::vector<GlyphSpec> specs;
+    std::vector<std::string> expected;
+    auto words = [&specs](char letter, float x, int count, float baseline) {
+        std::string text;
+        for (int w = 0; w < count; ++w) {
+            for (int i = 0; i < 5; ++i) {
+                specs.push_back({std::string(1, letter), x, x + 4.5f, 9, baseline});
+                text += letter;
+                x += 4.5f;
+            }
+            x += 2.5f;
+        }
+        return text;
+    };
+    for (int row = 0; row < 6; ++row) {
+        const float baseline = 500.0f - 11.0f * static_cast<float>(row);
+        // Seven words of 22.5 and six gaps of 2.5: 172.5 wide, ending at 294.
+        expected.push_back(words('l', 121.5f, 7, baseline));
+        const bool short_right = row == 0 || row == 5;
+        expected.push_back(words('r', 318, short_right ? 1 : 7, baseline));
+    }
+    const std::vector<Glyph> glyphs = make_glyphs(specs);
+    EXPECT_EQ(run_texts(group_glyph_lines(glyphs)), expected);
+}
+
 // Pages of 8-point text in two columns 11 units apart, set as journals set
 // them: letters 4 wide that touch, word spaces as gaps (no space glyphs),
 // the left column's ink ending at 291 followed by a space glyph 2 wide and the

@@ -76,6 +76,35 @@ TEST(SplitLineAtColumnGaps, Cuts) {
         add_word(c.glyphs, "(a)", 192);
         cases.push_back(c);
     }
+    {
+        // A gap of 18 after 240 units of text, before a tail narrower than
+        // 8 s: above T (12.5 at s = 10, 15 at s = 12) and below T0 = 24.
+        Case c{"a short tail in the line's size stays", {}, {"somewordsandmoresomewordsandmoresomewordsandmoreTypes"}};
+        add_word(c.glyphs, "somewordsandmoresomewordsandmoresomewordsandmore", 100);
+        add_word(c.glyphs, "Types", 358, 12);
+        for (std::size_t i = 48; i < c.glyphs.size(); ++i) c.glyphs[i].size = 10;
+        cases.push_back(c);
+    }
+    {
+        Case c{"a short tail in another size heads the next column", {},
+               {"somewordsandmoresomewordsandmoresomewordsandmore", "Types"}};
+        add_word(c.glyphs, "somewordsandmoresomewordsandmoresomewordsandmore", 100);
+        add_word(c.glyphs, "Types", 358, 12);
+        cases.push_back(c);
+    }
+    {
+        // A heading at 12 beside a line at 10.9 across a gap of 14.5: T
+        // from the run's size (12) is 15 and would keep it, T from the
+        // line's own size is 13.6.
+        Case c{"a numbered heading in a larger size across a narrow gutter", {},
+               {"somewordsandmoresomewordsandmoresomewordsandmore", "8SemanticRoleLabeling"}};
+        for (char ch : std::string("somewordsandmoresomewordsandmoresomewordsandmore")) {
+            const float x = c.glyphs.empty() ? 100.0f : c.glyphs.back().x1;
+            c.glyphs.push_back({std::string(1, ch), x, x + 5, 10.9f, 700});
+        }
+        add_word(c.glyphs, "8SemanticRoleLabeling", c.glyphs.back().x1 + 14.5f, 12);
+        cases.push_back(c);
+    }
     for (const Case& c : cases) EXPECT_EQ(column_runs(c.glyphs), c.runs) << c.name;
 }
 

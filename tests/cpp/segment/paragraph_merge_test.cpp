@@ -56,6 +56,13 @@ TEST(ShouldMergeLines, Table) {
          pool.line("spreading across the culture", 130, 688), 0, true},
         {"different typefaces", pool.line(kLong, 100, 700),
          pool.line(kLong, 100, 688, 10, 0, "Helvetica"), 0, false},
+        // A number with its unit is no numbered title, on either line.
+        {"a unit after a number ends the line", pool.line("the measured values of the waves were at 8 Hz).", 100, 700),
+         pool.line("Then the values of the waves were larger", 100, 688), 0, true},
+        {"a unit after a number opens the line", pool.line(kLong, 100, 700),
+         pool.line("of 100 Hz, then the values of the waves", 100, 688), 0, true},
+        {"a numbered title on the next line", pool.line(kLong, 100, 700),
+         pool.line("2 Methods of the waves were larger", 100, 688), 0, false},
     };
     // Short item lines: a typical width of 400 makes both 49-character lines
     // (245 wide) items when the next starts with a capital.
@@ -99,7 +106,10 @@ TEST(MergePredicates, Texts) {
     EXPECT_FALSE(continues_sentence("we found.", "that the waves travelled"));
     EXPECT_FALSE(continues_sentence("we found", "bar it"));
     EXPECT_TRUE(has_number_before_title("2 Methods"));
+    EXPECT_TRUE(has_number_before_title("at 3 GHz, the"));
     EXPECT_FALSE(has_number_before_title("2 methods"));
+    EXPECT_FALSE(has_number_before_title("at 8 Hz)."));
+    EXPECT_FALSE(has_number_before_title("of 4 GB,"));
     EXPECT_TRUE(is_capitalised_word("(Smith),"));
     EXPECT_FALSE(is_capitalised_word("NASA"));
     EXPECT_TRUE(is_bare_marker(" \u2022 "));

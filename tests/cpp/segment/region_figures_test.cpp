@@ -160,6 +160,13 @@ TEST(RegionFigures, WhichRegionsMakeAreas) {
         {"thin rules only, no big one", {region(100, 100, 200, 101), region(100, 105, 200, 106)}, 612, 792, 0},
         {"page-filling background image", {region(0, 0, 600, 700, "image")}, 612, 792, 0},
         {"background of an unknown page", {region(0, 0, 600, 700, "image")}, 0, 0, 1},
+        // An image from edge to edge behind the title block and the first
+        // section (a backdrop 0.6 of the page tall): no figure, so no short
+        // line over it (an author, a heading) is taken for a label.
+        {"image from edge to edge, 0.6 of the page tall", {region(0, 160, 612, 632, "image")}, 612, 792, 0},
+        {"a figure within the margins, 0.96 W wide", {region(12, 160, 600, 400, "image")}, 612, 792, 1},
+        {"a path band from edge to edge beside a box", {region(0, 740, 612, 790), region(20, 700, 60, 745)}, 612, 792,
+         1},
         {"flipped corners", {region(200, 200, 100, 100, "image")}, 612, 792, 1},
         {"two clusters", {region(0, 0, 50, 50, "image"), region(300, 300, 350, 350, "image")}, 612, 792, 2},
     };
@@ -192,7 +199,7 @@ TEST(RegionFigures, HundredThousandRegions) {
     std::vector<TextLine> lines{pool.line("axis", 300, 400)};
     for (Region& r : markers) r.page_index = 0;
     std::vector<SkippedGlyph> skipped;
-    region_figures(lines, true, markers, {}, skipped);
+    region_figures(lines, true, markers, {}, {}, skipped);
     EXPECT_EQ(skipped.size(), 4u);
 }
 
@@ -226,11 +233,11 @@ TEST(RegionFigures, LinesInsideAndAboveAnArea) {
         pool.line("Beside the image", 400, 400),   // outside
     };
     std::vector<SkippedGlyph> skipped;
-    region_figures(lines, true, regions, {}, skipped);
+    region_figures(lines, true, regions, {}, {}, skipped);
     EXPECT_EQ(figure_texts(lines, skipped), (std::vector<std::string>{"Panel title", "legend"}));
 
     std::vector<SkippedGlyph> off;
-    region_figures(lines, false, regions, {}, off);
+    region_figures(lines, false, regions, {}, {}, off);
     EXPECT_TRUE(off.empty());
 }
 
@@ -253,7 +260,7 @@ TEST(RegionFigures, OffFontLinesInALargeUnionNeedFourAreas) {
             pool.line("serif words", 100, 450),
         };
         std::vector<SkippedGlyph> skipped;
-        region_figures(lines, true, regions, {}, skipped);
+        region_figures(lines, true, regions, {}, {}, skipped);
         const std::vector<std::string> expected =
             areas == 4 ? std::vector<std::string>{"sans label"} : std::vector<std::string>{};
         EXPECT_EQ(figure_texts(lines, skipped), expected) << areas << " areas";

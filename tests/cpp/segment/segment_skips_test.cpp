@@ -98,5 +98,44 @@ TEST(SegmentSkips, ContentsTitleInsideAFigureRegion) {
     EXPECT_EQ(texts_by_reason(page.glyphs, result), (std::map<std::string, std::set<std::string>>{{"toc", {"..........3"}}}));
 }
 
+// A table and its caption drawn in one framed box (an image region around
+// both): the caption is translated, all of it and as one segment, though
+// the box covers it and a line of it holds "80 PINs" (a number before a
+// capital); the cells are not. The caption's label is set apart by its bold
+// face, without punctuation.
+TEST(SegmentSkips, CaptionInsideItsFigureBoxStaysTranslated) {
+    Page page;
+    page.text("PIN Digit", 110, 470, 0, "Verdana-Bold");
+    page.text("Block 1 A", 110, 450, 0, "Verdana");
+    page.text("Table 1", 100, 420, 0, "Verdana-Bold");
+    page.text("Overview of the", 140, 420, 0, "Verdana");
+    page.text("test. During each of the", 100, 408, 0, "Verdana");
+    page.text("seven blocks, 80 PINs had", 100, 396, 0, "Verdana");
+    page.text("to be typed by the partici-", 100, 384, 0, "Verdana");
+    page.text("pant.", 100, 372, 0, "Verdana");
+    for (int i = 0; i < 3; ++i) page.text(kBody, 60, 300.0f - 12.0f * static_cast<float>(i), 0, "Verdana");
+    std::vector<Region> regions(1);
+    regions[0].bbox = {90, 360, 420, 490};
+    regions[0].kind = "image";
+    SegmentationResult result = segment_glyphs(page.glyphs, true, true, regions, {});
+    // One segment, the whole caption.
+    std::vector<std::string> captions;
+    for (const Segment& segment : result.segments) {
+        if (segment.source.find("Overview") != std::string::npos) captions.push_back(segment.source);
+    }
+    ASSERT_EQ(captions.size(), 1u);
+    for (const char* part : {"Table 1 Overview of the test.", "80 PINs", "typed by the participant."}) {
+        EXPECT_NE(captions[0].find(part), std::string::npos) << part << " in " << captions[0];
+    }
+    const auto reasons = texts_by_reason(page.glyphs, result);
+    ASSERT_TRUE(reasons.contains("table") || reasons.contains("figure"));
+    std::string skipped_text;
+    for (const auto& [reason, texts] : reasons) {
+        for (const std::string& t : texts) skipped_text += t;
+    }
+    EXPECT_NE(skipped_text.find("Block1A"), std::string::npos) << skipped_text;
+    EXPECT_EQ(skipped_text.find("Overview"), std::string::npos) << skipped_text;
+}
+
 }  // namespace
 }  // namespace zvk

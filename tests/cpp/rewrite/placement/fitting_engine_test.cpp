@@ -425,6 +425,53 @@ TEST(FitTranslatedSegment, AParagraphGoingOnInTheNextColumnIsSetInBoth) {
     EXPECT_EQ(set, text);
 }
 
+// A paragraph that fills the left column and goes on at the head of the
+// right one: the two columns' lines stand on the same baselines, and lines
+// grouped by baseline alone would cross the gutter (before, such a
+// paragraph kept its English as "overflow"). Each column's part is set in
+// its own lines.
+TEST(FitTranslatedSegment, AParagraphGoingOnBesideItselfIsSetColumnByColumn) {
+    Page page;
+    for (int i = 0; i < 5; ++i) page.glyphs.write("abcdefghij klmnopqrst", 72, 700.0f - 12.0f * static_cast<float>(i));
+    page.glyphs.write("abcdefghij klmnopqrst", 320, 700);
+    page.glyphs.write("abcdefghij", 320, 688);
+    const auto runs = page.fit(ideographs(60));
+    ASSERT_TRUE(runs.has_value());
+    std::string set;
+    std::size_t left_runs = 0;
+    std::size_t right_runs = 0;
+    for (const TextRun& run : *runs) {
+        set += run.text;
+        const bool left = run.x < 300;
+        (left ? left_runs : right_runs) += 1;
+        EXPECT_LT(run_end(run), left ? 190.0f : 440.0f) << run.baseline;  // inside its own column
+    }
+    EXPECT_EQ(set, ideographs(60));
+    EXPECT_EQ(left_runs, 5u);
+    EXPECT_GE(right_runs, 1u);
+}
+
+// A paragraph after a run-in label: its first line starts right of where its
+// short last line ends, yet all its lines stand in one column. Its text is
+// set in the paragraph's place (before, it was taken for two columns that
+// could not be set, and kept its English).
+TEST(FitTranslatedSegment, AShortLastLineLeftOfARunInFirstLineIsOneColumn) {
+    Page page;
+    page.glyphs.write("abcdefghij klm", 160, 700);
+    page.glyphs.write("abcdefghij klmnopqrstabcdefghij klmno", 72, 688);
+    page.glyphs.write("abcdefghij klmnopqrstabcdefghij klmno", 72, 676);
+    page.glyphs.write("abcdefghij", 72, 664);
+    const auto runs = page.fit(ideographs(38));
+    ASSERT_TRUE(runs.has_value());
+    std::string set;
+    for (const TextRun& run : *runs) {
+        set += run.text;
+        EXPECT_GE(run.x, 72.0f);
+        EXPECT_LT(run_end(run), 280.0f);
+    }
+    EXPECT_EQ(set, ideographs(38));
+}
+
 // The same in overlay: each column's part between its own lines, in the
 // gap above each (B + 6.72 at F = 6) and inside that column.
 TEST(FitTranslatedSegment, OverlaySetsAParagraphGoingOnInTheNextColumnBetweenTheLinesOfEach) {
@@ -447,6 +494,27 @@ TEST(FitTranslatedSegment, OverlaySetsAParagraphGoingOnInTheNextColumnBetweenThe
         set += run.text;
     }
     EXPECT_EQ(set, ideographs(60));
+}
+
+// A relation sign drawn without text (an unmapped glyph, so in no segment)
+// between a symbol and a number: the gap it leaves in the segment's line is
+// wider than a column gap's threshold, yet the sign stands in it, so the
+// paragraph is set (before, it kept its English as "overflow"). An empty gap
+// of that width is a column gap, and the fit gives up.
+TEST(FitTranslatedSegment, ASignWithoutTextFillsTheGapItLeaves) {
+    for (const bool sign : {true, false}) {
+        Page page;
+        const float end = page.glyphs.write("abcdefghij klmn", 72, 700);
+        page.glyphs.write("0.07.", end + 15, 700);
+        // 14 below: too far for its glyphs to bridge the gap above.
+        page.glyphs.write("abcdefghij klmnopqrst", 72, 686);
+        page.segment_count = page.glyphs.glyphs.size();
+        if (sign) {
+            Glyph& g = page.glyphs.add("", end + 4, 700, 10, 7);
+            g.unmapped = true;
+        }
+        EXPECT_EQ(page.fit(ideographs(16)).has_value(), sign) << (sign ? "with the sign" : "an empty gap");
+    }
 }
 
 TEST(FitTranslatedSegment, NonFiniteSourceGeometryGivesNoRuns) {

@@ -163,6 +163,25 @@ TEST(TypesetSegmentLines, EveryLineRunCarriesTheSegmentsStyleAndIds) {
     }
 }
 
+// The head of page 1 holds a gap of 20 where a relation sign drawn without
+// text stands (no glyph of the segment): with the sign given, the gap is the
+// formula's and the paragraph is set; without it, the gap reads as a column
+// gap and the paragraph keeps its source.
+TEST(TypesetSegmentLines, ASignWithoutTextFillsTheGapItLeaves) {
+    Source source;
+    source.line(100, 90.5f, 60, 0);
+    source.line(100, 40, 720, 1, 5);
+    source.line(160, 30.5f, 720, 1, 5);
+    Glyph sign = test::make_glyph({.text = "", .x0 = 144, .x1 = 152, .size = 10, .baseline = 720}, 99, 1);
+    sign.unmapped = true;
+    const std::vector<const Glyph*> symbols = {&sign};
+    const std::string text = ideographs(18);
+    const font::SubsetFont font = font_of({text});
+    const std::vector<const Glyph*> refs = source.refs();
+    EXPECT_TRUE(typeset_segment_lines(refs, text, font, 0, kPages, "ZVK3", ladder(0.9f), {}, false, symbols));
+    EXPECT_FALSE(typeset_segment_lines(refs, text, font, 0, kPages, "ZVK3", ladder(0.9f), {}, false, {}));
+}
+
 // The cases that give nothing, each set against the same paragraph (which
 // does give runs) changed in one place.
 TEST(TypesetSegmentLines, GivesNothingWhenTheParagraphCannotBeSetInItsLines) {
