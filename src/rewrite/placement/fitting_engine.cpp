@@ -86,6 +86,16 @@ MarkedText prepare_text(std::string_view text, const SubsetFont& font) {
 
 std::vector<std::uint32_t> line_glyph_ids(const geometry::RewriteLine& line) { return collect_glyph_ids(line.glyphs); }
 
+std::vector<const Glyph*> textless_glyphs_on_pages(PageContext& context, std::span<const Glyph* const> glyphs) {
+    std::vector<const Glyph*> signs;
+    for (const std::uint32_t page : collect_distinct_page_indices(glyphs)) {
+        for (const Glyph* g : context.page_glyphs(page)) {
+            if ((g->unmapped || g->unicode.empty()) && !g->invisible) signs.push_back(g);
+        }
+    }
+    return signs;
+}
+
 }  // namespace
 
 std::optional<std::vector<TextRun>> fit_translated_segment(std::span<const Glyph* const> glyphs,
@@ -125,13 +135,18 @@ std::optional<std::vector<TextRun>> fit_translated_segment(std::span<const Glyph
     // placed does.
     const bool carries_formulas = !digit_pairs.empty();
 
+    // Signs without text on the segment's pages (a relation like ≳ in a
+    // font without a character map): one standing in a gap of a line fills
+    // it, and the gap is no column gap.
+    const std::vector<const Glyph*> signs = textless_glyphs_on_pages(context, glyphs);
+
     // Stage 3: dispatch.
     if (collect_distinct_page_indices(glyphs).size() > 1) {
         // In overlay mode the source stays drawn on its baselines: each page's
         // part is set between its own lines instead.
         if (overlay && carries_formulas) return std::nullopt;
         return finite_or_none(typeset_segment_lines(glyphs, t, font, skew, context.document().pages, font_resource,
-                                                    ladder, digit_pairs, overlay));
+                                                    ladder, digit_pairs, overlay, signs));
     }
     if (!overlay && lines.size() == 1) {
         Runs toc = layout_toc_entry_line(glyphs, lines.front(), t, skew, font, context, font_resource, ladder);
@@ -139,8 +154,12 @@ std::optional<std::vector<TextRun>> fit_translated_segment(std::span<const Glyph
     }
     float widest_size = 1.0f;
     for (const geometry::RewriteLine& line : lines) widest_size = edge_max(widest_size, representative_font_size(line.glyphs));
-    for (const geometry::RewriteLine& line : lines) {
-        if (find_column_gap(line.glyphs, glyphs, widest_size)) return std::nullopt;
+    {
+        std::vector<const Glyph*> around(glyphs.begin(), glyphs.end());
+        around.insert(around.end(), signs.begin(), signs.end());
+        for (const geometry::RewriteLine& line : lines) {
+            if (find_column_gap(line.glyphs, around, widest_size)) return std::nullopt;
+        }
     }
     const float q = segment_body_size(lines);
     const float q1 = std::max(q, 1.0f);
@@ -274,7 +293,7 @@ std::optional<std::vector<TextRun>> fit_translated_segment(std::span<const Glyph
         if (spans_stand_in_separate_columns(spans.spans) &&
             split_lines_into_columns(lines, widest_size).size() >= 2) {
             return finite_or_none(typeset_segment_lines(glyphs, t, font, skew, context.document().pages,
-                                                        font_resource, ladder, digit_pairs, true));
+                                                        font_resource, ladder, digit_pairs, true, signs));
         }
         std::vector<std::vector<float>> column(1);
         for (const geometry::RewriteLine& line : lines) column.front().push_back(line.baseline);
@@ -375,7 +394,7 @@ std::optional<std::vector<TextRun>> fit_translated_segment(std::span<const Glyph
         // the whole width would cross into the other column: the paragraph
         // is set column by column in its source lines, or keeps its source.
         return finite_or_none(typeset_segment_lines(glyphs, t, font, skew, context.document().pages, font_resource,
-                                                    ladder, digit_pairs));
+                                                    ladder, digit_pairs, false, signs));
     } else if (mode == 3 || wide) {
         const float source_size = std::max(q * scale, 1.0f);
         if (lines.size() >= 2 && side_figure && fitted->lines.size() == 1 && source_size > font_size + 0.4f) {

@@ -43,7 +43,8 @@ bool line_starts_at_column_left_edge(std::span<const Glyph> glyphs, const geomet
 // The line (four glyphs or more) holds a gap between neighbours in x wider
 // than min(max(1.25 × s, 3.5 × median gap), max(2 × s, 24)) that is not a
 // short page number's gap, a caption label's gap, or a gap with one of the
-// segment's glyphs standing in it on a nearby baseline.
+// glyphs `around` standing in it on a nearby baseline (on the line's own
+// baseline too for a glyph without text: a sign no font maps).
 bool find_column_gap(std::span<const Glyph* const> line_glyphs, std::span<const Glyph* const> around, float size);
 
 // The least left x of the page's path regions right of 0.55 of the media box

@@ -109,7 +109,8 @@ struct PageBlocks {
     std::vector<geometry::RewriteLine> first_page_lines;
 };
 
-std::optional<PageBlocks> build_page_blocks(std::span<const Glyph* const> glyphs) {
+std::optional<PageBlocks> build_page_blocks(std::span<const Glyph* const> glyphs,
+                                            std::span<const Glyph* const> signs) {
     PageBlocks out;
     bool first_page = true;
     for (const std::uint32_t page : collect_distinct_page_indices(glyphs)) {
@@ -128,8 +129,12 @@ std::optional<PageBlocks> build_page_blocks(std::span<const Glyph* const> glyphs
         for (const geometry::RewriteLine& line : lines) {
             for (const Glyph* glyph : line.glyphs) g = edge_max(g, glyph->font_size);
         }
+        std::vector<const Glyph*> around = on_page;
+        for (const Glyph* sign : signs) {
+            if (sign->page_index == page) around.push_back(sign);
+        }
         for (const geometry::RewriteLine& line : lines) {
-            if (find_column_gap(line.glyphs, on_page, g)) return std::nullopt;
+            if (find_column_gap(line.glyphs, around, g)) return std::nullopt;
         }
 
         // A paragraph that goes on in the next column of the page is set
@@ -320,8 +325,8 @@ std::optional<std::vector<TextRun>> typeset_segment_lines(std::span<const Glyph*
                                                           std::span<const PageInfo> pages,
                                                           std::string_view font_resource, const CjkSizeLadder& ladder,
                                                           const DigitPairWidthMap& digit_widths,
-                                                          bool interlinear) {
-    std::optional<PageBlocks> built = build_page_blocks(glyphs);
+                                                          bool interlinear, std::span<const Glyph* const> signs) {
+    std::optional<PageBlocks> built = build_page_blocks(glyphs, signs);
     if (!built || built->slots.size() < 2) return std::nullopt;
     std::vector<PageLineBlock>& blocks = built->blocks;
     std::vector<LineSlot>& slots = built->slots;

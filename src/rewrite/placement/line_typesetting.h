@@ -29,12 +29,15 @@ std::vector<std::vector<geometry::RewriteLine>> split_lines_into_columns(std::ve
 // off its page, a number that is not finite), so that the segment keeps its
 // source text. Reads only y0 and y1 of the pages' media boxes. With
 // `interlinear` (overlay output, where the source stays drawn) each line goes
-// in the gap above one source line of its block instead of on it.
+// in the gap above one source line of its block instead of on it. `signs`
+// are glyphs without text on the segment's pages: one standing in a gap of a
+// line (a relation sign no font maps) makes it no column gap.
 std::optional<std::vector<TextRun>> typeset_segment_lines(std::span<const Glyph* const> glyphs, std::string_view text,
                                                           const SubsetFont& font, float skew,
                                                           std::span<const PageInfo> pages,
                                                           std::string_view font_resource, const CjkSizeLadder& ladder,
                                                           const DigitPairWidthMap& digit_widths,
-                                                          bool interlinear = false);
+                                                          bool interlinear = false,
+                                                          std::span<const Glyph* const> signs = {});
 
 }  // namespace zvk::rewrite
