@@ -22,6 +22,12 @@
 // same columns; the last row counts segments before and after and the
 // segments whose text holds a placeholder.
 //
+//     segment_dump FILE.pdf --formulas [--page N]
+//
+// prints the restructured segments as above, and after each one whose text
+// holds a placeholder one row per formula group of its glyphs: "formula", the
+// group's number, whether its token is in the text, and its glyphs' texts.
+//
 //     segment_dump FILE.pdf --skipped [--page N]
 //
 // prints the glyphs left out of translation instead, by glyph line (line
@@ -48,6 +54,8 @@
 #include "segment/line_text.h"
 #include "segment/paragraph_merge.h"
 #include "segment/segmentation.h"
+#include "geometry/glyph_runs.h"
+#include "geometry/math_blocks.h"
 #include "geometry/segment_restructure.h"
 #include "translate/reference_sections.h"
 
@@ -67,7 +75,7 @@ std::string number(float value) {
 }
 
 int usage() {
-    std::fputs("usage: segment_dump FILE.pdf [--segments | --restructured | --skipped | --references] [--page N]\n", stderr);
+    std::fputs("usage: segment_dump FILE.pdf [--segments | --restructured | --formulas | --skipped | --references] [--page N]\n", stderr);
     return 2;
 }
 
@@ -88,8 +96,26 @@ std::string escaped(std::string_view text) {
     return out;
 }
 
+// The formula groups placement finds again in a segment's glyphs.
+void print_formula_groups(const zvk::ExtractedDocument& extraction, const zvk::Segment& segment) {
+    std::vector<const zvk::Glyph*> glyphs;
+    for (std::uint32_t id : segment.glyph_ids) glyphs.push_back(&extraction.glyphs.at(id));
+    const zvk::geometry::FormulaGroups groups =
+        zvk::geometry::analyze_segment_glyph_runs(glyphs, zvk::geometry::typical_glyph_size(glyphs));
+    for (std::size_t k = 0; k < groups.size(); ++k) {
+        std::string text;
+        for (std::uint32_t id : groups[k]) {
+            const zvk::Glyph& g = extraction.glyphs.at(id);
+            text += g.unicode.empty() || g.unmapped ? std::string("\u25a1") : g.unicode;
+        }
+        const std::string token = "\u27e6" + std::to_string(k) + "\u27e7";
+        std::printf("formula\t%zu\t%s\t%s\n", k, segment.source.find(token) != std::string::npos ? "token" : "no token",
+                    escaped(text).c_str());
+    }
+}
+
 int print_segments(const zvk::ExtractedDocument& extraction, std::optional<std::uint32_t> only_page,
-                   bool restructured) {
+                   bool restructured, bool formulas) {
     zvk::SegmentationResult result =
         zvk::segment_glyphs(extraction.glyphs, true, true, extraction.regions, extraction.pages);
     const std::size_t before = result.segments.size();
@@ -105,6 +131,7 @@ int print_segments(const zvk::ExtractedDocument& extraction, std::optional<std::
         const zvk::Glyph& first = extraction.glyphs.at(segment.glyph_ids.front());
         std::printf("%u\t%u\t%s\t%s\t%s\n", segment.id, segment.page_index + 1, number(first.matrix[4]).c_str(),
                     number(first.matrix[5]).c_str(), escaped(segment.source).c_str());
+        if (formulas && segment.source.find("\u27e6") != std::string::npos) print_formula_groups(extraction, segment);
     }
     if (restructured) {
         std::printf("segments\t%zu before\t%zu after\t%zu with a placeholder\n", before, result.segments.size(),
@@ -197,6 +224,7 @@ int main(int argc, char** argv) {
     bool restructured = false;
     bool skipped = false;
     bool references = false;
+    bool formulas = false;
     for (int i = 2; i < argc; ++i) {
         std::string_view flag = argv[i];
         if (flag == "--segments") {
@@ -206,6 +234,12 @@ int main(int argc, char** argv) {
         if (flag == "--restructured") {
             segments = true;
             restructured = true;
+            continue;
+        }
+        if (flag == "--formulas") {
+            segments = true;
+            restructured = true;
+            formulas = true;
             continue;
         }
         if (flag == "--skipped") {
@@ -235,7 +269,7 @@ int main(int argc, char** argv) {
     }
     const zvk::ExtractedDocument& extraction = *extracted;
     if (int(segments) + int(skipped) + int(references) > 1) return usage();
-    if (segments) return print_segments(extraction, only_page, restructured);
+    if (segments) return print_segments(extraction, only_page, restructured, formulas);
     if (references) return print_references(extraction, only_page);
     if (skipped) return print_skipped(extraction, only_page);
 

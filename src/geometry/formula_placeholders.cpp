@@ -154,6 +154,9 @@ std::string build_segment_text_with_placeholders(std::span<const Glyph* const> g
     for (const auto& [page, list] : by_page) clusters[page] = cluster_baselines(list, size);
 
     std::vector<Extent> extents(groups.size());
+    // Groups made of brackets alone (the bars of a norm around a letter that
+    // reads as text): their brackets stand for them.
+    std::vector<bool> brackets_only(groups.size(), false);
     for (std::size_t k = 0; k < groups.size(); ++k) {
         std::vector<const Glyph*> members;
         for (std::uint32_t id : groups[k]) {
@@ -161,6 +164,7 @@ std::string build_segment_text_with_placeholders(std::span<const Glyph* const> g
             if (it != first_with_id.end() && !is_math_bracket_glyph(*it->second)) members.push_back(it->second);
         }
         if (members.empty()) {
+            brackets_only[k] = true;
             for (std::uint32_t id : groups[k]) {
                 const auto it = first_with_id.find(id);
                 if (it != first_with_id.end()) members.push_back(it->second);
@@ -186,8 +190,9 @@ std::string build_segment_text_with_placeholders(std::span<const Glyph* const> g
             parts.emplace_back();
         }
         previous = g;
-        if (is_math_bracket_glyph(*g)) continue;
-        if (const auto it = group_of.find(g->id); it != group_of.end()) {
+        const auto it = group_of.find(g->id);
+        if (is_math_bracket_glyph(*g) && (it == group_of.end() || !brackets_only[it->second])) continue;
+        if (it != group_of.end()) {
             if (emitted.insert(it->second).second) {
                 parts.back().push_back({nullptr, it->second, extents[it->second].left, extents[it->second].baseline});
             }

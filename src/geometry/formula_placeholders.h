@@ -29,6 +29,8 @@ std::vector<const Glyph*> glyph_refs_for_ids(std::span<const std::uint32_t> ids,
 
 // The text of the glyphs in reading order with each group as its token, at
 // the place of the group's left edge; spaces come from the geometry alone.
+// Math-font brackets outside the groups leave no text; a group of brackets
+// alone is a token all the same, since placement gives every group a slot.
 // The glyph list is read in parts: a part ends where the page changes or the
 // list jumps back up by more than two sizes (a paragraph continued at the
 // head of the next column or page), and parts keep their order; each part is

@@ -313,6 +313,17 @@ private:
         return e.glyphs.front()->page_index == g.page_index;
     }
 
+    // A limit over or under a big operator of the group (a math-font glyph
+    // at body size or larger, a sum or an integral): within 0.7 sizes of
+    // the operator's baseline and over its width, however far the group's
+    // other glyphs stand from it.
+    bool is_limit_of(const GroupExtent& e, const Glyph& g) {
+        return std::any_of(e.glyphs.begin(), e.glyphs.end(), [&](const Glyph* m) {
+            return m->font_size > 0.84f * s_ && in_math_font(*m) && std::fabs(gy(g) - gy(*m)) <= 0.7f * s_ &&
+                   left_edge(*m) - 0.3f * s_ <= gx(g) && gx(g) <= right_edge(*m) + 0.3f * s_;
+        });
+    }
+
     // Step 7.
     void stray_small_glyphs() {
         claim_all(claimed_, result_);
@@ -326,7 +337,7 @@ private:
                 GroupExtent e = extent(result_[k]);
                 if (e.glyphs.empty() || !same_page(e, *g)) continue;
                 if (!(e.left - 0.2f * s_ <= gx(*g) && gx(*g) <= e.right + 0.45f * s_)) continue;
-                if (!(std::fabs(gy(*g) - e.mean_baseline) <= 0.7f * s_)) continue;
+                if (!(std::fabs(gy(*g) - e.mean_baseline) <= 0.7f * s_) && !is_limit_of(e, *g)) continue;
                 const float d = distance(e, gx(*g));
                 if (!winner || d < best) {
                     winner = k;

@@ -4,8 +4,10 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <optional>
 #include <unordered_set>
 
+#include "base/text.h"
 #include "geometry/formula_placeholders.h"
 #include "geometry/glyph_classes.h"
 #include "geometry/glyph_id_index.h"
@@ -31,18 +33,6 @@ struct Box {
     float y1 = -kLargest;
 };
 
-// Extent of the glyphs' origins.
-Box origin_box(std::span<const Glyph* const> glyphs) {
-    Box b;
-    for (const Glyph* g : glyphs) {
-        b.x0 = edge_min(b.x0, gx(*g));
-        b.x1 = edge_max(b.x1, gx(*g));
-        b.y0 = edge_min(b.y0, gy(*g));
-        b.y1 = edge_max(b.y1, gy(*g));
-    }
-    return b;
-}
-
 float size_of(std::span<const Glyph* const> glyphs) { return std::max(representative_font_size(glyphs), 1.0f); }
 
 // The state of one call: the glyph list bucketed by page, the display
@@ -55,41 +45,36 @@ public:
 
     std::vector<Segment> run() {
         for (std::size_t i = 0; i < glyphs_.size(); ++i) page_positions_[glyphs_[i].page_index].push_back(i);
-        in_formula_.assign(glyphs_.size(), false);
+        std::vector<Formula> formulas;
         for (const auto& [page, positions] : page_positions_) {
             std::vector<const Glyph*> refs;
             for (std::size_t i : positions) refs.push_back(&glyphs_[i]);
-            for (const auto& group : find_math_blocks(refs, typical_glyph_size(refs))) {
-                for (std::uint32_t id : group) {
-                    if (const auto pos = index_.position(id)) in_formula_[*pos] = true;
-                }
+            const float s = typical_glyph_size(refs);
+            const std::vector<float> baselines = cluster_baselines(refs, s);
+            for (auto& group : find_math_blocks(refs, s)) {
+                formulas.push_back(formula_on_its_line(page, std::move(group), s, baselines));
             }
         }
-        owned_.assign(glyphs_.size(), false);
+        owner_.assign(glyphs_.size(), kNoSegment);
         refs_.resize(segments_.size());
-        areas_.resize(segments_.size());
-        bool any_marked = false;
         for (std::size_t k = 0; k < segments_.size(); ++k) {
             refs_[k] = glyph_refs_for_ids(segments_[k].glyph_ids, glyphs_, index_);
-            for (const Glyph* g : refs_[k]) owned_[position(*g)] = true;
-            if (refs_[k].empty()) continue;
-            segments_by_first_page_[refs_[k].front()->page_index].push_back(k);
-            const std::vector<const Glyph*> page = glyphs_on_first_page(refs_[k]);
-            areas_[k] = segment_area(page);
-            if (!areas_[k]) continue;
-            areas_[k]->touches_formula =
-                std::any_of(page.begin(), page.end(), [&](const Glyph* g) { return in_formula_[position(*g)]; });
-            areas_by_page_[areas_[k]->page_index].push_back(k);
-            any_marked = any_marked || areas_[k]->touches_formula;
+            for (const Glyph* g : refs_[k]) {
+                if (owner_[position(*g)] == kNoSegment) owner_[position(*g)] = k;
+            }
+            if (!refs_[k].empty()) segments_by_first_page_[refs_[k].front()->page_index].push_back(k);
         }
-        if (!any_marked) return std::move(segments_);
+        std::vector<Cluster> clusters = build_clusters(formulas);
+        if (clusters.empty()) return std::move(segments_);
 
-        mark_reachable();
-        std::vector<std::vector<std::size_t>> clusters = build_clusters();
+        marked_.assign(segments_.size(), false);
+        for (const Cluster& cluster : clusters) {
+            for (std::size_t k : cluster.members) marked_[k] = true;
+        }
         removed_.assign(segments_.size(), false);
         taken_glyph_.assign(glyphs_.size(), false);
         taken_fragment_.assign(segments_.size(), false);
-        for (const auto& cluster : clusters) merge(cluster);
+        for (const Cluster& cluster : clusters) merge(cluster, formulas);
 
         std::vector<Segment> out;
         out.reserve(segments_.size());
@@ -104,68 +89,111 @@ public:
     }
 
 private:
-    std::size_t position(const Glyph& g) const { return static_cast<std::size_t>(&g - glyphs_.data()); }
+    static constexpr std::size_t kNoSegment = static_cast<std::size_t>(-1);
 
-    // Every segment reachable from one touching a formula through colliding
-    // areas. Only areas on the same page can collide.
-    void mark_reachable() {
-        marked_.assign(segments_.size(), false);
-        std::vector<std::size_t> stack;
-        for (std::size_t k = 0; k < segments_.size(); ++k) {
-            if (areas_[k] && areas_[k]->touches_formula) {
-                marked_[k] = true;
-                stack.push_back(k);
+    // A display formula with the text line it is set in: the baseline of the
+    // page's text between its raised and lowered glyphs, and its extent.
+    struct Formula {
+        std::uint32_t page = 0;
+        std::vector<std::uint32_t> ids;
+        float size = 1.0f;
+        float baseline = 0.0f;
+        float x0 = 0.0f;
+        float x1 = 0.0f;
+    };
+
+    Formula formula_on_its_line(std::uint32_t page, std::vector<std::uint32_t> ids, float s,
+                                std::span<const float> baselines) const {
+        Formula f{.page = page, .ids = std::move(ids), .size = std::max(s, 1.0f)};
+        Box box;
+        for (std::uint32_t id : f.ids) {
+            const auto pos = index_.position(id);
+            if (!pos) continue;
+            const Glyph& g = glyphs_[*pos];
+            box.x0 = edge_min(box.x0, edge_min(gx(g), g.bbox[0]));
+            box.x1 = edge_max(box.x1, edge_max(gx(g), g.bbox[2]));
+            box.y0 = edge_min(box.y0, gy(g));
+            box.y1 = edge_max(box.y1, gy(g));
+        }
+        f.x0 = box.x0;
+        f.x1 = box.x1;
+        // The text baseline nearest the formula's middle; its raised and
+        // lowered glyphs stand on either side of it.
+        const float middle = 0.5f * (box.y0 + box.y1);
+        f.baseline = middle;
+        float best = 0.85f * f.size;
+        for (float b : baselines) {
+            const float d = std::fabs(b - middle);
+            if (d <= best) {
+                best = d;
+                f.baseline = b;
             }
         }
-        while (!stack.empty()) {
-            const std::size_t j = stack.back();
-            stack.pop_back();
-            for (std::size_t k : areas_by_page_[areas_[j]->page_index]) {
-                if (!marked_[k] && segment_areas_collide(*areas_[j], *areas_[k])) {
-                    marked_[k] = true;
-                    stack.push_back(k);
-                }
-            }
-        }
+        return f;
     }
 
-    // Connected pieces of the collision graph of each page's marked
-    // segments, pages ascending; within a page by lowest member, so that the
-    // clusters claim loose glyphs and fragments in a fixed order.
-    std::vector<std::vector<std::size_t>> build_clusters() {
-        std::map<std::uint32_t, std::vector<std::size_t>> by_page;
-        for (std::size_t k = 0; k < segments_.size(); ++k) {
-            if (marked_[k]) by_page[segments_[k].page_index].push_back(k);
-        }
-        std::vector<std::vector<std::size_t>> clusters;
-        for (auto& [page, list] : by_page) {
-            std::vector<std::vector<std::size_t>> page_clusters;
-            while (!list.empty()) {
-                std::vector<std::size_t> cluster{list.back()};
-                list.pop_back();
-                for (bool grew = true; grew;) {
-                    grew = false;
-                    std::vector<std::size_t> rest;
-                    for (std::size_t c : list) {
-                        const bool joins = areas_[c] && std::any_of(cluster.begin(), cluster.end(), [&](std::size_t m) {
-                                               return areas_[m] && segment_areas_collide(*areas_[m], *areas_[c]);
-                                           });
-                        if (joins) {
-                            cluster.push_back(c);
-                            grew = true;
-                        } else {
-                            rest.push_back(c);
-                        }
-                    }
-                    list = std::move(rest);
-                }
-                page_clusters.push_back(std::move(cluster));
+    std::size_t position(const Glyph& g) const { return static_cast<std::size_t>(&g - glyphs_.data()); }
+
+    // Segments gathered around formulas (indices into the formula list).
+    struct Cluster {
+        std::vector<std::size_t> members;
+        std::vector<std::size_t> formulas;
+    };
+
+    // The segments of each formula's own line: those that hold one of its
+    // glyphs, and those with text on its baseline beside it (the sentence it
+    // stands in, cut where it stood). The segments above and below a
+    // formula on a line of its own are paragraphs of their own and stay
+    // apart. Formulas that share a segment share a cluster. Clusters come
+    // by page, then by lowest member, so that they claim loose glyphs and
+    // fragments in a fixed order.
+    std::vector<Cluster> build_clusters(const std::vector<Formula>& formulas) {
+        std::vector<std::size_t> root(segments_.size());
+        for (std::size_t k = 0; k < root.size(); ++k) root[k] = k;
+        auto find = [&](std::size_t k) {
+            while (root[k] != k) k = root[k] = root[root[k]];
+            return k;
+        };
+        std::vector<bool> member(segments_.size(), false);
+        std::vector<std::optional<std::size_t>> formula_segment(formulas.size());
+        for (std::size_t fi = 0; fi < formulas.size(); ++fi) {
+            const Formula& f = formulas[fi];
+            std::vector<std::size_t> members;
+            auto add = [&](std::size_t pos) {
+                const std::size_t k = owner_[pos];
+                if (k == kNoSegment || segments_[k].page_index != f.page) return;
+                if (std::find(members.begin(), members.end(), k) == members.end()) members.push_back(k);
+            };
+            for (std::uint32_t id : f.ids) {
+                if (const auto pos = index_.position(id)) add(*pos);
             }
-            std::sort(page_clusters.begin(), page_clusters.end(), [](const auto& a, const auto& b) {
-                return *std::min_element(a.begin(), a.end()) < *std::min_element(b.begin(), b.end());
-            });
-            for (auto& c : page_clusters) clusters.push_back(std::move(c));
+            const float reach = 3.0f * f.size;
+            for (std::size_t i : page_positions_[f.page]) {
+                const Glyph& g = glyphs_[i];
+                if (!(std::fabs(gy(g) - f.baseline) <= 0.35f * f.size) || !(g.font_size > 0.82f * f.size)) continue;
+                if (!(gx(g) >= f.x0 - reach && gx(g) <= f.x1 + reach)) continue;
+                if (trim_white_space(g.unicode).empty()) continue;
+                add(i);
+            }
+            for (std::size_t k : members) {
+                member[k] = true;
+                const std::size_t a = find(k);
+                const std::size_t b = find(members.front());
+                root[std::max(a, b)] = std::min(a, b);
+            }
+            if (!members.empty()) formula_segment[fi] = members.front();
         }
+        std::map<std::size_t, Cluster> by_root;
+        for (std::size_t k = 0; k < segments_.size(); ++k) {
+            if (member[k]) by_root[find(k)].members.push_back(k);
+        }
+        for (std::size_t fi = 0; fi < formulas.size(); ++fi) {
+            if (formula_segment[fi]) by_root[find(*formula_segment[fi])].formulas.push_back(fi);
+        }
+        std::map<std::pair<std::uint32_t, std::size_t>, Cluster> ordered;
+        for (auto& [r, cluster] : by_root) ordered[{segments_[r].page_index, r}] = std::move(cluster);
+        std::vector<Cluster> clusters;
+        for (auto& [key, cluster] : ordered) clusters.push_back(std::move(cluster));
         return clusters;
     }
 
@@ -173,25 +201,70 @@ private:
         return glyph_refs_for_ids(ids, glyphs_, index_);
     }
 
-    void merge(const std::vector<std::size_t>& cluster) {
+    // The band of each formula's line: the cluster's glyphs on the page
+    // between the formula's lowest and highest glyph, grown by `below` and
+    // `above` sizes; x from the leftmost to the rightmost of them, grown by
+    // one size. A paragraph that runs on into the next column reaches over
+    // the whole page between its two ends; only the formula's own line is
+    // searched for the glyphs and fragments it left behind.
+    std::vector<Box> formula_bands(std::span<const Glyph* const> page, const Cluster& cluster,
+                                   const std::vector<Formula>& formulas, float s, float below, float above) const {
+        std::vector<Box> boxes;
+        for (std::size_t fi : cluster.formulas) {
+            const Formula& f = formulas[fi];
+            if (page.empty() || f.page != page.front()->page_index) continue;
+            Box band;
+            for (std::uint32_t id : f.ids) {
+                if (const auto pos = index_.position(id)) {
+                    band.y0 = edge_min(band.y0, gy(glyphs_[*pos]));
+                    band.y1 = edge_max(band.y1, gy(glyphs_[*pos]));
+                }
+            }
+            band.y0 = edge_min(band.y0, f.baseline) - below * s;
+            band.y1 = edge_max(band.y1, f.baseline) + above * s;
+            Box b;
+            for (const Glyph* g : page) {
+                if (gy(*g) < band.y0 || gy(*g) > band.y1) continue;
+                b.x0 = edge_min(b.x0, gx(*g));
+                b.x1 = edge_max(b.x1, gx(*g));
+                b.y0 = edge_min(b.y0, gy(*g));
+                b.y1 = edge_max(b.y1, gy(*g));
+            }
+            if (b.x0 > b.x1) continue;
+            b.x0 -= s;
+            b.x1 += s;
+            b.y0 -= below * s;
+            b.y1 += above * s;
+            boxes.push_back(b);
+        }
+        return boxes;
+    }
+
+    static bool in_any(const std::vector<Box>& boxes, const Glyph& g) {
+        return std::any_of(boxes.begin(), boxes.end(), [&](const Box& b) {
+            return b.x0 <= gx(g) && gx(g) <= b.x1 && b.y0 <= gy(g) && gy(g) <= b.y1;
+        });
+    }
+
+    void merge(const Cluster& cluster, const std::vector<Formula>& formulas) {
         std::vector<std::uint32_t> g_ids;
-        for (std::size_t m : cluster) g_ids.insert(g_ids.end(), segments_[m].glyph_ids.begin(), segments_[m].glyph_ids.end());
+        for (std::size_t m : cluster.members) {
+            g_ids.insert(g_ids.end(), segments_[m].glyph_ids.begin(), segments_[m].glyph_ids.end());
+        }
         if (g_ids.empty()) return;
         std::unordered_set<std::uint32_t> in_g(g_ids.begin(), g_ids.end());
 
         // Loose glyphs: in no segment, not taken by an earlier cluster, origin
-        // in the capture box around the cluster's glyphs on its page.
+        // in the capture box of a formula's line.
         std::vector<std::size_t> loose;
         {
             const std::vector<const Glyph*> page = glyphs_on_first_page(resolve(g_ids));
             if (!page.empty()) {
-                const float s = size_of(page);
-                const Box b = origin_box(page);
-                const float x0 = b.x0 - s, x1 = b.x1 + s, y0 = b.y0 - 0.45f * s, y1 = b.y1 + 0.2f * s;
+                const std::vector<Box> boxes = formula_bands(page, cluster, formulas, size_of(page), 0.45f, 0.2f);
                 for (std::size_t i : page_positions_[page.front()->page_index]) {
                     const Glyph& g = glyphs_[i];
-                    if (owned_[i] || taken_glyph_[i] || in_g.contains(g.id)) continue;
-                    if (x0 <= gx(g) && gx(g) <= x1 && y0 <= gy(g) && gy(g) <= y1) {
+                    if (owner_[i] != kNoSegment || taken_glyph_[i] || in_g.contains(g.id)) continue;
+                    if (in_any(boxes, g)) {
                         loose.push_back(i);
                         g_ids.push_back(g.id);
                         in_g.insert(g.id);
@@ -201,15 +274,14 @@ private:
         }
 
         // Fragments: 1 to 3 small or math-font glyphs of a segment that no
-        // cluster holds, inside the fragment box, not taken by an earlier
-        // cluster.
+        // cluster holds, inside the fragment box of a formula's line (no
+        // vertical margin), not taken by an earlier cluster.
         std::vector<std::size_t> fragments;
         {
             const std::vector<const Glyph*> page = glyphs_on_first_page(resolve(g_ids));
             if (!page.empty()) {
                 const float s2 = size_of(page);
-                const Box b = origin_box(page);
-                const float x0 = b.x0 - s2, x1 = b.x1 + s2;
+                const std::vector<Box> boxes = formula_bands(page, cluster, formulas, s2, 0.0f, 0.0f);
                 const std::uint32_t p2 = page.front()->page_index;
                 MathFontNameTest math_font;
                 for (std::size_t k : segments_by_first_page_[p2]) {
@@ -218,8 +290,7 @@ private:
                     if (ids.empty() || ids.size() > 3 || refs_[k].size() != ids.size()) continue;
                     const bool fits = std::all_of(refs_[k].begin(), refs_[k].end(), [&](const Glyph* g) {
                         const bool small = g->font_size <= 0.82f * s2 || math_font(g->font_name);
-                        return g->page_index == p2 && x0 <= gx(*g) && gx(*g) <= x1 && b.y0 <= gy(*g) &&
-                               gy(*g) <= b.y1 && g->font_size <= 0.85f * s2 && small;
+                        return g->page_index == p2 && in_any(boxes, *g) && g->font_size <= 0.85f * s2 && small;
                     });
                     if (!fits) continue;
                     for (std::uint32_t id : ids) {
@@ -245,8 +316,8 @@ private:
             taken_fragment_[k] = true;
             removed_[k] = true;
         }
-        const std::size_t keeper = *std::min_element(cluster.begin(), cluster.end());
-        for (std::size_t m : cluster) {
+        const std::size_t keeper = *std::min_element(cluster.members.begin(), cluster.members.end());
+        for (std::size_t m : cluster.members) {
             if (m != keeper) removed_[m] = true;
         }
         replacements_[keeper] = Segment{.glyph_ids = std::move(g_ids),
@@ -259,12 +330,9 @@ private:
     std::span<const Glyph> glyphs_;
     GlyphIdIndex index_;
     std::map<std::uint32_t, std::vector<std::size_t>> page_positions_;
-    std::map<std::uint32_t, std::vector<std::size_t>> areas_by_page_;
     std::map<std::uint32_t, std::vector<std::size_t>> segments_by_first_page_;
-    std::vector<bool> in_formula_;
-    std::vector<bool> owned_;
+    std::vector<std::size_t> owner_;  // the first segment holding each glyph
     std::vector<std::vector<const Glyph*>> refs_;
-    std::vector<std::optional<SegmentArea>> areas_;
     std::vector<bool> marked_;
     std::vector<bool> removed_;
     std::vector<bool> taken_glyph_;
@@ -282,32 +350,6 @@ std::vector<const Glyph*> glyphs_on_first_page(std::span<const Glyph* const> gly
         if (g->page_index == page) out.push_back(g);
     }
     return out;
-}
-
-std::optional<SegmentArea> segment_area(std::span<const Glyph* const> page_glyphs) {
-    if (page_glyphs.empty()) return std::nullopt;
-    SegmentArea a;
-    a.page_index = page_glyphs.front()->page_index;
-    a.y_max = -kLargest;
-    a.y_min = kLargest;
-    a.x_min = kLargest;
-    a.x_max = -kLargest;
-    for (const Glyph* g : page_glyphs) {
-        a.y_max = edge_max(a.y_max, gy(*g));
-        a.y_min = edge_min(a.y_min, gy(*g));
-        a.x_min = edge_min(a.x_min, edge_min(gx(*g), g->bbox[0]));
-        a.x_max = edge_max(a.x_max, edge_max(g->bbox[2], gx(*g)));
-    }
-    // No finite baseline at all leaves the running maximum at its start.
-    if (!std::isfinite(a.y_max) || a.y_max == -kLargest) return std::nullopt;
-    a.size = size_of(page_glyphs);
-    a.first_line_x = kLargest;
-    for (const Glyph* g : page_glyphs) {
-        if (std::fabs(gy(*g) - a.y_max) <= 0.35f * a.size) a.first_line_x = edge_min(a.first_line_x, edge_min(gx(*g), g->bbox[0]));
-    }
-    if (!std::isfinite(a.first_line_x) || a.first_line_x == kLargest) a.first_line_x = a.x_min;
-    a.column_split = find_column_gutter(page_glyphs, a.size);
-    return a;
 }
 
 std::vector<Segment> restructure_segments_for_translation(std::vector<Segment> segments,

@@ -10,6 +10,7 @@
 #include "base/text.h"
 #include "segment/attach_passes.h"
 #include "segment/column_gutters.h"
+#include "segment/formula_holes.h"
 #include "segment/glyph_order.h"
 #include "segment/record_order.h"
 #include "segment/running_measures.h"
@@ -293,6 +294,19 @@ std::vector<GlyphRun> group_glyph_lines(std::span<const Glyph> glyphs) {
     for (const Glyph& g : glyphs) order.push_back(&g);
     sort_reading_order(order);
 
+    // The glyphs that map to no text, by page: they stand in no line, but
+    // they still fill the place of a sign inside a formula.
+    std::vector<const Glyph*> unmapped;
+    for (const Glyph* g : order) {
+        if (g->unmapped || g->unicode.empty()) unmapped.push_back(g);
+    }
+    auto unmapped_on = [&](std::uint32_t page) {
+        auto first = std::partition_point(unmapped.begin(), unmapped.end(),
+                                          [&](const Glyph* g) { return g->page_index < page; });
+        auto last = std::partition_point(first, unmapped.end(), [&](const Glyph* g) { return g->page_index == page; });
+        return std::span<const Glyph* const>(first, last);
+    };
+
     std::vector<GlyphRun> runs;
     // The glyph lines of the page being walked: its column gutters are found
     // over all of them before any is cut into runs.
@@ -300,9 +314,15 @@ std::vector<GlyphRun> group_glyph_lines(std::span<const Glyph> glyphs) {
     auto end_page = [&]() {
         if (page_lines.empty()) return;
         fold_scripts_into_holes(page_lines);
+        const std::vector<FilledHoles> holes =
+            fold_formula_pieces_into_lines(page_lines, unmapped_on(page_lines.front().front()->page_index));
         const std::vector<std::vector<float>> gutters = find_page_gutters(page_lines);
         for (std::size_t i = 0; i < page_lines.size(); ++i) {
-            for (GlyphRun& run : split_line_runs(std::move(page_lines[i]), gutters[i])) runs.push_back(std::move(run));
+            std::vector<GlyphRun> line_runs = split_line_runs(std::move(page_lines[i]), gutters[i]);
+            join_runs_across_filled_holes(line_runs, holes[i]);
+            for (GlyphRun& run : line_runs) {
+                runs.push_back(std::move(run));
+            }
         }
         page_lines.clear();
     };

@@ -1,6 +1,7 @@
 // The first pass of segmentation: all glyphs in reading order, cut into glyph
 // lines where the page changes, the baseline moves, a wide gap opens or the
-// text returns to the left margin; each line then cut into runs.
+// text returns to the left margin; the raised and lowered pieces of inline
+// formulas put back into their lines; each line then cut into runs.
 #pragma once
 
 #include <cstddef>

@@ -1,5 +1,6 @@
 #include "segment/ocr_passes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <string>
@@ -9,6 +10,7 @@
 #include "base/utf8.h"
 #include "segment/glyph_order.h"
 #include "segment/margin_passes.h"
+#include "segment/math_glyphs.h"
 #include "segment/noise_text.h"
 #include "segment/page_buckets.h"
 
@@ -60,6 +62,20 @@ void skip_ocr_pages(std::vector<TextLine>& lines, std::vector<SkippedGlyph>& ski
     skip_and_append(lines, ids, skipped);
 }
 
+namespace {
+
+// A line of running text with an inline formula in it: math-font glyphs, and
+// English function words around them. Its stacked fractions and scripts read
+// as odd letter groups ("8dν1"), but recognition never sets text in a math
+// font.
+bool is_sentence_with_formula(const TextLine& line) {
+    MathGlyphTest math;
+    const bool formula = std::any_of(line.glyphs.begin(), line.glyphs.end(), [&](const Glyph* g) { return math(*g); });
+    return formula && has_english_function_word(line.text);
+}
+
+}  // namespace
+
 void skip_garbled_lines(std::vector<TextLine>& lines, std::span<const Region> regions,
                         std::span<const PageInfo> pages, std::vector<SkippedGlyph>& skipped) {
     // The first record of each page, and the largest image of each page
@@ -77,7 +93,7 @@ void skip_garbled_lines(std::vector<TextLine>& lines, std::span<const Region> re
     for (const PageLines& page : bucket_lines_by_page(lines)) {
         std::vector<std::size_t> garbled;
         for (std::size_t i : page.lines) {
-            if (is_garbled_text(lines[i].text)) garbled.push_back(i);
+            if (is_garbled_text(lines[i].text) && !is_sentence_with_formula(lines[i])) garbled.push_back(i);
         }
         if (garbled.empty()) continue;
         // Clean lines (not garbled, with an English function word) are

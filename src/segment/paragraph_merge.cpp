@@ -17,6 +17,7 @@
 #include "segment/glyph_id_bits.h"
 #include "segment/glyph_order.h"
 #include "segment/math_glyphs.h"
+#include "segment/noise_text.h"
 #include "segment/text_predicates.h"
 #include "segment/text_trims.h"
 
@@ -27,6 +28,9 @@ namespace {
 // Baselines of one paragraph lie 0.7 to 1.5 pair sizes apart.
 constexpr float kMinLineGap = 0.7f;
 constexpr float kMaxLineGap = 1.5f;
+// How far apart two lines of a paragraph may stand at most when tall inline
+// formulas push them apart, in sizes.
+constexpr float kMaxFormulaLineGap = 2.5f;
 // Lines further apart than this at the left are different blocks.
 constexpr float kMaxLeftShift = 36.0f;
 
@@ -112,11 +116,53 @@ std::vector<std::string> glyph_family_keys(const TextLine& line) {
 
 float size_difference(const TextLine& a, const TextLine& b) { return std::fabs(a.size - b.size); }
 
+// How far the formula glyphs of a line (math-font glyphs, or glyphs of at
+// most 0.85 of its size) reach below its baseline, beyond the depth of an
+// index, or above it, beyond the height of an exponent: a fraction or a sum
+// with limits set in the line.
+float formula_reach(const TextLine& line, float s, bool below) {
+    float reach = 0.0f;
+    MathGlyphTest is_math;
+    for (const Glyph* g : line.glyphs) {
+        if (!(g->font_size <= 0.85f * line.size) && !is_math(*g)) continue;
+        const float d = below ? line.y - g->matrix[5] : g->matrix[5] - line.y;
+        reach = edge_max(reach, d);
+    }
+    return edge_max(0.0f, reach - (below ? 0.25f : 0.4f) * s);
+}
+
+// The widest baseline gap of two lines of one paragraph: TeX sets a line
+// lower where a tall inline formula in it, or in the line above, would
+// otherwise touch the other line.
+float widest_line_gap(const TextLine& prev, const TextLine& next, float s) {
+    const float gap = prev.y - next.y;
+    if (!(gap > kMaxLineGap * s) || gap > kMaxFormulaLineGap * s) return kMaxLineGap * s;
+    return edge_min(kMaxLineGap * s + formula_reach(prev, s, true) + formula_reach(next, s, false),
+                    kMaxFormulaLineGap * s);
+}
+
+// A line of formula glyphs with few letters ends a paragraph, unless words
+// of the sentence it is set in stand around its formula: two or more words
+// of two or more lower-case ASCII letters alone ("and", "has", "at"). A
+// formula on a line of its own is indented besides, which ends the
+// paragraph on its own.
+bool stops_paragraph(const TextLine& line) {
+    if (!math_line(line.glyphs)) return false;
+    std::size_t words = 0;
+    for_each_word(line.text, [&](std::string_view word) {
+        const bool plain = word.size() >= 2 && std::all_of(word.begin(), word.end(), [](char c) {
+            return c >= 'a' && c <= 'z';
+        });
+        words += plain ? 1 : 0;
+    });
+    return words < 2;
+}
+
 bool merge_path_b(const TextLine& prev, const TextLine& next, std::string_view t, bool hyphen, float x) {
     const float s = pair_size(prev.size, next.size);
     const float gap = prev.y - next.y;
     const float size_diff = size_difference(prev, next);
-    if (kMinLineGap * s > gap || gap > kMaxLineGap * s) return false;
+    if (kMinLineGap * s > gap || gap > widest_line_gap(prev, next, s)) return false;
     if (is_centred_pair(prev, next)) return true;
     if (hyphen) {
         // After a hyphen the left edge does not matter, but a page number
@@ -166,12 +212,13 @@ bool should_merge_lines(const TextLine& prev, const TextLine& next, float typica
     if (prev.page_index != next.page_index) return false;
     if (caption_kind(prev.text) && continues_paragraph(prev, next)) return true;
     // Both ways on (merge_path_a and merge_path_b) end unless the baselines
-    // lie 0.7 to 1.5 sizes apart, so a pair outside that gap is refused
+    // lie 0.7 to 1.5 sizes apart (more beside a tall inline formula,
+    // widest_line_gap), so a pair outside that gap is refused
     // before the text tests: the rescues ask this for every two lines of a
     // page. (A NaN gap passes here, as it passes merge_path_b's own test.)
     const float s = pair_size(prev.size, next.size);
     const float gap = prev.y - next.y;
-    if (kMinLineGap * s > gap || gap > kMaxLineGap * s) return false;
+    if (kMinLineGap * s > gap || gap > widest_line_gap(prev, next, s)) return false;
     const std::string_view t = trim_start(next.text);
     const bool hyphen = hyphen_end(prev.text).has_value();
     const bool toc = prev.toc_trimmed || next.toc_trimmed;
@@ -185,8 +232,8 @@ bool should_merge_lines(const TextLine& prev, const TextLine& next, float typica
         return false;
     }
     const bool sentence = continues_sentence(prev.text, t);
-    if (math_line(prev.glyphs)) return false;
-    if (!sentence && math_line(next.glyphs)) return false;
+    if (stops_paragraph(prev)) return false;
+    if (!sentence && stops_paragraph(next)) return false;
     return merge_path_b(prev, next, t, false, typical_width);
 }
 

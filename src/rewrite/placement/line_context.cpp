@@ -188,7 +188,8 @@ bool find_column_gap(std::span<const Glyph* const> line_glyphs, std::span<const 
         for (const Glyph* g : around) {
             const float centre = (g->bbox[0] + g->bbox[2]) / 2.0f;
             const float dy = std::fabs(g->matrix[5] - left.matrix[5]);
-            if (centre > inner_left && centre < inner_right && dy > 0.35f && dy < 1.25f * s) {
+            const bool sign = g->unmapped || g->unicode.empty();
+            if (centre > inner_left && centre < inner_right && (dy > 0.35f || sign) && dy < 1.25f * s) {
                 bridged = true;
                 break;
             }

@@ -204,7 +204,9 @@ TEST(FormulaPlaceholders, TextFromPieces) {
              return std::pair{join({a, br, d.words("cd", x, 700)}), FormulaGroups{}};
          },
          "ab cd"},
-        {"a group of math brackets alone gets no token",
+        // Placement moves every group into a slot of its own: a group the
+        // text had no token for would leave the whole paragraph in English.
+        {"a group of math brackets alone is a token",
          [](Doc& d) {
              float x = 100;
              const Ids a = d.words("ab", x, 700);
@@ -212,7 +214,7 @@ TEST(FormulaPlaceholders, TextFromPieces) {
              x += 14;
              return std::pair{join({a, br, d.words("cd", x, 700)}), FormulaGroups{br}};
          },
-         "ab cd"},
+         "ab \u27e60\u27e7 cd"},
         {"lines top down, each left to right",
          [](Doc& d) {
              float x = 100;

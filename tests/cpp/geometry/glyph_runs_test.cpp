@@ -329,6 +329,34 @@ TEST(GlyphRuns, NothingJoinsAcrossPages) {
     });
 }
 
+// The limits over and under a big operator stand farther from the group's
+// baseline than a stray script may, but stay with their operator; a small
+// glyph as high over a text-font glyph stays out.
+TEST(GlyphRuns, LimitsOfABigOperator) {
+    run_cases({
+        {"a sum with its upper and lower limits",
+         [](Glyphs& g) {
+             g.body(100, 130, 700, 0);
+             const auto sum = g.add("\u2211", 140, 707, 10, "CMEX10");
+             const auto n = g.add("n", 143, 711, 7, "CMMI7");
+             const auto i = g.add("i", 141, 692, 7, "CMMI7");
+             const auto eq = g.add("=", 144, 692, 7, "CMR7");
+             const auto one = g.add("1", 148, 692, 7, "CMR7");
+             g.body(160, 190, 700, 0);
+             return Groups{{sum, i, eq, one, n}};  // the limit joins last, as strays do
+         }},
+        {"no operator: the high glyph stays out",
+         [](Glyphs& g) {
+             g.body(100, 130, 700, 0);
+             const auto x = g.add("x", 140, 700, 10, "CMMI10");
+             const auto two = g.add("2", 146, 704, 7, "CMMI7");
+             g.add("n", 143, 711, 7, "CMMI7");
+             g.body(160, 190, 700, 0);
+             return Groups{{x, two}};
+         }},
+    });
+}
+
 TEST(GlyphRuns, SameInputSameGroups) {
     Glyphs g;
     g.body(100, 180, 700);

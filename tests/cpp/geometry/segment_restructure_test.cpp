@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -79,7 +80,10 @@ std::string dump(const std::vector<Segment>& segments) {
     return out;
 }
 
-TEST(SegmentRestructure, FractionJoinsTheSentenceAroundIt) {
+// Only the segments of the formula's own line join it: the line above is a
+// paragraph line of its own segment, set in its own place; the loose
+// denominator is taken in.
+TEST(SegmentRestructure, FractionJoinsTheSentenceOfItsLine) {
     Doc d;
     const Ids above = d.letters("the line above", 100, 714);
     const Ids left = d.letters("ratio is", 100, 700);
@@ -89,16 +93,14 @@ TEST(SegmentRestructure, FractionJoinsTheSentenceAroundIt) {
                                      d.segment({frac[0], frac[1]}, "ab"), d.segment(right, "of them")};
     const auto out = restructure_segments_for_translation(in, d.glyphs());
     expect_each_glyph_once(in, out);
-    // The paragraph's lines collide, so the line above joins too; the loose
-    // denominator is taken in.
-    EXPECT_EQ(dump(out), "0@0: 0 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25 26 27 | "
-                         "the line above ratio is \u27e60\u27e7 of them\n");
+    EXPECT_EQ(dump(out), "0@0: 0 1 2 3 4 5 6 7 8 9 10 11 | the line above\n"
+                         "1@0: 12 13 14 15 16 17 18 19 20 21 22 23 24 25 26 27 | ratio is \u27e60\u27e7 of them\n");
 }
 
-// Two formulas on one line, each with its sentence: a loose comma lies in
-// both capture boxes and a one-glyph segment in both fragment boxes. Each
-// goes to one merged segment only (the first cluster's).
-TEST(SegmentRestructure, LooseGlyphAndFragmentInTwoBoxesLandOnce) {
+// Two formulas on one line, the sentence cut around each: the line is one
+// sentence, so its pieces, the comma between the formulas and the small
+// fragment all go into one segment.
+TEST(SegmentRestructure, TwoFormulasOnOneLineMakeOneSegment) {
     Doc d;
     const Ids left = d.letters("ratio is", 100, 700);
     const Ids f1 = d.fraction(154, 700);
@@ -111,26 +113,57 @@ TEST(SegmentRestructure, LooseGlyphAndFragmentInTwoBoxesLandOnce) {
                                      d.segment(join({{f2[0], f2[1]}, right}), "ab of them")};
     const auto out = restructure_segments_for_translation(in, d.glyphs());
     expect_each_glyph_once(in, out);
-    EXPECT_EQ(dump(out), "0@0: 0 1 2 3 4 5 6 7 8 9 10 11 | ratio is \u27e60\u27e7 ,q\n"
-                         "2@0: 12 13 14 15 16 17 18 19 20 | \u27e60\u27e7 of them\n");
+    ASSERT_EQ(out.size(), 1u) << dump(out);
+    EXPECT_EQ(out[0].id, 0u);
+    EXPECT_EQ(out[0].glyph_ids.size(), d.glyphs().size());
+    // The formula analysis takes both fractions and the fragment as one
+    // formula; the comma between them follows its token.
+    EXPECT_EQ(out[0].source, "ratio is \u27e60\u27e7, of them");
 }
 
-// The right formula's small keeper lies in the left cluster's fragment box
-// (widened by a loose comma) without touching the left cluster: it is a
-// cluster member, never a fragment, so its sentence keeps its text.
-TEST(SegmentRestructure, KeeperInAnotherClustersFragmentBoxKeepsItsText) {
+// Formulas on two lines whose capture bands overlap: the loose comma in
+// both goes to the first cluster only.
+TEST(SegmentRestructure, LooseGlyphInTwoBandsLandsOnce) {
     Doc d;
-    const Ids left = d.letters("ratio is", 100, 700);
+    const Ids a_left = d.letters("ratio is", 100, 700);
     const Ids f1 = d.fraction(154, 700);
-    const Ids comma{d.add(",", 168, 700)};
-    const Ids f2 = d.fraction(174, 700);
-    const Ids right = d.letters("of them", 188, 700);
-    const std::vector<Segment> in = {d.segment(join({left, {f1[0], f1[1]}}), "ratio is ab"),
-                                     d.segment({f2[0], f2[1]}, "ab"), d.segment(right, "of them")};
+    const Ids a_right = d.letters("of them", 170, 700);
+    const std::uint32_t comma = d.add(",", 168, 691.8f);
+    const Ids b_left = d.letters("value of", 100, 686);
+    const Ids f2 = d.fraction(154, 686);
+    const Ids b_right = d.letters("is it", 170, 686);
+    const std::vector<Segment> in = {d.segment(join({a_left, f1, a_right}), "ratio is ab c of them"),
+                                     d.segment(join({b_left, f2, b_right}), "value of ab c is it")};
+    const auto out = restructure_segments_for_translation(in, d.glyphs());
+    ASSERT_EQ(out.size(), 2u) << dump(out);
+    const auto holds = [&](const Segment& s) {
+        return std::find(s.glyph_ids.begin(), s.glyph_ids.end(), comma) != s.glyph_ids.end();
+    };
+    EXPECT_TRUE(holds(out[0])) << dump(out);
+    EXPECT_FALSE(holds(out[1])) << dump(out);
+}
+
+// A display formula on a line of its own in mid-sentence: its pieces (the
+// left side in a segment of its own, the numerator as a fragment, the
+// denominator loose) gather into one segment; the sentence before it and
+// the sentence after it stay apart, each to be set in its own place.
+TEST(SegmentRestructure, DisplayFormulaKeepsTheParagraphsAroundItApart) {
+    Doc d;
+    const Ids before = d.letters("we let the ratio be", 100, 728);
+    const Ids lhs = d.letters("r =", 140, 706);
+    const Ids frac = d.fraction(160, 706);
+    const Ids after = d.letters("for every case we", 100, 684);
+    const std::vector<Segment> in = {d.segment(before, "we let the ratio be"), d.segment(lhs, "r ="),
+                                     d.segment({frac[0], frac[1]}, "ab"), d.segment(after, "for every case we")};
     const auto out = restructure_segments_for_translation(in, d.glyphs());
     expect_each_glyph_once(in, out);
-    EXPECT_EQ(dump(out), "0@0: 0 1 2 3 4 5 6 7 8 9 10 | ratio is \u27e60\u27e7 ,\n"
-                         "1@0: 11 12 13 14 15 16 17 18 19 | \u27e60\u27e7 of them\n");
+    ASSERT_EQ(out.size(), 3u) << dump(out);
+    EXPECT_EQ(out[0].glyph_ids, before);
+    EXPECT_EQ(out[0].source, "we let the ratio be");
+    EXPECT_EQ(out[1].id, 1u);
+    EXPECT_EQ(out[1].glyph_ids, join({lhs, frac}));
+    EXPECT_EQ(out[2].glyph_ids, after);
+    EXPECT_EQ(out[2].source, "for every case we");
 }
 
 TEST(SegmentRestructure, NothingToDo) {

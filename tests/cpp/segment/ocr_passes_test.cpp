@@ -139,5 +139,31 @@ TEST(OcrPasses, ScannedPageTestsTheFirstRecordOfThePageAndItsArea) {
     }
 }
 
+// A line of running text with a stacked fraction folded into it reads as
+// odd letter groups ("8dv1"), but recognition never sets text in a math
+// font: with English words around its formula it stays; the same text in a
+// text font, or a math line without a function word, goes.
+TEST(OcrPasses, SentenceWithAnInlineFormulaIsNoNoise) {
+    struct Case {
+        const char* name;
+        const char* font;
+        const char* text;
+        bool skipped;
+    } cases[] = {
+        {"math font, words around", "CMMI10", "\u03bbd = \u221a8d\u03bd1 +\u221a8d\u03bd2 , and \u00b5d = 16\u03bd",
+         false},
+        {"text font", "Times-Roman", "\u03bbd = \u221a8d\u03bd1 +\u221a8d\u03bd2 , and \u00b5d = 16\u03bd", true},
+        {"math font, no function word", "CMMI10", "\u03bbd = \u221a8d\u03bd1 +\u221a8d\u03bd2 , \u00b5d = 16\u03bd",
+         true},
+    };
+    for (const Case& c : cases) {
+        GlyphStore store;
+        std::vector<TextLine> lines = {store.line(c.text, 50, 700, 10, 0, c.font)};
+        std::vector<SkippedGlyph> skipped;
+        skip_garbled_lines(lines, {}, {}, skipped);
+        EXPECT_EQ(!skipped.empty(), c.skipped) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace zvk

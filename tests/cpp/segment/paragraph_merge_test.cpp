@@ -73,6 +73,45 @@ TEST(ShouldMergeLines, Table) {
     for (const Case& c : cases) EXPECT_EQ(should_merge_lines(c.prev, c.next, c.width), c.expected) << c.name;
 }
 
+// Lines with inline formulas: TeX sets a line lower where a fraction in the
+// line above hangs below it, and a line with more formula glyphs than
+// letters goes on with its paragraph when words of the sentence stand
+// around its formula.
+TEST(ShouldMergeLines, LinesWithInlineFormulas) {
+    test::LinePool pool;
+    // kLong on baseline y with a fraction's denominator hanging `depth` below.
+    const auto with_fraction = [&](float y, float depth) {
+        TextLine plain = pool.line(kLong, 100, y);
+        std::vector<const Glyph*> run = plain.glyphs;
+        run.push_back(&pool.glyph({"c", 352, 356, 7, y - depth, "CMMI7"}));
+        return build_text_line(std::move(run));
+    };
+    const auto formula_line = [&](const std::string& words, float y) {
+        // Twelve formula glyphs, the words, one more: a line as wide as its
+        // paragraph's, with fewer than 16 letters.
+        return pool.styled_line({{"\u0398\u221e\u2264\u03b1d\u0393\u2212\u03b2\u2264\u03b3d\u03bd", "CMMI10"},
+                                 {words},
+                                 {"s", "CMMI10"}},
+                                100, y);
+    };
+    struct Case {
+        const char* name;
+        TextLine prev;
+        TextLine next;
+        bool expected;
+    } cases[] = {
+        {"1.7 sizes below a line whose fraction hangs 0.6 below it", with_fraction(700, 6),
+         pool.line(kLong, 100, 683), true},
+        {"1.7 sizes below a line with a subscript only", with_fraction(700, 2.5f), pool.line(kLong, 100, 683),
+         false},
+        {"a formula line with the words of its sentence around it", pool.line(kLong, 100, 700),
+         formula_line(" , and has at most ", 688), true},
+        {"a formula line with one function word", pool.line(kLong, 100, 700), formula_line(" = 2x and ", 688),
+         false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(should_merge_lines(c.prev, c.next, 0), c.expected) << c.name;
+}
+
 TEST(ShouldMergeLines, CentredAuthorLines) {
     test::LinePool pool;
     TextLine authors = pool.line("Ann Smith, Bob Jones, Carl White", 200, 700);

@@ -104,7 +104,7 @@ GapLine gap_line(std::string_view text, std::size_t wide_after, float wide_gap) 
 bool column_gap(GapLine& g, float size = 10) {
     g.line.clear();
     for (const Glyph& glyph : g.page.glyphs) {
-        if (glyph.matrix[5] == 700) g.line.push_back(&glyph);
+        if (glyph.matrix[5] == 700 && !glyph.unicode.empty()) g.line.push_back(&glyph);
     }
     g.around.clear();
     for (const Glyph& glyph : g.page.glyphs) g.around.push_back(&glyph);
@@ -136,6 +136,13 @@ TEST(ColumnGap, ThresholdAndWhatIntervenes) {
         GapLine g = gap_line("abcdefgh", 3, 40);
         g.page.add("x", 135, 699.7f, 10, 5);
         EXPECT_TRUE(column_gap(g));
+    }
+    {
+        // A sign without text on the same baseline (a relation like ≳ in a
+        // font without a character map) fills the gap.
+        GapLine g = gap_line("abcdefgh", 3, 40);
+        g.page.add("", 135, 700, 10, 5).unmapped = true;
+        EXPECT_FALSE(column_gap(g));
     }
     {
         // A caption label left of the gap; the same letters that spell no
