@@ -246,6 +246,10 @@ bool continues_across_break(const TextLine& last, const TextLine& first) {
     if (ends_sentence(last.text)) return false;
     std::string_view t = trim_leading_white_space(first.text);
     if (t.empty()) return false;
+    // A sentence goes on in its own face: a block in none of the last
+    // line's faces (the tail of a bold caption whose first line is lost)
+    // is something else that happens to start in lower case.
+    if (!shares_font(last, first)) return false;
     const char c = t.front();
     if (hyphen_end(last.text).has_value()) return is_ascii_letter(c) || is_ascii_digit(c);
     return c >= 'a' && c <= 'z';

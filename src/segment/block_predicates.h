@@ -91,9 +91,9 @@ bool is_centered_comma_block(std::span<const TextLine> lines);
 
 // `first` (the first line of one block) goes on with `last` (the last line of
 // another) across a column or page break: neither is a formula line, sizes
-// within 0.35 of the larger, `last` does not end a sentence, and `first`
-// begins with a lower-case ASCII letter (any ASCII letter or digit after a
-// hyphenated word).
+// within 0.35 of the larger, `last` does not end a sentence, the two share a
+// font family (`shares_font`), and `first` begins with a lower-case ASCII
+// letter (any ASCII letter or digit after a hyphenated word).
 bool continues_across_break(const TextLine& last, const TextLine& first);
 
 }  // namespace zvk

@@ -167,8 +167,11 @@ bool merge_path_b(const TextLine& prev, const TextLine& next, std::string_view t
     if (hyphen) {
         // After a hyphen the left edge does not matter, but a page number
         // at the foot of the column, under a last line that breaks a word,
-        // is no rest of that word.
+        // is no rest of that word, and neither is a line beside the column
+        // (a cell of a table next to it): the rest of a word stands under
+        // the line that broke it.
         if (is_narrow_page_number(next)) return false;
+        if (!(next.x0 < prev.x1 && next.x1 > prev.x0)) return false;
         return !(size_diff > 0.45f * s);
     }
     if (strip_list_number_prefix(t)) return false;

@@ -236,6 +236,13 @@ TEST(BlockPredicates, ContinuesAcrossBreak) {
     EXPECT_FALSE(continues_across_break(pool.line("where", 300, 100, 10, 0, "CMMI10"),
                                         pool.line("involved in", 50, 700, 10, 1)));
     EXPECT_TRUE(continues_across_break(pool.line("the waves are", 300, 100), pool.line("x y z", 50, 700, 10, 1)));
+    // The next page's first block in another face (a bold caption's tail)
+    // is no continuation; a first line that only opens in italics is one.
+    EXPECT_FALSE(continues_across_break(pool.line("the waves are", 300, 100),
+                                        pool.line("by the viewer shows", 50, 700, 10, 1, "Helvetica-Bold")));
+    EXPECT_TRUE(continues_across_break(
+        pool.line("the waves are", 300, 100),
+        pool.styled_line({{"et al.", "Times-Italic"}, {" showed that", "Times-Roman"}}, 50, 700, 10, 1)));
 }
 
 }  // namespace

@@ -29,6 +29,10 @@ TEST(ShouldMergeLines, Table) {
          pool.line("ues of the waves", 120, 688), 0, true},
         {"hyphen at 1.6 s", pool.line("the measured val-", 100, 700), pool.line("ues of the waves", 120, 684), 0,
          false},
+        // A table cell left of the column, on the next baseline, is no rest
+        // of the broken word.
+        {"hyphen, next line beside the column", pool.line("we combine standard ques-", 200, 700),
+         pool.line("AVH", 160, 688), 0, false},
         // The folio under a column whose last line breaks a word: no rest of
         // the word, though a digit may go on one ("GPT-" and "4 model").
         {"hyphen, page number 1.4 s below", pool.line("indicated that the re-", 313, 72),
