@@ -129,6 +129,10 @@ bool letters_have_regular_case(std::string_view letters) {
     auto upper = [](char c) { return c >= 'A' && c <= 'Z'; };
     if (std::all_of(letters.begin(), letters.end(), lower)) return true;
     if (std::all_of(letters.begin(), letters.end(), upper)) return true;
+    // The plural of an acronym: "PDFs", "GPUs", "CNNs".
+    if (letters.size() >= 3 && letters.back() == 's' && std::all_of(letters.begin(), letters.end() - 1, upper)) {
+        return true;
+    }
     return upper(letters.front()) && std::all_of(letters.begin() + 1, letters.end(), lower);
 }
 

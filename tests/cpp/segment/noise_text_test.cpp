@@ -47,6 +47,13 @@ TEST(NoiseText, WordShapes) {
         {"StRENGTH", true},
         {"STRENGTh", true},
         {"sTRe", false},
+        // The plural of an acronym is regular too; one capital before the
+        // "s", or another small letter, is not.
+        {"PDFs", false},
+        {"CNNs", false},
+        {"PDFS", false},
+        {"PdFs", true},
+        {"PDFz", true},
         // IP versions in any case, even with a stray symbol; without a digit,
         // or with other letters, no IP version.
         {"IPv6", false},
@@ -105,6 +112,9 @@ TEST(NoiseText, GarbledLines) {
         // Noisy words among too few real ones (numbers are words, not real).
         {"xqzt 12 34 56 78 wRDSTK", true},
         {"There are real words and one wRDSTK here", false},
+        // A numbered heading of a number, a word and a plural acronym.
+        {"2.1 Processing PDFs", false},
+        {"2.1 Processing PDFz", true},
         {"IPv6 IPv4only 12 34", false},
         // The reference lines this rule takes on the papers: a loose accent
         // is a stray symbol, numbers and initials are no real words.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "segment/pass_fixture.h"
@@ -162,6 +163,25 @@ TEST(OcrPasses, SentenceWithAnInlineFormulaIsNoNoise) {
         std::vector<SkippedGlyph> skipped;
         skip_garbled_lines(lines, {}, {}, skipped);
         EXPECT_EQ(!skipped.empty(), c.skipped) << c.name;
+    }
+}
+
+// Section headings are short, so one odd word weighs much among their
+// words; the plural of an acronym is no misreading.
+TEST(OcrPasses, HeadingWithAPluralAcronymStays) {
+    const std::pair<const char*, bool> cases[] = {
+        {"2.1 Processing PDFs", false},
+        {"3 Training CNNs", false},
+        {"2.1 Processing PdFs", true},
+    };
+    for (const auto& [text, skipped_expected] : cases) {
+        GlyphStore store;
+        std::vector<TextLine> lines = {store.line(text, 50, 700, 10, 0, "Times-Bold"),
+                                       store.line("We process the papers of the corpus.", 50, 688)};
+        std::vector<SkippedGlyph> skipped;
+        skip_garbled_lines(lines, {}, {}, skipped);
+        EXPECT_EQ(!skipped.empty(), skipped_expected) << text;
+        EXPECT_EQ(lines.size(), skipped_expected ? 1u : 2u) << text;
     }
 }
 
