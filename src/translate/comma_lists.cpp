@@ -8,6 +8,7 @@
 #include "base/ascii.h"
 #include "base/text.h"
 #include "base/utf8.h"
+#include "segment/noise_text.h"
 #include "translate/answer_text.h"
 
 namespace zvk {
@@ -21,6 +22,9 @@ constexpr std::size_t kMinListItems = 6;
 constexpr std::size_t kMaxSentenceBreaks = 1;
 // An item of fewer words is short.
 constexpr std::size_t kShortItemWords = 5;
+// The long items of a sentence around an enumeration hold at least this
+// many English function words; table cells hold codes and operators.
+constexpr std::size_t kMinSentenceFunctionWords = 2;
 // A translation this many items short has lost items.
 constexpr std::size_t kLostItems = 2;
 // Words in parentheses of this many letters (acronyms such as "CNN", short
@@ -324,15 +328,32 @@ bool list_items_lost(std::string_view source, std::string_view translation) {
     if (breaks > kMaxSentenceBreaks) return false;
     const std::vector<std::string_view> items = split_trimmed(s, U",");
     if (items.size() < kMinListItems) return false;
-    const auto short_items =
-        static_cast<std::size_t>(std::ranges::count_if(items, [](std::string_view item) { return count_white_space_words(item) < kShortItemWords; }));
+    std::size_t short_items = 0;
+    std::size_t short_words = 0;
+    std::size_t long_words = 0;
+    std::size_t long_function_words = 0;
+    for (std::string_view item : items) {
+        const std::size_t words = count_white_space_words(item);
+        if (words < kShortItemWords) {
+            ++short_items;
+            short_words += words;
+        } else {
+            long_words += words;
+            for_each_word(item, [&](std::string_view word) { long_function_words += is_english_function_word(word); });
+        }
+    }
     if (4 * short_items < 3 * items.size()) return false;
     // A list of references or figures ("Smith 2019, Lee 2020, ...") is no item list.
     const auto numbered = static_cast<std::size_t>(std::ranges::count_if(items, ends_in_number));
     if (2 * numbered >= items.size()) return false;
     if (!holds_cjk_character(translation)) return false;
     const std::vector<std::string_view> translated_items = split_trimmed(translation, U",\u3001\uFF0C");
-    if (translated_items.size() + kLostItems <= items.size()) return true;
+    // A sentence that runs on around an enumeration ("..., for example,
+    // figures, tables, or appendices. These ...") is mostly its long
+    // pieces, and they read as prose; a translation recasts it and need not
+    // keep one piece per comma. Its terms must stay all the same.
+    const bool running_sentence = long_words > short_words && long_function_words >= kMinSentenceFunctionWords;
+    if (!running_sentence && translated_items.size() + kLostItems <= items.size()) return true;
     return any_term_missing(collect_verbatim_terms(s), translation);
 }
 

@@ -45,8 +45,27 @@ TEST(CommaLists, ItemsLost) {
          false},
         {"two long items of seven", "apples, pears, plums, figs, limes, the dates of the palm tree, the kiwis of "
                                     "the south island", "水果", false},
+        // Its six words are as many as those of the short items: still a list.
         {"one long item of seven", "apples, pears, plums, figs, limes, dates, the kiwis of the south island",
          "水果", true},
+        // An enumeration inside running sentences: the long pieces hold
+        // more words than the short ones, so the count no longer decides,
+        // only the terms do.
+        {"enumeration in a sentence",
+         "Additionally, an inline reference is a span in a paper that refers to another part of the paper, for "
+         "example, references to figures, tables, equations, proofs, sections, or appendices. These often take on "
+         "the form of:",
+         "此外，内联引用是指向论文其他部分的片段。", false},
+        // Cells of a feature table: long pieces of codes and operators,
+        // no prose.
+        {"table cells with long pieces",
+         "arg, p-lemma, p-lemma - 1, a-pos ⊕ dir ⊕ path-len arg, p-lemma, a-lms-lemma, a-pos ⊕ dir "
+         "⊕ path-len arg, p-lemma, path-len ⊕ dir",
+         "参数", true},
+        {"enumeration in a sentence, a term lost",
+         "Additionally, an inline reference in GitHub is a span in a paper that refers to another part of the "
+         "paper, for example, references to figures, tables, equations, proofs, sections, or appendices.",
+         "此外，内联引用是指向论文其他部分的片段。", true},
         // Terms: the item count is equal, so only the terms decide.
         {"names kept", kNames, "Go、Ada、Nix、Mozilla、PyTorch、GitHub、LaTeX", false},
         {"a name translated", kNames, "Go、Ada、Nix、Mozilla、PyTorch、GitHub、乳胶", true},
