@@ -49,8 +49,8 @@ TEST(CommaLists, ItemsLost) {
         {"one long item of seven", "apples, pears, plums, figs, limes, dates, the kiwis of the south island",
          "水果", true},
         // An enumeration inside running sentences: the long pieces hold
-        // more words than the short ones, so the count no longer decides,
-        // only the terms do.
+        // more words than the short ones and read as prose, so the count no
+        // longer decides, only the terms do.
         {"enumeration in a sentence",
          "Additionally, an inline reference is a span in a paper that refers to another part of the paper, for "
          "example, references to figures, tables, equations, proofs, sections, or appendices. These often take on "
