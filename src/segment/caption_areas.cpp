@@ -142,6 +142,11 @@ bool continues_caption_block(const TextLine& last, const TextLine& next, bool la
     return last_is_label || shares_font(last, next);
 }
 
+bool ends_with_comma(std::string_view text) {
+    const std::string_view t = trim_white_space(text);
+    return !t.empty() && t.back() == ',';
+}
+
 // The lines after `c` in reading order that continue its caption.
 std::vector<std::size_t> caption_group(const std::vector<TextLine>& lines, const std::vector<std::size_t>& order,
                                        std::size_t pos, std::string_view body) {
@@ -161,9 +166,12 @@ std::vector<std::size_t> caption_group(const std::vector<TextLine>& lines, const
         const bool runs_on = should_merge_lines(last, next, 0.0f) || continues_paragraph(last, next) ||
                              continues_caption_block(last, next, group.size() == 1, body);
         if (!runs_on) break;
-        // A word broken at the line end goes on, however short its rest.
+        // A word broken at the line end goes on, however short its rest, and
+        // so does a clause cut after its comma (in the face of the line
+        // before, or after the label line, whose face is its label's).
         if (width(next) < kCaptionNarrow * wc1 && count_scalar_values(next.text) < kCaptionShortChars &&
-            !hyphen_end(last.text)) {
+            !hyphen_end(last.text) &&
+            !(ends_with_comma(last.text) && (group.size() == 1 || shares_font(last, next)))) {
             break;
         }
         group.push_back(order[p]);

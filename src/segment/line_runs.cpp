@@ -150,7 +150,7 @@ RunMeasures measure_run(const GlyphRun& run) {
 }
 
 // The run being grown: a slice [start, end) of the run with its running
-// extents, size, text and last non-blank glyph.
+// extents, size and last non-blank glyph.
 class CurrentRun {
 public:
     explicit CurrentRun(const GlyphRun& run) : run_(run) {}
@@ -159,7 +159,6 @@ public:
         start_ = start;
         end_ = start;
         sizes_.clear();
-        text_.clear();
         nonblank_end_ = start;
         caption_checked_end_ = static_cast<std::size_t>(-1);
     }
@@ -172,9 +171,7 @@ public:
         } else {
             left_ = edge_min(left_, glyph_box_left(g));
             right_ = edge_max(right_, glyph_box_right(g));
-            if (space_between(*run_[end_ - 1], g)) text_.push_back(' ');
         }
-        text_ += g.unicode;
         sizes_.add(g.font_size);
         if (!trim_white_space(g.unicode).empty()) nonblank_end_ = end_ + 1;
         ++end_;
@@ -197,7 +194,9 @@ public:
         if (count() == 0 || gap > edge_max(2.0f * size, 24.0f)) return false;
         if (!(width() < 12.0f * size)) return false;
         if (caption_checked_end_ != end_) {
-            caption_ = caption_kind(text_).has_value();
+            // Short slices only (the width test above): their text is built
+            // afresh, spaced as the line's will be.
+            caption_ = caption_kind(line_text_from_glyphs(glyphs())).has_value();
             caption_checked_end_ = end_;
         }
         return caption_;
@@ -210,7 +209,6 @@ private:
     float left_ = 0.0f;
     float right_ = 0.0f;
     RunningFontSize sizes_;
-    std::string text_;
     std::size_t nonblank_end_ = 0;
     std::size_t caption_checked_end_ = static_cast<std::size_t>(-1);
     bool caption_ = false;

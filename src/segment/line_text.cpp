@@ -1,8 +1,14 @@
 #include "segment/line_text.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <optional>
+#include <vector>
+
 #include "base/text.h"
 #include "base/utf8.h"
 #include "segment/glyph_order.h"
+#include "segment/math_glyphs.h"
 #include "segment/text_predicates.h"
 
 namespace zvk {
@@ -14,6 +20,11 @@ namespace {
 constexpr float kMaxWordGap = 24.0f;
 // A word space is wider than this share of the previous glyph's size.
 constexpr float kWordGapShare = 0.18f;
+// In a tightly set line, a word space is wider than this share of the
+// previous glyph's size, and by as much wider than the line's letter
+// spacing, measured over this many gaps at least.
+constexpr float kTightWordGapShare = 0.12f;
+constexpr std::size_t kMinGapsForSpacing = 8;
 // A note mark at most this share of the previous glyph's size is a raised
 // marker that clings to its word.
 constexpr float kNoteMarkShare = 0.85f;
@@ -40,22 +51,74 @@ bool holds_cjk(std::string_view text) {
 
 }  // namespace
 
-bool space_between(const Glyph& prev, const Glyph& next) {
+namespace {
+
+// Whether anything but the gap keeps two neighbours together: white space
+// of their own, Chinese or Japanese on both sides, a raised note mark.
+bool may_part(const Glyph& prev, const Glyph& next) {
     if (only_white_space(prev.unicode) || only_white_space(next.unicode)) return false;
     // Chinese and Japanese set no spaces between their characters.
     if (holds_cjk(prev.unicode) && holds_cjk(next.unicode)) return false;
-    float gap = glyph_box_left(next) - glyph_box_right(prev);
+    return !(is_note_mark_text(next.unicode) && prev.font_size * kNoteMarkShare >= next.font_size);
+}
+
+float gap_between(const Glyph& prev, const Glyph& next) { return glyph_box_left(next) - glyph_box_right(prev); }
+
+// The letter spacing of a run: the median gap between neighbours that may
+// part, once there are enough of them to tell letters from words.
+std::optional<float> letter_spacing(std::span<const Glyph* const> glyphs) {
+    std::vector<float> gaps;
+    for (std::size_t i = 1; i < glyphs.size(); ++i) {
+        if (!may_part(*glyphs[i - 1], *glyphs[i])) continue;
+        const float gap = gap_between(*glyphs[i - 1], *glyphs[i]);
+        if (gap < kMaxWordGap && gap > -kMaxWordGap) gaps.push_back(gap);  // NaN fails both
+    }
+    if (gaps.size() < kMinGapsForSpacing) return std::nullopt;
+    std::nth_element(gaps.begin(), gaps.begin() + static_cast<std::ptrdiff_t>(gaps.size() / 2), gaps.end());
+    return gaps[gaps.size() / 2];
+}
+
+// Punctuation that follows its word without a space; a formula's italic
+// letters stand a little apart from it, never by a word space.
+bool closes(std::string_view text) {
+    if (text.empty()) return false;
+    switch (text.front()) {
+    case '.': case ',': case ';': case ':': case '!': case '?': case ')': case ']': case '}':
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+bool space_between(const Glyph& prev, const Glyph& next) {
+    if (!may_part(prev, next)) return false;
+    float gap = gap_between(prev, next);
     float threshold = kWordGapShare * edge_max(prev.font_size, 1.0f);
-    if (!(gap < kMaxWordGap && gap > threshold)) return false;
-    if (is_note_mark_text(next.unicode) && prev.font_size * kNoteMarkShare >= next.font_size) return false;
-    return true;
+    return gap < kMaxWordGap && gap > threshold;
 }
 
 std::string line_text_from_glyphs(std::span<const Glyph* const> glyphs) {
+    // A tightly justified line shrinks its word spaces below the usual
+    // share of the size; where its letters stand close together, a gap
+    // clearly wider than their spacing still parts two words. Formulas
+    // space their symbols by rules of their own and are left to the usual
+    // width.
+    const std::optional<float> spacing = letter_spacing(glyphs);
     std::string text;
     const Glyph* prev = nullptr;
     for (const Glyph* glyph : glyphs) {
-        if (prev != nullptr && space_between(*prev, *glyph)) text.push_back(' ');
+        if (prev != nullptr) {
+            bool space = space_between(*prev, *glyph);
+            if (!space && spacing && may_part(*prev, *glyph) && !closes(glyph->unicode) && !is_math_glyph(*prev) &&
+                !is_math_glyph(*glyph)) {
+                const float gap = gap_between(*prev, *glyph);
+                const float least = kTightWordGapShare * edge_max(prev->font_size, 1.0f);
+                space = gap < kMaxWordGap && gap > least && gap - *spacing > least;
+            }
+            if (space) text.push_back(' ');
+        }
         text += glyph->unicode;
         prev = glyph;
     }

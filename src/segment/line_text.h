@@ -11,11 +11,16 @@
 
 namespace zvk {
 
-// Whether the line text puts one space between these two neighbours. Passes
-// that grow a text glyph by glyph use it to keep the text equal to
-// line_text_from_glyphs of the glyphs so far.
+// Whether two neighbours stand apart by a word space of the usual width:
+// over 0.18 of the previous glyph's size (and under 24 units).
 bool space_between(const Glyph& prev, const Glyph& next);
 
+// The glyphs' texts with a space wherever space_between holds, and, in a run
+// with eight or more gaps to measure its letter spacing by (their median),
+// wherever a gap is over 0.12 of the size and wider than that spacing by
+// as much: a tightly justified line shrinks its word spaces below the usual
+// width, but still sets its letters closer. That narrower space never comes
+// before closing punctuation nor next to a glyph of a math font.
 std::string line_text_from_glyphs(std::span<const Glyph* const> glyphs);
 
 }  // namespace zvk

@@ -55,11 +55,16 @@ bool is_vowel(char32_t c) {
     return c == U'a' || c == U'e' || c == U'i' || c == U'o' || c == U'u';
 }
 
-// Greek letters, micro sign, super- and subscripts, mathematical operators:
-// the unusual characters of scientific text.
+// Greek letters, micro sign, super- and subscripts, mathematical operators,
+// and the signs measurements are written with (degree, plus-minus, times,
+// division, per mille, primes): the unusual characters of scientific text.
 bool is_science_character(char32_t c) {
-    return c == 0x00B5 || (c >= 0x0370 && c <= 0x03FF) || (c >= 0x2070 && c <= 0x209F) ||
-           (c >= 0x2200 && c <= 0x22FF);
+    switch (c) {
+    case 0x00B0: case 0x00B1: case 0x00B5: case 0x00D7: case 0x00F7: case 0x2030: case 0x2032: case 0x2033:
+        return true;
+    default:
+        return (c >= 0x0370 && c <= 0x03FF) || (c >= 0x2070 && c <= 0x209F) || (c >= 0x2200 && c <= 0x22FF);
+    }
 }
 
 // What the word tests ask of one word, gathered in one pass over it: line
@@ -195,6 +200,51 @@ bool is_real(const WordFacts& f) {
     return vowel;
 }
 
+// A number, however signed or marked ("−150,", "±0.5", "165°", "[17]"): no
+// ASCII letter, and no unusual character but scientific ones.
+bool is_quantity(std::string_view word) {
+    for (Utf8Step step : Utf8Range(word)) {
+        const char32_t c = step.scalar;
+        if (is_ascii_letter(c)) return false;
+        if (is_stray_symbol(c) && !is_science_character(c)) return false;
+    }
+    return true;
+}
+
+bool is_element_symbol(std::string_view symbol) {
+    static constexpr std::array<std::string_view, 118> kElements = {
+        "H",  "He", "Li", "Be", "B",  "C",  "N",  "O",  "F",  "Ne", "Na", "Mg", "Al", "Si", "P",  "S",  "Cl", "Ar",
+        "K",  "Ca", "Sc", "Ti", "V",  "Cr", "Mn", "Fe", "Co", "Ni", "Cu", "Zn", "Ga", "Ge", "As", "Se", "Br", "Kr",
+        "Rb", "Sr", "Y",  "Zr", "Nb", "Mo", "Tc", "Ru", "Rh", "Pd", "Ag", "Cd", "In", "Sn", "Sb", "Te", "I",  "Xe",
+        "Cs", "Ba", "La", "Ce", "Pr", "Nd", "Pm", "Sm", "Eu", "Gd", "Tb", "Dy", "Ho", "Er", "Tm", "Yb", "Lu", "Hf",
+        "Ta", "W",  "Re", "Os", "Ir", "Pt", "Au", "Hg", "Tl", "Pb", "Bi", "Po", "At", "Rn", "Fr", "Ra", "Ac", "Th",
+        "Pa", "U",  "Np", "Pu", "Am", "Cm", "Bk", "Cf", "Es", "Fm", "Md", "No", "Lr", "Rf", "Db", "Sg", "Bh", "Hs",
+        "Mt", "Ds", "Rg", "Cn", "Nh", "Fl", "Mc", "Lv", "Ts", "Og",
+    };
+    return std::find(kElements.begin(), kElements.end(), symbol) != kElements.end();
+}
+
+// A chemical formula ("NaCl", "KCl,", "NaH2PO4", "CO2."): between outer
+// punctuation, two or more element symbols, each perhaps followed by a
+// count.
+bool is_chemical_formula(std::string_view word) {
+    auto punctuation = [](char c) { return c == '(' || c == ')' || c == ',' || c == '.' || c == ';' || c == ':'; };
+    while (!word.empty() && punctuation(word.front())) word.remove_prefix(1);
+    while (!word.empty() && punctuation(word.back())) word.remove_suffix(1);
+    std::size_t elements = 0;
+    std::size_t i = 0;
+    while (i < word.size()) {
+        if (!(word[i] >= 'A' && word[i] <= 'Z')) return false;
+        // The longer symbol first: "Co" before "C".
+        const std::size_t start = i++;
+        if (i < word.size() && word[i] >= 'a' && word[i] <= 'z' && is_element_symbol(word.substr(start, 2))) ++i;
+        if (!is_element_symbol(word.substr(start, i - start))) return false;
+        while (i < word.size() && is_ascii_digit(static_cast<unsigned char>(word[i]))) ++i;
+        ++elements;
+    }
+    return elements >= 2;
+}
+
 }  // namespace
 
 bool is_word_character(char32_t c) {
@@ -264,22 +314,33 @@ bool is_garbled_text(std::string_view text) {
     });
     if (non_white > 5 && 8 * stray >= non_white && !words.empty()) return true;
 
+    // Numbers, chemical formulas, and words of one or two letters that are
+    // neither real nor noisy (units, symbols: "mV", "Hz", "f", "P") are
+    // neither noise nor prose: a sentence full of measurements is still a
+    // sentence, so they take no part in the count.
     std::size_t noisy = 0;
     std::size_t real = 0;
+    std::size_t counted = 0;
     for (std::string_view word : words) {
         // Bullets are not part of a word; no word is left empty by them (it
         // holds a letter or digit).
-        const WordFacts f = word_facts(trim_leading_bullets(word));
-        noisy += is_noisy(f);
-        real += is_real(f);
+        const std::string_view trimmed = trim_leading_bullets(word);
+        if (is_quantity(trimmed) || is_chemical_formula(trimmed)) continue;
+        const WordFacts f = word_facts(trimmed);
+        const bool noisy_word = is_noisy(f);
+        const bool real_word = is_real(f);
+        if (!noisy_word && !real_word && f.letters.size() <= 2) continue;
+        noisy += noisy_word;
+        real += real_word;
+        ++counted;
     }
     if (words.size() == 1) {
         std::size_t chars = 0;
         for ([[maybe_unused]] Utf8Step step : Utf8Range(words[0])) ++chars;
         return noisy == 1 && chars >= 4;
     }
-    // real / words < 0.5, in integers.
-    return words.size() > 1 && noisy > 0 && 2 * real < words.size();
+    // real / counted words < 0.5, in integers.
+    return words.size() > 1 && noisy > 0 && 2 * real < counted;
 }
 
 }  // namespace zvk

@@ -25,7 +25,7 @@ bool is_stray_symbol(char32_t c);
 // bullet marks, three or more characters with a stray symbol, a digit next to
 // an ASCII letter, or a run of four ASCII consonants in irregular case (the
 // ASCII letters neither all lower case, nor all upper case, nor one capital
-// followed only by lower case). IP versions ("IPv4", "IPv6only": a digit, and
+// followed only by lower case, nor capitals and a plural "s"). IP versions ("IPv4", "IPv6only": a digit, and
 // ASCII letters that are "ipv" or "ipvonly" in any case) look like noise but
 // are not.
 bool is_ocr_like_text(std::string_view word);
@@ -42,9 +42,10 @@ template <typename F>
 void for_each_word(std::string_view text, F f);
 
 // A line of noise: many stray symbols, a lone noisy word, or noisy words
-// among too few real ones. Web and mail addresses, and texts whose only
-// unusual characters are Greek letters, super- and subscripts and
-// mathematical operators, never are.
+// among too few real ones. Numbers, chemical formulas and short symbols
+// ("mV", "f") count as neither. Web and mail addresses, and texts whose only
+// unusual characters are Greek letters, super- and subscripts, mathematical
+// operators and the signs of measurements (° ± × ÷ ‰ ′ ″), never are.
 bool is_garbled_text(std::string_view text);
 
 template <typename F>

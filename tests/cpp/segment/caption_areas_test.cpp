@@ -10,6 +10,7 @@
 #include "segment/caption_areas.h"
 #include "segment/captions.h"
 #include "segment/line_fixture.h"
+#include "segment/region_figures.h"
 
 namespace zvk {
 namespace {
@@ -216,6 +217,47 @@ TEST(CaptionAreas, SideCaptionInItsOwnFaceStaysWhole) {
         for (std::size_t i = 0; i < caption_end; ++i) {
             for (const Glyph* g : lines[i].glyphs) EXPECT_NE(s.glyph_id, g->id) << lines[i].text;
         }
+    }
+}
+
+// The short last line of a caption inside its figure's frame: after a line
+// that ends in a comma it is more of the caption; after a full stop, a
+// short line is a label of the figure, and the frame's area takes it.
+TEST(CaptionAreas, ShortLineAfterACommaStaysCaption) {
+    struct Case {
+        const char* what;
+        const char* caption_end;
+        const char* face;
+        bool caption;
+    } cases[] = {
+        {"after a comma", "Figure 1 Patient flow pattern at the medical department,", "Helvetica-Bold", true},
+        {"after a comma, after the bold label line", "Figure 1 Patient flow pattern at the medical department,",
+         "Helvetica", true},
+        {"after a full stop", "Figure 1 Patient flow pattern at the medical department.", "Helvetica-Bold", false},
+    };
+    for (const Case& c : cases) {
+        test::LinePool pool;
+        std::vector<TextLine> lines;
+        lines.push_back(pool.line("WARDS", 90, 610, 6, 0, "Times-Roman"));  // the flow chart's boxes
+        lines.push_back(pool.line("HOME", 95, 570, 6, 0, "Times-Roman"));
+        lines.push_back(pool.styled_line({{c.caption_end, "Helvetica-Bold"}}, 62, 543, 8));
+        lines.push_back(pool.line("June 2010.", 62, 533, 8, 0, c.face));
+        for (int i = 0; i < 3; ++i) lines.push_back(pool.line(kBody, 62, 500.0f - 12.0f * static_cast<float>(i), 10));
+        std::vector<SkippedGlyph> skipped;
+        const std::vector<std::uint32_t> caption_lines = caption_areas(lines, true, true, skipped);
+        ASSERT_EQ(caption_lines.size(), lines.size());
+        EXPECT_NE(caption_lines[2], 0u) << c.what;
+        EXPECT_EQ(caption_lines[3] != 0, c.caption) << c.what;
+        // The frame drawn round chart and caption makes the whole box a
+        // figure area: only the caption's lines keep their text.
+        const std::vector<Region> regions{Region{0, {58, 525, 265, 705}, "path"},
+                                          Region{0, {62, 560, 260, 700}, "image"}};
+        const std::vector<PageInfo> pages{PageInfo{}};
+        std::vector<SkippedGlyph> in_frame;
+        region_figures(lines, true, regions, pages, caption_lines, in_frame);
+        std::vector<std::string> figure_text{"WARDS", "HOME"};
+        if (!c.caption) figure_text.push_back("June 2010.");
+        EXPECT_EQ(skipped_lines(lines, in_frame, "figure"), figure_text) << c.what;
     }
 }
 

@@ -93,9 +93,8 @@ TEST(CorpusSegmentation, LinesHoldPdftotextsWords) {
     // word hyphenated at a line end and split small capitals where the size
     // changes, neither of which a line text does. Each threshold is the
     // smaller of the two shares measured for the paper, rounded down. What
-    // is left apart: a word space narrower than the line text's 0.18 × size
-    // in tightly set lines joins two words ("implementsefficient" in
-    // bohnet09, a gap of 1.77 at size 9.96); rotated text is a margin skip
+    // is left apart: spacing inside formulas (italic corrections, thin
+    // spaces) differs from pdftotext's; rotated text is a margin skip
     // (the copyright line of every ephaptic-coupling page, map-reduce's axis
     // labels); accents drawn as glyphs of their own stay in the word
     // (0807.3577's "Lemaître"); and ephaptic-coupling's lines that run over

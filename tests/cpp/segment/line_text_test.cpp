@@ -59,6 +59,52 @@ TEST(LineText, SpacesWhereGlyphsStandApart) {
     }
 }
 
+// A line set letter by letter: letters 4 units wide, `letter_gap` apart
+// within a word and `word_gap` apart between words, at size 9.
+std::vector<Glyph> set_line(const std::vector<std::string>& words, float letter_gap, float word_gap,
+                            const std::string& font) {
+    std::vector<GlyphSpec> specs;
+    float x = 0;
+    for (std::size_t w = 0; w < words.size(); ++w) {
+        if (w > 0) x += word_gap - letter_gap;
+        for (char c : words[w]) {
+            specs.push_back({std::string(1, c), x, x + 4, 9, 0, font});
+            x += 4 + letter_gap;
+        }
+    }
+    return test::make_glyphs(specs);
+}
+
+// Word spaces of a tightly justified line shrink below 0.18 × size (1.62
+// at size 9); where the letters stand closer still, the wider gaps part
+// words all the same.
+TEST(LineText, TightlySetLines) {
+    const struct {
+        const char* name;
+        std::vector<std::string> words;
+        float letter_gap, word_gap;
+        std::string expected;
+        std::string font = "Times-Roman";
+    } cases[] = {
+        {"shrunk spaces, close letters", {"in", "the", "meta", "analysis"}, 0.0f, 1.45f, "in the meta analysis"},
+        {"spaces under 0.12 × size are too narrow", {"in", "the", "meta", "analysis"}, 0.0f, 1.0f, "inthemetaanalysis"},
+        {"letters spaced out: no wider than them by 0.12 × size", {"in", "the", "meta", "analysis"}, 0.5f, 1.5f,
+         "inthemetaanalysis"},
+        {"letters a little apart, words further", {"in", "the", "meta", "analysis"}, 0.3f, 1.5f,
+         "in the meta analysis"},
+        {"too few gaps to measure the letters by", {"in", "the", "met"}, 0.0f, 1.45f, "inthemet"},
+        {"usual spaces", {"in", "the", "meta", "analysis"}, 0.0f, 2.5f, "in the meta analysis"},
+        // A formula's italic letters stand a little apart from what follows.
+        {"closing punctuation clings", {"mass", "of", "eV", ".", "and", ")"}, 0.0f, 1.45f, "mass of eV. and)"},
+        {"math font", {"in", "the", "meta", "analysis"}, 0.0f, 1.45f, "inthemetaanalysis", "CMMI10"},
+        {"math font, usual spaces", {"in", "the", "meta", "analysis"}, 0.0f, 2.5f, "in the meta analysis", "CMMI10"},
+    };
+    for (const auto& c : cases) {
+        auto glyphs = set_line(c.words, c.letter_gap, c.word_gap, c.font);
+        EXPECT_EQ(line_text_from_glyphs(test::refs(glyphs)), c.expected) << c.name;
+    }
+}
+
 // The caller's order is the text's order, and each gap is measured from the
 // glyph right before in that order.
 TEST(LineText, FollowsTheGivenOrder) {

@@ -46,6 +46,10 @@ TEST(NoiseText, WordShapes) {
         {"sTRength", true},
         {"StRENGTH", true},
         {"STRENGTh", true},
+        // Capitals and a plural "s" are an abbreviation's plural.
+        {"LSTMs", false},
+        {"LsTMs", true},
+        {"LSTMS", false},
         {"sTRe", false},
         // The plural of an acronym is regular too; one capital before the
         // "s", or another small letter, is not.
@@ -109,16 +113,34 @@ TEST(NoiseText, GarbledLines) {
         {"Tlie", false},      // a capital, then three small letters with a vowel
         {"qWRtz", true},
         {"qwrtz", false},
-        // Noisy words among too few real ones (numbers are words, not real).
+        // Noisy words among too few real ones; numbers, chemical formulas
+        // and one- or two-letter symbols take no part in the count.
         {"xqzt 12 34 56 78 wRDSTK", true},
+        {"12 34 wRDSTK", true},
+        {"mV Hz f wRDSTK qWRtz", true},
         {"There are real words and one wRDSTK here", false},
-        // A numbered heading of a number, a word and a plural acronym.
+        // A numbered heading of a number, a word and a plural acronym; with
+        // a misread word beside it, the acronym's plural still counts as
+        // real and a misread one does not.
         {"2.1 Processing PDFs", false},
-        {"2.1 Processing PDFz", true},
+        {"2.1 Prqcxssing PDFs", false},
+        {"2.1 Prqcxssing PDFz", true},
         {"IPv6 IPv4only 12 34", false},
-        // The reference lines this rule takes on the papers: a loose accent
-        // is a stray symbol, numbers and initials are no real words.
-        {"[17] R\u00A8as\u00A8anen S, 2006 J. Cosmol. Astropart. Phys. JCAP11(2006)003 [SPIRES]", true},
+        {"[17] R\u00A8as\u00A8anen S, 2006 J. Cosmol. Astropart. Phys. JCAP11(2006)003 [SPIRES]", false},
+        {"[17] R\u00A8as\u00A8anen S, 2006 J. Cosm\u00A8ol. Ast\u00A8ropart. Phys. JCAP11(2006)003", true},
+        // Sentences of measurements: signed numbers, units, degrees.
+        {"and 5.86 \u00B1 4.25 mV mm\u22121 and Ve amplitudes of 0.07 \u00B1 0.04, 0.14 \u00B1 ", false},
+        {"1 Hz, Vm amplitude of 0.16 \u00B1 0.005 mV with a phase of 165\u00B0 \u00B1 1\u00B0 ", false},
+        {"right) Iinj = \u2212150, 0, 50 and 100 pA at f = 8 Hz.", false},
+        {"P = 6.5 \u00D7 10\u22125; f = 8 Hz, P = 0.019; f = 30 Hz, P > 0.05). Thus, although ", false},
+        {"\u00B11 s, \u00B10.5 s and \u00B10.1 s for f = 1, 8 and 30 Hz, respectively. We used a fifth-order ", false},
+        {"180\u00B0", false},
+        {"18\u00A40\u00A4", true},
+        // Chemical formulas, and plurals of abbreviations.
+        {"taining 125 mM NaCl, 25 mM NaHCO3, 2.5 mM KCl, 1.25 mM NaH2PO4, 2 mM ", false},
+        {"CaCl2, 1 mM MgCl2 and 25 mM d-glucose, bubbled with 95% O2/5% CO2. The ", false},
+        {"RCTs LSTMs 12 34", false},
+        {"RCTS LsTMs 12 34", true},
     };
     for (const auto& [text, expected] : cases) EXPECT_EQ(is_garbled_text(text), expected) << text;
 }
