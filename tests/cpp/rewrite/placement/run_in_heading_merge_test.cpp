@@ -349,49 +349,63 @@ TEST(RunInHeadingMerge, TwoHeadingsOneBodyFirstExaminedWins) {
 }
 
 // A paragraph placed over a page break, continuing on the next page in the
-// right column: the body group holds runs of two pages. Setting it again would carry the next page's text onto this one,
-// and the next page's higher baselines would lift the heading: the pair
-// stays as placed.
-TEST(RunInHeadingMerge, BodyOverAPageBreakIsNotSetAgain) {
-    Doc d;
-    const auto heading = d.write("Proof.", 72, 100, "Times-Bold");
-    auto body = d.write("abcdefghijklmnop", 110, 100);
-    const auto rest = d.write("and the rest of it", 320, 750, "Times-Roman", 1);
-    body.insert(body.end(), rest.begin(), rest.end());
-    d.place("\u8BC1\u660E", heading, 72, 100);
-    d.place(ideographs(8), body, 110, 100);
-    d.place(ideographs(12, 0x5000), body, 72, 750, 1);
-    const std::vector<RunView> before = view(d.runs);
-    d.merge();
-    EXPECT_EQ(view(d.runs), before);
+// right column, or over a column break, continuing at the top of the right
+// column of the heading's page: the body holds runs of two columns. Setting
+// it again as one block would carry the next page's text onto this one, or
+// span both columns over the text between them, and the higher baselines
+// would lift the heading: the pair stays as placed.
+struct ColumnBreak {
+    const char* name;
+    std::uint32_t rest_page;
+};
+const std::vector<ColumnBreak> kColumnBreaks = {{"next page", 1}, {"next column", 0}};
+
+TEST(RunInHeadingMerge, BodyOverAColumnOrPageBreakIsNotSetAgain) {
+    for (const ColumnBreak& c : kColumnBreaks) {
+        SCOPED_TRACE(c.name);
+        Doc d;
+        const auto heading = d.write("Proof.", 72, 100, "Times-Bold");
+        auto body = d.write("abcdefghijklmnop", 110, 100);
+        const auto rest = d.write("and the rest of it", 320, 750, "Times-Roman", c.rest_page);
+        body.insert(body.end(), rest.begin(), rest.end());
+        d.place("\u8BC1\u660E", heading, 72, 100);
+        d.place(ideographs(8), body, 110, 100);
+        d.place(ideographs(12, 0x5000), body, 320, 750, c.rest_page);
+        const std::vector<RunView> before = view(d.runs);
+        d.merge();
+        EXPECT_EQ(view(d.runs), before);
+    }
 }
 
 // The same paragraph whose first line stands in pieces beside the heading:
-// the heading is set on its own line, measured on its own page only, and the
-// next page's runs are carried along unmoved.
-TEST(RunInHeadingMerge, SideBySideBodyOverAPageBreakMeasuresTheHeadingPage) {
-    Doc d;
-    const auto heading = d.write("Proof.", 72, 100, "Times-Bold");
-    auto body = d.write("abcdefghijklmnop", 110, 100);
-    const auto rest = d.write("and the rest of it", 320, 750, "Times-Roman", 1);
-    body.insert(body.end(), rest.begin(), rest.end());
-    d.place("\u8BC1\u660E", heading, 72, 100);
-    d.place(ideographs(3), body, 110, 100);
-    d.place(ideographs(3, 0x5000), body, 150, 100);
-    d.place(ideographs(12, 0x5100), body, 72, 750, 1);
-    d.place(ideographs(2, 0x5200), body, 130, 100.3f, 1);  // on "the same" baseline, next page
-    d.shifts = {{{rest[0]}, 1, 0.0f, 0.0f, 100.0f}};
-    d.merge();
-    const auto ids = joined(heading, body);
-    const std::vector<RunView> expected = {
-        {"\u8BC1\u660E\u3002", ids, 0, 72, 100},
-        {ideographs(3), ids, 0, 106, 100},
-        {ideographs(3, 0x5000), ids, 0, 146, 100},
-        {ideographs(12, 0x5100), ids, 1, 72, 750},
-        {ideographs(2, 0x5200), ids, 1, 130, 100.3f},
-    };
-    EXPECT_EQ(view(d.runs), expected);
-    EXPECT_EQ(d.shifts[0].dx, 0.0f);
+// the heading is set on its own line, measured in its own column only, and
+// the other column's runs are carried along unmoved.
+TEST(RunInHeadingMerge, SideBySideBodyOverAColumnOrPageBreakMeasuresTheHeadingColumn) {
+    for (const ColumnBreak& c : kColumnBreaks) {
+        SCOPED_TRACE(c.name);
+        Doc d;
+        const auto heading = d.write("Proof.", 72, 100, "Times-Bold");
+        auto body = d.write("abcdefghijklmnop", 110, 100);
+        const auto rest = d.write("and the rest of it", 320, 750, "Times-Roman", c.rest_page);
+        body.insert(body.end(), rest.begin(), rest.end());
+        d.place("\u8BC1\u660E", heading, 72, 100);
+        d.place(ideographs(3), body, 110, 100);
+        d.place(ideographs(3, 0x5000), body, 150, 100);
+        d.place(ideographs(12, 0x5100), body, 320, 750, c.rest_page);
+        if (c.rest_page == 1) d.place(ideographs(2, 0x5200), body, 130, 100.3f, 1);  // "the same" baseline, next page
+        d.shifts = {{{rest[0]}, c.rest_page, 0.0f, 0.0f, c.rest_page == 1 ? 100.0f : 750.0f}};
+        d.merge();
+        const auto ids = joined(heading, body);
+        std::vector<RunView> expected = {
+            {"\u8BC1\u660E\u3002", ids, 0, 72, 100},
+            {ideographs(3), ids, 0, 106, 100},
+            {ideographs(3, 0x5000), ids, 0, 146, 100},
+            {ideographs(12, 0x5100), ids, c.rest_page, 320, 750},
+        };
+        if (c.rest_page == 1) expected.push_back({ideographs(2, 0x5200), ids, 1, 130, 100.3f});
+        EXPECT_EQ(view(d.runs), expected);
+        EXPECT_EQ(d.shifts[0].dx, 0.0f);
+    }
 }
 
 TEST(RunInHeadingMerge, SideBySideRunsTable) {
