@@ -193,9 +193,11 @@ std::optional<HeadingMerge> merge_pair(const std::vector<TextRun>& runs, const R
     }
     if (trim_white_space(th).empty() || trim_white_space(tb).empty()) return std::nullopt;
 
-    float s = h.size;
+    // The pair is set at the size placement gave the body: the heading's
+    // source size would make a body placement had to shrink taller than
+    // the room it had, over whatever follows it.
+    float s = 1.0f;
     for (const TextRun* r : br) s = edge_max(s, r->font_size);
-    s = edge_max(s, 1.0f);
     const float gap = 0.4f * s;
     const float heading_width = text_width(th, font_h->font, s);
     const float top = max_run_baseline(hr, br, kLowest);

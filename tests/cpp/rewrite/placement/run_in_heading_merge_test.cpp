@@ -46,8 +46,8 @@ struct Doc {
         return ids;
     }
     void place(std::string text, std::vector<std::uint32_t> ids, float x, float baseline, std::uint32_t page = 0,
-               std::string resource = "ZVK0") {
-        runs.push_back(build_text_run(page, make_rgb_color(0, 0, 0.5f), text, layout_font(), x, baseline, 10, 0,
+               std::string resource = "ZVK0", float size = 10) {
+        runs.push_back(build_text_run(page, make_rgb_color(0, 0, 0.5f), text, layout_font(), x, baseline, size, 0,
                                       resource, std::move(ids)));
     }
     void merge() {
@@ -262,6 +262,33 @@ TEST(RunInHeadingMerge, BodySharesTheHeadingLineAndWrapsBelow) {
         {text.substr(25 * 3), joined(heading, body), 0, 72, 672},
     };
     EXPECT_EQ(view(d.runs), expected);
+}
+
+// Placement shrank the body to 7 in its source room (three lines of 20
+// ideographs, 140 wide, from 110 on the heading's line): set again at the
+// heading's source size of 10 it would need five lines, reaching below the
+// room into what follows. The pair is set at the body's size and keeps
+// within its three lines.
+TEST(RunInHeadingMerge, BodyShrunkByPlacementKeepsItsSize) {
+    Doc d;
+    const auto heading = d.write("Proof.", 72, 700, "Times-Bold");  // to 102
+    const auto line1 = d.write("the body of it goes on and on", 110, 700);  // to 255: W = 183
+    const auto line2 = d.write("and on for a while longer", 72, 690);
+    std::vector<std::uint32_t> body = line1;
+    body.insert(body.end(), line2.begin(), line2.end());
+    d.place("\u8BC1\u660E", heading, 72, 700, 0, "ZVK0", 7);
+    d.place(ideographs(20), body, 110, 700, 0, "ZVK0", 7);
+    d.place(ideographs(20, 0x5000), body, 72, 690, 0, "ZVK0", 7);
+    d.place(ideographs(20, 0x5100), body, 72, 680, 0, "ZVK0", 7);
+    d.merge();
+    ASSERT_FALSE(d.runs.empty());
+    float lowest = 700;
+    for (const TextRun& r : d.runs) {
+        EXPECT_EQ(r.font_size, 7.0f);
+        EXPECT_EQ(r.source_glyph_ids, joined(heading, body));
+        lowest = std::min(lowest, r.baseline);
+    }
+    EXPECT_GE(lowest, 680.0f);
 }
 
 // Separate blocks: a translated heading too wide to share its line; the
