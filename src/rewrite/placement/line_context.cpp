@@ -237,4 +237,21 @@ std::vector<std::uint32_t> collect_distinct_page_indices(std::span<const Glyph* 
     return pages;
 }
 
+std::optional<float> find_text_after_line(PageContext& context, std::uint32_t page,
+                                          std::span<const Glyph* const> segment, const geometry::RewriteLine& line,
+                                          float size, float right) {
+    std::vector<const Glyph*> own(segment.begin(), segment.end());
+    std::sort(own.begin(), own.end());
+    std::optional<float> found;
+    for (const Glyph* g : context.page_glyphs(page)) {
+        if (g->invisible || trim_white_space(g->unicode).empty()) continue;
+        if (!(std::fabs(g->matrix[5] - line.baseline) <= 0.5f * size)) continue;
+        const float left = glyph_box_left(*g);
+        if (!(left >= line.x1 - 0.5f && left < right)) continue;
+        if (std::binary_search(own.begin(), own.end(), g)) continue;
+        found = found ? edge_min(*found, left) : left;
+    }
+    return found;
+}
+
 }  // namespace zvk::rewrite

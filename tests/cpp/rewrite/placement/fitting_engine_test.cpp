@@ -310,6 +310,43 @@ TEST(FitTranslatedSegment, TheLinesOfAOneLineSourceStandAnEmApartAndClearOfTheLi
     }
 }
 
+// A paragraph of three lines at size 10 from x 72, 215 wide; its short last
+// line ends at 122 and, in the case that says so, other text (the next
+// block, cut from it at a wide space) follows on that line from 140. The
+// translation's last line ends before that text: the text gets smaller
+// until it does. Without the text after it, the size stays.
+TEST(FitTranslatedSegment, TheLastLineEndsBeforeTextThatFollowsOnItsLine) {
+    for (const bool text_after : {false, true}) {
+        SCOPED_TRACE(text_after);
+        Page page;
+        page.glyphs.write("abcdefghij abcdefghij abcdefghij abcdefghij", 72, 700, 10);
+        page.glyphs.write("abcdefghij abcdefghij abcdefghij abcdefghij", 72, 686, 10);
+        page.glyphs.write("abcdefghij", 72, 672, 10);
+        page.segment_count = page.glyphs.glyphs.size();
+        if (text_after) page.glyphs.write("abcdefghij", 140, 672, 10);
+        const std::string text = ideographs(54);
+        const auto runs = page.fit(text);
+        ASSERT_TRUE(runs);
+        ASSERT_FALSE(runs->empty());
+        std::string drawn;
+        for (const TextRun& run : *runs) {
+            drawn += run.text;
+            if (text_after && std::fabs(run.baseline - 672) <= 5) {
+                EXPECT_LE(run_end(run), 140.0f);
+            }
+        }
+        EXPECT_EQ(drawn, text);
+        const TextRun& last = runs->back();
+        EXPECT_NEAR(last.baseline, 672, 5);
+        if (text_after) {
+            EXPECT_LT(last.font_size, 10.0f);
+        } else {
+            EXPECT_EQ(last.font_size, 10.0f);
+            EXPECT_GT(run_end(last), 140.0f);  // the case needs the shrink
+        }
+    }
+}
+
 // A first line that starts further right than the others may stand after an
 // environment label ("Theorem") outside the segment: the first line keeps
 // that room free instead of taking the usual two-em indent.
