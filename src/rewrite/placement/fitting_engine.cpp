@@ -168,6 +168,12 @@ std::optional<std::vector<TextRun>> fit_translated_segment(std::span<const Glyph
                     detect_label_before_line(context, glyphs, page, b0, others, first_start, q)) {
                 reserve = true;
                 reserve_width = *width;
+            } else if (!overlay && has_text_before_line(context, page, glyphs, lines.front(), q, others)) {
+                // The end of the block before it (cut from it at a wide
+                // space, or a heading run in) stands there: the first line
+                // keeps that room free as it would for a label.
+                reserve = true;
+                reserve_width = first_start - others;
             }
         }
     }

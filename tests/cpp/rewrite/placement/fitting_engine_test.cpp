@@ -347,9 +347,42 @@ TEST(FitTranslatedSegment, TheLastLineEndsBeforeTextThatFollowsOnItsLine) {
     }
 }
 
+// The same paragraph the other way round: its first line starts at 140,
+// after the end of the block before it (in the case that says so) from 72
+// to 122 on that line. The translation's first line starts where the
+// source's did and leaves that text alone; without it, the first line takes
+// the usual indent from the paragraph's left edge.
+TEST(FitTranslatedSegment, TheFirstLineStartsAfterTextBeforeItOnItsLine) {
+    for (const bool text_before : {false, true}) {
+        SCOPED_TRACE(text_before);
+        Page page;
+        page.glyphs.write("abcdefghij abcdefghij abcdefghij", 140, 700, 10);
+        page.glyphs.write("abcdefghij abcdefghij abcdefghij abcdefghij", 72, 686, 10);
+        page.glyphs.write("abcdefghij abcdefghij abcdefghij abcdefghij", 72, 672, 10);
+        page.segment_count = page.glyphs.glyphs.size();
+        if (text_before) page.glyphs.write("abcdefghij", 72, 700, 10);
+        const std::string text = ideographs(40);
+        const auto runs = page.fit(text);
+        ASSERT_TRUE(runs);
+        ASSERT_FALSE(runs->empty());
+        std::string drawn;
+        for (const TextRun& run : *runs) drawn += run.text;
+        EXPECT_EQ(drawn, text);
+        const TextRun& first = runs->front();
+        EXPECT_EQ(first.baseline, 700.0f);
+        if (text_before) {
+            EXPECT_GE(first.x, 139.5f);
+        } else {
+            EXPECT_LT(first.x, 122.0f);
+        }
+    }
+}
+
 // A first line that starts further right than the others may stand after an
 // environment label ("Theorem") outside the segment: the first line keeps
-// that room free instead of taking the usual two-em indent.
+// that room free instead of taking the usual two-em indent. So it does after
+// any other text there, which the indent would overprint; with nothing
+// before it, the indent holds.
 TEST(FitTranslatedSegment, RoomForAnEnvironmentLabelBeforeTheFirstLine) {
     struct Case {
         const char* name;
@@ -359,7 +392,8 @@ TEST(FitTranslatedSegment, RoomForAnEnvironmentLabelBeforeTheFirstLine) {
     };
     const Case cases[] = {
         {"a label 30 wide", 30, "Theorem", 102},
-        {"no label: the two-em indent", 30, "Banana", 92},
+        {"other text: its room kept free too", 30, "Banana", 102},
+        {"nothing before it: the two-em indent", 30, "", 92},
         {"0.6 × Q or less further right: no label test", 6, "", 92},
     };
     for (const Case& c : cases) {
