@@ -244,13 +244,15 @@ namespace {
 std::vector<const Glyph*> other_text_on_line(PageContext& context, std::uint32_t page,
                                              std::span<const Glyph* const> segment,
                                              const geometry::RewriteLine& line, float size) {
-    std::vector<const Glyph*> own(segment.begin(), segment.end());
+    std::vector<std::uint32_t> own;
+    own.reserve(segment.size());
+    for (const Glyph* g : segment) own.push_back(g->id);
     std::sort(own.begin(), own.end());
     std::vector<const Glyph*> out;
     for (const Glyph* g : context.page_glyphs(page)) {
         if (g->invisible || trim_white_space(g->unicode).empty()) continue;
         if (!(std::fabs(g->matrix[5] - line.baseline) <= 0.5f * size)) continue;
-        if (!std::binary_search(own.begin(), own.end(), g)) out.push_back(g);
+        if (!std::binary_search(own.begin(), own.end(), g->id)) out.push_back(g);
     }
     return out;
 }
