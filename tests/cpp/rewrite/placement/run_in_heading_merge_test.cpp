@@ -387,15 +387,28 @@ struct ColumnBreak {
 };
 const std::vector<ColumnBreak> kColumnBreaks = {{"next page", 1}, {"next column", 0}};
 
+// The heading on baseline 100 from x 72, its paragraph beside it from 110
+// and on from the top of the other column (at 320, 750).
+struct BrokenPair {
+    std::vector<std::uint32_t> heading;
+    std::vector<std::uint32_t> body;
+    std::vector<std::uint32_t> rest;  // the body's glyphs in the other column
+};
+BrokenPair broken_pair(Doc& d, const ColumnBreak& c) {
+    BrokenPair p;
+    p.heading = d.write("Proof.", 72, 100, "Times-Bold");
+    p.body = d.write("abcdefghijklmnop", 110, 100);
+    p.rest = d.write("and the rest of it", 320, 750, "Times-Roman", c.rest_page);
+    p.body.insert(p.body.end(), p.rest.begin(), p.rest.end());
+    d.place("\u8BC1\u660E", p.heading, 72, 100);
+    return p;
+}
+
 TEST(RunInHeadingMerge, BodyOverAColumnOrPageBreakIsNotSetAgain) {
     for (const ColumnBreak& c : kColumnBreaks) {
         SCOPED_TRACE(c.name);
         Doc d;
-        const auto heading = d.write("Proof.", 72, 100, "Times-Bold");
-        auto body = d.write("abcdefghijklmnop", 110, 100);
-        const auto rest = d.write("and the rest of it", 320, 750, "Times-Roman", c.rest_page);
-        body.insert(body.end(), rest.begin(), rest.end());
-        d.place("\u8BC1\u660E", heading, 72, 100);
+        const auto [heading, body, rest] = broken_pair(d, c);
         d.place(ideographs(8), body, 110, 100);
         d.place(ideographs(12, 0x5000), body, 320, 750, c.rest_page);
         const std::vector<RunView> before = view(d.runs);
@@ -411,11 +424,7 @@ TEST(RunInHeadingMerge, SideBySideBodyOverAColumnOrPageBreakMeasuresTheHeadingCo
     for (const ColumnBreak& c : kColumnBreaks) {
         SCOPED_TRACE(c.name);
         Doc d;
-        const auto heading = d.write("Proof.", 72, 100, "Times-Bold");
-        auto body = d.write("abcdefghijklmnop", 110, 100);
-        const auto rest = d.write("and the rest of it", 320, 750, "Times-Roman", c.rest_page);
-        body.insert(body.end(), rest.begin(), rest.end());
-        d.place("\u8BC1\u660E", heading, 72, 100);
+        const auto [heading, body, rest] = broken_pair(d, c);
         d.place(ideographs(3), body, 110, 100);
         d.place(ideographs(3, 0x5000), body, 150, 100);
         d.place(ideographs(12, 0x5100), body, 320, 750, c.rest_page);
