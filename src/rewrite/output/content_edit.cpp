@@ -598,9 +598,12 @@ GrownRanges blank_replaced_operations(pdf::Document& doc, std::span<const Glyph>
     std::vector<std::uint32_t> kept_glyphs;
     // Whether a glyph's drawing is still to go.
     auto goes = [&](std::uint32_t id) { return replaced_glyph_ids.contains(id) && !keep_reasons.contains(id); };
-    auto keep_glyph = [&](std::uint32_t id) {
+    // A glyph keeps its drawing because its operation cannot lose it, or
+    // because the run that was to replace it went: "overlap" when the run
+    // lay over a translation or ink, otherwise "shared-operator".
+    auto keep_glyph = [&](std::uint32_t id, std::string_view word = kKeepSharedOperator) {
         if (keep_reasons.contains(id)) return;
-        keep_reasons[id] = std::string(kKeepSharedOperator);
+        keep_reasons[id] = std::string(word);
         kept_glyphs.push_back(id);
     };
     // What an operation still draws is ink that stays.
@@ -729,15 +732,15 @@ GrownRanges blank_replaced_operations(pdf::Document& doc, std::span<const Glyph>
         for (const std::uint32_t id : run_replaces[r]) runs_of_glyph.emplace_back(id, static_cast<std::uint32_t>(r));
     }
     std::sort(runs_of_glyph.begin(), runs_of_glyph.end());
-    auto drop_run = [&](std::size_t r) {
+    auto drop_run = [&](std::size_t r, std::string_view word) {
         if (run_dropped[r]) return;
         run_dropped[r] = true;
-        for (const std::uint32_t id : run_replaces[r]) keep_glyph(id);
+        for (const std::uint32_t id : run_replaces[r]) keep_glyph(id, word);
     };
     for (std::size_t r = 0; r < run_replaces.size(); ++r) {
         for (const std::uint32_t id : run_replaces[r]) {
             if (keep_reasons.contains(id)) {
-                drop_run(r);
+                drop_run(r, kKeepSharedOperator);
                 break;
             }
         }
@@ -749,12 +752,12 @@ GrownRanges blank_replaced_operations(pdf::Document& doc, std::span<const Glyph>
     // The lines of one block share their source glyphs and never conflict.
     for (const auto& [a, b] : cover.overlapping_runs()) {
         if (page_runs[a].source_glyph_ids == page_runs[b].source_glyph_ids) continue;
-        drop_run(a);
-        drop_run(b);
+        drop_run(a, kKeepOverlap);
+        drop_run(b, kKeepOverlap);
     }
     auto drop_runs_over = [&](const Glyph& g) {
         if (!glyph_leaves_ink(g)) return;
-        for (const std::size_t r : cover.runs_over(g.page_index, glyph_ink_box(g))) drop_run(r);
+        for (const std::size_t r : cover.runs_over(g.page_index, glyph_ink_box(g))) drop_run(r, kKeepOverlap);
     };
     // A glyph that is not replaced but shares an operation that goes (one
     // without text of its own) goes with it, unless the operation stays or
@@ -777,7 +780,7 @@ GrownRanges blank_replaced_operations(pdf::Document& doc, std::span<const Glyph>
     // while that may be, its box there is ink no run may lie over.
     for (const MovedGlyph& m : moved) {
         if (!is_in_set_not_excluded(replaced_glyph_ids, keep_reasons, m.glyph_id)) continue;
-        for (const std::size_t r : cover.runs_over(m.page_index, m.box)) drop_run(r);
+        for (const std::size_t r : cover.runs_over(m.page_index, m.box)) drop_run(r, kKeepOverlap);
     }
     while (!kept_ops.empty() || !opened_ops.empty() || !kept_glyphs.empty()) {
         if (!kept_ops.empty()) {
@@ -811,7 +814,8 @@ GrownRanges blank_replaced_operations(pdf::Document& doc, std::span<const Glyph>
         }
         const auto first = std::lower_bound(runs_of_glyph.begin(), runs_of_glyph.end(),
                                             std::pair<std::uint32_t, std::uint32_t>{id, 0});
-        for (auto it = first; it != runs_of_glyph.end() && it->first == id; ++it) drop_run(it->second);
+        const std::string word = keep_reasons[id];
+        for (auto it = first; it != runs_of_glyph.end() && it->first == id; ++it) drop_run(it->second, word);
     }
 
     // The edits of every stream that loses an operation or part of one,

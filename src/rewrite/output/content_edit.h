@@ -26,6 +26,9 @@
 namespace zvk::rewrite {
 
 inline constexpr std::string_view kKeepNoStream = "no-stream";
+// A glyph whose translated run was removed because it would be drawn over
+// another translation or over ink that stays.
+inline constexpr std::string_view kKeepOverlap = "overlap";
 inline constexpr std::string_view kOperatorRangeOutside = "operator range is outside the content stream";
 
 // Removes the source drawing of the glyphs of `replaced_glyph_ids` that have
@@ -57,9 +60,11 @@ inline constexpr std::string_view kOperatorRangeOutside = "operator range is out
 // never drawn over source text that is still there. Two runs of different
 // source glyphs whose characters overlap so are both removed. A replaced
 // glyph drawn anew elsewhere in its own font (`moved`) leaves its ink there:
-// a run under that box is removed too. The other glyphs of a removed run
-// keep their drawing too ("shared-operator"). These rules feed each other
-// and are settled together.
+// a run under that box is removed too. The glyphs a removed run replaces
+// keep their drawing: as "overlap" when the run went for lying over a
+// translation or ink, or for replacing a glyph kept so; otherwise as
+// "shared-operator".
+// These rules feed each other and are settled together.
 //
 // Edits are padded with spaces to the bytes they replace; those that need
 // more room (a split, a pen move longer than the text it replaces) grow the

@@ -8,6 +8,7 @@
 #include "base/utf8.h"
 #include "layout/block_classes.h"
 #include "layout/fit.h"
+#include "layout/measure.h"
 #include "layout/slots.h"
 #include "layout/split_lines.h"
 #include "geometry/char_substitutes.h"
@@ -133,7 +134,7 @@ std::optional<std::vector<TextRun>> fit_translated_segment(std::span<const Glyph
         if (overlay && carries_formulas) return std::nullopt;
         return finite_or_none(typeset_segment_lines(glyphs, t, font, skew, context.document().pages, font_resource,
                                                     ladder, digit_pairs, overlay,
-                                                    collect_unmapped_symbols(context, glyphs)));
+                                                    collect_unmapped_symbols(context, glyphs), &context));
     }
     if (!overlay && lines.size() == 1) {
         Runs toc = layout_toc_entry_line(glyphs, lines.front(), t, skew, font, context, font_resource, ladder);
@@ -167,6 +168,12 @@ std::optional<std::vector<TextRun>> fit_translated_segment(std::span<const Glyph
                     detect_label_before_line(context, glyphs, page, b0, others, first_start, q)) {
                 reserve = true;
                 reserve_width = *width;
+            } else if (!overlay && has_text_before_line(context, page, glyphs, lines.front(), q, others)) {
+                // The end of the block before it (cut from it at a wide
+                // space, or a heading run in) stands there: the first line
+                // keeps that room free as it would for a label.
+                reserve = true;
+                reserve_width = first_start - others;
             }
         }
     }
@@ -367,6 +374,7 @@ std::optional<std::vector<TextRun>> fit_translated_segment(std::span<const Glyph
     const bool wide = lines.size() >= 2 && !hang.hanging && mode == 0 && avail >= 16 * q;
     std::vector<std::uint32_t> excluded;
     std::vector<std::string> drawn;
+    bool wrapped_in_box = false;  // drawn as the fit wrapped it over the box
     if (overlay || hang.hanging) {
         drawn = fitted->lines;
     } else if (std::optional<std::vector<std::string>> areas =
@@ -387,7 +395,7 @@ std::optional<std::vector<TextRun>> fit_translated_segment(std::span<const Glyph
         // short last line ends stands in the same column as the others.)
         return finite_or_none(typeset_segment_lines(glyphs, t, font, skew, context.document().pages, font_resource,
                                                     ladder, digit_pairs, false,
-                                                    collect_unmapped_symbols(context, glyphs)));
+                                                    collect_unmapped_symbols(context, glyphs), &context));
     } else if (mode == 3 || wide) {
         const float source_size = std::max(q * scale, 1.0f);
         if (lines.size() >= 2 && side_figure && fitted->lines.size() == 1 && source_size > font_size + 0.4f) {
@@ -395,6 +403,7 @@ std::optional<std::vector<TextRun>> fit_translated_segment(std::span<const Glyph
             drawn = split_text_into_line_count(fitted->lines.front(), lines.size());
         } else {
             drawn = fitted->lines;
+            wrapped_in_box = true;
         }
     } else {
         drawn = fitted->lines;
@@ -448,6 +457,46 @@ std::optional<std::vector<TextRun>> fit_translated_segment(std::span<const Glyph
         for (std::size_t i = 0; i < drawn.size(); ++i) baselines.push_back(b0 - static_cast<float>(i) * step);
     } else {
         baselines = spread_line_baselines(lines, drawn.size(), font_size);
+        // The last line set on the source's last line ends before other text
+        // that follows on that line; the text gets smaller in the fit's
+        // steps, down to its floor, until it does. Where even the floor
+        // does not leave room, the lines stay as fitted.
+        if (wrapped_in_box && lines.size() >= 2 && !drawn.empty()) {
+            if (const std::optional<float> after = find_text_after_line(context, page, glyphs, lines.back(), q, right)) {
+                const float stop = *after - 0.3f * q;
+                const auto last_line_fits = [&](const std::vector<std::string>& set, std::span<const float> ys,
+                                                float size) {
+                    const std::size_t k = set.size() - 1;
+                    if (!(std::fabs(ys[k] - bn) <= 0.5f * q)) return true;
+                    const float start = k == 0 ? x + first_indent : x;
+                    return start + text_width(set[k], font, size) <= stop;
+                };
+                float size = font_size;
+                float indent = first_indent;
+                std::vector<std::string> set = drawn;
+                std::vector<float> ys = baselines;
+                bool fits = last_line_fits(set, ys, size);
+                while (!fits) {
+                    const float next = std::max(0.94f * size, fitted->floor_size);
+                    if (!(size - next >= 0.01f)) break;
+                    if (!reserve) indent *= next / size;
+                    size = next;
+                    std::optional<std::vector<std::string>> rewrapped = wrap_text_at_size(
+                        laid_out, font, size, std::max(avail - indent, 0.5f * size), avail, q >= 16.0f, digit_pairs);
+                    if (!rewrapped || rewrapped->empty()) break;
+                    set = std::move(*rewrapped);
+                    ys = spread_line_baselines(lines, set.size(), size);
+                    fits = last_line_fits(set, ys, size);
+                }
+                if (fits) {
+                    first_indent = indent;
+                    first_width = std::max(avail - first_indent, 0.5f * size);
+                    font_size = size;
+                    drawn = std::move(set);
+                    baselines = std::move(ys);
+                }
+            }
+        }
     }
     const bool plain_franklin = lines_are_plain_franklin_text(lines);
     if (plain_franklin) baselines = enforce_baseline_step(std::move(baselines), font_size);

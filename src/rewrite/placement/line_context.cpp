@@ -237,4 +237,45 @@ std::vector<std::uint32_t> collect_distinct_page_indices(std::span<const Glyph* 
     return pages;
 }
 
+namespace {
+
+// The page's glyphs with visible text on the line's baseline (within 0.5 ×
+// s) that are not among `segment`.
+std::vector<const Glyph*> other_text_on_line(PageContext& context, std::uint32_t page,
+                                             std::span<const Glyph* const> segment,
+                                             const geometry::RewriteLine& line, float size) {
+    std::vector<std::uint32_t> own;
+    own.reserve(segment.size());
+    for (const Glyph* g : segment) own.push_back(g->id);
+    std::sort(own.begin(), own.end());
+    std::vector<const Glyph*> out;
+    for (const Glyph* g : context.page_glyphs(page)) {
+        if (g->invisible || trim_white_space(g->unicode).empty()) continue;
+        if (!(std::fabs(g->matrix[5] - line.baseline) <= 0.5f * size)) continue;
+        if (!std::binary_search(own.begin(), own.end(), g->id)) out.push_back(g);
+    }
+    return out;
+}
+
+}  // namespace
+
+std::optional<float> find_text_after_line(PageContext& context, std::uint32_t page,
+                                          std::span<const Glyph* const> segment, const geometry::RewriteLine& line,
+                                          float size, float right) {
+    std::optional<float> found;
+    for (const Glyph* g : other_text_on_line(context, page, segment, line, size)) {
+        const float left = glyph_box_left(*g);
+        if (left >= line.x1 - 0.5f && left < right) found = found ? edge_min(*found, left) : left;
+    }
+    return found;
+}
+
+bool has_text_before_line(PageContext& context, std::uint32_t page, std::span<const Glyph* const> segment,
+                          const geometry::RewriteLine& line, float size, float left) {
+    for (const Glyph* g : other_text_on_line(context, page, segment, line, size)) {
+        if (glyph_box_left(*g) >= left - 0.5f && glyph_box_right(*g) <= line.x0 + 0.5f) return true;
+    }
+    return false;
+}
+
 }  // namespace zvk::rewrite

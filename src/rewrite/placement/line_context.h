@@ -49,6 +49,23 @@ bool line_starts_at_column_left_edge(std::span<const Glyph> glyphs, const geomet
 bool find_column_gap(std::span<const Glyph* const> line_glyphs, std::span<const Glyph* const> around, float size,
                      std::span<const Glyph* const> symbols = {});
 
+// Where other text on the line's baseline (within 0.5 × s) begins right of
+// the line: the least box left of the page's glyphs with visible text that
+// are not among `segment` and start at or right of the line's x1 (less 0.5)
+// and left of `right`; none when there is no such glyph. A paragraph's last
+// line can share its baseline with the start of the next block (a sentence
+// cut at a wide justified space, a heading run in after the paragraph).
+std::optional<float> find_text_after_line(PageContext& context, std::uint32_t page,
+                                          std::span<const Glyph* const> segment, const geometry::RewriteLine& line,
+                                          float size, float right);
+
+// Other text on the line's baseline (within 0.5 × s) before the line: a glyph
+// of the page with visible text, not among `segment`, whose box lies between
+// `left` and the line's x0 (both less 0.5). A paragraph's first line can
+// share its baseline with the end of the block before it.
+bool has_text_before_line(PageContext& context, std::uint32_t page, std::span<const Glyph* const> segment,
+                          const geometry::RewriteLine& line, float size, float left);
+
 // The least left x of the page's path regions right of 0.55 of the media box
 // (from its left edge; 330 without a page record), 40 to 140 wide, at least
 // 100 and 1.2 × their width tall, reaching from 2.2 × s below the baseline to

@@ -329,7 +329,8 @@ std::optional<std::vector<TextRun>> typeset_segment_lines(std::span<const Glyph*
                                                           std::span<const PageInfo> pages,
                                                           std::string_view font_resource, const CjkSizeLadder& ladder,
                                                           const DigitPairWidthMap& digit_widths,
-                                                          bool interlinear, std::span<const Glyph* const> symbols) {
+                                                          bool interlinear, std::span<const Glyph* const> symbols,
+                                                          PageContext* context) {
     std::optional<PageBlocks> built = build_page_blocks(glyphs, symbols);
     if (!built || built->slots.size() < 2) return std::nullopt;
     std::vector<PageLineBlock>& blocks = built->blocks;
@@ -363,6 +364,14 @@ std::optional<std::vector<TextRun>> typeset_segment_lines(std::span<const Glyph*
     if (callout) {
         fixed_indent = edge_max(callout->body_x - blocks.front().x0, 0.0f);
         indent_ems = 0;
+    } else if (context != nullptr && !interlinear && !hang.hanging && !blocks.front().lines.empty()) {
+        const PageLineBlock& first = blocks.front();
+        const geometry::RewriteLine& line = first.lines.front();
+        if (line.x0 - first.x0 > 0.6f * s &&
+            has_text_before_line(*context, first.page_index, glyphs, line, s, first.x0)) {
+            fixed_indent = line.x0 - first.x0;
+            indent_ems = 0;
+        }
     }
 
     std::vector<PlacedLineBlock> placed;

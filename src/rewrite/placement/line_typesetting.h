@@ -13,6 +13,7 @@
 #include "layout/measure.h"
 #include "layout/size_ladder.h"
 #include "geometry/rewrite_lines.h"
+#include "rewrite/placement/page_context.h"
 #include "rewrite/placement/text_run.h"
 
 namespace zvk::rewrite {
@@ -40,13 +41,18 @@ std::vector<std::vector<const Glyph*>> split_segment_into_column_runs(std::span<
 // segment: one standing in a gap of a line makes it no column gap. Reads
 // only y0 and y1 of the pages' media boxes. With
 // `interlinear` (overlay output, where the source stays drawn) each line goes
-// in the gap above one source line of its block instead of on it.
+// in the gap above one source line of its block instead of on it. With
+// `context` (its page's other text), a first line that starts right of its
+// block after other text on that line (the end of the block before it)
+// starts where the source's did instead of taking the first-line indent
+// over that text.
 std::optional<std::vector<TextRun>> typeset_segment_lines(std::span<const Glyph* const> glyphs, std::string_view text,
                                                           const SubsetFont& font, float skew,
                                                           std::span<const PageInfo> pages,
                                                           std::string_view font_resource, const CjkSizeLadder& ladder,
                                                           const DigitPairWidthMap& digit_widths,
                                                           bool interlinear = false,
-                                                          std::span<const Glyph* const> symbols = {});
+                                                          std::span<const Glyph* const> symbols = {},
+                                                          PageContext* context = nullptr);
 
 }  // namespace zvk::rewrite

@@ -155,9 +155,18 @@ std::optional<HeadingMerge> merge_pair(const std::vector<TextRun>& runs, const R
                                        const RunGroup& body_group, const HeadingShape& h,
                                        std::span<const Glyph* const> body_glyphs, std::span<const FontEntry> fonts) {
     const std::uint32_t p = h.page;
+    // A body that goes on above the heading's line on its page goes on in
+    // another column: the heading's column alone measures the width, and the
+    // body is not set again as one block (it would span both columns).
     float right = h.right;
+    bool other_column = false;
     for (const Glyph* g : body_glyphs) {
-        if (g->page_index == p) right = edge_max(right, glyph_box_right(*g));
+        if (g->page_index != p) continue;
+        if (g->matrix[5] > h.line_y + 0.45f * h.size) {
+            other_column = true;
+        } else {
+            right = edge_max(right, glyph_box_right(*g));
+        }
     }
     const float width = right - h.left;
     if (8.0f * h.size > width) return std::nullopt;
@@ -165,9 +174,13 @@ std::optional<HeadingMerge> merge_pair(const std::vector<TextRun>& runs, const R
     // The heading is set on its own page; runs of it elsewhere would be
     // carried there.
     const std::vector<const TextRun*> hr = runs_on_page(runs, heading_group.run_indices, p);
-    const std::vector<const TextRun*> br = runs_on_page(runs, body_group.run_indices, p);
+    std::vector<const TextRun*> br = runs_on_page(runs, body_group.run_indices, p);
+    const bool body_elsewhere = other_column || br.size() != body_group.run_indices.size();
+    // The body's lines in the heading's column are the ones it shares.
+    if (other_column) {
+        std::erase_if(br, [&](const TextRun* r) { return r->baseline > h.line_y + 0.45f * h.size; });
+    }
     if (hr.size() != heading_group.run_indices.size() || br.empty()) return std::nullopt;
-    const bool body_elsewhere = br.size() != body_group.run_indices.size();
 
     const FontEntry* font_h = font_named(fonts, hr.front()->font_resource);
     const FontEntry* font_b = font_named(fonts, br.front()->font_resource);
@@ -180,9 +193,11 @@ std::optional<HeadingMerge> merge_pair(const std::vector<TextRun>& runs, const R
     }
     if (trim_white_space(th).empty() || trim_white_space(tb).empty()) return std::nullopt;
 
-    float s = h.size;
+    // The pair is set at the size placement gave the body: the heading's
+    // source size would make a body placement had to shrink taller than
+    // the room it had, over whatever follows it.
+    float s = 1.0f;
     for (const TextRun* r : br) s = edge_max(s, r->font_size);
-    s = edge_max(s, 1.0f);
     const float gap = 0.4f * s;
     const float heading_width = text_width(th, font_h->font, s);
     const float top = max_run_baseline(hr, br, kLowest);
@@ -256,8 +271,8 @@ std::optional<HeadingMerge> merge_pair(const std::vector<TextRun>& runs, const R
             merge.new_runs.push_back(std::move(copy));
         }
     } else {
-        // Setting the body again would pull text from the next page onto
-        // this one.
+        // Setting the body again would pull text from the next page or
+        // column onto this one.
         if (body_elsewhere) return std::nullopt;
         const float hw = heading_width + gap;
         if (width >= 2.0f * s + hw) {

@@ -74,7 +74,7 @@ TEST(Coverage, EnglishBodyByKeepReason) {
     const Case cases[] = {
         {"shared-operator", true}, {"kept", true}, {"untranslated", true}, {"tight", true},
         {"line-kept", true},       {"no-stream", true}, {"english-body", true}, {"missing-glyph", true},
-        {"no-font", true},         {"a failed edit's own text", true},
+        {"no-font", true},         {"a failed edit's own text", true}, {"overlap", true},
         {"references", false},     {"code", false}, {"formula", false}, {"math-block", false},
         {"figure", false},         {"table", false}, {"margin", false}, {"folio", false},
         {"toc", false},            {"ocr", false}, {"unmapped", false}, {"vertical", false},

@@ -223,9 +223,10 @@ TEST_F(RewriteCompose, OverlayKeepsTheEnglishUnderTheChinese) {
     }
 }
 
-// The run replaces "Replaced" only, but its Tj shows the whole line: the
-// operation stays for the words that keep their drawing, so the run is not
-// drawn over them and its glyphs keep their source as "shared-operator".
+// The run replaces "Replaced" only, but its Tj shows the whole line and the
+// run is wider than the word: split around the words that keep their
+// drawing, the operation leaves them under the run, so the run is not drawn
+// over them and its glyphs keep their source as "overlap".
 TEST_F(RewriteCompose, RunOverAPartOfAShowIsDroppedAndItsGlyphsKept) {
     const Written w = compose(OutputMode::replace(), "part", {.replaced_glyphs = 8});
     ASSERT_TRUE(w.result) << w.result.error().display();
@@ -236,7 +237,7 @@ TEST_F(RewriteCompose, RunOverAPartOfAShowIsDroppedAndItsGlyphsKept) {
     EXPECT_NE(text->find(kReplaced), std::string::npos) << *text;
     for (const Glyph& g : w.extraction.glyphs) {
         const bool in_run = g.matrix[5] == kReplacedBaseline && g.id < 8;
-        EXPECT_EQ(g.disposition, GlyphDisposition::kept_original(in_run ? "shared-operator" : "untranslated"))
+        EXPECT_EQ(g.disposition, GlyphDisposition::kept_original(in_run ? "overlap" : "untranslated"))
             << g.id << " " << g.unicode;
     }
 }

@@ -227,8 +227,10 @@ TEST(BlankReplacedOperations, NoRunStaysOverInkThatStays) {
         const auto blanked = collect_blanked_glyph_ids(replaced, reasons);
         for (const std::uint32_t id : hello) {
             EXPECT_EQ(blanked.contains(id), c.run_stays);
+            // Kept because its translation would lie over ink, not for
+            // an operation it shares.
             if (!c.run_stays) {
-                EXPECT_EQ(reasons[id], "shared-operator");
+                EXPECT_EQ(reasons[id], "overlap");
             }
         }
         // What stays in the stream is the source's, untouched, when the run went.
@@ -275,7 +277,10 @@ TEST(BlankReplacedOperations, TranslationsDrawnOverEachOtherBothGo) {
                                   OutputMode::replace());
         EXPECT_EQ(runs.size(), c.runs_left);
         const auto blanked = collect_blanked_glyph_ids(replaced, reasons);
-        for (const std::uint32_t id : both) EXPECT_EQ(blanked.contains(id), c.runs_left > 0);
+        for (const std::uint32_t id : both) {
+            EXPECT_EQ(blanked.contains(id), c.runs_left > 0);
+            EXPECT_EQ(reasons.contains(id) ? reasons[id] : "", c.runs_left > 0 ? "" : "overlap");
+        }
     }
 }
 
@@ -312,6 +317,9 @@ TEST(BlankReplacedOperations, ARunMakesWayForAGlyphDrawnAnewUnderIt) {
         blank_replaced_operations(*e.doc, e.extracted.glyphs, e.index, e.operators, replaced, reasons, runs,
                                   OutputMode::replace(), {}, moved);
         EXPECT_EQ(runs.size(), c.runs_left);
+        for (const std::uint32_t id : hello) {
+            EXPECT_EQ(reasons.contains(id) ? reasons[id] : "", c.runs_left > 0 ? "" : "overlap");
+        }
     }
 }
 

@@ -310,9 +310,65 @@ TEST(FitTranslatedSegment, TheLinesOfAOneLineSourceStandAnEmApartAndClearOfTheLi
     }
 }
 
+// A paragraph of three lines at size 10, 215 wide from x 72, shares a line
+// with the block before or after it (cut from it at a wide space), in the
+// cases that say so:
+// - its short last line ends at 122 and the next block follows from 140:
+//   the translation's last line ends before that text, the text getting
+//   smaller until it does; without that text the size stays;
+// - its first line starts at 140 after the block before it, 72 to 122: the
+//   translation's first line starts where the source's did; without that
+//   text it takes the usual indent from the paragraph's left edge.
+TEST(FitTranslatedSegment, TextSharingAParagraphsFirstOrLastLineIsLeftAlone) {
+    const std::string full = "abcdefghij abcdefghij abcdefghij abcdefghij";
+    for (const bool last_line : {true, false}) {
+        for (const bool other_text : {false, true}) {
+            SCOPED_TRACE(std::string(last_line ? "last line" : "first line") + (other_text ? ", text beside" : ""));
+            Page page;
+            page.glyphs.write(last_line ? full : "abcdefghij abcdefghij abcdefghij", last_line ? 72 : 140, 700, 10);
+            page.glyphs.write(full, 72, 686, 10);
+            page.glyphs.write(last_line ? "abcdefghij" : full, 72, 672, 10);
+            page.segment_count = page.glyphs.glyphs.size();
+            if (other_text) page.glyphs.write("abcdefghij", last_line ? 140 : 72, last_line ? 672 : 700, 10);
+            const std::string text = ideographs(last_line ? 54 : 40);
+            const auto runs = page.fit(text);
+            ASSERT_TRUE(runs);
+            ASSERT_FALSE(runs->empty());
+            std::string drawn;
+            for (const TextRun& run : *runs) drawn += run.text;
+            EXPECT_EQ(drawn, text);
+            if (last_line) {
+                const TextRun& last = runs->back();
+                EXPECT_NEAR(last.baseline, 672, 5);
+                for (const TextRun& run : *runs) {
+                    if (other_text && std::fabs(run.baseline - 672) <= 5) {
+                        EXPECT_LE(run_end(run), 140.0f);
+                    }
+                }
+                if (other_text) {
+                    EXPECT_LT(last.font_size, 10.0f);
+                } else {
+                    EXPECT_EQ(last.font_size, 10.0f);
+                    EXPECT_GT(run_end(last), 140.0f);  // the case needs the shrink
+                }
+            } else {
+                const TextRun& first = runs->front();
+                EXPECT_EQ(first.baseline, 700.0f);
+                if (other_text) {
+                    EXPECT_GE(first.x, 139.5f);
+                } else {
+                    EXPECT_LT(first.x, 122.0f);
+                }
+            }
+        }
+    }
+}
+
 // A first line that starts further right than the others may stand after an
 // environment label ("Theorem") outside the segment: the first line keeps
-// that room free instead of taking the usual two-em indent.
+// that room free instead of taking the usual two-em indent. So it does after
+// any other text there, which the indent would overprint; with nothing
+// before it, the indent holds.
 TEST(FitTranslatedSegment, RoomForAnEnvironmentLabelBeforeTheFirstLine) {
     struct Case {
         const char* name;
@@ -322,7 +378,8 @@ TEST(FitTranslatedSegment, RoomForAnEnvironmentLabelBeforeTheFirstLine) {
     };
     const Case cases[] = {
         {"a label 30 wide", 30, "Theorem", 102},
-        {"no label: the two-em indent", 30, "Banana", 92},
+        {"other text: its room kept free too", 30, "Banana", 102},
+        {"nothing before it: the two-em indent", 30, "", 92},
         {"0.6 × Q or less further right: no label test", 6, "", 92},
     };
     for (const Case& c : cases) {

@@ -550,5 +550,44 @@ TEST(TypesetSegmentLines, ParagraphContinuedInTheNextColumn) {
     EXPECT_EQ(places[3], (std::pair<float, float>{320.0f, 708.0f}));
 }
 
+// The same paragraph whose first line starts at 120, after the end of the
+// block before it (in the case that says so: 72 to 110 on that line, outside
+// the segment). Given the page's text, the first line starts where the
+// source's did and leaves that text alone; without such text it takes the
+// first-line indent from the block's left edge.
+TEST(TypesetSegmentLines, AFirstLineAfterOtherTextOnItsLineStartsWhereTheSourceDid) {
+    for (const bool text_before : {false, true}) {
+        SCOPED_TRACE(text_before);
+        Source source;
+        source.line(120, 42.5f, 100, 0, 5);
+        source.line(72, 90.5f, 88, 0);
+        source.line(320, 90.5f, 720, 0);
+        source.line(320, 90.5f, 708, 0);
+        const std::size_t segment_size = source.glyphs.size();
+        if (text_before) source.line(72, 38, 100, 0, 4);
+        ExtractedDocument document;
+        document.glyphs = source.glyphs;
+        document.pages = kPages;
+        std::vector<const Glyph*> segment;
+        for (std::size_t i = 0; i < segment_size; ++i) segment.push_back(&document.glyphs[i]);
+        PageContext context(document);
+        const std::string text = ideographs(30);
+        const font::SubsetFont font = font_of({text});
+        const auto runs = typeset_segment_lines(segment, text, font, 0.25f, kPages, "ZVK3", ladder(0.9f), {}, false,
+                                                {}, &context);
+        ASSERT_TRUE(runs.has_value());
+        std::string set;
+        for (const TextRun& run : *runs) set += run.text;
+        EXPECT_EQ(set, text);
+        const TextRun& first = runs->front();
+        EXPECT_EQ(first.baseline, 100.0f);
+        if (text_before) {
+            EXPECT_GE(first.x, 119.5f);
+        } else {
+            EXPECT_LT(first.x, 110.0f);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace zvk::rewrite

@@ -46,8 +46,8 @@ struct Doc {
         return ids;
     }
     void place(std::string text, std::vector<std::uint32_t> ids, float x, float baseline, std::uint32_t page = 0,
-               std::string resource = "ZVK0") {
-        runs.push_back(build_text_run(page, make_rgb_color(0, 0, 0.5f), text, layout_font(), x, baseline, 10, 0,
+               std::string resource = "ZVK0", float size = 10) {
+        runs.push_back(build_text_run(page, make_rgb_color(0, 0, 0.5f), text, layout_font(), x, baseline, size, 0,
                                       resource, std::move(ids)));
     }
     void merge() {
@@ -264,6 +264,33 @@ TEST(RunInHeadingMerge, BodySharesTheHeadingLineAndWrapsBelow) {
     EXPECT_EQ(view(d.runs), expected);
 }
 
+// Placement shrank the body to 7 in its source room (three lines of 20
+// ideographs, 140 wide, from 110 on the heading's line): set again at the
+// heading's source size of 10 it would need five lines, reaching below the
+// room into what follows. The pair is set at the body's size and keeps
+// within its three lines.
+TEST(RunInHeadingMerge, BodyShrunkByPlacementKeepsItsSize) {
+    Doc d;
+    const auto heading = d.write("Proof.", 72, 700, "Times-Bold");  // to 102
+    const auto line1 = d.write("the body of it goes on and on", 110, 700);  // to 255: W = 183
+    const auto line2 = d.write("and on for a while longer", 72, 690);
+    std::vector<std::uint32_t> body = line1;
+    body.insert(body.end(), line2.begin(), line2.end());
+    d.place("\u8BC1\u660E", heading, 72, 700, 0, "ZVK0", 7);
+    d.place(ideographs(20), body, 110, 700, 0, "ZVK0", 7);
+    d.place(ideographs(20, 0x5000), body, 72, 690, 0, "ZVK0", 7);
+    d.place(ideographs(20, 0x5100), body, 72, 680, 0, "ZVK0", 7);
+    d.merge();
+    ASSERT_FALSE(d.runs.empty());
+    float lowest = 700;
+    for (const TextRun& r : d.runs) {
+        EXPECT_EQ(r.font_size, 7.0f);
+        EXPECT_EQ(r.source_glyph_ids, joined(heading, body));
+        lowest = std::min(lowest, r.baseline);
+    }
+    EXPECT_GE(lowest, 680.0f);
+}
+
 // Separate blocks: a translated heading too wide to share its line; the
 // body goes below it at the pitch of its placed lines, clamped to 1.15 to
 // 1.85 sizes, or 1.55 sizes for a one-line body.
@@ -349,49 +376,72 @@ TEST(RunInHeadingMerge, TwoHeadingsOneBodyFirstExaminedWins) {
 }
 
 // A paragraph placed over a page break, continuing on the next page in the
-// right column: the body group holds runs of two pages. Setting it again would carry the next page's text onto this one,
-// and the next page's higher baselines would lift the heading: the pair
-// stays as placed.
-TEST(RunInHeadingMerge, BodyOverAPageBreakIsNotSetAgain) {
-    Doc d;
-    const auto heading = d.write("Proof.", 72, 100, "Times-Bold");
-    auto body = d.write("abcdefghijklmnop", 110, 100);
-    const auto rest = d.write("and the rest of it", 320, 750, "Times-Roman", 1);
-    body.insert(body.end(), rest.begin(), rest.end());
-    d.place("\u8BC1\u660E", heading, 72, 100);
-    d.place(ideographs(8), body, 110, 100);
-    d.place(ideographs(12, 0x5000), body, 72, 750, 1);
-    const std::vector<RunView> before = view(d.runs);
-    d.merge();
-    EXPECT_EQ(view(d.runs), before);
+// right column, or over a column break, continuing at the top of the right
+// column of the heading's page: the body holds runs of two columns. Setting
+// it again as one block would carry the next page's text onto this one, or
+// span both columns over the text between them, and the higher baselines
+// would lift the heading: the pair stays as placed.
+struct ColumnBreak {
+    const char* name;
+    std::uint32_t rest_page;
+};
+const std::vector<ColumnBreak> kColumnBreaks = {{"next page", 1}, {"next column", 0}};
+
+// The heading on baseline 100 from x 72, its paragraph beside it from 110
+// and on from the top of the other column (at 320, 750).
+struct BrokenPair {
+    std::vector<std::uint32_t> heading;
+    std::vector<std::uint32_t> body;
+    std::vector<std::uint32_t> rest;  // the body's glyphs in the other column
+};
+BrokenPair broken_pair(Doc& d, const ColumnBreak& c) {
+    BrokenPair p;
+    p.heading = d.write("Proof.", 72, 100, "Times-Bold");
+    p.body = d.write("abcdefghijklmnop", 110, 100);
+    p.rest = d.write("and the rest of it", 320, 750, "Times-Roman", c.rest_page);
+    p.body.insert(p.body.end(), p.rest.begin(), p.rest.end());
+    d.place("\u8BC1\u660E", p.heading, 72, 100);
+    return p;
+}
+
+TEST(RunInHeadingMerge, BodyOverAColumnOrPageBreakIsNotSetAgain) {
+    for (const ColumnBreak& c : kColumnBreaks) {
+        SCOPED_TRACE(c.name);
+        Doc d;
+        const auto [heading, body, rest] = broken_pair(d, c);
+        d.place(ideographs(8), body, 110, 100);
+        d.place(ideographs(12, 0x5000), body, 320, 750, c.rest_page);
+        const std::vector<RunView> before = view(d.runs);
+        d.merge();
+        EXPECT_EQ(view(d.runs), before);
+    }
 }
 
 // The same paragraph whose first line stands in pieces beside the heading:
-// the heading is set on its own line, measured on its own page only, and the
-// next page's runs are carried along unmoved.
-TEST(RunInHeadingMerge, SideBySideBodyOverAPageBreakMeasuresTheHeadingPage) {
-    Doc d;
-    const auto heading = d.write("Proof.", 72, 100, "Times-Bold");
-    auto body = d.write("abcdefghijklmnop", 110, 100);
-    const auto rest = d.write("and the rest of it", 320, 750, "Times-Roman", 1);
-    body.insert(body.end(), rest.begin(), rest.end());
-    d.place("\u8BC1\u660E", heading, 72, 100);
-    d.place(ideographs(3), body, 110, 100);
-    d.place(ideographs(3, 0x5000), body, 150, 100);
-    d.place(ideographs(12, 0x5100), body, 72, 750, 1);
-    d.place(ideographs(2, 0x5200), body, 130, 100.3f, 1);  // on "the same" baseline, next page
-    d.shifts = {{{rest[0]}, 1, 0.0f, 0.0f, 100.0f}};
-    d.merge();
-    const auto ids = joined(heading, body);
-    const std::vector<RunView> expected = {
-        {"\u8BC1\u660E\u3002", ids, 0, 72, 100},
-        {ideographs(3), ids, 0, 106, 100},
-        {ideographs(3, 0x5000), ids, 0, 146, 100},
-        {ideographs(12, 0x5100), ids, 1, 72, 750},
-        {ideographs(2, 0x5200), ids, 1, 130, 100.3f},
-    };
-    EXPECT_EQ(view(d.runs), expected);
-    EXPECT_EQ(d.shifts[0].dx, 0.0f);
+// the heading is set on its own line, measured in its own column only, and
+// the other column's runs are carried along unmoved.
+TEST(RunInHeadingMerge, SideBySideBodyOverAColumnOrPageBreakMeasuresTheHeadingColumn) {
+    for (const ColumnBreak& c : kColumnBreaks) {
+        SCOPED_TRACE(c.name);
+        Doc d;
+        const auto [heading, body, rest] = broken_pair(d, c);
+        d.place(ideographs(3), body, 110, 100);
+        d.place(ideographs(3, 0x5000), body, 150, 100);
+        d.place(ideographs(12, 0x5100), body, 320, 750, c.rest_page);
+        if (c.rest_page == 1) d.place(ideographs(2, 0x5200), body, 130, 100.3f, 1);  // "the same" baseline, next page
+        d.shifts = {{{rest[0]}, c.rest_page, 0.0f, 0.0f, c.rest_page == 1 ? 100.0f : 750.0f}};
+        d.merge();
+        const auto ids = joined(heading, body);
+        std::vector<RunView> expected = {
+            {"\u8BC1\u660E\u3002", ids, 0, 72, 100},
+            {ideographs(3), ids, 0, 106, 100},
+            {ideographs(3, 0x5000), ids, 0, 146, 100},
+            {ideographs(12, 0x5100), ids, c.rest_page, 320, 750},
+        };
+        if (c.rest_page == 1) expected.push_back({ideographs(2, 0x5200), ids, 1, 130, 100.3f});
+        EXPECT_EQ(view(d.runs), expected);
+        EXPECT_EQ(d.shifts[0].dx, 0.0f);
+    }
 }
 
 TEST(RunInHeadingMerge, SideBySideRunsTable) {
