@@ -190,11 +190,17 @@ std::vector<std::uint32_t> capture_unmapped_glyphs_under_runs(std::span<const Gl
     };
     std::vector<std::pair<std::uint32_t, std::vector<std::size_t>>> taken;
     for (const Glyph& g : glyphs) {
-        if (replaced_glyph_ids.contains(g.id) || geometry::glyph_skip_reason(g) != geometry::kSkipUnmapped || !glyph_leaves_ink(g)) continue;
+        if (geometry::glyph_skip_reason(g) != geometry::kSkipUnmapped || !glyph_leaves_ink(g)) continue;
         const auto reason = keep_reasons.find(g.id);
         // Only the skip reason of an unmapped glyph gives way; any other
-        // word was given for a reason of its own.
-        if (reason != keep_reasons.end() && reason->second != geometry::kSkipUnmapped) continue;
+        // word was given for a reason of its own. A replaced glyph without
+        // a keep reason goes anyway; one of the segment's own glyphs that
+        // kept its "unmapped" skip reason (the star of an inline Θ⋆ in a
+        // paragraph) is taken like one beside it.
+        if (reason == keep_reasons.end() ? replaced_glyph_ids.contains(g.id)
+                                         : reason->second != geometry::kSkipUnmapped) {
+            continue;
+        }
         std::vector<std::size_t> over = cover.runs_over(g.page_index, glyph_ink_box(g));
         if (over.empty() || !beside_replaced_text(g)) continue;
         taken.emplace_back(g.id, std::move(over));

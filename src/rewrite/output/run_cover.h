@@ -81,7 +81,9 @@ bool glyph_leaves_ink(const Glyph& glyph);
 // Unmapped glyphs (no text: a symbol the document gives no character for)
 // that a run is drawn over and that stand on a line of the text that run
 // replaces, beside one of its replaced glyphs. The translation cannot carry
-// them and drawing it over them garbles both, so they go with their line:
+// them and drawing it over them garbles both, so they go with their line
+// (the replaced glyphs' own such symbols that kept only their "unmapped"
+// skip reason too):
 // each joins `replaced_glyph_ids`, loses its "unmapped" keep reason and joins
 // the source glyphs of every run drawn over it (so that it stays when such a
 // run is removed). Their ids come back, ascending. Nothing happens for an

@@ -124,9 +124,10 @@ TEST(CaptureUnmappedGlyphsUnderRuns, TakesTheSymbolsOfATranslatedLine) {
         const char* name;
         std::string content;
         float run_width;          // the run starts at 72, on the baseline 700
-        const char* symbol_reason;
+        const char* symbol_reason;  // none: nullptr
         bool captured;
         int symbol_width = 500;
+        bool in_segment = false;  // the symbol is one of the replaced glyphs itself
     };
     const std::string bt = "BT /F1 10 Tf 72 700 Td ";
     const std::vector<Case> cases = {
@@ -136,6 +137,12 @@ TEST(CaptureUnmappedGlyphsUnderRuns, TakesTheSymbolsOfATranslatedLine) {
         {"beside the line, not under the run", bt + "(Hello) Tj (Z) Tj ET", 20, "unmapped", false},
         {"under the run, far along the line", bt + "(Hello) Tj 100 0 Td (Z) Tj ET", 160, "unmapped", false},
         {"kept for a reason of its own", bt + "(Hello) Tj (Z) Tj ET", 40, "formula", false},
+        // A glyph of the translated paragraph (the star of an inline Θ⋆)
+        // that kept only the skip reason of a glyph without text.
+        {"one of the line's own glyphs, kept as unmapped", bt + "(Hello) Tj (Z) Tj ET", 40, "unmapped", true, 500, true},
+        {"one of the line's own glyphs, kept for a reason of its own", bt + "(Hello) Tj (Z) Tj ET", 40, "formula", false, 500,
+         true},
+        {"one of the line's own glyphs, going anyway", bt + "(Hello) Tj (Z) Tj ET", 40, nullptr, false, 500, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -148,7 +155,9 @@ TEST(CaptureUnmappedGlyphsUnderRuns, TakesTheSymbolsOfATranslatedLine) {
         ASSERT_TRUE(glyph_leaves_ink(*symbol));
         const std::vector<std::uint32_t> hello = word_ids(e.extracted, "Hello");
         GlyphIdSet replaced(hello.begin(), hello.end());
-        GlyphReasons reasons{{symbol->id, c.symbol_reason}};
+        if (c.in_segment) replaced.insert(symbol->id);
+        GlyphReasons reasons;
+        if (c.symbol_reason) reasons.emplace(symbol->id, c.symbol_reason);
         // The run over the line, and a second line of its block elsewhere.
         std::vector<TextRun> runs = {
             with_advances(run_at(0, 72, 700, 10, "译文译文", hello), std::vector<float>(4, c.run_width / 4)),
@@ -157,8 +166,8 @@ TEST(CaptureUnmappedGlyphsUnderRuns, TakesTheSymbolsOfATranslatedLine) {
         const std::vector<std::uint32_t> captured =
             capture_unmapped_glyphs_under_runs(e.extracted.glyphs, e.index, runs, replaced, reasons);
         EXPECT_EQ(captured == std::vector<std::uint32_t>{symbol->id}, c.captured);
-        EXPECT_EQ(replaced.contains(symbol->id), c.captured);
-        EXPECT_EQ(reasons.contains(symbol->id), !c.captured);
+        EXPECT_EQ(replaced.contains(symbol->id), c.captured || c.in_segment);
+        EXPECT_EQ(reasons.contains(symbol->id), c.symbol_reason && !c.captured);
         // It stands for part of the block drawn over it: both its lines.
         for (const TextRun& run : runs) {
             EXPECT_EQ(std::ranges::count(run.source_glyph_ids, symbol->id), c.captured ? 1 : 0);
