@@ -153,7 +153,8 @@ struct PairFonts {
 
 std::optional<HeadingMerge> merge_pair(const std::vector<TextRun>& runs, const RunGroup& heading_group,
                                        const RunGroup& body_group, const HeadingShape& h,
-                                       std::span<const Glyph* const> body_glyphs, std::span<const FontEntry> fonts) {
+                                       std::span<const Glyph* const> body_glyphs, std::span<const FontEntry> fonts,
+                                       bool body_carries_redraws) {
     const std::uint32_t p = h.page;
     float right = h.right;
     for (const Glyph* g : body_glyphs) {
@@ -257,8 +258,10 @@ std::optional<HeadingMerge> merge_pair(const std::vector<TextRun>& runs, const R
         }
     } else {
         // Setting the body again would pull text from the next page onto
-        // this one.
-        if (body_elsewhere) return std::nullopt;
+        // this one, or lose the room its lines make for the formulas that
+        // placement set into them: drawn over the new text, they would take
+        // the whole paragraph back to its English.
+        if (body_elsewhere || body_carries_redraws) return std::nullopt;
         const float hw = heading_width + gap;
         if (width >= 2.0f * s + hw) {
             const float first_width = std::max(width - hw, s);
@@ -377,8 +380,11 @@ void merge_run_in_headings(std::vector<TextRun>& runs, std::span<const Glyph> gl
         const std::optional<std::size_t> body = find_body(*h, k, page_bodies->second, group_glyphs);
         // A body another heading took stays with it.
         if (!body || used.contains(*body)) continue;
+        const bool carries = std::any_of(shifts.begin(), shifts.end(), [&](const GlyphShift& s) {
+            return s.page_index == h->page && shares_id(s.glyph_ids, groups[*body].key);
+        });
         std::optional<HeadingMerge> merge =
-            merge_pair(runs, groups[k], groups[*body], *h, group_glyphs[*body].by_x, fonts);
+            merge_pair(runs, groups[k], groups[*body], *h, group_glyphs[*body].by_x, fonts, carries);
         if (!merge) continue;
         used.insert(k);
         used.insert(*body);

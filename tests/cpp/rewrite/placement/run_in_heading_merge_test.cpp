@@ -264,6 +264,41 @@ TEST(RunInHeadingMerge, BodySharesTheHeadingLineAndWrapsBelow) {
     EXPECT_EQ(view(d.runs), expected);
 }
 
+// A body that carries a formula placement set into one of its lines (a
+// redraw request on its glyphs, of its page) is not set again: new lines
+// would leave the formula no room and be drawn over it. A request of another
+// page or of other glyphs does not hold it.
+TEST(RunInHeadingMerge, BodyCarryingFormulasIsNotSetAgain) {
+    struct Case {
+        const char* name;
+        bool on_body;
+        std::uint32_t page;
+        bool set_again;
+    };
+    const Case cases[] = {
+        {"a formula in the body", true, 0, false},
+        {"a formula of another page", true, 1, true},
+        {"someone else's formula", false, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Doc d;
+        const auto heading = d.write("Proof.", 72, 700, "Times-Bold");
+        const auto line1 = d.write("the body of it goes on", 110, 700);
+        const auto line2 = d.write("and on for a while longer", 72, 686);
+        std::vector<std::uint32_t> body = line1;
+        body.insert(body.end(), line2.begin(), line2.end());
+        d.place("\u8BC1\u660E", heading, 72, 700);
+        d.place(ideographs(10), body, 110, 700);
+        d.place(ideographs(20, 0x5000), body, 72, 686);
+        d.shifts = {{{c.on_body ? line2[3] : 999u}, c.page, 12.0f, 0.0f, 686.0f}};
+        const std::vector<RunView> before = view(d.runs);
+        d.merge();
+        EXPECT_EQ(view(d.runs) != before, c.set_again);
+        EXPECT_EQ(d.shifts.front().dx, 12.0f);
+    }
+}
+
 // Separate blocks: a translated heading too wide to share its line; the
 // body goes below it at the pitch of its placed lines, clamped to 1.15 to
 // 1.85 sizes, or 1.55 sizes for a one-line body.
