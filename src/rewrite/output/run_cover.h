@@ -35,7 +35,9 @@ class RunCover {
 public:
     // A character is as wide as its advance, or as its glyph in the run's
     // font (found among `fonts` by resource name) where that is wider: a run
-    // set tighter than its font draws each glyph whole all the same.
+    // set tighter than its font draws each glyph whole all the same. A
+    // marked character (TextRun::marker_flags) is measured at the marker
+    // size and raised as the run's content draws it.
     explicit RunCover(std::span<const TextRun> runs, std::span<const FontEntry> fonts = {});
 
     // The indices of the runs that have a character whose box overlaps `box`

@@ -119,6 +119,40 @@ const Glyph* glyph_with_code(const ExtractedDocument& d, std::uint8_t code) {
     return nullptr;
 }
 
+// A marked character (an index set after a letter, a note marker) is drawn
+// at the marker size and raised as the run's content writes it: "A2" at x
+// 100 with the 2 marked at 0.7 of size 10, its advance 3.5 where the font's
+// glyph is 5 wide at the full size. A formula set right after it, from
+// 108.6, lies under nothing; raised by 0.6 sizes, the 2 reaches above the
+// line instead.
+TEST(RunCover, AMarkedCharacterIsAsWideAsItsGlyphAtTheMarkerSize) {
+    struct Case {
+        const char* name;
+        bool marked;
+        float rise;
+        Box box;
+        bool under;
+    };
+    const std::vector<Case> cases = {
+        {"right after a marked 2", true, 0.0f, {108.6f, 699, 110, 707}, false},
+        {"right after an unmarked 2", false, 0.0f, {108.6f, 699, 110, 707}, true},
+        {"on a marked 2", true, 0.0f, {105.5f, 699, 107.5f, 704}, true},
+        {"above the line, over a raised 2", true, 0.6f, {105.5f, 709, 107.5f, 712}, true},
+        {"above the line, over a 2 on it", true, 0.0f, {105.5f, 709, 107.5f, 712}, false},
+    };
+    const std::vector<FontEntry> fonts = {FontEntry{"ZVK0", test::make_font(U"A2")}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextRun run = with_advances(run_at(0, 100, 700, 10, "A2"), {5, 3.5f});
+        run.font_resource = "ZVK0";
+        run.marker_flags = {0, static_cast<std::uint8_t>(c.marked ? 1 : 0)};
+        run.marker_size_factor = 0.7f;
+        run.marker_rise_factor = c.rise;
+        const std::vector<TextRun> runs = {run};
+        EXPECT_EQ(!RunCover(runs, fonts).runs_over(0, c.box).empty(), c.under);
+    }
+}
+
 TEST(CaptureUnmappedGlyphsUnderRuns, TakesTheSymbolsOfATranslatedLine) {
     struct Case {
         const char* name;
