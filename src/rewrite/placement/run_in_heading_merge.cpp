@@ -280,6 +280,26 @@ std::optional<HeadingMerge> merge_pair(const std::vector<TextRun>& runs, const R
             }
             add_body_lines(*lines, h.left, width, body_top, body_top, 0);
         }
+        // Set again (in the heading's size, a body fitted smaller takes more
+        // lines) it may reach below where it was placed, but not onto the
+        // text placed after it there.
+        float placed_bottom = kLargest;
+        float new_bottom = kLargest;
+        for (const TextRun* r : hr) placed_bottom = edge_min(placed_bottom, r->baseline);
+        for (const TextRun* r : br) placed_bottom = edge_min(placed_bottom, r->baseline);
+        for (const TextRun& r : merge.new_runs) new_bottom = edge_min(new_bottom, r.baseline);
+        if (new_bottom < placed_bottom - 0.5f * s) {
+            for (std::size_t r = 0; r < runs.size(); ++r) {
+                const TextRun& other = runs[r];
+                if (other.page_index != p || std::ranges::binary_search(heading_group.run_indices, r) ||
+                    std::ranges::binary_search(body_group.run_indices, r)) {
+                    continue;
+                }
+                const bool in_band = other.baseline < placed_bottom - 0.5f * s && other.baseline > new_bottom - s;
+                const bool across = other.x < h.left + width && text_run_right_end(other) > h.left;
+                if (in_band && across) return std::nullopt;
+            }
+        }
     }
     merge.removed_runs = heading_group.run_indices;
     merge.removed_runs.insert(merge.removed_runs.end(), body_group.run_indices.begin(), body_group.run_indices.end());

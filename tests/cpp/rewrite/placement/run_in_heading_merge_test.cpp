@@ -299,6 +299,41 @@ TEST(RunInHeadingMerge, BodyCarryingFormulasIsNotSetAgain) {
     }
 }
 
+// The same pair set again takes a third line, down to 672: not where other
+// text is placed on that line across the paragraph's width, which would lie
+// under it; text beside the column or on another page does not hold it.
+TEST(RunInHeadingMerge, BodySetAgainStopsShortOfTheTextBelow) {
+    struct Case {
+        const char* name;
+        float x;
+        float baseline;
+        std::uint32_t page;
+        bool set_again;
+    };
+    const Case cases[] = {
+        {"the next paragraph under the third line", 72, 672, 0, false},
+        {"the next paragraph a line further down", 72, 658, 0, true},
+        {"text in the next column", 300, 672, 0, true},
+        {"text of another page", 72, 672, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Doc d;
+        const auto heading = d.write("Proof.", 72, 700, "Times-Bold");
+        const auto line1 = d.write("the body of it goes on", 110, 700);
+        const auto line2 = d.write("and on for a while longer", 72, 686);
+        std::vector<std::uint32_t> body = line1;
+        body.insert(body.end(), line2.begin(), line2.end());
+        d.place("\u8BC1\u660E", heading, 72, 700);
+        d.place(ideographs(10), body, 110, 700);
+        d.place(ideographs(20, 0x5000), body, 72, 686);
+        d.place(ideographs(5, 0x5200), {999}, c.x, c.baseline, c.page);
+        const std::vector<RunView> before = view(d.runs);
+        d.merge();
+        EXPECT_EQ(view(d.runs) != before, c.set_again);
+    }
+}
+
 // Separate blocks: a translated heading too wide to share its line; the
 // body goes below it at the pitch of its placed lines, clamped to 1.15 to
 // 1.85 sizes, or 1.55 sizes for a one-line body.
