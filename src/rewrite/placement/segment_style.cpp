@@ -171,7 +171,9 @@ std::optional<float> detect_label_before_line(std::span<const Glyph* const> page
     for (const Glyph* g : page_glyphs) {
         if (g->page_index != page || contains_id(ids, g->id) || trim_white_space(g->unicode).empty()) continue;
         const float x = g->matrix[4];
-        if (std::fabs(g->matrix[5] - baseline) <= 0.45f * size && x >= start - 1.0f && x < end - 0.3f * size) {
+        // The label may begin up to a size left of the paragraph's other
+        // lines, where those begin with an inset symbol (a norm's bars).
+        if (std::fabs(g->matrix[5] - baseline) <= 0.45f * size && x >= start - 1.0f - size && x < end - 0.3f * size) {
             candidates.push_back(g);
         }
     }

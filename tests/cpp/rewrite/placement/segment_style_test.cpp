@@ -144,6 +144,11 @@ TEST(SegmentStyle, EnvironmentLabelBeforeLine) {
     EXPECT_EQ(detect_label_before_line(all, segment, 0, 700, 72, 130, 10), std::optional<float>(58));
     EXPECT_EQ(detect_label_before_line(all, segment, 0, 700, 72, 77.9f, 10), std::nullopt) << "0.6 size or less";
     EXPECT_EQ(detect_label_before_line(all, segment, 1, 700, 72, 130, 10), std::nullopt) << "another page";
+    // The paragraph's other lines start 5 right of the label (an inset
+    // symbol begins the second): the label is found all the same, and the
+    // room is measured from those lines. Beyond a size it is no longer.
+    EXPECT_EQ(detect_label_before_line(all, segment, 0, 700, 77, 130, 10), std::optional<float>(53));
+    EXPECT_EQ(detect_label_before_line(all, segment, 0, 700, 84, 130, 10), std::nullopt);
     // The segment's own glyphs never count: with the label in the segment
     // nothing is left.
     std::vector<const Glyph*> everything = test::refs(page.glyphs);
