@@ -4,6 +4,7 @@
 #include <cmath>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "base/ascii.h"
 #include "base/text.h"
@@ -47,6 +48,25 @@ bool is_bracket_text(const Glyph& g) {
 }
 
 bool total_less(float a, float b) { return total_order_key(a) < total_order_key(b); }
+
+// The widest space between two sentences of a justified line, in the line's
+// sizes: TeX stretches the space after a full stop three times as much as a
+// word space, so in a narrow column it can pass the column-gap measure.
+constexpr float kMaxSentenceSpace = 1.6f;
+
+// The text ends a sentence: its last non-blank character is a full stop,
+// question or exclamation mark, colon or semicolon.
+bool ends_sentence_text(std::string_view text) {
+    const std::string_view t = trim_white_space(text);
+    if (t.empty()) return false;
+    const char c = t.back();
+    return c == '.' || c == '?' || c == '!' || c == ':' || c == ';';
+}
+
+bool starts_upper_case_letter(const Glyph& g) {
+    const std::string_view t = trim_white_space(g.unicode);
+    return !t.empty() && t[0] >= 'A' && t[0] <= 'Z';
+}
 
 // The token test of ends_with_separate_short_number over glyphs that end in a
 // non-blank glyph (glyphs[end - 1]).
@@ -179,6 +199,10 @@ public:
 
     std::size_t start() const { return start_; }
     std::size_t count() const { return end_ - start_; }
+    // The slice's last non-blank glyph ends a sentence.
+    bool ends_sentence() const {
+        return nonblank_end_ > start_ && ends_sentence_text(run_[nonblank_end_ - 1]->unicode);
+    }
     float width() const { return right_ - left_; }
     float size() const { return sizes_.value(); }
     std::span<const Glyph* const> glyphs() const {
@@ -285,7 +309,9 @@ std::vector<GlyphRun> split_line_at_column_gaps(GlyphRun run, std::span<const fl
         const float t_here = m.median_reach ? edge_min(m.t0, edge_max(1.25f * sc, *m.median_reach)) : m.t0;
         const bool apart = g > t_here && other_size_tail(std::span<const Glyph* const>(run).subspan(i), sc);
         const bool short_tail = g <= m.t0 && rest_w < 8.0f * s && cur_w >= 12.0f * s;
-        const bool keep = !apart && (g <= m.t || short_tail);
+        const bool sentence_space = g <= kMaxSentenceSpace * sc && cur_w >= 4.0f * s && rest_w >= 4.0f * s &&
+                                    cur.ends_sentence() && starts_upper_case_letter(*run[i]);
+        const bool keep = !apart && (g <= m.t || short_tail || sentence_space);
         bool cut = !keep && !cur.is_caption(g, s);
         if (n >= kMinWideRowGlyphs) {
             // Wide table rows: the widest gap of a long row is a column gap

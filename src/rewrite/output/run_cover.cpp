@@ -72,18 +72,26 @@ RunCover::RunCover(std::span<const TextRun> runs, std::span<const FontEntry> fon
         }
         std::size_t characters = 0;
         for ([[maybe_unused]] const Utf8Step step : Utf8Range(run.text)) ++characters;
+        // Marked characters (a note marker, an index) are drawn smaller and
+        // raised, as the run's content writes them: their glyphs are as wide
+        // as at that size, not at the run's.
+        const bool marked = run.marker_flags.size() == characters &&
+                            std::ranges::any_of(run.marker_flags, [](std::uint8_t f) { return f != 0; });
         std::size_t k = 0;
         for (const Utf8Step step : Utf8Range(run.text)) {
             const std::size_t at = k++;
             if (is_unicode_white_space(step.scalar)) continue;  // no ink
             const float x = text_run_char_x(run, characters, at);
-            float width = at < run.advances.size() ? run.advances[at] : run.font_size;
-            if (font) width = std::fmax(width, char_advance(font->font, step.scalar, run.font_size));
+            const bool raised = marked && run.marker_flags[at] != 0;
+            const float size = raised ? std::fmax(run.font_size * run.marker_size_factor, 0.5f) : run.font_size;
+            const float rise = raised ? run.marker_rise_factor * run.font_size : 0.0f;
+            float width = at < run.advances.size() ? run.advances[at] : size;
+            if (font) width = std::fmax(width, char_advance(font->font, step.scalar, size));
             // A slanted run leans its glyphs: their feet left, their heads right.
-            const float low = -kDescent * run.font_size, high = kAscent * run.font_size;
+            const float low = -kDescent * size, high = kAscent * size;
             const float lean_low = run.skew * low, lean_high = run.skew * high;
-            const Box box{x + std::fmin(lean_low, lean_high), run.baseline + low,
-                          x + std::fmax(width, 0.0f) + std::fmax(lean_low, lean_high), run.baseline + high};
+            const Box box{x + std::fmin(lean_low, lean_high), run.baseline + rise + low,
+                          x + std::fmax(width, 0.0f) + std::fmax(lean_low, lean_high), run.baseline + rise + high};
             const std::size_t index = boxes_.size();
             boxes_.push_back(CharBox{r, run.page_index, box});
             for_each_cell(box, [&](std::int32_t cx, std::int32_t cy) {
@@ -190,11 +198,17 @@ std::vector<std::uint32_t> capture_unmapped_glyphs_under_runs(std::span<const Gl
     };
     std::vector<std::pair<std::uint32_t, std::vector<std::size_t>>> taken;
     for (const Glyph& g : glyphs) {
-        if (replaced_glyph_ids.contains(g.id) || geometry::glyph_skip_reason(g) != geometry::kSkipUnmapped || !glyph_leaves_ink(g)) continue;
+        if (geometry::glyph_skip_reason(g) != geometry::kSkipUnmapped || !glyph_leaves_ink(g)) continue;
         const auto reason = keep_reasons.find(g.id);
         // Only the skip reason of an unmapped glyph gives way; any other
-        // word was given for a reason of its own.
-        if (reason != keep_reasons.end() && reason->second != geometry::kSkipUnmapped) continue;
+        // word was given for a reason of its own. A replaced glyph without
+        // a keep reason goes anyway; one of the segment's own glyphs that
+        // kept its "unmapped" skip reason (the star of an inline Θ⋆ in a
+        // paragraph) is taken like one beside it.
+        if (reason == keep_reasons.end() ? replaced_glyph_ids.contains(g.id)
+                                         : reason->second != geometry::kSkipUnmapped) {
+            continue;
+        }
         std::vector<std::size_t> over = cover.runs_over(g.page_index, glyph_ink_box(g));
         if (over.empty() || !beside_replaced_text(g)) continue;
         taken.emplace_back(g.id, std::move(over));

@@ -35,7 +35,9 @@ class RunCover {
 public:
     // A character is as wide as its advance, or as its glyph in the run's
     // font (found among `fonts` by resource name) where that is wider: a run
-    // set tighter than its font draws each glyph whole all the same.
+    // set tighter than its font draws each glyph whole all the same. A
+    // marked character (TextRun::marker_flags) is measured at the marker
+    // size and raised as the run's content draws it.
     explicit RunCover(std::span<const TextRun> runs, std::span<const FontEntry> fonts = {});
 
     // The indices of the runs that have a character whose box overlaps `box`
@@ -81,7 +83,9 @@ bool glyph_leaves_ink(const Glyph& glyph);
 // Unmapped glyphs (no text: a symbol the document gives no character for)
 // that a run is drawn over and that stand on a line of the text that run
 // replaces, beside one of its replaced glyphs. The translation cannot carry
-// them and drawing it over them garbles both, so they go with their line:
+// them and drawing it over them garbles both, so they go with their line
+// (the replaced glyphs' own such symbols that kept only their "unmapped"
+// skip reason too):
 // each joins `replaced_glyph_ids`, loses its "unmapped" keep reason and joins
 // the source glyphs of every run drawn over it (so that it stays when such a
 // run is removed). Their ids come back, ascending. Nothing happens for an

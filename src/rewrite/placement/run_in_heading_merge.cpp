@@ -153,7 +153,8 @@ struct PairFonts {
 
 std::optional<HeadingMerge> merge_pair(const std::vector<TextRun>& runs, const RunGroup& heading_group,
                                        const RunGroup& body_group, const HeadingShape& h,
-                                       std::span<const Glyph* const> body_glyphs, std::span<const FontEntry> fonts) {
+                                       std::span<const Glyph* const> body_glyphs, std::span<const FontEntry> fonts,
+                                       bool body_carries_redraws) {
     const std::uint32_t p = h.page;
     // A body that goes on above the heading's line on its page goes on in
     // another column: the heading's column alone measures the width, and the
@@ -272,8 +273,10 @@ std::optional<HeadingMerge> merge_pair(const std::vector<TextRun>& runs, const R
         }
     } else {
         // Setting the body again would pull text from the next page or
-        // column onto this one.
-        if (body_elsewhere) return std::nullopt;
+        // column onto this one, or lose the room its lines make for the
+        // formulas that placement set into them: drawn over the new text,
+        // they would take the whole paragraph back to its English.
+        if (body_elsewhere || body_carries_redraws) return std::nullopt;
         const float hw = heading_width + gap;
         if (width >= 2.0f * s + hw) {
             const float first_width = std::max(width - hw, s);
@@ -291,6 +294,26 @@ std::optional<HeadingMerge> merge_pair(const std::vector<TextRun>& runs, const R
                 add_heading_line((*heading_lines)[i], h.left, top - static_cast<float>(i) * pitch);
             }
             add_body_lines(*lines, h.left, width, body_top, body_top, 0);
+        }
+        // Set again (in the heading's size, a body fitted smaller takes more
+        // lines) it may reach below where it was placed, but not onto the
+        // text placed after it there.
+        float placed_bottom = kLargest;
+        float new_bottom = kLargest;
+        for (const TextRun* r : hr) placed_bottom = edge_min(placed_bottom, r->baseline);
+        for (const TextRun* r : br) placed_bottom = edge_min(placed_bottom, r->baseline);
+        for (const TextRun& r : merge.new_runs) new_bottom = edge_min(new_bottom, r.baseline);
+        if (new_bottom < placed_bottom - 0.5f * s) {
+            for (std::size_t r = 0; r < runs.size(); ++r) {
+                const TextRun& other = runs[r];
+                if (other.page_index != p || std::ranges::binary_search(heading_group.run_indices, r) ||
+                    std::ranges::binary_search(body_group.run_indices, r)) {
+                    continue;
+                }
+                const bool in_band = other.baseline < placed_bottom - 0.5f * s && other.baseline > new_bottom - s;
+                const bool across = other.x < h.left + width && text_run_right_end(other) > h.left;
+                if (in_band && across) return std::nullopt;
+            }
         }
     }
     merge.removed_runs = heading_group.run_indices;
@@ -392,8 +415,11 @@ void merge_run_in_headings(std::vector<TextRun>& runs, std::span<const Glyph> gl
         const std::optional<std::size_t> body = find_body(*h, k, page_bodies->second, group_glyphs);
         // A body another heading took stays with it.
         if (!body || used.contains(*body)) continue;
+        const bool carries = std::any_of(shifts.begin(), shifts.end(), [&](const GlyphShift& s) {
+            return s.page_index == h->page && shares_id(s.glyph_ids, groups[*body].key);
+        });
         std::optional<HeadingMerge> merge =
-            merge_pair(runs, groups[k], groups[*body], *h, group_glyphs[*body].by_x, fonts);
+            merge_pair(runs, groups[k], groups[*body], *h, group_glyphs[*body].by_x, fonts, carries);
         if (!merge) continue;
         used.insert(k);
         used.insert(*body);

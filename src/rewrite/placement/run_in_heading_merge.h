@@ -23,7 +23,9 @@ namespace zvk::rewrite {
 // Rebuilds `runs`: the runs of every merged pair leave the list, the other
 // runs keep their order and the merged texts' runs follow at the end. The dx
 // of a redraw request on a closed-up line moves with it. Never fails; a pair
-// that fails a test stays as placed. A paragraph placed over a page break
+// that fails a test stays as placed; so does a paragraph that carries
+// formulas placement set into its lines (a redraw request on its glyphs),
+// unless only the heading is set again. A paragraph placed over a page break
 // is measured on the heading's page only: its runs there may close up
 // beside the heading, but it is set again as a whole only when all of it
 // lies on that page (else the next page's text would land on this one).

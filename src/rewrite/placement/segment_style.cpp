@@ -147,6 +147,19 @@ bool has_section_number_left_of_line(std::span<const Glyph> glyphs, const geomet
     return has_section_number_left_of_line(collect_page_glyphs(glyphs, line.glyphs.front()->page_index), line);
 }
 
+bool reads_as_label_before_line(std::string_view text) {
+    if (is_environment_label(text)) return true;
+    // A plural label standing alone before the line, closed by its colon or
+    // full stop ("Remarks:", "Notes."), opens the paragraph as "Remark:" does.
+    if (text.size() < 3 || (text.back() != ':' && text.back() != '.')) return false;
+    const std::string_view word = text.substr(0, text.size() - 1);
+    if (word.back() != 's' && word.back() != 'S') return false;
+    for (const char c : word) {
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return false;
+    }
+    return is_environment_label(word.substr(0, word.size() - 1));
+}
+
 std::optional<float> detect_label_before_line(std::span<const Glyph* const> page_glyphs,
                                               std::span<const Glyph* const> segment_glyphs, std::uint32_t page,
                                               float baseline, float start, float end, float size) {
@@ -158,7 +171,9 @@ std::optional<float> detect_label_before_line(std::span<const Glyph* const> page
     for (const Glyph* g : page_glyphs) {
         if (g->page_index != page || contains_id(ids, g->id) || trim_white_space(g->unicode).empty()) continue;
         const float x = g->matrix[4];
-        if (std::fabs(g->matrix[5] - baseline) <= 0.45f * size && x >= start - 1.0f && x < end - 0.3f * size) {
+        // The label may begin up to a size left of the paragraph's other
+        // lines, where those begin with an inset symbol (a norm's bars).
+        if (std::fabs(g->matrix[5] - baseline) <= 0.45f * size && x >= start - 1.0f - size && x < end - 0.3f * size) {
             candidates.push_back(g);
         }
     }
@@ -166,7 +181,7 @@ std::optional<float> detect_label_before_line(std::span<const Glyph* const> page
     sort_origin_x(candidates);
     std::string text;
     for (const Glyph* g : candidates) text += g->unicode;
-    if (!is_environment_label(trim_white_space(text))) return std::nullopt;
+    if (!reads_as_label_before_line(trim_white_space(text))) return std::nullopt;
     const float width = end - start;
     if (width > 0.6f * size) return width;
     return std::nullopt;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string_view>
 
 #include "content/records.h"
 #include "geometry/rewrite_lines.h"
@@ -41,9 +42,14 @@ bool has_section_number_left_of_line(std::span<const Glyph* const> page_glyphs, 
 bool has_section_number_left_of_line(PageContext& context, const geometry::RewriteLine& line);
 bool has_section_number_left_of_line(std::span<const Glyph> glyphs, const geometry::RewriteLine& line);
 
-// Glyphs outside the segment on the page and baseline, between start − 1 and
-// end − 0.3 × size, that read left to right as an environment label (Theorem,
-// Proof, Note, ...): the width end − start when it exceeds 0.6 × size.
+// The text of glyphs before a line reads as the label that opens it: an
+// environment label (Theorem, Proof, Note, ...), or the plural of one standing
+// alone and closed by a colon or full stop ("Remarks:", "Notes.").
+bool reads_as_label_before_line(std::string_view text);
+
+// Glyphs outside the segment on the page and baseline, between start − 1 −
+// size and end − 0.3 × size, that read left to right as such a label: the
+// width end − start when it exceeds 0.6 × size.
 std::optional<float> detect_label_before_line(std::span<const Glyph* const> page_glyphs,
                                               std::span<const Glyph* const> segment_glyphs, std::uint32_t page,
                                               float baseline, float start, float end, float size);

@@ -1,6 +1,8 @@
 // Line runs: second rows and column gaps.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "segment/glyph_fixture.h"
 #include "segment/line_runs.h"
 
@@ -54,6 +56,23 @@ TEST(SplitLineAtColumnGaps, Cuts) {
         Case c{"a plain label is cut from a word 20 units later", {}, {"Word 3:", "Results"}};
         add_word(c.glyphs, "Word 3:", 100);
         add_word(c.glyphs, "Results", 155);
+        cases.push_back(c);
+    }
+    // T = 12.5 again. A justified line stretches the space after a full stop
+    // most: up to 1.6 sizes it joins two sentences of the line, not columns.
+    for (const auto& [name, left, gap, right, runs] :
+         std::vector<std::tuple<const char*, const char*, float, const char*, std::vector<std::string>>>{
+             {"a sentence space of 14 is kept", "structure.", 14, "We derive", {"structure.We derive"}},
+             {"after a colon too", "as follows:", 14, "The first", {"as follows:The first"}},
+             {"a gap of 17 after a full stop is cut", "structure.", 17, "We derive", {"structure.", "We derive"}},
+             {"a gap of 14 without a full stop is cut", "structure", 14, "We derive", {"structure", "We derive"}},
+             {"a gap of 14 before a small letter is cut", "structure.", 14, "we derive", {"structure.", "we derive"}},
+             {"a short cell before the gap is cut", "Yes.", 14, "We derive", {"Yes.", "We derive"}},
+             {"a short cell after the gap is cut", "structure.", 14, "Yes", {"structure.", "Yes"}},
+         }) {
+        Case c{name, {}, runs};
+        add_word(c.glyphs, left, 100);
+        add_word(c.glyphs, right, 100 + 5.0f * static_cast<float>(std::string(left).size()) + gap);
         cases.push_back(c);
     }
     {

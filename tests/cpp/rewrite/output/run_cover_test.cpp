@@ -119,14 +119,49 @@ const Glyph* glyph_with_code(const ExtractedDocument& d, std::uint8_t code) {
     return nullptr;
 }
 
+// A marked character (an index set after a letter, a note marker) is drawn
+// at the marker size and raised as the run's content writes it: "A2" at x
+// 100 with the 2 marked at 0.7 of size 10, its advance 3.5 where the font's
+// glyph is 5 wide at the full size. A formula set right after it, from
+// 108.6, lies under nothing; raised by 0.6 sizes, the 2 reaches above the
+// line instead.
+TEST(RunCover, AMarkedCharacterIsAsWideAsItsGlyphAtTheMarkerSize) {
+    struct Case {
+        const char* name;
+        bool marked;
+        float rise;
+        Box box;
+        bool under;
+    };
+    const std::vector<Case> cases = {
+        {"right after a marked 2", true, 0.0f, {108.6f, 699, 110, 707}, false},
+        {"right after an unmarked 2", false, 0.0f, {108.6f, 699, 110, 707}, true},
+        {"on a marked 2", true, 0.0f, {105.5f, 699, 107.5f, 704}, true},
+        {"above the line, over a raised 2", true, 0.6f, {105.5f, 709, 107.5f, 712}, true},
+        {"above the line, over a 2 on it", true, 0.0f, {105.5f, 709, 107.5f, 712}, false},
+    };
+    const std::vector<FontEntry> fonts = {FontEntry{"ZVK0", test::make_font(U"A2")}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextRun run = with_advances(run_at(0, 100, 700, 10, "A2"), {5, 3.5f});
+        run.font_resource = "ZVK0";
+        run.marker_flags = {0, static_cast<std::uint8_t>(c.marked ? 1 : 0)};
+        run.marker_size_factor = 0.7f;
+        run.marker_rise_factor = c.rise;
+        const std::vector<TextRun> runs = {run};
+        EXPECT_EQ(!RunCover(runs, fonts).runs_over(0, c.box).empty(), c.under);
+    }
+}
+
 TEST(CaptureUnmappedGlyphsUnderRuns, TakesTheSymbolsOfATranslatedLine) {
     struct Case {
         const char* name;
         std::string content;
         float run_width;          // the run starts at 72, on the baseline 700
-        const char* symbol_reason;
+        const char* symbol_reason;  // none: nullptr
         bool captured;
         int symbol_width = 500;
+        bool in_segment = false;  // the symbol is one of the replaced glyphs itself
     };
     const std::string bt = "BT /F1 10 Tf 72 700 Td ";
     const std::vector<Case> cases = {
@@ -136,6 +171,12 @@ TEST(CaptureUnmappedGlyphsUnderRuns, TakesTheSymbolsOfATranslatedLine) {
         {"beside the line, not under the run", bt + "(Hello) Tj (Z) Tj ET", 20, "unmapped", false},
         {"under the run, far along the line", bt + "(Hello) Tj 100 0 Td (Z) Tj ET", 160, "unmapped", false},
         {"kept for a reason of its own", bt + "(Hello) Tj (Z) Tj ET", 40, "formula", false},
+        // A glyph of the translated paragraph (the star of an inline Θ⋆)
+        // that kept only the skip reason of a glyph without text.
+        {"one of the line's own glyphs, kept as unmapped", bt + "(Hello) Tj (Z) Tj ET", 40, "unmapped", true, 500, true},
+        {"one of the line's own glyphs, kept for a reason of its own", bt + "(Hello) Tj (Z) Tj ET", 40, "formula", false, 500,
+         true},
+        {"one of the line's own glyphs, going anyway", bt + "(Hello) Tj (Z) Tj ET", 40, nullptr, false, 500, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -148,7 +189,9 @@ TEST(CaptureUnmappedGlyphsUnderRuns, TakesTheSymbolsOfATranslatedLine) {
         ASSERT_TRUE(glyph_leaves_ink(*symbol));
         const std::vector<std::uint32_t> hello = word_ids(e.extracted, "Hello");
         GlyphIdSet replaced(hello.begin(), hello.end());
-        GlyphReasons reasons{{symbol->id, c.symbol_reason}};
+        if (c.in_segment) replaced.insert(symbol->id);
+        GlyphReasons reasons;
+        if (c.symbol_reason) reasons.emplace(symbol->id, c.symbol_reason);
         // The run over the line, and a second line of its block elsewhere.
         std::vector<TextRun> runs = {
             with_advances(run_at(0, 72, 700, 10, "译文译文", hello), std::vector<float>(4, c.run_width / 4)),
@@ -157,8 +200,8 @@ TEST(CaptureUnmappedGlyphsUnderRuns, TakesTheSymbolsOfATranslatedLine) {
         const std::vector<std::uint32_t> captured =
             capture_unmapped_glyphs_under_runs(e.extracted.glyphs, e.index, runs, replaced, reasons);
         EXPECT_EQ(captured == std::vector<std::uint32_t>{symbol->id}, c.captured);
-        EXPECT_EQ(replaced.contains(symbol->id), c.captured);
-        EXPECT_EQ(reasons.contains(symbol->id), !c.captured);
+        EXPECT_EQ(replaced.contains(symbol->id), c.captured || c.in_segment);
+        EXPECT_EQ(reasons.contains(symbol->id), c.symbol_reason && !c.captured);
         // It stands for part of the block drawn over it: both its lines.
         for (const TextRun& run : runs) {
             EXPECT_EQ(std::ranges::count(run.source_glyph_ids, symbol->id), c.captured ? 1 : 0);

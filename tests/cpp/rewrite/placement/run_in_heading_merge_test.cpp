@@ -237,17 +237,29 @@ TEST(RunInHeadingMerge, ClosingMarkOfTheTranslatedHeading) {
 
 // Shared first line: the heading stays on its line, the body follows it
 // there and wraps below at the source pitch over the pair's width.
+// "Proof." on baseline 700 from 72, its paragraph from 110 (to 220) and on
+// the next line, placed as 证明 and two lines of ideographs at 700 and 686.
+struct ProofPair {
+    std::vector<std::uint32_t> heading;
+    std::vector<std::uint32_t> body;
+    std::vector<std::uint32_t> line2;
+};
+ProofPair proof_pair(Doc& d) {
+    ProofPair p;
+    p.heading = d.write("Proof.", 72, 700, "Times-Bold");
+    p.body = d.write("the body of it goes on", 110, 700);
+    p.line2 = d.write("and on for a while longer", 72, 686);
+    p.body.insert(p.body.end(), p.line2.begin(), p.line2.end());
+    d.place("\u8BC1\u660E", p.heading, 72, 700);
+    d.place(ideographs(10), p.body, 110, 700);
+    d.place(ideographs(20, 0x5000), p.body, 72, 686);
+    return p;
+}
+
 TEST(RunInHeadingMerge, BodySharesTheHeadingLineAndWrapsBelow) {
     Doc d;
     d.place("untouched", {999}, 300, 400);
-    const auto heading = d.write("Proof.", 72, 700, "Times-Bold");
-    const auto line1 = d.write("the body of it goes on", 110, 700);  // ends at 220
-    const auto line2 = d.write("and on for a while longer", 72, 686);
-    std::vector<std::uint32_t> body = line1;
-    body.insert(body.end(), line2.begin(), line2.end());
-    d.place("\u8BC1\u660E", heading, 72, 700);
-    d.place(ideographs(10), body, 110, 700);
-    d.place(ideographs(20, 0x5000), body, 72, 686);
+    const auto [heading, body, line2] = proof_pair(d);
     d.merge();
 
     // W = 72..220 = 148; heading 证明。 30 wide, gap 4: the body starts at 106
@@ -289,6 +301,62 @@ TEST(RunInHeadingMerge, BodyShrunkByPlacementKeepsItsSize) {
         lowest = std::min(lowest, r.baseline);
     }
     EXPECT_GE(lowest, 680.0f);
+}
+
+// A body that carries a formula placement set into one of its lines (a
+// redraw request on its glyphs, of its page) is not set again: new lines
+// would leave the formula no room and be drawn over it. A request of another
+// page or of other glyphs does not hold it.
+TEST(RunInHeadingMerge, BodyCarryingFormulasIsNotSetAgain) {
+    struct Case {
+        const char* name;
+        bool on_body;
+        std::uint32_t page;
+        bool set_again;
+    };
+    const Case cases[] = {
+        {"a formula in the body", true, 0, false},
+        {"a formula of another page", true, 1, true},
+        {"someone else's formula", false, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Doc d;
+        const ProofPair pair = proof_pair(d);
+        d.shifts = {{{c.on_body ? pair.line2[3] : 999u}, c.page, 12.0f, 0.0f, 686.0f}};
+        const std::vector<RunView> before = view(d.runs);
+        d.merge();
+        EXPECT_EQ(view(d.runs) != before, c.set_again);
+        EXPECT_EQ(d.shifts.front().dx, 12.0f);
+    }
+}
+
+// The same pair set again takes a third line, down to 672: not where other
+// text is placed on that line across the paragraph's width, which would lie
+// under it; text beside the column or on another page does not hold it.
+TEST(RunInHeadingMerge, BodySetAgainStopsShortOfTheTextBelow) {
+    struct Case {
+        const char* name;
+        float x;
+        float baseline;
+        std::uint32_t page;
+        bool set_again;
+    };
+    const Case cases[] = {
+        {"the next paragraph under the third line", 72, 672, 0, false},
+        {"the next paragraph a line further down", 72, 658, 0, true},
+        {"text in the next column", 300, 672, 0, true},
+        {"text of another page", 72, 672, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Doc d;
+        proof_pair(d);
+        d.place(ideographs(5, 0x5200), {999}, c.x, c.baseline, c.page);
+        const std::vector<RunView> before = view(d.runs);
+        d.merge();
+        EXPECT_EQ(view(d.runs) != before, c.set_again);
+    }
 }
 
 // Separate blocks: a translated heading too wide to share its line; the

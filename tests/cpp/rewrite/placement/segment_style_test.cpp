@@ -144,10 +144,39 @@ TEST(SegmentStyle, EnvironmentLabelBeforeLine) {
     EXPECT_EQ(detect_label_before_line(all, segment, 0, 700, 72, 130, 10), std::optional<float>(58));
     EXPECT_EQ(detect_label_before_line(all, segment, 0, 700, 72, 77.9f, 10), std::nullopt) << "0.6 size or less";
     EXPECT_EQ(detect_label_before_line(all, segment, 1, 700, 72, 130, 10), std::nullopt) << "another page";
+    // The paragraph's other lines start 5 right of the label (an inset
+    // symbol begins the second): the label is found all the same, and the
+    // room is measured from those lines. Beyond a size it is no longer.
+    EXPECT_EQ(detect_label_before_line(all, segment, 0, 700, 77, 130, 10), std::optional<float>(53));
+    EXPECT_EQ(detect_label_before_line(all, segment, 0, 700, 84, 130, 10), std::nullopt);
     // The segment's own glyphs never count: with the label in the segment
     // nothing is left.
     std::vector<const Glyph*> everything = test::refs(page.glyphs);
     EXPECT_EQ(detect_label_before_line(all, everything, 0, 700, 72, 130, 10), std::nullopt);
+}
+
+// A paragraph's first line set after a label of its own on the line: the
+// plural of a label counts only standing alone, closed as a label is.
+TEST(SegmentStyle, PluralLabelBeforeLine) {
+    struct Case {
+        const char* label;
+        bool found;
+    };
+    const Case cases[] = {
+        {"Remarks:", true},   {"Notes.", true},     {"EXAMPLES:", true}, {"Remark:", true},
+        {"Remarks", false},   {"Results:", false},  {"Theorems 1.", false}, {"Proofs of:", false},
+    };
+    for (const Case& c : cases) {
+        PageGlyphs page;
+        page.write(c.label, 72, 700);
+        const std::size_t first = page.glyphs.size();
+        page.write("Note that", 130, 700);
+        std::vector<const Glyph*> segment;
+        for (std::size_t i = first; i < page.glyphs.size(); ++i) segment.push_back(&page.glyphs[i]);
+        const std::span<const Glyph> all(page.glyphs);
+        EXPECT_EQ(detect_label_before_line(all, segment, 0, 700, 72, 130, 10).has_value(), c.found) << c.label;
+        EXPECT_EQ(reads_as_label_before_line(c.label), c.found) << c.label;
+    }
 }
 
 TEST(SegmentStyle, CentredCommaBlock) {
