@@ -102,18 +102,26 @@ bool is_section_number_or_title(const std::vector<TextLine>& lines, std::span<co
 
 // The last, short line of a paragraph of running text: the line right above
 // it in its column (the nearest one it overlaps, at most a line pitch up) is
-// running text whose sentence it goes on with.
+// running text whose sentence it goes on with. A line above that `in_area`
+// flags (by position among the page's lines; empty: none) is a cell of the
+// area, whose text the line goes on with.
 bool ends_running_paragraph(const std::vector<TextLine>& lines, std::span<const std::size_t> page_lines,
-                            std::size_t l, std::string_view body) {
+                            std::size_t l, std::string_view body, std::span<const char> in_area) {
     const TextLine& line = lines[l];
     const TextLine* above = nullptr;
-    for (std::size_t m : page_lines) {
+    std::size_t above_at = 0;
+    for (std::size_t p = 0; p < page_lines.size(); ++p) {
+        const std::size_t m = page_lines[p];
         const TextLine& other = lines[m];
         if (m == l || !(other.y > line.y)) continue;
         if (!(overlap(other.x0, other.x1, line.x0, line.x1) > 0.0f)) continue;
-        if (above == nullptr || other.y < above->y) above = &other;
+        if (above == nullptr || other.y < above->y) {
+            above = &other;
+            above_at = p;
+        }
     }
     if (above == nullptr || !is_body_text_line(*above, body)) return false;
+    if (above_at < in_area.size() && in_area[above_at]) return false;
     if (!(above->y - line.y <= kMaxBlockPitch * edge_max(edge_max(above->size, line.size), 1.0f))) return false;
     return should_merge_lines(*above, line, 0.0f) || continues_paragraph(*above, line);
 }
@@ -125,7 +133,7 @@ bool ends_running_paragraph(const std::vector<TextLine>& lines, std::span<const 
 enum class AreaEnd { None, Prose, Page };
 
 AreaEnd area_end(const std::vector<TextLine>& lines, std::span<const std::size_t> page_lines, std::size_t l,
-                 std::string_view body, const std::vector<char>& caption_line) {
+                 std::string_view body, const std::vector<char>& caption_line, std::span<const char> in_area) {
     const TextLine& line = lines[l];
     if (caption_line[l] || line.toc_trimmed || line_caption_kind(line, body)) return AreaEnd::Page;
     if (starts_with_block_label(line.text) || is_section_number_or_title(lines, page_lines, l) ||
@@ -133,7 +141,7 @@ AreaEnd area_end(const std::vector<TextLine>& lines, std::span<const std::size_t
         return AreaEnd::Page;
     }
     if (is_body_text_line(line, body) || is_numbered_heading(line, body) ||
-        ends_running_paragraph(lines, page_lines, l, body)) {
+        ends_running_paragraph(lines, page_lines, l, body, in_area)) {
         return AreaEnd::Prose;
     }
     return AreaEnd::None;
@@ -244,6 +252,10 @@ std::vector<std::size_t> grow_caption_area(const std::vector<TextLine>& lines, s
     std::vector<std::size_t> area;
     // Group and area members by their position among the page's lines.
     std::vector<char> member(page_lines.size(), 0);
+    // A table's own lines, by the same positions: text that goes on from a
+    // cell is more of the cell, not a paragraph of the page.
+    std::vector<char> table_lines(is_table ? page_lines.size() : 0, 0);
+    const std::span<const char> in_table(table_lines);
     auto position = [&page_lines](std::size_t l) {
         return static_cast<std::size_t>(std::lower_bound(page_lines.begin(), page_lines.end(), l) - page_lines.begin());
     };
@@ -296,24 +308,26 @@ std::vector<std::size_t> grow_caption_area(const std::vector<TextLine>& lines, s
         while (batch < candidates.size() && candidates[batch].distance <= band) ++batch;
         std::vector<AreaEnd> ends(batch);
         for (std::size_t k = 0; k < batch; ++k) {
-            ends[k] = area_end(lines, page_lines, candidates[k].line_index, body, caption_line);
+            ends[k] = area_end(lines, page_lines, candidates[k].line_index, body, caption_line, in_table);
         }
         for (std::size_t k = 0; k < batch; ++k) {
             if (ends[k] == AreaEnd::None) continue;
             // Cells of a table row run together into one long line in the
             // body's face, or read "3 hours" like a numbered heading; other
             // cells of the row beside it tell them from prose.
-            bool cell = false;
-            for (std::size_t j = 0; small_cell(candidates[k].line_index, ends[k]) && j < batch && !cell; ++j) {
-                cell = ends[j] == AreaEnd::None &&
-                       same_row(lines[candidates[k].line_index], lines[candidates[j].line_index]);
-            }
+            const std::size_t l = candidates[k].line_index;
+            const bool cell =
+                small_cell(l, ends[k]) && std::any_of(page_lines.begin(), page_lines.end(), [&](std::size_t m) {
+                    return m != l && same_row(lines[l], lines[m]) &&
+                           area_end(lines, page_lines, m, body, caption_line, in_table) == AreaEnd::None;
+                });
             if (!cell) return area;
         }
         auto take = [&](std::size_t l) {
             const TextLine& line = lines[l];
             area.push_back(l);
             member[position(l)] = 1;
+            if (is_table) table_lines[position(l)] = 1;
             all_lo = edge_min(all_lo, line.x0);
             all_hi = edge_max(all_hi, line.x1);
         };
@@ -336,7 +350,7 @@ std::vector<std::size_t> grow_caption_area(const std::vector<TextLine>& lines, s
             const bool beside = std::any_of(row.begin(), row.end(),
                                             [&](std::size_t r) { return same_row(lines[r], lines[l]); });
             if (!beside) continue;
-            const AreaEnd end = area_end(lines, page_lines, l, body, caption_line);
+            const AreaEnd end = area_end(lines, page_lines, l, body, caption_line, in_table);
             if ((end == AreaEnd::None || small_cell(l, end)) &&
                 !in_other_column(lines, page_lines, l, all_lo, all_hi, body)) {
                 take(l);
@@ -349,7 +363,7 @@ std::vector<std::size_t> grow_caption_area(const std::vector<TextLine>& lines, s
             if (member[p] || !((line.y - start) * d > kMinStep) || !((frontier - line.y) * d >= 0.0f)) continue;
             const float need = kAreaOverlap * edge_max(edge_min(width(line), wide), 1.0f);
             if (!(overlap(line.x0, line.x1, all_lo, all_hi) >= need)) continue;
-            if (area_end(lines, page_lines, l, body, caption_line) == AreaEnd::None) take(l);
+            if (area_end(lines, page_lines, l, body, caption_line, in_table) == AreaEnd::None) take(l);
         }
     }
 }

@@ -163,6 +163,14 @@ TEST(CaptionAreas, TableAreasTakeEveryCell) {
           {"3 hours", 300, 688, 8}, {"15 hours", 420, 688, 8}, {"Parsing time", 210, 678, 8},
           {"2 seconds", 300, 678, 8}, {"9 seconds", 420, 678, 8}, {kBody, 60, 650, 10}, {kBody, 310, 650, 10}},
          Texts{"Training time", "3 hours", "15 hours", "Parsing time", "2 seconds", "9 seconds"}},
+        // The cell's second line goes on with its first, a long line in the
+        // body face: more of the cell, not the end of a paragraph.
+        {"a cell's last line after a long one",
+         {{"Table 6: Waves in astrocytes and glia.", 200, 700, 8}, {"Venance, 1997", 60, 688, 8},
+          {"Mechanical, ionomycin, multiple waves induced by multiple", 250, 688, 8}, {"ligands", 250, 680, 8},
+          {"Zanotti, 1997", 60, 670, 8}, {"Low calcium", 250, 670, 8}, {kBody, 60, 640, 10}, {kBody, 310, 640, 10}},
+         Texts{"Venance, 1997", "Mechanical, ionomycin, multiple waves induced by multiple", "ligands",
+               "Zanotti, 1997", "Low calcium"}},
         // The columns beside the caption's one begin further up than the
         // rows nearest the caption.
         {"a wide table above a narrow centred caption",
