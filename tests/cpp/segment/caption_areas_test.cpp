@@ -81,6 +81,19 @@ std::vector<std::string> skipped_lines(const std::vector<TextLine>& lines, const
     return out;
 }
 
+// Runs the pass over lines laid out from `specs`: exactly the `expected`
+// lines are skipped, all with `reason`.
+void expect_area_lines(const char* what, const std::vector<LineSpec>& specs, bool skip_figures, bool skip_tables,
+                       const std::string& reason, const std::vector<std::string>& expected) {
+    test::LinePool pool;
+    std::vector<TextLine> lines;
+    for (const LineSpec& s : specs) lines.push_back(pool.line(s.text, s.x0, s.y, s.size));
+    std::vector<SkippedGlyph> skipped;
+    caption_areas(lines, skip_figures, skip_tables, skipped);
+    EXPECT_EQ(skipped_lines(lines, skipped, reason), expected) << what;
+    for (const SkippedGlyph& s : skipped) EXPECT_EQ(s.reason, reason) << what;
+}
+
 TEST(CaptionAreas, AreasGrowUntilPageText) {
     using Texts = std::vector<std::string>;
     struct Case {
@@ -126,15 +139,7 @@ TEST(CaptionAreas, AreasGrowUntilPageText) {
          {{"axis", 110, 460, 10}, {"Figure 1 shows a plot", 100, 400, 10}},
          true, true, "figure", Texts{}},
     };
-    for (const Case& c : cases) {
-        test::LinePool pool;
-        std::vector<TextLine> lines;
-        for (const LineSpec& s : c.lines) lines.push_back(pool.line(s.text, s.x0, s.y, s.size));
-        std::vector<SkippedGlyph> skipped;
-        caption_areas(lines, c.skip_figures, c.skip_tables, skipped);
-        EXPECT_EQ(skipped_lines(lines, skipped, c.reason), c.expected) << c.what;
-        for (const SkippedGlyph& s : skipped) EXPECT_EQ(s.reason, c.reason) << c.what;
-    }
+    for (const Case& c : cases) expect_area_lines(c.what, c.lines, c.skip_figures, c.skip_tables, c.reason, c.expected);
 }
 
 // Tables set smaller than the running text of a two-column page (columns
@@ -194,15 +199,7 @@ TEST(CaptionAreas, TableAreasTakeEveryCell) {
           {kBody, 60, 660, 10}, {"Results", 310, 660, 10}, {kBody, 60, 648, 10}, {kBody, 310, 648, 10}},
          Texts{"Name", "Size", "Unit"}},
     };
-    for (const Case& c : cases) {
-        test::LinePool pool;
-        std::vector<TextLine> lines;
-        for (const LineSpec& s : c.lines) lines.push_back(pool.line(s.text, s.x0, s.y, s.size));
-        std::vector<SkippedGlyph> skipped;
-        caption_areas(lines, true, true, skipped);
-        EXPECT_EQ(skipped_lines(lines, skipped, "table"), c.expected) << c.what;
-        for (const SkippedGlyph& s : skipped) EXPECT_EQ(s.reason, "table") << c.what;
-    }
+    for (const Case& c : cases) expect_area_lines(c.what, c.lines, true, true, "table", c.expected);
 }
 
 TEST(CaptionAreas, NothingWithBothFlagsOff) {
