@@ -48,6 +48,12 @@ constexpr float kMinBlockPitch = 0.7f;
 constexpr float kMaxBlockPitch = 1.5f;
 constexpr float kBlockSizeDifference = 0.2f;
 constexpr float kBlockLeftEdge = 0.5f;
+// Cells of one table row stand on one baseline, within this share of a size.
+constexpr float kRowBaseline = 0.35f;
+// A column of running text holds a line it lies over by this share.
+constexpr float kColumnShare = 0.5f;
+// Table text is set smaller than the running text, at most this share of it.
+constexpr float kTableTextShare = 0.9f;
 
 float width(const TextLine& line) { return line.x1 - line.x0; }
 
@@ -96,34 +102,56 @@ bool is_section_number_or_title(const std::vector<TextLine>& lines, std::span<co
 
 // The last, short line of a paragraph of running text: the line right above
 // it in its column (the nearest one it overlaps, at most a line pitch up) is
-// running text whose sentence it goes on with.
+// running text whose sentence it goes on with. A line above that `in_area`
+// flags (by position among the page's lines; empty: none) is a cell of the
+// area, whose text the line goes on with.
 bool ends_running_paragraph(const std::vector<TextLine>& lines, std::span<const std::size_t> page_lines,
-                            std::size_t l, std::string_view body) {
+                            std::size_t l, std::string_view body, std::span<const char> in_area) {
     const TextLine& line = lines[l];
     const TextLine* above = nullptr;
-    for (std::size_t m : page_lines) {
+    std::size_t above_at = 0;
+    for (std::size_t p = 0; p < page_lines.size(); ++p) {
+        const std::size_t m = page_lines[p];
         const TextLine& other = lines[m];
         if (m == l || !(other.y > line.y)) continue;
         if (!(overlap(other.x0, other.x1, line.x0, line.x1) > 0.0f)) continue;
-        if (above == nullptr || other.y < above->y) above = &other;
+        if (above == nullptr || other.y < above->y) {
+            above = &other;
+            above_at = p;
+        }
     }
     if (above == nullptr || !is_body_text_line(*above, body)) return false;
+    if (above_at < in_area.size() && in_area[above_at]) return false;
     if (!(above->y - line.y <= kMaxBlockPitch * edge_max(edge_max(above->size, line.size), 1.0f))) return false;
     return should_merge_lines(*above, line, 0.0f) || continues_paragraph(*above, line);
 }
 
-// Text that belongs to the page rather than to a figure or table.
-bool ends_area(const std::vector<TextLine>& lines, std::span<const std::size_t> page_lines, std::size_t l,
-               std::string_view body, const std::vector<char>& caption_line) {
+// Why a line ends an area: it does not (None); it reads like running text
+// of the page, a long line in the body face, a numbered heading or a
+// paragraph's last line (Prose), which a table cell can look like too; or it
+// plainly belongs to the page (Page).
+enum class AreaEnd { None, Prose, Page };
+
+AreaEnd area_end(const std::vector<TextLine>& lines, std::span<const std::size_t> page_lines, std::size_t l,
+                 std::string_view body, const std::vector<char>& caption_line, std::span<const char> in_area) {
     const TextLine& line = lines[l];
-    if (caption_line[l] || line.toc_trimmed || line_caption_kind(line, body)) return true;
-    if (is_body_text_line(line, body) || is_numbered_heading(line, body) || starts_with_block_label(line.text)) {
-        return true;
+    if (caption_line[l] || line.toc_trimmed || line_caption_kind(line, body)) return AreaEnd::Page;
+    if (starts_with_block_label(line.text) || is_section_number_or_title(lines, page_lines, l) ||
+        is_publication_note(line.text) || is_heading_sized(line)) {
+        return AreaEnd::Page;
     }
-    if (ends_running_paragraph(lines, page_lines, l, body)) return true;
-    if (is_section_number_or_title(lines, page_lines, l)) return true;
-    if (is_publication_note(line.text)) return true;
-    return is_heading_sized(line);
+    if (is_body_text_line(line, body) || is_numbered_heading(line, body) ||
+        ends_running_paragraph(lines, page_lines, l, body, in_area)) {
+        return AreaEnd::Prose;
+    }
+    return AreaEnd::None;
+}
+
+// Two lines of one table row: on one baseline, side by side, in one size.
+bool same_row(const TextLine& a, const TextLine& b) {
+    const float s = edge_max(edge_max(a.size, b.size), 1.0f);
+    return std::fabs(a.y - b.y) <= kRowBaseline * s && std::fabs(a.size - b.size) <= kBlockSizeDifference * s &&
+           !(overlap(a.x0, a.x1, b.x0, b.x1) > 0.0f);
 }
 
 // A line of the caption's own block: not running text of the page, the size
@@ -183,6 +211,38 @@ std::vector<std::size_t> caption_group(const std::vector<TextLine>& lines, const
     return group;
 }
 
+// The size of the page's running text: the size of its body text lines with
+// the most text bytes (0 when there is none).
+float running_text_size(const std::vector<TextLine>& lines, std::span<const std::size_t> page_lines,
+                        std::string_view body) {
+    std::map<float, std::size_t> bytes;
+    for (std::size_t l : page_lines) {
+        if (is_body_text_line(lines[l], body)) bytes[lines[l].size] += lines[l].text.size();
+    }
+    float size = 0.0f;
+    std::size_t most = 0;
+    for (const auto& [s, n] : bytes) {
+        if (n > most) {
+            most = n;
+            size = s;
+        }
+    }
+    return size;
+}
+
+// A line in another column of running text than the range lo..hi: a body
+// text line of the page lies over most of it and clear of the range.
+bool in_other_column(const std::vector<TextLine>& lines, std::span<const std::size_t> page_lines, std::size_t l,
+                     float lo, float hi, std::string_view body) {
+    const TextLine& line = lines[l];
+    const float half = kColumnShare * edge_max(width(line), 1.0f);
+    return std::any_of(page_lines.begin(), page_lines.end(), [&](std::size_t m) {
+        const TextLine& prose = lines[m];
+        return m != l && is_body_text_line(prose, body) && overlap(prose.x0, prose.x1, line.x0, line.x1) >= half &&
+               !(overlap(prose.x0, prose.x1, lo, hi) > 0.0f);
+    });
+}
+
 }  // namespace
 
 std::vector<std::size_t> grow_caption_area(const std::vector<TextLine>& lines, std::span<const std::size_t> page_lines,
@@ -192,6 +252,10 @@ std::vector<std::size_t> grow_caption_area(const std::vector<TextLine>& lines, s
     std::vector<std::size_t> area;
     // Group and area members by their position among the page's lines.
     std::vector<char> member(page_lines.size(), 0);
+    // A table's own lines, by the same positions: text that goes on from a
+    // cell is more of the cell, not a paragraph of the page.
+    std::vector<char> table_lines(is_table ? page_lines.size() : 0, 0);
+    const std::span<const char> in_table(table_lines);
     auto position = [&page_lines](std::size_t l) {
         return static_cast<std::size_t>(std::lower_bound(page_lines.begin(), page_lines.end(), l) - page_lines.begin());
     };
@@ -211,6 +275,11 @@ std::vector<std::size_t> grow_caption_area(const std::vector<TextLine>& lines, s
     const float d = static_cast<float>(dir);
     float frontier = start;
     std::vector<AreaCandidate> candidates;
+    // Table cells that read like prose are told from it by their smaller type.
+    const float running_size = is_table ? running_text_size(lines, page_lines, body) : 0.0f;
+    auto small_cell = [&](std::size_t l, AreaEnd end) {
+        return is_table && end == AreaEnd::Prose && lines[l].size <= kTableTextShare * running_size;
+    };
     while (true) {
         if (is_table && !area.empty()) {
             lo = all_lo;
@@ -237,17 +306,64 @@ std::vector<std::size_t> grow_caption_area(const std::vector<TextLine>& lines, s
         const float band = u + kRowBand * nearest_size;
         std::size_t batch = 0;
         while (batch < candidates.size() && candidates[batch].distance <= band) ++batch;
+        std::vector<AreaEnd> ends(batch);
         for (std::size_t k = 0; k < batch; ++k) {
-            if (ends_area(lines, page_lines, candidates[k].line_index, body, caption_line)) return area;
+            ends[k] = area_end(lines, page_lines, candidates[k].line_index, body, caption_line, in_table);
         }
         for (std::size_t k = 0; k < batch; ++k) {
+            if (ends[k] == AreaEnd::None) continue;
+            // Cells of a table row run together into one long line in the
+            // body's face, or read "3 hours" like a numbered heading; other
+            // cells of the row beside it tell them from prose.
             const std::size_t l = candidates[k].line_index;
+            const bool cell =
+                small_cell(l, ends[k]) && std::any_of(page_lines.begin(), page_lines.end(), [&](std::size_t m) {
+                    return m != l && same_row(lines[l], lines[m]) &&
+                           area_end(lines, page_lines, m, body, caption_line, in_table) == AreaEnd::None;
+                });
+            if (!cell) return area;
+        }
+        auto take = [&](std::size_t l) {
             const TextLine& line = lines[l];
             area.push_back(l);
             member[position(l)] = 1;
+            if (is_table) table_lines[position(l)] = 1;
             all_lo = edge_min(all_lo, line.x0);
             all_hi = edge_max(all_hi, line.x1);
-            frontier = dir > 0 ? edge_max(frontier, line.y) : edge_min(frontier, line.y);
+        };
+        std::vector<std::size_t> row;
+        for (std::size_t k = 0; k < batch; ++k) {
+            const std::size_t l = candidates[k].line_index;
+            take(l);
+            row.push_back(l);
+            frontier = dir > 0 ? edge_max(frontier, lines[l].y) : edge_min(frontier, lines[l].y);
+        }
+        if (!is_table) continue;
+        // The rest of a table's rows: cells beside the row outside the range
+        // found so far (a narrow caption over a wide table), then the lines
+        // of the wider range between the caption and the row. Text of the
+        // page among them, and lines of a text column the table does not
+        // reach into, stay out without ending the area.
+        for (std::size_t p = 0; p < page_lines.size(); ++p) {
+            const std::size_t l = page_lines[p];
+            if (member[p]) continue;
+            const bool beside = std::any_of(row.begin(), row.end(),
+                                            [&](std::size_t r) { return same_row(lines[r], lines[l]); });
+            if (!beside) continue;
+            const AreaEnd end = area_end(lines, page_lines, l, body, caption_line, in_table);
+            if ((end == AreaEnd::None || small_cell(l, end)) &&
+                !in_other_column(lines, page_lines, l, all_lo, all_hi, body)) {
+                take(l);
+            }
+        }
+        const float wide = all_hi - all_lo;
+        for (std::size_t p = 0; p < page_lines.size(); ++p) {
+            const std::size_t l = page_lines[p];
+            const TextLine& line = lines[l];
+            if (member[p] || !((line.y - start) * d > kMinStep) || !((frontier - line.y) * d >= 0.0f)) continue;
+            const float need = kAreaOverlap * edge_max(edge_min(width(line), wide), 1.0f);
+            if (!(overlap(line.x0, line.x1, all_lo, all_hi) >= need)) continue;
+            if (area_end(lines, page_lines, l, body, caption_line, in_table) == AreaEnd::None) take(l);
         }
     }
 }

@@ -20,7 +20,11 @@ namespace zvk {
 // on the page whose lines are `page_lines` (indices in line order), from the
 // baseline `start` in direction `dir` (+1 up, -1 down). `caption_line` flags
 // the lines of every caption group so far (by line index). A table's area
-// widens as it grows; a figure's stays within the caption's first line.
+// widens as it grows and takes every cell of the rows it reaches, with the
+// lines of its wider range back to the caption (cells set smaller than the
+// running text may read like prose or a numbered heading; lines of a text
+// column the table does not reach into stay out); a figure's stays within
+// the caption's first line.
 std::vector<std::size_t> grow_caption_area(const std::vector<TextLine>& lines, std::span<const std::size_t> page_lines,
                                            std::span<const std::size_t> group, float start, int dir,
                                            std::string_view body, const std::vector<char>& caption_line,

@@ -81,6 +81,19 @@ std::vector<std::string> skipped_lines(const std::vector<TextLine>& lines, const
     return out;
 }
 
+// Runs the pass over lines laid out from `specs`: exactly the `expected`
+// lines are skipped, all with `reason`.
+void expect_area_lines(const char* what, const std::vector<LineSpec>& specs, bool skip_figures, bool skip_tables,
+                       const std::string& reason, const std::vector<std::string>& expected) {
+    test::LinePool pool;
+    std::vector<TextLine> lines;
+    for (const LineSpec& s : specs) lines.push_back(pool.line(s.text, s.x0, s.y, s.size));
+    std::vector<SkippedGlyph> skipped;
+    caption_areas(lines, skip_figures, skip_tables, skipped);
+    EXPECT_EQ(skipped_lines(lines, skipped, reason), expected) << what;
+    for (const SkippedGlyph& s : skipped) EXPECT_EQ(s.reason, reason) << what;
+}
+
 TEST(CaptionAreas, AreasGrowUntilPageText) {
     using Texts = std::vector<std::string>;
     struct Case {
@@ -126,15 +139,67 @@ TEST(CaptionAreas, AreasGrowUntilPageText) {
          {{"axis", 110, 460, 10}, {"Figure 1 shows a plot", 100, 400, 10}},
          true, true, "figure", Texts{}},
     };
-    for (const Case& c : cases) {
-        test::LinePool pool;
-        std::vector<TextLine> lines;
-        for (const LineSpec& s : c.lines) lines.push_back(pool.line(s.text, s.x0, s.y, s.size));
-        std::vector<SkippedGlyph> skipped;
-        caption_areas(lines, c.skip_figures, c.skip_tables, skipped);
-        EXPECT_EQ(skipped_lines(lines, skipped, c.reason), c.expected) << c.what;
-        for (const SkippedGlyph& s : skipped) EXPECT_EQ(s.reason, c.reason) << c.what;
-    }
+    for (const Case& c : cases) expect_area_lines(c.what, c.lines, c.skip_figures, c.skip_tables, c.reason, c.expected);
+}
+
+// Tables set smaller than the running text of a two-column page (columns
+// 60-288 and 310-538): a table's area takes every cell of its rows, though a
+// narrow caption overlaps only one of its columns and some cells read like
+// prose or headings, and stops at the page's text.
+TEST(CaptionAreas, TableAreasTakeEveryCell) {
+    using Texts = std::vector<std::string>;
+    struct Case {
+        const char* what;
+        std::vector<LineSpec> lines;
+        Texts expected;
+    } cases[] = {
+        {"two cells run together into a long line in the body face",
+         {{"Table 1. Waves in glia", 250, 700, 8}, {"Reference", 60, 688, 8}, {"Stimulus", 280, 688, 8},
+          {"Conclusion", 400, 688, 8}, {"Smith et al., 1990", 60, 678, 8}, {"Glutamate", 280, 678, 8},
+          {"Waves follow bath", 400, 678, 8}, {"Cornell-Bell and Finkbeiner, 1991 Hippocampal astrocytes", 60, 668, 8},
+          {"Receptor subtypes", 400, 668, 8}, {"Dani et al., 1992", 60, 658, 8}, {"Slice", 280, 658, 8},
+          {"Neurons trigger waves", 400, 658, 8}, {kBody, 60, 624, 10}, {kBody, 310, 624, 10},
+          {kBody, 60, 612, 10}, {kBody, 310, 612, 10}},
+         Texts{"Reference", "Stimulus", "Conclusion", "Smith et al., 1990", "Glutamate", "Waves follow bath",
+               "Cornell-Bell and Finkbeiner, 1991 Hippocampal astrocytes", "Receptor subtypes", "Dani et al., 1992",
+               "Slice", "Neurons trigger waves"}},
+        {"cells that read like numbered headings",
+         {{"Table 3: Speed of training and parsing.", 200, 700, 8}, {"Training time", 210, 688, 8},
+          {"3 hours", 300, 688, 8}, {"15 hours", 420, 688, 8}, {"Parsing time", 210, 678, 8},
+          {"2 seconds", 300, 678, 8}, {"9 seconds", 420, 678, 8}, {kBody, 60, 650, 10}, {kBody, 310, 650, 10}},
+         Texts{"Training time", "3 hours", "15 hours", "Parsing time", "2 seconds", "9 seconds"}},
+        // The cell's second line goes on with its first, a long line in the
+        // body face: more of the cell, not the end of a paragraph.
+        {"a cell's last line after a long one",
+         {{"Table 6: Waves in astrocytes and glia.", 200, 700, 8}, {"Venance, 1997", 60, 688, 8},
+          {"Mechanical, ionomycin, multiple waves induced by multiple", 250, 688, 8}, {"ligands", 250, 680, 8},
+          {"Zanotti, 1997", 60, 670, 8}, {"Low calcium", 250, 670, 8}, {kBody, 60, 640, 10}, {kBody, 310, 640, 10}},
+         Texts{"Venance, 1997", "Mechanical, ionomycin, multiple waves induced by multiple", "ligands",
+               "Zanotti, 1997", "Low calcium"}},
+        // The columns beside the caption's one begin further up than the
+        // rows nearest the caption.
+        {"a wide table above a narrow centred caption",
+         {{kBody, 60, 700, 10}, {kBody, 310, 700, 10}, {"Linear", 60, 660, 8}, {"Grandchild", 260, 660, 8},
+          {"Sibling", 380, 660, 8}, {"h-pos, d-pos", 60, 650, 8}, {"g-pos, dir", 260, 650, 8},
+          {"s-pos, dist", 380, 650, 8}, {"s-f/l, dist", 380, 640, 8}, {"d-f/l, dist", 380, 630, 8},
+          {"Table 2: Features.", 250, 600, 8}, {kBody, 60, 570, 10}, {kBody, 310, 570, 10}},
+         Texts{"Linear", "Grandchild", "Sibling", "h-pos, d-pos", "g-pos, dir", "s-pos, dist", "s-f/l, dist",
+               "d-f/l, dist"}},
+        // An algorithm box in the left column, in the table's size, on the
+        // baselines of a table in the right column.
+        {"a table in one column keeps out the other column's lines",
+         {{kBody, 60, 712, 10}, {"Table 4: Scores of the systems.", 330, 700, 8}, {"for n = 1 to N", 70, 688, 8},
+          {"System", 330, 688, 8}, {"Score", 430, 688, 8}, {"update the weights", 70, 678, 8}, {"Base", 330, 678, 8},
+          {"0.86", 430, 678, 8}, {kBody, 60, 650, 10}, {kBody, 310, 650, 10}},
+         Texts{"System", "Score", "Base", "0.86"}},
+        // A heading of the right column beside the first prose line of the
+        // left column is no row of the table.
+        {"prose below a wide table stays, whatever stands beside it",
+         {{"Table 5: Sizes of the units.", 250, 700, 8}, {"Name", 60, 688, 8}, {"Size", 260, 688, 8}, {"Unit", 380, 688, 8},
+          {kBody, 60, 660, 10}, {"Results", 310, 660, 10}, {kBody, 60, 648, 10}, {kBody, 310, 648, 10}},
+         Texts{"Name", "Size", "Unit"}},
+    };
+    for (const Case& c : cases) expect_area_lines(c.what, c.lines, true, true, "table", c.expected);
 }
 
 TEST(CaptionAreas, NothingWithBothFlagsOff) {
