@@ -4,10 +4,14 @@
 // tools/place_corpus.py, which points the translator at the tests' stand-in
 // service and then checks and renders the files written here.
 //
-//     place_corpus OUT_DIR [--options JSON] FILE.pdf...
+//     place_corpus OUT_DIR [--options JSON] [--lines] FILE.pdf...
 //
 // One JSON line per file on stdout: {"file", "output", "pages", "glyphs",
 // "states": {state: n}, "reasons": {reason: n}} or {"file", "error"}.
+// With --lines the object also holds "lines": every glyph line in reading
+// order as {"page" (from 1), "x", "y" (its first glyph's origin), "text",
+// "kept": {reason: n}}, so a person can see which lines a keep reason took
+// and which it left (where a reference list starts and ends, say).
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -18,17 +22,56 @@
 #include "api/pdf_files.h"
 #include "base/json_writer.h"
 #include "rewrite/output/rewrite_document.h"
+#include "segment/glyph_lines.h"
+#include "segment/line_text.h"
 #include "translate/translation_run.h"
 #include "translator/select.h"
 
 namespace {
 
 int usage() {
-    std::fputs("usage: place_corpus OUT_DIR [--options JSON] FILE.pdf...\n", stderr);
+    std::fputs("usage: place_corpus OUT_DIR [--options JSON] [--lines] FILE.pdf...\n", stderr);
     return 2;
 }
 
-std::string place(const std::string& path, const std::filesystem::path& out_dir, const std::string& options_json) {
+void write_counts(zvk::JsonWriter& json, const std::map<std::string, std::size_t>& counts) {
+    json.begin_object();
+    for (const auto& [word, n] : counts) {
+        json.key(word);
+        json.u64(n);
+    }
+    json.end_object();
+}
+
+// Every glyph line with its text and its glyphs kept in their source drawing,
+// counted by reason.
+void write_lines(zvk::JsonWriter& json, const zvk::ExtractedDocument& extraction) {
+    json.begin_array();
+    for (const zvk::GlyphRun& run : zvk::group_glyph_lines(extraction.glyphs)) {
+        if (run.empty()) continue;
+        std::map<std::string, std::size_t> kept;
+        for (const zvk::Glyph* glyph : run) {
+            if (glyph->disposition.state == zvk::DispositionState::KeptOriginal) ++kept[glyph->disposition.payload];
+        }
+        const zvk::Glyph& first = *run.front();
+        json.begin_object();
+        json.key("kept");
+        write_counts(json, kept);
+        json.key("page");
+        json.u64(first.page_index + 1);
+        json.key("text");
+        json.string(zvk::line_text_from_glyphs(run));
+        json.key("x");
+        json.f32(first.matrix[4]);
+        json.key("y");
+        json.f32(first.matrix[5]);
+        json.end_object();
+    }
+    json.end_array();
+}
+
+std::string place(const std::string& path, const std::filesystem::path& out_dir, const std::string& options_json,
+                  bool lines) {
     std::string out;
     zvk::JsonWriter json(out, false);
     json.begin_object();
@@ -76,12 +119,11 @@ std::string place(const std::string& path, const std::filesystem::path& out_dir,
     json.u64(extraction->glyphs.size());
     for (const auto& [name, counts] : {std::pair{"states", &states}, std::pair{"reasons", &reasons}}) {
         json.key(name);
-        json.begin_object();
-        for (const auto& [word, n] : *counts) {
-            json.key(word);
-            json.u64(n);
-        }
-        json.end_object();
+        write_counts(json, *counts);
+    }
+    if (lines) {
+        json.key("lines");
+        write_lines(json, *extraction);
     }
     json.end_object();
     json.finish();
@@ -94,12 +136,15 @@ int main(int argc, char** argv) {
     if (argc < 3) return usage();
     const std::filesystem::path out_dir = argv[1];
     std::string options_json;
+    bool lines = false;
     std::vector<std::string> files;
     for (int i = 2; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--options") {
             if (++i >= argc) return usage();
             options_json = argv[i];
+        } else if (arg == "--lines") {
+            lines = true;
         } else {
             files.push_back(arg);
         }
@@ -111,6 +156,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "place_corpus: cannot make %s\n", out_dir.c_str());
         return 1;
     }
-    for (const std::string& file : files) std::printf("%s\n", place(file, out_dir, options_json).c_str());
+    for (const std::string& file : files) std::printf("%s\n", place(file, out_dir, options_json, lines).c_str());
     return 0;
 }
