@@ -7,7 +7,8 @@
 //     place_corpus OUT_DIR [--options JSON] [--lines] FILE.pdf...
 //
 // One JSON line per file on stdout: {"file", "output", "pages", "glyphs",
-// "states": {state: n}, "reasons": {reason: n}} or {"file", "error"}.
+// "states": {state: n}, "reasons": {reason: n}, "warning": the coverage
+// warning save gives, or null} or {"file", "error"}.
 // With --lines the object also holds "lines": every glyph line in reading
 // order as {"page" (from 1), "x", "y" (its first glyph's origin), "text",
 // "kept": {reason: n}}, so a person can see which lines a keep reason took
@@ -15,9 +16,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "api/coverage.h"
 #include "api/options.h"
 #include "api/pdf_files.h"
 #include "base/json_writer.h"
@@ -120,6 +123,12 @@ std::string place(const std::string& path, const std::filesystem::path& out_dir,
     for (const auto& [name, counts] : {std::pair{"states", &states}, std::pair{"reasons", &reasons}}) {
         json.key(name);
         write_counts(json, *counts);
+    }
+    json.key("warning");
+    if (const std::optional<std::string> warning = zvk::report_incomplete_coverage(*extraction)) {
+        json.string(*warning);
+    } else {
+        json.null();
     }
     if (lines) {
         json.key("lines");

@@ -10,9 +10,10 @@ formula placeholder kept), points the translator at it and runs the
 `place_corpus` tool of a build (extract, translate, place every segment in a
 real CJK subset font, blank the placed glyphs, write the runs) on each paper
 (default: ../shared/corpus/papers/*.pdf). For each file it prints the keep
-reasons counted, `qpdf --check`'s verdict, and renders the chosen pages of
-the source and of the output side by side as PNG files in the output folder,
-for a person to look at. Run by hand."""
+reasons counted, the coverage warning `save` gives, `qpdf --check`'s
+verdict, and renders the chosen pages of the source and of the output side
+by side as PNG files in the output folder, for a person to look at. Run by
+hand."""
 
 import argparse
 import json
@@ -90,6 +91,7 @@ def main():
         print(f"{name}: {report['pages']} pages, {report['glyphs']} glyphs; qpdf {verdict}")
         print(f"  states: {json.dumps(states)}")
         print(f"  kept: {reasons}")
+        print(f"  warning: {report['warning'] or 'none'}")
         for page in pages:
             if page > report["pages"]:
                 continue
