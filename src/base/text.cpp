@@ -4,6 +4,46 @@
 
 namespace zvk {
 
+bool is_surely_no_letter(char32_t c) {
+    if (c < 0x80) return !((c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z'));
+    // Latin-1: controls, marks and signs, except the letters ª µ º.
+    if (c <= 0xBF) return c != 0xAA && c != 0xB5 && c != 0xBA;
+    if (c == 0xD7 || c == 0xF7) return true;  // × ÷
+    struct Range {
+        char32_t first;
+        char32_t last;
+    };
+    static constexpr Range kRanges[] = {
+        {0x0300, 0x036F},    // combining diacritical marks
+        {0x2000, 0x2070},    // general punctuation, superscript zero
+        {0x2074, 0x207E},    // superscript digits and signs (not ⁱ, ⁿ)
+        {0x2080, 0x208E},    // subscript digits and signs
+        {0x20A0, 0x20CF},    // currency signs
+        {0x20D0, 0x20FF},    // combining marks for symbols
+        {0x2150, 0x215F},    // fractions
+        {0x2190, 0x23FF},    // arrows, mathematical operators, technical signs
+        {0x2500, 0x2BFF},    // box drawing to the symbols and arrows, math blocks
+        {0x3000, 0x3004},    // CJK spaces and marks
+        {0x3008, 0x3020},    // CJK brackets and marks
+        {0xFE30, 0xFE6F},    // CJK compatibility and small forms
+        {0xFF01, 0xFF20},    // full-width marks and digits
+        {0xFF3B, 0xFF40},
+        {0xFF5B, 0xFF65},
+        {0x1D7CE, 0x1D7FF},  // mathematical digits
+    };
+    for (const Range& range : kRanges) {
+        if (c >= range.first && c <= range.last) return true;
+    }
+    return false;
+}
+
+bool holds_no_letter(std::string_view text) {
+    for (const Utf8Step step : Utf8Range(text)) {
+        if (!step.valid || !is_surely_no_letter(step.scalar)) return false;
+    }
+    return true;
+}
+
 std::string_view trim_leading_white_space(std::string_view text) {
     std::size_t begin = 0;
     while (begin < text.size()) {

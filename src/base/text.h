@@ -34,6 +34,20 @@ constexpr bool is_unicode_white_space(char32_t c) {
 // compatibility ideographs (U+3400-U+9FFF, U+F900-U+FAFF).
 constexpr bool is_cjk_ideograph(char32_t c) { return (c >= 0x3400 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF); }
 
+// True only for code points that are surely no letter of any script: white
+// space, ASCII and Latin-1 marks and digits, combining marks, the general
+// punctuation, super- and subscript digits, currency signs, fractions,
+// arrows, mathematical operators and symbol blocks, CJK and full-width
+// punctuation and digits, and the mathematical digits. Every other code
+// point (an unknown one too) counts as a letter.
+bool is_surely_no_letter(char32_t c);
+
+// The text holds no letter of any script (by is_surely_no_letter): only
+// digits, punctuation, symbols and white space, say an equation number "(3)"
+// or a formula placeholder. An empty text holds none; invalid UTF-8 counts as
+// a letter.
+bool holds_no_letter(std::string_view text);
+
 // The text without White_Space at both ends. Invalid UTF-8 sequences are not
 // white space, so they stop the trimming.
 std::string_view trim_white_space(std::string_view text);

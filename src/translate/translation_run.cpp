@@ -130,7 +130,10 @@ Result<TranslationOutcome> translate_planned_units(ExtractedDocument& document, 
     for (std::size_t k = 0; k < units.size(); ++k) {
         if (answers[k]) continue;
         const Segment& unit = units[k];
-        if (trim_white_space(unit.source).empty() || is_link_only_text(unit.source) ||
+        // A text of no letter (an equation number, a formula placeholder, a
+        // dash) holds nothing to translate: the service would only answer it
+        // with words of its own.
+        if (holds_no_letter(unit.source) || is_link_only_text(unit.source) ||
             is_mostly_math_unit(unit, document.glyphs, glyph_index)) {
             answers[k] = unit.source;
         }

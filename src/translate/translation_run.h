@@ -44,6 +44,8 @@ inline constexpr std::string_view kRunInterrupted = "interrupted";
 
 // Translates units already planned from `document` (their reference glyphs
 // marked), on up to `jobs` (1 to 8) workers, and assembles the outcome. A
+// unit whose text is blank, holds no letter (holds_no_letter), is only links,
+// or is mostly mathematics costs no request and keeps its source. A
 // failed batch never ends the run: its units keep their source and the
 // document gets a diagnostic per unit. The run fails when assembly does,
 // when a worker stops on an unexpected fault, and when no unit got a

@@ -114,5 +114,34 @@ TEST(Text, CountWhiteSpaceWordsCountsThePiecesOfTheSplit) {
     }
 }
 
+// Equation numbers, placeholders, dashes and operators hold no letter; a
+// single letter of any script does, and so does what the table does not know
+// (a letterlike symbol, an invalid byte).
+TEST(Text, HoldsNoLetterOnlyWithoutALetterOfAnyScript) {
+    struct Case {
+        const char* text;
+        bool none;
+    };
+    const Case cases[] = {
+        {"", true},
+        {"(3)", true},
+        {"  (13)\n", true},
+        {"\u27e60\u27e7 (2.4)", true},
+        {"\u2014 \u2264 \u2211 \u00b1 \u00d7 42%", true},
+        {"\u00b9\u2082 \u00bd \u20ac \u3010\uff11\uff09\u3002", true},
+        {"\U0001D7D9\U0001D7DA", true},  // mathematical double-struck digits
+        {"(a)", false},
+        {"(3) \u00b5m", false},
+        {"\u03b1", false},   // Greek
+        {"\u4e2d", false},   // CJK ideograph
+        {"\u0436", false},   // Cyrillic
+        {"x\u2071", false},  // superscript i
+        {"\u2115", false},   // double-struck N, letterlike
+        {"\U0001D465", false},  // mathematical italic x
+        {"1\xff", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(holds_no_letter(c.text), c.none) << c.text;
+}
+
 }  // namespace
 }  // namespace zvk

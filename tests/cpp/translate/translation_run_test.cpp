@@ -88,6 +88,44 @@ TEST(TranslationRun, UnitsThatNeedNoRequestAndRepeatedTexts) {
     EXPECT_TRUE(f.document.diagnostics.empty());
 }
 
+// A text of no letter (equation numbers, formula placeholders, a dash) never
+// reaches the service and keeps its source; a letter of any script sends it.
+TEST(TranslationRun, TextsWithoutALetterAreNeverSent) {
+    struct Case {
+        std::string source;
+        bool sent;
+    };
+    const std::vector<Case> cases = {
+        {"(3)", false},
+        {"\u27e60\u27e7 (13)", false},
+        {"\u2014", false},
+        {"2.1 \u2264 4", false},
+        {"(a)", true},
+        {"\u03b1\u03bd\u03ac\u03bb\u03c5\u03c3\u03b7", true},
+        {kA, true},
+    };
+    std::vector<std::string> sources;
+    for (const Case& c : cases) sources.push_back(c.source);
+    StandInTranslator stand_in;
+    Fixture f(sources);
+    const auto outcome = translate_planned_units(f.document, f.units, {}, options_with(8), stand_in.translator(), 1);
+    ASSERT_TRUE(outcome.has_value()) << outcome.error().display();
+    std::vector<std::uint64_t> expected_ids;
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+        if (cases[k].sent) expected_ids.push_back(f.units[k].id);
+    }
+    EXPECT_EQ(sent_segment_ids(stand_in), expected_ids);
+    ASSERT_EQ(outcome->translations.size(), cases.size());
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+        const std::string& answer = outcome->translations[k].translated;
+        if (cases[k].sent) {
+            EXPECT_EQ(answer, kFiller) << cases[k].source;
+        } else {
+            EXPECT_EQ(answer, cases[k].source) << cases[k].source;
+        }
+    }
+}
+
 TEST(TranslationRun, EmptyRunStartsNothing) {
     StandInTranslator stand_in;
     Fixture f({});
