@@ -403,13 +403,13 @@ std::optional<std::vector<TextRun>> fit_translated_segment(std::span<const Glyph
     std::optional<std::vector<std::string>> areas;
     if (!overlay && !hang.hanging) {
         areas = distribute_text_over_areas(laid_out, spans.spans, font, font_size, first_indent, digit_pairs);
-        if (!areas && wide &&
+        if (!areas && wide && !spans_stand_in_separate_columns(spans.spans) &&
             box_takes_in_figure_beside_lines(context, page, lines, spans.spans, left, right, q)) {
             // The block over the lines' whole width would cover what stands
-            // beside the narrower ones (a figure panel): the text is set in
-            // the lines, one each, getting smaller in the fit's steps down
-            // to its floor until they take it, and keeps its source when
-            // even the floor does not.
+            // beside the narrower ones of one column (a figure panel): the
+            // text is set in the lines, one each, getting smaller in the
+            // fit's steps down to its floor until they take it, and keeps
+            // its source when even the floor does not.
             std::vector<LineSlot> slots;
             for (float size = font_size;;) {
                 slots.clear();
