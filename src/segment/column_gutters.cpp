@@ -31,6 +31,14 @@ constexpr float kMinOverlapShare = 0.5f;
 // size from it before the next wide gap: a bullet, an equation number or a stacked index beside a
 // formula is set apart by a wide gap too, but is no column.
 constexpr float kMinColumnSizes = 4.0f;
+// A gap on a line of its own is a gutter when the page's nearby lines (this
+// many sizes of baseline away) end their ink at its left edge and begin it at
+// its right edge, each within kEdgeShare of a size, at least kMinEdgeLines
+// times on either side: two columns whose lines stand on different baselines
+// but for one, where the walk took both into one line.
+constexpr float kEdgeLineDistance = 3.0f;
+constexpr float kEdgeShare = 0.5f;
+constexpr std::size_t kMinEdgeLines = 2;
 
 struct Gap {
     float lo = 0.0f;  // right edge of the ink before the gap
@@ -120,6 +128,26 @@ const Gap* overlapping_gap(const LineGaps& line, float lo, float hi, float min_o
     return nullptr;
 }
 
+// Whether the lines near line i (by baseline) show the column edges of its
+// gap: lines whose ink ends at the gap's left edge, and lines whose ink
+// begins at its right edge, none of them reaching into the gap. A stretched
+// space between two sentences, or any other wide word space, has the other
+// lines of its column running across it instead.
+bool column_edges_beside(std::span<const LineGaps> measured, std::size_t i, const Gap& gap) {
+    const LineGaps& line = measured[i];
+    const float reach = kEdgeLineDistance * line.size;
+    const float tolerance = kEdgeShare * line.size;
+    std::size_t ends = 0;
+    std::size_t starts = 0;
+    for (std::size_t j = 0; j < measured.size(); ++j) {
+        const LineGaps& other = measured[j];
+        if (j == i || !other.inked || !(std::fabs(other.baseline - line.baseline) <= reach)) continue;
+        if (std::fabs(other.ink_right - gap.lo) <= tolerance && other.ink_left < gap.lo) ++ends;
+        if (std::fabs(other.ink_left - gap.hi) <= tolerance && other.ink_right > gap.hi) ++starts;
+    }
+    return ends >= kMinEdgeLines && starts >= kMinEdgeLines;
+}
+
 }  // namespace
 
 std::vector<std::vector<float>> find_page_gutters(std::span<const GlyphRun> lines) {
@@ -203,7 +231,8 @@ std::vector<std::vector<float>> find_page_gutters(std::span<const GlyphRun> line
     std::vector<std::vector<float>> cuts(lines.size());
     for (std::size_t i = 0; i < lines.size(); ++i) {
         for (std::size_t k = 0; k < measured[i].gaps.size(); ++k) {
-            if (marked[i][k]) cuts[i].push_back(measured[i].gaps[k].hi);
+            const Gap& gap = measured[i].gaps[k];
+            if (marked[i][k] || column_edges_beside(measured, i, gap)) cuts[i].push_back(gap.hi);
         }
         if (extra[i].empty()) continue;
         cuts[i].insert(cuts[i].end(), extra[i].begin(), extra[i].end());

@@ -49,6 +49,31 @@ Runs finite_or_none(Runs runs) {
     return runs;
 }
 
+// Whether a box from `left` to `right` over the lines takes in a path or
+// image region that stands apart from a line (a size or more beyond its end,
+// or before its start) in the part of the box the line leaves free: right of
+// a line before the last, left of a line after the first, from a fifth of a
+// size below its baseline to 0.7 of one above. A paragraph whose upper lines
+// stand beside a figure panel would be set over the panel. Glyphs of other
+// text do not count: a formula kept in its source continues its line.
+bool box_takes_in_figure_beside_lines(const PageContext& context, std::uint32_t page,
+                                      std::span<const geometry::RewriteLine> lines, std::span<const LineArea> spans,
+                                      float left, float right, float q) {
+    for (std::size_t i = 0; i < lines.size() && i < spans.size(); ++i) {
+        const float y0 = lines[i].baseline - 0.2f * q;
+        const float y1 = lines[i].baseline + 0.7f * q;
+        const float after = spans[i].right + q;
+        const float before = spans[i].left - q;
+        for (const Region* region : context.page_regions(page)) {
+            const Box& b = region->bbox;
+            if (!(b[1] < y1 && b[3] > y0)) continue;
+            if (i + 1 < lines.size() && b[0] >= after && b[0] < right) return true;
+            if (i > 0 && b[2] <= before && b[2] > left) return true;
+        }
+    }
+    return false;
+}
+
 bool font_holds_every_char(std::string_view text, const SubsetFont& font) {
     if (font.glyphs.empty()) return false;
     for (const Utf8Step step : Utf8Range(text)) {
@@ -375,10 +400,36 @@ std::optional<std::vector<TextRun>> fit_translated_segment(std::span<const Glyph
     std::vector<std::uint32_t> excluded;
     std::vector<std::string> drawn;
     bool wrapped_in_box = false;  // drawn as the fit wrapped it over the box
+    std::optional<std::vector<std::string>> areas;
+    if (!overlay && !hang.hanging) {
+        areas = distribute_text_over_areas(laid_out, spans.spans, font, font_size, first_indent, digit_pairs);
+        if (!areas && wide && !spans_stand_in_separate_columns(spans.spans) &&
+            box_takes_in_figure_beside_lines(context, page, lines, spans.spans, left, right, q)) {
+            // The block over the lines' whole width would cover what stands
+            // beside the narrower ones of one column (a figure panel): the
+            // text is set in the lines, one each, getting smaller in the
+            // fit's steps down to its floor until they take it, and keeps
+            // its source when even the floor does not.
+            std::vector<LineSlot> slots;
+            for (float size = font_size;;) {
+                slots.clear();
+                for (const LineArea& span : spans.spans) slots.push_back({1, std::max(span.right - span.left, size)});
+                if (const auto flowed = flow_text_into_slots(laid_out, slots, font, size, first_indent, false, digit_pairs)) {
+                    areas.emplace();
+                    for (const std::vector<std::string>& line : *flowed) areas->push_back(line.empty() ? "" : line.front());
+                    font_size = size;
+                    break;
+                }
+                const float next = std::max(0.94f * size, fitted->floor_size);
+                if (!(size - next >= 0.01f)) return std::nullopt;
+                if (!reserve) first_indent *= next / size;
+                size = next;
+            }
+        }
+    }
     if (overlay || hang.hanging) {
         drawn = fitted->lines;
-    } else if (std::optional<std::vector<std::string>> areas =
-                   distribute_text_over_areas(laid_out, spans.spans, font, font_size, first_indent, digit_pairs)) {
+    } else if (areas) {
         drawn = std::move(*areas);
         for (std::size_t i = 0; i < drawn.size() && i < lines.size(); ++i) {
             if (trim_white_space(drawn[i]).empty()) {

@@ -221,7 +221,11 @@ void respace_page_groups(std::vector<StructureGroup>& groups, StructureContext& 
                     kind = Case::New;
                 }
             } else {
-                kind = related && d > 0.0f && d < 3.4f * s ? Case::Same : Case::New;
+                // C's first line within half a size of P's last one stands
+                // beside it (a note in a smaller size at the end of P's last
+                // line), not under it: closing the gap to P's translation
+                // would set it on the line above.
+                kind = related && d > 0.5f * s && d < 3.4f * s ? Case::Same : Case::New;
             }
             if (kind == Case::Same) {
                 const float gap = p.run_y_min - (c.run_y_max + carried);

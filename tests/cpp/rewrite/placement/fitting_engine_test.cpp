@@ -29,10 +29,12 @@ struct Page {
     font::SubsetFont font = test::fitting_font();
     CjkSizeLadder ladder;
     std::uint32_t pages = 1;
+    std::vector<Region> regions;
 
     std::optional<std::vector<TextRun>> fit(std::string_view text, bool overlay = false, float skew = 0) {
         const std::size_t count = segment_count ? segment_count : glyphs.glyphs.size();
         ExtractedDocument document = test::one_page_document(glyphs.glyphs);
+        document.regions = regions;
         for (std::uint32_t p = 1; p < pages; ++p) {
             document.pages.push_back(document.pages.front());
             document.pages.back().index = p;
@@ -506,6 +508,47 @@ TEST(FitTranslatedSegment, AParagraphGoingOnBesideItselfIsSetColumnByColumn) {
     EXPECT_EQ(set, ideographs(60));
     EXPECT_EQ(left_runs, 5u);
     EXPECT_GE(right_runs, 1u);
+}
+
+// A paragraph whose two upper lines stand beside a figure panel (lines x
+// 72..187, the panel's paths from 230 right, down to just above the third
+// line) and whose three lower lines run under it (72..275), with more text
+// than its lines take at its size. Its block over the whole width would be
+// set over the panel: it is set in its own lines, the upper ones ending left
+// of the panel. With no panel, or with glyphs of other text beside the upper
+// lines (a formula kept in its source goes on from its line), the block over
+// the whole width stays.
+TEST(FitTranslatedSegment, AParagraphBesideAFigurePanelStaysOffThePanel) {
+    enum class Beside { Panel, Nothing, Glyphs };
+    for (const Beside beside : {Beside::Panel, Beside::Nothing, Beside::Glyphs}) {
+        SCOPED_TRACE(static_cast<int>(beside));
+        Page page;
+        page.glyphs.write("abcdefghij abcdefghij", 72, 700);
+        page.glyphs.write("abcdefghij abcdefghij", 72, 688);
+        for (int i = 2; i < 5; ++i) {
+            page.glyphs.write("abcdefghij klmnopqrstabcdefghij klmno", 72, 700.0f - 12.0f * static_cast<float>(i));
+        }
+        page.segment_count = page.glyphs.glyphs.size();
+        if (beside == Beside::Panel) page.regions.push_back(Region{0, {230, 684, 300, 760}, "path"});
+        if (beside == Beside::Glyphs) {
+            page.glyphs.write("0.8 0.4", 230, 700);
+            page.glyphs.write("0.0 0.4", 230, 688);
+        }
+        const auto runs = page.fit(ideographs(100));
+        ASSERT_TRUE(runs.has_value());
+        std::string set;
+        float upper_end = 0;
+        for (const TextRun& run : *runs) {
+            set += run.text;
+            if (run.baseline > 682) upper_end = std::max(upper_end, run_end(run));
+        }
+        EXPECT_EQ(set, ideographs(100));
+        if (beside == Beside::Panel) {
+            EXPECT_LT(upper_end, 200.0f);
+        } else {
+            EXPECT_GT(upper_end, 230.0f);
+        }
+    }
 }
 
 // A paragraph after a run-in label: its first line starts right of where its

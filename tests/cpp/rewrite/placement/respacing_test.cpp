@@ -41,6 +41,31 @@ TEST(Respacing, GapBetweenBlocksReturnsToTheSourceGapAndCarriesOn) {
     }
 }
 
+// P's translation ends a line higher than its source (700 against 686). A
+// block C of size 9 inside P's width whose first line stands `c_line`: one
+// a line below P's last moves up to keep the source gap; one 2 below it, a
+// note in a smaller size beside P's last line, stays on that line rather
+// than go up onto P's first.
+TEST(Respacing, ABlockBesideTheLastLineStaysOnIt) {
+    const struct {
+        const char* name;
+        float c_line;
+        float c_expected;
+    } cases[] = {
+        {"a line below P's last: up by the hole of 14", 672, 686},
+        {"2 below P's last baseline, beside it: stays", 684, 684},
+        {"6 below, past half a size of 10: a line of its own, up by 14", 680, 694},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StructurePageFixture page;
+        page.block({700, 686}, {700}, 72, 10, 300);        // x 72..372
+        const auto note = page.block({c.c_line}, {c.c_line}, 250, 9, 75);  // x 250..325
+        page.pass();
+        EXPECT_FLOAT_EQ(page.runs[note[0]].baseline, c.c_expected);
+    }
+}
+
 TEST(Respacing, OverlapGuardPushesABlockBelowATranslationThatEndsLow) {
     // P's translation ends 3 lower than its source (683 against 686); C's first
     // run is only 5 below it: C goes down by 5 - max(14, 10.5) = -9.
