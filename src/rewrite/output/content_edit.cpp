@@ -748,12 +748,19 @@ GrownRanges blank_replaced_operations(pdf::Document& doc, std::span<const Glyph>
     // Nor is a run drawn over ink that stays: a glyph it does not replace,
     // or one whose drawing had to stay, under one of its characters.
     const RunCover cover(page_runs, fonts);
-    // Two translations drawn one over the other garble both: neither stays.
-    // The lines of one block share their source glyphs and never conflict.
+    // Two translations drawn one over the other garble both. The one that
+    // stands for less source text goes (a panel letter set beside a caption
+    // does not take the whole caption with it); where they stand for as much,
+    // neither stays. The source text of the one that goes is drawn again, so
+    // the other goes too when that text lies under it (settled below). A run
+    // already gone covers nothing. The lines of one block share their source
+    // glyphs and never conflict.
     for (const auto& [a, b] : cover.overlapping_runs()) {
         if (page_runs[a].source_glyph_ids == page_runs[b].source_glyph_ids) continue;
-        drop_run(a, kKeepOverlap);
-        drop_run(b, kKeepOverlap);
+        if (run_dropped[a] || run_dropped[b]) continue;
+        const std::size_t size_a = run_replaces[a].size(), size_b = run_replaces[b].size();
+        if (size_a <= size_b) drop_run(a, kKeepOverlap);
+        if (size_b <= size_a) drop_run(b, kKeepOverlap);
     }
     auto drop_runs_over = [&](const Glyph& g) {
         if (!glyph_leaves_ink(g)) return;

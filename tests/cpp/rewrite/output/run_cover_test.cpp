@@ -289,18 +289,29 @@ TEST(BlankReplacedOperations, NoRunStaysOverInkThatStays) {
 namespace zvk::rewrite {
 namespace {
 
-// Hello and World on two lines; a run for each, drawn where the case says.
-TEST(BlankReplacedOperations, TranslationsDrawnOverEachOtherBothGo) {
+// Hello and World on two lines; two runs, each standing for the source text
+// and drawn where the case says.
+TEST(BlankReplacedOperations, OfTwoTranslationsDrawnOverEachOtherTheSmallerGoes) {
+    enum Source { kHello, kWorld, kBoth, kW };
     struct Case {
         const char* name;
+        Source first_source;
+        float first_baseline;
+        Source second_source;
         float second_baseline;
-        bool same_block;  // both runs are lines of one block
-        std::size_t runs_left;
+        bool first_stays;
+        bool second_stays;
     };
     const std::vector<Case> cases = {
-        {"apart", 686, false, 2},
-        {"one over the other", 702, false, 0},
-        {"two lines of one block", 702, true, 2},
+        {"apart", kHello, 700, kWorld, 686, true, true},
+        {"one over the other, as much text each", kHello, 700, kWorld, 702, false, false},
+        {"two lines of one block", kBoth, 700, kBoth, 702, true, true},
+        // A one-letter translation set over a line: only the letter's goes.
+        {"the smaller over the larger", kHello, 700, kW, 702, true, false},
+        {"the larger over the smaller", kW, 702, kHello, 700, false, true},
+        // The letter comes back, and the line drawn over where it stands
+        // goes with it.
+        {"the smaller's text lies under the larger", kBoth, 686, kW, 688, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -310,19 +321,42 @@ TEST(BlankReplacedOperations, TranslationsDrawnOverEachOtherBothGo) {
         const std::vector<std::uint32_t> world = word_ids(e.extracted, "World");
         std::vector<std::uint32_t> both = hello;
         both.insert(both.end(), world.begin(), world.end());
-        std::unordered_set<std::uint32_t> replaced(both.begin(), both.end());
+        auto ids_of = [&](Source s) -> std::vector<std::uint32_t> {
+            switch (s) {
+                case kHello: return hello;
+                case kWorld: return world;
+                case kBoth: return both;
+                case kW: return {world.front()};
+            }
+            return {};
+        };
+        // The glyphs the runs stand for are replaced; the rest of World stays.
+        std::unordered_set<std::uint32_t> replaced;
+        for (const Source s : {c.first_source, c.second_source}) {
+            for (const std::uint32_t id : ids_of(s)) replaced.insert(id);
+        }
         std::vector<TextRun> runs = {
-            with_advances(run_at(0, 72, 700, 10, "译文", c.same_block ? both : hello), {10, 10}),
-            with_advances(run_at(0, 72, c.second_baseline, 10, "译文", c.same_block ? both : world), {10, 10}),
+            with_advances(run_at(0, 72, c.first_baseline, 10, "一二", ids_of(c.first_source)), {10, 10}),
+            with_advances(run_at(0, 72, c.second_baseline, 10, "三四", ids_of(c.second_source)), {10, 10}),
         };
         GlyphReasons reasons;
         blank_replaced_operations(*e.doc, e.extracted.glyphs, e.index, e.operators, replaced, reasons, runs,
                                   OutputMode::replace());
-        EXPECT_EQ(runs.size(), c.runs_left);
+        std::vector<std::string> left;
+        for (const TextRun& r : runs) left.push_back(r.text);
+        std::vector<std::string> want;
+        if (c.first_stays) want.push_back("一二");
+        if (c.second_stays) want.push_back("三四");
+        EXPECT_EQ(left, want);
+        // A glyph is blanked exactly when a run standing for it stays;
+        // otherwise it keeps its drawing, for the overlap.
         const auto blanked = collect_blanked_glyph_ids(replaced, reasons);
-        for (const std::uint32_t id : both) {
-            EXPECT_EQ(blanked.contains(id), c.runs_left > 0);
-            EXPECT_EQ(reasons.contains(id) ? reasons[id] : "", c.runs_left > 0 ? "" : "overlap");
+        for (const std::uint32_t id : replaced) {
+            bool stood_for = false;
+            for (const TextRun& r : runs) stood_for = stood_for || std::ranges::find(r.source_glyph_ids, id) !=
+                                                                       r.source_glyph_ids.end();
+            EXPECT_EQ(blanked.contains(id), stood_for) << id;
+            EXPECT_EQ(reasons.contains(id) ? reasons[id] : "", stood_for ? "" : "overlap") << id;
         }
     }
 }
