@@ -50,7 +50,38 @@ void for_each_cell(const Box& b, Visit visit) {
     }
 }
 
+// Rows a slanted character's overlap is summed over: its rows shift
+// evenly, so the sum is exact where the overlap of a row changes linearly
+// and off by a hair where it bends.
+constexpr int kRows = 16;
+
 }  // namespace
+
+RunCover::CharBox RunCover::upright(const Box& box) {
+    return CharBox{0, 0, box, box[0], box[2], box[1], 0.0f};
+}
+
+float RunCover::area_of(const CharBox& c) {
+    return std::fmax(0.0f, c.right - c.left) * std::fmax(0.0f, c.box[3] - c.box[1]);
+}
+
+float RunCover::overlap_of(const CharBox& a, const CharBox& b) {
+    if (a.skew == 0.0f && b.skew == 0.0f) return overlap_area(a.box, b.box);
+    const float y0 = std::fmax(a.box[1], b.box[1]);
+    const float y1 = std::fmin(a.box[3], b.box[3]);
+    if (!(y1 > y0)) return 0.0f;
+    const float row = (y1 - y0) / static_cast<float>(kRows);
+    float sum = 0.0f;
+    for (int k = 0; k < kRows; ++k) {
+        const float y = y0 + (static_cast<float>(k) + 0.5f) * row;
+        const float a_shift = a.skew * (y - a.base);
+        const float b_shift = b.skew * (y - b.base);
+        const float from = std::fmax(a.left + a_shift, b.left + b_shift);
+        const float to = std::fmin(a.right + a_shift, b.right + b_shift);
+        sum += std::fmax(0.0f, to - from);
+    }
+    return sum * row;
+}
 
 std::size_t PageCellHash::operator()(const PageCell& c) const noexcept {
     std::size_t h = c.page;
@@ -93,7 +124,8 @@ RunCover::RunCover(std::span<const TextRun> runs, std::span<const FontEntry> fon
             const Box box{x + std::fmin(lean_low, lean_high), run.baseline + rise + low,
                           x + std::fmax(width, 0.0f) + std::fmax(lean_low, lean_high), run.baseline + rise + high};
             const std::size_t index = boxes_.size();
-            boxes_.push_back(CharBox{r, run.page_index, box});
+            boxes_.push_back(CharBox{r, run.page_index, box, x, x + std::fmax(width, 0.0f), run.baseline + rise,
+                                     std::isfinite(run.skew) ? run.skew : 0.0f});
             for_each_cell(box, [&](std::int32_t cx, std::int32_t cy) {
                 cells_[PageCell{run.page_index, cx, cy}].push_back(index);
             });
@@ -105,13 +137,14 @@ std::vector<std::size_t> RunCover::runs_over(std::uint32_t page, const Box& box)
     std::vector<std::size_t> found;
     const float own = area(box);
     if (!(own > 0.0f)) return found;
+    const CharBox shape = upright(box);
     for_each_cell(box, [&](std::int32_t cx, std::int32_t cy) {
         const auto it = cells_.find(PageCell{page, cx, cy});
         if (it == cells_.end()) return;
         for (const std::size_t i : it->second) {
             const CharBox& c = boxes_[i];
-            const float smaller = std::fmin(own, area(c.box));
-            if (smaller > 0.0f && overlap_area(box, c.box) > smaller / 3.0f) found.push_back(c.run);
+            const float smaller = std::fmin(own, area_of(c));
+            if (smaller > 0.0f && overlap_of(shape, c) > smaller / 3.0f) found.push_back(c.run);
         }
     });
     std::sort(found.begin(), found.end());
@@ -123,7 +156,7 @@ std::vector<std::pair<std::size_t, std::size_t>> RunCover::overlapping_runs() co
     std::vector<std::pair<std::size_t, std::size_t>> pairs;
     for (std::size_t i = 0; i < boxes_.size(); ++i) {
         const CharBox& a = boxes_[i];
-        const float own = area(a.box);
+        const float own = area_of(a);
         if (!(own > 0.0f)) continue;
         for_each_cell(a.box, [&](std::int32_t cx, std::int32_t cy) {
             const auto it = cells_.find(PageCell{a.page, cx, cy});
@@ -131,8 +164,8 @@ std::vector<std::pair<std::size_t, std::size_t>> RunCover::overlapping_runs() co
             for (const std::size_t j : it->second) {
                 const CharBox& b = boxes_[j];
                 if (b.run <= a.run) continue;
-                const float smaller = std::fmin(own, area(b.box));
-                if (smaller > 0.0f && overlap_area(a.box, b.box) > smaller / 3.0f) pairs.emplace_back(a.run, b.run);
+                const float smaller = std::fmin(own, area_of(b));
+                if (smaller > 0.0f && overlap_of(a, b) > smaller / 3.0f) pairs.emplace_back(a.run, b.run);
             }
         });
     }

@@ -37,7 +37,11 @@ public:
     // font (found among `fonts` by resource name) where that is wider: a run
     // set tighter than its font draws each glyph whole all the same. A
     // marked character (TextRun::marker_flags) is measured at the marker
-    // size and raised as the run's content draws it.
+    // size and raised as the run's content draws it. A slanted run's
+    // character is the slanted box it draws (feet left, head right), and
+    // its overlaps are those of that shape, not of the upright box around
+    // it: an italic line's last head leans over the start of a formula set
+    // right after it only by a sliver.
     explicit RunCover(std::span<const TextRun> runs, std::span<const FontEntry> fonts = {});
 
     // The indices of the runs that have a character whose box overlaps `box`
@@ -51,11 +55,21 @@ public:
     std::vector<std::pair<std::size_t, std::size_t>> overlapping_runs() const;
 
 private:
+    // The character between `left` and `right` at its baseline `base`,
+    // from y0 to y1, each row moved right by skew x its height above the
+    // baseline; `box` is the upright box around it.
     struct CharBox {
         std::size_t run;
         std::uint32_t page;
         Box box;
+        float left = 0.0f;
+        float right = 0.0f;
+        float base = 0.0f;
+        float skew = 0.0f;
     };
+    static float area_of(const CharBox& c);
+    static float overlap_of(const CharBox& a, const CharBox& b);
+    static CharBox upright(const Box& box);
     std::vector<CharBox> boxes_;
     std::unordered_map<PageCell, std::vector<std::size_t>, PageCellHash> cells_;
 };

@@ -99,6 +99,42 @@ TEST(RunCover, ACharacterIsAsWideAsItsGlyph) {
     EXPECT_TRUE(RunCover(runs, other).runs_over(0, right_of_the_advances).empty());
 }
 
+// An italic line "AB" at x 100, each character 10 wide at size 10, its
+// rows leaning 0.25 of their height: B's foot starts at 109.5 and its head
+// ends at 122.2. A formula set in the slot right after it, from 120, lies
+// under only the sliver the heads lean over (8 of its 50), so it does not
+// count as drawn over; what stands under the head or left of the slanted
+// foot does.
+TEST(RunCover, ASlantedCharacterCoversTheShapeItDraws) {
+    TextRun run = with_advances(run_at(0, 100, 700, 10, "AB"), {10, 10});
+    run.skew = 0.25f;
+    const RunCover cover(std::vector<TextRun>{run});
+    struct Case {
+        const char* name;
+        Box box;
+        std::vector<std::size_t> want;
+    };
+    const std::vector<Case> cases = {
+        {"a formula in the slot right after the line", {120, 698, 125, 708}, {}},
+        {"under the leaning head", {120, 704, 122, 708.8f}, {0}},
+        {"left of the foot, right of its lean", {99.4f, 698, 99.9f, 699}, {0}},
+        {"right of the head's lean", {122.3f, 698, 127, 708}, {}},
+        {"inside a character", {102, 699, 108, 707}, {0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(cover.runs_over(0, c.box), c.want);
+    }
+    // An upright run set right after the italic one overlaps it by the
+    // same sliver: the two are not drawn one over the other.
+    const TextRun next = with_advances(run_at(0, 120, 700, 10, "C"), {10});
+    EXPECT_TRUE(RunCover(std::vector<TextRun>{run, next}).overlapping_runs().empty());
+    TextRun over = next;
+    over.x = 115;
+    EXPECT_EQ(RunCover(std::vector<TextRun>{run, over}).overlapping_runs(),
+              (std::vector<std::pair<std::size_t, std::size_t>>{{0, 1}}));
+}
+
 // "Hello" in Helvetica, then the code Z, which the font's encoding names
 // /zzsymbol: a glyph without text, as a symbol font without a map gives.
 // `symbol_width` 0 makes it an overlay, as TeX's negation slash is.
