@@ -48,6 +48,13 @@ TEST(CodeLines, ProseLikeLines) {
         {"fourwords onlyhere abcdefghijklmnop qrstu", false},        // 4 words
         {"a b c d e f g h i j k l m n o p q r s t u v w x", false},  // 24 letters
         {"if (a) { b = c; } else { d = e; } return (f[g]) ;", false},
+        // Words enough, but statements: capitals, dotted names, a comment.
+        {"SELECT DISTINCT N1.NAME AS SOURCE, N2.NAME AS TARGET", false},
+        {"select distinct n1.name as source, n2.name as target", false},
+        {"-- keep only the paths that start at the root node", false},
+        {"# keep only the paths that start at the root node", false},
+        // One file name among eleven words is still a sentence.
+        {"the settings are read from config.txt when the program starts,", true},
     };
     for (const Case& c : cases) {
         test::LinePool pool;
@@ -80,6 +87,15 @@ TEST(CodeLines, ProseRuns) {
         {"a left shift above 3 sizes breaks the run",
          {{kProse, 100, 500, 0}, {kProse, 100, 488, 0}, {kProse, 131, 476, 0}},
          {true, true, true}},
+        {"a lone-letter line between listing lines is code",
+         {{"while (i < n)", 100, 500, 0}, {"i++;", 110, 488, 0}, {"return i;", 100, 476, 0}},
+         {true, true, true}},
+        {"a lone-letter line away from any listing line is not",
+         {{"while (i < n)", 100, 500, 0}, {"i++;", 110, 470, 0}, {"i++;", 300, 500, 0}},
+         {true, false, false}},
+        {"a lone-letter line next to a prose run is not",
+         {{kProse, 100, 500, 0}, {kProse, 100, 488, 0}, {kProse, 100, 476, 0}, {"i++;", 100, 464, 0}},
+         {false, false, false, false}},
         {"a code line inside a run breaks it",
          {{kProse, 100, 500, 0}, {"x = y;", 100, 488, 0}, {kProse, 100, 476, 0}, {kProse, 100, 464, 0},
           {kProse, 100, 452, 0}},

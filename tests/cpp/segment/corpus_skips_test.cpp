@@ -124,31 +124,41 @@ TEST(CorpusSkips, GliaTableOne) {
     for (const SkippedGlyph& s : without->grouping.skipped) EXPECT_NE(s.reason, "table");
 }
 
-// "code" only on the papers that set text in a monospace face, and there only
-// on monospace glyphs (or glyphs without letters in a monospace line).
-TEST(CorpusSkips, CodeOnlyInMonospace) {
+// "code" only on the papers that set text in a monospace face or hold an
+// algorithm box, and there only on monospace glyphs (or glyphs without
+// letters in a monospace line), except on the page of the algorithm box.
+TEST(CorpusSkips, CodeOnlyInMonospaceOrAlgorithmBoxes) {
     if (!fs::exists(kPapers)) GTEST_SKIP() << "no corpus at " << kPapers;
+    constexpr std::uint32_t kNone = ~0u;
     struct Case {
         const char* file;
         bool code;
+        std::uint32_t algorithm_page;  // page index of an algorithm box in a text face
+        const char* algorithm_letters;  // letters in a text face it keeps, in order
     } cases[] = {
-        {"glia-calcium-waves.pdf", false}, {"ephaptic-coupling.pdf", false}, {"pdkids.pdf", false},
-        {"bug886717.pdf", false},          {"P07-1088.pdf", true},           {"P14-1059.pdf", true},
-        {"bohnet09.pdf", true},            {"mono04.pdf", true},             {"gadr.pdf", true},
+        {"glia-calcium-waves.pdf", false, kNone, ""}, {"ephaptic-coupling.pdf", false, kNone, ""},
+        {"pdkids.pdf", false, kNone, ""},             {"bug886717.pdf", false, kNone, ""},
+        {"P07-1088.pdf", true, kNone, ""},            {"P14-1059.pdf", true, kNone, ""},
+        {"bohnet09.pdf", true, 2, "endforendfor"},    {"mono04.pdf", true, kNone, ""},
+        {"gadr.pdf", true, kNone, ""},                {"agarwal11.pdf", true, kNone, ""},
     };
     for (const Case& c : cases) {
         auto skips = with_defaults(c.file);
         ASSERT_TRUE(skips) << c.file;
         std::size_t code = 0;
+        std::string text_face;
         for (const SkippedGlyph& s : skips->grouping.skipped) {
             if (s.reason != "code") continue;
             ++code;
             const Glyph& g = skips->extraction.glyphs[s.glyph_id];
             bool letters = false;
             for (char ch : g.unicode) letters = letters || (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z');
-            EXPECT_TRUE(is_monospace_font_name(g.font_name) || !letters) << c.file << ": " << g.unicode;
+            if (is_monospace_font_name(g.font_name) || !letters) continue;
+            EXPECT_EQ(g.page_index, c.algorithm_page) << c.file << ": " << g.unicode;
+            text_face += g.unicode;
         }
         EXPECT_EQ(code > 0, c.code) << c.file;
+        EXPECT_NE(text_face.find(c.algorithm_letters), std::string::npos) << c.file << ": " << text_face;
     }
 }
 

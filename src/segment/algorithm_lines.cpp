@@ -1,0 +1,93 @@
+#include "segment/algorithm_lines.h"
+
+#include <array>
+#include <string>
+
+#include "base/ascii.h"
+#include "base/text.h"
+#include "base/utf8.h"
+
+namespace zvk {
+
+namespace {
+
+// Words that open, close or carry a pseudo-code statement: a line with one of
+// them and nothing but names and symbols besides is a statement.
+constexpr std::array<std::string_view, 26> kStatementKeywords = {
+    "do",    "then",     "end",      "endif",    "endfor",  "endwhile", "return", "while",  "repeat",
+    "until", "else",     "elif",     "elseif",   "foreach", "forall",   "procedure", "function",
+    "begin", "break",    "continue", "require",  "ensure",  "goto",     "loop",   "yield",  "fi",
+};
+
+// Words that pseudo-code uses inside statements but prose uses as much.
+constexpr std::array<std::string_view, 16> kOtherKeywords = {
+    "for", "each", "all", "if", "in", "to", "downto", "and", "or", "not", "of", "let", "true", "false", "null", "nil",
+};
+
+template <std::size_t N>
+bool listed(const std::array<std::string_view, N>& words, std::string_view lower) {
+    for (std::string_view w : words) {
+        if (w == lower) return true;
+    }
+    return false;
+}
+
+// A whitespace-separated token that holds code punctuation: the names in it
+// are program names, whatever their length.
+bool is_code_token(std::string_view token) {
+    for (std::size_t i = 0; i < token.size(); ++i) {
+        const char c = token[i];
+        if (c == '[' || c == '(' || c == '_' || c == '=' || c == '{' || c == '+' || c == '*' || c == '^') return true;
+        if (c == '.' && i > 0 && i + 1 < token.size() && is_ascii_letter(token[i - 1]) && is_ascii_letter(token[i + 1])) {
+            return true;
+        }
+    }
+    return token.find("\u2190") != std::string_view::npos;
+}
+
+}  // namespace
+
+PseudoCode classify_pseudo_code_line(std::string_view text) {
+    const std::string_view trimmed = trim_white_space(text);
+    if (trimmed.empty() || trimmed.back() == '.') return PseudoCode::no;
+    bool statement = trimmed.find("\u2190") != std::string_view::npos;
+    bool letters = false;
+    for (std::string_view token : split_white_space_words(trimmed)) {
+        const bool code_token = is_code_token(token);
+        std::size_t i = 0;
+        while (i < token.size()) {
+            if (!is_ascii_letter(token[i])) {
+                ++i;
+                continue;
+            }
+            std::size_t j = i;
+            while (j < token.size() && is_ascii_letter(token[j])) ++j;
+            letters = true;
+            if (j - i > 1) {
+                const std::string lower = ascii_lower(token.substr(i, j - i));
+                if (listed(kStatementKeywords, lower)) {
+                    statement = true;
+                } else if (!listed(kOtherKeywords, lower) && !code_token) {
+                    return PseudoCode::no;
+                }
+            }
+            i = j;
+        }
+        // Letters of other scripts (Greek names, say) count as names too.
+        for (Utf8Step step : Utf8Range(token)) letters = letters || !is_surely_no_letter(step.scalar);
+    }
+    if (!letters) return PseudoCode::no;
+    return statement ? PseudoCode::statement : PseudoCode::shape;
+}
+
+std::optional<unsigned> listing_line_number(std::string_view text) {
+    const std::string_view trimmed = trim_white_space(text);
+    std::size_t n = 0;
+    unsigned value = 0;
+    while (n < trimmed.size() && n < 4 && is_ascii_digit(trimmed[n])) value = value * 10 + static_cast<unsigned>(trimmed[n++] - '0');
+    if (n == 0 || n > 3 || n >= trimmed.size() || trimmed[n] != ':') return std::nullopt;
+    if (n + 1 < trimmed.size() && is_ascii_digit(trimmed[n + 1])) return std::nullopt;
+    return value;
+}
+
+}  // namespace zvk

@@ -1,0 +1,190 @@
+// Listings and algorithm boxes keep their lines whatever they read like; a
+// contents page in a typewriter face, typewriter prose and a paragraph that
+// cites a function name are translated. End to end through segment_glyphs.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/utf8.h"
+#include "segment/glyph_fixture.h"
+#include "segment/segmentation.h"
+
+namespace zvk {
+namespace {
+
+constexpr const char* kSerif = "Times-Roman";
+constexpr const char* kBold = "Times-Bold";
+constexpr const char* kMono = "Courier";
+
+// A piece of a line in one face.
+struct Piece {
+    std::string text;
+    const char* font = kSerif;
+};
+
+// What becomes of a line: translated (no glyph kept as "code"), kept as
+// "code" (every glyph), or kept for any reason (every glyph: a line of
+// symbols may go as recognition noise first).
+enum class Fate { translated, code, kept };
+
+// A line of the fixture page.
+struct Line {
+    std::vector<Piece> pieces;
+    float x = 0;
+    float y = 0;
+    Fate fate = Fate::translated;
+};
+
+// Glyphs 5 units wide at size 10, a space a gap of 4 units; each line gets the
+// glyph ids it made.
+struct Page {
+    std::vector<Glyph> glyphs;
+    std::vector<std::vector<std::uint32_t>> line_ids;
+
+    explicit Page(const std::vector<Line>& lines) {
+        for (const Line& line : lines) {
+            std::vector<std::uint32_t> ids;
+            float x = line.x;
+            for (const Piece& piece : line.pieces) {
+                for (Utf8Step step : Utf8Range(piece.text)) {
+                    if (step.scalar == U' ') {
+                        x += 4;
+                        continue;
+                    }
+                    const auto id = static_cast<std::uint32_t>(glyphs.size());
+                    glyphs.push_back(test::make_glyph(
+                        {piece.text.substr(step.offset, step.length), x, x + 5, 10, line.y, piece.font}, id));
+                    ids.push_back(id);
+                    x += 5;
+                }
+            }
+            line_ids.push_back(std::move(ids));
+        }
+    }
+};
+
+std::string line_text(const Line& line) {
+    std::string out;
+    for (const Piece& p : line.pieces) out += p.text;
+    return out;
+}
+
+// Checks the fate of every line of the page.
+void expect_fates(const std::vector<Line>& lines, const char* what) {
+    const Page page(lines);
+    const SegmentationResult result = segment_glyphs(page.glyphs, false, false, {}, {});
+    std::vector<char> code(page.glyphs.size(), 0);
+    std::vector<char> kept(page.glyphs.size(), 0);
+    for (const SkippedGlyph& s : result.skipped) {
+        code[s.glyph_id] = code[s.glyph_id] || s.reason == "code";
+        kept[s.glyph_id] = 1;
+    }
+    for (std::size_t l = 0; l < lines.size(); ++l) {
+        std::size_t n_code = 0;
+        std::size_t n_kept = 0;
+        for (std::uint32_t id : page.line_ids[l]) {
+            n_code += code[id] ? 1 : 0;
+            n_kept += kept[id] ? 1 : 0;
+        }
+        const std::size_t all = page.line_ids[l].size();
+        switch (lines[l].fate) {
+        case Fate::translated: EXPECT_EQ(n_code, 0u) << what << ": " << line_text(lines[l]); break;
+        case Fate::code: EXPECT_EQ(n_code, all) << what << ": " << line_text(lines[l]); break;
+        case Fate::kept: EXPECT_EQ(n_kept, all) << what << ": " << line_text(lines[l]); break;
+        }
+    }
+}
+
+Line mono(const char* text, float x, float y, Fate fate = Fate::code) { return Line{{{text, kMono}}, x, y, fate}; }
+Line serif(const char* text, float x, float y, Fate fate = Fate::translated) {
+    return Line{{{text, kSerif}}, x, y, fate};
+}
+
+TEST(ListingLines, SqlListingInCapitalsStaysCode) {
+    // Long lines of words in capitals: each reads like a sentence by its
+    // letters and words, four of them aligned.
+    expect_fates(
+        {
+            serif("The query below finds every pair of nodes on one path.", 60, 700),
+            mono("SELECT DISTINCT N1.NAME AS SOURCE, N2.NAME AS TARGET", 60, 680),
+            mono("FROM NODES N1 JOIN NODES N2 ON N1.PATH_ID = N2.PATH_ID", 60, 668),
+            mono("WHERE N1.DEPTH < N2.DEPTH AND N2.LABEL LIKE 'PATH%'", 60, 656),
+            mono("ORDER BY SOURCE ASC, TARGET DESC, N2.DEPTH ASC", 60, 644),
+            serif("It runs in a single pass over the table of nodes.", 60, 620),
+        },
+        "sql");
+    expect_fates(
+        {
+            mono("select distinct n1.name as source, n2.name as target", 60, 680),
+            mono("from nodes n1 join nodes n2 on n1.path_id = n2.path_id", 60, 668),
+            mono("where n1.depth < n2.depth and n2.label like 'path%'", 60, 656),
+        },
+        "sql in lower case");
+}
+
+TEST(ListingLines, AlgorithmBoxInTextFaceStaysCode) {
+    expect_fates(
+        {
+            Line{{{"Algorithm 1", kBold}, {" Largest distance from the source", kSerif}}, 60, 720},
+            Line{{{"for each ", kBold}, {"v ", kSerif}, {"in ", kBold}, {"V ", kSerif}, {"do", kBold}}, 60, 700, Fate::code},
+            serif("d[v] \u2190 \u221e", 75, 688, Fate::kept),
+            Line{{{"if ", kBold}, {"d[v] > k ", kSerif}, {"then", kBold}}, 75, 676, Fate::code},
+            serif("k \u2190 d[v]", 90, 664, Fate::kept),
+            Line{{{"end if", kBold}}, 75, 652, Fate::code},
+            Line{{{"end for", kBold}}, 60, 640, Fate::code},
+            Line{{{"return ", kBold}, {"k", kSerif}}, 60, 628, Fate::code},
+            serif("The loop visits every vertex once and keeps the largest", 60, 600),
+            serif("distance it has seen so far in the variable k.", 60, 588),
+        },
+        "keywords in bold");
+    expect_fates(
+        {
+            serif("1: for i = 1 to n", 60, 700, Fate::code),
+            serif("2: s = s + a[i]", 60, 688, Fate::code),
+            serif("3: average the sum over all the items seen", 60, 676, Fate::code),
+            serif("4: return s", 60, 664, Fate::code),
+        },
+        "numbered lines");
+}
+
+TEST(ListingLines, ContentsInTypewriterFaceAreTranslated) {
+    const Page page({
+        mono("Contents", 60, 740, Fate::translated),
+        mono("1 Introduction ........................ 1", 60, 710, Fate::translated),
+        mono("2 Getting started ..................... 5", 60, 698, Fate::translated),
+        mono("2.1 Installing the tools .............. 7", 60, 686, Fate::translated),
+        mono("3 Program listings ................... 12", 60, 674, Fate::translated),
+        mono("Index ................................ 40", 60, 662, Fate::translated),
+    });
+    const SegmentationResult result = segment_glyphs(page.glyphs, false, false, {}, {});
+    for (const SkippedGlyph& s : result.skipped) {
+        EXPECT_NE(s.reason, "code") << page.glyphs[s.glyph_id].unicode;
+    }
+    std::string sources;
+    for (const Segment& s : result.segments) sources += s.source + "|";
+    for (const char* title : {"Introduction", "Getting started", "Installing the tools", "Program listings"}) {
+        EXPECT_NE(sources.find(title), std::string::npos) << title << " in " << sources;
+    }
+}
+
+TEST(ListingLines, ProseStaysTranslated) {
+    expect_fates(
+        {
+            mono("parse_args(argv)", 60, 712, Fate::code),
+            Line{{{"The call ", kSerif}, {"parse_args()", kMono}, {" reads the options and then", kSerif}}, 60, 700},
+            serif("returns them in a table, for each name in the list", 60, 688),
+            serif("for all v in V.", 60, 676),
+        },
+        "a paragraph citing a function");
+    expect_fates(
+        {
+            mono("this note was written in a plain text editor and it", 60, 700, Fate::translated),
+            mono("reads the settings from config.txt when the program", 60, 688, Fate::translated),
+            mono("starts, so there is nothing else to set up by hand.", 60, 676, Fate::translated),
+        },
+        "typewriter prose");
+}
+
+}  // namespace
+}  // namespace zvk
