@@ -170,6 +170,25 @@ void mark_algorithm_blocks(const std::vector<TextLine>& lines, const PageLines& 
         if (members.size() < 2 || !any_statement) continue;
         for (std::size_t m : members) code[shaped[m]] = 2;
     }
+    // A line of the box between two of its statements ("w = update w
+    // according to x" in a loop) is part of it: alone it would be translated
+    // as a sentence of its own in the middle of the listing.
+    std::vector<std::size_t> enclosed;
+    for (std::size_t l : page.lines) {
+        if (code[l] || lines[l].toc_trimmed) continue;
+        bool above = false;
+        bool below = false;
+        for (std::size_t k : page.lines) {
+            if (code[k] != 2) continue;
+            const float s = pair_size(lines[l].size, lines[k].size);
+            if (std::fabs(lines[l].x0 - lines[k].x0) > kProseLeftShift * s) continue;
+            const float dy = lines[k].y - lines[l].y;
+            above = above || (dy > 0.0f && dy <= kAlgorithmLineGap * s);
+            below = below || (dy < 0.0f && -dy <= kAlgorithmLineGap * s);
+        }
+        if (above && below) enclosed.push_back(l);
+    }
+    for (std::size_t l : enclosed) code[l] = 2;
 }
 
 // Every glyph with a text is in a monospace face and none of them is a letter

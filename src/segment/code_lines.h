@@ -1,6 +1,7 @@
-// Source code, shell sessions and other listings set in a monospace face stay
-// as they are: their lines become "code" skips. Typewriter-style prose (three
-// or more aligned monospace lines that read as sentences) is translated.
+// Source code, shell sessions and other listings set in a monospace face, and
+// algorithm boxes set in a text face, stay as they are: their lines become
+// "code" skips. Typewriter-style prose (three or more aligned monospace lines
+// that read as sentences) and contents pages are translated.
 #pragma once
 
 #include <span>
@@ -20,13 +21,20 @@ bool is_monospace_line(std::span<const Glyph* const> glyphs);
 
 // A monospace line whose text has at least 25 ASCII letters, at least 5 words
 // and at least four letters per code symbol (# $ % & ( ) / ; < = > [ \ ] _ {
-// | } `).
+// | } `), and reads as sentences: at least half its words in lower case, at
+// most one in five a program word (a dotted or underscored name, a call,
+// letters mixed with digits), no comment mark in front. Lines of capitals
+// (SQL) and of dotted names are statements however many words they have.
 bool is_prose_monospace_line(const TextLine& line);
 
-// Records every glyph of each monospace line, in line and glyph order, as a
-// "code" skip, except the lines of prose runs: three or more prose-like
-// monospace lines in a row on one page, each within 2.4 sizes below the last
-// and starting within 3 sizes of it.
+// Records every glyph of each code line, in line and glyph order, as a "code"
+// skip. Code lines: monospace lines, except the lines of prose runs (three or
+// more prose-like monospace lines in a row on one page, each within 2.4 sizes
+// below the last and starting within 3 sizes of it); wholly monospace lines
+// too short to tell (a lone letter, "i++;") right above or below a monospace
+// code line; numbered listing lines; and the lines of algorithm blocks in a
+// text face. Nothing on a contents page (mostly lines the contents pass
+// trimmed) and no trimmed contents line is code, whatever its face.
 void code_lines(const std::vector<TextLine>& lines, std::vector<SkippedGlyph>& skipped);
 
 }  // namespace zvk

@@ -131,11 +131,13 @@ TEST(ListingLines, AlgorithmBoxInTextFaceStaysCode) {
             serif("d[v] \u2190 \u221e", 75, 688, Fate::kept),
             Line{{{"if ", kBold}, {"d[v] > k ", kSerif}, {"then", kBold}}, 75, 676, Fate::code},
             serif("k \u2190 d[v]", 90, 664, Fate::kept),
-            Line{{{"end if", kBold}}, 75, 652, Fate::code},
-            Line{{{"end for", kBold}}, 60, 640, Fate::code},
-            Line{{{"return ", kBold}, {"k", kSerif}}, 60, 628, Fate::code},
-            serif("The loop visits every vertex once and keeps the largest", 60, 600),
-            serif("distance it has seen so far in the variable k.", 60, 588),
+            // Words between statements: a line of the box all the same.
+            serif("w = update w according to the vertex", 75, 652, Fate::code),
+            Line{{{"end if", kBold}}, 75, 640, Fate::code},
+            Line{{{"end for", kBold}}, 60, 628, Fate::code},
+            Line{{{"return ", kBold}, {"k", kSerif}}, 60, 616, Fate::code},
+            serif("The loop visits every vertex once and keeps the largest", 60, 590),
+            serif("distance it has seen so far in the variable k.", 60, 578),
         },
         "keywords in bold");
     expect_fates(
