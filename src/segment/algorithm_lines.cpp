@@ -1,5 +1,6 @@
 #include "segment/algorithm_lines.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -37,7 +38,7 @@ bool listed(const std::array<std::string_view, N>& words, std::string_view lower
 bool is_code_token(std::string_view token) {
     for (std::size_t i = 0; i < token.size(); ++i) {
         const char c = token[i];
-        if (c == '[' || c == '(' || c == '_' || c == '=' || c == '{' || c == '+' || c == '*' || c == '^') return true;
+        if (std::string_view("[](){}_=+*^").find(c) != std::string_view::npos) return true;
         if (c == '.' && i > 0 && i + 1 < token.size() && is_ascii_letter(token[i - 1]) && is_ascii_letter(token[i + 1])) {
             return true;
         }
@@ -45,10 +46,26 @@ bool is_code_token(std::string_view token) {
     return token.find("\u2190") != std::string_view::npos;
 }
 
+// The text before a trailing comment: "//" at the start or after white space
+// (not the one of a URL), or a comment triangle (U+25B7, U+22B3).
+std::string_view before_comment(std::string_view text) {
+    std::size_t end = text.size();
+    for (std::string_view mark : {std::string_view("\u25b7"), std::string_view("\u22b3")}) {
+        end = std::min(end, text.find(mark));
+    }
+    for (std::size_t at = text.find("//"); at != std::string_view::npos && at < end; at = text.find("//", at + 1)) {
+        if (at == 0 || text[at - 1] == ' ' || text[at - 1] == '\t') {
+            end = at;
+            break;
+        }
+    }
+    return text.substr(0, end);
+}
+
 }  // namespace
 
 PseudoCode classify_pseudo_code_line(std::string_view text) {
-    const std::string_view trimmed = trim_white_space(text);
+    const std::string_view trimmed = trim_white_space(before_comment(text));
     if (trimmed.empty() || trimmed.back() == '.') return PseudoCode::no;
     bool statement = trimmed.find("\u2190") != std::string_view::npos;
     bool letters = false;

@@ -17,12 +17,13 @@ enum class PseudoCode {
 // How a line reads as pseudo-code. A shape: every run of two or more ASCII
 // letters is a pseudo-code keyword (for, each, in, do, end, if, then, return,
 // while, ...) or stands in a token that holds code punctuation (a bracket, a
-// parenthesis, an underscore, an operator (= + * ^), the arrow or an inner dot:
+// brace, a parenthesis, an underscore, an operator (= + * ^), the arrow or an inner dot:
 // "dist[v]", "Relax(u,v)", "u.d"), there is at least one letter, and the text
 // does not end with a full stop as the last line of a sentence would. A
 // statement besides holds a statement keyword (do, then, end, return, while,
 // repeat, until, else, ...) or the arrow "←". (":=" alone is not enough: it
 // defines symbols in displayed formulas as often.)
+// A trailing comment ("// the set of ...", "▷ ...") is not read.
 PseudoCode classify_pseudo_code_line(std::string_view text);
 
 // The number of a numbered listing line: 1 to 3 ASCII digits at the start of

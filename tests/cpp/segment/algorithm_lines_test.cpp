@@ -24,6 +24,10 @@ TEST(AlgorithmLines, PseudoCodeKinds) {
         {"v = v + wi+1", shape},
         {"\u03b1 = \u03b2", shape},  // Greek names are names
         {"KΘ := λd2 r + λ", shape},  // ":=" defines symbols in formulas too
+        {"\u03c4 = {Sx, Tx}X // The set of training data consists", shape},
+        {"x \u2190 0 \u25b7 start with the empty set", statement},
+        {"// of sentences and the corresponding trees", no},
+        {"see http://example.org/end/for", no},  // a URL is no comment
         {"return v.", no},           // the end of a sentence
         {"for each vertex v in V do", no},
         {"and then the", no},

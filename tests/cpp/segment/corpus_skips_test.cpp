@@ -138,8 +138,8 @@ TEST(CorpusSkips, CodeOnlyInMonospaceOrAlgorithmBoxes) {
     } cases[] = {
         {"glia-calcium-waves.pdf", false, kNone, ""}, {"ephaptic-coupling.pdf", false, kNone, ""},
         {"pdkids.pdf", false, kNone, ""},             {"bug886717.pdf", false, kNone, ""},
-        {"P07-1088.pdf", true, kNone, ""},            {"P14-1059.pdf", true, kNone, ""},
-        {"bohnet09.pdf", true, 2, "endforendfor"},    {"mono04.pdf", true, kNone, ""},
+        {"P07-1088.pdf", true, 2, "TypeRankings"},    {"P14-1059.pdf", true, kNone, ""},
+        {"bohnet09.pdf", true, 2, "forxtoX"},         {"mono04.pdf", true, kNone, ""},
         {"gadr.pdf", true, kNone, ""},                {"agarwal11.pdf", true, kNone, ""},
     };
     for (const Case& c : cases) {
