@@ -17,9 +17,13 @@ constexpr std::array<std::string_view, 16> kStyleSuffixes = {
     "-bold", "-ital", "-medi", "-regu", "-book",
 };
 
-constexpr std::array<std::string_view, 15> kMonospaceWords = {
+// The code faces whose names say nothing of monospace (Source Code Pro, Fira
+// Code, Monaco, Lucida Console, Cousine) are named too: a book's listings set
+// in one of them are code like any other.
+constexpr std::array<std::string_view, 20> kMonospaceWords = {
     "MONO", "COURIER", "CONSOLAS", "MENLO", "INCONSOLATA", "CASCADIA", "JETBRAINS", "TYPEWRITER",
     "CMTT", "LMTT", "NIMBUSMON", "OCRA", "OCRB", "OCR-A", "OCR-B",
+    "SOURCECODE", "FIRACODE", "MONACO", "LUCIDACONSOLE", "COUSINE",
 };
 
 }  // namespace

@@ -19,7 +19,8 @@ std::string font_family_key(std::string_view font_name);
 
 // Code fonts: the ASCII upper-cased name (subset prefix kept) contains MONO,
 // COURIER, CONSOLAS, MENLO, INCONSOLATA, CASCADIA, JETBRAINS, TYPEWRITER,
-// CMTT, LMTT, NIMBUSMON, OCRA, OCRB, OCR-A or OCR-B.
+// CMTT, LMTT, NIMBUSMON, OCRA, OCRB, OCR-A, OCR-B, SOURCECODE, FIRACODE,
+// MONACO, LUCIDACONSOLE or COUSINE.
 bool is_monospace_font_name(std::string_view font_name);
 
 // The part after the last '+', ASCII lower-cased, contains "cmbx".
