@@ -103,6 +103,17 @@ bool reads_as_sentences(std::string_view text) {
     return 2 * lower >= words.size() && 5 * program <= words.size();
 }
 
+// The last line of a typewriter paragraph, too short to read as prose by its
+// letters: a monospace line that reads as sentences and ends one (with '.',
+// '!', '?' or ':', maybe before a closing parenthesis or quote). A statement
+// ("return x;") ends otherwise.
+bool is_prose_run_tail(const TextLine& line) {
+    if (!is_monospace_line(line.glyphs) || !reads_as_sentences(line.text)) return false;
+    std::string_view t = trim_white_space(line.text);
+    while (!t.empty() && (t.back() == ')' || t.back() == '"' || t.back() == '\'')) t.remove_suffix(1);
+    return !t.empty() && std::string_view(".!?:").find(t.back()) != std::string_view::npos;
+}
+
 // The page's lines are mostly contents entries (lines the contents pass
 // trimmed): whatever their face, their titles are translated.
 bool is_contents_page(const std::vector<TextLine>& lines, const PageLines& page) {
@@ -255,6 +266,10 @@ void code_lines(const std::vector<TextLine>& lines, std::vector<SkippedGlyph>& s
         while (j < lines.size() && is_prose_monospace_line(lines[j]) && continues_prose_run(lines[j - 1], lines[j])) ++j;
         if (j - i >= kProseRunMinLines) {
             for (std::size_t k = i; k < j; ++k) prose[k] = 1;
+            // The short last line of the paragraph goes with it.
+            if (j < lines.size() && is_prose_run_tail(lines[j]) && continues_prose_run(lines[j - 1], lines[j])) {
+                prose[j++] = 1;
+            }
         }
         i = j;
     }

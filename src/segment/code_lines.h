@@ -30,7 +30,8 @@ bool is_prose_monospace_line(const TextLine& line);
 // Records every glyph of each code line, in line and glyph order, as a "code"
 // skip. Code lines: monospace lines, except the lines of prose runs (three or
 // more prose-like monospace lines in a row on one page, each within 2.4 sizes
-// below the last and starting within 3 sizes of it); wholly monospace lines
+// below the last and starting within 3 sizes of it, and the short line that
+// ends the paragraph right below them); wholly monospace lines
 // too short to tell (a lone letter, "i++;") right above or below a monospace
 // code line; numbered listing lines; and the lines of algorithm blocks in a
 // text face. Nothing on a contents page (mostly lines the contents pass

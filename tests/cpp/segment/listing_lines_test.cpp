@@ -183,7 +183,8 @@ TEST(ListingLines, ProseStaysTranslated) {
         {
             mono("this note was written in a plain text editor and it", 60, 700, Fate::translated),
             mono("reads the settings from config.txt when the program", 60, 688, Fate::translated),
-            mono("starts, so there is nothing else to set up by hand.", 60, 676, Fate::translated),
+            mono("starts, so there is nothing else to set up by hand", 60, 676, Fate::translated),
+            mono("before the first run.", 60, 664, Fate::translated),
         },
         "typewriter prose");
 }
