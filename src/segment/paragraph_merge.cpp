@@ -158,6 +158,32 @@ bool stops_paragraph(const TextLine& line) {
     return words < 2;
 }
 
+// A list item marked by a lone glyph of a font of its own that reads as no
+// bullet character (a symbol font's "<" drawn as a triangle), set well apart
+// from the item's text in another font: the first glyph of that text, or
+// none. A math font's sign before a word is no such mark.
+const Glyph* symbol_marked_item_text(const TextLine& line) {
+    std::vector<const Glyph*> glyphs = line.glyphs;
+    sort_origin_x(glyphs);
+    const Glyph* mark = nullptr;
+    for (const Glyph* g : glyphs) {
+        const std::string_view t = trim_white_space(g->unicode);
+        if (t.empty()) continue;
+        if (mark != nullptr) {
+            if (g->font_name == mark->font_name) return nullptr;
+            const float mark_end = edge_max(mark->matrix[4] + edge_max(mark->advance[0], 0.0f),
+                                            edge_max(mark->bbox[0], mark->bbox[2]));
+            return g->matrix[4] - mark_end >= 0.45f * edge_max(line.size, 1.0f) ? g : nullptr;
+        }
+        const Utf8Step step = utf8_decode_at(t, 0);
+        if (!step.valid || step.length != t.size() || is_math_font_name(g->font_name)) return nullptr;
+        const auto c = static_cast<UChar32>(step.scalar);
+        if (u_hasBinaryProperty(c, UCHAR_ALPHABETIC) || u_isdigit(c)) return nullptr;
+        mark = g;
+    }
+    return nullptr;
+}
+
 bool merge_path_b(const TextLine& prev, const TextLine& next, std::string_view t, bool hyphen, float x) {
     const float s = pair_size(prev.size, next.size);
     const float gap = prev.y - next.y;
@@ -177,6 +203,12 @@ bool merge_path_b(const TextLine& prev, const TextLine& next, std::string_view t
     if (strip_list_number_prefix(t)) return false;
     if (size_diff > 0.2f * s) return false;
     if (continues_list_item(prev, next)) return true;
+    // The next mark opens the next item; a line at the item text's left edge
+    // goes on with it.
+    if (symbol_marked_item_text(next) != nullptr) return false;
+    if (const Glyph* text = symbol_marked_item_text(prev)) {
+        return std::fabs(next.x0 - text->matrix[4]) <= edge_max(0.55f * s, 4.0f);
+    }
     if (!shares_font(prev, next)) return false;
     if (is_right_aligned_pair(prev, next)) return true;
 
