@@ -158,6 +158,23 @@ bool stops_paragraph(const TextLine& line) {
     return words < 2;
 }
 
+// The first glyph of the text of a list item marked by a symbol-font mark
+// (is_symbol_item_mark), or none.
+const Glyph* symbol_marked_item_text(const TextLine& line) {
+    std::vector<const Glyph*> glyphs = line.glyphs;
+    sort_origin_x(glyphs);
+    const Glyph* mark = nullptr;
+    for (const Glyph* g : glyphs) {
+        if (trim_white_space(g->unicode).empty()) continue;
+        if (mark == nullptr) {
+            mark = g;
+            continue;
+        }
+        return is_symbol_item_mark(*mark, *g, line.size) ? g : nullptr;
+    }
+    return nullptr;
+}
+
 bool merge_path_b(const TextLine& prev, const TextLine& next, std::string_view t, bool hyphen, float x) {
     const float s = pair_size(prev.size, next.size);
     const float gap = prev.y - next.y;
@@ -177,6 +194,12 @@ bool merge_path_b(const TextLine& prev, const TextLine& next, std::string_view t
     if (strip_list_number_prefix(t)) return false;
     if (size_diff > 0.2f * s) return false;
     if (continues_list_item(prev, next)) return true;
+    // The next mark opens the next item; a line at the item text's left edge
+    // goes on with it.
+    if (symbol_marked_item_text(next) != nullptr) return false;
+    if (const Glyph* text = symbol_marked_item_text(prev)) {
+        return std::fabs(next.x0 - text->matrix[4]) <= edge_max(0.55f * s, 4.0f);
+    }
     if (!shares_font(prev, next)) return false;
     if (is_right_aligned_pair(prev, next)) return true;
 
@@ -335,6 +358,21 @@ bool continues_list_item(const TextLine& prev, const TextLine& next) {
     if (!marker || text_glyph == nullptr) return false;
     const float s = pair_size(prev.size, next.size);
     return std::fabs(next.x0 - text_glyph->matrix[4]) <= edge_max(0.55f * s, 4.0f);
+}
+
+bool is_symbol_item_mark(const Glyph& mark, const Glyph& text, float size) {
+    if (text.font_name == mark.font_name || is_math_font_name(mark.font_name)) return false;
+    const std::string_view t = trim_white_space(mark.unicode);
+    if (t.empty()) return false;
+    const Utf8Step step = utf8_decode_at(t, 0);
+    if (!step.valid || step.length != t.size()) return false;
+    const auto c = static_cast<UChar32>(step.scalar);
+    if (u_hasBinaryProperty(c, UCHAR_ALPHABETIC) || u_isdigit(c)) return false;
+    // Note marks, and brackets and quotes that open the text they stand by.
+    static constexpr std::u32string_view kNotMarks = U"*#\u2217\u2020\u2021\u22C6\u00A7\u00B6([{\"'\u2018\u201C\u00AB";
+    if (kNotMarks.find(step.scalar) != std::u32string_view::npos) return false;
+    const float mark_end = edge_max(mark.matrix[4] + edge_max(mark.advance[0], 0.0f), edge_max(mark.bbox[0], mark.bbox[2]));
+    return text.matrix[4] - mark_end >= 0.45f * edge_max(size, 1.0f);
 }
 
 bool continues_bullet_item(const TextLine& prev, const TextLine& next) {

@@ -31,6 +31,12 @@ bool starts_with_quoted_alnum(std::string_view text);
 bool continues_sentence(std::string_view prev_text, std::string_view next_text);
 bool continues_list_item(const TextLine& prev, const TextLine& next);
 bool continues_bullet_item(const TextLine& prev, const TextLine& next);
+// A lone mark of a font of its own that reads as no bullet character (a
+// symbol font's "<" drawn as a triangle) leading a list item: one character,
+// neither a letter, a digit, a note mark nor an opening bracket or quote, in
+// no math font, set at least 0.45 × size before `text`, the item's first
+// glyph, which is in another font.
+bool is_symbol_item_mark(const Glyph& mark, const Glyph& text, float size);
 // Large (16 or more) lines of one font, flush right, with different left
 // edges: a title set ragged left. Pages are not compared.
 bool is_right_aligned_pair(const TextLine& prev, const TextLine& next);

@@ -154,6 +154,8 @@ std::vector<std::uint32_t> required_font_characters(std::span<const AcceptedTran
     }
     for (const char32_t c : shared) append_with_substitutes(chars, c);
     chars.push_back(0x3000);
+    // The square that stands for a list item's mark drawn by a symbol font.
+    chars.push_back(0x25A0);
     for (char32_t d = U'0'; d <= U'9'; ++d) chars.push_back(d);
     // Only the set matters to the loader; a fixed order keeps the subset,
     // and so the written file, the same from run to run.

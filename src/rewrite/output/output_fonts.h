@@ -64,7 +64,7 @@ std::string bullet_item_characters(std::span<const SegmentBlock> blocks);
 
 // The characters of one group's font, sorted without duplicates: its final
 // texts and sources, the shared characters, each with its substitutes, the
-// ideographic space and the ten digits.
+// ideographic space, the square of list marks and the ten digits.
 std::vector<std::uint32_t> required_font_characters(std::span<const AcceptedTranslation> group,
                                                     std::span<const TranslationRecord> records,
                                                     std::u32string_view shared);

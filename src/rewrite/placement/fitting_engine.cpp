@@ -259,7 +259,11 @@ std::optional<std::vector<TextRun>> fit_translated_segment(std::span<const Glyph
         indent = 0;
         shaped = true;
     } else if (bullet) {
-        marked.keep_tail(strip_leading_bullet(t));
+        std::string_view body = strip_leading_bullet(t);
+        if (!bullet->mark.empty() && body.starts_with(bullet->mark)) {
+            body = trim_leading_white_space(body.substr(bullet->mark.size()));
+        }
+        marked.keep_tail(body);
         left = std::min(bullet->body_x, right - q1);
         indent = 0;
         shaped = true;

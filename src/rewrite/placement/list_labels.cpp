@@ -8,6 +8,7 @@
 #include "base/text.h"
 #include "base/utf8.h"
 #include "segment/glyph_order.h"
+#include "segment/paragraph_merge.h"
 
 namespace zvk::rewrite {
 
@@ -124,7 +125,11 @@ std::optional<ListItemLabel> detect_bullet_list_label(std::span<const geometry::
     }
     if (bullet == nullptr) return std::nullopt;
     const std::optional<char32_t> mark = single_char(trim_white_space(bullet->unicode));
-    if (!mark || !is_list_bullet(*mark)) return std::nullopt;
+    if (!mark) return std::nullopt;
+    const bool symbol_mark = !is_list_bullet(*mark);
+    if (symbol_mark && (body == nullptr || !is_symbol_item_mark(*bullet, *body, bullet->font_size))) {
+        return std::nullopt;
+    }
     result.label_x = bullet->matrix[4];
     result.size = edge_max(bullet->font_size, 1.0f);
     result.label_color = bullet->fill_color;
@@ -152,7 +157,12 @@ std::optional<ListItemLabel> detect_bullet_list_label(std::span<const geometry::
     const float s = result.size;
     const float indent = body_x - result.label_x;
     if (!(indent >= 0.35f * s && indent <= 3.5f * s)) return std::nullopt;
-    if (*mark >= 0xE000 && *mark <= 0xF8FF) {
+    if (symbol_mark) {
+        // What the symbol font draws for the character is unknown: a square
+        // stands for it, and the translation loses the character itself.
+        result.label = "\u25A0";
+        result.mark = std::string(trim_white_space(bullet->unicode));
+    } else if (*mark >= 0xE000 && *mark <= 0xF8FF) {
         result.label = "\u25A0";
     } else {
         result.label = std::string(trim_white_space(bullet->unicode));

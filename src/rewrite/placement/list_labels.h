@@ -21,6 +21,9 @@ struct ListItemLabel {
     float label_x = 0.0f;  // origin x of the label's first glyph
     float size = 1.0f;     // font size of that glyph, at least 1
     float body_x = 0.0f;   // where the body and the continuation lines start
+    // The source's mark when it reads as no bullet (a symbol font's "<"):
+    // the translation may begin with it.
+    std::string mark;
 };
 
 // A label of one or two digits with ")" and "." (never a section number such
@@ -29,7 +32,8 @@ struct ListItemLabel {
 std::optional<ListItemLabel> detect_numbered_list_label(std::span<const geometry::RewriteLine> lines);
 
 // A one-character bullet (• ‣ ‧ · ∙ ■ ▪ ● ◦ or a private-use symbol, which
-// becomes ■) leading the first line, its body 0.35 to 3.5 sizes to its right.
+// becomes ■, as does a mark of a symbol font, is_symbol_item_mark) leading
+// the first line, its body 0.35 to 3.5 sizes to its right.
 std::optional<ListItemLabel> detect_bullet_list_label(std::span<const geometry::RewriteLine> lines);
 
 // The text after a leading bullet of the same set, or a "-" or "–" followed

@@ -164,6 +164,28 @@ bool lands_on_kept_text(std::size_t i, std::span<const StructureGroup> groups, s
     return false;
 }
 
+// Whether source text that no group of the page carries, and that so stays
+// where it is drawn (a heading or a line kept in its source drawing), stands
+// between P's last source line and C's first one, within the width both
+// share. Closing the hole above C over it would set C's translation on or
+// above that text: C would cross the heading of its own section.
+bool kept_text_between(const StructureGroup& p, const StructureGroup& c, float s, const StructureContext& context) {
+    const float left = edge_max(p.x_min, c.x_min) - s;
+    const float right = edge_min(p.x_max, c.x_max);
+    if (!(right > left)) return false;
+    const float top = p.glyph_y_min - 0.5f * s;
+    const float bottom = c.glyph_y_max + 0.5f * s;
+    if (!(top > bottom)) return false;
+    for (const Glyph* g : context.page.glyphs) {
+        if (g->invisible || context.claimed.contains(g->id) || context.code_ids.contains(g->id)) continue;
+        const float y = g->matrix[5];
+        const float x = g->matrix[4];
+        if (!(y < top && y > bottom && x >= left && x <= right)) continue;
+        if (!trim_white_space(g->unicode).empty()) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 bool is_folio_group(const StructureGroup& group, const StructureContext& context) {
@@ -227,6 +249,7 @@ void respace_page_groups(std::vector<StructureGroup>& groups, StructureContext& 
                 // would set it on the line above.
                 kind = related && d > 0.5f * s && d < 3.4f * s ? Case::Same : Case::New;
             }
+            if (kind == Case::Same && kept_text_between(p, c, s, context)) kind = Case::New;
             if (kind == Case::Same) {
                 const float gap = p.run_y_min - (c.run_y_max + carried);
                 bits = gap > d + 1.0f ? gap - d : 0.0f;

@@ -275,13 +275,13 @@ TEST(OutputFonts, NoFontAtAllIsSaid) {
     EXPECT_TRUE(unused.asked.empty());
 }
 
-TEST(OutputFonts, RequiredCharactersCoverTextsSubstitutesSpaceAndDigits) {
+TEST(OutputFonts, RequiredCharactersCoverTextsSubstitutesSpaceSquareAndDigits) {
     Doc doc;
     const std::size_t r = doc.add("Ab\u00D7", "甲乙");
     const std::vector<AcceptedTranslation> group = {{r, "甲乙"}};
     const std::vector<std::uint32_t> chars = required_font_characters(group, doc.records, U"丙");
     const auto has = [&](char32_t c) { return std::binary_search(chars.begin(), chars.end(), std::uint32_t{c}); };
-    for (const char32_t c : std::u32string(U"甲乙Ab\u00D7丙\u30000123456789")) EXPECT_TRUE(has(c)) << std::uint32_t{c};
+    for (const char32_t c : std::u32string(U"甲乙Ab\u00D7丙\u3000\u25A00123456789")) EXPECT_TRUE(has(c)) << std::uint32_t{c};
     EXPECT_TRUE(has(U'x'));   // the substitute of ×
     EXPECT_FALSE(has(U'c'));
     EXPECT_TRUE(std::is_sorted(chars.begin(), chars.end()));

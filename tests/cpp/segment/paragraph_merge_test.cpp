@@ -74,6 +74,14 @@ TEST(ShouldMergeLines, Table) {
                      pool.line("Delta epsilon", 100, 688), 400, false});
     cases.push_back({"the same without one", pool.line("Alpha beta gamma", 100, 700),
                      pool.line("Delta epsilon.", 100, 688), 0, true});
+    // Items marked by a lone "<" of a symbol font (drawn as a triangle), set
+    // 0.6 s before the item's text: its text starts at 111.
+    const auto marked = [&](float y) {
+        return pool.styled_line({{"<", "ELJOIO+AdvPS480274"}, {"  " + kLong, "Times-Roman"}}, 100, y);
+    };
+    cases.push_back({"symbol-marked item continued under its text", marked(700), pool.line(kLong, 111, 688), 0, true});
+    cases.push_back({"symbol mark opens the next item", marked(700), marked(688), 0, false});
+    cases.push_back({"line under the mark, not the item text", marked(700), pool.line(kLong, 100, 688), 0, false});
     for (const Case& c : cases) EXPECT_EQ(should_merge_lines(c.prev, c.next, c.width), c.expected) << c.name;
 }
 

@@ -137,5 +137,26 @@ TEST(SegmentSkips, CaptionInsideItsFigureBoxStaysTranslated) {
     EXPECT_EQ(skipped_text.find("Overview"), std::string::npos) << skipped_text;
 }
 
+
+// A list whose items are marked by a "<" of a symbol font (drawn as a
+// triangle), set a point above the item's baseline, with the item's lines
+// hanging under its text: each item is one segment, its second line with it.
+TEST(SymbolMarkedList, EachItemIsOneSegmentWithItsLines) {
+    Page p;
+    p.text("<", 60, 701, 0, "ELJOIO+AdvPS480274");
+    p.text("Every page is read in the order of its columns", 72, 700);
+    p.text("and its lines are grouped into paragraphs.", 72, 688);
+    p.text("<", 60, 677, 0, "ELJOIO+AdvPS480274");
+    p.text("Each paragraph is sent to the service in one go.", 72, 676);
+    const SegmentationResult result = segment_glyphs(p.glyphs, true, true, {}, {});
+    std::vector<std::string> sources;
+    for (const Segment& s : result.segments) sources.push_back(s.source);
+    ASSERT_EQ(sources.size(), 2u) << ::testing::PrintToString(sources);
+    EXPECT_NE(sources[0].find("columns and its lines"), std::string::npos) << sources[0];
+    EXPECT_EQ(sources[0].find("Each"), std::string::npos) << sources[0];
+    EXPECT_NE(sources[1].find("Each paragraph"), std::string::npos) << sources[1];
+    EXPECT_TRUE(result.skipped.empty()) << ::testing::PrintToString(sources);
+}
+
 }  // namespace
 }  // namespace zvk

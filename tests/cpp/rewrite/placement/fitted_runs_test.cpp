@@ -80,7 +80,8 @@ ListItemLabel list_label(std::string text) {
                          .body_color = kBlue,
                          .label_x = 54,
                          .size = 9,
-                         .body_x = 72};
+                         .body_x = 72,
+                         .mark = {}};
 }
 
 TEST(AssembleFittedRuns, LineRunsStartAtTheIndentThenAtX) {

@@ -121,6 +121,40 @@ TEST(BulletListLabel, BulletsBodiesAndLabels) {
     }
 }
 
+// A lone mark in a font of its own before a body in another: a symbol
+// font's "<" drawn as a triangle marks an item; a square stands for it.
+TEST(BulletListLabel, MarksOfASymbolFont) {
+    struct Case {
+        const char* name;
+        std::string mark;
+        std::string font;
+        float body_x;  // the mark is 5 wide from 100
+        bool found;
+    };
+    const std::vector<Case> cases = {
+        {"symbol-font mark", "<", "ELJOIO+AdvPS480274", 110, true},
+        {"the body's own font", "<", "Times-Roman", 110, false},
+        {"a math font's sign", "<", "CMMI10", 110, false},
+        {"a note mark", "*", "ELJOIO+AdvPS480274", 110, false},
+        {"a letter", "o", "ELJOIO+AdvPS480274", 110, false},
+        {"set against the body", "<", "ELJOIO+AdvPS480274", 107, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PageGlyphs page;
+        page.add(c.mark, 100, 700).font_name = c.font;
+        page.write("Body", c.body_x, 700);
+        page.write("more", c.body_x, 688);
+        const std::vector<geometry::RewriteLine> lines = {line_of(page.glyphs, 0, 4), line_of(page.glyphs, 5, 8)};
+        const auto found = detect_bullet_list_label(lines);
+        ASSERT_EQ(found.has_value(), c.found);
+        if (!found) continue;
+        EXPECT_EQ(found->label, "\u25A0");
+        EXPECT_EQ(found->mark, c.mark);
+        EXPECT_FLOAT_EQ(found->body_x, c.body_x);
+    }
+}
+
 TEST(BulletListLabel, NothingAfterTheBullet) {
     PageGlyphs page;
     page.add("\u2022", 100, 700);

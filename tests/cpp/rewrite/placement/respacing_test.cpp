@@ -167,6 +167,48 @@ TEST(Respacing, UnrelatedBlockStartsANewFlowAndContinuingLineMovesWithItsLine) {
     EXPECT_FLOAT_EQ(line.runs[beside[0]].baseline, 716);
 }
 
+// A section heading, its paragraph P (source 700, 686; its translation takes
+// one line, leaving a hole of 14), the next heading at 672, and that
+// section's paragraphs C (658, 644) and D (630). The second heading is kept
+// in its source drawing, drawn by a translation that moves with the flow, or
+// kept but in the other column. A kept heading stays where it is, so the
+// flow must not carry C over it: C would be drawn on the heading and D
+// pulled up under it, leaving a hole below.
+TEST(Respacing, TextKeptBetweenTwoBlocksStopsTheFlow) {
+    enum class Heading { Kept, Translated, KeptInOtherColumn };
+    const struct {
+        const char* name;
+        Heading heading;
+        float c_expected;  // C's first line; its second stays 14 below it
+        float d_expected;
+    } cases[] = {
+        {"kept heading: C and D stay under it", Heading::Kept, 658, 630},
+        {"translated heading: moves up 14, C and D with it", Heading::Translated, 672, 644},
+        {"kept text beside the column: C and D close the hole", Heading::KeptInOtherColumn, 672, 644},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StructurePageFixture page;
+        page.text("1 Introduction", 72, 714, 12);
+        page.block({700, 686}, {700});  // x 72..272
+        std::size_t heading_run = 0;
+        if (c.heading == Heading::Translated) {
+            heading_run = page.block({672}, {672})[0];
+        } else {
+            page.text("Methods", c.heading == Heading::Kept ? 72 : 320, 672, 12);
+        }
+        const auto cr = page.block({658, 644}, {658, 644});
+        const auto dr = page.block({630}, {630});
+        page.pass();
+        EXPECT_FLOAT_EQ(page.runs[cr[0]].baseline, c.c_expected);
+        EXPECT_FLOAT_EQ(page.runs[cr[1]].baseline, c.c_expected - 14);
+        EXPECT_FLOAT_EQ(page.runs[dr[0]].baseline, c.d_expected);
+        if (c.heading == Heading::Translated) {
+            EXPECT_FLOAT_EQ(page.runs[heading_run].baseline, 686);
+        }
+    }
+}
+
 TEST(Respacing, FoliosAndLeaderRowsNeitherMoveNorBreakTheFlow) {
     StructurePageFixture page;
     page.block({700, 686}, {700, 686});
