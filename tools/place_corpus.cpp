@@ -13,11 +13,16 @@
 // {"strings": the digit strings of the rewritten source glyphs, "missing":
 // those no placed run of the same source draws unchanged, "missing_small":
 // how many of those the source set small (note markers, exponents, indices),
-// "examples": up to 12 of them as "p{page} {digits}", a "^" after a small
-// one}. A digit string ends at a non-digit, a word space, a line change or a
+// "missing_numbers": how many of those have no letter right before or after
+// them (the tests' stand-in service answers with filler and the protected
+// numbers only, so digits within words, S2ORC or 11th, never come back),
+// "examples": up to 12 of those numbers as "p{page} {digits}", a "^" after
+// a small one}. A digit string ends at a non-digit, a word space, a line change or a
 // change between body size and small; a placed string likewise ends at a
-// change between plain and marker or small, so a note number run into the
-// number before it, or a plain number drawn raised, counts as missing.
+// change between plain and marker or small. A source string counts as drawn
+// when the placed strings of its kind hold it (each placed digit serves
+// once), so a note number run into the number before it, or a plain number
+// drawn raised, counts as missing.
 // With --lines the object also holds "lines": every glyph line in reading
 // order as {"page" (from 1), "x", "y" (its first glyph's origin), "text",
 // "kept": {reason: n}}, so a person can see which lines a keep reason took
@@ -51,6 +56,7 @@ struct DigitString {
     std::string digits;
     bool small = false;
     std::uint32_t page = 0;
+    bool number = true;  // no letter right before or after it
 };
 
 float upper_median(std::vector<float> values) {
@@ -59,7 +65,9 @@ float upper_median(std::vector<float> values) {
     return values[values.size() / 2];
 }
 
-// The digit strings of the rewritten glyphs of `ids`, in id order.
+// The digit strings of the rewritten glyphs of `ids`, in id order; a string
+// with a letter right before or after it (S2ORC, 11th, word with note 1) is
+// no number of its own.
 std::vector<DigitString> source_digit_strings(const std::vector<std::uint32_t>& ids,
                                               const std::vector<zvk::Glyph>& glyphs) {
     std::vector<const zvk::Glyph*> rewritten;
@@ -72,29 +80,51 @@ std::vector<DigitString> source_digit_strings(const std::vector<std::uint32_t>& 
     std::vector<float> sizes;
     for (const zvk::Glyph* g : rewritten) sizes.push_back(g->font_size);
     const float body = upper_median(sizes);
-    std::vector<DigitString> out;
+    // The characters in order, a space where glyphs part; each with its
+    // glyph's smallness.
+    struct Char {
+        char32_t c;
+        bool small;
+        std::uint32_t page;
+    };
+    std::vector<Char> chars;
     const zvk::Glyph* prev = nullptr;
-    bool open = false;
     for (const zvk::Glyph* g : rewritten) {
         const bool small = g->font_size <= 0.85f * body;
-        if (open && prev != nullptr) {
+        if (prev != nullptr) {
             const bool prev_small = prev->font_size <= 0.85f * body;
             const float e = std::max(prev->font_size, 1.0f);
             const bool new_line = prev_small == small && std::fabs(g->matrix[5] - prev->matrix[5]) > 0.5f * e;
-            if (small != prev_small || g->page_index != prev->page_index || new_line || zvk::space_between(*prev, *g)) {
-                open = false;
+            if (g->page_index != prev->page_index || new_line || zvk::space_between(*prev, *g)) {
+                chars.push_back({U' ', small, g->page_index});
             }
         }
-        for (const zvk::Utf8Step step : zvk::Utf8Range(g->unicode)) {
-            if (!zvk::is_ascii_digit(step.scalar)) {
-                open = false;
-                continue;
-            }
-            if (!open) out.push_back({"", small, g->page_index});
-            out.back().digits.push_back(static_cast<char>(step.scalar));
-            open = true;
-        }
+        for (const zvk::Utf8Step step : zvk::Utf8Range(g->unicode)) chars.push_back({step.scalar, small, g->page_index});
         prev = g;
+    }
+    std::vector<DigitString> out;
+    for (std::size_t i = 0; i < chars.size();) {
+        if (!zvk::is_ascii_digit(chars[i].c)) {
+            ++i;
+            continue;
+        }
+        DigitString d{"", chars[i].small, chars[i].page, true};
+        std::size_t j = i;
+        while (j < chars.size() && zvk::is_ascii_digit(chars[j].c) && chars[j].small == d.small) {
+            d.digits.push_back(static_cast<char>(chars[j++].c));
+        }
+        // The whole number the string stands in (81.1M: 81 and 1 go with
+        // the M), and the characters on either side of it.
+        const auto digit_at = [&](std::size_t k) { return k < chars.size() && zvk::is_ascii_digit(chars[k].c); };
+        const auto point_at = [&](std::size_t k) { return k < chars.size() && (chars[k].c == U'.' || chars[k].c == U','); };
+        std::size_t start = i;
+        while (start > 0 && (digit_at(start - 1) || (point_at(start - 1) && start >= 2 && digit_at(start - 2)))) --start;
+        std::size_t end = j;
+        while (digit_at(end) || (point_at(end) && digit_at(end + 1))) ++end;
+        d.number = (start == 0 || !zvk::is_ascii_letter(chars[start - 1].c)) &&
+                   (end == chars.size() || !zvk::is_ascii_letter(chars[end].c));
+        out.push_back(std::move(d));
+        i = j;
     }
     return out;
 }
@@ -129,33 +159,49 @@ std::vector<DigitString> placed_digit_strings(const std::vector<const zvk::rewri
 }
 
 void write_digit_check(zvk::JsonWriter& json, const std::vector<zvk::rewrite::TextRun>& runs,
-                       const std::vector<zvk::Glyph>& glyphs) {
-    std::map<std::vector<std::uint32_t>, std::vector<const zvk::rewrite::TextRun*>> by_source;
+                       const std::vector<zvk::Glyph>& glyphs, const zvk::TranslationOutcome& outcome) {
+    // Each run goes with the translation its first source glyph belongs to.
+    std::vector<std::size_t> record_of(glyphs.size(), outcome.translations.size());
+    for (std::size_t r = 0; r < outcome.translations.size(); ++r) {
+        for (const std::uint32_t id : outcome.translations[r].glyph_ids) {
+            if (id < record_of.size()) record_of[id] = r;
+        }
+    }
+    std::map<std::size_t, std::vector<const zvk::rewrite::TextRun*>> by_record;
     for (const zvk::rewrite::TextRun& run : runs) {
-        if (run.source_glyph_ids.empty()) continue;
-        std::vector<std::uint32_t> ids = run.source_glyph_ids;
-        std::sort(ids.begin(), ids.end());
-        ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-        by_source[ids].push_back(&run);
+        for (const std::uint32_t id : run.source_glyph_ids) {
+            if (id < record_of.size() && record_of[id] < outcome.translations.size()) {
+                by_record[record_of[id]].push_back(&run);
+                break;
+            }
+        }
     }
     std::size_t strings = 0;
     std::size_t missing = 0;
     std::size_t missing_small = 0;
+    std::size_t missing_numbers = 0;
     std::vector<std::string> examples;
-    for (const auto& [ids, group] : by_source) {
-        std::vector<DigitString> placed = placed_digit_strings(group);
-        for (const DigitString& want : source_digit_strings(ids, glyphs)) {
+    for (const auto& [record, group] : by_record) {
+        // The placed numbers of each kind, parted by '|'. A source number
+        // is found within them, not as a whole string: the tests' stand-in
+        // service answers with its tokens run together.
+        std::string placed[2];
+        for (const DigitString& p : placed_digit_strings(group)) placed[p.small] += p.digits + "|";
+        // Numbers first: a digit within a word (S2ORC) must not take the
+        // placed digit of a number.
+        std::vector<DigitString> wanted = source_digit_strings(outcome.translations[record].glyph_ids, glyphs);
+        std::stable_partition(wanted.begin(), wanted.end(), [](const DigitString& d) { return d.number; });
+        for (const DigitString& want : wanted) {
             ++strings;
-            const auto it = std::find_if(placed.begin(), placed.end(), [&](const DigitString& p) {
-                return p.digits == want.digits && p.small == want.small;
-            });
-            if (it != placed.end()) {
-                placed.erase(it);
+            std::string& in = placed[want.small];
+            if (const std::size_t at = in.find(want.digits); at != std::string::npos) {
+                in.replace(at, want.digits.size(), want.digits.size(), '|');
                 continue;
             }
             ++missing;
             missing_small += want.small;
-            if (examples.size() < 12) {
+            missing_numbers += want.number;
+            if (want.number && examples.size() < 12) {
                 examples.push_back("p" + std::to_string(want.page + 1) + " " + want.digits + (want.small ? "^" : ""));
             }
         }
@@ -167,6 +213,8 @@ void write_digit_check(zvk::JsonWriter& json, const std::vector<zvk::rewrite::Te
     json.end_array();
     json.key("missing");
     json.u64(missing);
+    json.key("missing_numbers");
+    json.u64(missing_numbers);
     json.key("missing_small");
     json.u64(missing_small);
     json.key("strings");
@@ -262,7 +310,7 @@ std::string place(const std::string& path, const std::filesystem::path& out_dir,
     json.key("pages");
     json.u64(extraction->pages.size());
     json.key("digits");
-    write_digit_check(json, drawn_runs, extraction->glyphs);
+    write_digit_check(json, drawn_runs, extraction->glyphs, *outcome);
     json.key("glyphs");
     json.u64(extraction->glyphs.size());
     for (const auto& [name, counts] : {std::pair{"states", &states}, std::pair{"reasons", &reasons}}) {

@@ -257,6 +257,13 @@ public:
         std::size_t i = skip_digits(text_, at);
         if (i + 1 < text_.size() && text_[i] == '.' && is_ascii_digit(text_[i + 1])) i = skip_digits(text_, i + 1);
         if (i < text_.size() && is_word_byte(text_[i])) return std::nullopt;
+        // A note number raised over the number travels with it, so the
+        // answer can neither drop it nor run it into the digits.
+        while (i < text_.size()) {
+            const Utf8Step step = utf8_decode_at(text_, i);
+            if (!step.valid || digit_of_superscript(step.scalar) == 0) break;
+            i += step.length;
+        }
         return i;
     }
 
