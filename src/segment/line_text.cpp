@@ -103,18 +103,34 @@ bool only_digits(std::string_view text) {
     return true;
 }
 
-// A note number set small and raised over the full-size number before it
-// (273.879.750 with note 1): a raised number at least 0.12 of the number's
-// size above its baseline, at most 0.85 of its size.
+// A note number set small and raised over the full-size glyph before it
+// (273.879.750 with note 1): at least 0.12 of that glyph's size above its
+// baseline, at most 0.85 of its size.
 bool is_raised_over(const Glyph& number, const Glyph& mark) {
     const float e = edge_max(number.font_size, 1.0f);
-    return only_digits(trim_white_space(mark.unicode)) && mark.font_size <= kNoteMarkShare * e &&
-           mark.matrix[5] - number.matrix[5] >= kRaisedNumberRise * e;
+    return mark.font_size <= kNoteMarkShare * e && mark.matrix[5] - number.matrix[5] >= kRaisedNumberRise * e;
 }
 
-bool ends_with_digit(std::string_view text) {
+// The comma or dash between the raised numbers of a list of notes (32,33).
+bool is_note_list_separator(std::string_view text) {
+    const std::string_view t = trim_white_space(text);
+    return t == "," || t == "-" || t == "\u2013";
+}
+
+// What a raised note number cannot simply follow as plain digits: a number
+// (750 with note 1 reads as 7501) or the punctuation after a word or number
+// (a sentence's full stop, the comma after a citation), where the plain
+// digits read as a number of the text. After a letter the digits stay as
+// they are: they cling to their word, which tells them apart.
+bool takes_raised_number(std::string_view text) {
     const std::string_view t = trim_trailing_white_space(text);
-    return !t.empty() && is_ascii_digit(static_cast<char32_t>(t.back()));
+    if (t.empty()) return false;
+    switch (t.back()) {
+    case '.': case ',': case ';': case ':': case ')': case ']':
+        return true;
+    default:
+        return is_ascii_digit(static_cast<char32_t>(t.back()));
+    }
 }
 
 void append_superscript_digits(std::string& text, std::string_view digits) {
@@ -139,15 +155,23 @@ std::string line_text_from_glyphs(std::span<const Glyph* const> glyphs) {
     const std::optional<float> spacing = letter_spacing(glyphs);
     std::string text;
     const Glyph* prev = nullptr;
-    // A note number raised right after a number is written in superscript
-    // digits: written as plain digits the two would read as one number
-    // (750 with note 1 as 7501). `number` is the full-size glyph the raised
-    // digits hang on.
+    // A note number raised right after a number or punctuation is written in
+    // superscript digits: written as plain digits it would read as part of
+    // the text (750 with note 1 as 7501, 2019. with note 4 as 2019.4).
+    // `number` is the full-size glyph the raised digits hang on.
     const Glyph* number = nullptr;
     bool prev_raised = false;
     for (const Glyph* glyph : glyphs) {
-        const Glyph* base = prev == nullptr ? nullptr : prev_raised ? number : ends_with_digit(prev->unicode) ? prev : nullptr;
-        if (base != nullptr && is_raised_over(*base, *glyph)) {
+        const Glyph* base = prev == nullptr          ? nullptr
+                            : prev_raised              ? number
+                            : takes_raised_number(prev->unicode) ? prev
+                                                       : nullptr;
+        if (base != nullptr && prev_raised && is_note_list_separator(glyph->unicode) && is_raised_over(*base, *glyph)) {
+            text += trim_white_space(glyph->unicode);
+            prev = glyph;
+            continue;
+        }
+        if (base != nullptr && only_digits(trim_white_space(glyph->unicode)) && is_raised_over(*base, *glyph)) {
             append_superscript_digits(text, glyph->unicode);
             number = base;
             prev = glyph;

@@ -370,9 +370,10 @@ TEST(TypesetSegmentLines, CalloutLabelRunComesFirst) {
 
 // A raised footnote marker in the source (size 6 against 10): the marker in
 // the translation is flagged and narrowed to 0.6 of an em, and every run
-// carries the source's marker factors.
+// carries the source's marker factors. The 3 after an ideograph reads like a
+// marker too (a figure number: 图3), but the source raised only its note 1.
 TEST(TypesetSegmentLines, NoteMarkersAreFlaggedAndNarrowed) {
-    const std::string text = ideographs(8) + "1\uFF0C" + ideographs(9, 0x4E10);
+    const std::string text = ideographs(6) + "3\uFF0C" + ideographs(2, 0x4E20) + "1\uFF0C" + ideographs(9, 0x4E10);
     const font::SubsetFont font = font_of({text});
     Source source;
     source.line(100, 100.5f, 60, 0);
@@ -399,35 +400,6 @@ TEST(TypesetSegmentLines, NoteMarkersAreFlaggedAndNarrowed) {
         }
     }
     EXPECT_EQ(flagged, 1u);
-}
-
-// A number the translation writes right after an ideograph (a figure or a
-// section number: 图3) reads like a note marker, but the source set only
-// its note number 1 raised: 3 stays on the baseline at full width.
-TEST(TypesetSegmentLines, OnlyNumbersTheSourceRaisedAreMarkers) {
-    const std::string text = ideographs(6) + "3\uFF0C" + ideographs(2, 0x4E20) + "1\uFF0C" + ideographs(9, 0x4E10);
-    const font::SubsetFont font = font_of({text});
-    Source source;
-    source.line(100, 100.5f, 60, 0);
-    source.add("1", 201, 63, 0, 3, 6);
-    source.line(100, 100.5f, 720, 1);
-    const auto runs = typeset(source, text, font);
-    ASSERT_TRUE(runs);
-    std::string flagged;
-    std::string plain_digits;
-    for (const TextRun& run : *runs) {
-        std::size_t k = 0;
-        for (const Utf8Step step : Utf8Range(run.text)) {
-            ASSERT_LT(k, run.marker_flags.size());
-            if (step.scalar == U'1' || step.scalar == U'3') {
-                (run.marker_flags[k] == 1 ? flagged : plain_digits).push_back(static_cast<char>(step.scalar));
-                EXPECT_FLOAT_EQ(run.advances[k], run.marker_flags[k] == 1 ? 0.6f * run.font_size : run.font_size);
-            }
-            ++k;
-        }
-    }
-    EXPECT_EQ(flagged, "1");
-    EXPECT_EQ(plain_digits, "3");
 }
 
 // Keep or split: a body block of two source lines keeps its flowed line when
