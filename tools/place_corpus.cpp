@@ -9,10 +9,27 @@
 // One JSON line per file on stdout: {"file", "output", "pages", "glyphs",
 // "states": {state: n}, "reasons": {reason: n}, "warning": the coverage
 // warning save gives, or null} or {"file", "error"}.
+// "digits" compares the numbers of each placed translation with its source:
+// {"strings": the digit strings of the rewritten source glyphs, "missing":
+// those no placed run of the same source draws unchanged, "missing_small":
+// how many of those the source set small (note markers, exponents, indices),
+// "missing_numbers": how many of those have no letter right before or after
+// them (the tests' stand-in service answers with filler and the protected
+// numbers only, so digits within words, S2ORC or 11th, never come back),
+// "examples": up to 12 of those numbers as "p{page} {digits}", a "^" after
+// a small one}. A digit string ends at a non-digit, a word space, a line change or a
+// change between body size and small; a placed string likewise ends at a
+// change between plain and marker or small. A source string counts as drawn
+// when the placed strings of its kind hold it (each placed digit serves
+// once), so a note number run into the number before it, or a plain number
+// drawn raised, counts as missing.
 // With --lines the object also holds "lines": every glyph line in reading
 // order as {"page" (from 1), "x", "y" (its first glyph's origin), "text",
 // "kept": {reason: n}}, so a person can see which lines a keep reason took
 // and which it left (where a reference list starts and ends, say).
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -23,7 +40,10 @@
 #include "api/coverage.h"
 #include "api/options.h"
 #include "api/pdf_files.h"
+#include "base/ascii.h"
 #include "base/json_writer.h"
+#include "base/text.h"
+#include "base/utf8.h"
 #include "rewrite/output/rewrite_document.h"
 #include "segment/glyph_lines.h"
 #include "segment/line_text.h"
@@ -31,6 +51,176 @@
 #include "translator/select.h"
 
 namespace {
+
+struct DigitString {
+    std::string digits;
+    bool small = false;
+    std::uint32_t page = 0;
+    bool number = true;  // no letter right before or after it
+};
+
+float upper_median(std::vector<float> values) {
+    if (values.empty()) return 0.0f;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// The digit strings of the rewritten glyphs of `ids`, in id order; a string
+// with a letter right before or after it (S2ORC, 11th, word with note 1) is
+// no number of its own.
+std::vector<DigitString> source_digit_strings(const std::vector<std::uint32_t>& ids,
+                                              const std::vector<zvk::Glyph>& glyphs) {
+    std::vector<const zvk::Glyph*> rewritten;
+    for (const std::uint32_t id : ids) {
+        if (id < glyphs.size() && glyphs[id].id == id &&
+            glyphs[id].disposition.state == zvk::DispositionState::Rewritten) {
+            rewritten.push_back(&glyphs[id]);
+        }
+    }
+    std::vector<float> sizes;
+    for (const zvk::Glyph* g : rewritten) sizes.push_back(g->font_size);
+    const float body = upper_median(sizes);
+    // The characters in order, a space where glyphs part; each with its
+    // glyph's smallness.
+    struct Char {
+        char32_t c;
+        bool small;
+        std::uint32_t page;
+    };
+    std::vector<Char> chars;
+    const zvk::Glyph* prev = nullptr;
+    for (const zvk::Glyph* g : rewritten) {
+        const bool small = g->font_size <= 0.85f * body;
+        if (prev != nullptr) {
+            const bool prev_small = prev->font_size <= 0.85f * body;
+            const float e = std::max(prev->font_size, 1.0f);
+            const bool new_line = prev_small == small && std::fabs(g->matrix[5] - prev->matrix[5]) > 0.5f * e;
+            if (g->page_index != prev->page_index || new_line || zvk::space_between(*prev, *g)) {
+                chars.push_back({U' ', small, g->page_index});
+            }
+        }
+        for (const zvk::Utf8Step step : zvk::Utf8Range(g->unicode)) chars.push_back({step.scalar, small, g->page_index});
+        prev = g;
+    }
+    std::vector<DigitString> out;
+    for (std::size_t i = 0; i < chars.size();) {
+        if (!zvk::is_ascii_digit(chars[i].c)) {
+            ++i;
+            continue;
+        }
+        DigitString d{"", chars[i].small, chars[i].page, true};
+        std::size_t j = i;
+        while (j < chars.size() && zvk::is_ascii_digit(chars[j].c) && chars[j].small == d.small) {
+            d.digits.push_back(static_cast<char>(chars[j++].c));
+        }
+        // The whole number the string stands in (81.1M: 81 and 1 go with
+        // the M), and the characters on either side of it.
+        const auto digit_at = [&](std::size_t k) { return k < chars.size() && zvk::is_ascii_digit(chars[k].c); };
+        const auto point_at = [&](std::size_t k) { return k < chars.size() && (chars[k].c == U'.' || chars[k].c == U','); };
+        std::size_t start = i;
+        while (start > 0 && (digit_at(start - 1) || (point_at(start - 1) && start >= 2 && digit_at(start - 2)))) --start;
+        std::size_t end = j;
+        while (digit_at(end) || (point_at(end) && digit_at(end + 1))) ++end;
+        d.number = (start == 0 || !zvk::is_ascii_letter(chars[start - 1].c)) &&
+                   (end == chars.size() || !zvk::is_ascii_letter(chars[end].c));
+        out.push_back(std::move(d));
+        i = j;
+    }
+    return out;
+}
+
+// The digit strings the runs draw: plain digits, and digits drawn as markers
+// or smaller than the group's largest run (small), apart.
+std::vector<DigitString> placed_digit_strings(const std::vector<const zvk::rewrite::TextRun*>& runs) {
+    float largest = 0.0f;
+    for (const zvk::rewrite::TextRun* run : runs) largest = std::max(largest, run->font_size);
+    std::vector<DigitString> out;
+    for (const zvk::rewrite::TextRun* run : runs) {
+        const bool small_run = run->font_size <= 0.85f * largest;
+        bool open = false;
+        bool open_small = false;
+        std::size_t k = 0;
+        for (const zvk::Utf8Step step : zvk::Utf8Range(run->text)) {
+            const bool marker = k < run->marker_flags.size() && run->marker_flags[k] == 1;
+            ++k;
+            char32_t digit = zvk::is_ascii_digit(step.scalar) ? step.scalar : zvk::digit_of_superscript(step.scalar);
+            const bool small = small_run || marker || (digit != 0 && digit != step.scalar);
+            if (digit == 0) {
+                open = false;
+                continue;
+            }
+            if (!open || open_small != small) out.push_back({"", small, run->page_index});
+            out.back().digits.push_back(static_cast<char>(digit));
+            open = true;
+            open_small = small;
+        }
+    }
+    return out;
+}
+
+void write_digit_check(zvk::JsonWriter& json, const std::vector<zvk::rewrite::TextRun>& runs,
+                       const std::vector<zvk::Glyph>& glyphs, const zvk::TranslationOutcome& outcome) {
+    // Each run goes with the translation its first source glyph belongs to.
+    std::vector<std::size_t> record_of(glyphs.size(), outcome.translations.size());
+    for (std::size_t r = 0; r < outcome.translations.size(); ++r) {
+        for (const std::uint32_t id : outcome.translations[r].glyph_ids) {
+            if (id < record_of.size()) record_of[id] = r;
+        }
+    }
+    std::map<std::size_t, std::vector<const zvk::rewrite::TextRun*>> by_record;
+    for (const zvk::rewrite::TextRun& run : runs) {
+        for (const std::uint32_t id : run.source_glyph_ids) {
+            if (id < record_of.size() && record_of[id] < outcome.translations.size()) {
+                by_record[record_of[id]].push_back(&run);
+                break;
+            }
+        }
+    }
+    std::size_t strings = 0;
+    std::size_t missing = 0;
+    std::size_t missing_small = 0;
+    std::size_t missing_numbers = 0;
+    std::vector<std::string> examples;
+    for (const auto& [record, group] : by_record) {
+        // The placed numbers of each kind, parted by '|'. A source number
+        // is found within them, not as a whole string: the tests' stand-in
+        // service answers with its tokens run together.
+        std::string placed[2];
+        for (const DigitString& p : placed_digit_strings(group)) placed[p.small] += p.digits + "|";
+        // Numbers first: a digit within a word (S2ORC) must not take the
+        // placed digit of a number.
+        std::vector<DigitString> wanted = source_digit_strings(outcome.translations[record].glyph_ids, glyphs);
+        std::stable_partition(wanted.begin(), wanted.end(), [](const DigitString& d) { return d.number; });
+        for (const DigitString& want : wanted) {
+            ++strings;
+            std::string& in = placed[want.small];
+            if (const std::size_t at = in.find(want.digits); at != std::string::npos) {
+                in.replace(at, want.digits.size(), want.digits.size(), '|');
+                continue;
+            }
+            ++missing;
+            missing_small += want.small;
+            missing_numbers += want.number;
+            if (want.number && examples.size() < 12) {
+                examples.push_back("p" + std::to_string(want.page + 1) + " " + want.digits + (want.small ? "^" : ""));
+            }
+        }
+    }
+    json.begin_object();
+    json.key("examples");
+    json.begin_array();
+    for (const std::string& e : examples) json.string(e);
+    json.end_array();
+    json.key("missing");
+    json.u64(missing);
+    json.key("missing_numbers");
+    json.u64(missing_numbers);
+    json.key("missing_small");
+    json.u64(missing_small);
+    json.key("strings");
+    json.u64(strings);
+    json.end_object();
+}
 
 int usage() {
     std::fputs("usage: place_corpus OUT_DIR [--options JSON] [--lines] FILE.pdf...\n", stderr);
@@ -101,8 +291,9 @@ std::string place(const std::string& path, const std::filesystem::path& out_dir,
     if (!jobs) return fail(jobs.error());
     auto outcome = zvk::translate_document(*extraction, parsed->options, *translator, *jobs);
     if (!outcome) return fail(outcome.error());
+    std::vector<zvk::rewrite::TextRun> drawn_runs;
     auto rewritten = zvk::rewrite::rewrite_document(*document, *extraction, *outcome,
-                                                     zvk::rewrite::build_rewrite_options(parsed->options));
+                                                     zvk::rewrite::build_rewrite_options(parsed->options), &drawn_runs);
     if (!rewritten) return fail(rewritten.error());
     const std::filesystem::path output = out_dir / std::filesystem::path(path).filename();
     auto saved = zvk::save_pdf_document(*document, output.string());
@@ -118,6 +309,8 @@ std::string place(const std::string& path, const std::filesystem::path& out_dir,
     json.string(output.string());
     json.key("pages");
     json.u64(extraction->pages.size());
+    json.key("digits");
+    write_digit_check(json, drawn_runs, extraction->glyphs, *outcome);
     json.key("glyphs");
     json.u64(extraction->glyphs.size());
     for (const auto& [name, counts] : {std::pair{"states", &states}, std::pair{"reasons", &reasons}}) {

@@ -34,6 +34,29 @@ constexpr bool is_unicode_white_space(char32_t c) {
 // compatibility ideographs (U+3400-U+9FFF, U+F900-U+FAFF).
 constexpr bool is_cjk_ideograph(char32_t c) { return (c >= 0x3400 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF); }
 
+// The superscript form of an ASCII digit (¹ ² ³ from Latin-1, the others
+// from the superscripts block), and back: the digit a superscript digit
+// stands for, or 0 for any other character. Segmentation writes a raised
+// number that follows a number this way, so the two never read as one.
+constexpr char32_t superscript_of_digit(char32_t digit) {
+    switch (digit) {
+    case U'1': return 0x00B9;
+    case U'2': return 0x00B2;
+    case U'3': return 0x00B3;
+    case U'0': return 0x2070;
+    default: return 0x2074 + (digit - U'4');
+    }
+}
+constexpr char32_t digit_of_superscript(char32_t c) {
+    switch (c) {
+    case 0x00B9: return U'1';
+    case 0x00B2: return U'2';
+    case 0x00B3: return U'3';
+    case 0x2070: return U'0';
+    default: return c >= 0x2074 && c <= 0x2079 ? U'4' + (c - 0x2074) : 0;
+    }
+}
+
 // True only for code points that are surely no letter of any script: white
 // space, ASCII and Latin-1 marks and digits, combining marks, the general
 // punctuation, super- and subscript digits, currency signs, fractions,

@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "base/ascii.h"
 #include "base/text.h"
 #include "base/utf8.h"
 #include "segment/glyph_order.h"
@@ -28,6 +29,9 @@ constexpr std::size_t kMinGapsForSpacing = 8;
 // A note mark at most this share of the previous glyph's size is a raised
 // marker that clings to its word.
 constexpr float kNoteMarkShare = 0.85f;
+// A raised number stands at least this share of the size above the baseline
+// of the number it follows.
+constexpr float kRaisedNumberRise = 0.12f;
 
 // An empty text counts as white space here: it puts no space on either side.
 bool only_white_space(std::string_view text) {
@@ -90,6 +94,49 @@ bool closes(std::string_view text) {
     }
 }
 
+// Only ASCII digits, one at least.
+bool only_digits(std::string_view text) {
+    if (text.empty()) return false;
+    for (const char c : text) {
+        if (!is_ascii_digit(static_cast<char32_t>(c))) return false;
+    }
+    return true;
+}
+
+// A note number set small and raised over the full-size glyph before it
+// (273.879.750 with note 1): at least 0.12 of that glyph's size above its
+// baseline, at most 0.85 of its size.
+bool is_raised_over(const Glyph& number, const Glyph& mark) {
+    const float e = edge_max(number.font_size, 1.0f);
+    return mark.font_size <= kNoteMarkShare * e && mark.matrix[5] - number.matrix[5] >= kRaisedNumberRise * e;
+}
+
+// The comma or dash between the raised numbers of a list of notes (32,33).
+bool is_note_list_separator(std::string_view text) {
+    const std::string_view t = trim_white_space(text);
+    return t == "," || t == "-" || t == "\u2013";
+}
+
+// What a raised note number cannot simply follow as plain digits: a number
+// (750 with note 1 reads as 7501) or the punctuation after a word or number
+// (a sentence's full stop, the comma after a citation), where the plain
+// digits read as a number of the text. After a letter the digits stay as
+// they are: they cling to their word, which tells them apart.
+bool takes_raised_number(std::string_view text) {
+    const std::string_view t = trim_trailing_white_space(text);
+    if (t.empty()) return false;
+    switch (t.back()) {
+    case '.': case ',': case ';': case ':': case ')': case ']':
+        return true;
+    default:
+        return is_ascii_digit(static_cast<char32_t>(t.back()));
+    }
+}
+
+void append_superscript_digits(std::string& text, std::string_view digits) {
+    for (const char c : trim_white_space(digits)) append_utf8(text, superscript_of_digit(static_cast<char32_t>(c)));
+}
+
 }  // namespace
 
 bool space_between(const Glyph& prev, const Glyph& next) {
@@ -108,7 +155,30 @@ std::string line_text_from_glyphs(std::span<const Glyph* const> glyphs) {
     const std::optional<float> spacing = letter_spacing(glyphs);
     std::string text;
     const Glyph* prev = nullptr;
+    // A note number raised right after a number or punctuation is written in
+    // superscript digits: written as plain digits it would read as part of
+    // the text (750 with note 1 as 7501, 2019. with note 4 as 2019.4).
+    // `number` is the full-size glyph the raised digits hang on.
+    const Glyph* number = nullptr;
+    bool prev_raised = false;
     for (const Glyph* glyph : glyphs) {
+        const Glyph* base = prev == nullptr          ? nullptr
+                            : prev_raised              ? number
+                            : takes_raised_number(prev->unicode) ? prev
+                                                       : nullptr;
+        if (base != nullptr && prev_raised && is_note_list_separator(glyph->unicode) && is_raised_over(*base, *glyph)) {
+            text += trim_white_space(glyph->unicode);
+            prev = glyph;
+            continue;
+        }
+        if (base != nullptr && only_digits(trim_white_space(glyph->unicode)) && is_raised_over(*base, *glyph)) {
+            append_superscript_digits(text, glyph->unicode);
+            number = base;
+            prev = glyph;
+            prev_raised = true;
+            continue;
+        }
+        prev_raised = false;
         if (prev != nullptr) {
             bool space = space_between(*prev, *glyph);
             if (!space && spacing && may_part(*prev, *glyph) && !closes(glyph->unicode) && !is_math_glyph(*prev) &&

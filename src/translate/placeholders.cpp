@@ -253,11 +253,29 @@ public:
     }
 
     std::optional<std::size_t> number(std::size_t at) const {
+        // A note number on its own, raised after punctuation, is kept as
+        // one too (a superscript after a letter is an exponent: x²).
+        if (const std::size_t end = superscript_digits_end(at); end > at) {
+            if (word_byte_before(text_, at)) return std::nullopt;
+            return end;
+        }
         if (!is_ascii_digit(text_[at]) || word_byte_before(text_, at)) return std::nullopt;
         std::size_t i = skip_digits(text_, at);
         if (i + 1 < text_.size() && text_[i] == '.' && is_ascii_digit(text_[i + 1])) i = skip_digits(text_, i + 1);
         if (i < text_.size() && is_word_byte(text_[i])) return std::nullopt;
-        return i;
+        // A note number raised over the number travels with it, so the
+        // answer can neither drop it nor run it into the digits.
+        return superscript_digits_end(i);
+    }
+
+    // The end of the run of superscript digits at `at` (`at` for none).
+    std::size_t superscript_digits_end(std::size_t at) const {
+        while (at < text_.size() && static_cast<unsigned char>(text_[at]) >= 0x80) {
+            const Utf8Step step = utf8_decode_at(text_, at);
+            if (!step.valid || digit_of_superscript(step.scalar) == 0) break;
+            at += step.length;
+        }
+        return at;
     }
 
 private:

@@ -352,7 +352,8 @@ Result<std::optional<pdf::Document>> take_source_copy(const pdf::Document& docum
 }
 
 Result<void> rewrite_document(pdf::Document& document, ExtractedDocument& extraction,
-                              const TranslationOutcome& outcome, const RewriteOptions& options) {
+                              const TranslationOutcome& outcome, const RewriteOptions& options,
+                              std::vector<TextRun>* drawn_runs) {
     // Before any edit: the untranslated pages are those of the input.
     auto source_copy = take_source_copy(document, options);
     if (!source_copy) return fail(source_copy.error());
@@ -364,6 +365,7 @@ Result<void> rewrite_document(pdf::Document& document, ExtractedDocument& extrac
     rewrite_contents_pages(extraction, options, *state);
     run_post_placement_passes(document, extraction, is_overlay(options), *state);
     redraw_labels_and_leaders(extraction, options, *state);
+    if (drawn_runs != nullptr) *drawn_runs = state->page_runs;
     return finish_rewrite(document, extraction, outcome, options, *state);
 }
 

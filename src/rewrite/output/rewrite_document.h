@@ -120,8 +120,10 @@ Result<void> finish_rewrite(pdf::Document& document, ExtractedDocument& extracti
 
 // The whole stage. On failure the error of the failing step comes back and
 // the document and extraction keep what the earlier steps did; the caller
-// then writes nothing.
+// then writes nothing. With `drawn_runs`, it receives a copy of the runs the
+// pages get, so a tool can compare the placed texts with their sources.
 Result<void> rewrite_document(pdf::Document& document, ExtractedDocument& extraction,
-                              const TranslationOutcome& outcome, const RewriteOptions& options);
+                              const TranslationOutcome& outcome, const RewriteOptions& options,
+                              std::vector<TextRun>* drawn_runs = nullptr);
 
 }  // namespace zvk::rewrite

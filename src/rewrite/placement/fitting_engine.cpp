@@ -96,12 +96,22 @@ struct MarkedText {
 };
 
 // Stage 1: substitutes for characters the font lacks, note-marker flags, a
-// space between CJK and Latin text.
-MarkedText prepare_text(std::string_view text, const SubsetFont& font) {
+// space between CJK and Latin text. A superscript digit (a note number
+// raised after a number) is drawn as a plain digit flagged as a marker.
+MarkedText prepare_text(std::string_view text, const SubsetFont& font, std::span<const Glyph* const> glyphs) {
     MarkedText out;
-    out.text = geometry::substitute_missing_glyphs(text, font);
-    out.flags = mark_note_markers(out.text);
-    out.flags.resize(count_scalar_values(out.text), 0);
+    std::string marked;  // as out.text, with the superscript digits left as they are
+    for (const Utf8Step step : Utf8Range(text)) {
+        if (const char32_t digit = digit_of_superscript(step.scalar); digit != 0) {
+            append_utf8(out.text, digit);
+            append_utf8(marked, step.scalar);
+            continue;
+        }
+        const std::string substituted = geometry::substitute_missing_glyphs(text.substr(step.offset, step.length), font);
+        out.text += substituted;
+        marked += substituted;
+    }
+    out.flags = mark_source_note_markers(marked, glyphs);
     if (font.glyphs.contains(U' ')) {
         auto [spaced, flags] = space_cjk_latin_boundaries(out.text, out.flags);
         out.text = std::move(spaced);
@@ -121,7 +131,7 @@ std::optional<std::vector<TextRun>> fit_translated_segment(std::span<const Glyph
                                                            const CjkSizeLadder& ladder) {
     // Stage 1: text preparation.
     if (glyphs.empty() || trim_white_space(text).empty()) return std::nullopt;
-    MarkedText marked = prepare_text(text, font);
+    MarkedText marked = prepare_text(text, font, glyphs);
 
     // Stage 2: source geometry.
     const std::uint32_t page = glyphs.front()->page_index;
@@ -159,7 +169,8 @@ std::optional<std::vector<TextRun>> fit_translated_segment(std::span<const Glyph
         if (overlay && carries_formulas) return std::nullopt;
         return finite_or_none(typeset_segment_lines(glyphs, t, font, skew, context.document().pages, font_resource,
                                                     ladder, digit_pairs, overlay,
-                                                    collect_unmapped_symbols(context, glyphs), &context));
+                                                    collect_unmapped_symbols(context, glyphs), &context,
+                                                    marked.flags));
     }
     if (!overlay && lines.size() == 1) {
         Runs toc = layout_toc_entry_line(glyphs, lines.front(), t, skew, font, context, font_resource, ladder);
@@ -318,7 +329,8 @@ std::optional<std::vector<TextRun>> fit_translated_segment(std::span<const Glyph
             split_lines_into_columns(lines, widest_size).size() >= 2) {
             return finite_or_none(typeset_segment_lines(glyphs, t, font, skew, context.document().pages,
                                                         font_resource, ladder, digit_pairs, true,
-                                                        collect_unmapped_symbols(context, glyphs)));
+                                                        collect_unmapped_symbols(context, glyphs), nullptr,
+                                                        marked.flags));
         }
         std::vector<std::vector<float>> column(1);
         for (const geometry::RewriteLine& line : lines) column.front().push_back(line.baseline);
@@ -450,7 +462,8 @@ std::optional<std::vector<TextRun>> fit_translated_segment(std::span<const Glyph
         // short last line ends stands in the same column as the others.)
         return finite_or_none(typeset_segment_lines(glyphs, t, font, skew, context.document().pages, font_resource,
                                                     ladder, digit_pairs, false,
-                                                    collect_unmapped_symbols(context, glyphs), &context));
+                                                    collect_unmapped_symbols(context, glyphs), &context,
+                                                    marked.flags));
     } else if (mode == 3 || wide) {
         const float source_size = std::max(q * scale, 1.0f);
         if (lines.size() >= 2 && side_figure && fitted->lines.size() == 1 && source_size > font_size + 0.4f) {

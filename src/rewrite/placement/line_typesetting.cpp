@@ -17,6 +17,7 @@
 #include "geometry/rewrite_lines.h"
 #include "rewrite/placement/bullet_lead_runs.h"
 #include "rewrite/placement/callout_labels.h"
+#include "rewrite/placement/fitting_stages.h"
 #include "rewrite/placement/interlinear_lines.h"
 #include "rewrite/placement/label_fit.h"
 #include "rewrite/placement/line_context.h"
@@ -330,7 +331,8 @@ std::optional<std::vector<TextRun>> typeset_segment_lines(std::span<const Glyph*
                                                           std::string_view font_resource, const CjkSizeLadder& ladder,
                                                           const DigitPairWidthMap& digit_widths,
                                                           bool interlinear, std::span<const Glyph* const> symbols,
-                                                          PageContext* context) {
+                                                          PageContext* context,
+                                                          std::span<const std::uint8_t> marker_flags) {
     std::optional<PageBlocks> built = build_page_blocks(glyphs, symbols);
     if (!built || built->slots.size() < 2) return std::nullopt;
     std::vector<PageLineBlock>& blocks = built->blocks;
@@ -395,7 +397,10 @@ std::optional<std::vector<TextRun>> typeset_segment_lines(std::span<const Glyph*
     const Color color = callout ? callout->body_color : glyphs.front()->fill_color;
     const std::optional<NoteMarkerScale> marker_scale = note_marker_scale(glyphs);
     std::vector<std::uint8_t> flags;
-    if (marker_scale) flags = mark_note_markers(body);
+    if (marker_scale) {
+        flags = marker_flags.size() == count_scalar_values(text) ? flags_of_tail(text, marker_flags, body)
+                                                                 : mark_source_note_markers(body, glyphs);
+    }
 
     // One run per output line.
     std::vector<std::string> all_lines;

@@ -4,6 +4,7 @@
 // page order, and every output line stands on a source baseline of its page.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -45,7 +46,9 @@ std::vector<std::vector<const Glyph*>> split_segment_into_column_runs(std::span<
 // `context` (its page's other text), a first line that starts right of its
 // block after other text on that line (the end of the block before it)
 // starts where the source's did instead of taking the first-line indent
-// over that text.
+// over that text. `marker_flags`, one per character of the text, are the
+// note markers the caller found (mark_source_note_markers); without them
+// they are found in the text here.
 std::optional<std::vector<TextRun>> typeset_segment_lines(std::span<const Glyph* const> glyphs, std::string_view text,
                                                           const SubsetFont& font, float skew,
                                                           std::span<const PageInfo> pages,
@@ -53,6 +56,7 @@ std::optional<std::vector<TextRun>> typeset_segment_lines(std::span<const Glyph*
                                                           const DigitPairWidthMap& digit_widths,
                                                           bool interlinear = false,
                                                           std::span<const Glyph* const> symbols = {},
-                                                          PageContext* context = nullptr);
+                                                          PageContext* context = nullptr,
+                                                          std::span<const std::uint8_t> marker_flags = {});
 
 }  // namespace zvk::rewrite

@@ -1,5 +1,6 @@
 #include "rewrite/placement/note_markers.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/ascii.h"
@@ -255,7 +256,22 @@ bool is_short_marker_text(std::string_view text) {
     return count > 0;
 }
 
-std::optional<NoteMarkerScale> note_marker_scale(std::span<const Glyph* const> glyphs) {
+namespace {
+
+// The body size and baseline of a segment's glyphs: the upper medians of the
+// glyphs that are no marker text.
+struct BodyMeasure {
+    float size = 1.0f;
+    float baseline = 0.0f;
+
+    // A marker glyph set smaller or higher than the body.
+    bool is_marker(const Glyph& g) const {
+        return is_short_marker_text(g.unicode) &&
+               (g.font_size <= 0.85f * size || g.matrix[5] >= baseline + 0.12f * size);
+    }
+};
+
+std::optional<BodyMeasure> measure_body(std::span<const Glyph* const> glyphs) {
     std::vector<float> sizes;
     std::vector<float> baselines;
     for (const Glyph* g : glyphs) {
@@ -264,15 +280,91 @@ std::optional<NoteMarkerScale> note_marker_scale(std::span<const Glyph* const> g
         baselines.push_back(g->matrix[5]);
     }
     if (sizes.empty()) return std::nullopt;
-    const float sb = std::fmax(geometry::upper_median(sizes), 1.0f);
-    const float yb = geometry::upper_median(baselines);
+    return BodyMeasure{std::fmax(geometry::upper_median(sizes), 1.0f), geometry::upper_median(baselines)};
+}
+
+bool only_ascii_digits(std::string_view text) {
+    if (text.empty()) return false;
+    for (const char c : text) {
+        if (!is_ascii_digit(static_cast<char32_t>(c))) return false;
+    }
+    return true;
+}
+
+// The numbers the source drew as markers, in glyph order: runs of
+// neighbouring digit glyphs each set small (at most 0.85 of the body size)
+// or raised over the text glyph before it. Raised is measured against that
+// glyph, not the segment's baseline: the first line of a paragraph stands
+// above the segment's middle baseline, and its figure number with it.
+std::vector<std::string> source_marker_numbers(std::span<const Glyph* const> glyphs) {
+    std::vector<std::string> numbers;
+    const std::optional<BodyMeasure> body = measure_body(glyphs);
+    if (!body) return numbers;
+    const Glyph* text_glyph = nullptr;  // the last glyph that is no marker text
+    bool open = false;
+    for (const Glyph* g : glyphs) {
+        const std::string_view digits = trim_white_space(g->unicode);
+        if (!is_short_marker_text(g->unicode)) text_glyph = g;
+        bool marker = false;
+        if (only_ascii_digits(digits)) {
+            marker = g->font_size <= 0.85f * body->size;
+            if (!marker && text_glyph != nullptr && text_glyph->page_index == g->page_index) {
+                const float e = std::fmax(text_glyph->font_size, 1.0f);
+                const float rise = g->matrix[5] - text_glyph->matrix[5];
+                marker = 0.12f * e <= rise && rise <= 0.9f * e;
+            }
+        }
+        if (!marker) {
+            open = false;
+            continue;
+        }
+        if (!open) numbers.emplace_back();
+        numbers.back() += digits;
+        open = true;
+    }
+    return numbers;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> mark_source_note_markers(std::string_view text, std::span<const Glyph* const> glyphs) {
+    const std::vector<char32_t> chars = to_code_points(text);
+    std::vector<std::uint8_t> flags = mark_note_markers(text);
+    flags.resize(chars.size(), 0);
+    std::vector<std::string> unused = source_marker_numbers(glyphs);
+    for (std::size_t i = 0; i < chars.size();) {
+        if (!is_ascii_digit(chars[i])) {
+            if (digit_of_superscript(chars[i]) != 0) flags[i] = 1;
+            ++i;
+            continue;
+        }
+        std::size_t end = i;
+        std::string number;
+        while (end < chars.size() && is_ascii_digit(chars[end])) number.push_back(static_cast<char>(chars[end++]));
+        if (flags[i] == 1) {
+            const auto it = std::find(unused.begin(), unused.end(), number);
+            if (it != unused.end()) {
+                unused.erase(it);
+            } else {
+                for (std::size_t k = i; k < end; ++k) flags[k] = 0;
+            }
+        }
+        i = end;
+    }
+    return flags;
+}
+
+std::optional<NoteMarkerScale> note_marker_scale(std::span<const Glyph* const> glyphs) {
+    const std::optional<BodyMeasure> body = measure_body(glyphs);
+    if (!body) return std::nullopt;
+    const float sb = body->size;
+    const float yb = body->baseline;
     std::vector<float> ratios;
     std::vector<float> rises;
     for (const Glyph* g : glyphs) {
-        if (!is_short_marker_text(g->unicode)) continue;
+        if (!body->is_marker(*g)) continue;
         const float size = g->font_size;
         const float y = g->matrix[5];
-        if (!(size <= 0.85f * sb || y >= yb + 0.12f * sb)) continue;
         ratios.push_back(clamp_to(size / sb, 0.45f, 1.0f));
         rises.push_back(clamp_to((y - yb) / sb, 0.0f, 0.6f));
     }

@@ -22,6 +22,16 @@ namespace zvk::rewrite {
 // between ideographs (第1章, 第1-3章) or before a colon after one (步骤1：).
 std::vector<std::uint8_t> mark_note_markers(std::string_view text);
 
+// The note markers of a translation of the segment drawn by `glyphs`: one
+// flag per character of the text, as mark_note_markers gives them, except
+// that a number is a marker only where the source drew the same digits as a
+// marker (digits at most 0.85 of the body size, or raised over the text
+// glyph before them), each such source marker once, in text order: a
+// figure, section or step number that follows a word in the translation
+// stays on the baseline. A superscript digit is always a marker:
+// segmentation writes raised note numbers after a number that way.
+std::vector<std::uint8_t> mark_source_note_markers(std::string_view text, std::span<const Glyph* const> glyphs);
+
 // One or two characters after trimming, each an ASCII digit or a note symbol
 // (* § ¶ † ‡ ∗ ⋆): the text of a marker glyph.
 bool is_short_marker_text(std::string_view text);

@@ -142,13 +142,16 @@ TEST(AttachPasses, ScriptLines) {
         float dy;
         float size;
         bool joins;
+        // How the joined line writes the script, when not as it is: digits
+        // raised right after the base's digits are written as superscripts.
+        const char* written = nullptr;
     } cases[] = {
         {"exponent after the base", "\u221222", 123, 3.6f, 7.4f, true},
         {"index after the base", "1", 123, -1.5f, 7, true},
         {"letters as an index", "max", 123, -2, 7, true},
         {"primed exponent", "\u2032", 123, 4, 7, true},
         {"bracketed exponent", "(0)", 123, 4, 7, true},
-        {"exponent 0.9 e up", "2", 123, 9, 7, true},
+        {"exponent 0.9 e up", "2", 123, 9, 7, true, "10\u00b2"},
         {"exponent 0.95 e up", "2", 123, 9.5f, 7, false},
         {"index 0.59 e down", "2", 123, -5.9f, 7, true},
         {"index 0.7 e down", "2", 123, -7, 7, false},
@@ -162,7 +165,7 @@ TEST(AttachPasses, ScriptLines) {
         {"eleven glyphs of references", "27\u201329,36\u201338", 195, 3.6f, 7, true},
         {"seventeen glyphs of references", "1,2,3,4,5,6,7,8,9", 123, 3.6f, 7, false},
         {"nine glyphs with a letter", "12,34,56a", 123, 3.6f, 7, false},
-        {"a fraction as exponent", "1/3", 123, 3.6f, 7, true},
+        {"a fraction as exponent", "1/3", 123, 3.6f, 7, true, "10\u00b9/3"},
         {"running past the line's end", "\u221225", 191, 3.6f, 7.4f, true},
         {"past the line's end", "2", 197, 3.6f, 7, false},
     };
@@ -177,7 +180,8 @@ TEST(AttachPasses, ScriptLines) {
         if (c.joins) {
             EXPECT_EQ(lines[0].glyphs.size(), glyphs) << c.name;
             EXPECT_FLOAT_EQ(lines[0].y, 700.0f) << c.name;
-            EXPECT_NE(lines[0].text.find(c.script), std::string::npos) << c.name << ": " << lines[0].text;
+            const std::string written = c.written != nullptr ? c.written : c.script;
+            EXPECT_NE(lines[0].text.find(written), std::string::npos) << c.name << ": " << lines[0].text;
             for (std::size_t i = 1; i < lines[0].glyphs.size(); ++i) {
                 EXPECT_LE(lines[0].glyphs[i - 1]->matrix[4], lines[0].glyphs[i]->matrix[4]) << c.name;
             }

@@ -59,6 +59,41 @@ TEST(LineText, SpacesWhereGlyphsStandApart) {
     }
 }
 
+// A note number raised over the number before it cannot be written as plain
+// digits: "750" with note 1 would read as 7501. Glyphs here are text, box
+// x0, box x1, size, baseline.
+TEST(LineText, RaisedNumberAfterANumberIsWrittenInSuperscriptDigits) {
+    const Case cases[] = {
+        {"note after a number", {{"7", 0, 5}, {"5", 5, 10}, {"0", 10, 15}, {"1", 15, 18, 7, 4}}, "750\u00b9"},
+        {"note then text", {{"0", 10, 15}, {"1", 15, 18, 7, 4}, {"a", 22, 27}}, "0\u00b9 a"},
+        {"two-digit note in two glyphs", {{"9", 0, 5}, {"1", 5, 8, 7, 4}, {"2", 8, 11, 7, 4}}, "9\u00b9\u00b2"},
+        {"note glyph of two digits", {{"9", 0, 5}, {"40", 5, 11, 7, 4}}, "9\u2074\u2070"},
+        {"notes parted by a comma", {{"9", 0, 5}, {"1", 5, 8, 7, 4}, {",", 8, 9, 7, 4}, {"2", 9, 12, 7, 4}},
+         "9\u00b9,\u00b2"},
+        {"a range of notes", {{"9", 0, 5}, {"1", 5, 8, 7, 4}, {"\u2013", 8, 9, 7, 4}, {"3", 9, 12, 7, 4}},
+         "9\u00b9\u2013\u00b3"},
+        {"note after a full stop", {{"a", 0, 5}, {".", 5, 7}, {"1", 7, 10, 7, 4}, {"2", 10, 13, 7, 4}},
+         "a.\u00b9\u00b2"},
+        {"note after a bracket and a comma", {{")", 0, 3}, {",", 3, 5}, {"4", 5, 8, 7, 4}}, "),\u2074"},
+        {"a comma on the baseline between notes", {{"9", 0, 5}, {"1", 5, 8, 7, 4}, {",", 8, 9}, {"2", 9, 12, 7, 4}},
+         "9\u00b9,\u00b2"},
+        {"exponent of a power of ten", {{"1", 0, 5}, {"0", 5, 10}, {"5", 10, 13, 7, 4}}, "10\u2075"},
+        // Only a number raised over a number: a marker on a word is told
+        // apart by the letters, a lowered or full-size digit is no note.
+        {"note after a word", {{"a", 0, 5}, {"1", 5, 8, 7, 4}}, "a1"},
+        {"raised digit after a letter that follows a number", {{"9", 0, 5}, {"a", 5, 8}, {"1", 8, 11, 7, 4}}, "9a1"},
+        {"small digit on the baseline", {{"9", 0, 5}, {"1", 5, 8, 7, 0}}, "91"},
+        {"lowered digit", {{"9", 0, 5}, {"1", 5, 8, 7, -2}}, "91"},
+        {"raised digit at full size", {{"9", 0, 5}, {"1", 5, 10, 10, 4}}, "91"},
+        {"raised less than 0.12 of the size", {{"9", 0, 5}, {"1", 5, 8, 7, 1}}, "91"},
+        {"raised letter", {{"9", 0, 5}, {"a", 5, 8, 7, 4}}, "9a"},
+    };
+    for (const Case& c : cases) {
+        auto glyphs = test::make_glyphs(c.glyphs);
+        EXPECT_EQ(line_text_from_glyphs(test::refs(glyphs)), c.expected) << c.name;
+    }
+}
+
 // A line set letter by letter: letters 4 units wide, `letter_gap` apart
 // within a word and `word_gap` apart between words, at size 9.
 std::vector<Glyph> set_line(const std::vector<std::string>& words, float letter_gap, float word_gap,

@@ -73,6 +73,12 @@ TEST(ProtectText, SpansOfEveryMatcher) {
         {"THE in capitals", "THE (2020)", "THE (⟦0⟧)", {"2020"}},
         {"numbers", "3.14 H2O 2nd 1,000", "⟦0⟧ H2O 2nd ⟦1⟧,⟦2⟧", {"3.14", "1", "000"}},
         {"one decimal point", "1.2.3", "⟦0⟧.⟦1⟧", {"1.2", "3"}},
+        // A note number raised over a number travels with it.
+        {"number with its notes", "273.879.750¹ and 10² or 3¹⁴.", "⟦0⟧.⟦1⟧ and ⟦2⟧ or ⟦3⟧.",
+         {"273.879", "750¹", "10²", "3¹⁴"}},
+        {"note numbers after punctuation", "coupling.³²,³³ and (2019).⁴", "coupling.⟦0⟧,⟦1⟧ and (⟦2⟧).⟦3⟧",
+         {"³²", "³³", "2019", "⁴"}},
+        {"superscripts after a word", "x² and a1¹", "x² and a1¹", {}},
         {"existing token", "holds ⟦3⟧ here", "holds ⟦0⟧ here", {"⟦3⟧"}},
         {"malformed token", "⟦x⟧ ⟦⟧ ⟦ 1⟧", "⟦x⟧ ⟦⟧ ⟦ ⟦0⟧⟧", {"1"}},
         {"equal spans keep their own tokens", "1 and 1", "⟦0⟧ and ⟦1⟧", {"1", "1"}},

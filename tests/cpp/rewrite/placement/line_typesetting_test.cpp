@@ -370,9 +370,10 @@ TEST(TypesetSegmentLines, CalloutLabelRunComesFirst) {
 
 // A raised footnote marker in the source (size 6 against 10): the marker in
 // the translation is flagged and narrowed to 0.6 of an em, and every run
-// carries the source's marker factors.
+// carries the source's marker factors. The 3 after an ideograph reads like a
+// marker too (a figure number: 图3), but the source raised only its note 1.
 TEST(TypesetSegmentLines, NoteMarkersAreFlaggedAndNarrowed) {
-    const std::string text = ideographs(8) + "1\uFF0C" + ideographs(9, 0x4E10);
+    const std::string text = ideographs(6) + "3\uFF0C" + ideographs(2, 0x4E20) + "1\uFF0C" + ideographs(9, 0x4E10);
     const font::SubsetFont font = font_of({text});
     Source source;
     source.line(100, 100.5f, 60, 0);

@@ -175,5 +175,55 @@ TEST(NoteMarkers, FlagsSharedOutOverLines) {
     }
 }
 
+// A number of the translation is raised only where the source drew the same
+// digits as a marker, each source marker once: a figure or step number that
+// the translation writes right after a word stays on the baseline.
+TEST(NoteMarkers, NumbersRaisedOnlyWhereTheSourceRaisedThem) {
+    struct Case {
+        const char* name;
+        std::vector<const char*> raised;  // the source's small raised glyphs, in order
+        std::string text;
+        std::string flags;
+    };
+    const std::vector<Case> cases = {
+        {"figure number after a word", {"1"}, "图3。", "000"},
+        {"the source's note number", {"1"}, "见图3，词1。", "0000010"},
+        {"each source marker once", {"1"}, "词1，词1", "01000"},
+        {"neighbouring marker glyphs are one number", {"1", "2"}, "词1，词2", "00000"},
+        {"a marker glyph of two digits is one number", {"12"}, "词1，词2", "00000"},
+        {"markers of a comma list", {"1", ",", "2"}, "词1,2", "0101"},
+        {"symbols keep their flags", {"1"}, "词word*，图3", "000001000"},
+        {"superscript digits are markers", {}, "750¹²，图3", "00011000"},
+        {"no source markers", {}, "词1", "00"},
+    };
+    for (const Case& c : cases) {
+        std::vector<zvk::test::GlyphSpec> specs;
+        for (float x = 100; x < 160; x += 6) specs.push_back({.text = "e", .x0 = x, .x1 = x + 5, .size = 10, .baseline = 700});
+        float x = 170;
+        for (const char* m : c.raised) {
+            specs.push_back({.text = m, .x0 = x, .x1 = x + 3, .size = 6, .baseline = 704});
+            x += 3;
+        }
+        // A full-size number on the baseline is no marker of the source.
+        specs.push_back({.text = "3", .x0 = x + 5, .x1 = x + 10, .size = 10, .baseline = 700});
+        const std::vector<Glyph> glyphs = zvk::test::make_glyphs(specs);
+        EXPECT_EQ(flag_string(mark_source_note_markers(c.text, zvk::test::refs(glyphs))), c.flags) << c.name;
+    }
+}
+
+// The first line of a caption stands above the segment's middle baseline:
+// its figure number is no raised marker; a note number raised over the
+// last line, below that middle, is one.
+TEST(NoteMarkers, RaisedIsMeasuredOnTheNumbersOwnLine) {
+    std::vector<zvk::test::GlyphSpec> specs;
+    for (const float baseline : {712.0f, 700.0f, 688.0f}) {
+        for (float x = 100; x < 160; x += 6) specs.push_back({.text = "e", .x0 = x, .x1 = x + 5, .size = 10, .baseline = baseline});
+        if (baseline == 712.0f) specs.push_back({.text = "1", .x0 = 166, .x1 = 171, .size = 10, .baseline = 712});
+    }
+    specs.push_back({.text = "2", .x0 = 160, .x1 = 163, .size = 10, .baseline = 692});
+    const std::vector<Glyph> glyphs = zvk::test::make_glyphs(specs);
+    EXPECT_EQ(flag_string(mark_source_note_markers("图1，词2。", zvk::test::refs(glyphs))), "000010");
+}
+
 }  // namespace
 }  // namespace zvk::rewrite
