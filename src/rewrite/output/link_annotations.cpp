@@ -182,6 +182,14 @@ void place_group(pdf::Document& doc, std::span<const LinkRect> group, std::span<
     // A link goes with the translation of its own segment, wherever that
     // stands; only words no run claims are looked for on the whole page.
     const std::vector<PageRun> segment_runs = runs_drawing(runs, covered->replaced_ids);
+    if (!segment_runs.empty() && group.size() > 1) {
+        // Each link of a line finds its own words among the segment's,
+        // rather than a share of the line by its width.
+        for (std::size_t i = 0; i < group.size(); ++i) {
+            place_group(doc, group.subspan(i, 1), glyphs, page_glyphs, runs, blanked, overlay, work);
+        }
+        return;
+    }
     if (!segment_runs.empty()) {
         rects = place_link_in_segment(segment_runs, glyphs, covered->replaced_ids, covered->text);
     } else if (covered->text.size() >= 2 && !runs.empty()) {

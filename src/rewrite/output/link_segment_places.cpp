@@ -145,6 +145,14 @@ CompactText compact_text_with_positions(std::string_view text) {
 LinkBox run_span_box(const TextRun& run, std::size_t p, std::size_t q) {
     const float x0 = char_x(run, p);
     const float x1 = std::max(char_x(run, q + 1), x0 + 0.3f * run.font_size);
+    // A note marker is drawn raised and smaller: its link goes with it.
+    bool raised = q < run.marker_flags.size();
+    for (std::size_t i = p; raised && i <= q; ++i) raised = run.marker_flags[i] == 1;
+    if (raised) {
+        const float size = std::max(run.font_size * run.marker_size_factor, 0.5f);
+        const float base = run.baseline + run.marker_rise_factor * run.font_size;
+        return {x0, base - 0.22f * size, x1, base + 0.85f * size};
+    }
     return {x0, run.baseline - 0.22f * run.font_size, x1, run.baseline + 0.85f * run.font_size};
 }
 

@@ -34,7 +34,7 @@ struct CompactRun {
 
 // The box over characters p to q (inclusive) of the run's text: from the
 // x where p begins to where q ends, 0.22 of the size below the baseline to
-// 0.85 above.
+// 0.85 above; for raised note markers, of their own size and baseline.
 LinkBox run_span_box(const TextRun& run, std::size_t p, std::size_t q);
 
 // The boxes (one per placed line it touches) over the place of a link's

@@ -116,6 +116,23 @@ TEST(PlaceLinkInSegment, TheLinkMarksTheWordsThatStandForItsOwn) {
     }
 }
 
+TEST(PlaceLinkInSegment, ALinkOverANoteMarkerLiesOnTheRaisedMarker) {
+    const std::vector<Glyph> glyphs = source_glyphs("as shown 3 here");
+    TextRun run = placed_line("如图所示3此", 500, glyphs.size());
+    run.marker_flags = {0, 0, 0, 0, 1, 0};
+    run.marker_size_factor = 0.5f;
+    run.marker_rise_factor = 0.4f;
+    const std::vector<CompactRun> runs = {{&run, compact_text_with_positions(run.text)}};
+    const std::vector<LinkBox> boxes =
+        place_link_in_segment(runs, glyphs, glyphs_of("as shown 3 here", "3"), compact("3"));
+    ASSERT_EQ(boxes.size(), 1u);
+    // Size 5 on a baseline 4 above the line's.
+    EXPECT_FLOAT_EQ(boxes[0][0], 90);
+    EXPECT_FLOAT_EQ(boxes[0][2], 100);
+    EXPECT_FLOAT_EQ(boxes[0][1], 504 - 1.1f);
+    EXPECT_FLOAT_EQ(boxes[0][3], 504 + 4.25f);
+}
+
 TEST(PlaceLinkInSegment, NoPlaceWhenTheRunsDoNotDrawTheLinkedGlyphs) {
     const std::vector<Glyph> glyphs = source_glyphs("see [3] here");
     TextRun run = placed_line("见 [3]", 500, 2);  // stands for "se" only
