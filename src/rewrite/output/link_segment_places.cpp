@@ -181,14 +181,24 @@ std::vector<LinkBox> place_link_in_segment(std::span<const CompactRun> segment_r
     }
     if (placed.text.empty() || source.text.empty()) return {};
 
+    // The longest stretch of the source under the link: a glyph of the line
+    // above or below that its box touches stands elsewhere in the segment.
     std::optional<std::size_t> lo;
     std::size_t hi = 0;
     std::size_t linked = 0;
-    for (std::size_t i = 0; i < source.glyph_ids.size(); ++i) {
-        if (!is_covered(covered, source.glyph_ids[i])) continue;
-        if (!lo) lo = i;
-        hi = i;
-        ++linked;
+    for (std::size_t i = 0; i < source.glyph_ids.size();) {
+        if (!is_covered(covered, source.glyph_ids[i])) {
+            ++i;
+            continue;
+        }
+        std::size_t j = i;
+        while (j + 1 < source.glyph_ids.size() && is_covered(covered, source.glyph_ids[j + 1])) ++j;
+        if (!lo || j - i > hi - *lo) {
+            lo = i;
+            hi = j;
+        }
+        linked += j - i + 1;
+        i = j + 1;
     }
     if (!lo) return {};
     // A link over (nearly) all of its segment, a heading or an entry of the

@@ -133,6 +133,22 @@ TEST(PlaceLinkInSegment, ALinkOverANoteMarkerLiesOnTheRaisedMarker) {
     EXPECT_FLOAT_EQ(boxes[0][3], 504 + 4.25f);
 }
 
+// The box of a link touches a glyph of the next line, which stands far on
+// in the segment: the share of the placed text is that of its own words.
+TEST(PlaceLinkInSegment, AGlyphOfAnotherLineUnderTheLinkDoesNotWidenItsShare) {
+    const std::string source = "we agree with them here and there we go on";
+    const std::vector<Glyph> glyphs = source_glyphs(source);
+    TextRun run = placed_line("我们同意他们此处和彼处我们继续", 500, glyphs.size());
+    const std::vector<CompactRun> runs = {{&run, compact_text_with_positions(run.text)}};
+    std::vector<std::uint32_t> covered = glyphs_of(source, "here");
+    covered.push_back(glyphs_of(source, "on").back());
+    const std::vector<LinkBox> boxes = place_link_in_segment(runs, glyphs, covered, compact("hereon"));
+    ASSERT_EQ(boxes.size(), 1u);
+    // "here" is characters 15 to 18 of 33: 6.8 to 8.6 of 15 placed ones.
+    EXPECT_FLOAT_EQ(boxes[0][0], 50 + 10 * 6);
+    EXPECT_FLOAT_EQ(boxes[0][2], 50 + 10 * 9);
+}
+
 TEST(PlaceLinkInSegment, NoPlaceWhenTheRunsDoNotDrawTheLinkedGlyphs) {
     const std::vector<Glyph> glyphs = source_glyphs("see [3] here");
     TextRun run = placed_line("见 [3]", 500, 2);  // stands for "se" only
