@@ -181,7 +181,10 @@ void place_group(pdf::Document& doc, std::span<const LinkRect> group, std::span<
     std::vector<Rect> rects;
     // A link goes with the translation of its own segment, wherever that
     // stands; only words no run claims are looked for on the whole page.
-    const std::vector<PageRun> segment_runs = runs_drawing(runs, covered->replaced_ids);
+    // Overlay draws the source words on under the link, which stays on them
+    // unless its very text stands in one place of the translation.
+    const std::vector<PageRun> segment_runs =
+        overlay ? std::vector<PageRun>{} : runs_drawing(runs, covered->replaced_ids);
     if (!segment_runs.empty() && group.size() > 1) {
         // Each link of a line finds its own words among the segment's,
         // rather than a share of the line by its width.

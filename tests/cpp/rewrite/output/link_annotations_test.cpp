@@ -206,6 +206,26 @@ TEST(RetargetLinkAnnotations, LinksOfOneLineInATranslatedSegmentEachFindTheirOwn
     EXPECT_EQ(annots_of(p.doc->object({3, 0}).get("Annots")), (std::vector<std::uint32_t>{5, 6}));
 }
 
+// A link over a translated word: the replaced page moves it onto the words
+// that stand for it; overlay draws the English on under it, so it stays.
+TEST(RetargetLinkAnnotations, ALinkOverATranslatedWordMovesInReplaceAndStaysInOverlay) {
+    for (const bool overlay : {false, true}) {
+        Page p = page_with_links({kUrlLink});
+        ASSERT_TRUE(p.doc);
+        Glyph g = url_glyph();
+        g.unicode = "Results";
+        p.extraction.glyphs = {g};
+        TextRun run = run_of("结果", 50, 500);
+        run.source_glyph_ids = {0};
+        retarget_link_annotations(*p.doc, p.extraction, {{run}}, {0}, overlay);
+        const Object link = p.doc->object({5, 0});
+        EXPECT_EQ(annots_of(p.doc->object({3, 0}).get("Annots")), (std::vector<std::uint32_t>{5})) << overlay;
+        const std::vector<float> expected =
+            overlay ? std::vector<float>{100, 698, 160, 710} : std::vector<float>{50, 500 - 2.2f, 70, 508.5f};
+        EXPECT_EQ(numbers(link.get("Rect")), expected) << overlay;
+    }
+}
+
 TEST(ProjectLinkSpans, EachSpanIsAtLeastOneUnitWideAndANanEdgeSpansTheTarget) {
     const std::vector<LinkRect> links = {{0, 0, 0, 10, {}}, {std::nanf(""), 0, 10, 10, {}}};
     const auto spans = project_link_spans(links, {100, 0, 200, 10});
