@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <unordered_map>
 #include <utility>
 
 #include "base/text.h"
@@ -137,17 +138,31 @@ std::optional<CoveredText> covered_text(std::span<const Glyph* const> page_glyph
     return out;
 }
 
-// The runs that draw the glyphs under a link: the placed lines of the
-// segment that held its words, in reading order.
-std::vector<PageRun> runs_drawing(std::span<const PageRun> runs, std::span<const std::uint32_t> ids) {
-    std::vector<PageRun> out;
-    for (const PageRun& r : runs) {
-        const auto& own = r.run->source_glyph_ids;
-        if (std::any_of(own.begin(), own.end(),
-                        [&](std::uint32_t id) { return std::binary_search(ids.begin(), ids.end(), id); })) {
-            out.push_back(r);
+// For each source glyph of a page, the runs (indices in the page's order)
+// that draw it: found once per page, as a book has hundreds of links.
+using RunsOfGlyph = std::unordered_map<std::uint32_t, std::vector<std::size_t>>;
+
+RunsOfGlyph index_runs_by_glyph(std::span<const PageRun> runs) {
+    RunsOfGlyph index;
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        for (const std::uint32_t id : runs[r].run->source_glyph_ids) {
+            std::vector<std::size_t>& of = index[id];
+            if (of.empty() || of.back() != r) of.push_back(r);
         }
     }
+    return index;
+}
+
+// The runs that draw the glyphs under a link: the placed lines of the
+// segment that held its words, in reading order.
+std::vector<PageRun> runs_drawing(std::span<const PageRun> runs, const RunsOfGlyph& index,
+                                  std::span<const std::uint32_t> ids) {
+    std::set<std::size_t> found;
+    for (const std::uint32_t id : ids) {
+        if (auto at = index.find(id); at != index.end()) found.insert(at->second.begin(), at->second.end());
+    }
+    std::vector<PageRun> out;
+    for (const std::size_t r : found) out.push_back(runs[r]);
     return out;
 }
 
@@ -156,6 +171,7 @@ Object rect_array(const Rect& r) {
 }
 
 struct PageWork {
+    RunsOfGlyph runs_of_glyph;
     std::map<ObjectId, Rect> retarget;
     std::set<ObjectId> dropped;
     std::vector<ObjectId> added;
@@ -184,7 +200,7 @@ void place_group(pdf::Document& doc, std::span<const LinkRect> group, std::span<
     // Overlay draws the source words on under the link, which stays on them
     // unless its very text stands in one place of the translation.
     const std::vector<PageRun> segment_runs =
-        overlay ? std::vector<PageRun>{} : runs_drawing(runs, covered->replaced_ids);
+        overlay ? std::vector<PageRun>{} : runs_drawing(runs, work.runs_of_glyph, covered->replaced_ids);
     if (!segment_runs.empty() && group.size() > 1) {
         // Each link of a line finds its own words among the segment's,
         // rather than a share of the line by its width.
@@ -326,6 +342,7 @@ void retarget_link_annotations(pdf::Document& doc, const ExtractedDocument& extr
         for (const TextRun* r : page_run_refs) page_runs.push_back({r, compact_text_with_positions(r->text)});
 
         PageWork work;
+        work.runs_of_glyph = index_runs_by_glyph(page_runs);
         for (const auto& group : group_links(std::move(links))) {
             place_group(doc, group, extraction.glyphs, page_glyphs, page_runs, blanked_glyph_ids, overlay, work);
         }
