@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <unordered_map>
 #include <utility>
 
 #include "base/text.h"
@@ -25,10 +26,7 @@ using Rect = std::array<float, 4>;
 // the next.
 using Placement = std::vector<Rect>;
 
-struct PageRun {
-    const TextRun* run;
-    CompactText compact;
-};
+using PageRun = CompactRun;
 
 // The first place of `needle` in `haystack`, provided it is the only one
 // that begins at or after its end; none otherwise.
@@ -39,25 +37,6 @@ std::optional<std::size_t> unique_occurrence(const std::u32string& haystack, con
     return first;
 }
 
-// Where character i of the run begins: the advances (and their gap
-// adjustments) before it, as far as the run has advances.
-float char_x(const TextRun& run, std::size_t i) {
-    float x = run.x;
-    const std::size_t n = std::min(i, run.advances.size());
-    for (std::size_t k = 0; k < n; ++k) {
-        const float gap = k < run.gap_adjustments.size() ? run.gap_adjustments[k] : 0.0f;
-        x += run.advances[k] + gap;
-    }
-    return x;
-}
-
-// The rectangle over characters p to q (inclusive) of the run's text.
-Rect span_rect(const TextRun& run, std::size_t p, std::size_t q) {
-    const float x0 = char_x(run, p);
-    const float x1 = std::max(char_x(run, q + 1), x0 + 0.3f * run.font_size);
-    return {x0, run.baseline - 0.22f * run.font_size, x1, run.baseline + 0.85f * run.font_size};
-}
-
 std::vector<Placement> candidate_places(std::span<const PageRun> runs, const std::u32string& link_text) {
     std::vector<Placement> found;
     const std::size_t length = link_text.size();
@@ -65,7 +44,7 @@ std::vector<Placement> candidate_places(std::span<const PageRun> runs, const std
         const auto start = unique_occurrence(r.compact.text, link_text);
         if (!start) continue;
         if (*start + length - 1 >= r.compact.positions.size()) continue;
-        found.push_back({span_rect(*r.run, r.compact.positions[*start], r.compact.positions[*start + length - 1])});
+        found.push_back({run_span_box(*r.run, r.compact.positions[*start], r.compact.positions[*start + length - 1])});
     }
     for (std::size_t k = 0; k + 1 < runs.size(); ++k) {
         const PageRun& a = runs[k];
@@ -80,8 +59,8 @@ std::vector<Placement> candidate_places(std::span<const PageRun> runs, const std
         if (!(*start < na && na < *start + length)) continue;
         const std::size_t e = *start + length - 1 - na;
         if (*start >= a.compact.positions.size() || e >= b.compact.positions.size()) continue;
-        found.push_back({span_rect(*a.run, a.compact.positions[*start], a.compact.positions.back()),
-                         span_rect(*b.run, b.compact.positions[0], b.compact.positions[e])});
+        found.push_back({run_span_box(*a.run, a.compact.positions[*start], a.compact.positions.back()),
+                         run_span_box(*b.run, b.compact.positions[0], b.compact.positions[e])});
     }
     return found;
 }
@@ -120,13 +99,20 @@ std::vector<std::vector<LinkRect>> group_links(std::vector<LinkRect> links) {
     return groups;
 }
 
-// The text under a group, white space removed: the covered glyphs of the
-// page left to right (bottom to top where they share an x). Empty when no
-// covered glyph had its drawing replaced: the link then stays as it is.
-std::optional<std::u32string> covered_text(std::span<const Glyph* const> page_glyphs, const Rect& u,
-                                           const GlyphIdSet& blanked) {
+// What a group covers: its text, white space removed, and the ids of the
+// covered glyphs whose drawing was replaced, ascending.
+struct CoveredText {
+    std::u32string text;
+    std::vector<std::uint32_t> replaced_ids;
+};
+
+// The text under a group: the covered glyphs of the page left to right
+// (bottom to top where they share an x). None when no covered glyph had its
+// drawing replaced: the link then stays as it is.
+std::optional<CoveredText> covered_text(std::span<const Glyph* const> page_glyphs, const Rect& u,
+                                        const GlyphIdSet& blanked) {
     std::vector<const Glyph*> covered;
-    bool any_blanked = false;
+    CoveredText out;
     for (const Glyph* g : page_glyphs) {
         const float s = std::fmax(g->font_size, 1.0f);
         const float x = g->matrix[4];
@@ -135,21 +121,49 @@ std::optional<std::u32string> covered_text(std::span<const Glyph* const> page_gl
         if (!(std::min(x, g->bbox[0]) < u[2] + 1.0f)) continue;
         if (!(std::max(x, g->bbox[2]) > u[0] - 1.0f)) continue;
         covered.push_back(g);
-        any_blanked = any_blanked || blanked.contains(g->id);
+        if (blanked.contains(g->id)) out.replaced_ids.push_back(g->id);
     }
-    if (!any_blanked) return std::nullopt;
+    if (out.replaced_ids.empty()) return std::nullopt;
+    std::sort(out.replaced_ids.begin(), out.replaced_ids.end());
     std::stable_sort(covered.begin(), covered.end(), [](const Glyph* a, const Glyph* b) {
         const auto xa = total_order_key(a->matrix[4]), xb = total_order_key(b->matrix[4]);
         if (xa != xb) return xa < xb;
         return total_order_key(a->matrix[5]) < total_order_key(b->matrix[5]);
     });
-    std::u32string text;
     for (const Glyph* g : covered) {
         for (const Utf8Step step : Utf8Range(g->unicode)) {
-            if (!is_unicode_white_space(step.scalar)) text.push_back(step.scalar);
+            if (!is_unicode_white_space(step.scalar)) out.text.push_back(step.scalar);
         }
     }
-    return text;
+    return out;
+}
+
+// For each source glyph of a page, the runs (indices in the page's order)
+// that draw it: found once per page, as a book has hundreds of links.
+using RunsOfGlyph = std::unordered_map<std::uint32_t, std::vector<std::size_t>>;
+
+RunsOfGlyph index_runs_by_glyph(std::span<const PageRun> runs) {
+    RunsOfGlyph index;
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        for (const std::uint32_t id : runs[r].run->source_glyph_ids) {
+            std::vector<std::size_t>& of = index[id];
+            if (of.empty() || of.back() != r) of.push_back(r);
+        }
+    }
+    return index;
+}
+
+// The runs that draw the glyphs under a link: the placed lines of the
+// segment that held its words, in reading order.
+std::vector<PageRun> runs_drawing(std::span<const PageRun> runs, const RunsOfGlyph& index,
+                                  std::span<const std::uint32_t> ids) {
+    std::set<std::size_t> found;
+    for (const std::uint32_t id : ids) {
+        if (auto at = index.find(id); at != index.end()) found.insert(at->second.begin(), at->second.end());
+    }
+    std::vector<PageRun> out;
+    for (const std::size_t r : found) out.push_back(runs[r]);
+    return out;
 }
 
 Object rect_array(const Rect& r) {
@@ -157,6 +171,7 @@ Object rect_array(const Rect& r) {
 }
 
 struct PageWork {
+    RunsOfGlyph runs_of_glyph;
     std::map<ObjectId, Rect> retarget;
     std::set<ObjectId> dropped;
     std::vector<ObjectId> added;
@@ -173,14 +188,31 @@ void add_link_copy(pdf::Document& doc, ObjectId original, const Rect& rect, Page
     if (auto id = pdf::add_object(doc, copy)) work.added.push_back(*id);
 }
 
-void place_group(pdf::Document& doc, std::span<const LinkRect> group, std::span<const Glyph* const> page_glyphs,
-                 std::span<const PageRun> runs, const GlyphIdSet& blanked, bool overlay, PageWork& work) {
+void place_group(pdf::Document& doc, std::span<const LinkRect> group, std::span<const Glyph> glyphs,
+                 std::span<const Glyph* const> page_glyphs, std::span<const PageRun> runs, const GlyphIdSet& blanked,
+                 bool overlay, PageWork& work) {
     const Rect u = union_of(group);
-    const auto text = covered_text(page_glyphs, u, blanked);
-    if (!text) return;
+    const auto covered = covered_text(page_glyphs, u, blanked);
+    if (!covered) return;
     std::vector<Rect> rects;
-    if (text->size() >= 2 && !runs.empty()) {
-        std::vector<Placement> places = candidate_places(runs, *text);
+    // A link goes with the translation of its own segment, wherever that
+    // stands; only words no run claims are looked for on the whole page.
+    // Overlay draws the source words on under the link, which stays on them
+    // unless its very text stands in one place of the translation.
+    const std::vector<PageRun> segment_runs =
+        overlay ? std::vector<PageRun>{} : runs_drawing(runs, work.runs_of_glyph, covered->replaced_ids);
+    if (!segment_runs.empty() && group.size() > 1) {
+        // Each link of a line finds its own words among the segment's,
+        // rather than a share of the line by its width.
+        for (std::size_t i = 0; i < group.size(); ++i) {
+            place_group(doc, group.subspan(i, 1), glyphs, page_glyphs, runs, blanked, overlay, work);
+        }
+        return;
+    }
+    if (!segment_runs.empty()) {
+        rects = place_link_in_segment(segment_runs, glyphs, covered->replaced_ids, covered->text);
+    } else if (covered->text.size() >= 2 && !runs.empty()) {
+        std::vector<Placement> places = candidate_places(runs, covered->text);
         if (places.size() == 1) rects = std::move(places.front());
     }
     if (rects.empty()) {
@@ -229,19 +261,6 @@ void write_back(pdf::Document& doc, ObjectId page_id, const std::vector<Object>&
 }
 
 }  // namespace
-
-CompactText compact_text_with_positions(std::string_view text) {
-    CompactText out;
-    std::size_t index = 0;
-    for (const Utf8Step step : Utf8Range(text)) {
-        if (!is_unicode_white_space(step.scalar)) {
-            out.text.push_back(step.scalar);
-            out.positions.push_back(index);
-        }
-        ++index;
-    }
-    return out;
-}
 
 std::optional<LinkRect> link_annotation_rect(const pdf::Document& doc, const Object& entry) {
     if (!entry.is_reference()) return std::nullopt;
@@ -323,8 +342,9 @@ void retarget_link_annotations(pdf::Document& doc, const ExtractedDocument& extr
         for (const TextRun* r : page_run_refs) page_runs.push_back({r, compact_text_with_positions(r->text)});
 
         PageWork work;
+        work.runs_of_glyph = index_runs_by_glyph(page_runs);
         for (const auto& group : group_links(std::move(links))) {
-            place_group(doc, group, page_glyphs, page_runs, blanked_glyph_ids, overlay, work);
+            place_group(doc, group, extraction.glyphs, page_glyphs, page_runs, blanked_glyph_ids, overlay, work);
         }
         if (work.retarget.empty() && work.dropped.empty() && work.added.empty()) continue;
         write_back(doc, page_id, annots, indirect, work);

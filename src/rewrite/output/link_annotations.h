@@ -1,7 +1,8 @@
 // Hyperlinks that follow their text: a Link annotation over source words
-// whose drawing was replaced moves onto the one place where the same
-// characters (white space aside) stand in the page's translated runs, and
-// goes when there is no such single place.
+// whose drawing was replaced moves onto the placed lines of the segment that
+// held them, over the words that stand for them there; words no run draws
+// are looked for, as the same characters in one place, on the whole page,
+// and the link goes when they have no such place.
 #pragma once
 
 #include <array>
@@ -15,6 +16,7 @@
 #include "content/records.h"
 #include "pdf/document.h"
 #include "pdf/object.h"
+#include "rewrite/output/link_segment_places.h"
 #include "rewrite/placement/operator_map.h"
 #include "rewrite/placement/text_run.h"
 
@@ -27,14 +29,6 @@ struct LinkRect {
     pdf::ObjectId id;
 };
 
-// A text without its white space, and for each character kept its index
-// among all characters of the text.
-struct CompactText {
-    std::u32string text;
-    std::vector<std::size_t> positions;
-};
-CompactText compact_text_with_positions(std::string_view text);
-
 // The entry's LinkRect: a reference to a dictionary of Subtype Link whose
 // Rect reads as four numbers; none otherwise.
 std::optional<LinkRect> link_annotation_rect(const pdf::Document& doc, const pdf::Object& entry);
@@ -45,8 +39,8 @@ std::vector<std::array<float, 4>> project_link_spans(std::span<const LinkRect> l
                                                      const std::array<float, 4>& target);
 
 // Moves the links over replaced text onto their text in the runs. A link
-// whose text has no single place goes from the page's Annots, except in
-// overlay, where its words stay drawn under it: there it stays as it was.
+// whose text has no place goes from the page's Annots, except in overlay,
+// where its words stay drawn under it: there it stays as it was.
 // Nothing here fails: what cannot be read is left as it is.
 void retarget_link_annotations(pdf::Document& doc, const ExtractedDocument& extraction,
                                std::span<const TextRun> runs, const GlyphIdSet& blanked_glyph_ids, bool overlay);

@@ -168,6 +168,64 @@ TEST(RetargetLinkAnnotations, LinksOfOneLineShareTheTargetByTheirWidths) {
     }
 }
 
+// Two links on one line of a translated paragraph, over a name and over its
+// year: each lands on its own words in the placed line, not on a share of
+// the line by its width.
+TEST(RetargetLinkAnnotations, LinksOfOneLineInATranslatedSegmentEachFindTheirOwnWords) {
+    const std::string source = "see (Giles et al., 1998) now";
+    std::vector<Glyph> glyphs;
+    std::vector<float> left;  // of each character, spaces included
+    float x = 100;
+    for (const char c : source) {
+        left.push_back(x);
+        if (c != ' ') {
+            glyphs.push_back(test::make_glyph({.text = std::string(1, c), .x0 = x, .x1 = x + 5, .size = 10,
+                                               .baseline = 700},
+                                              static_cast<std::uint32_t>(glyphs.size())));
+        }
+        x += 5;
+    }
+    auto over = [&](std::string_view words) {
+        const std::size_t at = source.find(words);
+        return std::to_string(left[at]) + " 698 " + std::to_string(left[at + words.size() - 1] + 5) + " 712";
+    };
+    Page p = page_with_links({over("Giles et al.,"), over("1998")});
+    ASSERT_TRUE(p.doc);
+    p.extraction.glyphs = glyphs;
+    TextRun run = run_of("见 (Giles et al., 1998) 此", 50, 500);
+    GlyphIdSet blanked;
+    for (const Glyph& g : glyphs) {
+        run.source_glyph_ids.push_back(g.id);
+        blanked.insert(g.id);
+    }
+    retarget_link_annotations(*p.doc, p.extraction, {{run}}, blanked, false);
+    // A link takes in the brackets that touch its words: "(Giles et al.," is
+    // characters 2 to 15 of the run, "1998)" 17 to 21.
+    EXPECT_EQ(numbers(p.doc->object({5, 0}).get("Rect")), (std::vector<float>{70, 500 - 2.2f, 210, 508.5f}));
+    EXPECT_EQ(numbers(p.doc->object({6, 0}).get("Rect")), (std::vector<float>{220, 500 - 2.2f, 270, 508.5f}));
+    EXPECT_EQ(annots_of(p.doc->object({3, 0}).get("Annots")), (std::vector<std::uint32_t>{5, 6}));
+}
+
+// A link over a translated word: the replaced page moves it onto the words
+// that stand for it; overlay draws the English on under it, so it stays.
+TEST(RetargetLinkAnnotations, ALinkOverATranslatedWordMovesInReplaceAndStaysInOverlay) {
+    for (const bool overlay : {false, true}) {
+        Page p = page_with_links({kUrlLink});
+        ASSERT_TRUE(p.doc);
+        Glyph g = url_glyph();
+        g.unicode = "Results";
+        p.extraction.glyphs = {g};
+        TextRun run = run_of("结果", 50, 500);
+        run.source_glyph_ids = {0};
+        retarget_link_annotations(*p.doc, p.extraction, {{run}}, {0}, overlay);
+        const Object link = p.doc->object({5, 0});
+        EXPECT_EQ(annots_of(p.doc->object({3, 0}).get("Annots")), (std::vector<std::uint32_t>{5})) << overlay;
+        const std::vector<float> expected =
+            overlay ? std::vector<float>{100, 698, 160, 710} : std::vector<float>{50, 500 - 2.2f, 70, 508.5f};
+        EXPECT_EQ(numbers(link.get("Rect")), expected) << overlay;
+    }
+}
+
 TEST(ProjectLinkSpans, EachSpanIsAtLeastOneUnitWideAndANanEdgeSpansTheTarget) {
     const std::vector<LinkRect> links = {{0, 0, 0, 10, {}}, {std::nanf(""), 0, 10, 10, {}}};
     const auto spans = project_link_spans(links, {100, 0, 200, 10});
