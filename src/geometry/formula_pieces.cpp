@@ -1,0 +1,100 @@
+#include "geometry/formula_pieces.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string>
+#include <string_view>
+
+#include "base/ascii.h"
+#include "base/text.h"
+#include "base/utf8.h"
+#include "font/font_style.h"
+#include "geometry/glyph_classes.h"
+
+namespace zvk::geometry {
+namespace {
+
+// Operator names set upright inside formulas; three letters of them are no
+// English word.
+constexpr std::array<std::string_view, 24> kOperatorNames = {
+    "log", "exp", "sin", "cos", "tan", "cot", "sec", "csc", "sinh", "cosh", "tanh", "max",
+    "min", "sup", "inf", "lim", "det", "arg", "dim", "ker", "deg", "gcd", "argmax", "argmin"};
+
+bool is_math_sign(char32_t c) {
+    return (c >= 0x0391 && c <= 0x03A9) || (c >= 0x03B1 && c <= 0x03C9) || (c >= 0x03D0 && c <= 0x03F6) ||
+           (c >= 0x2190 && c <= 0x22FF) || (c >= 0x27C0 && c <= 0x27EF) || (c >= 0x2A00 && c <= 0x2AFF) ||
+           (c >= 0x1D400 && c <= 0x1D7FF) || c == U'=' || c == U'<' || c == U'>' || c == U'\u00B1' ||
+           c == U'\u00D7' || c == U'\u00F7' || c == U'\u00AC' || c == U'\u2202' || c == U'\u2032';
+}
+
+// The ASCII letters a text stands for when it is made of letters only
+// (ligatures such as U+FB01 spell theirs out); empty otherwise.
+std::string letters_of(std::string_view text) {
+    static constexpr std::array<std::string_view, 7> kLigatures = {"ff", "fi", "fl", "ffi", "ffl", "st", "st"};
+    std::string out;
+    for (const Utf8Step step : Utf8Range(text)) {
+        const char32_t c = step.valid ? step.scalar : 0xFFFD;
+        if ((c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z')) {
+            out += ascii_lower_char(static_cast<char>(c));
+        } else if (c >= 0xFB00 && c <= 0xFB06) {
+            out += kLigatures[c - 0xFB00];
+        } else {
+            return {};
+        }
+    }
+    return out;
+}
+
+bool is_english_word(const std::string& word) {
+    return word.size() >= 3 && std::find(kOperatorNames.begin(), kOperatorNames.end(), word) == kOperatorNames.end();
+}
+
+}  // namespace
+
+bool reads_as_formula_piece(std::span<const Glyph* const> glyphs) {
+    // Letters well below the largest size are scripts (the "comp" of an
+    // index, the "max" of a bound): they spell no prose word.
+    float largest = 0.0f;
+    for (const Glyph* g : glyphs) {
+        if (!trim_white_space(g->unicode).empty()) largest = std::max(largest, g->font_size);
+    }
+    bool sign = false;
+    std::string word;
+    const Glyph* last = nullptr;  // the last letter glyph of the word being read
+    MathFontNameTest math_font;
+    for (const Glyph* g : glyphs) {
+        const std::string_view text = trim_white_space(g->unicode);
+        if (text.empty()) continue;
+        const std::string letters = g->font_size < 0.85f * largest ? std::string() : letters_of(text);
+        if (letters.empty()) {
+            if (is_english_word(word)) return false;
+            word.clear();
+            last = nullptr;
+        } else {
+            const float unit = std::max(1.0f, std::max(g->font_size, last != nullptr ? last->font_size : 0.0f));
+            const bool joins = last != nullptr && last->font_name == g->font_name &&
+                               std::fabs(last->matrix[5] - g->matrix[5]) <= 0.2f * unit &&
+                               std::min(g->matrix[4], g->bbox[0]) - std::max(last->matrix[4], last->bbox[2]) <=
+                                   0.25f * unit;
+            if (!joins) {
+                if (is_english_word(word)) return false;
+                word.clear();
+            }
+            word += letters;
+            last = g;
+        }
+        if (sign || is_footnote_marker_text(text)) continue;
+        const bool italic_letter = !letters_of(text).empty() && is_italic_style(classify_font_name(g->font_name));
+        if (italic_letter || has_formula_skip_reason(*g, math_font)) {
+            sign = true;
+            continue;
+        }
+        for (const Utf8Step step : Utf8Range(text)) {
+            if (step.valid && is_math_sign(step.scalar)) sign = true;
+        }
+    }
+    return sign && !is_english_word(word);
+}
+
+}  // namespace zvk::geometry

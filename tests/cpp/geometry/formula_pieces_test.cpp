@@ -1,0 +1,87 @@
+#include "geometry/formula_pieces.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/utf8.h"
+#include "segment/glyph_fixture.h"
+
+namespace zvk::geometry {
+namespace {
+
+constexpr const char* kRoman = "FVPSZS+NimbusRomNo9L-Regu";
+constexpr const char* kItalic = "JFXBMT+NimbusRomNo9L-ReguItal";
+constexpr const char* kSymbol = "HSOINL+StandardSymL";  // Symbol clone: no math-font name
+constexpr const char* kCmmi = "TSRTAJ+CMMI10";
+
+// A line at size 10 written piece by piece: each character one glyph 5 wide,
+// set close to the one before; a space leaves a 4-point gap instead.
+struct Line {
+    std::vector<Glyph> glyphs;
+    float x = 100;
+
+    Line& add(std::string_view text, const char* font, float size = 10, float baseline = 500) {
+        for (const Utf8Step step : Utf8Range(text)) {
+            const std::string piece(text.substr(step.offset, step.length));
+            if (piece == " ") {
+                x += 4;
+                continue;
+            }
+            glyphs.push_back(test::make_glyph(
+                {.text = piece, .x0 = x, .x1 = x + 0.5f * size, .size = size, .baseline = baseline, .font = font},
+                static_cast<std::uint32_t>(glyphs.size())));
+            x += 0.5f * size + 0.3f;
+        }
+        return *this;
+    }
+};
+
+TEST(FormulaPieces, FormulaLinesAndProse) {
+    struct Case {
+        const char* name;
+        Line line;
+        bool formula;
+    };
+    const std::vector<Case> cases = {
+        // Display equation pieces set in text fonts, as revtex/mathptmx papers do.
+        {"right-hand side in italic and Symbol",
+         Line().add("T", kItalic).add("B", kRoman, 7, 498).add(" = ", kSymbol).add("α", kSymbol).add("T", kItalic)
+             .add("γ", kSymbol, 7, 498).add(",", kRoman),
+         true},
+        {"denominator with an argument", Line().add("T", kItalic).add("B", kRoman, 7, 498).add("(0)", kRoman, 7, 504),
+         true},
+        {"left-hand side", Line().add("f", kItalic).add("0", kRoman, 7, 498).add("(", kRoman).add("q", kItalic)
+                               .add(") =", kRoman),
+         true},
+        {"operator name beside a variable of another font",
+         Line().add("∂ ", kSymbol).add("ln", kRoman).add(" f", kItalic).add("0 ", kRoman).add("∂ ", kSymbol)
+             .add("ln", kRoman).add("q", kItalic),
+         true},
+        {"letters of an index spell no word",
+         Line().add("p", kCmmi).add(" = f", kRoman).add("comp", kRoman, 7, 498).add("R", kRoman, 5, 497), true},
+        {"three-letter operator name", Line().add("max ", kRoman).add("x", kItalic), true},
+        {"lone Greek letter from a Symbol clone", Line().add("ε", kSymbol), true},
+        {"lone math-font letter", Line().add("x", kCmmi), true},
+        {"spaced italic letters are separate variables", Line().add("a b c", kItalic), true},
+        // Prose, labels and numbers keep going to translation.
+        {"prose with a Greek letter",
+         Line().add("and ", kRoman).add("Ψ", kSymbol).add(" is related to the perturbation", kRoman), false},
+        {"italic word", Line().add("abc", kItalic), false},
+        {"prose all in small type", Line().add("see ", kRoman, 7).add("x", kItalic, 7), false},
+        {"word spelt with a ligature", Line().add("ﬁt", kRoman).add(" = 3", kRoman), false},
+        {"figure label", Line().add("Fig. 3", kRoman), false},
+        {"equation number", Line().add("(3)", kRoman), false},
+        {"footnote markers", Line().add("∗ †", kCmmi), false},
+        {"math-font word with a sign", Line().add("Let ", kRoman).add("α", kCmmi).add(" vary", kRoman), false},
+        {"no glyph", Line(), false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(reads_as_formula_piece(test::refs(c.line.glyphs)), c.formula) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace zvk::geometry
