@@ -6,10 +6,9 @@ independent reader; save_overlaps.py describes the counts."""
 
 import re
 from collections import Counter, defaultdict
-from statistics import median
 
 from pdfminer.high_level import extract_pages
-from pdfminer.layout import LTChar, LTContainer, LTCurve, LTLine, LTRect
+from pdfminer.layout import LTChar, LTContainer, LTCurve, LTRect
 
 THIN = 2.5          # a rectangle at most this thick is a rule
 SHORTEST = 3.0      # rules shorter than this are dots, not rules
@@ -41,6 +40,19 @@ def read_pages(path):
     return pages
 
 
+def is_white(colour):
+    """Whether a pdfminer colour (a grey, an RGB or a CMYK value) is white:
+    an invisible frame around a figure is no rule."""
+    if colour is None:
+        return False
+    values = list(colour) if isinstance(colour, (list, tuple)) else [colour]
+    if not all(isinstance(v, (int, float)) for v in values):
+        return False
+    if len(values) == 4:
+        return all(v <= 0.05 for v in values)
+    return all(v >= 0.95 for v in values)
+
+
 def rules_of(paths):
     """The drawn rules of a page as boxes (x0, y0, x1, y1): stroked straight
     lines, thin rectangles (filled or stroked) and the edges of stroked boxes."""
@@ -52,10 +64,11 @@ def rules_of(paths):
         w, h = p.x1 - p.x0, p.y1 - p.y0
         if max(w, h) < SHORTEST:
             continue
+        if (not p.stroke or is_white(p.stroking_color)) and (not p.fill or is_white(p.non_stroking_color)):
+            continue
         if min(w, h) <= THIN:
-            if isinstance(p, (LTLine, LTRect)) or p.stroke or p.fill:
-                rules.append((p.x0 - half, p.y0 - half, p.x1 + half, p.y1 + half))
-        elif isinstance(p, LTRect) and p.stroke:
+            rules.append((p.x0 - half, p.y0 - half, p.x1 + half, p.y1 + half))
+        elif isinstance(p, LTRect) and p.stroke and not is_white(p.stroking_color):
             rules += [(p.x0 - half, p.y0 - half, p.x1 + half, p.y0 + half),
                       (p.x0 - half, p.y1 - half, p.x1 + half, p.y1 + half),
                       (p.x0 - half, p.y0 - half, p.x0 + half, p.y1 + half),
@@ -177,7 +190,8 @@ def structure_check(source, output):
                 if w > 0 and h > 0 and w * h > (c.x1 - c.x0) * (c.y1 - c.y0) / 3:
                     found["pk"].append((page, f"{label} on {c.get_text()!r} ({c.fontname})"))
                     break
-            crossing = [r for r in rules if touches(box, r)]
+            # a rule just under the baseline is the line's own underline
+            crossing = [r for r in rules if touches((box[0], line["baseline"], box[2], box[3]), r)]
             if crossing:
                 r = crossing[0]
                 found["rule"].append((page, f"{label} on rule ({r[0]:.1f}, {r[1]:.1f}, {r[2]:.1f}, {r[3]:.1f})"))
