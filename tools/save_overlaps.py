@@ -43,9 +43,9 @@ A placed line's source text is the text of the input it stands on: the
 input's lines that are gone from the output and share part of its box. A
 line standing where nothing was gone is measured against the nearest gone
 line above or below it in its column; a rule or heading between the two
-counts. Headings are the input's lines of at most 12 words that are wholly
-bold or set 15% above the page's body size and start with a capital or a
-section number. With --where N the first N placed lines of each count are
+counts. Headings are the input's lines of at most 80 characters that are
+wholly bold or set 15% above the page's body size and start with a capital
+or a digit. With --where N the first N placed lines of each count are
 listed.
 
     python3 tools/save_overlaps.py [FILE.pdf ...]   (default: every paper)

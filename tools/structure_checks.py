@@ -13,7 +13,6 @@ from pdfminer.layout import LTChar, LTContainer, LTCurve, LTRect
 THIN = 2.5          # a rectangle at most this thick is a rule
 SHORTEST = 3.0      # rules shorter than this are dots, not rules
 BOLD = re.compile(r"bold|black|heavy|semibold|demi|medi|cmbx|-b$|\.b$|,b$", re.I)
-NUMBERED = re.compile(r"^(\d+(\.\d+)*\.?|[IVXL]+\.|[A-Z]\.)\s+\S")
 
 
 def is_ours(char):
@@ -148,9 +147,9 @@ def char_key(c):
 def headings_of(lines, body_size):
     found = []
     for line in lines:
+        # pdfminer's characters hold no spaces: a heading is short instead
         text = line["text"].strip()
-        words = text.split()
-        if not words or len(words) > 12 or not (text[0].isupper() or NUMBERED.match(text)):
+        if not text or len(text) > 80 or not (text[0].isupper() or text[0].isdigit()):
             continue
         letters = [c for c in line["chars"] if c.get_text().isalpha()]
         if len(letters) < 3:
