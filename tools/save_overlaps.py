@@ -22,11 +22,40 @@ paper:
              and the first N characters on ink; --keep DIR keeps the
              outputs there
 
+and, over placed lines (our CJK characters grouped by baseline, each taken
+from 0.1 em below its baseline to 0.8 em above, where an ideograph's ink
+lies), each as a count of lines:
+
+  pp         placed lines that touch another placed line
+  pk         placed lines that touch a character left in place (a third of
+             the character's box inside the line)
+  rule       placed lines crossed or touched by a drawn rule: a stroked
+             straight line, a filled or stroked rectangle at most 2.5 pt thick,
+             or an edge of a stroked box; white paths are none, and a rule
+             under the baseline is the line's own underline
+  side       placed lines lying on the other side of a rule or box edge than
+             their source text
+  heading    placed lines lying on the other side of a section heading of
+             the input than their source text (above the heading of their
+             own section, or below the next one)
+
+A placed line's source text is the text of the input it stands on: the
+input's lines that are gone from the output and share part of its box. A
+line standing where nothing was gone is measured against the nearest gone
+line above or below it in its column; a rule or heading between the two
+counts. Headings are the input's lines of at most 80 characters that are
+wholly bold or set 15% above the page's body size and start with a capital
+or a digit. With --where N the first N placed lines of each count are
+listed.
+
     python3 tools/save_overlaps.py [FILE.pdf ...]   (default: every paper)
     python3 tools/save_overlaps.py --show 10 --where 10 --keep /tmp/out
+    python3 tools/save_overlaps.py --outputs DIR [FILE.pdf ...]
 
-The module used is the one `python3` imports (put a build first on
-PYTHONPATH). A by-hand check, not a test."""
+With --outputs nothing is saved: the outputs are read from DIR, one per
+input under the input's file name (as tools/place_corpus writes them).
+Otherwise the module used is the one `python3` imports (put a build first
+on PYTHONPATH). A by-hand check, not a test."""
 
 import logging
 import math
@@ -51,8 +80,7 @@ from PIL import Image  # noqa: E402
 from pypdf import PdfReader, PdfWriter  # noqa: E402
 from pypdf.generic import ContentStream, NameObject  # noqa: E402
 
-import zentavolurmix as z  # noqa: E402
-from llm_server import LlmServer  # noqa: E402
+from structure_checks import structure_check  # noqa: E402
 
 CELL = 20.0
 
@@ -236,24 +264,60 @@ def check(source, output):
     return overlaps, outside, moved, kept, where, on_ink
 
 
+class Saver:
+    """Saves each input against the stand-in service into `keep` (or a
+    temporary folder), or, given `outputs`, reads what is already there."""
+
+    def __init__(self, keep, outputs):
+        self.keep, self.outputs = keep, outputs
+
+    def __enter__(self):
+        if self.outputs is None:
+            import zentavolurmix
+            from llm_server import LlmServer
+            self.module = zentavolurmix
+            self.server = LlmServer().__enter__()
+            self.server.command({"answer_scale": 2})
+            os.environ["ZVK_LLM_API_KEY"] = "sk-check"
+            os.environ["ZVK_LLM_BASE_URL"] = self.server.base_url
+            self.directory = tempfile.TemporaryDirectory(prefix="zvk-overlaps-")
+        return self
+
+    def __exit__(self, *exc):
+        if self.outputs is None:
+            self.directory.cleanup()
+            self.server.__exit__(*exc)
+
+    def output(self, path):
+        if self.outputs is not None:
+            return self.outputs / path.name
+        output = (self.keep or Path(self.directory.name)) / (path.stem + ".pdf")
+        output.parent.mkdir(parents=True, exist_ok=True)
+        self.module.save(str(path), str(output), '{"jobs": 8}')
+        return output
+
+
 def main(argv):
     show = int(argv[argv.index("--show") + 1]) if "--show" in argv else 0
     show_where = int(argv[argv.index("--where") + 1]) if "--where" in argv else 0
     keep = Path(argv[argv.index("--keep") + 1]) if "--keep" in argv else None
+    outputs = Path(argv[argv.index("--outputs") + 1]) if "--outputs" in argv else None
     files = [Path(a) for a in argv if a.endswith(".pdf")] or sorted((CORPUS / "papers").glob("*.pdf"))
     warnings.simplefilter("ignore")
-    with LlmServer() as server, tempfile.TemporaryDirectory(prefix="zvk-overlaps-") as directory:
-        server.command({"answer_scale": 2})
-        os.environ["ZVK_LLM_API_KEY"] = "sk-check"
-        os.environ["ZVK_LLM_BASE_URL"] = server.base_url
-        print(f"{'paper':48} {'overlaps':>8} {'ink':>5} {'outside':>7} {'moved':>6} {'kept':>6}")
+    with Saver(keep, outputs) as saver:
+        print(f"{'paper':48} {'overlaps':>8} {'ink':>5} {'outside':>7} {'moved':>6} {'kept':>6}"
+              f" {'pp':>4} {'pk':>4} {'rule':>4} {'side':>4} {'heading':>7}")
         for path in files:
-            output = (keep or Path(directory)) / (path.stem + ".pdf")
-            output.parent.mkdir(parents=True, exist_ok=True)
-            z.save(str(path), str(output), '{"jobs": 8}')
+            output = saver.output(path)
             overlaps, outside, moved, kept, overlapping, on_ink = check(path, output)
-            print(f"{path.name[:48]:48} {overlaps:8d} {len(on_ink):5d} {outside:7d} {len(moved):6d} {kept:6d}",
-                  flush=True)
+            found = structure_check(path, output)
+            counts = " ".join(f"{len(found[k]):{w}d}" for k, w in
+                              (("pp", 4), ("pk", 4), ("rule", 4), ("side", 4), ("heading", 7)))
+            print(f"{path.name[:48]:48} {overlaps:8d} {len(on_ink):5d} {outside:7d} {len(moved):6d} {kept:6d}"
+                  f" {counts}", flush=True)
+            for name in ("pp", "pk", "rule", "side", "heading"):
+                for page, what in found[name][:show_where]:
+                    print(f"    {name} page {page}: {what}")
             for page, text, font, shift in moved[:show]:
                 where = f"({shift[0]:+.1f}, {shift[1]:+.1f})" if shift else "no such character in the input"
                 print(f"    page {page} {text!r} {font}: {where}")

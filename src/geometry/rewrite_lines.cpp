@@ -1,5 +1,6 @@
 #include "geometry/rewrite_lines.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/ascii.h"
@@ -10,6 +11,7 @@
 #include "segment/glyph_order.h"
 #include "segment/running_measures.h"
 #include "segment/text_line.h"
+#include "segment/text_predicates.h"
 
 namespace zvk::geometry {
 
@@ -153,6 +155,17 @@ void drop_note_marker_lines(std::vector<std::vector<const Glyph*>>& lines) {
     });
 }
 
+void drop_blank_end_lines(std::vector<std::vector<const Glyph*>>& lines) {
+    const auto blank = [](const GlyphLine& line) {
+        return std::ranges::all_of(line, [](const Glyph* g) { return is_blank_text(g->unicode); });
+    };
+    if (std::ranges::all_of(lines, blank)) return;
+    while (blank(lines.back())) lines.pop_back();
+    std::size_t first = 0;
+    while (blank(lines[first])) ++first;
+    lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(first));
+}
+
 RewriteLine summarize_rewrite_line(std::span<const Glyph* const> glyphs) {
     const auto [begin, end] = nonblank_glyph_range(glyphs);
     RewriteLine line;
@@ -171,6 +184,7 @@ std::vector<RewriteLine> group_glyphs_into_rewrite_lines(std::span<const Glyph* 
     std::vector<GlyphLine> lines = cut_lines(sorted);
     fold_marker_groups(lines);
     drop_note_marker_lines(lines);
+    drop_blank_end_lines(lines);
     std::vector<RewriteLine> result;
     result.reserve(lines.size());
     for (const GlyphLine& line : lines) result.push_back(summarize_rewrite_line(line));

@@ -1,7 +1,7 @@
 // The rewriter's own text lines: glyphs grouped by baseline alone (no page
 // key), with small raised or lowered note markers, short formula pieces and
-// short sub- or superscripts folded into the line they belong to and lines of
-// bare note markers dropped.
+// short sub- or superscripts folded into the line they belong to, lines of
+// bare note markers dropped and so are lines of bare spaces at either end.
 // Placement, the paragraph refit and the run-in label test work on these.
 #pragma once
 
@@ -33,6 +33,12 @@ RewriteLine summarize_rewrite_line(std::span<const Glyph* const> glyphs);
 // Removes the lines all of whose glyphs are note markers; the rest keep their
 // order.
 void drop_note_marker_lines(std::vector<std::vector<const Glyph*>>& lines);
+
+// Removes the lines at either end made of blank glyphs only (non-empty
+// White_Space-only texts), unless every line is. A word processor draws a
+// note's separator rule over a line of spaces that extraction gives the
+// note; taken for its first line, it would set the note's text on the rule.
+void drop_blank_end_lines(std::vector<std::vector<const Glyph*>>& lines);
 
 // A footnote marker, or at a size of at most 8 a number of one or two digits.
 bool is_note_marker_text(std::string_view text, float size);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/utf8.h"
 #include "segment/glyph_fixture.h"
 
 namespace zvk::geometry {
@@ -193,6 +194,38 @@ TEST(RewriteLines, BlankEndsAreTrimmedFromTheExtent) {
         EXPECT_EQ(kept, c.kept) << c.name;
         EXPECT_EQ(lines[0].x0, c.x0) << c.name;
         EXPECT_EQ(lines[0].x1, c.x1) << c.name;
+    }
+}
+
+TEST(RewriteLines, LinesOfSpacesAtEitherEndDrop) {
+    struct Case {
+        const char* name;
+        Texts lines;  // top down; one glyph per character
+        Texts kept;
+    };
+    const std::vector<Case> cases = {
+        {"spaces above the text", {"   ", "ab", "cd"}, {"ab", "cd"}},
+        {"spaces below the text", {"ab", "cd", "  "}, {"ab", "cd"}},
+        {"spaces between lines stay", {"ab", "  ", "cd"}, {"ab", "  ", "cd"}},
+        {"no-break spaces are spaces", {"\u00A0\u00A0", "ab"}, {"ab"}},
+        {"an empty text is no space", {"", "ab"}, {"", "ab"}},
+        {"spaces only stay", {"  ", "  "}, {"  ", "  "}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Page page;
+        float y = 700;
+        for (const std::string& line : c.lines) {
+            float x = 72;
+            for (const Utf8Step step : Utf8Range(line)) {
+                page.add({.text = line.substr(step.offset, step.length), .x0 = x, .x1 = x + 5, .size = 10,
+                          .baseline = y});
+                x += 6;
+            }
+            if (line.empty()) page.add({.text = "", .x0 = x, .x1 = x + 5, .size = 10, .baseline = y});
+            y -= 12;
+        }
+        EXPECT_EQ(texts(page.lines()), c.kept);
     }
 }
 

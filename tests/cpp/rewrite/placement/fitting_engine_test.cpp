@@ -725,5 +725,42 @@ TEST(FitTranslatedSegment, TextTheFontCannotDrawGivesNoRuns) {
     }
 }
 
+// A note under its separator rule, where the rule is drawn over a line of
+// spaces that extraction gives the note (as word processors write it); or a
+// paragraph whose line of spaces stands on a rule below it. The spaces give
+// no line to set text on: the translation stays on the text's own lines and
+// clear of the rule.
+TEST(FitTranslatedSegment, ALineOfSpacesOnARuleIsNoLineToSetTextOn) {
+    struct Case {
+        const char* name;
+        float blank;      // the baseline of the line of spaces
+        float rule_y;     // the rule's lower edge
+    };
+    const Case cases[] = {
+        {"spaces above the text", 131.2f, 133.1f},
+        {"spaces below the text", 98.8f, 100.9f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Page page;
+        const bool above = c.blank > 120.0f;
+        if (above) page.glyphs.write(std::string(40, ' '), 320, c.blank, 9.4f);
+        page.glyphs.write("abcdefghij abcdefghij abcdefghij abcdefghij", 320, 120.4f, 9.4f);
+        page.glyphs.write("abcdefghij abcdefghij", 320, 109.6f, 9.4f);
+        if (!above) page.glyphs.write(std::string(40, ' '), 320, c.blank, 9.4f);
+        page.regions.push_back(Region{0, {320, c.rule_y, 535, c.rule_y + 0.5f}, "path"});
+        const auto runs = page.fit(ideographs(30));
+        ASSERT_TRUE(runs.has_value());
+        ASSERT_FALSE(runs->empty());
+        std::string set;
+        for (const TextRun& run : *runs) {
+            set += run.text;
+            EXPECT_LE(run.baseline, 120.5f) << run.text;
+            EXPECT_GE(run.baseline, 109.5f) << run.text;
+        }
+        EXPECT_EQ(set, ideographs(30));
+    }
+}
+
 }  // namespace
 }  // namespace zvk::rewrite
