@@ -388,7 +388,9 @@ PyObject* translate_to_str(const std::string& path, const std::string& options) 
         auto outcome = zvk::translate_document(*extraction, parsed->options, *translator, *jobs, watch);
         if (!outcome) return zvk::fail(outcome.error());
         const auto summary = zvk::translator_summary(*translator);
-        const zvk::TranslateMembers members{&*outcome, summary.backend, summary.model, parsed->warnings};
+        std::vector<std::string> warnings = parsed->warnings;
+        if (auto failed = zvk::failed_requests_warning(*outcome)) warnings.push_back(std::move(*failed));
+        const zvk::TranslateMembers members{&*outcome, summary.backend, summary.model, warnings};
         const unsigned threads = zvk::worker_count(text.glyph_runs(*extraction) + 2);
         return text.write(*extraction, threads, &members);
     });
@@ -434,6 +436,8 @@ PyObject* save_translated(const std::string& path, const std::string& output, co
         if (!saved) return zvk::fail(saved.error());
         written = true;
         coverage_warning = zvk::report_incomplete_coverage(*extraction);
+        if (auto failed = zvk::failed_requests_warning(*outcome))
+            coverage_warning = coverage_warning ? *coverage_warning + "; " + *failed : *failed;
         return {};
     });
     if (signals.interrupted()) return nullptr;

@@ -212,4 +212,12 @@ Result<TranslationOutcome> assemble_translation_outcome(std::span<Glyph> glyphs,
     return outcome;
 }
 
+std::optional<std::string> failed_requests_warning(const TranslationOutcome& outcome) {
+    if (outcome.failed_units == 0) return std::nullopt;
+    const std::size_t n = outcome.failed_units;
+    return std::to_string(n) +
+           (n == 1 ? " paragraph keeps its source because its" : " paragraphs keep their source because their") +
+           " translation requests failed (" + outcome.failure + ")";
+}
+
 }  // namespace zvk

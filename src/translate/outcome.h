@@ -34,7 +34,15 @@ struct TranslationOutcome {
     std::vector<TranslationRecord> translations;  // one per unit, every unit
     std::uint64_t calls = 0;
     std::uint64_t cache_hits = 0;
+    // Paragraphs that keep their source because their requests failed, and
+    // the first failure's text ("translation failed: ..."), for the warning.
+    std::size_t failed_units = 0;
+    std::string failure;
 };
+
+// The warning of a run in which some requests failed: how many paragraphs
+// kept their source for it, and the first failure; none when nothing failed.
+std::optional<std::string> failed_requests_warning(const TranslationOutcome& outcome);
 
 // One optional answer per unit, indexed by unit position.
 using AnswerList = std::vector<std::optional<std::string>>;

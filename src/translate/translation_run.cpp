@@ -20,6 +20,7 @@
 #include "translate/placeholders.h"
 #include "translate/planning.h"
 #include "translate/retries.h"
+#include "translator/request_budget.h"
 
 namespace zvk {
 
@@ -52,6 +53,24 @@ std::optional<std::string> authentication_failure(std::string_view error) {
 }
 
 constexpr std::string_view kTranslationPrefix = "translation failed: ";
+
+// A request ended because the run stopped or gave up says nothing of the
+// service.
+bool is_stop_error(std::string_view error) {
+    return error.find(kLlmStoppedMessage) != std::string_view::npos || error.ends_with("stopped");
+}
+
+// The cause of an error text, without the prefix every translation error
+// display carries.
+std::string failure_cause(std::string_view error) {
+    if (error.starts_with(kTranslationPrefix)) error.remove_prefix(kTranslationPrefix.size());
+    return std::string(error);
+}
+
+// Failed requests in a row that end the run: about two per worker, so that
+// a service that fails now and then never ends it, and one that fails every
+// request does within a round or two of attempts.
+std::size_t consecutive_failure_limit(unsigned jobs) { return std::max<std::size_t>(2 * std::size_t{jobs}, 4); }
 
 // The answers of one batch request, split into the answers that count and
 // the units whose requests all failed (their error text).
@@ -100,6 +119,17 @@ Result<TranslationOutcome> translate_planned_units(ExtractedDocument& document, 
     jobs = std::clamp(jobs, 1u, 8u);
     // Set once the watcher says stop: workers take no more work.
     std::atomic<bool> interrupted{false};
+    RequestBudget* budget = translator.budget();
+    if (budget != nullptr) budget->set_limit(consecutive_failure_limit(jobs));
+    auto given_up = [&] { return budget != nullptr && budget->spent(); };
+    // The first failure a request reported, in the order they came.
+    std::mutex failure_lock;
+    std::optional<std::string> first_failure;
+    auto note_failure = [&](std::string_view error) {
+        if (is_stop_error(error)) return;
+        const std::lock_guard lock(failure_lock);
+        if (!first_failure) first_failure = failure_cause(error);
+    };
     auto pool = [&](unsigned count, const std::function<Result<void>(unsigned)>& body) -> Result<void> {
         if (!watch.keep_going) return run_workers(count, body);
         return run_workers_watched(count, body, watch.keep_going, [&] {
@@ -178,9 +208,11 @@ Result<TranslationOutcome> translate_planned_units(ExtractedDocument& document, 
 
     const BatchInputs inputs{units, protected_texts, options, translator};
     std::map<std::size_t, std::string> flagged;  // unit index to its last error
+    std::unordered_set<std::string_view> failed_sources;  // texts left unchanged by a failure
     std::optional<std::string> auth_error;
     auto note_error = [&](std::string_view error) {
         if (!auth_error) auth_error = authentication_failure(error);
+        note_failure(error);
     };
     auto apply = [&](BatchOutcome&& outcome) {
         for (auto& [index, error] : outcome.flagged) {
@@ -205,7 +237,7 @@ Result<TranslationOutcome> translate_planned_units(ExtractedDocument& document, 
         const unsigned workers = static_cast<unsigned>(std::min<std::size_t>(jobs, batches.size()));
         const Result<void> pooled = pool(workers, [&](unsigned) -> Result<void> {
             for (;;) {
-                if (interrupted.load()) return {};
+                if (interrupted.load() || given_up()) return {};
                 const std::size_t i = next.fetch_add(1);
                 if (i >= batches.size()) return {};
                 std::uint64_t own_calls = 0;
@@ -214,8 +246,12 @@ Result<TranslationOutcome> translate_planned_units(ExtractedDocument& document, 
                 shared_calls.fetch_add(own_calls);
                 if (answered) {
                     append_checkpoint(units, *answered, options.target_lang);
+                    for (const BatchAnswer& answer : *answered) {
+                        if (answer.source_kept) note_failure(answer.error);
+                    }
                     first_pass[i] = split_answers(std::move(*answered));
                 } else {
+                    note_failure(answered.error().display());
                     const std::lock_guard lock(failed_lock);
                     failed_batches.push_back(i);
                 }
@@ -234,7 +270,7 @@ Result<TranslationOutcome> translate_planned_units(ExtractedDocument& document, 
     std::vector<std::optional<Result<std::vector<BatchAnswer>>>> second_try(failed_batches.size());
     if (!failed_batches.empty()) {
         const Result<void> pooled = pool(1, [&](unsigned) -> Result<void> {
-            for (std::size_t f = 0; f < failed_batches.size() && !interrupted.load(); ++f) {
+            for (std::size_t f = 0; f < failed_batches.size() && !interrupted.load() && !given_up(); ++f) {
                 second_try[f] = translate_batch_with_retries(inputs, batches[failed_batches[f]], calls);
                 if (*second_try[f]) append_checkpoint(units, **second_try[f], options.target_lang);
             }
@@ -244,6 +280,11 @@ Result<TranslationOutcome> translate_planned_units(ExtractedDocument& document, 
         if (!pooled) return fail(pooled.error());
     }
     for (std::size_t f = 0; f < failed_batches.size(); ++f) {
+        if (!second_try[f]) {
+            // Not tried again: the run gave up on the service first.
+            for (const std::size_t k : batches[failed_batches[f]]) flagged.try_emplace(k, "stopped");
+            continue;
+        }
         Result<std::vector<BatchAnswer>>& answered = *second_try[f];
         if (answered) {
             apply(split_answers(std::move(*answered)));
@@ -254,6 +295,7 @@ Result<TranslationOutcome> translate_planned_units(ExtractedDocument& document, 
         for (const std::size_t k : batches[failed_batches[f]]) {
             if (answers[k]) continue;
             answers[k] = units[k].source;
+            failed_sources.insert(units[k].source);
             add_unchanged_diagnostic(document, units[k], error);
         }
     }
@@ -272,7 +314,7 @@ Result<TranslationOutcome> translate_planned_units(ExtractedDocument& document, 
 
     // Still-English answers, each paragraph sent alone.
     std::vector<std::size_t> candidates;
-    for (std::size_t k = 0; k < units.size(); ++k) {
+    for (std::size_t k = 0; k < units.size() && !given_up(); ++k) {
         if (batched[k] && answers[k] && is_still_english(units[k].source, *answers[k])) candidates.push_back(k);
     }
     std::vector<std::pair<std::size_t, std::string>> retried;
@@ -285,7 +327,7 @@ Result<TranslationOutcome> translate_planned_units(ExtractedDocument& document, 
             jobs < 2 ? 1u : static_cast<unsigned>(std::min<std::size_t>(jobs, candidates.size()));
         const Result<void> pooled = pool(workers, [&](unsigned) -> Result<void> {
             for (;;) {
-                if (interrupted.load()) return {};
+                if (interrupted.load() || given_up()) return {};
                 const std::size_t c = next.fetch_add(1);
                 if (c >= candidates.size()) return {};
                 std::uint64_t own_calls = 0;
@@ -319,15 +361,35 @@ Result<TranslationOutcome> translate_planned_units(ExtractedDocument& document, 
         ++translated_units;
     }
 
-    for (const auto& [index, error] : flagged) add_unchanged_diagnostic(document, units[index], error);
-
-    if (translated_units == 0 && auth_error) {
-        std::string_view cause = *auth_error;
-        if (cause.starts_with(kTranslationPrefix)) cause.remove_prefix(kTranslationPrefix.size());
-        return fail(CoreError::translation(std::string(cause)));
+    for (const auto& [index, error] : flagged) {
+        failed_sources.insert(units[index].source);
+        add_unchanged_diagnostic(document, units[index], error);
     }
 
-    return assemble_translation_outcome(document.glyphs, units, reference_glyphs, answers, calls, cache_hits, texts);
+    if (translated_units == 0 && auth_error) return fail(CoreError::translation(failure_cause(*auth_error)));
+    // A service that failed request after request, or every request of the
+    // run, translated nothing worth keeping: the call fails with the cause
+    // rather than hand back the English as its result.
+    if (given_up() || (translated_units == 0 && first_failure)) {
+        std::optional<std::string> cause = budget != nullptr ? budget->first_failed_call() : std::nullopt;
+        if (!cause) cause = first_failure;
+        if (!cause && budget != nullptr) cause = budget->last_failure();
+        if (!cause) cause = "stopped";
+        return fail(CoreError::translation(failure_cause(*cause)));
+    }
+
+    auto outcome = assemble_translation_outcome(document.glyphs, units, reference_glyphs, answers, calls, cache_hits, texts);
+    if (outcome && first_failure) {
+        std::size_t failed = 0;
+        for (std::size_t k = 0; k < units.size(); ++k) {
+            if (!is_reference[k] && answers[k] && *answers[k] == units[k].source &&
+                failed_sources.contains(units[k].source))
+                ++failed;
+        }
+        outcome->failed_units = failed;
+        outcome->failure = std::string(kTranslationPrefix) + *first_failure;
+    }
+    return outcome;
 }
 
 Result<TranslationOutcome> translate_document(ExtractedDocument& document, const TranslateOptions& options,

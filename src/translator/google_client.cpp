@@ -242,9 +242,11 @@ GoogleTranslator::GoogleTranslator(GoogleApiKind kind, std::string source, std::
       access_token(std::move(token)),
       service_account(std::move(account)),
       base_url(std::move(base)),
-      http_client(HttpClientSettings{timeout_secs, kDefaultHttpBodyLimit, hooks.trusted_roots_pem, hooks.stop}),
+      http_client(HttpClientSettings{timeout_secs, kDefaultHttpBodyLimit, hooks.trusted_roots_pem, hooks.stop,
+                                     hooks.budget}),
       sleeper(hooks.sleeper),
-      stop(hooks.stop) {}
+      stop(hooks.stop),
+      budget(hooks.budget) {}
 
 std::string_view google_kind_word(GoogleApiKind kind) {
     switch (kind) {

@@ -18,6 +18,7 @@
 
 #include "base/core_error.h"
 #include "translator/http_client.h"
+#include "translator/request_budget.h"
 #include "translator/placeholder_token.h"
 
 namespace zvk {
@@ -47,6 +48,9 @@ struct GoogleClientHooks {
     std::string trusted_roots_pem;
     // Raised when the run is stopped (Ctrl-C): requests and pauses end at once.
     std::shared_ptr<const std::atomic<bool>> stop;
+    // The run's budget of failed requests; once spent, requests and pauses
+    // end at once as when stopped.
+    std::shared_ptr<RequestBudget> budget;
 };
 
 struct ServiceAccount {
@@ -75,6 +79,7 @@ struct GoogleTranslator {
     HttpClient http_client;
     GoogleSleeper sleeper;
     std::shared_ptr<const std::atomic<bool>> stop;
+    std::shared_ptr<RequestBudget> budget;
     mutable std::mutex token_mutex;
     mutable std::optional<CachedAccessToken> token_cache;
 

@@ -293,7 +293,8 @@ Result<std::vector<std::string>> translate_keyless_batch(const GoogleTranslator&
 
 namespace {
 bool stopped(const GoogleTranslator& translator) {
-    return translator.stop != nullptr && translator.stop->load(std::memory_order_relaxed);
+    return (translator.stop != nullptr && translator.stop->load(std::memory_order_relaxed)) ||
+           (translator.budget != nullptr && translator.budget->spent());
 }
 }  // namespace
 

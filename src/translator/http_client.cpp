@@ -96,9 +96,15 @@ std::size_t write_body(char* data, std::size_t size, std::size_t count, void* us
     return length;
 }
 
+// Whether a request must end now: the run was stopped or gave up.
+bool must_end(const HttpClientSettings& settings) {
+    return (settings.stop != nullptr && settings.stop->load(std::memory_order_relaxed)) ||
+           (settings.budget != nullptr && settings.budget->spent());
+}
+
 // The progress callback: nonzero ends the transfer.
-int stop_requested(void* flag, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    return static_cast<const std::atomic<bool>*>(flag)->load(std::memory_order_relaxed) ? 1 : 0;
+int stop_requested(void* settings, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return must_end(*static_cast<const HttpClientSettings*>(settings)) ? 1 : 0;
 }
 
 std::string failure_text(CURLcode code, CURL* handle, const BodySink& sink) {
@@ -253,6 +259,8 @@ HttpResult HttpClient::perform(std::string_view url, const std::vector<HttpHeade
                                                   "invalid name; the request was not sent"});
     }
     const HttpClientSettings& settings = pool_->settings;
+    if (settings.budget != nullptr && settings.budget->spent())
+        return std::unexpected(HttpFailure{0, "stopped"});
     std::string url_text(url);  // curl wants a NUL-terminated copy
 
     curl_slist* header_list = nullptr;
@@ -313,12 +321,11 @@ HttpResult HttpClient::perform(std::string_view url, const std::vector<HttpHeade
     } else {
         curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
     }
-    if (settings.stop != nullptr) {
+    if (settings.stop != nullptr || settings.budget != nullptr) {
         // curl asks about once a second, and more often while data flows.
         curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &stop_requested);
-        curl_easy_setopt(handle, CURLOPT_XFERINFODATA,
-                         const_cast<std::atomic<bool>*>(settings.stop.get()));
+        curl_easy_setopt(handle, CURLOPT_XFERINFODATA, const_cast<HttpClientSettings*>(&settings));
     }
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &write_body);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &sink);
@@ -334,6 +341,12 @@ HttpResult HttpClient::perform(std::string_view url, const std::vector<HttpHeade
         result = std::unexpected(HttpFailure{0, failure_text(code, handle, sink)});
     } else {
         result = std::move(sink.body);
+    }
+    if (settings.budget != nullptr && code != CURLE_ABORTED_BY_CALLBACK) {
+        if (result) settings.budget->record_answer();
+        else settings.budget->record_failure(result.error().status != 0
+                                                 ? "HTTP status " + std::to_string(result.error().status)
+                                                 : result.error().text);
     }
     // The handle must not keep pointers into this call's buffers.
     curl_easy_setopt(handle, CURLOPT_HTTPHEADER, nullptr);

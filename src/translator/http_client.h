@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "translator/request_budget.h"
+
 namespace zvk {
 
 // Answers are tens of kilobytes; anything near this is a misbehaving service
@@ -38,6 +40,10 @@ struct HttpClientSettings {
     // Raised when the run is stopped (Ctrl-C): a request under way ends
     // within about a second with the failure "stopped".
     std::shared_ptr<const std::atomic<bool>> stop;
+    // The run's budget of failed requests: every request reports to it, and
+    // once it is spent no request is sent and one under way ends within
+    // about a second, both failing with "stopped".
+    std::shared_ptr<RequestBudget> budget;
 };
 
 struct HttpHeader {

@@ -84,11 +84,12 @@ LlmTranslator::LlmTranslator(std::string base_url, std::string model, std::strin
       timeout_secs_(clamp_timeout_secs(timeout_secs)),
       temperature_(temperature),
       http_client_(HttpClientSettings{timeout_secs_, kDefaultHttpBodyLimit,
-                                      std::move(hooks.trusted_roots_pem), hooks.stop}),
+                                      std::move(hooks.trusted_roots_pem), hooks.stop, hooks.budget}),
       hooks_(std::move(hooks)) {}
 
 bool LlmTranslator::stopped() const {
-    return hooks_.stop != nullptr && hooks_.stop->load(std::memory_order_relaxed);
+    return (hooks_.stop != nullptr && hooks_.stop->load(std::memory_order_relaxed)) ||
+           (hooks_.budget != nullptr && hooks_.budget->spent());
 }
 
 void LlmTranslator::pause(std::chrono::seconds length) const {
@@ -137,7 +138,8 @@ Result<std::string> LlmTranslator::translate(std::string_view system_prompt,
     }
     std::optional<CoreError> last_error;
     for (int attempt = 1; attempt <= kMaxAttempts; ++attempt) {
-        if (stopped()) return fail(CoreError::translation(std::string(kLlmStoppedMessage)));
+        // Stopped between attempts: the failure that came is the one to tell.
+        if (stopped()) return fail(last_error ? std::move(*last_error) : CoreError::translation(std::string(kLlmStoppedMessage)));
         std::string url = chat_completions_url(base_url_);
         std::string body = build_chat_completion_body(system_prompt, user_message, model_,
                                                       temperature_, max_tokens_);

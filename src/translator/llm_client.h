@@ -18,6 +18,7 @@
 #include "base/core_error.h"
 #include "base/options.h"
 #include "translator/http_client.h"
+#include "translator/request_budget.h"
 
 namespace zvk {
 
@@ -34,6 +35,9 @@ struct LlmClientHooks {
     std::shared_ptr<const std::atomic<bool>> stop;
     // Roots trusted in place of the system bundle (the tests' own).
     std::string trusted_roots_pem;
+    // The run's budget of failed requests; once spent, waits and pauses end
+    // at once as when stopped.
+    std::shared_ptr<RequestBudget> budget;
 };
 
 inline constexpr std::string_view kLlmStoppedMessage = "the translation run was stopped";
@@ -47,6 +51,7 @@ public:
     const std::string& base_url() const { return base_url_; }
     const std::string& model() const { return model_; }
     std::uint64_t timeout_secs() const { return timeout_secs_; }
+    RequestBudget* budget() const { return hooks_.budget.get(); }
 
     // The translate_prompt of an LLM translator; safe on several threads at once.
     Result<std::string> translate(std::string_view system_prompt,

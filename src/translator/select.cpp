@@ -51,6 +51,11 @@ const LlmTranslator* TranslatorBackend::llm() const {
     return llm != nullptr ? llm->get() : nullptr;
 }
 
+RequestBudget* TranslatorBackend::budget() const {
+    if (const GoogleTranslator* google = this->google()) return google->budget.get();
+    return llm()->budget();
+}
+
 const GoogleTranslator* TranslatorBackend::google() const {
     const auto* google = std::get_if<GoogleTranslatorPtr>(&backend_);
     return google != nullptr ? google->get() : nullptr;
@@ -110,7 +115,11 @@ Result<GoogleTranslatorPtr> configure_google_v3(const TranslateOptions& options,
 
 Result<TranslatorBackend> select_translator(const TranslateOptions& options,
                                             LlmClientHooks hooks,
-                                            const GoogleClientHooks& google_hooks) {
+                                            const GoogleClientHooks& given_google_hooks) {
+    // One budget for every request of the call, whichever client sends it.
+    GoogleClientHooks google_hooks = given_google_hooks;
+    if (!hooks.budget) hooks.budget = google_hooks.budget ? google_hooks.budget : std::make_shared<RequestBudget>();
+    if (!google_hooks.budget) google_hooks.budget = hooks.budget;
     std::optional<std::string> word;
     if (option_is_set(options.translator)) {
         word = std::string(trim_white_space(*options.translator));
@@ -155,9 +164,17 @@ Result<TranslatorBackend> select_translator(const TranslateOptions& options,
 Result<std::string> translate_prompt(const TranslatorBackend& translator,
                                      std::string_view system_prompt,
                                      std::string_view user_message) {
-    if (const GoogleTranslator* google = translator.google())
-        return google_translate_payload(*google, user_message);
-    return llm_translate(*translator.llm(), system_prompt, user_message);
+    Result<std::string> answer = translator.google() != nullptr
+                                     ? google_translate_payload(*translator.google(), user_message)
+                                     : llm_translate(*translator.llm(), system_prompt, user_message);
+    // A call ended because the run stopped or gave up tells nothing of the
+    // service; every other failure may be the one the run ends with.
+    if (!answer && translator.budget() != nullptr) {
+        const std::string error = answer.error().display();
+        if (!error.ends_with("stopped") && error.find(kLlmStoppedMessage) == std::string::npos)
+            translator.budget()->note_failed_call(error);
+    }
+    return answer;
 }
 
 std::string translator_backend_name(const TranslatorBackend& translator) {

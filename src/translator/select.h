@@ -25,6 +25,9 @@ public:
     const LlmTranslator* llm() const;
     // The Google client (v2, v3 or keyless), or null.
     const GoogleTranslator* google() const;
+    // The budget of failed requests the client reports to, or null when the
+    // client was built without one.
+    RequestBudget* budget() const;
 
 private:
     // One alternative per family of service.

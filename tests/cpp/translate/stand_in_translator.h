@@ -44,6 +44,11 @@ struct SentRequest {
 class StandInTranslator {
 public:
     StandInTranslator() : owned_(std::make_unique<LlmServer>()), server_(*owned_) { connect(); }
+    // With the budget of failed requests a selected translator has.
+    explicit StandInTranslator(std::shared_ptr<RequestBudget> budget)
+        : owned_(std::make_unique<LlmServer>()), server_(*owned_) {
+        connect(std::move(budget));
+    }
     explicit StandInTranslator(LlmServer& shared) : server_(shared) {
         server_.command({{"clear", true}});
         connect();
@@ -65,14 +70,14 @@ public:
     }
 
 private:
-    void connect() {
+    void connect(std::shared_ptr<RequestBudget> budget = nullptr) {
         TranslateOptions options;
         options.base_url = server_.base_url();
         options.model = "m";
         options.timeout_secs = 30;
         // The client pauses only on errors it retries itself; the tests send
         // none of those, and a pause must never sleep in a test.
-        LlmClientHooks hooks{[](std::chrono::seconds) {}, nullptr, {}};
+        LlmClientHooks hooks{[](std::chrono::seconds) {}, nullptr, {}, std::move(budget)};
         auto made = new_llm_translator(options, std::move(hooks));
         if (!made) throw std::runtime_error(made.error().display());
         translator_ = std::make_unique<TranslatorBackend>(std::move(*made));

@@ -198,22 +198,95 @@ TEST(TranslationRun, PoolKeepsItsRequestsInFlightWithinItsSize) {
     }
 }
 
-TEST(TranslationRun, BatchFailingTwiceKeepsSourcesWithDiagnostics) {
+// Some requests fail: the run succeeds, the paragraphs whose requests failed
+// keep their source with a diagnostic each, and the outcome says how many
+// and why, for the call's warning.
+TEST(TranslationRun, FailedBatchesKeepSourcesAndAreCounted) {
     StandInTranslator stand_in;
-    // Status 400 is not retried: every request of the run fails at once.
-    stand_in.script(nlohmann::json(std::vector<nlohmann::json>(40, test::status(400))));
+    // The first request is answered; status 400 is not retried, so every
+    // later request fails at once.
+    std::vector<nlohmann::json> script{nlohmann::json::object()};
+    script.resize(40, test::status(400));
+    stand_in.script(nlohmann::json(script));
     const std::string long_source = std::string(90, 'w') + " and then some more words here.";
-    Fixture f({long_source, kB, long_source});
-    const auto outcome = translate_planned_units(f.document, f.units, {}, options_with(8), stand_in.translator(), 1);
+    Fixture f({kA, long_source, kB, long_source});
+    const auto outcome = translate_planned_units(f.document, f.units, {}, options_with(1), stand_in.translator(), 1);
     ASSERT_TRUE(outcome.has_value()) << outcome.error().display();
-    for (std::size_t k = 0; k < f.units.size(); ++k) EXPECT_EQ(outcome->translations[k].translated, f.units[k].source);
+    EXPECT_EQ(outcome->translations[0].translated, kFiller);
+    for (std::size_t k = 1; k < f.units.size(); ++k) EXPECT_EQ(outcome->translations[k].translated, f.units[k].source);
     ASSERT_EQ(f.document.diagnostics.size(), 2u);  // the repeat of a failed text adds none
     const std::string prefix = "left a paragraph unchanged after the translation request failed: ";
     EXPECT_EQ(f.document.diagnostics[0].message.substr(0, prefix.size() + 81),
               prefix + std::string(80, 'w') + " ");
     EXPECT_NE(f.document.diagnostics[0].message.find("(translation failed: LLM HTTP status 400"), std::string::npos);
     EXPECT_EQ(f.document.diagnostics[0].page_index, 0u);
-    EXPECT_EQ(outcome->cache_hits, 0u);
+    EXPECT_EQ(outcome->failed_units, 3u);
+    EXPECT_EQ(outcome->failure, "translation failed: LLM HTTP status 400");
+    EXPECT_EQ(failed_requests_warning(*outcome),
+              "3 paragraphs keep their source because their translation requests failed "
+              "(translation failed: LLM HTTP status 400)");
+}
+
+// A run in which every request failed translated nothing: it fails with the
+// first failure instead of returning the English as its result.
+TEST(TranslationRun, EveryRequestFailingEndsTheRun) {
+    struct Case {
+        nlohmann::json action;
+        std::string error;
+    };
+    const std::vector<Case> cases{
+        {test::status(400), "translation failed: LLM HTTP status 400"},
+        {test::status(503), "translation failed: LLM HTTP status 503"},
+        {{{"drop", true}}, "translation failed: io: "},
+    };
+    for (const Case& c : cases) {
+        StandInTranslator stand_in;
+        stand_in.script(nlohmann::json(std::vector<nlohmann::json>(200, c.action)));
+        Fixture f({kA, kB});
+        const auto outcome =
+            translate_planned_units(f.document, f.units, {}, options_with(1), stand_in.translator(), 2);
+        ASSERT_FALSE(outcome.has_value()) << c.action.dump();
+        EXPECT_TRUE(outcome.error().display().starts_with(c.error)) << outcome.error().display();
+    }
+}
+
+// With a budget, a service failing every request is given up after a few
+// failed requests in a row: the run neither retries nor halves nor sends
+// paragraphs alone after that, and fails with the cause.
+TEST(TranslationRun, OutageSpendsTheBudgetAndEndsTheRun) {
+    for (const unsigned jobs : {1u, 4u}) {
+        StandInTranslator stand_in(std::make_shared<RequestBudget>());
+        stand_in.script(nlohmann::json(std::vector<nlohmann::json>(400, test::status(503))));
+        std::vector<std::string> sources;
+        for (int i = 0; i < 24; ++i) sources.push_back(kA + " Paragraph " + std::to_string(i) + ".");
+        Fixture f(sources);
+        const auto outcome =
+            translate_planned_units(f.document, f.units, {}, options_with(2), stand_in.translator(), jobs);
+        ASSERT_FALSE(outcome.has_value()) << jobs;
+        EXPECT_EQ(outcome.error().display(), "translation failed: LLM HTTP status 503");
+        // The limit (2 per worker, at least 4), plus the requests already
+        // under way when it was reached.
+        const std::size_t limit = std::max<std::size_t>(2 * jobs, 4);
+        EXPECT_LE(stand_in.server().requests().size(), limit + jobs) << jobs;
+        EXPECT_GE(stand_in.server().requests().size(), limit) << jobs;
+    }
+}
+
+// A service that fails now and then, never many times in a row, still gets
+// every paragraph translated under the budget.
+TEST(TranslationRun, OccasionalFailuresDoNotSpendTheBudget) {
+    StandInTranslator stand_in(std::make_shared<RequestBudget>());
+    std::vector<nlohmann::json> script;
+    for (int i = 0; i < 60; ++i) script.push_back(i % 3 == 0 ? nlohmann::json::object() : test::status(503));
+    stand_in.script(nlohmann::json(script));
+    std::vector<std::string> sources;
+    for (int i = 0; i < 12; ++i) sources.push_back(kB + " Item " + std::to_string(i) + ".");
+    Fixture f(sources);
+    const auto outcome = translate_planned_units(f.document, f.units, {}, options_with(2), stand_in.translator(), 2);
+    ASSERT_TRUE(outcome.has_value()) << outcome.error().display();
+    for (const auto& record : outcome->translations) EXPECT_NE(record.translated, record.source);
+    EXPECT_EQ(outcome->failed_units, 0u);
+    EXPECT_FALSE(failed_requests_warning(*outcome).has_value());
 }
 
 // A refused key fails every request: the run ends with that error instead of
@@ -234,16 +307,20 @@ TEST(TranslationRun, RefusedKeyEndsTheRun) {
 // not take it as an answer when the text's own batch fails.
 TEST(TranslationRun, RefusedCheckpointEntryAnswersNoRepeat) {
     StandInTranslator stand_in;
-    stand_in.script(nlohmann::json(std::vector<nlohmann::json>(40, test::status(400))));
+    // The first request (kB, alone) is answered, every later one refused.
+    std::vector<nlohmann::json> script{nlohmann::json::object()};
+    script.resize(40, test::status(400));
+    stand_in.script(nlohmann::json(script));
     TempDir dir;
     const std::string refused = "Sorry, I am unable to translate this passage about calcium waves.";
     const std::string path = dir.write("checkpoint.jsonl", checkpoint_line(kA, "zh", refused) + "\n");
     ScopedEnv checkpoint("ZVK_TRANSLATE_CHECKPOINT", path.c_str());
-    Fixture f({kA, kA});
-    const auto outcome = translate_planned_units(f.document, f.units, {}, options_with(8), stand_in.translator(), 1);
+    Fixture f({kB, kA, kA});
+    const auto outcome = translate_planned_units(f.document, f.units, {}, options_with(1), stand_in.translator(), 1);
     ASSERT_TRUE(outcome.has_value()) << outcome.error().display();
-    EXPECT_EQ(outcome->translations[0].translated, kA);
+    EXPECT_EQ(outcome->translations[0].translated, kFiller);
     EXPECT_EQ(outcome->translations[1].translated, kA);
+    EXPECT_EQ(outcome->translations[2].translated, kA);
     EXPECT_EQ(outcome->cache_hits, 0u);
 }
 
@@ -251,20 +328,26 @@ TEST(TranslationRun, RefusedCheckpointEntryAnswersNoRepeat) {
 // checkpoint nor the repeats, and say why in a diagnostic.
 TEST(TranslationRun, FlaggedAnswerIsReportedAndNeverStored) {
     StandInTranslator stand_in;
-    stand_in.script(nlohmann::json(std::vector<nlohmann::json>(60, test::blank())));
+    // The first request (kB, alone) is answered, every later one blank.
+    std::vector<nlohmann::json> script{nlohmann::json::object()};
+    script.resize(60, test::blank());
+    stand_in.script(nlohmann::json(script));
     TempDir dir;
     const std::string path = dir.file("checkpoint.jsonl");
     ScopedEnv checkpoint("ZVK_TRANSLATE_CHECKPOINT", path.c_str());
-    Fixture f({kA, kA});
-    const auto outcome = translate_planned_units(f.document, f.units, {}, options_with(8), stand_in.translator(), 1);
+    Fixture f({kB, kA, kA});
+    const auto outcome = translate_planned_units(f.document, f.units, {}, options_with(1), stand_in.translator(), 1);
     ASSERT_TRUE(outcome.has_value()) << outcome.error().display();
-    EXPECT_EQ(outcome->translations[0].translated, kA);
+    EXPECT_EQ(outcome->translations[0].translated, kFiller);
     EXPECT_EQ(outcome->translations[1].translated, kA);
+    EXPECT_EQ(outcome->translations[2].translated, kA);
     EXPECT_EQ(outcome->cache_hits, 0u);
     ASSERT_EQ(f.document.diagnostics.size(), 1u);
     EXPECT_EQ(f.document.diagnostics[0].message,
               "left a paragraph unchanged after the translation request failed: " + kA + " (" + kEmptyContent + ")");
-    EXPECT_TRUE(test::read_file(path).empty());
+    const std::string stored = test::read_file(path);
+    EXPECT_NE(stored.find(kFiller), std::string::npos);
+    EXPECT_EQ(stored.find(kA), std::string::npos);
 }
 
 TEST(TranslationRun, WarmCheckpointSendsNothing) {

@@ -153,6 +153,40 @@ TEST(HttpClient, StopFlagEndsARequestUnderWay) {
     EXPECT_LT(took, std::chrono::seconds(5));
 }
 
+// Requests report to the run's budget; once failures in a row spend it, a
+// request under way (on another client sharing it) ends as when stopped, and
+// no later request is sent.
+TEST(HttpClient, SpentBudgetEndsRequestsAndSendsNoMore) {
+    LlmServer server;
+    server.script(nlohmann::json::array({{{"stall", 20}}, {{"status", 503}}, {{"status", 503}}}));
+    auto budget = std::make_shared<RequestBudget>();
+    budget->set_limit(2);
+    HttpClientSettings settings;
+    settings.timeout_secs = 60;
+    settings.budget = budget;
+    HttpClient client(settings);
+    HttpResult stalled;
+    const auto start = std::chrono::steady_clock::now();
+    std::thread under_way([&] { stalled = client.post(url_of(server), kHeaders, "{}"); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    for (int i = 0; i < 2; ++i) {
+        HttpResult failed = client.post(url_of(server), kHeaders, "{}");
+        ASSERT_FALSE(failed);
+        EXPECT_EQ(failed.error().status, 503);
+    }
+    EXPECT_TRUE(budget->spent());
+    EXPECT_EQ(budget->last_failure(), "HTTP status 503");
+    under_way.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    ASSERT_FALSE(stalled);
+    EXPECT_EQ(stalled.error().text, "stopped");
+    const std::size_t sent = server.requests().size();
+    HttpResult refused = client.post(url_of(server), kHeaders, "{}");
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().text, "stopped");
+    EXPECT_EQ(server.requests().size(), sent);
+}
+
 TEST(HttpClient, DecodesGzipWithinTheCap) {
     LlmServer server;
     HttpClient client;

@@ -1,0 +1,86 @@
+"""translate and save against a service that fails: a clear RuntimeError in
+bounded time and no file when nothing could be translated, a warning naming
+the paragraphs when only some requests failed."""
+import json
+import socket
+import time
+
+import pytest
+import zentavolurmix as z
+
+from test_translate import write_paragraphs_pdf, SMALL_HEADING, SMALL_PARAGRAPHS
+
+
+@pytest.fixture
+def small_pdf(tmp_path):
+    return write_paragraphs_pdf(tmp_path / "small.pdf", SMALL_HEADING, SMALL_PARAGRAPHS)
+
+
+def closed_port_url():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        port = s.getsockname()[1]
+    return f"http://127.0.0.1:{port}/v1"
+
+
+def failing(kind, clean_env, llm_server, tls_server):
+    """Points the translator at a service that fails every request in one way;
+    returns the start of the error the call must raise."""
+    clean_env.setenv("ZVK_LLM_API_KEY", "sk-test-key")
+    if kind == "self-signed":
+        clean_env.setenv("ZVK_LLM_BASE_URL", tls_server.base_url)
+        return "translation failed: tls: "
+    if kind == "closed port":
+        clean_env.setenv("ZVK_LLM_BASE_URL", closed_port_url())
+        return "translation failed: io: "
+    clean_env.setenv("ZVK_LLM_BASE_URL", llm_server.base_url)
+    action = {"503": {"status": 503, "body": "{}"},
+              "429": {"status": 429, "body": "{}"}}[kind]
+    llm_server.command({"script": [action] * 2000})
+    return f"translation failed: LLM HTTP status {kind}"
+
+
+@pytest.fixture
+def tls_server():
+    from llm_server import LlmServer
+    with LlmServer(tls=True) as server:
+        yield server
+
+
+@pytest.mark.parametrize("kind", ["self-signed", "closed port", "503", "429"])
+def test_every_request_failing_raises_and_writes_nothing(kind, small_pdf, clean_env, llm_server, tls_server,
+                                                          tmp_path):
+    expected = failing(kind, clean_env, llm_server, tls_server)
+    start = time.monotonic()
+    with pytest.raises(RuntimeError) as info:
+        z.translate(str(small_pdf), '{"jobs": 4}')
+    assert info.value.args[0].startswith(expected), info.value.args
+    output = tmp_path / "out.pdf"
+    with pytest.raises(RuntimeError) as info:
+        z.save(str(small_pdf), str(output), '{"jobs": 4}')
+    assert info.value.args[0].startswith(expected), info.value.args
+    assert not output.exists()
+    # Both calls, retries and pauses included.
+    assert time.monotonic() - start < 60
+
+
+def test_silent_service_ends_within_its_time_limit(small_pdf, llm_env):
+    llm_env.command({"script": [{"stall": 60}] * 200})
+    start = time.monotonic()
+    with pytest.raises(RuntimeError) as info:
+        z.translate(str(small_pdf), '{"jobs": 4, "timeout_secs": 2}')
+    assert info.value.args[0] == "translation failed: timeout: global"
+    assert time.monotonic() - start < 30
+
+
+def test_some_requests_failing_warn_with_the_count(small_pdf, llm_env, tmp_path):
+    # Every paragraph goes alone (batch size 1); the first request is
+    # answered, every later one refused without a retry.
+    llm_env.command({"script": [{}] + [{"status": 400, "body": "{}"}] * 400})
+    result = json.loads(z.translate(str(small_pdf), '{"jobs": 1, "batch_size": 1}'))
+    warnings = [w for w in result.get("warnings", []) if "translation requests failed" in w]
+    assert len(warnings) == 1, result.get("warnings")
+    kept = [r for r in result["translations"] if r["translated"] == r["source"]]
+    assert kept and len(kept) < len(result["translations"])
+    assert warnings[0].startswith(f"{len(kept)} paragraph")
+    assert warnings[0].endswith("(translation failed: LLM HTTP status 400)")
