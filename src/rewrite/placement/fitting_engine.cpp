@@ -284,6 +284,17 @@ std::optional<std::vector<TextRun>> fit_translated_segment(std::span<const Glyph
         }
     }
     if (!shaped && (!source.big_quotes.empty() || lines_are_plain_franklin_text(lines))) indent = 0;
+    // A block centred on the page (a title, an author and affiliation
+    // block) stays centred, without a first-line indent: lines of their own
+    // widths around the page's middle, or one line there that does not
+    // start at the column's left edge.
+    bool centred_source = false;
+    if (!overlay && !shaped && !hang.hanging && !reserve &&
+        std::fabs(median_line_centre(lines) - (page_x0 + page_x1) * 0.5f) <= std::max(q, 6.0f)) {
+        centred_source = lines.size() >= 2 ? is_centred_block(lines, q)
+                                           : !line_starts_at_column_left_edge(context, lines.front());
+        if (centred_source) indent = 0;
+    }
     const std::string& laid_out = marked.text;
 
     std::optional<float> side_figure;
@@ -327,7 +338,7 @@ std::optional<std::vector<TextRun>> fit_translated_segment(std::span<const Glyph
         return fit_text_in_box(laid_out, font, ladder, reserve, q, scale, std::max(box_right - box_left, q), indent,
                                height, reserve_width, digit_pairs);
     };
-    bool centred = false;
+    bool centred = centred_source;
     std::optional<FittedText> fitted;
     auto fit_between_lines = [&]() {
         // A hanging bullet keeps its place left of the body however small

@@ -312,6 +312,51 @@ TEST(FitTranslatedSegment, TheLinesOfAOneLineSourceStandAnEmApartAndClearOfTheLi
     }
 }
 
+// Centred source lines (a title of two lines, an author's name on its own
+// around the page's middle) keep their translation centred on the same
+// middle, with no first-line indent; a paragraph and a line at the
+// column's left edge stay flush left. Body lines at x 72 below make the
+// column (the letters are 5.5 apart at size 10).
+TEST(FitTranslatedSegment, CentredLinesStayCentred) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, float>> lines;  // text and x, from baseline 700 down by 12
+        bool centred;
+    };
+    const std::string thirty = "abcdefghijabcdefghijabcdefghij";
+    const std::string twenty = "abcdefghijabcdefghij";
+    const Case cases[] = {
+        {"a title of two lines", {{thirty, 306 - 82.5f}, {twenty, 306 - 55}}, true},
+        {"an author's name", {{"abcdefghij", 306 - 27.5f}}, true},
+        {"a paragraph: shared left edge", {{thirty, 72}, {twenty, 72}}, false},
+        {"a paragraph with an indent: shared right edge", {{twenty + "ab", 72 + 11}, {twenty + "abcd", 72}}, false},
+        {"a line at the column's left edge", {{"abcdefghij", 72}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Page page;
+        float y = 700;
+        for (const auto& [text, x] : c.lines) {
+            page.glyphs.write(text, x, y);
+            y -= 12;
+        }
+        page.segment_count = page.glyphs.glyphs.size();
+        for (float b = 600; b > 500; b -= 12) page.glyphs.write(thirty + thirty, 72, b);
+        const auto runs = page.fit(kThree);
+        ASSERT_TRUE(runs.has_value());
+        ASSERT_FALSE(runs->empty());
+        for (const TextRun& run : *runs) {
+            const float middle = (run.x + run_end(run)) * 0.5f;
+            if (c.centred) {
+                EXPECT_NEAR(middle, 306, 1.0f);
+            } else {  // at the left edge, or a paragraph's indent of two ems in
+                EXPECT_GE(run.x, 72);
+                EXPECT_LE(run.x, 92);
+            }
+        }
+    }
+}
+
 // A paragraph of two lines at size 10 (baselines 700 and 688, x 72 to 187)
 // whose translation takes two lines only at about 7.5 points (0.75 of the
 // source) and three at the source size. With text at the foot of the page (baseline 100),
