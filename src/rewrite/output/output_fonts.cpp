@@ -57,6 +57,25 @@ bool names_serif_face(std::string_view font_name) {
     return false;
 }
 
+// Bold and italic cuts whose names the name classification does not read:
+// Times's "Medi" cut, "Demi" and "-Bd" cuts, and the Libertine and Biolinum
+// cuts named by letters (TB bold, TI italic, TBI both).
+bool names_bold_face(std::string_view font_name) {
+    const std::string upper = ascii_upper(font_name_after_subset_prefix(font_name));
+    for (const std::string_view word : {"MEDI", "DEMI", "-BD", "LIBERTINETB", "BIOLINUMTB"}) {
+        if (upper.find(word) != std::string::npos) return true;
+    }
+    return false;
+}
+
+bool names_italic_face(std::string_view font_name) {
+    const std::string upper = ascii_upper(font_name_after_subset_prefix(font_name));
+    for (const std::string_view word : {"LIBERTINETI", "LIBERTINETBI", "BIOLINUMTI", "BIOLINUMTBI"}) {
+        if (upper.find(word) != std::string::npos) return true;
+    }
+    return false;
+}
+
 void append_chars(std::u32string& out, std::string_view text) {
     for (const Utf8Step step : Utf8Range(text)) out.push_back(step.valid ? step.scalar : U'\uFFFD');
 }
@@ -116,13 +135,16 @@ FontNameStyle translation_style(const TranslationRecord& record, std::string_vie
         total += n;
         if (!body_face.empty() && font_face_key(g->font_name) == body_face) in_body_face += n;
         if ((style & kFontStyleSerif) != 0 || names_serif_face(g->font_name)) serif += n;
-        if (is_bold_style(style)) bold += n;
-        if (is_italic_style(style)) italic += n;
+        if (is_bold_style(style) || names_bold_face(g->font_name)) bold += n;
+        if (is_italic_style(style) || names_italic_face(g->font_name)) italic += n;
     }
     FontNameStyle result = 0;
     if (total == 0) {
-        result = classify_font_name(found.front()->font_name);
-        if (names_serif_face(found.front()->font_name)) result |= kFontStyleSerif;
+        const std::string_view first = found.front()->font_name;
+        result = classify_font_name(first);
+        if (names_serif_face(first)) result |= kFontStyleSerif;
+        if (names_bold_face(first)) result |= kFontStyleBold;
+        if (names_italic_face(first)) result |= kFontStyleItalic;
     } else {
         if (2 * serif >= total) result |= kFontStyleSerif;
         if (2 * bold > total) result |= kFontStyleBold;

@@ -122,6 +122,12 @@ TEST(TranslationStyle, MajoritiesOfTheLetters) {
         {"serif faces the name classes miss", {{"abc", "ABCDEF+MinionPro-Regular"}}, kBody, {}, kSerif},
         {"a sans cut of the same family stays sans", {{"abc", "LinBiolinumT"}, {"d", "LinLibertineT"}}, kBody, {}, 0},
         {"no letters, a serif face", {{"12", "URWPalladioL-Roma"}}, kBody, {}, kSerif},
+        {"cuts named by letters", {{"abc", "ABCDEF+LinLibertineTB"}}, kBody, {}, kSerif | kBold},
+        {"the italic cut", {{"abc", "LinLibertineTI"}}, kBody, {}, kSerif | kItalic},
+        {"the bold italic cut", {{"abc", "LinLibertineTBI"}}, kBody, {}, kSerif | kBold | kItalic},
+        {"the regular cut", {{"abc", "LinLibertineT"}}, kBody, {}, kSerif},
+        {"a Medi cut", {{"abc", "NimbusRomNo9L-Medi"}}, kBody, {}, kSerif | kBold},
+        {"a Bd cut", {{"abc", "TradeGothicLTStd-Bd2"}}, kBody, {}, kBold},
     };
     for (const Case& c : cases) EXPECT_EQ(style_of(c.glyphs, c.final_text, c.order), c.style) << c.name;
 
