@@ -15,6 +15,7 @@
 #include "base/workers.h"
 #include "layout/block_classes.h"
 #include "geometry/geometry_predicates.h"
+#include "segment/font_names.h"
 #include "segment/glyph_order.h"
 
 namespace zvk::rewrite {
@@ -43,6 +44,38 @@ std::int32_t line_key(float y) {
     return static_cast<std::int32_t>(v);
 }
 
+// Serif faces whose names the name classification does not know as serif.
+// Only the output face is chosen from this list: an author line in Minion or
+// Palladio must not come out in a sans face.
+bool names_serif_face(std::string_view font_name) {
+    const std::string upper = ascii_upper(font_name);
+    for (const std::string_view word : {"LIBERTINE", "PALLADIO", "PALATINO", "MINION", "CENTURYSCHL", "GARAMOND",
+                                        "CHARTER", "UTOPIA", "BOOKMAN", "CAMBRIA", "CASLON", "SABON", "SFRM",
+                                        "SFTI", "SFBX", "SFSL"}) {
+        if (upper.find(word) != std::string::npos) return true;
+    }
+    return false;
+}
+
+// Bold and italic cuts whose names the name classification does not read:
+// Times's "Medi" cut, "Demi" and "-Bd" cuts, and the Libertine and Biolinum
+// cuts named by letters (TB bold, TI italic, TBI both).
+bool names_bold_face(std::string_view font_name) {
+    const std::string upper = ascii_upper(font_name_after_subset_prefix(font_name));
+    for (const std::string_view word : {"MEDI", "DEMI", "-BD", "LIBERTINETB", "BIOLINUMTB"}) {
+        if (upper.find(word) != std::string::npos) return true;
+    }
+    return false;
+}
+
+bool names_italic_face(std::string_view font_name) {
+    const std::string upper = ascii_upper(font_name_after_subset_prefix(font_name));
+    for (const std::string_view word : {"LIBERTINETI", "LIBERTINETBI", "BIOLINUMTI", "BIOLINUMTBI"}) {
+        if (upper.find(word) != std::string::npos) return true;
+    }
+    return false;
+}
+
 void append_chars(std::u32string& out, std::string_view text) {
     for (const Utf8Step step : Utf8Range(text)) out.push_back(step.valid ? step.scalar : U'\uFFFD');
 }
@@ -60,8 +93,31 @@ CjkSizeLadder cjk_size_ladder_from(float cjk_size_scale, float cjk_leading) {
     return make_cjk_size_ladder(s, l);
 }
 
+std::string font_face_key(std::string_view font_name) {
+    std::string key = ascii_upper(font_name_after_subset_prefix(font_name));
+    while (!key.empty() && is_ascii_digit(static_cast<unsigned char>(key.back()))) key.pop_back();
+    return key;
+}
+
+std::string body_face_key(std::span<const Glyph> glyphs) {
+    std::map<std::string, std::uint64_t> letters;
+    for (const Glyph& g : glyphs) {
+        const auto n = static_cast<std::uint64_t>(std::count_if(
+            g.unicode.begin(), g.unicode.end(), [](char c) { return is_ascii_letter(static_cast<unsigned char>(c)); }));
+        if (n == 0 || is_math_letter_font(g.font_name)) continue;
+        letters[font_face_key(g.font_name)] += n;
+    }
+    std::string best;
+    std::uint64_t most = 0;
+    for (const auto& [key, n] : letters) {
+        if (n > most) best = key, most = n;  // ties: the first key in byte order
+    }
+    return best;
+}
+
 FontNameStyle translation_style(const TranslationRecord& record, std::string_view final_text,
-                                std::span<const Glyph> glyphs, const geometry::GlyphIdIndex& glyph_index) {
+                                std::span<const Glyph> glyphs, const geometry::GlyphIdIndex& glyph_index,
+                                std::string_view body_face) {
     std::vector<const Glyph*> found;
     found.reserve(record.glyph_ids.size());
     for (const std::uint32_t id : record.glyph_ids) {
@@ -70,27 +126,37 @@ FontNameStyle translation_style(const TranslationRecord& record, std::string_vie
     }
     if (found.empty()) return kFontStyleSerif;
 
-    std::uint64_t total = 0, serif = 0, bold = 0, italic = 0;
+    std::uint64_t total = 0, serif = 0, bold = 0, italic = 0, in_body_face = 0;
     for (const Glyph* g : found) {
         const std::uint64_t n = static_cast<std::uint64_t>(std::count_if(
             g->unicode.begin(), g->unicode.end(), [](char c) { return is_ascii_letter(static_cast<unsigned char>(c)); }));
         if (n == 0 || is_math_letter_font(g->font_name)) continue;
         const FontNameStyle style = classify_font_name(g->font_name);
         total += n;
-        if ((style & kFontStyleSerif) != 0) serif += n;
-        if (is_bold_style(style)) bold += n;
-        if (is_italic_style(style)) italic += n;
+        if (!body_face.empty() && font_face_key(g->font_name) == body_face) in_body_face += n;
+        if ((style & kFontStyleSerif) != 0 || names_serif_face(g->font_name)) serif += n;
+        if (is_bold_style(style) || names_bold_face(g->font_name)) bold += n;
+        if (is_italic_style(style) || names_italic_face(g->font_name)) italic += n;
     }
     FontNameStyle result = 0;
     if (total == 0) {
-        result = classify_font_name(found.front()->font_name);
+        const std::string_view first = found.front()->font_name;
+        result = classify_font_name(first);
+        if (names_serif_face(first)) result |= kFontStyleSerif;
+        if (names_bold_face(first)) result |= kFontStyleBold;
+        if (names_italic_face(first)) result |= kFontStyleItalic;
     } else {
         if (2 * serif >= total) result |= kFontStyleSerif;
         if (2 * bold > total) result |= kFontStyleBold;
         if (2 * italic > total) result |= kFontStyleItalic;
     }
 
-    // A heading is set bold whatever its source fonts say.
+    // A heading is set bold when its own face is not the body's: a face
+    // whose name hides its weight (a "Medi" or "Semibold" cut) is heavier
+    // than the body. Text set in the body face (an author or date line,
+    // a footnote that starts with its number) keeps the body's weight
+    // however much it reads like a heading.
+    if (total > 0 && 2 * in_body_face > total) return result;
     std::vector<float> sizes;
     sizes.reserve(found.size());
     std::unordered_set<std::int32_t> lines;
@@ -167,9 +233,10 @@ std::vector<std::uint32_t> required_font_characters(std::span<const AcceptedTran
 OutputFonts load_output_fonts(const OutputFontInputs& inputs, const CjkFontLoader& loader,
                               GlyphReasons& keep_reasons) {
     std::map<FontNameStyle, std::vector<AcceptedTranslation>> groups;
+    const std::string body_face = body_face_key(inputs.glyphs);
     for (const AcceptedTranslation& a : inputs.accepted) {
         const FontNameStyle style =
-            translation_style(inputs.records[a.record_index], a.final_text, inputs.glyphs, inputs.glyph_index);
+            translation_style(inputs.records[a.record_index], a.final_text, inputs.glyphs, inputs.glyph_index, body_face);
         groups[style].push_back(a);
     }
 

@@ -40,13 +40,23 @@ inline constexpr std::string_view kNoCjkFontMessage =
 // they parse as positive numbers, else 0.9 and 1.6; clamped by the ladder.
 CjkSizeLadder cjk_size_ladder_from(float cjk_size_scale, float cjk_leading);
 
+// A font's face without its subset prefix and its design size, upper-cased:
+// CMR8 and CMR10 are one face, NimbusRomNo9L-Regu and -Medi are two.
+std::string font_face_key(std::string_view font_name);
+
+// The face that sets the most letters of the document (math fonts do not
+// count); empty without letters.
+std::string body_face_key(std::span<const Glyph> glyphs);
+
 // The packed style of a translation's source glyphs, taken in the record's
 // own order: the majority look of its letters (half is enough for serif,
 // bold and italic need more than half; math fonts do not count), the first
 // glyph's font when no letter counts, and bold for a text that reads as a
-// heading. A record without glyphs is serif.
+// heading unless most of its letters are set in `body_face`. A record
+// without glyphs is serif.
 FontNameStyle translation_style(const TranslationRecord& record, std::string_view final_text,
-                                std::span<const Glyph> glyphs, const geometry::GlyphIdIndex& glyph_index);
+                                std::span<const Glyph> glyphs, const geometry::GlyphIdIndex& glyph_index,
+                                std::string_view body_face);
 
 // The texts every output font must cover besides its group's own, built
 // once: joined contents entries, bullet items, contents glyphs and glyphs

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include "base/text.h"
@@ -129,6 +130,38 @@ std::optional<LineBelow> find_line_below(const PageContext& context, std::uint32
 std::optional<LineBelow> find_line_below(std::span<const Glyph> glyphs, std::uint32_t page,
                                          std::span<const Glyph* const> excluded, float y, float size) {
     return find_line_below(collect_page_glyphs(glyphs, page), page, excluded, y, size);
+}
+
+float room_below_block(std::span<const Glyph* const> page_glyphs, std::span<const Region* const> page_regions,
+                       std::span<const Glyph* const> excluded, float left, float right, float y, float size,
+                       float page_y0) {
+    const std::vector<std::uint32_t> ids = sorted_ids(excluded);
+    float limit = page_y0 + 36.0f;
+    // The page's text area ends at its lowest text, whichever column that
+    // stands in; a page without other text gives no room.
+    std::optional<float> lowest;
+    for (const Glyph* g : page_glyphs) {
+        if (is_blank(*g) || std::binary_search(ids.begin(), ids.end(), g->id)) continue;
+        const float baseline = g->matrix[5];
+        if (!std::isfinite(baseline)) continue;
+        lowest = lowest ? std::fmin(*lowest, baseline) : baseline;
+        if (!(glyph_left_edge(*g) < right && glyph_right_edge(*g) > left)) continue;
+        if (baseline > y - 0.35f * size) continue;  // beside the block, not below it
+        limit = edge_max(limit, baseline + 0.8f * g->font_size + 0.2f * size + 2.0f);
+    }
+    for (const Region* r : page_regions) {
+        const Box& b = r->bbox;
+        if (!(std::fmin(b[0], b[2]) < right && std::fmax(b[0], b[2]) > left)) continue;
+        const float top = std::fmax(b[1], b[3]);
+        const float bottom = std::fmin(b[1], b[3]);
+        if (!(bottom < y)) continue;  // above the last line
+        // A box around the block stops it at its bottom edge.
+        limit = edge_max(limit, (top <= y ? top : bottom) + 0.2f * size + 2.0f);
+    }
+    if (!lowest) return 0.0f;
+    limit = edge_max(limit, *lowest);
+    const float room = y - limit;
+    return room > 0.0f ? room : 0.0f;
 }
 
 }  // namespace zvk::rewrite

@@ -299,6 +299,17 @@ std::optional<std::vector<TextRun>> fit_translated_segment(std::span<const Glyph
         }
     }
     if (!shaped && (!source.big_quotes.empty() || lines_are_plain_franklin_text(lines))) indent = 0;
+    // A block centred on the page (a title, an author and affiliation
+    // block) stays centred, without a first-line indent: lines of their own
+    // widths around the page's middle, or one line there that does not
+    // start at the column's left edge.
+    bool centred_source = false;
+    if (!overlay && !shaped && !hang.hanging && !reserve &&
+        std::fabs(median_line_centre(lines) - (page_x0 + page_x1) * 0.5f) <= std::max(q, 6.0f)) {
+        centred_source = lines.size() >= 2 ? is_centred_block(lines, q)
+                                           : !line_starts_at_column_left_edge(context, lines.front());
+        if (centred_source) indent = 0;
+    }
     const std::string& laid_out = marked.text;
 
     std::optional<float> side_figure;
@@ -343,7 +354,7 @@ std::optional<std::vector<TextRun>> fit_translated_segment(std::span<const Glyph
         return fit_text_in_box(laid_out, font, ladder, reserve, q, scale, std::max(box_right - box_left, q), indent,
                                height, reserve_width, digit_pairs);
     };
-    bool centred = false;
+    bool centred = centred_source;
     std::optional<FittedText> fitted;
     auto fit_between_lines = [&]() {
         // A hanging bullet keeps its place left of the body however small
@@ -360,6 +371,26 @@ std::optional<std::vector<TextRun>> fit_translated_segment(std::span<const Glyph
         if (!fit_between_lines()) return std::nullopt;
     } else {
         fitted = fit_in(left, right);
+    }
+    // A paragraph is not set much smaller than its source while the page
+    // has room below it: when the fit had to go below 0.8 of the source
+    // size, or found no size at all, the text may run on below the last
+    // source line, down to what stands under the block, at the size that
+    // room allows.
+    bool grown = false;
+    if (!overlay && !interlinear && !hang.hanging && mode == 0 && lines.size() >= 2 &&
+        (!fitted || fitted->font_size < 0.8f * q)) {
+        const float room = room_below_block(context.page_glyphs(page), context.page_regions(page), glyphs, left,
+                                            right, bn, q, page_y0);
+        if (room >= 0.5f * q) {
+            std::optional<FittedText> taller =
+                fit_text_in_box(laid_out, font, ladder, reserve, q, scale, std::max(right - left, q), indent,
+                                height + room, reserve_width, digit_pairs);
+            if (taller && (!fitted || taller->font_size > fitted->font_size + 0.01f)) {
+                fitted = std::move(taller);
+                grown = true;
+            }
+        }
     }
     if (!fitted) {
         if (const std::optional<InsetBox> inset = centred_block_inset_box(mode, q, page_x0, page_x1, left, right)) {
@@ -417,7 +448,7 @@ std::optional<std::vector<TextRun>> fit_translated_segment(std::span<const Glyph
     std::vector<std::string> drawn;
     bool wrapped_in_box = false;  // drawn as the fit wrapped it over the box
     std::optional<std::vector<std::string>> areas;
-    if (!overlay && !hang.hanging) {
+    if (!overlay && !hang.hanging && !grown) {
         areas = distribute_text_over_areas(laid_out, spans.spans, font, font_size, first_indent, digit_pairs);
         if (!areas && wide && !spans_stand_in_separate_columns(spans.spans) &&
             box_takes_in_figure_beside_lines(context, page, lines, spans.spans, left, right, q)) {
@@ -443,7 +474,7 @@ std::optional<std::vector<TextRun>> fit_translated_segment(std::span<const Glyph
             }
         }
     }
-    if (overlay || hang.hanging) {
+    if (overlay || hang.hanging || grown) {
         drawn = fitted->lines;
     } else if (areas) {
         drawn = std::move(*areas);
@@ -478,7 +509,7 @@ std::optional<std::vector<TextRun>> fit_translated_segment(std::span<const Glyph
         split_lines_to_count(drawn, lines.size());
     }
     const std::vector<std::uint32_t> all_ids = collect_glyph_ids(glyphs);
-    if (hang.hanging || wide || numbered) excluded.insert(excluded.end(), all_ids.begin(), all_ids.end());
+    if (hang.hanging || wide || numbered || grown) excluded.insert(excluded.end(), all_ids.begin(), all_ids.end());
     if (run_in) excluded.insert(excluded.end(), run_in->glyph_ids.begin(), run_in->glyph_ids.end());
 
     std::vector<float> baselines;
@@ -493,6 +524,12 @@ std::optional<std::vector<TextRun>> fit_translated_segment(std::span<const Glyph
                                                      font_size, page_y1));
         }
         if (!baselines.empty()) first_baseline = baselines.front();
+    } else if (grown) {
+        // The source's own line pitch where the lines take it, else the
+        // fit's, which the room below was measured for.
+        const float source_pitch = height / static_cast<float>(lines.size() - 1);
+        const float step = std::min(pitch, std::max(source_pitch, 1.05f * font_size));
+        for (std::size_t i = 0; i < drawn.size(); ++i) baselines.push_back(b0 - static_cast<float>(i) * step);
     } else if (overlay) {
         baselines = overlay_baselines(b0, font_size, pitch, drawn.size(), page_y1);
         if (!baselines.empty()) first_baseline = baselines.front();
@@ -567,7 +604,7 @@ std::optional<std::vector<TextRun>> fit_translated_segment(std::span<const Glyph
         }
     }
     const bool plain_franklin = lines_are_plain_franklin_text(lines);
-    if (plain_franklin) baselines = enforce_baseline_step(std::move(baselines), font_size);
+    if (plain_franklin && !grown) baselines = enforce_baseline_step(std::move(baselines), font_size);
     if (!baselines_within_page(baselines, first_baseline, page_y0, page_y1)) return std::nullopt;
     const std::vector<std::vector<std::uint8_t>> line_flags =
         distribute_marker_flags_to_lines(laid_out, drawn, flags);

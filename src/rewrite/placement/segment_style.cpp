@@ -208,6 +208,23 @@ float median_line_centre(std::span<const geometry::RewriteLine> lines) {
     return geometry::upper_median(centres);
 }
 
+bool is_centred_block(std::span<const geometry::RewriteLine> lines, float size) {
+    if (lines.size() < 2) return false;
+    const float c = median_line_centre(lines);
+    if (!std::isfinite(c)) return false;
+    const float tolerance = std::fmax(0.5f * size, 1.5f);
+    float min_left = lines.front().x0, max_left = lines.front().x0;
+    float min_right = lines.front().x1, max_right = lines.front().x1;
+    for (const geometry::RewriteLine& line : lines) {
+        if (!(std::fabs((line.x0 + line.x1) * 0.5f - c) <= tolerance)) return false;
+        min_left = edge_min(min_left, line.x0);
+        max_left = edge_max(max_left, line.x0);
+        min_right = edge_min(min_right, line.x1);
+        max_right = edge_max(max_right, line.x1);
+    }
+    return max_left - min_left > size && max_right - min_right > size;
+}
+
 bool is_centred_comma_block(std::span<const geometry::RewriteLine> lines) {
     if (lines.size() < 3) return false;
     const float c = median_line_centre(lines);

@@ -63,6 +63,11 @@ std::optional<float> detect_label_before_line(std::span<const Glyph> glyphs,
 // The upper median of the lines' centres (x0 + x1) / 2; NaN for no lines.
 float median_line_centre(std::span<const geometry::RewriteLine> lines);
 
+// Two lines or more set centred: every centre within max(0.5 × size, 1.5)
+// of the median centre, while both the left and the right edges spread by
+// more than size (a justified paragraph shares at least one edge).
+bool is_centred_block(std::span<const geometry::RewriteLine> lines, float size);
+
 // Three lines or more, all but at most one holding a comma, every centre
 // within 3 × the largest glyph size of the median centre.
 bool is_centred_comma_block(std::span<const geometry::RewriteLine> lines);

@@ -59,16 +59,19 @@ TEST(CjkSizeLadderFromSettings, OptionsThenEnvironmentThenDefaultsClamped) {
 struct StyleGlyph {
     std::string text;
     std::string font;
+    float size = 10;
 };
 
 // One record whose glyphs are the given ones; `order` lists the glyph
-// positions in the record's own order (empty: as given).
+// positions in the record's own order (empty: as given). The document's
+// body face is `body_face`.
 FontNameStyle style_of(const std::vector<StyleGlyph>& specs, std::string final_text,
-                       std::vector<std::uint32_t> order = {}) {
+                       std::vector<std::uint32_t> order = {}, std::string_view body_face = "BODY-FACE") {
     Doc doc;
     for (std::size_t k = 0; k < specs.size(); ++k) {
         doc.add_glyph({.text = specs[k].text, .x0 = 72.0f + 30.0f * static_cast<float>(k),
-                       .x1 = 96.0f + 30.0f * static_cast<float>(k), .baseline = 700, .font = specs[k].font});
+                       .x1 = 96.0f + 30.0f * static_cast<float>(k), .size = specs[k].size, .baseline = 700,
+                       .font = specs[k].font});
     }
     TranslationRecord record;
     record.source = "source";
@@ -79,7 +82,7 @@ FontNameStyle style_of(const std::vector<StyleGlyph>& specs, std::string final_t
         record.glyph_ids = order;
     }
     const geometry::GlyphIdIndex index(doc.glyphs);
-    return translation_style(record, final_text, doc.glyphs, index);
+    return translation_style(record, final_text, doc.glyphs, index, body_face);
 }
 
 constexpr FontNameStyle kSerif = kFontStyleSerif;
@@ -116,13 +119,73 @@ TEST(TranslationStyle, MajoritiesOfTheLetters) {
         {"no letters at all: the first glyph's font", {{"12", "Times-Roman"}, {"34", "Helvetica-Bold"}}, kBody,
          {1, 0}, kBold},
         {"a numbered heading is bold", {{"Methods", "Times-Roman"}}, "2.1 方法", {}, kSerif | kBold},
+        {"serif faces the name classes miss", {{"abc", "ABCDEF+MinionPro-Regular"}}, kBody, {}, kSerif},
+        {"a sans cut of the same family stays sans", {{"abc", "LinBiolinumT"}, {"d", "LinLibertineT"}}, kBody, {}, 0},
+        {"no letters, a serif face", {{"12", "URWPalladioL-Roma"}}, kBody, {}, kSerif},
+        {"cuts named by letters", {{"abc", "ABCDEF+LinLibertineTB"}}, kBody, {}, kSerif | kBold},
+        {"the italic cut", {{"abc", "LinLibertineTI"}}, kBody, {}, kSerif | kItalic},
+        {"the bold italic cut", {{"abc", "LinLibertineTBI"}}, kBody, {}, kSerif | kBold | kItalic},
+        {"the regular cut", {{"abc", "LinLibertineT"}}, kBody, {}, kSerif},
+        {"a Medi cut", {{"abc", "NimbusRomNo9L-Medi"}}, kBody, {}, kSerif | kBold},
+        {"a Bd cut", {{"abc", "TradeGothicLTStd-Bd2"}}, kBody, {}, kBold},
     };
     for (const Case& c : cases) EXPECT_EQ(style_of(c.glyphs, c.final_text, c.order), c.style) << c.name;
 
     // A record without glyphs is serif.
     TranslationRecord empty;
     const std::vector<Glyph> none;
-    EXPECT_EQ(translation_style(empty, kBody, none, geometry::GlyphIdIndex(none)), kSerif);
+    EXPECT_EQ(translation_style(empty, kBody, none, geometry::GlyphIdIndex(none), ""), kSerif);
+}
+
+// Lines that read as headings (short, numbered, large) are set bold only
+// when their own face is not the body's: a regular author line or footnote
+// in the body face keeps the body's weight.
+TEST(TranslationStyle, HeadingBoldOnlyOutsideTheBodyFace) {
+    struct Case {
+        const char* name;
+        std::vector<StyleGlyph> glyphs;
+        std::string final_text;
+        std::string_view body_face;
+        FontNameStyle style;
+    };
+    const std::vector<Case> cases = {
+        {"numbered heading in a medium cut", {{"Methods", "NimbusRomNo9L-Medi"}}, "2.1 方法",
+         "NIMBUSROMNO9L-REGU", kSerif | kBold},
+        {"numbered heading in the body face", {{"Methods", "XYZABC+NimbusRomNo9L-Regu"}}, "2.1 方法",
+         "NIMBUSROMNO9L-REGU", kSerif},
+        {"footnote in a smaller size of the body face", {{"Code", "CMR8"}}, "1 代码见项目网站", "CMR", kSerif},
+        {"the same footnote in another face", {{"Code", "CMSS8"}}, "1 代码见项目网站", "CMR", kBold},
+        {"author line in the body face", {{"JohnSmith", "Times-Roman", 12}}, "约翰·史密斯", "TIMES-ROMAN",
+         kSerif},
+        {"author line in a heavier face", {{"JohnSmith", "Times-Semibold", 12}}, "约翰·史密斯", "TIMES-ROMAN",
+         kSerif | kBold},
+        {"half the letters in the body face: still a heading",
+         {{"Meth", "Times-Roman"}, {"odsa", "NimbusRomNo9L-Medi"}}, "2.1 方法", "TIMES-ROMAN", kSerif | kBold},
+        {"body text in the body face is never bold", {{"abc", "Times-Roman"}}, kBody, "TIMES-ROMAN", kSerif},
+    };
+    for (const Case& c : cases) EXPECT_EQ(style_of(c.glyphs, c.final_text, {}, c.body_face), c.style) << c.name;
+}
+
+TEST(BodyFaceKey, FaceWithTheMostLetters) {
+    struct Case {
+        const char* name;
+        std::vector<StyleGlyph> glyphs;
+        std::string face;
+    };
+    const std::vector<Case> cases = {
+        {"design sizes of one face add up", {{"abcd", "CMBX12"}, {"abc", "ABCDEF+CMR10"}, {"ab", "CMR8"}}, "CMR"},
+        {"weights are faces of their own",
+         {{"abc", "NimbusRomNo9L-Medi"}, {"ab", "NimbusRomNo9L-Regu"}, {"cd", "NimbusRomNo9L-Regu"}},
+         "NIMBUSROMNO9L-REGU"},
+        {"math letters and digits do not count", {{"xyzuvw", "CMMI10"}, {"123456", "Helvetica"}, {"a", "Times-Roman"}},
+         "TIMES-ROMAN"},
+        {"no letters", {{"123", "Times-Roman"}}, ""},
+    };
+    for (const Case& c : cases) {
+        Doc doc;
+        for (const StyleGlyph& g : c.glyphs) doc.add_glyph({.text = g.text, .x0 = 72, .x1 = 96, .baseline = 700, .font = g.font});
+        EXPECT_EQ(body_face_key(doc.glyphs), c.face) << c.name;
+    }
 }
 
 // A loader that remembers what it was asked (the styles ascending, as the

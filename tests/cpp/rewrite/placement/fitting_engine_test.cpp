@@ -312,6 +312,113 @@ TEST(FitTranslatedSegment, TheLinesOfAOneLineSourceStandAnEmApartAndClearOfTheLi
     }
 }
 
+// Centred source lines (a title of two lines, an author's name on its own
+// around the page's middle) keep their translation centred on the same
+// middle, with no first-line indent; a paragraph and a line at the
+// column's left edge stay flush left. Body lines at x 72 below make the
+// column (the letters are 5.5 apart at size 10).
+TEST(FitTranslatedSegment, CentredLinesStayCentred) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, float>> lines;  // text and x, from baseline 700 down by 12
+        bool centred;
+    };
+    const std::string thirty = "abcdefghijabcdefghijabcdefghij";
+    const std::string twenty = "abcdefghijabcdefghij";
+    const Case cases[] = {
+        {"a title of two lines", {{thirty, 306 - 82.5f}, {twenty, 306 - 55}}, true},
+        {"an author's name", {{"abcdefghij", 306 - 27.5f}}, true},
+        {"a paragraph: shared left edge", {{thirty, 72}, {twenty, 72}}, false},
+        {"a paragraph with an indent: shared right edge", {{twenty + "ab", 72 + 11}, {twenty + "abcd", 72}}, false},
+        {"a line at the column's left edge", {{"abcdefghij", 72}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Page page;
+        float y = 700;
+        for (const auto& [text, x] : c.lines) {
+            page.glyphs.write(text, x, y);
+            y -= 12;
+        }
+        page.segment_count = page.glyphs.glyphs.size();
+        for (float b = 600; b > 500; b -= 12) page.glyphs.write(thirty + thirty, 72, b);
+        const auto runs = page.fit(kThree);
+        ASSERT_TRUE(runs.has_value());
+        ASSERT_FALSE(runs->empty());
+        for (const TextRun& run : *runs) {
+            const float middle = (run.x + run_end(run)) * 0.5f;
+            if (c.centred) {
+                EXPECT_NEAR(middle, 306, 1.0f);
+            } else {  // at the left edge, or a paragraph's indent of two ems in
+                EXPECT_GE(run.x, 72);
+                EXPECT_LE(run.x, 92);
+            }
+        }
+    }
+}
+
+// A paragraph of two lines at size 10 (baselines 700 and 688, x 72 to 187)
+// whose translation takes two lines only at about 7.5 points (0.75 of the
+// source) and three at the source size. With text at the foot of the page (baseline 100),
+// the paragraph runs on below its last line at (about) the source size while what stands
+// below it in its column leaves room for a third line (12 below: 676, above
+// the obstacle's top + 0.2 × 10 + 2); it shrinks as before when nothing does.
+TEST(FitTranslatedSegment, AParagraphRunsOnIntoTheRoomBelowRatherThanShrink) {
+    struct Case {
+        const char* name;
+        const char* below;  // a line of size 10 at x 72 (or the other column at x 300), or a path
+        float y;
+        float size;   // of the three lines; 0: two lines below 0.8 of the source, as before
+        float limit;  // the lowest a baseline may go
+    };
+    // The fixture's ladder sets body text at the source size, 10, with
+    // leading 1.5 and at least 1.4: three lines at 10 take a span of 26.4.
+    const Case cases[] = {
+        {"nothing below but the foot", "", 0, 10, 100},
+        {"a line well below", "line", 650, 10, 662},
+        {"a line just leaving room", "line", 660, 10, 672},
+        {"a line in the next line's place", "line", 676, 0, 688},
+        {"a line beside, in the other column", "other column", 676, 10, 100},
+        // a span of 25 takes three lines one step down, at 9.4
+        {"a rule below", "rule", 670, 9.4f, 675},
+        {"a box ending under the last line", "box", 684, 0, 688},
+    };
+    const std::string text = ideographs(28);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Page page;
+        write_line(page, 700);
+        write_line(page, 688);
+        page.segment_count = page.glyphs.glyphs.size();
+        page.glyphs.write("foot", 300, 100);
+        const std::string_view below = c.below;
+        if (below == "line") page.glyphs.write("abcdefghij", 72, c.y);
+        if (below == "other column") page.glyphs.write("abcdefghij", 300, c.y);
+        if (below == "rule") page.regions.push_back({0, {60, c.y, 200, c.y + 1}, "path"});
+        if (below == "box") page.regions.push_back({0, {60, c.y, 200, 720}, "path"});
+        const auto runs = page.fit(text);
+        ASSERT_TRUE(runs.has_value());
+        std::string drawn;
+        float lowest = 1000;
+        for (const TextRun& run : *runs) {
+            drawn += run.text;
+            lowest = std::min(lowest, run.baseline);
+            if (c.size > 0) {
+                EXPECT_NEAR(run.font_size, c.size, 1e-3);
+            } else {
+                EXPECT_LT(run.font_size, 8.0f);
+            }
+        }
+        EXPECT_EQ(drawn, text);
+        EXPECT_EQ(runs->size(), c.size > 0 ? 3u : 2u);
+        EXPECT_EQ(runs->front().baseline, 700);
+        EXPECT_GE(lowest, c.limit - 1e-3f);
+        if (c.size > 0) {
+            EXPECT_NEAR(lowest, 676, 1e-3);  // the source's own line pitch
+        }
+    }
+}
+
 // A paragraph of three lines at size 10, 215 wide from x 72, shares a line
 // with the block before or after it (cut from it at a wide space), in the
 // cases that say so:
