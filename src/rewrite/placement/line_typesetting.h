@@ -45,7 +45,10 @@ std::vector<std::vector<const Glyph*>> split_segment_into_column_runs(std::span<
 // `context` (its page's other text), a first line that starts right of its
 // block after other text on that line (the end of the block before it)
 // starts where the source's did instead of taking the first-line indent
-// over that text.
+// over that text. Between the lines the least readable size follows the
+// document's body size (`context`; without one, the segment's); when no
+// readable size lets the text flow, `*no_room_between_lines`, when given, is
+// set.
 std::optional<std::vector<TextRun>> typeset_segment_lines(std::span<const Glyph* const> glyphs, std::string_view text,
                                                           const SubsetFont& font, float skew,
                                                           std::span<const PageInfo> pages,
@@ -53,6 +56,7 @@ std::optional<std::vector<TextRun>> typeset_segment_lines(std::span<const Glyph*
                                                           const DigitPairWidthMap& digit_widths,
                                                           bool interlinear = false,
                                                           std::span<const Glyph* const> symbols = {},
-                                                          PageContext* context = nullptr);
+                                                          PageContext* context = nullptr,
+                                                          bool* no_room_between_lines = nullptr);
 
 }  // namespace zvk::rewrite
