@@ -31,7 +31,8 @@ float least_interlinear_size(float paper_body_size);
 // The sizes a translation set between lines of that pitch tries, largest
 // first: from half the pitch (never above the segment's body size) down in
 // quarter points to 0.3 × the pitch, never below 4 points nor below
-// least_interlinear_size of the paper's body size. Empty when even the first
+// least_interlinear_size of the paper's body size (met within 2 % of it,
+// the spread of measures between papers set alike). Empty when even the first
 // size is below that floor (dense or small text, or lines more than 3.3 body
 // sizes apart, which are no paragraph's leading) or a value is not finite.
 std::vector<float> interlinear_sizes(float pitch, float body_size, float paper_body_size);

@@ -63,10 +63,12 @@ TEST(InterlinearSizes, FromHalfThePitchDownToItsFloor) {
     };
     const std::vector<Case> cases = {
         {"24 pt leading, capped at the body size", 24, 10, 10, 10, 7.2f, 13},  // 10 ... 7.25, then 0.3 × 24
-        {"12 pt leading in a 10 pt paper: 6 pt or nothing", 12, 10, 10, 6, 6, 1},
-        {"12 pt leading in an 8 pt paper: down to 0.6 of 8", 12, 8, 8, 6, 4.8f, 6},  // 6 ... 5, then 4.8
-        {"10 pt leading in an 8 pt paper", 10, 8, 8, 5, 4.8f, 2},
-        {"an 8 pt footnote at 12 pt leading in a 10 pt paper", 12, 8, 10, 6, 6, 1},
+        // 6 points less 2 %, the spread between papers set alike, is the floor.
+        {"12 pt leading in a 10 pt paper: about 6 pt or nothing", 12, 10, 10, 6, 5.88f, 2},
+        {"a TeX magnification: 9.96 pt on 11.95 pt", 11.95f, 9.96f, 9.96f, 5.975f, 5.85648f, 2},
+        {"12 pt leading in an 8 pt paper: down to 0.6 of 8", 12, 8, 8, 6, 4.704f, 7},  // 6 ... 4.75, 4.704
+        {"10 pt leading in an 8 pt paper", 10, 8, 8, 5, 4.704f, 3},
+        {"an 8 pt footnote at 12 pt leading in a 10 pt paper", 12, 8, 10, 6, 5.88f, 2},
         {"a paper in 5 pt type: the 4 pt floor", 12, 5, 5, 5, 4, 5},
     };
     for (const Case& c : cases) {
@@ -86,7 +88,8 @@ TEST(InterlinearSizes, FromHalfThePitchDownToItsFloor) {
     };
     const std::vector<Empty> empty = {
         {"11 pt leading in a 10 pt paper: 5.5 is too small", 11, 10, 10},
-        {"10.5 pt leading in a 9 pt paper: 5.25 is below 5.4", 10.5f, 9, 9},
+        {"10.5 pt leading in a 9 pt paper: 5.25 is below 5.4 less 2 %", 10.5f, 9, 9},
+        {"11.5 pt leading in a 10 pt paper: 5.75 is below 6 less 2 %", 11.5f, 10, 10},
         {"an 8 pt footnote at 10 pt leading in a 10 pt paper", 10, 8, 10},
         {"8 pt leading", 8, 10, 10},
         {"a 3-point body below the 4-point floor", 12, 3, 3},
