@@ -128,7 +128,8 @@ std::optional<std::vector<TextRun>> fit_translated_segment(std::span<const Glyph
                                                            std::string_view text, const SubsetFont& font,
                                                            float skew, PageContext& context, bool overlay,
                                                            std::string_view font_resource,
-                                                           const CjkSizeLadder& ladder) {
+                                                           const CjkSizeLadder& ladder,
+                                                           bool* no_room_between_lines) {
     // Stage 1: text preparation.
     if (glyphs.empty() || trim_white_space(text).empty()) return std::nullopt;
     MarkedText marked = prepare_text(text, font, glyphs);
@@ -170,7 +171,7 @@ std::optional<std::vector<TextRun>> fit_translated_segment(std::span<const Glyph
         return finite_or_none(typeset_segment_lines(glyphs, t, font, skew, context.document().pages, font_resource,
                                                     ladder, digit_pairs, overlay,
                                                     collect_unmapped_symbols(context, glyphs), &context,
-                                                    marked.flags));
+                                                    marked.flags, no_room_between_lines));
     }
     if (!overlay && lines.size() == 1) {
         Runs toc = layout_toc_entry_line(glyphs, lines.front(), t, skew, font, context, font_resource, ladder);
@@ -340,8 +341,8 @@ std::optional<std::vector<TextRun>> fit_translated_segment(std::span<const Glyph
             split_lines_into_columns(lines, widest_size).size() >= 2) {
             return finite_or_none(typeset_segment_lines(glyphs, t, font, skew, context.document().pages,
                                                         font_resource, ladder, digit_pairs, true,
-                                                        collect_unmapped_symbols(context, glyphs), nullptr,
-                                                        marked.flags));
+                                                        collect_unmapped_symbols(context, glyphs), &context,
+                                                        marked.flags, no_room_between_lines));
         }
         std::vector<std::vector<float>> column(1);
         for (const geometry::RewriteLine& line : lines) column.front().push_back(line.baseline);
@@ -362,9 +363,13 @@ std::optional<std::vector<TextRun>> fit_translated_segment(std::span<const Glyph
         const bool fixed_indent = reserve || hang.hanging;
         const float indent_value = reserve ? reserve_width : hang.hanging ? -hang.indent : indent;
         const std::optional<InterlinearText> set =
-            flow_interlinear_text(laid_out, slot_widths, interlinear_sizes(line_pitch, q), font, fixed_indent,
-                                  indent_value, digit_pairs);
-        if (set) fitted = FittedText{set->lines, set->font_size, line_pitch, set->first_indent};
+            flow_interlinear_text(laid_out, slot_widths, interlinear_sizes(line_pitch, q, context.body_size()), font,
+                                  fixed_indent, indent_value, digit_pairs);
+        if (set) {
+            fitted = FittedText{set->lines, set->font_size, line_pitch, set->first_indent};
+        } else if (no_room_between_lines != nullptr) {
+            *no_room_between_lines = true;
+        }
         return set.has_value();
     };
     if (interlinear) {

@@ -22,12 +22,15 @@ namespace zvk::rewrite {
 // The runs that draw `text` where `glyphs` (one segment, in segment order)
 // stand, or none. Reads only the segment's page through `context`. In
 // overlay mode the translation goes between the source lines, which stay
-// drawn. A result whose runs hold a non-finite x, baseline, size, advance or
-// gap adjustment is never returned.
+// drawn; when the gaps between them cannot take the translation at a
+// readable size (interlinear_sizes) the result is none and
+// `*no_room_between_lines`, when given, is set. A result whose runs hold a
+// non-finite x, baseline, size, advance or gap adjustment is never returned.
 std::optional<std::vector<TextRun>> fit_translated_segment(std::span<const Glyph* const> glyphs,
                                                            std::string_view text, const SubsetFont& font,
                                                            float skew, PageContext& context, bool overlay,
                                                            std::string_view font_resource,
-                                                           const CjkSizeLadder& ladder);
+                                                           const CjkSizeLadder& ladder,
+                                                           bool* no_room_between_lines = nullptr);
 
 }  // namespace zvk::rewrite

@@ -16,9 +16,20 @@ namespace {
 // descenders are counted.
 constexpr float kStartPitchShare = 0.5f;
 // Below 0.3 of the pitch, or 4 points, a Chinese line is no longer read
-// comfortably; the English then stands alone.
+// comfortably; the English then stands alone. Between lines of ordinary
+// leading that floor is not enough: ideographs squeezed to 4 or 5 points
+// touch the English above and below, and neither language reads. Chinese
+// that small is not drawn at all unless it is still 0.6 of the body size
+// (a paper set in small type) or 6 points.
 constexpr float kFloorPitchShare = 0.3f;
 constexpr float kLeastSize = 4.0f;
+constexpr float kLeastBodyShare = 0.6f;
+constexpr float kReadableSize = 6.0f;
+// Papers set at the same nominal sizes measure up to a few hundredths apart
+// (TeX's magnifications, fonts scaled by the page): 10-point text at a
+// 12-point pitch may come out at 9.96 on 11.95. The least size is met
+// within this share of it, so that such a paper is not cut off at the edge.
+constexpr float kLeastSizeSlack = 0.98f;
 constexpr float kSizeStep = 0.25f;
 
 // Where the ink of an ideograph lies about its baseline, in ems; where the
@@ -54,11 +65,16 @@ std::optional<float> median_baseline_step(std::span<const std::vector<float>> co
     return geometry::upper_median(steps);
 }
 
-std::vector<float> interlinear_sizes(float pitch, float body_size) {
+float least_interlinear_size(float paper_body_size) {
+    return std::min(kLeastBodyShare * paper_body_size, kReadableSize);
+}
+
+std::vector<float> interlinear_sizes(float pitch, float body_size, float paper_body_size) {
     std::vector<float> sizes;
-    if (!std::isfinite(pitch) || !std::isfinite(body_size)) return sizes;
+    if (!std::isfinite(pitch) || !std::isfinite(body_size) || !std::isfinite(paper_body_size)) return sizes;
     const float start = std::min(kStartPitchShare * pitch, body_size);
-    const float floor = std::max(kFloorPitchShare * pitch, kLeastSize);
+    const float floor = std::max(std::max(kFloorPitchShare * pitch, kLeastSize),
+                                 kLeastSizeSlack * least_interlinear_size(paper_body_size));
     if (!(start >= floor)) return sizes;
     for (float s = start; s > floor; s -= kSizeStep) sizes.push_back(s);
     sizes.push_back(floor);

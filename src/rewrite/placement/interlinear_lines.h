@@ -22,12 +22,20 @@ namespace zvk::rewrite {
 // finite; none without one.
 std::optional<float> median_baseline_step(std::span<const std::vector<float>> columns);
 
+// The least size of a translation set between the lines of a paper whose
+// body text is `paper_body_size`: 0.6 of that size, or 6 points when that
+// is less. Smaller Chinese wedged between English lines cannot be read, nor
+// can the English it touches; the paragraph then keeps its English alone.
+float least_interlinear_size(float paper_body_size);
+
 // The sizes a translation set between lines of that pitch tries, largest
-// first: from half the pitch (never above the body size) down in quarter
-// points to 0.3 × the pitch, and never below 4 points. Empty when even the
-// first size is below that floor (small text, or lines more than 3.3 body
+// first: from half the pitch (never above the segment's body size) down in
+// quarter points to 0.3 × the pitch, never below 4 points nor below
+// least_interlinear_size of the paper's body size (met within 2 % of it,
+// the spread of measures between papers set alike). Empty when even the first
+// size is below that floor (dense or small text, or lines more than 3.3 body
 // sizes apart, which are no paragraph's leading) or a value is not finite.
-std::vector<float> interlinear_sizes(float pitch, float body_size);
+std::vector<float> interlinear_sizes(float pitch, float body_size, float paper_body_size);
 
 // The line above source line i that bounds its gap: the line before it in the
 // list when that one stands above it by at most 1.5 pitches (the same column,

@@ -266,15 +266,16 @@ std::optional<std::vector<PlacedLineBlock>> place_on_source_lines(
 
 // Overlay output: the translation set between the source lines of each
 // block, one line in the gap above each source line, at one size for the
-// whole segment; none when the text does not fit between the lines or a line
-// would leave its page.
+// whole segment; none when the text does not fit between the lines at a
+// size readable in a paper whose body text is `paper_s` (then `no_room` is
+// set) or a line would leave its page.
 std::optional<std::vector<PlacedLineBlock>> place_between_lines(const std::vector<PageLineBlock>& blocks,
                                                                 std::string_view body, const SubsetFont& font,
-                                                                float s, const HangingIndent& hang,
+                                                                float s, float paper_s, const HangingIndent& hang,
                                                                 std::optional<float> fixed_indent, float indent_ems,
                                                                 std::span<const PageInfo> pages,
                                                                 const DigitPairWidthMap& digit_widths,
-                                                                float& size, float& indent) {
+                                                                float& size, float& indent, bool& no_room) {
     std::vector<std::vector<float>> columns;
     for (const PageLineBlock& block : blocks) {
         std::vector<float>& baselines = columns.emplace_back();
@@ -296,8 +297,11 @@ std::optional<std::vector<PlacedLineBlock>> place_between_lines(const std::vecto
     const bool fixed = fixed_indent || hang.hanging;
     const float indent_value = fixed_indent ? *fixed_indent : hang.hanging ? -hang.indent : indent_ems;
     const std::optional<InterlinearText> set = flow_interlinear_text(
-        body, widths, interlinear_sizes(pitch, s), font, fixed, indent_value, digit_widths);
-    if (!set) return std::nullopt;
+        body, widths, interlinear_sizes(pitch, s, paper_s), font, fixed, indent_value, digit_widths);
+    if (!set) {
+        no_room = true;
+        return std::nullopt;
+    }
     size = set->font_size;
     indent = set->first_indent;
 
@@ -332,7 +336,8 @@ std::optional<std::vector<TextRun>> typeset_segment_lines(std::span<const Glyph*
                                                           const DigitPairWidthMap& digit_widths,
                                                           bool interlinear, std::span<const Glyph* const> symbols,
                                                           PageContext* context,
-                                                          std::span<const std::uint8_t> marker_flags) {
+                                                          std::span<const std::uint8_t> marker_flags,
+                                                          bool* no_room_between_lines) {
     std::optional<PageBlocks> built = build_page_blocks(glyphs, symbols);
     if (!built || built->slots.size() < 2) return std::nullopt;
     std::vector<PageLineBlock>& blocks = built->blocks;
@@ -380,9 +385,11 @@ std::optional<std::vector<TextRun>> typeset_segment_lines(std::span<const Glyph*
     float size = 0;
     float indent = 0;
     if (interlinear) {
+        bool no_room = false;
         std::optional<std::vector<PlacedLineBlock>> between =
-            place_between_lines(blocks, body, font, s, hang, fixed_indent, indent_ems, pages, digit_widths, size,
-                                indent);
+            place_between_lines(blocks, body, font, s, context != nullptr ? context->body_size() : s, hang,
+                                fixed_indent, indent_ems, pages, digit_widths, size, indent, no_room);
+        if (no_room && no_room_between_lines != nullptr) *no_room_between_lines = true;
         if (!between) return std::nullopt;
         placed = std::move(*between);
     } else {

@@ -48,7 +48,10 @@ std::vector<std::vector<const Glyph*>> split_segment_into_column_runs(std::span<
 // starts where the source's did instead of taking the first-line indent
 // over that text. `marker_flags`, one per character of the text, are the
 // note markers the caller found (mark_source_note_markers); without them
-// they are found in the text here.
+// they are found in the text here. Between the lines the least readable size
+// follows the document's body size (`context`; without one, the segment's);
+// when no readable size lets the text flow, `*no_room_between_lines`, when
+// given, is set.
 std::optional<std::vector<TextRun>> typeset_segment_lines(std::span<const Glyph* const> glyphs, std::string_view text,
                                                           const SubsetFont& font, float skew,
                                                           std::span<const PageInfo> pages,
@@ -57,6 +60,7 @@ std::optional<std::vector<TextRun>> typeset_segment_lines(std::span<const Glyph*
                                                           bool interlinear = false,
                                                           std::span<const Glyph* const> symbols = {},
                                                           PageContext* context = nullptr,
-                                                          std::span<const std::uint8_t> marker_flags = {});
+                                                          std::span<const std::uint8_t> marker_flags = {},
+                                                          bool* no_room_between_lines = nullptr);
 
 }  // namespace zvk::rewrite

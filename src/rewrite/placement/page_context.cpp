@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "base/stable_sort.h"
+#include "geometry/math_blocks.h"
 #include "segment/glyph_order.h"
 #include "segment/text_line.h"
 
@@ -127,6 +128,18 @@ const std::vector<GlyphLineBox>& PageContext::line_boxes(std::uint32_t page) {
         b.boxes_built = true;
     }
     return b.boxes;
+}
+
+float PageContext::body_size() {
+    if (!body_size_) {
+        std::vector<const Glyph*> visible;
+        visible.reserve(document_->glyphs.size());
+        for (const Glyph& g : document_->glyphs) {
+            if (!g.invisible) visible.push_back(&g);
+        }
+        body_size_ = geometry::typical_glyph_size(visible);
+    }
+    return *body_size_;
 }
 
 }  // namespace zvk::rewrite

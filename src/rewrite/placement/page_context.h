@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <unordered_map>
 #include <vector>
@@ -57,6 +58,9 @@ public:
     const PageInfo* page_info(std::uint32_t page) const;
     // collect_page_text_runs of the page, built on the first call.
     const std::vector<GlyphLineBox>& line_boxes(std::uint32_t page);
+    // The size of the document's body text, at least 1: typical_glyph_size
+    // of its visible glyphs, measured on the first call.
+    float body_size();
 
 private:
     struct Bucket {
@@ -74,6 +78,7 @@ private:
     std::vector<Bucket> buckets_;
     std::unordered_map<std::uint32_t, std::size_t> slots_;
     std::vector<GlyphLineBox> no_boxes_;
+    std::optional<float> body_size_;
 };
 
 }  // namespace zvk::rewrite

@@ -82,11 +82,14 @@ void place_translated_segment(std::span<const AcceptedTranslation> work_items, c
             continue;
         }
 
-        std::optional<std::vector<TextRun>> fitted =
-            fit_translated_segment(segment, item.final_text, font, skew, context, overlay, font_resource, ladder);
+        bool no_room_between_lines = false;
+        std::optional<std::vector<TextRun>> fitted = fit_translated_segment(
+            segment, item.final_text, font, skew, context, overlay, font_resource, ladder, &no_room_between_lines);
         if (!fitted) {
             keep_segment(segment,
-                         failed_fit_keep_reason(segment, item.final_text, record.source, font, context),
+                         no_room_between_lines
+                             ? kKeepNoInterlinearRoom
+                             : failed_fit_keep_reason(segment, item.final_text, record.source, font, context),
                          keep_reasons);
             continue;
         }

@@ -97,9 +97,11 @@ TEST(FitTranslatedSegment, OverlaySetsTheLineBetweenTheSourceLines) {
 // below to 0.88 F above the baseline) centred between the source line's
 // lower-case top (B + 5) and the foot of the line above (its baseline − 2.2;
 // a line one pitch up over the first), at the largest size from half the
-// pitch down to 0.3 of it (not below 4) that lets the text go over the lines.
-// Setting the lines one step above the first, one pitch apart, put every
-// line after the first onto a source line.
+// pitch down to 0.3 of it that lets the text go over the lines, never below
+// the 6 points a page of 10-point text reads at: at 10-point leading, where
+// half the pitch is 5, the paragraph keeps its source alone. Setting the
+// lines one step above the first, one pitch apart, put every line after the
+// first onto a source line.
 TEST(FitTranslatedSegment, OverlaySetsAParagraphInTheGapsAboveItsLines) {
     struct Case {
         const char* name;
@@ -114,13 +116,15 @@ TEST(FitTranslatedSegment, OverlaySetsAParagraphInTheGapsAboveItsLines) {
         // 12 pt leading: F = 6, each baseline B + 9 − 0.38 × 6.
         {"two lines at 12 pt", 2, 12, 700, 30, 6, {706.72f, 694.72f}},
         {"five lines at 12 pt", 5, 12, 700, 80, 6, {706.72f, 694.72f, 682.72f, 670.72f, 658.72f}},
-        // 10 pt leading: F = 5, each baseline B + 8 − 0.38 × 5.
-        {"two lines at 10 pt", 2, 10, 700, 30, 5, {706.1f, 696.1f}},
-        {"five lines at 10 pt", 5, 10, 700, 100, 5, {706.1f, 696.1f, 686.1f, 676.1f, 666.1f}},
-        // Two lines at the 4-point floor take 26 + 28 ideographs.
-        {"too long for the floor", 2, 12, 700, 60, std::nullopt, {}},
-        // 45 ideographs: 21 + 23 at 5, 22 + 24 at 4.75 (B + 9 − 0.38 × 4.75).
-        {"shrunk to fit", 2, 12, 700, 45, 4.75f, {707.195f, 695.195f}},
+        // 10 pt leading: 5 points at most, too small to read.
+        {"two lines at 10 pt", 2, 10, 700, 30, std::nullopt, {}},
+        {"five lines at 10 pt", 5, 10, 700, 60, std::nullopt, {}},
+        // 16 pt leading: F = 8, each baseline B + 11 − 0.38 × 8.
+        {"five lines at 16 pt", 5, 16, 700, 60, 8, {707.96f, 691.96f, 675.96f, 659.96f, 643.96f}},
+        // Two lines at the 6-point floor take 17 + 19 ideographs.
+        {"too long for the floor", 2, 12, 700, 37, std::nullopt, {}},
+        // 30 ideographs: 13 + 15 at 7.25, 14 + 16 at 7 (B + 11 − 0.38 × 7).
+        {"shrunk to fit", 2, 16, 700, 30, 7, {708.34f, 692.34f}},
         // The gap over the first line reaches past the page top at 792: the
         // line stays on the page, 0.88 F below its top.
         {"near the page top", 2, 12, 780, 30, 6, {786.72f, 774.72f}},

@@ -42,32 +42,61 @@ TEST(MedianBaselineStep, UpperMedianOfStepsWithinEachColumn) {
     }
 }
 
+TEST(LeastInterlinearSize, ThreeFifthsOfThePapersBodyAtMostSixPoints) {
+    struct Case {
+        float paper_body;
+        float least;
+    };
+    const std::vector<Case> cases = {{10, 6}, {12, 6}, {9, 5.4f}, {8, 4.8f}, {5, 3}};
+    for (const Case& c : cases) EXPECT_FLOAT_EQ(least_interlinear_size(c.paper_body), c.least) << c.paper_body;
+}
+
 TEST(InterlinearSizes, FromHalfThePitchDownToItsFloor) {
     struct Case {
         const char* name;
         float pitch;
         float body;
+        float paper_body;
         float first;
         float last;
         std::size_t count;
     };
     const std::vector<Case> cases = {
-        {"12 pt leading", 12, 10, 6, 4, 9},                 // 6, 5.75, ..., 4 (0.3 × 12 is below 4)
-        {"24 pt leading, capped at the body size", 24, 10, 10, 7.2f, 13},  // 10 ... 7.25, then 0.3 × 24
-        {"small body text", 12, 5, 5, 4, 5},
-        {"8 pt leading: only the floor", 8, 10, 4, 4, 1},
+        {"24 pt leading, capped at the body size", 24, 10, 10, 10, 7.2f, 13},  // 10 ... 7.25, then 0.3 × 24
+        // 6 points less 2 %, the spread between papers set alike, is the floor.
+        {"12 pt leading in a 10 pt paper: about 6 pt or nothing", 12, 10, 10, 6, 5.88f, 2},
+        {"a TeX magnification: 9.96 pt on 11.95 pt", 11.95f, 9.96f, 9.96f, 5.975f, 5.85648f, 2},
+        {"12 pt leading in an 8 pt paper: down to 0.6 of 8", 12, 8, 8, 6, 4.704f, 7},  // 6 ... 4.75, 4.704
+        {"10 pt leading in an 8 pt paper", 10, 8, 8, 5, 4.704f, 3},
+        {"an 8 pt footnote at 12 pt leading in a 10 pt paper", 12, 8, 10, 6, 5.88f, 2},
+        {"a paper in 5 pt type: the 4 pt floor", 12, 5, 5, 5, 4, 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::vector<float> sizes = interlinear_sizes(c.pitch, c.body);
+        const std::vector<float> sizes = interlinear_sizes(c.pitch, c.body, c.paper_body);
         ASSERT_EQ(sizes.size(), c.count);
         EXPECT_FLOAT_EQ(sizes.front(), c.first);
         EXPECT_FLOAT_EQ(sizes.back(), c.last);
         for (std::size_t i = 1; i < sizes.size(); ++i) EXPECT_LT(sizes[i], sizes[i - 1]);
     }
-    EXPECT_TRUE(interlinear_sizes(7, 10).empty());   // 3.5 is below the 4-point floor
-    EXPECT_TRUE(interlinear_sizes(12, 3).empty());   // so is a 3-point body
-    EXPECT_TRUE(interlinear_sizes(kNaN, 10).empty());
+    // Nothing readable fits between the lines: the paragraph keeps its English.
+    struct Empty {
+        const char* name;
+        float pitch;
+        float body;
+        float paper_body;
+    };
+    const std::vector<Empty> empty = {
+        {"11 pt leading in a 10 pt paper: 5.5 is too small", 11, 10, 10},
+        {"10.5 pt leading in a 9 pt paper: 5.25 is below 5.4 less 2 %", 10.5f, 9, 9},
+        {"11.5 pt leading in a 10 pt paper: 5.75 is below 6 less 2 %", 11.5f, 10, 10},
+        {"an 8 pt footnote at 10 pt leading in a 10 pt paper", 10, 8, 10},
+        {"8 pt leading", 8, 10, 10},
+        {"a 3-point body below the 4-point floor", 12, 3, 3},
+        {"no pitch", kNaN, 10, 10},
+        {"no paper body size", 12, 10, kNaN},
+    };
+    for (const Empty& c : empty) EXPECT_TRUE(interlinear_sizes(c.pitch, c.body, c.paper_body).empty()) << c.name;
 }
 
 TEST(BaselineAbove, OnlyTheLineJustAboveInTheSameColumn) {
@@ -143,7 +172,8 @@ TEST(ReachesLineAbove, IdeographTopAgainstTheLineAbovesFoot) {
 TEST(FlowInterlinearText, LargestSizeThatCarriesTheWholeText) {
     const font::SubsetFont font = test::fitting_font();
     const std::vector<float> widths = {100, 100};
-    const std::vector<float> sizes = interlinear_sizes(12, 10);  // 6 .. 4
+    std::vector<float> sizes;  // 6 .. 4 in quarter points
+    for (float size = 6; size >= 4; size -= 0.25f) sizes.push_back(size);
     struct Case {
         const char* name;
         std::size_t chars;

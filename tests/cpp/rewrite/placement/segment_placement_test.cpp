@@ -122,6 +122,56 @@ TEST(SegmentPlacement, InOverlayASourceTextGivenBackIsNotDrawnTwice) {
     }
 }
 
+// Overlay sets a paragraph's translation in the gaps between its English
+// lines. Where those gaps (half the pitch at most) only take Chinese below
+// 6 points, in a page of 10-point text, it would touch the lines above and
+// below and neither language would read: the paragraph keeps its English,
+// with a word the coverage warning names. Replacing the source, the same
+// paragraph is set on its lines.
+TEST(SegmentPlacement, InOverlayAParagraphWithoutReadableRoomBetweenItsLinesKeepsItsEnglish) {
+    struct Case {
+        const char* name;
+        float leading;
+        std::size_t chars;
+        bool overlay;
+        bool placed;
+    };
+    const std::vector<Case> cases = {
+        {"10 pt leading: 5 pt at most", 10, 30, true, false},
+        {"11 pt leading: 5.5 pt at most", 11, 30, true, false},
+        {"12 pt leading: 6 pt", 12, 30, true, true},
+        {"20 pt leading", 20, 30, true, true},
+        {"20 pt leading, more than 6 pt lines take", 20, 70, true, false},
+        {"10 pt leading, replacing the source", 10, 30, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Placement p;
+        // Three lines of 115 points from 72, 10-point type.
+        const std::size_t r = p.add_record("abcdefghij abcdefghij", 72, 700);
+        for (int line = 1; line < 3; ++line) {
+            const std::size_t first = p.page.glyphs.size();
+            p.page.write("abcdefghij abcdefghij", 72, 700 - static_cast<float>(line) * c.leading);
+            for (std::size_t i = first; i < p.page.glyphs.size(); ++i) {
+                p.records[r].glyph_ids.push_back(static_cast<std::uint32_t>(i));
+            }
+            p.records[r].source += " abcdefghij abcdefghij";
+        }
+        std::string text;
+        for (std::size_t i = 0; i < c.chars; ++i) text += i % 3 == 0 ? "中" : i % 3 == 1 ? "文" : "字";
+        p.run({{r, text}}, kChinese, c.overlay);
+        EXPECT_EQ(!p.runs.empty(), c.placed);
+        if (c.overlay) {
+            for (const TextRun& run : p.runs) EXPECT_GE(run.font_size, 6.0f);
+        }
+        for (const std::uint32_t id : p.records[r].glyph_ids) {
+            EXPECT_EQ(p.placed.contains(id), c.placed) << id;
+            EXPECT_EQ(p.word(id), c.placed ? std::nullopt : std::optional<std::string>("no room between the lines"))
+                << id;
+        }
+    }
+}
+
 TEST(SegmentPlacement, APageNumberNearTheTopIsKeptBeforeAnyFitting) {
     struct Case {
         const char* name;
