@@ -122,6 +122,8 @@ Result<TranslationOutcome> translate_planned_units(ExtractedDocument& document, 
     RequestBudget* budget = translator.budget();
     if (budget != nullptr) budget->set_limit(consecutive_failure_limit(jobs));
     auto given_up = [&] { return budget != nullptr && budget->spent(); };
+    // Set when the budget was spent while batches were still waiting.
+    std::atomic<bool> work_left{false};
     // The first failure a request reported, in the order they came.
     std::mutex failure_lock;
     std::optional<std::string> first_failure;
@@ -237,9 +239,14 @@ Result<TranslationOutcome> translate_planned_units(ExtractedDocument& document, 
         const unsigned workers = static_cast<unsigned>(std::min<std::size_t>(jobs, batches.size()));
         const Result<void> pooled = pool(workers, [&](unsigned) -> Result<void> {
             for (;;) {
-                if (interrupted.load() || given_up()) return {};
+                if (interrupted.load()) return {};
                 const std::size_t i = next.fetch_add(1);
                 if (i >= batches.size()) return {};
+                if (given_up()) {
+                    // Work no request was ever made for.
+                    work_left.store(true);
+                    return {};
+                }
                 std::uint64_t own_calls = 0;
                 Result<std::vector<BatchAnswer>> answered =
                     translate_batch_with_retries(inputs, batches[i], own_calls);
@@ -367,19 +374,18 @@ Result<TranslationOutcome> translate_planned_units(ExtractedDocument& document, 
     }
 
     if (translated_units == 0 && auth_error) return fail(CoreError::translation(failure_cause(*auth_error)));
-    // A service that failed request after request, or every request of the
-    // run, translated nothing worth keeping: the call fails with the cause
-    // rather than hand back the English as its result.
-    if (given_up() || (translated_units == 0 && first_failure)) {
-        std::optional<std::string> cause = budget != nullptr ? budget->first_failed_call() : std::nullopt;
-        if (!cause) cause = first_failure;
-        if (!cause && budget != nullptr) cause = budget->last_failure();
-        if (!cause) cause = "stopped";
-        return fail(CoreError::translation(failure_cause(*cause)));
-    }
+    // A run that gave up on its service with work still waiting, or whose
+    // every request failed, fails with the cause rather than hand back the
+    // English as its result. One that gave up only on the requests under
+    // way when it happened (the last batches, failing again and again)
+    // keeps what it translated and warns of the rest.
+    std::optional<std::string> cause = budget != nullptr ? budget->first_failed_call() : std::nullopt;
+    if (!cause) cause = first_failure;
+    if (!cause && given_up()) cause = budget->last_failure().value_or("stopped");
+    if (work_left.load() || (translated_units == 0 && cause)) return fail(CoreError::translation(failure_cause(*cause)));
 
     auto outcome = assemble_translation_outcome(document.glyphs, units, reference_glyphs, answers, calls, cache_hits, texts);
-    if (outcome && first_failure) {
+    if (outcome && cause) {
         std::size_t failed = 0;
         for (std::size_t k = 0; k < units.size(); ++k) {
             if (!is_reference[k] && answers[k] && *answers[k] == units[k].source &&
@@ -387,7 +393,7 @@ Result<TranslationOutcome> translate_planned_units(ExtractedDocument& document, 
                 ++failed;
         }
         outcome->failed_units = failed;
-        outcome->failure = std::string(kTranslationPrefix) + *first_failure;
+        outcome->failure = std::string(kTranslationPrefix) + failure_cause(*cause);
     }
     return outcome;
 }

@@ -73,14 +73,18 @@ def test_silent_service_ends_within_its_time_limit(small_pdf, llm_env):
     assert time.monotonic() - start < 30
 
 
-def test_some_requests_failing_warn_with_the_count(small_pdf, llm_env, tmp_path):
-    # Every paragraph goes alone (batch size 1); the first request is
-    # answered, every later one refused without a retry.
-    llm_env.command({"script": [{}] + [{"status": 400, "body": "{}"}] * 400})
-    result = json.loads(z.translate(str(small_pdf), '{"jobs": 1, "batch_size": 1}'))
-    warnings = [w for w in result.get("warnings", []) if "translation requests failed" in w]
-    assert len(warnings) == 1, result.get("warnings")
-    kept = [r for r in result["translations"] if r["translated"] == r["source"]]
-    assert kept and len(kept) < len(result["translations"])
-    assert warnings[0].startswith(f"{len(kept)} paragraph")
-    assert warnings[0].endswith("(translation failed: LLM HTTP status 400)")
+def test_one_paragraph_failing_warns_with_the_count(small_pdf, llm_env, tmp_path):
+    # Every request about the second paragraph fails; the others are answered
+    # (no neighbour goes along as context).
+    llm_env.command({"fail_text": ["The waves spread", 503]})
+    result = json.loads(z.translate(str(small_pdf), '{"jobs": 1, "batch_size": 1, "context_window": 0}'))
+    assert "LLM HTTP status 503" in " ".join(result.get("warnings", []))
+    warnings = [w for w in result["warnings"] if "translation requests failed" in w]
+    assert warnings == ["1 paragraph keeps its source because its translation requests failed "
+                        "(translation failed: LLM HTTP status 503)"]
+    kept = [r["source"] for r in result["translations"] if r["translated"] == r["source"]]
+    assert kept == ["The waves spread across the tissue."]
+    output = tmp_path / "out.pdf"
+    with pytest.warns(UserWarning, match="1 paragraph keeps its source because its translation requests failed"):
+        z.save(str(small_pdf), str(output), '{"jobs": 1, "batch_size": 1, "context_window": 0}')
+    assert output.exists()

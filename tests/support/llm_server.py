@@ -15,6 +15,8 @@ command per line on stdin and answers each with one JSON line on stdout:
                              the one whose signatures the token endpoint accepts
   {"expires_in": VALUE}      what the token endpoint answers as expires_in
   {"latency": SECONDS}       every later request waits this long before its action
+  {"fail_text": [TEXT, STATUS]}  later requests whose body holds TEXT fail with
+                             STATUS before the script is read (null: none)
   {"keep_english": TEXT}     later chat answers give back, untranslated, every
                              segment whose text contains TEXT (null: none)
   {"answer_scale": N}        later chat answers hold about one ideograph per N
@@ -211,6 +213,7 @@ class State:
         self.in_flight = 0
         self.answer_scale = 0
         self.keep_english = None
+        self.fail_text = None
         self.misbehave = None
         self.bodies_seen = {}
 
@@ -261,7 +264,11 @@ class Handler(BaseHTTPRequestHandler):
             STATE.in_flight += 1
             record["in_flight"] = STATE.in_flight
             STATE.requests.append(record)
-            action = STATE.script.pop(0) if STATE.script else None
+            fail_text = STATE.fail_text
+            if fail_text and fail_text[0] in body:
+                action = {"status": fail_text[1], "body": "{}"}
+            else:
+                action = STATE.script.pop(0) if STATE.script else None
             latency = STATE.latency
         if action is None:
             action = (misdeed_action(body) if "/chat/completions" in self.path else None) or {}
@@ -447,6 +454,8 @@ def command(line):
             return {"ok": True}
         if "keep_english" in request:
             STATE.keep_english = request["keep_english"]
+        if "fail_text" in request:
+            STATE.fail_text = request["fail_text"]
             return {"ok": True}
         if "misbehave" in request:
             STATE.misbehave = request["misbehave"]

@@ -272,6 +272,27 @@ TEST(TranslationRun, OutageSpendsTheBudgetAndEndsTheRun) {
     }
 }
 
+// One paragraph whose every request fails, again and again once the others
+// are done, spends the budget on its own requests only: the run keeps what it
+// translated and counts that paragraph for the warning.
+TEST(TranslationRun, OneFailingParagraphUnderTheBudgetIsAWarning) {
+    StandInTranslator stand_in(std::make_shared<RequestBudget>());
+    stand_in.server().command({{"fail_text", {"zeta", 503}}});
+    std::vector<std::string> sources;
+    for (const char* name : {"alpha", "beta", "gamma", "delta", "epsilon", "zeta"})
+        sources.push_back(kB + " Item " + name + ".");
+    Fixture f(sources);
+    // No neighbour's text goes along as context: only its own requests fail.
+    TranslateOptions options = options_with(1);
+    options.context_window = 0;
+    const auto outcome = translate_planned_units(f.document, f.units, {}, options, stand_in.translator(), 2);
+    ASSERT_TRUE(outcome.has_value()) << outcome.error().display();
+    for (std::size_t k = 0; k < 5; ++k) EXPECT_TRUE(outcome->translations[k].translated.starts_with(kFiller)) << k;
+    EXPECT_EQ(outcome->translations[5].translated, sources[5]);
+    EXPECT_EQ(outcome->failed_units, 1u);
+    EXPECT_EQ(outcome->failure, "translation failed: LLM HTTP status 503");
+}
+
 // A service that fails now and then, never many times in a row, still gets
 // every paragraph translated under the budget.
 TEST(TranslationRun, OccasionalFailuresDoNotSpendTheBudget) {
