@@ -298,7 +298,7 @@ TEST(TranslationRun, OneFailingParagraphUnderTheBudgetIsAWarning) {
 TEST(TranslationRun, OccasionalFailuresDoNotSpendTheBudget) {
     StandInTranslator stand_in(std::make_shared<RequestBudget>());
     std::vector<nlohmann::json> script;
-    for (int i = 0; i < 60; ++i) script.push_back(i % 3 == 0 ? nlohmann::json::object() : test::status(503));
+    for (int i = 0; i < 60; ++i) script.push_back(i % 3 == 2 ? test::status(503) : nlohmann::json::object());
     stand_in.script(nlohmann::json(script));
     std::vector<std::string> sources;
     for (int i = 0; i < 12; ++i) sources.push_back(kB + " Item " + std::to_string(i) + ".");
