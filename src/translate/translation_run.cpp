@@ -272,17 +272,26 @@ Result<TranslationOutcome> translate_planned_units(ExtractedDocument& document, 
         if (outcome) apply(std::move(*outcome));
     }
 
-    // The second try, one batch after another (on a thread of its own when
-    // the run is watched, so that the caller can see Ctrl-C meanwhile).
+    // The second try, on the pool like the first pass (in batch order, so
+    // that a run's answers do not depend on which batch failed first).
+    std::sort(failed_batches.begin(), failed_batches.end());
     std::vector<std::optional<Result<std::vector<BatchAnswer>>>> second_try(failed_batches.size());
     if (!failed_batches.empty()) {
-        const Result<void> pooled = pool(1, [&](unsigned) -> Result<void> {
-            for (std::size_t f = 0; f < failed_batches.size() && !interrupted.load() && !given_up(); ++f) {
-                second_try[f] = translate_batch_with_retries(inputs, batches[failed_batches[f]], calls);
+        std::atomic<std::size_t> next{0};
+        std::atomic<std::uint64_t> shared_calls{0};
+        const unsigned workers = static_cast<unsigned>(std::min<std::size_t>(jobs, failed_batches.size()));
+        const Result<void> pooled = pool(workers, [&](unsigned) -> Result<void> {
+            for (;;) {
+                if (interrupted.load() || given_up()) return {};
+                const std::size_t f = next.fetch_add(1);
+                if (f >= failed_batches.size()) return {};
+                std::uint64_t own_calls = 0;
+                second_try[f] = translate_batch_with_retries(inputs, batches[failed_batches[f]], own_calls);
+                shared_calls.fetch_add(own_calls);
                 if (*second_try[f]) append_checkpoint(units, **second_try[f], options.target_lang);
             }
-            return {};
         });
+        calls += shared_calls.load();
         if (auto stopped = stop_check(); !stopped) return fail(stopped.error());
         if (!pooled) return fail(pooled.error());
     }

@@ -39,8 +39,9 @@ def render(path, page, tmp_path):
 
 
 def ink(rows, x0, x1):
-    """Dark pixels in columns x0..x1 of the rendered rows."""
-    return sum(1 for row in rows for v in row[x0:x1] if v < 128)
+    """Drawn pixels in columns x0..x1 of the rendered rows (at 20 dpi the
+    thin strokes of a regular face come out grey, not black)."""
+    return sum(1 for row in rows for v in row[x0:x1] if v < 192)
 
 
 def save(source, output, options):
@@ -174,16 +175,27 @@ def test_links_follow_their_text_in_replace_mode_and_stay_in_overlay(tmp_path, l
     if not cjk_fonts_present(replaced_path):
         pytest.skip("no CJK font on this machine: nothing is replaced")
     kept = uri_links(replaced.pages[0])
-    # The URL link moved onto the URL in the translated run; the link over
-    # translated words and the one over the twice-found URL went.
-    assert len(kept) == 1, kept
-    rect, quads = kept[0]
-    assert quads is None
-    assert rect != pytest.approx(list(rects[0]), abs=0.5), "it moved"
-    words = subprocess.run(["pdftotext", "-x", str(int(rect[0])), "-y", str(int(792 - rect[3])),
-                            "-W", str(int(rect[2] - rect[0]) + 1), "-H", str(int(rect[3] - rect[1]) + 1),
-                            str(replaced_path), "-"], capture_output=True, text=True, check=True).stdout
-    assert "example.org/data/set" in words.replace(" ", "").replace("\n", ""), words
+    # Every link stays, each over the text that now stands for its words: the
+    # URL link on the URL in the translated run (and so moved), the link
+    # over translated words on their translation, the link over the URL the
+    # line holds twice on the first of the two.
+    assert len(kept) == 3, kept
+
+    def text_under(rect):
+        words = subprocess.run(["pdftotext", "-x", str(int(rect[0])), "-y", str(int(792 - rect[3])),
+                                "-W", str(int(rect[2] - rect[0]) + 1), "-H", str(int(rect[3] - rect[1]) + 1),
+                                str(replaced_path), "-"], capture_output=True, text=True, check=True).stdout
+        return words.replace(" ", "").replace("\n", "")
+
+    under = [text_under(rect) for rect, _ in kept]
+    assert all(quads is None for _, quads in kept)
+    url = [k for k, text in enumerate(under) if "example.org/data/set" in text]
+    assert len(url) == 1, under
+    assert kept[url[0]][0] != pytest.approx(list(rects[0]), abs=0.5), "it moved"
+    assert any("example.org/x" in text for text in under), under
+    # The link over translated words marks Chinese, not the English it stood on.
+    words = [text for text in under if "example.org" not in text]
+    assert len(words) == 1 and words[0] and not any(c.isascii() and c.isalpha() for c in words[0]), under
 
     overlay = save(source, tmp_path / "overlay.pdf", OVERLAY)
     assert len(uri_links(overlay.pages[0])) == 3, "overlay keeps every link over its words"

@@ -293,6 +293,29 @@ TEST(TranslationRun, OneFailingParagraphUnderTheBudgetIsAWarning) {
     EXPECT_EQ(outcome->failure, "translation failed: LLM HTTP status 503");
 }
 
+// Batches refused in the first pass are tried again on the pool, several at
+// once, not one after another.
+TEST(TranslationRun, SecondTryRunsOnThePool) {
+    StandInTranslator stand_in;
+    std::vector<nlohmann::json> script(6, test::status(400));  // not retried by the client
+    stand_in.script(nlohmann::json(script));
+    stand_in.server().command({{"latency", 0.3}});
+    std::vector<std::string> sources;
+    for (const char* name : {"alpha", "beta", "gamma", "delta", "epsilon", "zeta"})
+        sources.push_back(kA + " Item " + name + ".");
+    Fixture f(sources);
+    TranslateOptions options = options_with(1);
+    options.context_window = 0;
+    const auto outcome = translate_planned_units(f.document, f.units, {}, options, stand_in.translator(), 3);
+    ASSERT_TRUE(outcome.has_value()) << outcome.error().display();
+    for (const auto& record : outcome->translations) EXPECT_TRUE(record.translated.starts_with(kFiller));
+    const auto requests = stand_in.server().requests();
+    ASSERT_EQ(requests.size(), 12u);
+    int most = 0;
+    for (std::size_t r = 6; r < requests.size(); ++r) most = std::max(most, requests[r].at("in_flight").get<int>());
+    EXPECT_GE(most, 2);
+}
+
 // A service that fails now and then, never many times in a row, still gets
 // every paragraph translated under the budget.
 TEST(TranslationRun, OccasionalFailuresDoNotSpendTheBudget) {
