@@ -11,6 +11,7 @@
 #include <string.h>  // strerrordesc_np
 
 #include "base/ascii.h"
+#include "base/text.h"
 
 namespace zvk {
 
@@ -105,6 +106,21 @@ bool must_end(const HttpClientSettings& settings) {
 // The progress callback: nonzero ends the transfer.
 int stop_requested(void* settings, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return must_end(*static_cast<const HttpClientSettings*>(settings)) ? 1 : 0;
+}
+
+// The delay-seconds of the answer's Retry-After header; 0 without one, or
+// for the HTTP-date form. Longer than any time limit is kMaxHttpTimeoutSecs.
+std::uint64_t retry_after_secs(CURL* handle) {
+    curl_header* header = nullptr;
+    if (curl_easy_header(handle, "Retry-After", 0, CURLH_HEADER, -1, &header) != CURLHE_OK || header == nullptr)
+        return 0;
+    const std::string_view value = trim_white_space(header->value);
+    std::uint64_t secs = 0;
+    for (const char c : value) {
+        if (!is_ascii_digit(static_cast<unsigned char>(c))) return 0;
+        secs = std::min<std::uint64_t>(secs * 10 + static_cast<std::uint64_t>(c - '0'), kMaxHttpTimeoutSecs);
+    }
+    return secs;
 }
 
 std::string failure_text(CURLcode code, CURL* handle, const BodySink& sink) {
@@ -336,7 +352,7 @@ HttpResult HttpClient::perform(std::string_view url, const std::vector<HttpHeade
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
     HttpResult result;
     if (status >= 400 && status <= 599 && (code == CURLE_OK || code == CURLE_WRITE_ERROR)) {
-        result = std::unexpected(HttpFailure{status, {}});
+        result = std::unexpected(HttpFailure{status, {}, status == 429 || status == 503 ? retry_after_secs(handle) : 0});
     } else if (code != CURLE_OK) {
         result = std::unexpected(HttpFailure{0, failure_text(code, handle, sink)});
     } else {

@@ -60,6 +60,9 @@ struct HttpHeader {
 struct HttpFailure {
     long status = 0;
     std::string text;
+    // The seconds a 429 or 503 answer's Retry-After header asks for (its
+    // delay form; a date or no header is 0).
+    std::uint64_t retry_after_secs = 0;
 };
 
 using HttpResult = std::expected<std::string, HttpFailure>;

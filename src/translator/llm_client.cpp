@@ -149,10 +149,14 @@ Result<std::string> LlmTranslator::translate(std::string_view system_prompt,
             answer_cache_.insert_or_assign(std::move(key), *answer);
             return answer;
         }
-        if (attempt == kMaxAttempts || !is_retryable_backend_error(answer.error().display()))
-            return answer;
+        const std::string error = answer.error().display();
+        if (attempt == kMaxAttempts || !is_retryable_backend_error(error)) return answer;
+        // A service that asks for a pause longer than a request may take is
+        // failed now; a shorter one it asks for is kept.
+        const std::uint64_t asked = retry_after_in(error);
+        if (asked > timeout_secs_) return answer;
         last_error = std::move(answer.error());
-        pause(kRetryPauses[attempt - 1]);
+        pause(std::max<std::chrono::seconds>(kRetryPauses[attempt - 1], std::chrono::seconds(asked)));
     }
     return fail(std::move(*last_error));  // not reached: the last attempt returns
 }
@@ -190,6 +194,9 @@ Result<std::string> send_chat_completion(const HttpClient& client, const std::st
     HttpResult response = client.post(url, headers, body);
     if (!response) {
         const HttpFailure& failure = response.error();
+        if (failure.status != 0 && failure.retry_after_secs != 0)
+            return fail(CoreError::translation("LLM HTTP status " + std::to_string(failure.status) + " (Retry-After " +
+                                               std::to_string(failure.retry_after_secs) + " s)"));
         if (failure.status != 0)
             return fail(CoreError::translation("LLM HTTP status " + std::to_string(failure.status)));
         return fail(CoreError::translation(redact_secret(failure.text, api_key)));
@@ -272,6 +279,16 @@ std::string redact_secret(std::string_view text, std::string_view secret) {
     }
     out.append(rest);
     return out;
+}
+
+std::uint64_t retry_after_in(std::string_view display_text) {
+    constexpr std::string_view kMark = "(Retry-After ";
+    const std::size_t at = display_text.find(kMark);
+    if (at == std::string_view::npos) return 0;
+    std::uint64_t secs = 0;
+    for (std::size_t i = at + kMark.size(); i < display_text.size() && is_ascii_digit(display_text[i]); ++i)
+        secs = std::min<std::uint64_t>(secs * 10 + static_cast<std::uint64_t>(display_text[i] - '0'), kMaxHttpTimeoutSecs);
+    return secs;
 }
 
 bool is_transient_transport_error(std::string_view text) {

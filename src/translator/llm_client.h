@@ -99,6 +99,9 @@ std::string build_chat_completion_body(std::string_view system_prompt,
 std::string redact_secret(std::string_view text, std::string_view secret);
 
 bool is_transient_transport_error(std::string_view text);
+// The seconds a failure's text says the service asked to wait ("LLM HTTP
+// status 429 (Retry-After 30 s)"), 0 when it names none.
+std::uint64_t retry_after_in(std::string_view display_text);
 // The retry test shared with the keyless Google client; reads an error's
 // display text.
 bool is_retryable_backend_error(std::string_view display_text);

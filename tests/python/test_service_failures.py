@@ -34,10 +34,15 @@ def failing(kind, clean_env, llm_server, tls_server):
         clean_env.setenv("ZVK_LLM_BASE_URL", closed_port_url())
         return "translation failed: io: "
     clean_env.setenv("ZVK_LLM_BASE_URL", llm_server.base_url)
-    action = {"503": {"status": 503, "body": "{}"},
-              "429": {"status": 429, "body": "{}"}}[kind]
+    action, error = {
+        "503": ({"status": 503, "body": "{}"}, "LLM HTTP status 503"),
+        "429": ({"status": 429, "body": "{}"}, "LLM HTTP status 429"),
+        # A pause longer than a request may take: failed at once.
+        "429 Retry-After": ({"status": 429, "body": "{}", "retry_after": 3600},
+                            "LLM HTTP status 429 (Retry-After 3600 s)"),
+    }[kind]
     llm_server.command({"script": [action] * 2000})
-    return f"translation failed: LLM HTTP status {kind}"
+    return "translation failed: " + error
 
 
 @pytest.fixture
@@ -47,7 +52,7 @@ def tls_server():
         yield server
 
 
-@pytest.mark.parametrize("kind", ["self-signed", "closed port", "503", "429"])
+@pytest.mark.parametrize("kind", ["self-signed", "closed port", "503", "429", "429 Retry-After"])
 def test_every_request_failing_raises_and_writes_nothing(kind, small_pdf, clean_env, llm_server, tls_server,
                                                           tmp_path):
     expected = failing(kind, clean_env, llm_server, tls_server)

@@ -56,6 +56,7 @@ An ACTION is an object; every member is optional:
   barrier: N, answer only once N requests with a barrier are in flight at
            once (status 504 after 20 seconds without them)
   translation: the keyless answer's text (one item)
+  retry_after: the Retry-After header's value
 
 Each recorded request has path, headers (names lower-cased), body,
 connection (a number per accepted connection, from 1) and in_flight: the
@@ -348,6 +349,8 @@ class Handler(BaseHTTPRequestHandler):
             return
         status = action.get("status", 200)
         headers = [("Content-Type", "application/json")]
+        if "retry_after" in action:
+            headers.append(("Retry-After", str(action["retry_after"])))
         if "bomb" in action:
             body = gzip.compress(b"\0" * action["bomb"], compresslevel=9)
             headers.append(("Content-Encoding", "gzip"))
