@@ -67,10 +67,12 @@ std::string failure_cause(std::string_view error) {
     return std::string(error);
 }
 
-// Failed requests in a row that end the run: about two per worker, so that
-// a service that fails now and then never ends it, and one that fails every
-// request does within a round or two of attempts.
-std::size_t consecutive_failure_limit(unsigned jobs) { return std::max<std::size_t>(2 * std::size_t{jobs}, 4); }
+// Failed requests in a row that end the run: two per worker, and never
+// fewer than 12, so that a service failing even one request in three does
+// not end it by chance (0.3^12 is about 5e-7), while one that fails every
+// request does within a round or three of attempts (a request that ran out
+// of time counts twice).
+std::size_t consecutive_failure_limit(unsigned jobs) { return std::max<std::size_t>(2 * std::size_t{jobs}, 12); }
 
 // The answers of one batch request, split into the answers that count and
 // the units whose requests all failed (their error text).

@@ -362,7 +362,8 @@ HttpResult HttpClient::perform(std::string_view url, const std::vector<HttpHeade
         if (result) settings.budget->record_answer();
         else settings.budget->record_failure(result.error().status != 0
                                                  ? "HTTP status " + std::to_string(result.error().status)
-                                                 : result.error().text);
+                                                 : result.error().text,
+                                             code == CURLE_OPERATION_TIMEDOUT ? 2 : 1);
     }
     // The handle must not keep pointers into this call's buffers.
     curl_easy_setopt(handle, CURLOPT_HTTPHEADER, nullptr);

@@ -16,10 +16,10 @@ void RequestBudget::record_answer() {
     if (!spent_.load(std::memory_order_relaxed)) failures_in_a_row_ = 0;
 }
 
-void RequestBudget::record_failure(std::string_view text) {
+void RequestBudget::record_failure(std::string_view text, std::size_t weight) {
     const std::lock_guard lock(mutex_);
     if (spent_.load(std::memory_order_relaxed)) return;
-    ++failures_in_a_row_;
+    failures_in_a_row_ += weight;
     if (limit_ != 0 && failures_in_a_row_ >= limit_) {
         last_failure_ = std::string(text);
         spent_.store(true, std::memory_order_relaxed);

@@ -23,7 +23,9 @@ public:
     // An answer from the service (any status below 400) or a failure with
     // its text; a request ended because the budget was spent reports nothing.
     void record_answer();
-    void record_failure(std::string_view text);
+    // A request that ran out of time counts twice: it stood for a whole
+    // time limit of waiting.
+    void record_failure(std::string_view text, std::size_t weight = 1);
     bool spent() const { return spent_.load(std::memory_order_relaxed); }
     // The text of the failure that spent the budget, once it is spent.
     std::optional<std::string> last_failure() const;

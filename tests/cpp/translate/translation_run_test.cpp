@@ -254,7 +254,7 @@ TEST(TranslationRun, EveryRequestFailingEndsTheRun) {
 // failed requests in a row: the run neither retries nor halves nor sends
 // paragraphs alone after that, and fails with the cause.
 TEST(TranslationRun, OutageSpendsTheBudgetAndEndsTheRun) {
-    for (const unsigned jobs : {1u, 4u}) {
+    for (const unsigned jobs : {1u, 8u}) {
         StandInTranslator stand_in(std::make_shared<RequestBudget>());
         stand_in.script(nlohmann::json(std::vector<nlohmann::json>(400, test::status(503))));
         std::vector<std::string> sources;
@@ -264,9 +264,9 @@ TEST(TranslationRun, OutageSpendsTheBudgetAndEndsTheRun) {
             translate_planned_units(f.document, f.units, {}, options_with(2), stand_in.translator(), jobs);
         ASSERT_FALSE(outcome.has_value()) << jobs;
         EXPECT_EQ(outcome.error().display(), "translation failed: LLM HTTP status 503");
-        // The limit (2 per worker, at least 4), plus the requests already
+        // The limit (2 per worker, at least 12), plus the requests already
         // under way when it was reached.
-        const std::size_t limit = std::max<std::size_t>(2 * jobs, 4);
+        const std::size_t limit = std::max<std::size_t>(2 * jobs, 12);
         EXPECT_LE(stand_in.server().requests().size(), limit + jobs) << jobs;
         EXPECT_GE(stand_in.server().requests().size(), limit) << jobs;
     }

@@ -13,13 +13,14 @@ namespace {
 TEST(RequestBudget, SpentByFailuresInARowOnly) {
     struct Case {
         std::size_t limit;
-        std::string events;  // f: a failure, a: an answer
+        std::string events;  // f: a failure, t: a request out of time, a: an answer
         bool spent;
     };
     const std::vector<Case> cases{
         {3, "ffaffaff", false}, {3, "ffafff", true}, {3, "fffa", true},  // an answer after does not refill it
         {0, "ffffffffff", false},                                         // no limit
         {1, "f", true},
+        {4, "tf", false}, {4, "tff", true}, {4, "tatf", false},  // out of time counts twice
     };
     for (const Case& c : cases) {
         RequestBudget budget;
@@ -27,6 +28,7 @@ TEST(RequestBudget, SpentByFailuresInARowOnly) {
         int n = 0;
         for (const char e : c.events) {
             if (e == 'f') budget.record_failure("failure " + std::to_string(++n));
+            else if (e == 't') budget.record_failure("timeout: global", 2);
             else budget.record_answer();
         }
         EXPECT_EQ(budget.spent(), c.spent) << c.events;
