@@ -352,6 +352,60 @@ TEST(BlankReplacedOperations, OperandLeftInThePreviousStream) {
     }
 }
 
+// A TJ array that a stream leaves open goes on in the next one; its show
+// cannot be edited in one stream, so it keeps its drawing, every stream stays
+// as it was, and no translation is drawn over it. Shows read cleanly
+// elsewhere in those streams still go.
+TEST(BlankReplacedOperations, ArrayOpenAcrossStreams) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> streams;
+    };
+    const std::string bt = "BT /F1 10 Tf 72 700 Td ";
+    const std::vector<Case> cases = {
+        {"operator after the close", {bt + "[", "(Hello) -100 (World)] TJ (Gone) Tj ET"}},
+        {"open between elements", {bt + "[(Hello) -100", "(World)] TJ (Gone) Tj ET"}},
+        {"operator in a third stream", {bt + "[", "(Hello) -100 (World)] ", "TJ (Gone) Tj ET"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string refs = "4 0 R";
+        std::vector<std::string> objects = {pdf_stream("", c.streams[0]), kHelvetica};
+        for (std::size_t k = 1; k < c.streams.size(); ++k) {
+            refs += " " + std::to_string(5 + k) + " 0 R";
+            objects.push_back(pdf_stream("", c.streams[k]));
+        }
+        const std::string pdf =
+            pdf_with_pages({"/Resources << /Font << /F1 5 0 R >> >> /Contents [" + refs + "]"}, objects);
+        Extracted e = extract_pdf(pdf);
+        ASSERT_TRUE(e.doc);
+        const std::vector<std::uint32_t> split = word_ids(e.extracted, "Hello");
+        const std::vector<std::uint32_t> world = word_ids(e.extracted, "World");
+        const std::vector<std::uint32_t> gone = word_ids(e.extracted, "Gone");
+        ASSERT_EQ(split.size(), 5u);
+        ASSERT_EQ(world.size(), 5u);
+        ASSERT_EQ(gone.size(), 4u);
+        std::unordered_set<std::uint32_t> replaced(split.begin(), split.end());
+        replaced.insert(world.begin(), world.end());
+        replaced.insert(gone.begin(), gone.end());
+        GlyphReasons reasons;
+        std::vector<std::uint32_t> both = split;
+        both.insert(both.end(), world.begin(), world.end());
+        std::vector<TextRun> runs = {run_over(both, "你好世界"), run_over(gone, "走了")};
+        blank_replaced_operations(*e.doc, e.extracted.glyphs, e.index, e.operators, replaced, reasons, runs, kReplace);
+        const std::string last = c.streams.back();
+        const std::string gone_blanked = last.substr(0, last.find("(Gone)")) + std::string(9, ' ') + " ET";
+        for (std::size_t k = 0; k + 1 < c.streams.size(); ++k) {
+            EXPECT_EQ(stream_text(*e.doc, k == 0 ? 4 : static_cast<std::uint32_t>(5 + k)), c.streams[k]) << k;
+        }
+        EXPECT_EQ(stream_text(*e.doc, static_cast<std::uint32_t>(c.streams.size() == 2 ? 6 : 7)), gone_blanked);
+        for (std::uint32_t id : both) EXPECT_EQ(reasons.contains(id) ? reasons[id] : "", kKeepSharedOperator);
+        for (std::uint32_t id : gone) EXPECT_FALSE(reasons.contains(id));
+        ASSERT_EQ(runs.size(), 1u);
+        EXPECT_EQ(runs[0].text, "走了");
+    }
+}
+
 // The words that keep their drawing are where they were, whether their
 // line lost a Tj, a TJ with a leading kern or a ' before them.
 TEST(BlankReplacedOperations, KeptWordsStayPut) {
