@@ -312,6 +312,24 @@ TEST(DocumentInterpretation, ContentsListingOneStreamManyTimesIsBudgeted) {
     EXPECT_EQ(doc.regions.size(), 98u);
 }
 
+// An array that stream after stream leaves open is read again with each of
+// them: the bytes read again count against the page's budget, so the work
+// stays bounded however many streams the page lists.
+TEST(DocumentInterpretation, ArrayLeftOpenOverManyStreamsIsBudgeted) {
+    std::string many = "4 0 R";
+    for (int k = 0; k < 5000; ++k) many += " 5 0 R";
+    const std::vector<std::string> objects = {
+        kCatalog, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /Contents [" + many + "] >>", pdf_stream("", "["),
+        pdf_stream("", "0" + std::string(9, ' '))};
+    ExtractedDocument doc = extract_objects(objects, {}, {1'000'000, 1000, 100'000});
+    // The streams alone are 50001 bytes; with the open array read again
+    // with each, the budget runs out after some 130 of them.
+    EXPECT_EQ(messages_of(doc),
+              (std::vector<std::string>{
+                  "page budget of 100000 decoded bytes exhausted; the rest of the page is skipped"}));
+}
+
 // A stream's malformed tokens are told before anything its operations say,
 // and operands a form leaves at its end right after them, whether the
 // operations meet the token or not (the budget may stop them first); a page
