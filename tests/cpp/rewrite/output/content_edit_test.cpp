@@ -352,20 +352,32 @@ TEST(BlankReplacedOperations, OperandLeftInThePreviousStream) {
     }
 }
 
-// A TJ array that a stream leaves open goes on in the next one; its show
-// cannot be edited in one stream, so it keeps its drawing, every stream stays
-// as it was, and no translation is drawn over it. Shows read cleanly
-// elsewhere in those streams still go.
+// A TJ array that a stream leaves open right after its "[" goes on in the
+// next one: its elements are edited where they stand, the "[" and the
+// operator left as they are, and a show that stays keeps its place. Left
+// open anywhere else, the show keeps its drawing and no translation is drawn
+// over it; shows read cleanly in those streams still go.
 TEST(BlankReplacedOperations, ArrayOpenAcrossStreams) {
     struct Case {
         const char* name;
         std::vector<std::string> streams;
+        std::vector<std::string> words;
+        std::vector<std::string> after;
+        std::string reason;
     };
     const std::string bt = "BT /F1 10 Tf 72 700 Td ";
+    const std::string elements = "(Hello) -100 (World)] ";
     const std::vector<Case> cases = {
-        {"operator after the close", {bt + "[", "(Hello) -100 (World)] TJ (Gone) Tj ET"}},
-        {"open between elements", {bt + "[(Hello) -100", "(World)] TJ (Gone) Tj ET"}},
-        {"operator in a third stream", {bt + "[", "(Hello) -100 (World)] ", "TJ (Gone) Tj ET"}},
+        {"operator after the close", {bt + "[", elements + "TJ (Gone) Tj ET"}, {"Hello", "World", "Gone"},
+         {bt + "[", "]" + spaces(21) + "TJ " + spaces(9) + " ET"}, ""},
+        {"operator in a third stream", {bt + "[", elements, "TJ (Gone) Tj ET"}, {"Hello", "World", "Gone"},
+         {bt + "[", "]" + spaces(21), "TJ " + spaces(9) + " ET"}, ""},
+        {"split, the operator in a third stream", {bt + "[", elements, "TJ (kept) Tj ET"}, {"World"},
+         {bt + "[", "(Hello)-2711.000]" + spaces(5), "TJ (kept) Tj ET"}, ""},
+        {"the pen moved for a show that stays", {bt + "[", elements + "TJ (kept) Tj ET"}, {"Hello", "World"},
+         {bt + "[", "-4989.000]" + spaces(12) + "TJ (kept) Tj ET"}, ""},
+        {"open between elements", {bt + "[(Hello) -100", "(World)] TJ (Gone) Tj ET"}, {"Hello", "World", "Gone"},
+         {bt + "[(Hello) -100", "(World)] TJ " + spaces(9) + " ET"}, std::string(kKeepSharedOperator)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -379,30 +391,36 @@ TEST(BlankReplacedOperations, ArrayOpenAcrossStreams) {
             pdf_with_pages({"/Resources << /Font << /F1 5 0 R >> >> /Contents [" + refs + "]"}, objects);
         Extracted e = extract_pdf(pdf);
         ASSERT_TRUE(e.doc);
-        const std::vector<std::uint32_t> split = word_ids(e.extracted, "Hello");
-        const std::vector<std::uint32_t> world = word_ids(e.extracted, "World");
-        const std::vector<std::uint32_t> gone = word_ids(e.extracted, "Gone");
-        ASSERT_EQ(split.size(), 5u);
-        ASSERT_EQ(world.size(), 5u);
-        ASSERT_EQ(gone.size(), 4u);
-        std::unordered_set<std::uint32_t> replaced(split.begin(), split.end());
-        replaced.insert(world.begin(), world.end());
-        replaced.insert(gone.begin(), gone.end());
-        GlyphReasons reasons;
-        std::vector<std::uint32_t> both = split;
-        both.insert(both.end(), world.begin(), world.end());
-        std::vector<TextRun> runs = {run_over(both, "你好世界"), run_over(gone, "走了")};
-        blank_replaced_operations(*e.doc, e.extracted.glyphs, e.index, e.operators, replaced, reasons, runs, kReplace);
-        const std::string last = c.streams.back();
-        const std::string gone_blanked = last.substr(0, last.find("(Gone)")) + std::string(9, ' ') + " ET";
-        for (std::size_t k = 0; k + 1 < c.streams.size(); ++k) {
-            EXPECT_EQ(stream_text(*e.doc, k == 0 ? 4 : static_cast<std::uint32_t>(5 + k)), c.streams[k]) << k;
+        std::vector<std::uint32_t> array_ids;
+        std::vector<std::uint32_t> other_ids;
+        for (const std::string& word : c.words) {
+            const std::vector<std::uint32_t> ids = word_ids(e.extracted, word);
+            ASSERT_EQ(ids.size(), word.size()) << word;
+            auto& into = word == "Gone" ? other_ids : array_ids;
+            into.insert(into.end(), ids.begin(), ids.end());
         }
-        EXPECT_EQ(stream_text(*e.doc, static_cast<std::uint32_t>(c.streams.size() == 2 ? 6 : 7)), gone_blanked);
-        for (std::uint32_t id : both) EXPECT_EQ(reasons.contains(id) ? reasons[id] : "", kKeepSharedOperator);
-        for (std::uint32_t id : gone) EXPECT_FALSE(reasons.contains(id));
-        ASSERT_EQ(runs.size(), 1u);
-        EXPECT_EQ(runs[0].text, "走了");
+        std::unordered_set<std::uint32_t> replaced(array_ids.begin(), array_ids.end());
+        replaced.insert(other_ids.begin(), other_ids.end());
+        GlyphReasons reasons;
+        std::vector<TextRun> runs = {run_over(array_ids, "你好世界"), run_over(other_ids, "走了")};
+        blank_replaced_operations(*e.doc, e.extracted.glyphs, e.index, e.operators, replaced, reasons, runs, kReplace);
+        for (std::size_t k = 0; k < c.after.size(); ++k) {
+            EXPECT_EQ(stream_text(*e.doc, k == 0 ? 4 : static_cast<std::uint32_t>(5 + k)), c.after[k]) << k;
+        }
+        for (std::uint32_t id : array_ids) EXPECT_EQ(reasons.contains(id) ? reasons[id] : "", c.reason);
+        for (std::uint32_t id : other_ids) EXPECT_FALSE(reasons.contains(id));
+        std::vector<std::string> texts;
+        for (const TextRun& run : runs) texts.push_back(run.text);
+        EXPECT_EQ(texts.size(), c.reason.empty() ? 2u : 1u);
+        if (c.streams.back().find("kept") != std::string::npos && have_tool("pdftotext")) {
+            Extracted source = extract_pdf(pdf);
+            const auto before = word_boxes(*source.doc);
+            const auto now = word_boxes(*e.doc);
+            ASSERT_TRUE(before && now && !now->empty());
+            // The word that stays ends where it ended.
+            EXPECT_EQ(now->back().text, "kept");
+            EXPECT_NEAR(now->back().x_max, before->back().x_max, 0.01);
+        }
     }
 }
 
