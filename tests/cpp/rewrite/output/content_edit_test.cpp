@@ -300,6 +300,17 @@ TEST(BlankReplacedOperations, OverlayAndMissingStreams) {
     }
 }
 
+// The last word of the edited page, "kept", ends where it ended in `pdf`.
+void expect_kept_word_in_place(const std::string& pdf, pdf::Document& edited) {
+    if (!have_tool("pdftotext")) return;
+    Extracted source = extract_pdf(pdf);
+    const auto before = word_boxes(*source.doc);
+    const auto after = word_boxes(edited);
+    ASSERT_TRUE(before && after && !after->empty());
+    EXPECT_EQ(after->back().text, "kept");
+    EXPECT_NEAR(after->back().x_max, before->back().x_max, 0.01);
+}
+
 // Some writers end a stream with a TJ's operand and start the next with
 // the operator: both streams are edited, and the pen move, when one is
 // needed, takes the operand's place.
@@ -340,15 +351,7 @@ TEST(BlankReplacedOperations, OperandLeftInThePreviousStream) {
         EXPECT_EQ(stream_text(*e.doc, 4), c.first_after);
         EXPECT_EQ(stream_text(*e.doc, 6), c.second_after);
         for (std::uint32_t id : ids) EXPECT_EQ(reasons.contains(id) ? reasons[id] : "", c.reason);
-        if (c.second.find("kept") != std::string::npos && have_tool("pdftotext")) {
-            Extracted source = extract_pdf(pdf);
-            const auto before = word_boxes(*source.doc);
-            const auto after = word_boxes(*e.doc);
-            ASSERT_TRUE(before && after && !after->empty());
-            // The kept word ends where it ended.
-            EXPECT_EQ(after->back().text, "kept");
-            EXPECT_NEAR(after->back().x_max, before->back().x_max, 0.01);
-        }
+        if (c.second.find("kept") != std::string::npos) expect_kept_word_in_place(pdf, *e.doc);
     }
 }
 
@@ -412,15 +415,7 @@ TEST(BlankReplacedOperations, ArrayOpenAcrossStreams) {
         std::vector<std::string> texts;
         for (const TextRun& run : runs) texts.push_back(run.text);
         EXPECT_EQ(texts.size(), c.reason.empty() ? 2u : 1u);
-        if (c.streams.back().find("kept") != std::string::npos && have_tool("pdftotext")) {
-            Extracted source = extract_pdf(pdf);
-            const auto before = word_boxes(*source.doc);
-            const auto now = word_boxes(*e.doc);
-            ASSERT_TRUE(before && now && !now->empty());
-            // The word that stays ends where it ended.
-            EXPECT_EQ(now->back().text, "kept");
-            EXPECT_NEAR(now->back().x_max, before->back().x_max, 0.01);
-        }
+        if (c.streams.back().find("kept") != std::string::npos) expect_kept_word_in_place(pdf, *e.doc);
     }
 }
 
