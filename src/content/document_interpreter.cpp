@@ -171,7 +171,7 @@ void interpret_content_streams(ContentInterpreter& interp, const pdf::Document& 
         push_diagnostic_text(interp, "page has no content stream");
         return;
     }
-    OperandList carried;
+    PageStreamCarry carried;
     for (std::size_t k = 0; k < ids.size() && !interp.budget_exhausted; ++k) {
         pdf::Object stream = doc.object(ids[k]);
         std::optional<std::string> data;
@@ -179,7 +179,7 @@ void interpret_content_streams(ContentInterpreter& interp, const pdf::Document& 
         if (!data) {
             if (!carried.empty()) {
                 push_diagnostic_text(interp, "dropped operands before an unreadable content stream");
-                carried.clear();
+                carried = {};
             }
             push_diagnostic(interp, "unreadable content stream " + ids[k].text());
             continue;
@@ -188,7 +188,8 @@ void interpret_content_streams(ContentInterpreter& interp, const pdf::Document& 
         carried = interpret_page_stream(interp, *data, std::move(carried),
                                         {GlyphSourceKind::PageContent, ids[k], index, std::nullopt});
     }
-    if (!carried.empty()) push_diagnostic_text(interp, "trailing operands at end of page contents");
+    if (!carried.open_operand.empty()) push_diagnostic(interp, carried.open_message);
+    if (!carried.operands.empty()) push_diagnostic_text(interp, "trailing operands at end of page contents");
 }
 
 ExtractedDocument interpret_pages(const pdf::Document& document, const ExtractLimits& limits,

@@ -86,10 +86,14 @@ bool charge(ContentInterpreter& interp, std::uint64_t PageBudgetLimits::*part, s
 // Lexer messages of a stream go out before any of its operations run, as if
 // the whole stream had been lexed first; a first lexing pass gives them
 // without keeping the operations. It stops once no message can be recorded.
-void push_lexer_messages(ContentInterpreter& interp, std::string_view data, bool self_contained) {
+// `open`: for a page's stream, the operand the stream before left open (the
+// lexer then carries one left open at the end instead of reporting it).
+void push_lexer_messages(ContentInterpreter& interp, std::string_view data, bool self_contained,
+                         const std::string* open = nullptr) {
     if (diagnostics_full(interp)) return;
     ContentLexer lexer(
         data, {}, [&interp](std::string message) { push_diagnostic(interp, std::move(message)); }, false);
+    if (open) lexer.continue_open_operand(*open);
     ContentOperation op;
     while (lexer.next(op)) {
         if (diagnostics_full(interp)) return;
@@ -135,14 +139,21 @@ LexerMessageSink note_messages(ContentInterpreter& interp) {
 
 }  // namespace
 
-OperandList interpret_page_stream(ContentInterpreter& interp, std::string_view data,
-                                  OperandList carried, const ContentSource& source) {
-    if (!charge_decoded_bytes(interp, data.size())) return {};
-    if (!interp.skip_message_pass) push_lexer_messages(interp, data, false);
-    ContentLexer lexer(data, std::move(carried), note_messages(interp));
+PageStreamCarry interpret_page_stream(ContentInterpreter& interp, std::string_view data,
+                                      PageStreamCarry carried, const ContentSource& source) {
+    // An operand left open is read again with this stream: its bytes count
+    // again, so a page of many streams that never close one stays bounded.
+    if (!charge_decoded_bytes(interp, data.size() + carried.open_operand.size())) return {};
+    if (!interp.skip_message_pass) push_lexer_messages(interp, data, false, &carried.open_operand);
+    ContentLexer lexer(data, std::move(carried.operands), note_messages(interp));
+    lexer.continue_open_operand(std::move(carried.open_operand));
     interpret_operations(interp, lexer, source);
     if (interp.budget_exhausted) return {};
-    return lexer.take_leftover();
+    PageStreamCarry left;
+    left.operands = lexer.take_leftover();
+    left.open_message = lexer.open_operand_message();
+    left.open_operand = lexer.take_open_operand();
+    return left;
 }
 
 void interpret_self_contained_stream(ContentInterpreter& interp, std::string_view data,

@@ -189,10 +189,21 @@ bool charge_operation(ContentInterpreter& interp);
 bool charge_glyph(ContentInterpreter& interp);
 bool charge_decoded_bytes(ContentInterpreter& interp, std::uint64_t bytes);
 
-// Runs one content stream of a page, starting with the operands carried from
-// the previous stream; returns the operands left at its end.
-OperandList interpret_page_stream(ContentInterpreter& interp, std::string_view data,
-                                  OperandList carried, const ContentSource& source);
+// What one content stream of a page leaves to the next: the operands
+// pending, and the bytes of an array or dictionary left open (a page's
+// streams may divide between any two tokens), with the message it gets if
+// nothing closes it.
+struct PageStreamCarry {
+    OperandList operands;
+    std::string open_operand;
+    std::string open_message;
+    bool empty() const { return operands.empty() && open_operand.empty(); }
+};
+
+// Runs one content stream of a page, starting with what the previous stream
+// left; returns what is left at its end.
+PageStreamCarry interpret_page_stream(ContentInterpreter& interp, std::string_view data,
+                                      PageStreamCarry carried, const ContentSource& source);
 // Runs a stream complete in itself (form, appearance, glyph procedure);
 // operands left at its end are dropped with the lexer's message.
 void interpret_self_contained_stream(ContentInterpreter& interp, std::string_view data,

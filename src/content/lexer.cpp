@@ -130,6 +130,8 @@ public:
 
 private:
     ParsedOperand error(std::string text) { return {std::nullopt, std::move(text)}; }
+    // The data ended where more of an operand was due.
+    ParsedOperand open_error(std::string text) { return {std::nullopt, std::move(text), true}; }
     ParsedOperand parse_number();
     ParsedOperand parse_literal_string();
     ParsedOperand skip_literal_string();
@@ -156,7 +158,7 @@ std::string elements_message() {
 
 ParsedOperand OperandParser::parse(std::size_t depth) {
     const std::size_t n = data_.size();
-    if (pos_ >= n) return error("unexpected end of content stream");
+    if (pos_ >= n) return open_error("unexpected end of content stream");
     auto c = static_cast<unsigned char>(data_[pos_]);
     if (starts_number(data_, pos_)) return parse_number();
     switch (c) {
@@ -282,7 +284,7 @@ ParsedOperand OperandParser::parse_array(std::size_t depth) {
     std::vector<Operand> items;
     while (true) {
         skip_white_space_and_comments(data_, pos_);
-        if (pos_ >= data_.size()) return error("unterminated array");
+        if (pos_ >= data_.size()) return open_error("unterminated array");
         if (data_[pos_] == ']') {
             ++pos_;
             if (!keep_) return {Operand::make_null(), {}};
@@ -302,7 +304,7 @@ ParsedOperand OperandParser::parse_dictionary(std::size_t depth) {
     std::vector<DictionaryEntry> entries;
     while (true) {
         skip_white_space_and_comments(data_, pos_);
-        if (pos_ >= n) return error("unterminated dictionary");
+        if (pos_ >= n) return open_error("unterminated dictionary");
         if (data_[pos_] == '>' && pos_ + 1 < n && data_[pos_ + 1] == '>') {
             pos_ += 2;
             if (!keep_) return {Operand::make_null(), {}};
@@ -507,7 +509,53 @@ std::optional<ContentOperation> ContentLexer::next() {
     return op;
 }
 
+void ContentLexer::continue_open_operand(std::string open) {
+    carry_open_ = true;
+    open_ = std::move(open);
+    resume_due_ = !open_.empty();
+}
+
+void ContentLexer::keep_open_operand(std::string bytes, std::string message) {
+    if (carry_open_ && bytes.size() <= kMaxOpenOperandBytes) {
+        open_ = std::move(bytes);
+        open_message_ = std::move(message);
+        return;
+    }
+    report(std::move(message));
+}
+
+// The operand left open by the stream before, read on into this one: the
+// bytes kept, then this stream's (streams divide between tokens).
+void ContentLexer::resume_open_operand() {
+    resume_due_ = false;
+    std::string joined = std::move(open_);
+    open_.clear();
+    joined += '\n';
+    const std::size_t kept = joined.size();
+    joined.append(data_);
+    std::size_t pos = 0;
+    ParsedOperand parsed = OperandParser(joined, pos, build_operands_).parse(0);
+    if (!parsed.operand && parsed.open_at_end) {
+        pos_ = data_.size();
+        keep_open_operand(std::move(joined), std::move(parsed.error));
+        return;
+    }
+    pos_ = pos > kept ? pos - kept : 0;
+    if (!parsed.operand) {
+        report(std::move(parsed.error));
+        return;
+    }
+    operand_read_ = true;
+    start_ = 0;
+    if (build_operands_) {
+        pending_.push_back(std::move(*parsed.operand));
+    } else {
+        ++skipped_operands_;
+    }
+}
+
 bool ContentLexer::next(ContentOperation& op) {
+    if (resume_due_) resume_open_operand();
     while (true) {
         skip_white_space_and_comments(data_, pos_);
         if (pos_ >= data_.size()) return false;
@@ -557,6 +605,10 @@ bool ContentLexer::next(ContentOperation& op) {
             continue;
         }
         ParsedOperand parsed = OperandParser(data_, pos_, build_operands_).parse(0);
+        if (!parsed.operand && parsed.open_at_end) {
+            keep_open_operand(std::string(data_.substr(begin)), std::move(parsed.error));
+            continue;
+        }
         if (parsed.operand) {
             if (!operand_read_) start_ = begin;
             operand_read_ = true;

@@ -54,6 +54,10 @@ std::optional<OperatorCode> find_operator(std::string_view keyword);
 // The operator's name as written in content.
 std::string_view operator_name(OperatorCode code);
 
+// An array or dictionary left open where a page's content stream ends goes
+// on in the next stream of the page; its bytes wait at most this long.
+inline constexpr std::size_t kMaxOpenOperandBytes = std::size_t{1} << 20;
+
 struct ContentOperation {
     OperandList operands;
     OperatorCode op = OperatorCode::n;
@@ -104,8 +108,23 @@ public:
     // Whether any operand is pending after the last operation, built or not.
     bool operands_left() const { return !pending_.empty() || skipped_operands_ != 0; }
 
+    // For the streams of a page, whose division may fall inside an array or
+    // dictionary: one left open at the end is not a fault but is kept
+    // (take_open_operand) for the next stream, whose lexer resumes it from
+    // `open` (the bytes taken from the stream before; may be empty). The
+    // operation that takes a resumed operand starts at byte 0.
+    void continue_open_operand(std::string open);
+    // The bytes of the operand left open at the end (valid at the end), with
+    // the message that an unfinished one would have had; empty when none.
+    std::string take_open_operand() { return std::move(open_); }
+    const std::string& open_operand_message() const { return open_message_; }
+
 private:
     void read_inline_image();
+    void resume_open_operand();
+    // Keeps an operand open at the end of the data, or reports it when not
+    // carrying or too long.
+    void keep_open_operand(std::string bytes, std::string message);
     void report(std::string message) {
         if (sink_) sink_(std::move(message));
     }
@@ -119,6 +138,10 @@ private:
     bool build_operands_ = true;
     // Operands read since the last operator without build_operands.
     std::size_t skipped_operands_ = 0;
+    bool carry_open_ = false;
+    bool resume_due_ = false;
+    std::string open_;
+    std::string open_message_;
 };
 
 // A whole stream's operations at once: for tests and tools. Interpretation
@@ -141,6 +164,8 @@ std::string trailing_operands_message(std::size_t data_length);
 struct ParsedOperand {
     std::optional<Operand> operand;  // none on error
     std::string error;
+    // The error is that the data ended inside an array or dictionary.
+    bool open_at_end = false;
 };
 ParsedOperand parse_operand(std::string_view data, std::size_t& pos);
 std::optional<std::string_view> read_keyword(std::string_view data, std::size_t pos);

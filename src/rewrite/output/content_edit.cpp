@@ -136,6 +136,13 @@ struct Op {
     std::vector<std::uint32_t> glyphs;  // its replaced glyphs without a keep reason, ascending
     // For a show whose operand ends the stream before: that stream.
     std::optional<std::size_t> tail_stream;
+    // For a TJ whose array the stream before `items` left open right after
+    // its "[": the array's elements and "]" are bytes [0, items_end) of
+    // that stream, edited there (the "[" and the operator stay).
+    std::optional<std::size_t> items;
+    std::uint64_t items_end = 0;
+    std::optional<Operand> items_operand;
+    float items_leading = 0.0f;
     // It stays whole: nothing of it goes.
     bool kept = false;
     // Some glyph it shows stays drawn: only the replaced ones go, each code
@@ -333,13 +340,13 @@ std::optional<std::string> blanked_bytes(std::string_view content, const Show& s
 // operand is not in its bytes (nor left at the end of the stream before),
 // the glyphs do not spell its strings code for code, or it is tied to an
 // inline image.
-std::optional<SplitPlan> plan_split(const StreamWork& work, const Show& show, const StreamWork* tail,
+std::optional<SplitPlan> plan_split(const StreamWork& work, const Show& show, const std::optional<Operand>* held,
                                     std::span<const std::uint32_t> ids, std::span<const Glyph> glyphs,
                                     const geometry::GlyphIdIndex& index) {
     if (show.tied_to_image) return std::nullopt;
     std::optional<Operand> operand;
-    if (tail) {
-        operand = tail->tail_operand;
+    if (held) {
+        operand = *held;
     } else {
         if (!show.has_operand) return std::nullopt;
         const bool quoted = show.code == OperatorCode::quote || show.code == OperatorCode::double_quote;
@@ -575,6 +582,70 @@ GrownRanges blank_replaced_operations(pdf::Document& doc, std::span<const Glyph>
         op.tail_stream = at->second;
     }
 
+    // TJ shows whose array the page's stream before the elements left open
+    // right after its "[": the elements are edited where they are.
+    for (Op& op : ops) {
+        if (op.tail_stream) continue;
+        const Show& show = streams[op.stream].shows[op.show];
+        if (show.code != OperatorCode::TJ || show.tied_to_image) continue;
+        // The elements end the stream before the operator, or open the
+        // operator's own stream (the operation's bytes start there).
+        const bool before_operator = show.carried_in;
+        if (!before_operator && (show.start != 0 || show.has_operand)) continue;
+        // Reading more streams moves the shows: what is needed, kept.
+        const std::uint64_t show_end = show.end;
+        const std::optional<std::size_t> pos = glyph_index.position(op.glyphs.front());
+        if (!pos) continue;
+        const GlyphSource& source = glyphs[*pos].source;
+        const std::uint32_t back = before_operator ? 2 : 1;
+        if (source.kind != GlyphSourceKind::PageContent || source.stream_index < back) continue;
+        if (!page_ids) page_ids = doc.page_ids();
+        const std::uint32_t page = glyphs[*pos].page_index;
+        if (page >= page_ids->size()) continue;
+        const Object contents = doc.object((*page_ids)[page]).get("Contents").follow();
+        if (!contents.is_array()) continue;
+        if (contents.array_at(source.stream_index).object_id() != streams[op.stream].id) continue;
+        const std::optional<ObjectId> opener = contents.array_at(source.stream_index - back).object_id();
+        const std::optional<ObjectId> holder = contents.array_at(source.stream_index - back + 1).object_id();
+        if (!opener || !holder || *opener == *holder) continue;
+        auto read = [&](ObjectId id) -> std::expected<std::size_t, std::string> {
+            auto at = stream_at.find(id);
+            if (at == stream_at.end()) {
+                auto work = read_stream(doc, id);
+                if (!work) return std::unexpected(work.error());
+                at = stream_at.emplace(id, streams.size()).first;
+                streams.push_back(std::move(*work));
+            }
+            return at->second;
+        };
+        const auto opened = read(*opener);
+        if (!opened) return fail_all(opened.error());
+        const auto held = read(*holder);
+        if (!held) return fail_all(held.error());
+        // The opening stream leaves exactly "[" open, and no operand before it.
+        ContentLexer opening(streams[*opened].content);
+        opening.continue_open_operand({});
+        while (opening.next()) {
+        }
+        if (opening.operands_left() || trim_white_space(opening.take_open_operand()) != "[") continue;
+        // The elements and "]", then nothing but the operator (in the same
+        // stream) or the stream's end.
+        const std::string& content = streams[*held].content;
+        const std::string joined = "[" + content;
+        std::size_t end = 0;
+        ParsedOperand parsed = parse_operand(joined, end);
+        if (!parsed.operand || !parsed.operand->array() || end == 0) continue;
+        std::size_t after = end - 1;
+        skip_white_space_and_comments(content, after);
+        if (before_operator ? after != content.size() : after + 2 != show_end) continue;
+        // Each is edited once.
+        if (std::any_of(ops.begin(), ops.end(), [&](const Op& other) { return other.items == *held; })) continue;
+        op.items = *held;
+        op.items_end = end - 1;
+        op.items_leading = leading_numbers(*parsed.operand->array());
+        op.items_operand = std::move(*parsed.operand);
+    }
+
     // Which shows draw visible text.
     for (StreamWork& work : streams) {
         for (Show& show : work.shows) {
@@ -624,8 +695,10 @@ GrownRanges blank_replaced_operations(pdf::Document& doc, std::span<const Glyph>
             op.plan_known = true;
             const auto it = operator_map.find(op.key);
             if (it != operator_map.end()) {
-                const StreamWork* tail = op.tail_stream ? &streams[*op.tail_stream] : nullptr;
-                op.plan = plan_split(streams[op.stream], streams[op.stream].shows[op.show], tail, it->second,
+                const std::optional<Operand>* held = op.tail_stream ? &streams[*op.tail_stream].tail_operand
+                                                     : op.items ? &op.items_operand
+                                                                : nullptr;
+                op.plan = plan_split(streams[op.stream], streams[op.stream].shows[op.show], held, it->second,
                                      glyphs, glyph_index);
             }
         }
@@ -659,10 +732,14 @@ GrownRanges blank_replaced_operations(pdf::Document& doc, std::span<const Glyph>
             const StreamWork& work = streams[op.stream];
             const Show& show = work.shows[op.show];
             const auto it = operator_map.find(op.key);
-            const float leading = op.tail_stream ? streams[*op.tail_stream].tail_leading : show.leading;
+            const float leading = op.tail_stream ? streams[*op.tail_stream].tail_leading
+                                  : op.items     ? op.items_leading
+                                                 : show.leading;
             const auto units = it != operator_map.end() ? pen_units(it->second, glyphs, glyph_index, leading)
                                                         : std::nullopt;
-            if (units && op.tail_stream) {
+            if (units && op.items) {
+                op.pen_text = format_number(*units) + "]";
+            } else if (units && op.tail_stream) {
                 // The operand left in the stream before becomes the pen
                 // move; the operator that takes it becomes a TJ.
                 op.pen_text = "[" + format_number(*units) + "]";
@@ -693,7 +770,8 @@ GrownRanges blank_replaced_operations(pdf::Document& doc, std::span<const Glyph>
         Op& op = ops[i];
         const Show& show = streams[op.stream].shows[op.show];
         const auto it = operator_map.find(op.key);
-        bool editable = it != operator_map.end() && (show.has_operand || op.tail_stream) && !show.tied_to_image;
+        bool editable = it != operator_map.end() && (show.has_operand || op.tail_stream || op.items) &&
+                        !show.tied_to_image;
         if (show.code == OperatorCode::quote || show.code == OperatorCode::double_quote) {
             // Only its string may go: without one in its own bytes it stays.
             editable = editable && quoted_string_range(streams[op.stream].content, show).has_value();
@@ -838,7 +916,12 @@ GrownRanges blank_replaced_operations(pdf::Document& doc, std::span<const Glyph>
             array = split_array(*op.plan, goes);
             if (!array) continue;  // every code stays after all
         } else if (op.needs_pen_shift) {
-            if (op.tail_stream) array = *pen_text(op);
+            if (op.tail_stream || op.items) array = *pen_text(op);
+        }
+        if (op.items) {
+            std::string text = !array ? "]" : op.split ? array->substr(1) : std::move(*array);
+            stream_edits[*op.items].push_back(StreamEdit{0, op.items_end, std::move(text)});
+            continue;
         }
         if (op.tail_stream) {
             const StreamWork& tail = streams[*op.tail_stream];

@@ -50,7 +50,11 @@ inline constexpr std::string_view kOperatorRangeOutside = "operator range is out
 // operation stays ("shared-operator"). For ' and " only the string goes:
 // their line move and spacing stay. A Tj or TJ whose operand ends the page's
 // previous content stream (some writers split content there) has that
-// operand edited there.
+// operand edited there. A TJ whose array a stream leaves open right after
+// its "[" has the elements (and "]") that the next stream holds edited
+// there, the "[" and the operator left where they are; one divided between
+// streams in any other way stays whole, its replaced glyphs
+// "shared-operator".
 //
 // A run of `page_runs` is removed unless every glyph it replaces (replaced
 // without a keep reason when this starts) ends blanked, and when a glyph

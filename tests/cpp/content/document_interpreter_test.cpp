@@ -188,6 +188,74 @@ TEST(DocumentInterpretation, ContentStreams) {
     }
 }
 
+// A page's streams may divide between any two tokens, inside an array or a
+// dictionary too: the page reads as its streams joined. Each glyph of the
+// divided show is where the undivided one puts it, and its source is the
+// stream that holds the operator, from the bytes of the operand read in that
+// stream (from its start when the operand began in a stream before).
+TEST(DocumentInterpretation, OperandOpenAcrossStreams) {
+    const std::string whole = "BT /F1 10 Tf 72 700 Td [(Ab) -500 (Cd)] TJ ET";
+    const std::string font = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
+    auto page = [&](const std::vector<std::string>& streams) {
+        std::string refs;
+        for (std::size_t k = 0; k < streams.size(); ++k) refs += std::to_string(5 + k) + " 0 R ";
+        std::vector<std::string> objects = {kCatalog, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                            "<< /Type /Page /Parent 2 0 R /Resources 4 0 R /Contents [" + refs + "] >>",
+                                            "<< /Font << /F1 " + std::to_string(5 + streams.size()) + " 0 R >> >>"};
+        for (const std::string& stream : streams) objects.push_back(pdf_stream("", stream));
+        objects.push_back(font);
+        return objects;
+    };
+    const ExtractedDocument reference = extract_objects(page({whole}));
+    ASSERT_EQ(reference.glyphs.size(), 4u);
+    ASSERT_TRUE(messages_of(reference).empty());
+
+    const struct {
+        const char* name;
+        std::vector<std::string> streams;
+        std::uint32_t stream_number;
+        std::uint64_t byte_start;
+        std::uint64_t byte_end;
+        std::vector<std::string> messages;
+    } cases[] = {
+        {"right after the opening bracket", {"BT /F1 10 Tf 72 700 Td [", "(Ab) -500 (Cd)] TJ ET"}, 6, 0, 18, {}},
+        {"between two elements", {"BT /F1 10 Tf 72 700 Td [(Ab) -500", "(Cd)] TJ ET"}, 6, 0, 8, {}},
+        {"open over three streams", {"BT /F1 10 Tf 72 700 Td [(Ab)", "-500", "(Cd)] TJ ET"}, 7, 0, 8, {}},
+        {"the rest of the array alone, its operator in a third stream",
+         {"BT /F1 10 Tf 72 700 Td [", "(Ab) -500 (Cd)] ", "TJ ET"}, 7, 0, 2, {}},
+        {"a marked-content dictionary left open",
+         {"BT /F1 10 Tf 72 700 Td /Span << /MCID", "0 >> BDC [(Ab) -500 (Cd)] TJ EMC ET"}, 6, 9, 28, {}},
+        // The lexer's messages are gathered when something else is wrong:
+        // the open array is still no fault.
+        {"with a bad token elsewhere", {"BT /F1 10 Tf 72 700 Td [(Ab)", "-500 (Cd)] TJ ET foo"}, 6, 0, 13,
+         {"unexpected token 'foo'"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ExtractedDocument doc = extract_objects(page(c.streams));
+        EXPECT_EQ(messages_of(doc), c.messages);
+        ASSERT_EQ(doc.glyphs.size(), reference.glyphs.size());
+        for (std::size_t k = 0; k < doc.glyphs.size(); ++k) {
+            const Glyph& g = doc.glyphs[k];
+            EXPECT_EQ(g.unicode, reference.glyphs[k].unicode);
+            EXPECT_EQ(g.matrix, reference.glyphs[k].matrix) << k;
+            ASSERT_TRUE(g.source.object_id);
+            EXPECT_EQ(g.source.object_id->number, c.stream_number);
+            EXPECT_EQ(g.source.stream_index, c.stream_number - 5);
+            EXPECT_EQ(g.source.byte_start, c.byte_start);
+            EXPECT_EQ(g.source.byte_end, c.byte_end);
+        }
+    }
+
+    // Never closed: the array is reported once, at the end of the page, and
+    // shows nothing; what came before it stands.
+    const ExtractedDocument open = extract_objects(
+        page({"BT /F1 10 Tf 72 700 Td (Ab) Tj [(Cd)", "-500 (Ef)"}));
+    EXPECT_EQ(messages_of(open), (std::vector<std::string>{"unterminated array"}));
+    ASSERT_EQ(open.glyphs.size(), 2u);
+    EXPECT_EQ(open.glyphs[0].unicode + open.glyphs[1].unicode, "Ab");
+}
+
 std::string hex_of(const std::string& bytes) {
     static const char* digits = "0123456789ABCDEF";
     std::string out;
@@ -242,6 +310,24 @@ TEST(DocumentInterpretation, ContentsListingOneStreamManyTimesIsBudgeted) {
                   "page budget of 100000 decoded bytes exhausted; the rest of the page is skipped"}));
     // 100000 bytes hold 98 runs of the 1012-byte stream.
     EXPECT_EQ(doc.regions.size(), 98u);
+}
+
+// An array that stream after stream leaves open is read again with each of
+// them: the bytes read again count against the page's budget, so the work
+// stays bounded however many streams the page lists.
+TEST(DocumentInterpretation, ArrayLeftOpenOverManyStreamsIsBudgeted) {
+    std::string many = "4 0 R";
+    for (int k = 0; k < 5000; ++k) many += " 5 0 R";
+    const std::vector<std::string> objects = {
+        kCatalog, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /Contents [" + many + "] >>", pdf_stream("", "["),
+        pdf_stream("", "0" + std::string(9, ' '))};
+    ExtractedDocument doc = extract_objects(objects, {}, {1'000'000, 1000, 100'000});
+    // The streams alone are 50001 bytes; with the open array read again
+    // with each, the budget runs out after some 130 of them.
+    EXPECT_EQ(messages_of(doc),
+              (std::vector<std::string>{
+                  "page budget of 100000 decoded bytes exhausted; the rest of the page is skipped"}));
 }
 
 // A stream's malformed tokens are told before anything its operations say,

@@ -300,6 +300,17 @@ TEST(BlankReplacedOperations, OverlayAndMissingStreams) {
     }
 }
 
+// The last word of the edited page, "kept", ends where it ended in `pdf`.
+void expect_kept_word_in_place(const std::string& pdf, pdf::Document& edited) {
+    if (!have_tool("pdftotext")) return;
+    Extracted source = extract_pdf(pdf);
+    const auto before = word_boxes(*source.doc);
+    const auto after = word_boxes(edited);
+    ASSERT_TRUE(before && after && !after->empty());
+    EXPECT_EQ(after->back().text, "kept");
+    EXPECT_NEAR(after->back().x_max, before->back().x_max, 0.01);
+}
+
 // Some writers end a stream with a TJ's operand and start the next with
 // the operator: both streams are edited, and the pen move, when one is
 // needed, takes the operand's place.
@@ -340,15 +351,71 @@ TEST(BlankReplacedOperations, OperandLeftInThePreviousStream) {
         EXPECT_EQ(stream_text(*e.doc, 4), c.first_after);
         EXPECT_EQ(stream_text(*e.doc, 6), c.second_after);
         for (std::uint32_t id : ids) EXPECT_EQ(reasons.contains(id) ? reasons[id] : "", c.reason);
-        if (c.second.find("kept") != std::string::npos && have_tool("pdftotext")) {
-            Extracted source = extract_pdf(pdf);
-            const auto before = word_boxes(*source.doc);
-            const auto after = word_boxes(*e.doc);
-            ASSERT_TRUE(before && after && !after->empty());
-            // The kept word ends where it ended.
-            EXPECT_EQ(after->back().text, "kept");
-            EXPECT_NEAR(after->back().x_max, before->back().x_max, 0.01);
+        if (c.second.find("kept") != std::string::npos) expect_kept_word_in_place(pdf, *e.doc);
+    }
+}
+
+// A TJ array that a stream leaves open right after its "[" goes on in the
+// next one: its elements are edited where they stand, the "[" and the
+// operator left as they are, and a show that stays keeps its place. Left
+// open anywhere else, the show keeps its drawing and no translation is drawn
+// over it; shows read cleanly in those streams still go.
+TEST(BlankReplacedOperations, ArrayOpenAcrossStreams) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> streams;
+        std::vector<std::string> words;
+        std::vector<std::string> after;
+        std::string reason;
+    };
+    const std::string bt = "BT /F1 10 Tf 72 700 Td ";
+    const std::string elements = "(Hello) -100 (World)] ";
+    const std::vector<Case> cases = {
+        {"operator after the close", {bt + "[", elements + "TJ (Gone) Tj ET"}, {"Hello", "World", "Gone"},
+         {bt + "[", "]" + spaces(21) + "TJ " + spaces(9) + " ET"}, ""},
+        {"operator in a third stream", {bt + "[", elements, "TJ (Gone) Tj ET"}, {"Hello", "World", "Gone"},
+         {bt + "[", "]" + spaces(21), "TJ " + spaces(9) + " ET"}, ""},
+        {"split, the operator in a third stream", {bt + "[", elements, "TJ (kept) Tj ET"}, {"World"},
+         {bt + "[", "(Hello)-2711.000]" + spaces(5), "TJ (kept) Tj ET"}, ""},
+        {"the pen moved for a show that stays", {bt + "[", elements + "TJ (kept) Tj ET"}, {"Hello", "World"},
+         {bt + "[", "-4989.000]" + spaces(12) + "TJ (kept) Tj ET"}, ""},
+        {"open between elements", {bt + "[(Hello) -100", "(World)] TJ (Gone) Tj ET"}, {"Hello", "World", "Gone"},
+         {bt + "[(Hello) -100", "(World)] TJ " + spaces(9) + " ET"}, std::string(kKeepSharedOperator)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string refs = "4 0 R";
+        std::vector<std::string> objects = {pdf_stream("", c.streams[0]), kHelvetica};
+        for (std::size_t k = 1; k < c.streams.size(); ++k) {
+            refs += " " + std::to_string(5 + k) + " 0 R";
+            objects.push_back(pdf_stream("", c.streams[k]));
         }
+        const std::string pdf =
+            pdf_with_pages({"/Resources << /Font << /F1 5 0 R >> >> /Contents [" + refs + "]"}, objects);
+        Extracted e = extract_pdf(pdf);
+        ASSERT_TRUE(e.doc);
+        std::vector<std::uint32_t> array_ids;
+        std::vector<std::uint32_t> other_ids;
+        for (const std::string& word : c.words) {
+            const std::vector<std::uint32_t> ids = word_ids(e.extracted, word);
+            ASSERT_EQ(ids.size(), word.size()) << word;
+            auto& into = word == "Gone" ? other_ids : array_ids;
+            into.insert(into.end(), ids.begin(), ids.end());
+        }
+        std::unordered_set<std::uint32_t> replaced(array_ids.begin(), array_ids.end());
+        replaced.insert(other_ids.begin(), other_ids.end());
+        GlyphReasons reasons;
+        std::vector<TextRun> runs = {run_over(array_ids, "你好世界"), run_over(other_ids, "走了")};
+        blank_replaced_operations(*e.doc, e.extracted.glyphs, e.index, e.operators, replaced, reasons, runs, kReplace);
+        for (std::size_t k = 0; k < c.after.size(); ++k) {
+            EXPECT_EQ(stream_text(*e.doc, k == 0 ? 4 : static_cast<std::uint32_t>(5 + k)), c.after[k]) << k;
+        }
+        for (std::uint32_t id : array_ids) EXPECT_EQ(reasons.contains(id) ? reasons[id] : "", c.reason);
+        for (std::uint32_t id : other_ids) EXPECT_FALSE(reasons.contains(id));
+        std::vector<std::string> texts;
+        for (const TextRun& run : runs) texts.push_back(run.text);
+        EXPECT_EQ(texts.size(), c.reason.empty() ? 2u : 1u);
+        if (c.streams.back().find("kept") != std::string::npos) expect_kept_word_in_place(pdf, *e.doc);
     }
 }
 
