@@ -272,19 +272,31 @@ TEST(TranslationRun, OutageSpendsTheBudgetAndEndsTheRun) {
     }
 }
 
+// Six paragraphs told apart by a word (a number would go out as a
+// placeholder), and options that send each alone with no neighbour as
+// context, so that a request holds the words of its own paragraph only.
+std::vector<std::string> named_items(const std::string& base) {
+    std::vector<std::string> sources;
+    for (const char* name : {"alpha", "beta", "gamma", "delta", "epsilon", "zeta"})
+        sources.push_back(base + " Item " + name + ".");
+    return sources;
+}
+
+TranslateOptions alone_without_context() {
+    TranslateOptions options = options_with(1);
+    options.context_window = 0;
+    return options;
+}
+
 // One paragraph whose every request fails, again and again once the others
 // are done, spends the budget on its own requests only: the run keeps what it
 // translated and counts that paragraph for the warning.
 TEST(TranslationRun, OneFailingParagraphUnderTheBudgetIsAWarning) {
     StandInTranslator stand_in(std::make_shared<RequestBudget>());
     stand_in.server().command({{"fail_text", {"zeta", 503}}});
-    std::vector<std::string> sources;
-    for (const char* name : {"alpha", "beta", "gamma", "delta", "epsilon", "zeta"})
-        sources.push_back(kB + " Item " + name + ".");
+    const std::vector<std::string> sources = named_items(kB);
     Fixture f(sources);
-    // No neighbour's text goes along as context: only its own requests fail.
-    TranslateOptions options = options_with(1);
-    options.context_window = 0;
+    const TranslateOptions options = alone_without_context();
     const auto outcome = translate_planned_units(f.document, f.units, {}, options, stand_in.translator(), 2);
     ASSERT_TRUE(outcome.has_value()) << outcome.error().display();
     for (std::size_t k = 0; k < 5; ++k) EXPECT_TRUE(outcome->translations[k].translated.starts_with(kFiller)) << k;
@@ -300,12 +312,8 @@ TEST(TranslationRun, SecondTryRunsOnThePool) {
     std::vector<nlohmann::json> script(6, test::status(400));  // not retried by the client
     stand_in.script(nlohmann::json(script));
     stand_in.server().command({{"latency", 0.3}});
-    std::vector<std::string> sources;
-    for (const char* name : {"alpha", "beta", "gamma", "delta", "epsilon", "zeta"})
-        sources.push_back(kA + " Item " + name + ".");
-    Fixture f(sources);
-    TranslateOptions options = options_with(1);
-    options.context_window = 0;
+    Fixture f(named_items(kA));
+    const TranslateOptions options = alone_without_context();
     const auto outcome = translate_planned_units(f.document, f.units, {}, options, stand_in.translator(), 3);
     ASSERT_TRUE(outcome.has_value()) << outcome.error().display();
     for (const auto& record : outcome->translations) EXPECT_TRUE(record.translated.starts_with(kFiller));
