@@ -56,17 +56,22 @@ def tls_server():
 def test_every_request_failing_raises_and_writes_nothing(kind, small_pdf, clean_env, llm_server, tls_server,
                                                           tmp_path):
     expected = failing(kind, clean_env, llm_server, tls_server)
+    # Each paragraph its own batch, so that the three go out at once as a
+    # paper's batches do.
+    options = '{"jobs": 4, "batch_size": 1}'
     start = time.monotonic()
     with pytest.raises(RuntimeError) as info:
-        z.translate(str(small_pdf), '{"jobs": 4}')
+        z.translate(str(small_pdf), options)
     assert info.value.args[0].startswith(expected), info.value.args
+    # Retries and pauses included, the call ends within a bounded time.
+    assert time.monotonic() - start < 45
     output = tmp_path / "out.pdf"
+    start = time.monotonic()
     with pytest.raises(RuntimeError) as info:
-        z.save(str(small_pdf), str(output), '{"jobs": 4}')
+        z.save(str(small_pdf), str(output), options)
     assert info.value.args[0].startswith(expected), info.value.args
+    assert time.monotonic() - start < 45
     assert not output.exists()
-    # Both calls, retries and pauses included.
-    assert time.monotonic() - start < 60
 
 
 def test_silent_service_ends_within_its_time_limit(small_pdf, llm_env):
@@ -79,14 +84,15 @@ def test_silent_service_ends_within_its_time_limit(small_pdf, llm_env):
 
 
 def test_one_paragraph_failing_warns_with_the_count(small_pdf, llm_env, tmp_path):
-    # Every request about the second paragraph fails; the others are answered
-    # (no neighbour goes along as context).
-    llm_env.command({"fail_text": ["The waves spread", 503]})
+    # Every request about the second paragraph is refused (a status no
+    # request is retried for: no pauses); the others are answered (no
+    # neighbour goes along as context).
+    llm_env.command({"fail_text": ["The waves spread", 400]})
     result = json.loads(z.translate(str(small_pdf), '{"jobs": 1, "batch_size": 1, "context_window": 0}'))
-    assert "LLM HTTP status 503" in " ".join(result.get("warnings", []))
+    assert "LLM HTTP status 400" in " ".join(result.get("warnings", []))
     warnings = [w for w in result["warnings"] if "translation requests failed" in w]
     assert warnings == ["1 paragraph keeps its source because its translation requests failed "
-                        "(translation failed: LLM HTTP status 503)"]
+                        "(translation failed: LLM HTTP status 400)"]
     kept = [r["source"] for r in result["translations"] if r["translated"] == r["source"]]
     assert kept == ["The waves spread across the tissue."]
     output = tmp_path / "out.pdf"
