@@ -215,9 +215,13 @@ Result<TranslationOutcome> assemble_translation_outcome(std::span<Glyph> glyphs,
 std::optional<std::string> failed_requests_warning(const TranslationOutcome& outcome) {
     if (outcome.failed_units == 0) return std::nullopt;
     const std::size_t n = outcome.failed_units;
-    return std::to_string(n) +
-           (n == 1 ? " paragraph keeps its source because its" : " paragraphs keep their source because their") +
-           " translation requests failed (" + outcome.failure + ")";
+    std::string text = std::to_string(n) +
+                       (n == 1 ? " paragraph keeps its source because its" : " paragraphs keep their source because their") +
+                       " translation requests failed (" + outcome.failure + ")";
+    for (std::size_t i = 0; i < outcome.failed_beginnings.size(); ++i)
+        text += (i == 0 ? ": \"" : ", \"") + outcome.failed_beginnings[i] + "\"";
+    if (outcome.failed_beginnings.size() < n && !outcome.failed_beginnings.empty()) text += ", ...";
+    return text;
 }
 
 }  // namespace zvk

@@ -38,10 +38,13 @@ struct TranslationOutcome {
     // the first failure's text ("translation failed: ..."), for the warning.
     std::size_t failed_units = 0;
     std::string failure;
+    // The beginnings of the first few of those paragraphs, to name them.
+    std::vector<std::string> failed_beginnings;
 };
 
 // The warning of a run in which some requests failed: how many paragraphs
-// kept their source for it, and the first failure; none when nothing failed.
+// kept their source for it, the first failure, and the beginnings of the
+// first of them; none when nothing failed.
 std::optional<std::string> failed_requests_warning(const TranslationOutcome& outcome);
 
 // One optional answer per unit, indexed by unit position.

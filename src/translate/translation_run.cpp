@@ -27,6 +27,9 @@ namespace zvk {
 namespace {
 
 constexpr std::size_t kDiagnosticSourceChars = 80;
+// Paragraphs the warning of a partly failed run names, and how much of each.
+constexpr std::size_t kNamedFailures = 3;
+constexpr std::size_t kNamedChars = 40;
 
 std::string first_chars(std::string_view text, std::size_t count) {
     std::size_t taken = 0;
@@ -35,6 +38,12 @@ std::string first_chars(std::string_view text, std::size_t count) {
         ++taken;
     }
     return std::string(text);
+}
+
+// A paragraph's first characters, with "..." when there is more.
+std::string beginning_of(std::string_view source) {
+    const std::string first = first_chars(source, kNamedChars);
+    return first.size() < source.size() ? first + "..." : first;
 }
 
 void add_unchanged_diagnostic(ExtractedDocument& document, const Segment& unit, std::string_view error) {
@@ -400,8 +409,11 @@ Result<TranslationOutcome> translate_planned_units(ExtractedDocument& document, 
         std::size_t failed = 0;
         for (std::size_t k = 0; k < units.size(); ++k) {
             if (!is_reference[k] && answers[k] && *answers[k] == units[k].source &&
-                failed_sources.contains(units[k].source))
+                failed_sources.contains(units[k].source)) {
                 ++failed;
+                if (outcome->failed_beginnings.size() < kNamedFailures)
+                    outcome->failed_beginnings.push_back(beginning_of(units[k].source));
+            }
         }
         outcome->failed_units = failed;
         outcome->failure = std::string(kTranslationPrefix) + failure_cause(*cause);

@@ -92,7 +92,7 @@ def test_one_paragraph_failing_warns_with_the_count(small_pdf, llm_env, tmp_path
     assert "LLM HTTP status 400" in " ".join(result.get("warnings", []))
     warnings = [w for w in result["warnings"] if "translation requests failed" in w]
     assert warnings == ["1 paragraph keeps its source because its translation requests failed "
-                        "(translation failed: LLM HTTP status 400)"]
+                        '(translation failed: LLM HTTP status 400): "The waves spread across the tissue."']
     kept = [r["source"] for r in result["translations"] if r["translated"] == r["source"]]
     assert kept == ["The waves spread across the tissue."]
     output = tmp_path / "out.pdf"

@@ -224,7 +224,8 @@ TEST(TranslationRun, FailedBatchesKeepSourcesAndAreCounted) {
     EXPECT_EQ(outcome->failure, "translation failed: LLM HTTP status 400");
     EXPECT_EQ(failed_requests_warning(*outcome),
               "3 paragraphs keep their source because their translation requests failed "
-              "(translation failed: LLM HTTP status 400)");
+              "(translation failed: LLM HTTP status 400): \"wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww...\", "
+              "\"Each wave travels a few hundred micromet...\", \"wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww...\"");
 }
 
 // A run in which every request failed translated nothing: it fails with the
