@@ -63,12 +63,6 @@ std::optional<std::string> authentication_failure(std::string_view error) {
 
 constexpr std::string_view kTranslationPrefix = "translation failed: ";
 
-// A request ended because the run stopped or gave up says nothing of the
-// service.
-bool is_stop_error(std::string_view error) {
-    return error.find(kLlmStoppedMessage) != std::string_view::npos || error.ends_with("stopped");
-}
-
 // The cause of an error text, without the prefix every translation error
 // display carries.
 std::string failure_cause(std::string_view error) {
@@ -139,7 +133,7 @@ Result<TranslationOutcome> translate_planned_units(ExtractedDocument& document, 
     std::mutex failure_lock;
     std::optional<std::string> first_failure;
     auto note_failure = [&](std::string_view error) {
-        if (is_stop_error(error)) return;
+        if (is_stopped_failure(error)) return;
         const std::lock_guard lock(failure_lock);
         if (!first_failure) first_failure = failure_cause(error);
     };

@@ -161,6 +161,10 @@ Result<TranslatorBackend> select_translator(const TranslateOptions& options,
         "or ZVK_TRANSLATOR"));
 }
 
+bool is_stopped_failure(std::string_view error) {
+    return error.find(kLlmStoppedMessage) != std::string_view::npos || error.ends_with("stopped");
+}
+
 Result<std::string> translate_prompt(const TranslatorBackend& translator,
                                      std::string_view system_prompt,
                                      std::string_view user_message) {
@@ -171,8 +175,7 @@ Result<std::string> translate_prompt(const TranslatorBackend& translator,
     // service; every other failure may be the one the run ends with.
     if (!answer && translator.budget() != nullptr) {
         const std::string error = answer.error().display();
-        if (!error.ends_with("stopped") && error.find(kLlmStoppedMessage) == std::string::npos)
-            translator.budget()->note_failed_call(error);
+        if (!is_stopped_failure(error)) translator.budget()->note_failed_call(error);
     }
     return answer;
 }

@@ -45,6 +45,10 @@ Result<GoogleTranslatorPtr> configure_google_v2(const TranslateOptions& options,
 Result<GoogleTranslatorPtr> configure_google_v3(const TranslateOptions& options,
                                                 const GoogleClientHooks& hooks = {});
 
+// Whether a failure's text says only that the run stopped or gave up on the
+// service (the request was ended or never sent), nothing of the service.
+bool is_stopped_failure(std::string_view error);
+
 // A system prompt and a user message in, the service's answer text out.
 Result<std::string> translate_prompt(const TranslatorBackend& translator,
                                      std::string_view system_prompt,

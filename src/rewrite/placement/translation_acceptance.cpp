@@ -11,7 +11,7 @@
 #include "base/text.h"
 #include "base/utf8.h"
 #include "geometry/formula_placeholders.h"
-#include "geometry/formula_pieces.h"
+#include "geometry/formula_fragments.h"
 #include "geometry/glyph_classes.h"
 #include "geometry/math_blocks.h"
 #include "geometry/rewrite_lines.h"
@@ -422,7 +422,7 @@ public:
         // A formula piece on a line of its own (a denominator, the right-hand
         // side of a display equation) is no prose, whatever its fonts say:
         // its glyphs stay where they are, in their own font.
-        if (!placeholders && geometry::reads_as_formula_piece(found)) return keep_open(found, kKeepMathBlock);
+        if (!placeholders && geometry::reads_as_formula_fragment(found)) return keep_open(found, kKeepMathBlock);
 
         const bool reads_as_text = geometry::formula_run_reads_as_text(found);
         if (!placeholders && !glyphs_may_be_replaced(found, reads_as_text)) {

@@ -1,4 +1,4 @@
-#include "geometry/formula_pieces.h"
+#include "geometry/formula_fragments.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +39,7 @@ struct Line {
     }
 };
 
-TEST(FormulaPieces, FormulaLinesAndProse) {
+TEST(FormulaFragments, FormulaLinesAndProse) {
     struct Case {
         const char* name;
         Line line;
@@ -79,7 +79,7 @@ TEST(FormulaPieces, FormulaLinesAndProse) {
         {"no glyph", Line(), false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(reads_as_formula_piece(test::refs(c.line.glyphs)), c.formula) << c.name;
+        EXPECT_EQ(reads_as_formula_fragment(test::refs(c.line.glyphs)), c.formula) << c.name;
     }
 }
 

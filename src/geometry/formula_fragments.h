@@ -20,6 +20,6 @@ namespace zvk::geometry {
 // smaller script ("comp" in an index) make none. The signs: a glyph whose skip reason is "formula", a Greek letter,
 // a mathematical operator, relation or arrow, = < > and the like, or an ASCII
 // letter set in an italic font. Footnote markers are no sign.
-bool reads_as_formula_piece(std::span<const Glyph* const> glyphs);
+bool reads_as_formula_fragment(std::span<const Glyph* const> glyphs);
 
 }  // namespace zvk::geometry

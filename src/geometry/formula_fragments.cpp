@@ -1,4 +1,4 @@
-#include "geometry/formula_pieces.h"
+#include "geometry/formula_fragments.h"
 
 #include <algorithm>
 #include <array>
@@ -52,7 +52,7 @@ bool is_english_word(const std::string& word) {
 
 }  // namespace
 
-bool reads_as_formula_piece(std::span<const Glyph* const> glyphs) {
+bool reads_as_formula_fragment(std::span<const Glyph* const> glyphs) {
     // Letters well below the largest size are scripts (the "comp" of an
     // index, the "max" of a bound): they spell no prose word.
     float largest = 0.0f;
