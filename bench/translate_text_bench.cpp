@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "translate/answers.h"
+#include "translator/answers.h"
 #include "translate/placeholders.h"
 
 namespace {

@@ -35,9 +35,7 @@ std::optional<std::string> request_stricter(const BatchInputs& in, const Segment
     if (!message) return std::nullopt;
     const std::string prompt = build_stricter_prompt(language_display_name(in.options.target_lang));
     ++calls;
-    Result<std::string> answer = translate_prompt(in.translator, prompt, *message);
-    if (!answer) return std::nullopt;
-    Result<std::vector<AnswerItem>> items = parse_translation_answer(*answer);
+    Result<std::vector<AnswerItem>> items = request_answer_items(in.translator, prompt, *message);
     if (!items) return std::nullopt;
     for (const AnswerItem& item : *items) {
         if (item.id != unit.id) continue;
@@ -64,9 +62,7 @@ Result<std::vector<AnswerItem>> request_batch(const BatchInputs& in,
     const std::string prompt = build_system_prompt(in.options.source_lang, in.options.target_lang,
                                                    placeholder_hint, copied_english_hint);
     ++calls;
-    Result<std::string> answer = translate_prompt(in.translator, prompt, *message);
-    if (!answer) return fail(std::move(answer.error()));
-    Result<std::vector<AnswerItem>> items = parse_translation_answer(*answer);
+    Result<std::vector<AnswerItem>> items = request_answer_items(in.translator, prompt, *message);
     if (!items) return fail(std::move(items.error()));
     std::vector<AnswerItem> picked;
     picked.reserve(batch.size());

@@ -20,7 +20,7 @@
 #include "base/options.h"
 #include "segment/segmentation.h"
 #include "translate/answer_quality.h"
-#include "translate/answers.h"
+#include "translator/answers.h"
 #include "translate/checkpoint.h"
 #include "translate/placeholders.h"
 #include "translator/select.h"

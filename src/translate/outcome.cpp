@@ -212,12 +212,45 @@ Result<TranslationOutcome> assemble_translation_outcome(std::span<Glyph> glyphs,
     return outcome;
 }
 
+namespace {
+
+// Reasons the warning names one by one; the rest are counted together.
+constexpr std::size_t kNamedReasons = 4;
+
+// "translation failed: " and the one reason, or each reason with the count
+// of paragraphs it kept.
+std::string failure_reasons_text(const TranslationOutcome& outcome) {
+    const auto& reasons = outcome.failure_reasons;
+    if (reasons.empty()) return outcome.failure;
+    std::string text = "translation failed: ";
+    if (reasons.size() == 1) return text + reasons.front().first;
+    std::vector<std::size_t> order(reasons.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return reasons[a].second > reasons[b].second; });
+    std::size_t others = 0;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        const auto& [reason, count] = reasons[order[i]];
+        if (i >= kNamedReasons) {
+            others += count;
+            continue;
+        }
+        if (i > 0) text += "; ";
+        text += reason + " for " + std::to_string(count);
+    }
+    if (others > 0)
+        text += "; " + std::to_string(order.size() - kNamedReasons) + " other reasons for " + std::to_string(others);
+    return text;
+}
+
+}  // namespace
+
 std::optional<std::string> failed_requests_warning(const TranslationOutcome& outcome) {
     if (outcome.failed_units == 0) return std::nullopt;
     const std::size_t n = outcome.failed_units;
     std::string text = std::to_string(n) +
                        (n == 1 ? " paragraph keeps its source because its" : " paragraphs keep their source because their") +
-                       " translation requests failed (" + outcome.failure + ")";
+                       " translation requests failed (" + failure_reasons_text(outcome) + ")";
     for (std::size_t i = 0; i < outcome.failed_beginnings.size(); ++i)
         text += (i == 0 ? ": \"" : ", \"") + outcome.failed_beginnings[i] + "\"";
     if (outcome.failed_beginnings.size() < n && !outcome.failed_beginnings.empty()) text += ", ...";

@@ -40,11 +40,16 @@ struct TranslationOutcome {
     std::string failure;
     // The beginnings of the first few of those paragraphs, to name them.
     std::vector<std::string> failed_beginnings;
+    // Why those paragraphs kept their source: each paragraph's own failure
+    // (its cause, without "translation failed: ") and how many paragraphs
+    // it kept, in the order the reasons were first met.
+    std::vector<std::pair<std::string, std::size_t>> failure_reasons;
 };
 
 // The warning of a run in which some requests failed: how many paragraphs
-// kept their source for it, the first failure, and the beginnings of the
-// first of them; none when nothing failed.
+// kept their source for it, why (the one reason, or each reason with its
+// count, the most frequent first), and the beginnings of the first of them;
+// none when nothing failed.
 std::optional<std::string> failed_requests_warning(const TranslationOutcome& outcome);
 
 // One optional answer per unit, indexed by unit position.

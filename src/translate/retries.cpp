@@ -6,7 +6,7 @@
 #include "base/utf8.h"
 #include "translate/answer_quality.h"
 #include "translate/answer_text.h"
-#include "translate/answers.h"
+#include "translator/answers.h"
 #include "translate/comma_lists.h"
 #include "translate/placeholders.h"
 #include "translate/prompts.h"
@@ -33,9 +33,7 @@ std::optional<std::string> request_single_text(std::string_view text,
     Result<std::string> message = build_user_message(std::span<const PromptSegment>(&segment, 1));
     if (!message) return std::nullopt;
     ++calls;
-    Result<std::string> answer = translate_prompt(translator, system_prompt, *message);
-    if (!answer) return std::nullopt;
-    Result<std::vector<AnswerItem>> items = parse_translation_answer(*answer);
+    Result<std::vector<AnswerItem>> items = request_answer_items(translator, system_prompt, *message);
     if (!items) return std::nullopt;
     const AnswerItem* picked = nullptr;
     for (const AnswerItem& item : *items) {

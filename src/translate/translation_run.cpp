@@ -70,6 +70,26 @@ std::string failure_cause(std::string_view error) {
     return std::string(error);
 }
 
+// A failure's text as the warning counts it: its cause, without the place
+// in the answer where a JSON reader stopped (each answer stops elsewhere,
+// and they are one reason).
+std::string failure_reason(std::string_view error) {
+    std::string cause = failure_cause(error);
+    const std::size_t at = cause.rfind(" at line ");
+    if (at != std::string::npos && cause.find(" column ", at) != std::string::npos) cause.erase(at);
+    return cause;
+}
+
+void count_failure_reason(std::vector<std::pair<std::string, std::size_t>>& reasons, std::string reason) {
+    for (auto& [text, count] : reasons) {
+        if (text == reason) {
+            ++count;
+            return;
+        }
+    }
+    reasons.emplace_back(std::move(reason), 1);
+}
+
 // Failed requests in a row that end the run: two per worker, and never
 // fewer than 12, so that a service failing even one request in three does
 // not end it by chance (0.3^12 is about 5e-7), while one that fails every
@@ -215,7 +235,8 @@ Result<TranslationOutcome> translate_planned_units(ExtractedDocument& document, 
 
     const BatchInputs inputs{units, protected_texts, options, translator};
     std::map<std::size_t, std::string> flagged;  // unit index to its last error
-    std::unordered_set<std::string_view> failed_sources;  // texts left unchanged by a failure
+    // Texts left unchanged by a failure, each with the failure's text.
+    std::unordered_map<std::string_view, std::string> failed_sources;
     std::optional<std::string> auth_error;
     auto note_error = [&](std::string_view error) {
         if (!auth_error) auth_error = authentication_failure(error);
@@ -237,6 +258,8 @@ Result<TranslationOutcome> translate_planned_units(ExtractedDocument& document, 
     // taken by exactly one worker.
     std::vector<std::optional<BatchOutcome>> first_pass(batches.size());
     std::vector<std::size_t> failed_batches;
+    // Why each batch failed in the first pass, for those not tried again.
+    std::vector<std::string> first_errors(batches.size());
     if (!batches.empty()) {
         std::atomic<std::size_t> next{0};
         std::atomic<std::uint64_t> shared_calls{0};
@@ -263,7 +286,8 @@ Result<TranslationOutcome> translate_planned_units(ExtractedDocument& document, 
                     }
                     first_pass[i] = split_answers(std::move(*answered));
                 } else {
-                    note_failure(answered.error().display());
+                    first_errors[i] = answered.error().display();
+                    note_failure(first_errors[i]);
                     const std::lock_guard lock(failed_lock);
                     failed_batches.push_back(i);
                 }
@@ -303,7 +327,8 @@ Result<TranslationOutcome> translate_planned_units(ExtractedDocument& document, 
     for (std::size_t f = 0; f < failed_batches.size(); ++f) {
         if (!second_try[f]) {
             // Not tried again: the run gave up on the service first.
-            for (const std::size_t k : batches[failed_batches[f]]) flagged.try_emplace(k, "stopped");
+            for (const std::size_t k : batches[failed_batches[f]])
+                flagged.try_emplace(k, first_errors[failed_batches[f]]);
             continue;
         }
         Result<std::vector<BatchAnswer>>& answered = *second_try[f];
@@ -316,7 +341,7 @@ Result<TranslationOutcome> translate_planned_units(ExtractedDocument& document, 
         for (const std::size_t k : batches[failed_batches[f]]) {
             if (answers[k]) continue;
             answers[k] = units[k].source;
-            failed_sources.insert(units[k].source);
+            failed_sources.try_emplace(units[k].source, error);
             add_unchanged_diagnostic(document, units[k], error);
         }
     }
@@ -383,7 +408,7 @@ Result<TranslationOutcome> translate_planned_units(ExtractedDocument& document, 
     }
 
     for (const auto& [index, error] : flagged) {
-        failed_sources.insert(units[index].source);
+        failed_sources.try_emplace(units[index].source, error);
         add_unchanged_diagnostic(document, units[index], error);
     }
 
@@ -402,12 +427,13 @@ Result<TranslationOutcome> translate_planned_units(ExtractedDocument& document, 
     if (outcome && cause) {
         std::size_t failed = 0;
         for (std::size_t k = 0; k < units.size(); ++k) {
-            if (!is_reference[k] && answers[k] && *answers[k] == units[k].source &&
-                failed_sources.contains(units[k].source)) {
-                ++failed;
-                if (outcome->failed_beginnings.size() < kNamedFailures)
-                    outcome->failed_beginnings.push_back(beginning_of(units[k].source));
-            }
+            if (is_reference[k] || !answers[k] || *answers[k] != units[k].source) continue;
+            const auto found = failed_sources.find(units[k].source);
+            if (found == failed_sources.end()) continue;
+            ++failed;
+            if (outcome->failed_beginnings.size() < kNamedFailures)
+                outcome->failed_beginnings.push_back(beginning_of(units[k].source));
+            count_failure_reason(outcome->failure_reasons, failure_reason(found->second));
         }
         outcome->failed_units = failed;
         outcome->failure = std::string(kTranslationPrefix) + failure_cause(*cause);

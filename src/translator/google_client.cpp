@@ -163,6 +163,31 @@ Result<std::vector<std::string>> collect_translations(const nlohmann::json* item
     return out;
 }
 
+// The translations a v2 or v3 answer body holds, one per text sent.
+Result<std::vector<std::string>> read_keyed_answer(const GoogleTranslator& translator,
+                                                   std::string_view response, std::size_t expected) {
+    auto answer = read_json(response);
+    if (!answer)
+        return fail(CoreError::translation(
+            redact_google_secrets(translator, "json: " + answer.error())));
+    const nlohmann::json* items = nullptr;
+    if (translator.api_kind == GoogleApiKind::V3) {
+        if (answer->is_object()) {
+            auto found = answer->find("translations");
+            if (found != answer->end()) items = &*found;
+        }
+        return collect_translations(items, expected, "v3");
+    }
+    if (answer->is_object()) {
+        auto data = answer->find("data");
+        if (data != answer->end() && data->is_object()) {
+            auto found = data->find("translations");
+            if (found != data->end()) items = &*found;
+        }
+    }
+    return collect_translations(items, expected, "v2");
+}
+
 Result<std::vector<std::string>> translate_keyed(const GoogleTranslator& translator,
                                                  const std::vector<std::string>& texts) {
     const bool v3 = translator.api_kind == GoogleApiKind::V3;
@@ -204,26 +229,7 @@ Result<std::vector<std::string>> translate_keyed(const GoogleTranslator& transla
 
     HttpResult response = translator.http_client.post(url, headers, body);
     if (!response) return fail(format_google_http_error(translator, response.error()));
-    auto answer = read_json(*response);
-    if (!answer)
-        return fail(CoreError::translation(
-            redact_google_secrets(translator, "json: " + answer.error())));
-    const nlohmann::json* items = nullptr;
-    if (v3) {
-        if (answer->is_object()) {
-            auto found = answer->find("translations");
-            if (found != answer->end()) items = &*found;
-        }
-        return collect_translations(items, texts.size(), "v3");
-    }
-    if (answer->is_object()) {
-        auto data = answer->find("data");
-        if (data != answer->end() && data->is_object()) {
-            auto found = data->find("translations");
-            if (found != data->end()) items = &*found;
-        }
-    }
-    return collect_translations(items, texts.size(), "v2");
+    return translator.http_client.judge_answer(read_keyed_answer(translator, *response, texts.size()));
 }
 
 }  // namespace
@@ -242,8 +248,10 @@ GoogleTranslator::GoogleTranslator(GoogleApiKind kind, std::string source, std::
       access_token(std::move(token)),
       service_account(std::move(account)),
       base_url(std::move(base)),
-      http_client(HttpClientSettings{timeout_secs, kDefaultHttpBodyLimit, hooks.trusted_roots_pem, hooks.stop,
-                                     hooks.budget}),
+      http_client(HttpClientSettings{.timeout_secs = timeout_secs,
+                                     .trusted_roots_pem = hooks.trusted_roots_pem,
+                                     .stop = hooks.stop,
+                                     .budget = hooks.budget}),
       sleeper(hooks.sleeper),
       stop(hooks.stop),
       budget(hooks.budget) {}

@@ -77,6 +77,26 @@ std::vector<std::string> split_at_separator(std::string_view answer) {
     return pieces;
 }
 
+// The translation a keyless answer body holds: the first strings of the
+// items of its first array, joined.
+Result<std::string> read_keyless_answer(const GoogleTranslator& translator, std::string_view response) {
+    auto answer = read_json(response);
+    if (!answer)
+        return fail(CoreError::translation(
+            redact_google_secrets(translator, "json: " + answer.error())));
+    if (!answer->is_array() || answer->empty() || !(*answer)[0].is_array())
+        return fail(CoreError::translation(
+            "unofficial Google response did not contain a translation"));
+    std::string translation;
+    for (const nlohmann::json& item : (*answer)[0]) {
+        if (item.is_array() && !item.empty() && item[0].is_string())
+            translation += item[0].get_ref<const std::string&>();
+    }
+    if (translation.empty())
+        return fail(CoreError::translation("unofficial Google response had empty translation text"));
+    return translation;
+}
+
 struct WorkerPool {
     const GoogleTranslator& translator;
     const std::vector<std::vector<std::string>>& batches;
@@ -324,21 +344,7 @@ Result<std::string> request_keyless_translation(const GoogleTranslator& translat
     HttpResult response = translator.http_client.get(keyless_url(translator, text),
                                                      {{"User-Agent", std::string(kUserAgent)}});
     if (!response) return fail(format_google_http_error(translator, response.error()));
-    auto answer = read_json(*response);
-    if (!answer)
-        return fail(CoreError::translation(
-            redact_google_secrets(translator, "json: " + answer.error())));
-    if (!answer->is_array() || answer->empty() || !(*answer)[0].is_array())
-        return fail(CoreError::translation(
-            "unofficial Google response did not contain a translation"));
-    std::string translation;
-    for (const nlohmann::json& item : (*answer)[0]) {
-        if (item.is_array() && !item.empty() && item[0].is_string())
-            translation += item[0].get_ref<const std::string&>();
-    }
-    if (translation.empty())
-        return fail(CoreError::translation("unofficial Google response had empty translation text"));
-    return translation;
+    return translator.http_client.judge_answer(read_keyless_answer(translator, *response));
 }
 
 }  // namespace zvk

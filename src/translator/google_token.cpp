@@ -193,6 +193,34 @@ Result<GoogleTranslatorPtr> new_google_v3_with_service_account(
         kGoogleTimeoutSecs, hooks);
 }
 
+namespace {
+
+// The token a token endpoint's answer body holds, and when it expires.
+Result<CachedAccessToken> read_token_answer(const GoogleTranslator& translator, std::string_view response,
+                                            std::uint64_t now) {
+    auto answer = read_json(response);
+    if (!answer)
+        return fail(CoreError::translation(
+            redact_google_secrets(translator, "json: " + answer.error())));
+    if (!answer->is_object()) return fail(missing_access_token_error());
+    auto token = answer->find("access_token");
+    // The token goes into a header as it is: one with a control character
+    // is no usable token.
+    if (token == answer->end() || !token->is_string() ||
+        token->get_ref<const std::string&>().empty() ||
+        !is_sendable_header_value(token->get_ref<const std::string&>()))
+        return fail(missing_access_token_error());
+    std::uint64_t expires_in = kDefaultExpiresInSecs;
+    auto expires = answer->find("expires_in");
+    if (expires != answer->end() && expires->is_number_unsigned())
+        expires_in = expires->get<std::uint64_t>();
+    // Saturates: a wrapped expiry would lie in the past and make every request
+    // exchange anew.
+    return CachedAccessToken{token->get<std::string>(), saturating_add(now, expires_in)};
+}
+
+}  // namespace
+
 Result<std::string> v3_access_token(const GoogleTranslator& translator) {
     if (!translator.access_token.empty()) return translator.access_token;
     if (!translator.service_account)
@@ -219,29 +247,11 @@ Result<std::string> v3_access_token(const GoogleTranslator& translator) {
     HttpResult response = translator.http_client.post(
         account.token_uri, {{"Content-Type", "application/x-www-form-urlencoded"}}, body);
     if (!response) return fail(format_google_http_error(translator, response.error()));
-    auto answer = read_json(*response);
-    if (!answer)
-        return fail(CoreError::translation(
-            redact_google_secrets(translator, "json: " + answer.error())));
-    if (!answer->is_object()) return fail(missing_access_token_error());
-    auto token = answer->find("access_token");
-    // The token goes into a header as it is: one with a control character
-    // is no usable token.
-    if (token == answer->end() || !token->is_string() ||
-        token->get_ref<const std::string&>().empty() ||
-        !is_sendable_header_value(token->get_ref<const std::string&>()))
-        return fail(missing_access_token_error());
-    std::uint64_t expires_in = kDefaultExpiresInSecs;
-    auto expires = answer->find("expires_in");
-    if (expires != answer->end() && expires->is_number_unsigned())
-        expires_in = expires->get<std::uint64_t>();
-
-    std::string value = token->get<std::string>();
+    Result<CachedAccessToken> read = translator.http_client.judge_answer(read_token_answer(translator, *response, now));
+    if (!read) return fail(std::move(read.error()));
     std::lock_guard<std::mutex> guard(translator.token_mutex);
-    // Saturates: a wrapped expiry would lie in the past and make every request
-    // exchange anew.
-    translator.token_cache = CachedAccessToken{value, saturating_add(now, expires_in)};
-    return value;
+    translator.token_cache = *read;
+    return std::move(read->token);
 }
 
 std::expected<std::string, std::string> read_credentials_file(const std::string& path) {

@@ -4,6 +4,7 @@
 #include <openssl/ssl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstring>
 #include <mutex>
@@ -103,9 +104,40 @@ bool must_end(const HttpClientSettings& settings) {
            (settings.budget != nullptr && settings.budget->spent());
 }
 
-// The progress callback: nonzero ends the transfer.
-int stop_requested(void* settings, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    return must_end(*static_cast<const HttpClientSettings*>(settings)) ? 1 : 0;
+// What the progress callback watches over one request: the stop flag and
+// budget, and the pace of a body once it has begun.
+struct ProgressWatch {
+    const HttpClientSettings* settings = nullptr;
+    bool body_started = false;
+    std::chrono::steady_clock::time_point window_start;
+    curl_off_t bytes_at_window_start = 0;
+    bool too_slow = false;
+};
+
+// The progress callback (curl calls it about once a second, and more often
+// while data flows): nonzero ends the transfer.
+int watch_progress(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_off_t) {
+    auto* watch = static_cast<ProgressWatch*>(user);
+    if (must_end(*watch->settings)) return 1;
+    if (received <= 0) return 0;
+    const auto now = std::chrono::steady_clock::now();
+    if (!watch->body_started) {
+        // The window opens at the first byte: a service may think for a
+        // long while before it answers at all, and that wait is the time
+        // limit's to judge.
+        watch->body_started = true;
+        watch->window_start = now;
+        watch->bytes_at_window_start = received;
+        return 0;
+    }
+    if (now - watch->window_start < watch->settings->slow_body_window) return 0;
+    if (static_cast<std::uint64_t>(received - watch->bytes_at_window_start) < watch->settings->slow_body_min_bytes) {
+        watch->too_slow = true;
+        return 1;
+    }
+    watch->window_start = now;
+    watch->bytes_at_window_start = received;
+    return 0;
 }
 
 // The delay-seconds of the answer's Retry-After header; 0 without one, or
@@ -123,12 +155,12 @@ std::uint64_t retry_after_secs(CURL* handle) {
     return secs;
 }
 
-std::string failure_text(CURLcode code, CURL* handle, const BodySink& sink) {
+std::string failure_text(CURLcode code, CURL* handle, const BodySink& sink, const ProgressWatch& watch) {
     long os_errno = 0;
     curl_easy_getinfo(handle, CURLINFO_OS_ERRNO, &os_errno);
     switch (code) {
     case CURLE_ABORTED_BY_CALLBACK:
-        return "stopped";
+        return watch.too_slow ? "timeout: slow body" : "stopped";
     case CURLE_OPERATION_TIMEDOUT:
         return "timeout: global";
     case CURLE_COULDNT_CONNECT:
@@ -258,6 +290,13 @@ HttpClient::~HttpClient() = default;
 
 std::uint64_t HttpClient::timeout_secs() const { return pool_->settings.timeout_secs; }
 
+void HttpClient::report_answer(const CoreError* unusable) const {
+    RequestBudget* budget = pool_->settings.budget.get();
+    if (budget == nullptr) return;
+    if (unusable == nullptr) budget->record_answer();
+    else budget->record_failure(unusable->text());
+}
+
 HttpResult HttpClient::post(std::string_view url, const std::vector<HttpHeader>& headers,
                             std::string_view body) const {
     return perform(url, headers, &body);
@@ -337,12 +376,11 @@ HttpResult HttpClient::perform(std::string_view url, const std::vector<HttpHeade
     } else {
         curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
     }
-    if (settings.stop != nullptr || settings.budget != nullptr) {
-        // curl asks about once a second, and more often while data flows.
-        curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &stop_requested);
-        curl_easy_setopt(handle, CURLOPT_XFERINFODATA, const_cast<HttpClientSettings*>(&settings));
-    }
+    ProgressWatch watch;
+    watch.settings = &settings;
+    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &watch_progress);
+    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &watch);
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &write_body);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &sink);
     if (pool_->share != nullptr) curl_easy_setopt(handle, CURLOPT_SHARE, pool_->share);
@@ -354,20 +392,24 @@ HttpResult HttpClient::perform(std::string_view url, const std::vector<HttpHeade
     if (status >= 400 && status <= 599 && (code == CURLE_OK || code == CURLE_WRITE_ERROR)) {
         result = std::unexpected(HttpFailure{status, {}, status == 429 || status == 503 ? retry_after_secs(handle) : 0});
     } else if (code != CURLE_OK) {
-        result = std::unexpected(HttpFailure{0, failure_text(code, handle, sink)});
+        result = std::unexpected(HttpFailure{0, failure_text(code, handle, sink, watch)});
     } else {
         result = std::move(sink.body);
     }
-    if (settings.budget != nullptr && code != CURLE_ABORTED_BY_CALLBACK) {
-        if (result) settings.budget->record_answer();
-        else settings.budget->record_failure(result.error().status != 0
-                                                 ? "HTTP status " + std::to_string(result.error().status)
-                                                 : result.error().text,
-                                             code == CURLE_OPERATION_TIMEDOUT ? 2 : 1);
+    // A body is reported once its caller has judged it (judge_answer); a
+    // request the run itself ended reports nothing.
+    const bool ended_by_run = code == CURLE_ABORTED_BY_CALLBACK && !watch.too_slow;
+    if (settings.budget != nullptr && !result && !ended_by_run) {
+        const bool out_of_time = code == CURLE_OPERATION_TIMEDOUT || watch.too_slow;
+        settings.budget->record_failure(result.error().status != 0
+                                            ? "HTTP status " + std::to_string(result.error().status)
+                                            : result.error().text,
+                                        out_of_time ? 2 : 1);
     }
     // The handle must not keep pointers into this call's buffers.
     curl_easy_setopt(handle, CURLOPT_HTTPHEADER, nullptr);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, nullptr);
+    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, nullptr);
     pool_->give_back(handle);
     return result;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -13,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/core_error.h"
 #include "translator/request_budget.h"
 
 namespace zvk {
@@ -30,20 +32,30 @@ inline constexpr std::uint64_t kMaxHttpTimeoutSecs = 1'000'000'000;
 // kMaxHttpTimeoutSecs are that.
 std::uint64_t clamp_timeout_secs(std::uint64_t secs);
 
+// Every member has an initializer, so a designated initializer may leave
+// any of them out.
 struct HttpClientSettings {
     std::uint64_t timeout_secs = 60;
     std::size_t max_body_bytes = kDefaultHttpBodyLimit;
     // PEM certificates trusted in place of the system's root bundle. Only C++
     // code sets this (the tests' own root); no option or variable reaches it,
     // and verification of peer and host stays on whatever it holds.
-    std::string trusted_roots_pem;
+    std::string trusted_roots_pem{};
     // Raised when the run is stopped (Ctrl-C): a request under way ends
     // within about a second with the failure "stopped".
-    std::shared_ptr<const std::atomic<bool>> stop;
-    // The run's budget of failed requests: every request reports to it, and
-    // once it is spent no request is sent and one under way ends within
+    std::shared_ptr<const std::atomic<bool>> stop{};
+    // The run's budget of failed requests: every request reports to it (one
+    // answered with a body, once its caller has judged it: `judge_answer`),
+    // and once it is spent no request is sent and one under way ends within
     // about a second, both failing with "stopped".
-    std::shared_ptr<RequestBudget> budget;
+    std::shared_ptr<RequestBudget> budget{};
+    // A body that has begun must keep coming: once its first byte is in,
+    // every window of this length in which fewer than `slow_body_min_bytes`
+    // arrive ends the request as out of time ("timeout: slow body"). A
+    // service sending a byte every few seconds would otherwise hold each
+    // request for the whole time limit.
+    std::chrono::milliseconds slow_body_window{15'000};
+    std::size_t slow_body_min_bytes = 1024;
 };
 
 struct HttpHeader {
@@ -54,9 +66,10 @@ struct HttpHeader {
 // Why a request brought no body: an error status (400 to 599) with its code,
 // or a text for everything else. The texts hold no URL, header or body; the
 // retry rules read three of their forms: "io: " + the system's message (connect,
-// send, receive, empty reply, cut-off body), "timeout: global", and, from the
-// callers that parse the body, "json: " + the parser's message. A request
-// ended by the stop flag fails with "stopped", which no rule retries.
+// send, receive, empty reply, cut-off body), "timeout: global" (and "timeout:
+// slow body"), and, from the callers that parse the body, "json: " + the
+// parser's message. A request ended by the stop flag fails with "stopped",
+// which no rule retries.
 struct HttpFailure {
     long status = 0;
     std::string text;
@@ -86,9 +99,21 @@ public:
 
     std::uint64_t timeout_secs() const;
 
+    // The end of a request that brought a body: what its caller read from the
+    // body, or why the body is of no use (not JSON, the wrong shape, empty).
+    // Either way the run's budget hears of it, an unusable answer as a failed
+    // request: a service answering 200 with nothing usable is as good as
+    // down. Requests that failed before a body came have reported already.
+    template <class T>
+    Result<T> judge_answer(Result<T> read) const {
+        report_answer(read ? nullptr : &read.error());
+        return read;
+    }
+
     struct Pool;
 
 private:
+    void report_answer(const CoreError* unusable) const;
     // One request; `body` null makes it a GET.
     HttpResult perform(std::string_view url, const std::vector<HttpHeader>& headers,
                        const std::string_view* body) const;

@@ -40,10 +40,11 @@ struct AttemptChannel {
 // catches everything: it may outlive the call that started it, and an
 // exception escaping it would end the process.
 void run_llm_request_thread(HttpClient client, std::string url, std::string api_key,
-                            std::string body, std::shared_ptr<AttemptChannel> channel) noexcept {
+                            std::string body, LlmAnswerCheck check,
+                            std::shared_ptr<AttemptChannel> channel) noexcept {
     std::optional<Result<std::string>> result;
     try {
-        if (ready_thread_for_exceptions()) result = send_chat_completion(client, url, api_key, body);
+        if (ready_thread_for_exceptions()) result = send_chat_completion(client, url, api_key, body, check);
     } catch (...) {
         result.reset();  // the waiter reports "LLM request failed"
     }
@@ -83,8 +84,10 @@ LlmTranslator::LlmTranslator(std::string base_url, std::string model, std::strin
       max_tokens_(max_tokens),
       timeout_secs_(clamp_timeout_secs(timeout_secs)),
       temperature_(temperature),
-      http_client_(HttpClientSettings{timeout_secs_, kDefaultHttpBodyLimit,
-                                      std::move(hooks.trusted_roots_pem), hooks.stop, hooks.budget}),
+      http_client_(HttpClientSettings{.timeout_secs = timeout_secs_,
+                                      .trusted_roots_pem = std::move(hooks.trusted_roots_pem),
+                                      .stop = hooks.stop,
+                                      .budget = hooks.budget}),
       hooks_(std::move(hooks)) {}
 
 bool LlmTranslator::stopped() const {
@@ -110,7 +113,8 @@ Result<std::string> LlmTranslator::run_attempt(const std::string& url,
                                                const std::string& body) const {
     auto channel = std::make_shared<AttemptChannel>();
     try {
-        std::thread(run_llm_request_thread, http_client_, url, api_key_, body, channel).detach();
+        std::thread(run_llm_request_thread, http_client_, url, api_key_, body, hooks_.answer_check, channel)
+            .detach();
     } catch (const std::system_error&) {
         // No thread: end with an error rather than wait for nothing.
         return fail(CoreError::translation("LLM request failed"));
@@ -187,8 +191,29 @@ Result<std::string> llm_translate(const LlmTranslator& translator,
     return translator.translate(system_prompt, user_message);
 }
 
+namespace {
+
+// The answer text a 200 body carries, or why it carries none.
+Result<std::string> read_chat_answer(std::string_view response, const std::string& api_key,
+                                     const LlmAnswerCheck& check) {
+    auto answer = read_json(response);
+    if (!answer) return fail(CoreError::translation(redact_secret("json: " + answer.error(), api_key)));
+    const nlohmann::json* content = find_message_content(*answer);
+    if (content == nullptr) return fail(CoreError::translation(std::string(kEmptyContentMessage)));
+    std::string_view trimmed = trim_white_space(content->get_ref<const std::string&>());
+    if (trimmed.empty()) return fail(CoreError::translation(std::string(kEmptyContentMessage)));
+    if (check) {
+        if (std::optional<std::string> problem = check(trimmed))
+            return fail(CoreError::translation(redact_secret(*problem, api_key)));
+    }
+    return std::string(trimmed);
+}
+
+}  // namespace
+
 Result<std::string> send_chat_completion(const HttpClient& client, const std::string& url,
-                                         const std::string& api_key, const std::string& body) {
+                                         const std::string& api_key, const std::string& body,
+                                         const LlmAnswerCheck& check) {
     std::vector<HttpHeader> headers = {{"Authorization", "Bearer " + api_key},
                                        {"Content-Type", "application/json"}};
     HttpResult response = client.post(url, headers, body);
@@ -201,13 +226,7 @@ Result<std::string> send_chat_completion(const HttpClient& client, const std::st
             return fail(CoreError::translation("LLM HTTP status " + std::to_string(failure.status)));
         return fail(CoreError::translation(redact_secret(failure.text, api_key)));
     }
-    auto answer = read_json(*response);
-    if (!answer) return fail(CoreError::translation(redact_secret("json: " + answer.error(), api_key)));
-    const nlohmann::json* content = find_message_content(*answer);
-    if (content == nullptr) return fail(CoreError::translation(std::string(kEmptyContentMessage)));
-    std::string_view trimmed = trim_white_space(content->get_ref<const std::string&>());
-    if (trimmed.empty()) return fail(CoreError::translation(std::string(kEmptyContentMessage)));
-    return std::string(trimmed);
+    return client.judge_answer(read_chat_answer(*response, api_key, check));
 }
 
 std::string chat_completions_url(std::string_view base_url) {

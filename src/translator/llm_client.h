@@ -27,17 +27,26 @@ namespace zvk {
 // early when the stop flag is raised.
 using RetrySleeper = std::function<void(std::chrono::seconds)>;
 
+// Why an answer's content is of no use, or nothing when it is.
+using LlmAnswerCheck = std::function<std::optional<std::string>(std::string_view content)>;
+
 // What the C++ side hands the client beyond the options; nothing here is
-// reachable from options_json or the environment.
+// reachable from options_json or the environment. Every member has an
+// initializer, so a designated initializer may leave any of them out.
 struct LlmClientHooks {
-    RetrySleeper sleeper;
+    RetrySleeper sleeper{};
     // Raised when the run is stopped (Ctrl-C): waits and pauses end at once.
-    std::shared_ptr<const std::atomic<bool>> stop;
+    std::shared_ptr<const std::atomic<bool>> stop{};
     // Roots trusted in place of the system bundle (the tests' own).
-    std::string trusted_roots_pem;
+    std::string trusted_roots_pem{};
     // The run's budget of failed requests; once spent, waits and pauses end
     // at once as when stopped.
-    std::shared_ptr<RequestBudget> budget;
+    std::shared_ptr<RequestBudget> budget{};
+    // Why an answer's content is of no use to the caller, or nothing when it
+    // is. A content it refuses fails its attempt with that text (it is not
+    // cached) and counts as a failed request for the budget. None: any
+    // content that is not blank is an answer.
+    LlmAnswerCheck answer_check{};
 };
 
 inline constexpr std::string_view kLlmStoppedMessage = "the translation run was stopped";
@@ -82,9 +91,11 @@ Result<std::unique_ptr<LlmTranslator>> new_llm_translator(const TranslateOptions
 Result<std::string> llm_translate(const LlmTranslator& translator,
                                   std::string_view system_prompt, std::string_view user_message);
 
-// One request, no retry: the answer's trimmed /choices/0/message/content.
+// One request, no retry: the answer's trimmed /choices/0/message/content,
+// which `check` (when set) accepts.
 Result<std::string> send_chat_completion(const HttpClient& client, const std::string& url,
-                                         const std::string& api_key, const std::string& body);
+                                         const std::string& api_key, const std::string& body,
+                                         const LlmAnswerCheck& check = {});
 
 // base_url without its trailing slashes, then "/chat/completions".
 std::string chat_completions_url(std::string_view base_url);

@@ -118,6 +118,9 @@ Result<TranslatorBackend> select_translator(const TranslateOptions& options,
                                             const GoogleClientHooks& given_google_hooks) {
     // One budget for every request of the call, whichever client sends it.
     GoogleClientHooks google_hooks = given_google_hooks;
+    // Every answer of a run is read as answer items: one that holds none is
+    // a failed request, not an answer.
+    if (!hooks.answer_check) hooks.answer_check = translation_answer_problem;
     if (!hooks.budget) hooks.budget = google_hooks.budget ? google_hooks.budget : std::make_shared<RequestBudget>();
     if (!google_hooks.budget) google_hooks.budget = hooks.budget;
     std::optional<std::string> word;
@@ -193,6 +196,23 @@ TranslatorSummary translator_summary(const TranslatorBackend& translator) {
         return {std::string(google_kind_word(google->api_kind)),
                 std::string(google_kind_word(google->api_kind))};
     return {translator_backend_name(translator), translator.llm()->model()};
+}
+
+Result<std::vector<AnswerItem>> request_answer_items(const TranslatorBackend& translator,
+                                                     std::string_view system_prompt,
+                                                     std::string_view user_message) {
+    Result<std::string> answer = translate_prompt(translator, system_prompt, user_message);
+    if (!answer) return fail(std::move(answer.error()));
+    // A chat answer has passed this reading once in its client's check, which
+    // had to judge it before caching it; a second reading costs nothing
+    // beside the request.
+    return parse_translation_answer(*answer);
+}
+
+std::optional<std::string> translation_answer_problem(std::string_view content) {
+    Result<std::vector<AnswerItem>> items = parse_translation_answer(content);
+    if (items) return std::nullopt;
+    return items.error().text();
 }
 
 }  // namespace zvk

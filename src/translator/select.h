@@ -3,12 +3,15 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "base/core_error.h"
 #include "base/options.h"
+#include "translator/answers.h"
 #include "translator/google_client.h"
 #include "translator/llm_client.h"
 
@@ -53,6 +56,17 @@ bool is_stopped_failure(std::string_view error);
 Result<std::string> translate_prompt(const TranslatorBackend& translator,
                                      std::string_view system_prompt,
                                      std::string_view user_message);
+
+// translate_prompt, its answer read as answer items: how the translation run
+// asks for translations. An answer that holds no items fails with the
+// reader's message; the client has counted it as a failed request already.
+Result<std::vector<AnswerItem>> request_answer_items(const TranslatorBackend& translator,
+                                                     std::string_view system_prompt,
+                                                     std::string_view user_message);
+
+// Why an answer's content holds no answer items, or nothing when it does:
+// the check an LLM translator of a run applies to every answer.
+std::optional<std::string> translation_answer_problem(std::string_view content);
 
 // "tervox" for the default LLM endpoint, "openai" for any other LLM base URL,
 // the kind word for a Google translator.

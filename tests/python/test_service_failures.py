@@ -1,8 +1,9 @@
-"""translate and save against a service that fails: a clear RuntimeError in
-bounded time and no file when nothing could be translated, a warning naming
-the paragraphs when only some requests failed."""
+"""translate and save against a service that fails or misbehaves: a clear
+RuntimeError in bounded time and no file when nothing could be translated, a
+warning naming the paragraphs and why when only some requests failed."""
 import json
 import socket
+import subprocess
 import time
 
 import pytest
@@ -99,3 +100,87 @@ def test_one_paragraph_failing_warns_with_the_count(small_pdf, llm_env, tmp_path
     with pytest.warns(UserWarning, match="1 paragraph keeps its source because its translation requests failed"):
         z.save(str(small_pdf), str(output), '{"jobs": 1, "batch_size": 1, "context_window": 0}')
     assert output.exists()
+
+
+# Ways a service answers without answering, each with the cause the run
+# reports for it.
+MISBEHAVIOURS = {
+    "not JSON": ({"body": "this is not json"}, "json: expected value"),
+    "empty": ({"body": ""}, "json: EOF while parsing a value"),
+    "HTML": ({"body": "<html><body><h1>Service Unavailable</h1></body></html>"}, "json: expected value"),
+    "wrong shape": ({"body": '{"result": "ok"}'},
+                    "LLM response had empty message.content (reasoning tokens are ignored)"),
+    "content without items": ({"content": "I cannot help with that."},
+                              "model response did not contain a JSON translation object"),
+    "endless": ({"endless": True}, "response body larger than the limit of 8388608 bytes"),
+    "closed mid-body": ({"cut": True}, "io: unexpected end of file"),
+    "503 forever": ({"status": 503, "body": "{}"}, "LLM HTTP status 503"),
+    "429 Retry-After": ({"status": 429, "body": "{}", "retry_after": 2}, "LLM HTTP status 429 (Retry-After 2 s)"),
+    "trickle": ({"trickle": 4}, "timeout: slow body"),
+}
+# Those whose failures cost no pause and no wait: a paragraph of its own can
+# fail this way in a short test.
+FAST_MISBEHAVIOURS = ["not JSON", "empty", "HTML", "wrong shape", "content without items", "endless"]
+
+NAMES = ["alpha", "beta", "gamma", "delta", "epsilon", "zeta", "eta", "theta",
+         "iota", "kappa", "lambda", "omicron", "sigma", "tau", "upsilon", "omega"]
+
+
+@pytest.fixture
+def many_pdf(tmp_path):
+    """Sixteen paragraphs: more than the failed requests a run allows
+    itself, so a run that asks about each one shows in the request count."""
+    paragraphs = [f"The {name} wave spreads across the tissue and reaches the far cells." for name in NAMES]
+    return write_paragraphs_pdf(tmp_path / "many.pdf", SMALL_HEADING, paragraphs)
+
+
+def call(kind, pdf, output, options):
+    if kind == "translate":
+        return json.loads(z.translate(str(pdf), options))
+    return z.save(str(pdf), str(output), options)
+
+
+@pytest.mark.slow
+@pytest.mark.parametrize("kind", ["translate", "save"])
+@pytest.mark.parametrize("misbehaviour", list(MISBEHAVIOURS))
+def test_a_service_never_answering_usably_ends_the_run(misbehaviour, kind, many_pdf, llm_env, tmp_path):
+    action, cause = MISBEHAVIOURS[misbehaviour]
+    llm_env.command({"rules": [{"action": action}]})
+    output = tmp_path / "out.pdf"
+    start = time.monotonic()
+    with pytest.raises(RuntimeError) as info:
+        call(kind, many_pdf, output, '{"jobs": 4, "batch_size": 1}')
+    assert info.value.args[0].startswith("translation failed: " + cause), info.value.args
+    # A trickle is given up a window after its first byte, not at the
+    # request's time limit of 300 s.
+    assert time.monotonic() - start < 60
+    # An unusable answer is a failed request: the run gives up after its
+    # budget of them (12 in a row, with 4 workers) and those under way,
+    # instead of asking about every paragraph again and again.
+    assert len(llm_env.requests()) <= 20
+    assert not output.exists()
+
+
+@pytest.mark.parametrize("kind", ["translate", "save"])
+@pytest.mark.parametrize("misbehaviour", FAST_MISBEHAVIOURS)
+def test_unusable_answers_about_one_paragraph_are_a_warning(misbehaviour, kind, small_pdf, llm_env, tmp_path):
+    action, cause = MISBEHAVIOURS[misbehaviour]
+    llm_env.command({"rules": [{"when": "The waves spread", "action": action}]})
+    output = tmp_path / "out.pdf"
+    expected = ("1 paragraph keeps its source because its translation requests failed "
+                f'(translation failed: {cause}): "The waves spread across the tissue."')
+    options = '{"jobs": 1, "batch_size": 1, "context_window": 0}'
+    if kind == "translate":
+        result = call(kind, small_pdf, output, options)
+        assert [w for w in result["warnings"] if "translation requests failed" in w] == [expected]
+        kept = [r["source"] for r in result["translations"] if r["translated"] == r["source"]]
+        assert kept == ["The waves spread across the tissue."]
+        return
+    with pytest.warns(UserWarning) as caught:
+        call(kind, small_pdf, output, options)
+    assert [str(w.message) for w in caught if "translation requests failed" in str(w.message)] == [expected]
+    text = subprocess.run(["pdftotext", str(output), "-"], capture_output=True, text=True, check=True).stdout
+    assert "The waves spread across the tissue." in " ".join(text.split())
+    fonts = subprocess.run(["pdffonts", str(output)], capture_output=True, text=True).stdout
+    if "ZVK" in fonts:  # a machine without CJK fonts writes the source text
+        assert "Astrocytes" not in text, "the paragraph that was answered is replaced"

@@ -15,8 +15,15 @@ command per line on stdin and answers each with one JSON line on stdout:
                              the one whose signatures the token endpoint accepts
   {"expires_in": VALUE}      what the token endpoint answers as expires_in
   {"latency": SECONDS}       every later request waits this long before its action
-  {"fail_text": [TEXT, STATUS]}  later requests whose body holds TEXT fail with
-                             STATUS before the script is read (null: none)
+  {"fail_text": [TEXT, STATUS, BODY]}  later requests whose body holds TEXT
+                             are answered with STATUS and BODY (default "{}")
+                             before the script is read (null: none); the rule
+                             of the form below
+  {"rules": [RULE, ...]}     later requests take the ACTION of the first rule
+                             that fits them before the script is read; a rule
+                             is {"when": TEXT, "path": TEXT, "action": ACTION},
+                             fitting a request whose body holds `when` and
+                             whose path holds `path` (either left out: any)
   {"keep_english": TEXT}     later chat answers give back, untranslated, every
                              segment whose text contains TEXT (null: none)
   {"answer_scale": N}        later chat answers hold about one ideograph per N
@@ -57,6 +64,11 @@ An ACTION is an object; every member is optional:
            once (status 504 after 20 seconds without them)
   translation: the keyless answer's text (one item)
   retry_after: the Retry-After header's value
+  endless: status 200 and a body that never ends (JSON that opens and goes
+           on), sent as fast as the client takes it until it hangs up
+  trickle: SECONDS, status 200 and a long body sent one byte every SECONDS
+           until the client hangs up
+  A body that never ends stops by itself after ENDLESS_LIMIT_SECS seconds.
 
 Each recorded request has path, headers (names lower-cased), body,
 connection (a number per accepted connection, from 1) and in_flight: the
@@ -97,6 +109,10 @@ def filler_text(text, scale):
         count = max(1, len(PLACEHOLDER.sub("", text)) // (2 * scale))
     return FILLER * count + "".join(PLACEHOLDER.findall(text))
 
+
+# How long a body that never ends goes on when no client hangs up: past any
+# time limit a test sets, short enough that a forgotten one does not linger.
+ENDLESS_LIMIT_SECS = 600
 
 MISDEEDS = ("english", "empty", "overlong", "malformed", "503", "stall")
 
@@ -214,7 +230,7 @@ class State:
         self.in_flight = 0
         self.answer_scale = 0
         self.keep_english = None
-        self.fail_text = None
+        self.rules = []
         self.misbehave = None
         self.bodies_seen = {}
 
@@ -265,10 +281,9 @@ class Handler(BaseHTTPRequestHandler):
             STATE.in_flight += 1
             record["in_flight"] = STATE.in_flight
             STATE.requests.append(record)
-            fail_text = STATE.fail_text
-            if fail_text and fail_text[0] in body:
-                action = {"status": fail_text[1], "body": "{}"}
-            else:
+            action = next((rule["action"] for rule in STATE.rules
+                           if rule.get("when", "") in body and rule.get("path", "") in self.path), None)
+            if action is None:
                 action = STATE.script.pop(0) if STATE.script else None
             latency = STATE.latency
         if action is None:
@@ -347,6 +362,12 @@ class Handler(BaseHTTPRequestHandler):
         if "redirect" in action:
             self.send_body(action.get("status", 307), b"", [("Location", action["redirect"])])
             return
+        if action.get("endless"):
+            self.send_endless()
+            return
+        if "trickle" in action:
+            self.send_trickle(action["trickle"])
+            return
         status = action.get("status", 200)
         headers = [("Content-Type", "application/json")]
         if "retry_after" in action:
@@ -393,6 +414,43 @@ class Handler(BaseHTTPRequestHandler):
             self.close_now()
             return
         self.send_body(status, body, headers)
+
+    def send_endless(self):
+        """A 200 whose JSON opens and never closes, ended only by the client
+        (or the time bound): no length, the end of the body is the close."""
+        self.leave()
+        self.send_response(200)
+        self.send_header("Content-Type", "application/json")
+        self.send_header("Connection", "close")
+        self.end_headers()
+        chunk = ("\u8bd1\u6587" * 8192).encode("utf-8")
+        end = time.monotonic() + ENDLESS_LIMIT_SECS
+        try:
+            self.wfile.write(b'{"choices": [{"message": {"content": "')
+            while time.monotonic() < end:
+                self.wfile.write(chunk)
+        except OSError:
+            pass  # the client hung up: what it is for
+        self.close_now()
+
+    def send_trickle(self, seconds):
+        """A 200 announcing a long body, then one byte of it every `seconds`."""
+        self.leave()
+        self.send_response(200)
+        self.send_header("Content-Type", "application/json")
+        self.send_header("Content-Length", str(1 << 20))
+        self.end_headers()
+        end = time.monotonic() + ENDLESS_LIMIT_SECS
+        try:
+            self.wfile.write(b"{")
+            self.wfile.flush()
+            while time.monotonic() < end:
+                time.sleep(seconds)
+                self.wfile.write(b" ")
+                self.wfile.flush()
+        except OSError:
+            pass
+        self.close_now()
 
     def close_now(self):
         self.leave()
@@ -457,8 +515,14 @@ def command(line):
             return {"ok": True}
         if "keep_english" in request:
             STATE.keep_english = request["keep_english"]
+            return {"ok": True}
         if "fail_text" in request:
-            STATE.fail_text = request["fail_text"]
+            rule = request["fail_text"]
+            STATE.rules = [] if rule is None else [
+                {"when": rule[0], "action": {"status": rule[1], "body": rule[2] if len(rule) > 2 else "{}"}}]
+            return {"ok": True}
+        if "rules" in request:
+            STATE.rules = list(request["rules"] or [])
             return {"ok": True}
         if "misbehave" in request:
             STATE.misbehave = request["misbehave"]

@@ -77,7 +77,10 @@ private:
         options.timeout_secs = 30;
         // The client pauses only on errors it retries itself; the tests send
         // none of those, and a pause must never sleep in a test.
-        LlmClientHooks hooks{[](std::chrono::seconds) {}, nullptr, {}, std::move(budget)};
+        // Answers are read as a selected translator reads them.
+        LlmClientHooks hooks{.sleeper = [](std::chrono::seconds) {},
+                             .budget = std::move(budget),
+                             .answer_check = translation_answer_problem};
         auto made = new_llm_translator(options, std::move(hooks));
         if (!made) throw std::runtime_error(made.error().display());
         translator_ = std::make_unique<TranslatorBackend>(std::move(*made));

@@ -306,6 +306,38 @@ TEST(TranslationRun, OneFailingParagraphUnderTheBudgetIsAWarning) {
     EXPECT_EQ(outcome->failure, "translation failed: LLM HTTP status 503");
 }
 
+// Paragraphs that keep their source for different reasons are counted per
+// reason in the warning, each by its own failure, whatever failed first.
+TEST(TranslationRun, KeptParagraphsAreCountedPerReason) {
+    StandInTranslator stand_in(std::make_shared<RequestBudget>());
+    const nlohmann::json not_json = {{"status", 200}, {"body", "<html>Service Unavailable</html>"}};
+    const nlohmann::json wrong_shape = {{"content", R"({"result": "ok"})"}};
+    stand_in.server().command({{"rules",
+                                {{{"when", "alpha"}, {"action", test::status(400)}},
+                                 {{"when", "gamma"}, {"action", not_json}},
+                                 {{"when", "delta"}, {"action", not_json}},
+                                 {{"when", "epsilon"}, {"action", wrong_shape}}}}});
+    const std::vector<std::string> sources = named_items(kB);
+    Fixture f(sources);
+    const auto outcome =
+        translate_planned_units(f.document, f.units, {}, alone_without_context(), stand_in.translator(), 2);
+    ASSERT_TRUE(outcome.has_value()) << outcome.error().display();
+    for (const std::size_t k : {1u, 5u}) EXPECT_TRUE(outcome->translations[k].translated.starts_with(kFiller)) << k;
+    for (const std::size_t k : {0u, 2u, 3u, 4u}) EXPECT_EQ(outcome->translations[k].translated, sources[k]) << k;
+    EXPECT_EQ(outcome->failed_units, 4u);
+    const std::vector<std::pair<std::string, std::size_t>> reasons = {
+        {"LLM HTTP status 400", 1},
+        {"json: expected value", 2},
+        {"translation JSON has no translations array", 1},
+    };
+    EXPECT_EQ(outcome->failure_reasons, reasons);
+    const std::string warning = failed_requests_warning(*outcome).value_or("");
+    EXPECT_TRUE(warning.starts_with("4 paragraphs keep their source because their translation requests failed "
+                                    "(translation failed: json: expected value for 2; LLM HTTP status 400 for 1; "
+                                    "translation JSON has no translations array for 1): \""))
+        << warning;
+}
+
 // Batches refused in the first pass are tried again on the pool, several at
 // once, not one after another.
 TEST(TranslationRun, SecondTryRunsOnThePool) {

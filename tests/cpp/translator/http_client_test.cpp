@@ -51,7 +51,7 @@ TEST(HttpClient, TimeLimitIsClampedNotWrapped) {
 
 TEST(HttpClient, HugeTimeLimitStillAnswers) {
     LlmServer server;
-    HttpClient client({UINT64_MAX, kDefaultHttpBodyLimit, {}});
+    HttpClient client({.timeout_secs = UINT64_MAX});
     EXPECT_EQ(client.timeout_secs(), kMaxHttpTimeoutSecs);
     auto answer = client.post(url_of(server), kHeaders, "{}");
     ASSERT_TRUE(answer) << answer.error().text;
@@ -93,7 +93,7 @@ TEST(HttpClient, SendsAnEmptyExpectAndTheGivenHeaders) {
 
 TEST(HttpClient, StatusesAndTransportFailures) {
     LlmServer server;
-    HttpClient client({5, 4096, {}});
+    HttpClient client({.timeout_secs = 5, .max_body_bytes = 4096});
     struct Case {
         const char* name;
         nlohmann::json action;
@@ -185,6 +185,44 @@ TEST(HttpClient, SpentBudgetEndsRequestsAndSendsNoMore) {
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().text, "stopped");
     EXPECT_EQ(server.requests().size(), sent);
+}
+
+// A body that has begun must keep coming: one that trickles is ended like a
+// request out of time once a window passes with too little of it, and counts
+// as such for the budget; a service that thinks long before its first byte,
+// or a body that flows, is not cut.
+TEST(HttpClient, SlowBodyEndsTheRequest) {
+    LlmServer server;
+    struct Case {
+        const char* name;
+        nlohmann::json action;
+        std::string text;  // the failure, or empty for an answer
+        int most_secs;
+    } cases[] = {
+        {"a byte every 0.3 s", {{"trickle", 0.3}}, "timeout: slow body", 4},
+        {"a byte every 5 s", {{"trickle", 5}}, "timeout: slow body", 4},
+        {"a long wait before the answer", {{"delay", 2.5}}, "", 5},
+        {"a body that never ends but flows", {{"endless", true}},
+         "response body larger than the limit of 8388608 bytes", 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto budget = std::make_shared<RequestBudget>();
+        budget->set_limit(2);
+        HttpClient client({.timeout_secs = 60, .budget = budget, .slow_body_window = std::chrono::seconds(1)});
+        server.script(one(c.action));
+        const auto start = std::chrono::steady_clock::now();
+        HttpResult answer = client.post(url_of(server), kHeaders, "{}");
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(c.most_secs));
+        if (c.text.empty()) {
+            ASSERT_TRUE(answer) << answer.error().text;
+            continue;
+        }
+        ASSERT_FALSE(answer);
+        EXPECT_EQ(answer.error().text, c.text);
+        // Out of time counts twice, as a request that ran out its limit.
+        EXPECT_EQ(budget->spent(), c.text.starts_with("timeout")) << c.text;
+    }
 }
 
 TEST(HttpClient, DecodesGzipWithinTheCap) {
@@ -288,7 +326,7 @@ TEST(HttpClient, RedirectsKeepAuthorizationAtItsHostAndPort) {
 
 TEST(HttpClient, HttpsNeverRedirectsToHttp) {
     LlmServer secure(true), plain;
-    HttpClient client({10, kDefaultHttpBodyLimit, secure.cert_pem()});
+    HttpClient client({.timeout_secs = 10, .trusted_roots_pem = secure.cert_pem()});
     secure.script(one({{"redirect", url_of(plain)}}));
     auto answer = client.post(url_of(secure), kHeaders, "{}");
     ASSERT_FALSE(answer);
@@ -298,7 +336,7 @@ TEST(HttpClient, HttpsNeverRedirectsToHttp) {
 
 TEST(HttpClient, SequentialRequestsShareOneConnection) {
     LlmServer server(true);
-    HttpClient client({10, kDefaultHttpBodyLimit, server.cert_pem()});
+    HttpClient client({.timeout_secs = 10, .trusted_roots_pem = server.cert_pem()});
     for (int i = 0; i < 20; ++i) {
         auto answer = client.post(url_of(server), kHeaders, "{}");
         ASSERT_TRUE(answer) << answer.error().text;
@@ -316,7 +354,7 @@ TEST(HttpClient, EightRequestsAreInFlightAtOnce) {
     // Each answer waits until all eight have arrived: a lock held across a
     // request would leave them one at a time and end in status 504.
     LlmServer server;
-    HttpClient client({60, kDefaultHttpBodyLimit, {}});
+    HttpClient client({.timeout_secs = 60});
     constexpr int kJobs = 8;
     nlohmann::json actions = nlohmann::json::array();
     for (int i = 0; i < kJobs; ++i) actions.push_back({{"barrier", kJobs}});

@@ -51,7 +51,7 @@ struct Client {
         options.base_url = server.base_url() + "/";
         options.model = "m1";
         options.timeout_secs = timeout_secs;
-        LlmClientHooks hooks{pauses.sleeper(), std::move(stop), server.cert_pem()};
+        LlmClientHooks hooks{.sleeper = pauses.sleeper(), .stop = std::move(stop), .trusted_roots_pem = server.cert_pem()};
         auto made = new_llm_translator(options, std::move(hooks));
         if (!made) throw std::runtime_error(made.error().display());
         llm = std::move(*made);

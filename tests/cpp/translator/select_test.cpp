@@ -236,13 +236,19 @@ TEST(TranslatorSelect, TranslatePromptReachesTheChosenService) {
     ScopedEnv url("ZVK_LLM_BASE_URL", server.base_url().c_str());
     auto chosen = select_translator(TranslateOptions{});
     ASSERT_TRUE(chosen) << chosen.error().display();
-    server.script(nlohmann::json::array({{{"content", "答"}}}));
+    const std::string items = R"({"translations":[{"id":0,"text":"答"}]})";
+    // The run reads every answer as translation items: an answer of a
+    // selected translator that holds none is a failed request.
+    server.script(nlohmann::json::array({{{"content", "答"}}, {{"content", items}}}));
+    auto refused = translate_prompt(*chosen, "system", "question");
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().display(), "translation failed: model response did not contain a JSON translation object");
     auto answer = translate_prompt(*chosen, "system", "question");
     ASSERT_TRUE(answer) << answer.error().display();
-    EXPECT_EQ(*answer, "答");
+    EXPECT_EQ(*answer, items);
     auto requests = server.requests();
-    ASSERT_EQ(requests.size(), 1u);
-    auto body = nlohmann::json::parse(requests[0].at("body").get<std::string>());
+    ASSERT_EQ(requests.size(), 2u);
+    auto body = nlohmann::json::parse(requests[1].at("body").get<std::string>());
     EXPECT_EQ(body["messages"][0]["content"], "system");
     EXPECT_EQ(body["messages"][1]["content"], "question");
 }

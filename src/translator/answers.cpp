@@ -1,4 +1,4 @@
-#include "translate/answers.h"
+#include "translator/answers.h"
 
 #include <optional>
 #include <utility>

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "support/peak_memory.h"
-#include "translate/answers.h"
+#include "translator/answers.h"
 
 namespace zvk {
 namespace {
