@@ -15,6 +15,15 @@ the one of the smallest document of its kind: a save that grows linearly in
 pages keeps that ratio near 1 (the form's text must not make each page look
 at every other page).
 
+Figures of 2026-12-12, 8 cores shared with other builds (load about 30),
+save's wall time, 400 / 800 / 1,600 pages:
+
+  shared form, before the operations' facts were gathered once:
+                                       12.6 / 42.6 / 150.5 s  (ratio 1.00 / 1.68 / 2.97)
+  shared form, after:                   2.7 /  4.3 /   7.8 s  (ratio 1.00 / 0.81 / 0.73)
+  drawn per page, before:               3.2 /  4.5 /   8.4 s
+  drawn per page, after:                3.6 /  4.9 /   8.8 s
+
 --keep DIR keeps the generated and saved files there (to compare the saved
 bytes of two builds). The module measured is the one `python3` imports: to
 measure a build of your own, put its folder first on PYTHONPATH. Run by hand;
