@@ -16,6 +16,7 @@
 #include "geometry/math_blocks.h"
 #include "geometry/rewrite_lines.h"
 #include "geometry/run_in_labels.h"
+#include "rewrite/placement/operation_facts.h"
 #include "rewrite/placement/record_order.h"
 #include "segment/block_predicates.h"
 #include "segment/text_line.h"
@@ -398,8 +399,9 @@ bool is_lone_ascii_punctuation(std::string_view text) {
 
 class RecordJudge {
 public:
-    RecordJudge(const AcceptanceInputs& in, GlyphReasons& keep_reasons, AcceptanceResult& out)
-        : in_(in), keep_reasons_(keep_reasons), out_(out) {}
+    RecordJudge(const AcceptanceInputs& in, const OperationFactsIndex& operations, GlyphReasons& keep_reasons,
+                AcceptanceResult& out)
+        : in_(in), operations_(operations), keep_reasons_(keep_reasons), out_(out) {}
 
     void judge(std::size_t i) {
         const TranslationRecord& record = in_.records[i];
@@ -524,44 +526,51 @@ private:
                                  bool changed) {
         const GlyphIdSet own(record.glyph_ids.begin(), record.glyph_ids.end());
         bool all_keyed = found.size() == record.glyph_ids.size();
-        std::vector<std::uint32_t> foreign;
-        GlyphIdSet seen;
         bool all_drawn_once = true;
-        // One operation often shows a whole line: walk its glyphs once, not
-        // once per glyph of the record.
-        std::unordered_set<geometry::OperatorKey, geometry::OperatorKeyHash> walked;
+        // The record's operations, first seen first, with the record's own
+        // share of each: the glyphs they draw beyond the record ("foreign")
+        // are each operation's facts less that share.
+        std::vector<std::size_t> walked;
+        std::unordered_map<std::size_t, OwnShare> own_shares;
         for (const Glyph* g : found) {
             const std::optional<geometry::OperatorKey> key = geometry::operator_key_of(g->source);
-            const auto it = key ? in_.operator_map.find(*key) : in_.operator_map.end();
-            if (it == in_.operator_map.end()) {
+            const std::optional<std::size_t> op = key ? operations_.operation(*key) : std::nullopt;
+            if (!op) {
                 all_keyed = false;
                 continue;
             }
-            if (!walked.insert(*key).second) continue;
-            all_drawn_once = all_drawn_once && drawn_once(it->second, in_.glyphs, in_.glyph_index);
-            for (const std::uint32_t id : it->second) {
-                if (!own.contains(id) && seen.insert(id).second) foreign.push_back(id);
-            }
+            if (!own_shares.emplace(*op, OwnShare{}).second) continue;
+            walked.push_back(*op);
+            all_drawn_once = all_drawn_once && operations_.facts(*op).drawn_once;
+        }
+        for (const std::uint32_t id : own) {
+            const std::optional<std::size_t> op = operations_.operation_of(id);
+            const auto it = op ? own_shares.find(*op) : own_shares.end();
+            if (it == own_shares.end()) continue;
+            const OwnShare share = operations_.share_of(id);
+            it->second.held += share.held;
+            it->second.changed_text += share.changed_text;
+        }
+        std::size_t foreign_held = 0;
+        std::size_t foreign_missing = 0;
+        std::size_t foreign_changed_text = 0;
+        for (const std::size_t op : walked) {
+            const OperationFacts& facts = operations_.facts(op);
+            const OwnShare& mine = own_shares.at(op);
+            foreign_held += facts.held - mine.held;
+            foreign_missing += facts.missing;
+            foreign_changed_text += facts.changed_text - mine.changed_text;
         }
 
         if (all_keyed) {
-            std::vector<std::uint32_t> toc;
-            bool redrawable = true;
-            for (const std::uint32_t id : foreign) {
-                const Glyph* g = glyph_by_id(id, in_.glyphs, in_.glyph_index);
-                if (g == nullptr) {
-                    redrawable = false;
-                    break;
+            // Contents entries move with the text drawn anew; any other
+            // foreign text that stays keeps the operation from being redrawn.
+            if (foreign_held == 0) {
+                for (const std::size_t op : walked) {
+                    for (const std::uint32_t id : operations_.facts(op).contents_entries) {
+                        if (!own.contains(id)) out_.toc_redraw_ids.insert(id);
+                    }
                 }
-                if (g->disposition.state == DispositionState::KeptOriginal && g->disposition.payload == "toc") {
-                    toc.push_back(id);
-                } else if (!is_blank(g->unicode) && !in_.changed_glyph_ids.contains(id)) {
-                    redrawable = false;
-                    break;
-                }
-            }
-            if (redrawable) {
-                out_.toc_redraw_ids.insert(toc.begin(), toc.end());
                 return true;
             }
             // Blanking splits an operation drawn once around the glyphs
@@ -570,33 +579,32 @@ private:
         }
 
         if (changed) {
-            if (!all_keyed) return false;
+            if (!all_keyed || foreign_missing > 0) return false;
             std::vector<std::uint32_t> allowed;
-            for (const std::uint32_t id : foreign) {
-                const Glyph* g = glyph_by_id(id, in_.glyphs, in_.glyph_index);
-                if (g == nullptr) return false;
-                if (is_blank(g->unicode) || in_.changed_glyph_ids.contains(id)) continue;
-                const std::string_view word = kept_word(*g, keep_reasons_);
-                const bool special = is_special_word(word) || has_math_font_word(g->font_name);
-                if (special && !(word == "figure" && is_lone_ascii_punctuation(g->unicode))) return false;
-                allowed.push_back(id);
+            for (const std::size_t op : walked) {
+                for (const std::uint32_t id : operations_.facts(op).unchanged_text) {
+                    if (own.contains(id)) continue;
+                    const Glyph& g = *glyph_by_id(id, in_.glyphs, in_.glyph_index);
+                    const std::string_view word = kept_word(g, keep_reasons_);
+                    const bool special = is_special_word(word) || has_math_font_word(g.font_name);
+                    if (special && !(word == "figure" && is_lone_ascii_punctuation(g.unicode))) return false;
+                    allowed.push_back(id);
+                }
             }
             if (allowed.empty()) return false;
             out_.operator_redraw_ids.insert(allowed.begin(), allowed.end());
             return true;
         }
 
-        for (const std::uint32_t id : foreign) {
-            const Glyph* g = glyph_by_id(id, in_.glyphs, in_.glyph_index);
-            if (g != nullptr && !is_blank(g->unicode) && in_.changed_glyph_ids.contains(id)) {
-                out_.operator_redraw_ids.insert(record.glyph_ids.begin(), record.glyph_ids.end());
-                return true;
-            }
+        if (foreign_changed_text > 0) {
+            out_.operator_redraw_ids.insert(record.glyph_ids.begin(), record.glyph_ids.end());
+            return true;
         }
         return false;
     }
 
     const AcceptanceInputs& in_;
+    const OperationFactsIndex& operations_;
     GlyphReasons& keep_reasons_;
     AcceptanceResult& out_;
 };
@@ -605,7 +613,9 @@ private:
 
 AcceptanceResult accept_translations(const AcceptanceInputs& inputs, GlyphReasons& keep_reasons) {
     AcceptanceResult result;
-    RecordJudge judge(inputs, keep_reasons, result);
+    const OperationFactsIndex operations(inputs.operator_map, inputs.glyphs, inputs.glyph_index,
+                                         inputs.changed_glyph_ids);
+    RecordJudge judge(inputs, operations, keep_reasons, result);
     for (std::size_t i = 0; i < inputs.records.size(); ++i) {
         if (!inputs.records[i].glyph_ids.empty()) judge.judge(i);
     }

@@ -404,6 +404,140 @@ TEST(TranslationAcceptance, SharedOperations) {
     }
 }
 
+// A form drawn on several pages: each page's copy of its paragraph is a
+// record of its own, and every show operation of the form draws one glyph
+// per page. Copy 0 lies on page 0 and so on; within a copy the first two
+// words share a line's operation.
+struct FormCopies {
+    Doc doc;
+    std::vector<std::size_t> copies;  // record of each page's copy
+};
+
+FormCopies form_on_pages(const std::vector<std::pair<std::string, std::string>>& texts) {
+    FormCopies f;
+    for (std::size_t page = 0; page < texts.size(); ++page) {
+        f.copies.push_back(f.doc.add(texts[page].first, texts[page].second, 100, 72, "Times-Roman", 10,
+                                     static_cast<std::uint32_t>(page)));
+    }
+    const TranslationRecord& first = f.doc.records[f.copies[0]];
+    for (const std::size_t r : f.copies) {
+        const std::vector<std::uint32_t>& ids = f.doc.records[r].glyph_ids;
+        for (std::size_t k = 0; k < ids.size() && k < first.glyph_ids.size(); ++k) {
+            f.doc.share_operation(ids[k], first.glyph_ids[k == 1 ? 0 : k]);
+        }
+    }
+    return f;
+}
+
+// The answers judging gives every copy of a shared form: whether it is
+// accepted or the word it keeps, and which glyphs are drawn again beside it.
+// Each copy sees the glyphs of all other pages under its operations; the
+// other copies' state decides.
+TEST(TranslationAcceptance, FormDrawnOnSeveralPages) {
+    const std::pair<std::string, std::string> translated = {"Results are good", "结果很好"};
+    const std::pair<std::string, std::string> unchanged = {"Results are good", "Results are good"};
+    // The translation drops the leading number and putting it back leaves
+    // the source: the record is unchanged, though its glyphs count as
+    // changed text for the records beside it.
+    const std::pair<std::string, std::string> number_restored = {"3 Results here", "Results here"};
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> pages;
+        std::function<void(FormCopies&)> adjust;  // may be empty
+        std::vector<const char*> answers;         // per copy: its final text, or "=word" on all its glyphs
+        std::vector<std::uint32_t> operator_redraw;
+        std::vector<std::uint32_t> toc_redraw;
+    };
+    const std::vector<Case> cases = {
+        {"every copy translated alike: each is accepted, nothing drawn again",
+         {translated, translated, translated, translated},
+         {},
+         {"结果很好", "结果很好", "结果很好", "结果很好"},
+         {},
+         {}},
+        {"no copy changed: all keep their shared drawing",
+         {unchanged, unchanged, unchanged},
+         {},
+         {"=shared-operator", "=shared-operator", "=shared-operator"},
+         {},
+         {}},
+        {"one copy left in English: it is drawn again with the others",
+         {translated, unchanged, translated},
+         {},
+         {"结果很好", "=unchanged", "结果很好"},
+         {3, 4, 5},
+         {}},
+        {"a table cell the form draws on one page keeps every copy",
+         {translated, translated, translated},
+         [](FormCopies& f) {
+             const std::uint32_t cell = f.doc.add_glyph({.text = "Cell", .x0 = 300, .x1 = 320, .baseline = 100}, 2);
+             f.doc.glyphs[cell].source = f.doc.glyph_of(f.copies[0], 2).source;
+             f.doc.glyphs[cell].disposition = GlyphDisposition::kept_original("table");
+         },
+         {"=shared-operator", "=shared-operator", "=shared-operator"},
+         {},
+         {}},
+        {"a contents entry drawn by the form on one page moves with the text",
+         {translated, translated, translated},
+         [](FormCopies& f) {
+             const std::uint32_t entry = f.doc.add_glyph({.text = "7", .x0 = 300, .x1 = 305, .baseline = 100}, 1);
+             f.doc.glyphs[entry].source = f.doc.glyphs[f.doc.records[f.copies[0]].glyph_ids[2]].source;
+             f.doc.glyphs[entry].disposition = GlyphDisposition::kept_original("toc");
+         },
+         {"结果很好", "结果很好", "结果很好"},
+         {},
+         {9}},
+        {"blank glyphs the form draws change nothing",
+         {unchanged, translated},
+         [](FormCopies& f) {
+             const std::uint32_t space = f.doc.add_glyph({.text = " ", .x0 = 300, .x1 = 303, .baseline = 100}, 1);
+             f.doc.glyphs[space].source = f.doc.glyphs[f.doc.records[f.copies[0]].glyph_ids[0]].source;
+         },
+         {"=unchanged", "结果很好"},
+         {0, 1, 2},
+         {}},
+        {"a copy whose glyph has no operation cannot be redrawn beside the others",
+         {translated, unchanged, translated},
+         [](FormCopies& f) { f.doc.glyphs[f.doc.records[f.copies[0]].glyph_ids[2]].source.object_id.reset(); },
+         {"=shared-operator", "=unchanged", "结果很好"},
+         {3, 4, 5},
+         {}},
+        {"a copy whose number is put back counts as changed for the others only",
+         {number_restored, {"3 Results here", "3 Results here"}},
+         {},
+         {"=shared-operator", "=unchanged"},
+         {},
+         {}},
+        {"copies whose number is put back beside a translated copy move with it",
+         {number_restored, {"3 Results here", "3 结果在此"}, number_restored},
+         {},
+         {"=unchanged", "3 结果在此", "=unchanged"},
+         {},
+         {}},
+    };
+    for (const Case& c : cases) {
+        FormCopies f = form_on_pages(c.pages);
+        if (c.adjust) c.adjust(f);
+        const Judged j = judge(f.doc);
+        ASSERT_EQ(c.answers.size(), f.copies.size()) << c.name;
+        for (std::size_t page = 0; page < f.copies.size(); ++page) {
+            const std::size_t r = f.copies[page];
+            const std::string answer = c.answers[page];
+            if (answer.starts_with("=")) {
+                EXPECT_FALSE(j.accepted(r)) << c.name << " page " << page;
+                for (const std::uint32_t id : f.doc.records[r].glyph_ids) {
+                    EXPECT_EQ(j.word(id), answer.substr(1)) << c.name << " page " << page;
+                }
+            } else {
+                EXPECT_EQ(j.accepted(r), std::optional<std::string>(answer)) << c.name << " page " << page;
+            }
+        }
+        EXPECT_EQ(j.result.operator_redraw_ids, GlyphIdSet(c.operator_redraw.begin(), c.operator_redraw.end()))
+            << c.name;
+        EXPECT_EQ(j.result.toc_redraw_ids, GlyphIdSet(c.toc_redraw.begin(), c.toc_redraw.end())) << c.name;
+    }
+}
+
 TEST(TranslationAcceptance, AcceptedInRecordOrderAndRecordsWithoutGlyphsPassedOver) {
     Doc doc;
     doc.add("Second paragraph here", "第二段", 600);
