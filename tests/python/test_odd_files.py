@@ -1,12 +1,16 @@
 """save and translate given files that are not plain files: an output that is
 a FIFO, a device, a socket or a directory is refused before any request and
 left as it was; a symbolic link is followed, its target replaced and the link
-kept."""
+kept; a checkpoint that is a FIFO is neither read nor written, and the call
+does not wait for it."""
 
+import json
 import os
 import socket
 import stat
 import subprocess
+import sys
+import textwrap
 
 import pytest
 
@@ -140,3 +144,40 @@ def test_a_link_as_output_is_kept_and_its_target_replaced(tmp_path, paper, llm_e
         assert target.stat().st_mode & 0o777 == 0o640
     left = sorted(p.name for d in ("out", "elsewhere") for p in (tmp_path / d).iterdir())
     assert left == sorted(["out.pdf", target.name]), "no temporary file is left"
+
+
+# The checkpoint call in a child process, so that a call that hangs on the
+# FIFO is ended by the test's time limit rather than hanging the suite.
+CHILD = textwrap.dedent("""
+    import json, sys
+    import zentavolurmix as z
+    result = json.loads(z.translate(sys.argv[1], sys.argv[2]))
+    print(json.dumps({"translated": [t["translated"] for t in result["translations"]]}))
+""")
+
+
+def test_a_fifo_as_checkpoint_is_neither_read_nor_written(tmp_path, paper, llm_env):
+    checkpoint = tmp_path / "checkpoint"
+    os.mkfifo(checkpoint)
+    # A reader of our own: a line written into the FIFO would show, and a
+    # call that opens it for reading waits for a writer that never comes.
+    reader = os.open(checkpoint, os.O_RDONLY | os.O_NONBLOCK)
+    was = node(checkpoint)
+    env = dict(os.environ, ZVK_TRANSLATE_CHECKPOINT=str(checkpoint))
+    try:
+        # Two jobs: the pool appends each finished batch to the checkpoint.
+        child = subprocess.run([sys.executable, "-c", CHILD, str(paper), json.dumps({"jobs": 2})],
+                               env=env, capture_output=True, text=True, timeout=60)
+    except subprocess.TimeoutExpired:
+        pytest.fail("translate waited on the checkpoint FIFO")
+    finally:
+        try:
+            leaked = os.read(reader, 1 << 16)
+        except BlockingIOError:
+            leaked = b""
+        os.close(reader)
+    assert child.returncode == 0, child.stderr[-2000:]
+    assert json.loads(child.stdout)["translated"], "the paragraph was translated"
+    assert llm_env.requests(), "the answers came from the service"
+    assert leaked == b"", "no line went into the FIFO"
+    assert node(checkpoint) == was
