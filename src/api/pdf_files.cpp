@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <new>
 
+#include "base/file_kind.h"
 #include "content/document_interpreter.h"
 
 namespace zvk {
@@ -23,22 +24,14 @@ namespace {
 
 // Anything that cannot be opened or read is "IO error", the system's reason
 // left out; what we refuse ourselves says why.
-CoreError io_error(const char* reason = nullptr) {
-    return CoreError::pdf(reason == nullptr ? std::string("IO error")
-                                            : std::string("IO error (") + reason + ")");
+CoreError io_error(const std::string& reason = {}) {
+    return CoreError::pdf(reason.empty() ? std::string("IO error") : "IO error (" + reason + ")");
 }
 
 // Only a regular file has a size to read: a FIFO or a terminal would block
 // (and a FIFO fed by another thread of this process could never be fed while
 // we wait), and a device such as /dev/zero never ends.
-const char* not_regular_reason(mode_t mode) {
-    if (S_ISDIR(mode)) return "not a regular file: a directory";
-    if (S_ISFIFO(mode)) return "not a regular file: a FIFO";
-    if (S_ISCHR(mode)) return "not a regular file: a character device";
-    if (S_ISBLK(mode)) return "not a regular file: a block device";
-    if (S_ISSOCK(mode)) return "not a regular file: a socket";
-    return "not a regular file";
-}
+std::string not_regular_reason(mode_t mode) { return std::string("not a regular file: ") + file_kind_name(mode); }
 
 // The whole file in one buffer of the size fstat gives. Opening never blocks
 // (O_NONBLOCK: a FIFO without a writer opens at once and is then refused), and
@@ -118,6 +111,12 @@ Result<ExtractedDocument> extract_document(const pdf::Document& document, const 
 
 Result<ExtractedDocument> extract_document_default_limits(const pdf::Document& document) {
     return extract_document(document, ExtractLimits{});
+}
+
+Result<void> check_save_output(const std::string& output) {
+    auto resolved = pdf::resolve_output_path(output);
+    if (!resolved) return fail(std::move(resolved.error()));
+    return {};
 }
 
 Result<void> save_pdf_document(pdf::Document& document, const std::string& output) {

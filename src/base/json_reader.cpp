@@ -396,6 +396,62 @@ std::expected<JsonValueRead, std::string> read_json_value_at(std::string_view te
     return JsonValueRead{std::move(*value), *end};
 }
 
+namespace {
+
+unsigned hex_value(char c) {
+    if (c >= '0' && c <= '9') return static_cast<unsigned>(c - '0');
+    if (c >= 'a' && c <= 'f') return static_cast<unsigned>(c - 'a' + 10);
+    return static_cast<unsigned>(c - 'A' + 10);
+}
+
+unsigned hex4_at(std::string_view text, std::size_t at) {
+    unsigned value = 0;
+    for (std::size_t k = 0; k < 4; ++k) value = (value << 4) | hex_value(text[at + k]);
+    return value;
+}
+
+}  // namespace
+
+std::optional<std::size_t> read_json_string_at(std::string_view text, std::size_t offset, std::string& out) {
+    if (offset >= text.size() || text[offset] != '"') return std::nullopt;
+    // The grammar is checked by the one scanner every reading goes through;
+    // what passes it needs no second check while it is decoded.
+    auto end = JsonSyntaxCheck(text).run_one(offset);
+    if (!end) return std::nullopt;
+    out.clear();
+    const std::size_t last = *end - 1;  // the closing quote
+    std::size_t i = offset + 1;
+    while (i < last) {
+        const std::size_t escape = text.find('\\', i);
+        const std::size_t run_end = escape < last ? escape : last;
+        out.append(text.substr(i, run_end - i));
+        i = run_end;
+        if (i == last) break;
+        const char kind = text[i + 1];
+        i += 2;
+        switch (kind) {
+        case 'b': out += '\b'; break;
+        case 'f': out += '\f'; break;
+        case 'n': out += '\n'; break;
+        case 'r': out += '\r'; break;
+        case 't': out += '\t'; break;
+        case 'u': {
+            char32_t scalar = hex4_at(text, i);
+            i += 4;
+            if (scalar >= 0xD800 && scalar <= 0xDBFF) {
+                // The scanner let it through, so its trailing half follows.
+                scalar = 0x10000 + ((scalar - 0xD800) << 10) + (hex4_at(text, i + 2) - 0xDC00);
+                i += 6;
+            }
+            append_utf8(out, scalar);
+            break;
+        }
+        default: out += kind; break;  // " \ /
+        }
+    }
+    return *end;
+}
+
 std::size_t skip_json_white_space(std::string_view text, std::size_t offset) {
     while (offset < text.size()) {
         const char c = text[offset];

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -44,6 +45,12 @@ struct JsonValueRead {
 // skipped) with the checks of read_json, and stops right after it: what
 // follows is not looked at. Error positions count from the start of `text`.
 std::expected<JsonValueRead, std::string> read_json_value_at(std::string_view text, std::size_t offset);
+
+// The string token that starts at `offset` (its opening quote), decoded into
+// `out` (its earlier content replaced), without building a value: the offset
+// just past the closing quote, or none when no string that read_json would
+// accept starts there. For a reader that only needs one member of many lines.
+std::optional<std::size_t> read_json_string_at(std::string_view text, std::size_t offset, std::string& out);
 
 // The offset of the first byte at or after `offset` that is not JSON white
 // space (space, tab, line feed, carriage return).

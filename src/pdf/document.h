@@ -22,6 +22,13 @@ struct LoadSettings {
     std::uint64_t max_decompressed_size = 67108864;
 };
 
+// The file a save to `path` writes: `path` with the symbolic links of its
+// last component followed (at most 40). Fails before anything is written when
+// that file exists and is not a regular file -- replacing a FIFO, a device or
+// a socket by our file would destroy it, and a directory cannot be written --
+// or when a link cannot be followed (the system's error, ELOOP for a loop).
+Result<std::string> resolve_output_path(const std::string& path);
+
 class Document {
 public:
     Document(Document&&) noexcept;
@@ -66,8 +73,9 @@ public:
 
     // Write the whole document to `path` (classic cross-reference table, input
     // streams copied as stored, streams we add or replace uncompressed). The
-    // file is written beside `path` under a temporary name and renamed over it,
-    // so a failure never leaves a partial file or destroys an existing one.
+    // file is written beside the file `path` reaches (resolve_output_path)
+    // under a temporary name and renamed over it, so a failure never leaves a
+    // partial file or destroys an existing one, and a link stays a link.
     Result<void> save(const std::string& path);
 
     struct Impl;

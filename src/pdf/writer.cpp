@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "base/file_kind.h"
 #include "pdf/document.h"
 #include "pdf/document_impl.h"
 
@@ -121,15 +122,31 @@ struct TempFile {
 
 }  // namespace
 
-Result<void> Document::save(const std::string& path) {
+Result<std::string> resolve_output_path(const std::string& path) {
+    auto target = follow_symbolic_links(path);
+    if (!target) return fail(os_error(target.error()));
+    struct stat existing {};
+    if (::stat(target->c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
+        // A directory is refused as opening it for writing would be.
+        if (S_ISDIR(existing.st_mode)) return fail(os_error(EISDIR));
+        return fail(CoreError::pdf(std::string("IO error (output is not a regular file: ") +
+                                   file_kind_name(existing.st_mode) + ")"));
+    }
+    return std::move(*target);
+}
+
+Result<void> Document::save(const std::string& output) {
+    // The rename replaces the file the output reaches, never a link on the
+    // way to it, and never something that is no regular file.
+    auto resolved = resolve_output_path(output);
+    if (!resolved) return fail(std::move(resolved.error()));
+    const std::string& path = *resolved;
+
     // What a plain open-for-writing would refuse must still be refused: an
     // existing output we may not write (checked before renaming over it).
     struct stat existing {};
     bool exists = ::stat(path.c_str(), &existing) == 0;
-    if (exists) {
-        if (S_ISDIR(existing.st_mode)) return fail(os_error(EISDIR));
-        if (::access(path.c_str(), W_OK) != 0) return fail(os_error(errno));
-    }
+    if (exists && ::access(path.c_str(), W_OK) != 0) return fail(os_error(errno));
 
     std::string pattern = directory_of(path) + "/." + base_of(path) + ".zvk-XXXXXX";
     TempFile temp;

@@ -295,6 +295,14 @@ bool is_still_english(std::string_view source, std::string_view answer) {
     return false;
 }
 
+bool is_oversized_answer(std::string_view source, std::string_view answer) {
+    constexpr std::size_t kGrowth = 3;
+    constexpr std::size_t kSlack = 100;  // a short label may become a longer phrase
+    // Bytes bound characters from above: most answers are settled unread.
+    const std::size_t limit = kGrowth * count_scalar_values(source) + kSlack;
+    return answer.size() > limit && count_scalar_values(answer) > limit;
+}
+
 unsigned has_quality_problem(std::string_view source, std::string_view answer) {
     const std::vector<std::string_view> answer_words = split_white_space_words(answer);
     unsigned count = 0;

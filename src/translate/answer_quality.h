@@ -33,6 +33,12 @@ bool is_still_english(std::string_view source, std::string_view answer);
 // is trimmed first.
 unsigned has_quality_problem(std::string_view source, std::string_view answer);
 
+// The answer holds more than three times the characters of its source, and
+// over a hundred more: no language takes that many more characters than
+// English, so it is no translation of the source (a reply repeated over and
+// over, a stored line damaged), and it could only overflow the source's place.
+bool is_oversized_answer(std::string_view source, std::string_view answer);
+
 // The trimmed text without a leading bullet mark (starts_with_bullet), trimmed again.
 std::string strip_leading_bullet_copy(std::string_view text);
 

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,12 +16,15 @@
 #include "translate/answer_quality.h"
 #include "translate/comma_lists.h"
 #include "translate/normalize.h"
+#include "translate/placeholders.h"
 
 namespace zvk {
 
 namespace {
 
 constexpr const char* kCheckpointVariable = "ZVK_TRANSLATE_CHECKPOINT";
+// The file is read in pieces of this size, whatever its length.
+constexpr std::size_t kReadPieceBytes = std::size_t{1} << 16;
 
 // Shared by every run and worker thread of the process; it guards appends
 // only (reading happens once, on the calling thread, before any worker).
@@ -55,23 +59,94 @@ std::optional<CheckpointEntry> read_checkpoint_line(std::string_view line,
     return CheckpointEntry{source->get<std::string>(), translated->get<std::string>()};
 }
 
-std::optional<std::string> read_whole_file(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    std::string text;
-    char buffer[1 << 16];
-    for (;;) {
-        ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            ::close(fd);
-            return std::nullopt;  // a directory, or a read error
+// Cuts bytes that come in pieces into the file's lines: at each "\n", a "\r"
+// right before it removed; a last line without "\n" counts (and keeps any
+// final "\r"). A line longer than kMaxCheckpointLineBytes is dropped as soon
+// as it grows past the limit, so no more than that is ever held.
+class LineSplitter {
+public:
+    template <typename Take>
+    void feed(std::string_view bytes, Take&& take) {
+        while (!bytes.empty()) {
+            const std::size_t end = bytes.find('\n');
+            if (end == std::string_view::npos) {
+                hold(bytes);
+                return;
+            }
+            std::string_view line = bytes.substr(0, end);
+            bytes.remove_prefix(end + 1);
+            if (!pending_.empty()) {
+                hold(line);
+                line = pending_;
+            } else if (line.size() > kMaxCheckpointLineBytes) {
+                too_long_ = true;
+            }
+            if (!too_long_) {
+                if (line.ends_with('\r')) line.remove_suffix(1);
+                take(line);
+            }
+            pending_.clear();
+            too_long_ = false;
         }
-        if (got == 0) break;
-        text.append(buffer, static_cast<std::size_t>(got));
     }
-    ::close(fd);
-    return text;
+
+    template <typename Take>
+    void finish(Take&& take) {
+        if (!too_long_ && !pending_.empty()) take(std::string_view(pending_));
+        pending_.clear();
+        too_long_ = false;
+    }
+
+private:
+    void hold(std::string_view piece) {
+        if (too_long_) return;
+        if (pending_.size() + piece.size() > kMaxCheckpointLineBytes) {
+            too_long_ = true;
+            std::string().swap(pending_);  // give the memory back at once
+            return;
+        }
+        pending_.append(piece);
+    }
+
+    std::string pending_;  // the start of a line cut by a piece's end
+    bool too_long_ = false;
+};
+
+// The "source" of a line in the form this module writes, its first member
+// ({"source":"...",...}), read without parsing the rest of the line; none
+// for a line of another form, which only a full reading can judge. `scratch`
+// holds the decoded text.
+std::optional<std::string_view> leading_source(std::string_view line, std::string& scratch) {
+    constexpr std::string_view kStart = "{\"source\":\"";
+    if (!line.starts_with(kStart)) return std::nullopt;
+    const std::size_t close = line.find('"', kStart.size());
+    if (close == std::string_view::npos) return std::nullopt;
+    const std::string_view raw = line.substr(kStart.size(), close - kStart.size());
+    // Without an escape the text is the bytes as they stand (whether they
+    // make a valid string is for the full reading to say, if it comes to it).
+    if (raw.find('\\') == std::string_view::npos) return raw;
+    if (!read_json_string_at(line, kStart.size() - 1, scratch)) return std::nullopt;
+    return std::string_view(scratch);
+}
+
+// Opening a FIFO for reading or writing must not wait for its other end, nor
+// a terminal become ours: the descriptor is opened without blocking and its
+// kind checked before any byte moves.
+int open_regular_file(const std::string& path, int flags) {
+    struct stat info {};
+    // A device is not even opened (opening some has effects of its own).
+    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        errno = EINVAL;
+        return -1;
+    }
+    const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0) return -1;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    return fd;
 }
 
 bool write_all(int fd, std::string_view bytes) {
@@ -103,18 +178,53 @@ bool needs_line_break(int fd, bool readable) {
 
 }  // namespace
 
-bool load_checkpoint_cache(TranslationCache& cache, std::string_view target_lang) {
+bool load_checkpoint_cache(TranslationCache& cache, std::string_view target_lang,
+                           const CheckpointSources& sources) {
     std::optional<std::string> path = checkpoint_path();
     if (!path) return false;
-    std::optional<std::string> text = read_whole_file(*path);
-    if (!text) return false;
-    for (CheckpointEntry& entry : read_checkpoint_entries(*text, target_lang)) {
-        cache.insert_or_assign(std::move(entry.source), normalize_translated_text(entry.translated));
+    const int fd = open_regular_file(*path, O_RDONLY);
+    if (fd < 0) return false;
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+
+    // Entries go to the cache only once the whole file was read: a file that
+    // fails half way gives nothing, as one that can't be read at all.
+    TranslationCache found;
+    std::string scratch;
+    auto take = [&](std::string_view line) {
+        // Most lines of a shared file belong to other documents: their
+        // source decides before anything else of them is parsed.
+        if (auto source = leading_source(line, scratch); source && !sources.contains(*source)) return;
+        std::optional<CheckpointEntry> entry = read_checkpoint_line(line, target_lang);
+        if (!entry || !sources.contains(entry->source)) return;
+        found.insert_or_assign(std::move(entry->source), normalize_translated_text(entry->translated));
+    };
+    LineSplitter lines;
+    std::vector<char> buffer(kReadPieceBytes);
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (got == 0) break;
+        lines.feed(std::string_view(buffer.data(), static_cast<std::size_t>(got)), take);
     }
+    lines.finish(take);
+    for (auto& [source, translated] : found) cache.insert_or_assign(source, std::move(translated));
     return true;
 }
 
 bool accept_cached_translation(std::string_view source, std::string_view cached) {
+    // A fresh answer whose tokens are not the source's never gets past its
+    // restoration; a stored one would reach the rewrite, which reads a token
+    // as a formula slot, and keep its page in English without a word.
+    if (!placeholder_tokens_match(source, cached)) return false;
+    // No translation of the source is that long: it could only overflow the
+    // source's place and leave the page in English.
+    if (is_oversized_answer(source, cached)) return false;
     if (list_items_lost(source, cached)) return false;
     // Eight CJK characters make an answer plainly translated; below that the
     // answer tests decide, as they would for a fresh answer.
@@ -141,17 +251,12 @@ std::string checkpoint_line(std::string_view source, std::string_view target_lan
 std::vector<CheckpointEntry> read_checkpoint_entries(std::string_view text,
                                                      std::string_view target_lang) {
     std::vector<CheckpointEntry> entries;
-    while (!text.empty()) {
-        std::size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        if (end == std::string_view::npos) {
-            text = {};  // a last line without "\n" keeps any final "\r"
-        } else {
-            text.remove_prefix(end + 1);
-            if (line.ends_with('\r')) line.remove_suffix(1);
-        }
+    auto take = [&](std::string_view line) {
         if (auto entry = read_checkpoint_line(line, target_lang)) entries.push_back(std::move(*entry));
-    }
+    };
+    LineSplitter lines;
+    lines.feed(text, take);
+    lines.finish(take);
     return entries;
 }
 
@@ -170,12 +275,12 @@ void append_checkpoint(std::span<const Segment> units, std::span<const BatchAnsw
     if (block.empty()) return;
 
     std::lock_guard<std::mutex> guard(checkpoint_lock());
-    constexpr int kFlags = O_APPEND | O_CREAT | O_CLOEXEC;
+    constexpr int kFlags = O_APPEND | O_CREAT;
     bool readable = true;
-    int fd = ::open(path->c_str(), O_RDWR | kFlags, 0666);
+    int fd = open_regular_file(*path, O_RDWR | kFlags);
     if (fd < 0 && errno == EACCES) {
         readable = false;  // a file we may append to but not read
-        fd = ::open(path->c_str(), O_WRONLY | kFlags, 0666);
+        fd = open_regular_file(*path, O_WRONLY | kFlags);
     }
     if (fd < 0) return;
     if (needs_line_break(fd, readable)) block.insert(block.begin(), '\n');

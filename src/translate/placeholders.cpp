@@ -598,6 +598,16 @@ std::vector<ProtectedRange> protected_ranges(std::string_view text) {
     return ranges;
 }
 
+bool placeholder_tokens_match(std::string_view source, std::string_view translated) {
+    std::vector<std::string_view> expected = placeholder_tokens(source);
+    std::vector<std::string_view> found = placeholder_tokens(translated);
+    std::sort(expected.begin(), expected.end());
+    expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    return expected == found;
+}
+
 std::uint64_t restored_text_limit(std::string_view translated, const std::vector<std::string>& originals) {
     constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
     std::uint64_t total = 0;

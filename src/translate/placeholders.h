@@ -45,6 +45,13 @@ ProtectedText protect_text(std::string_view text, const std::vector<GlossaryEntr
 std::expected<std::string, std::string> restore_placeholders(
     std::string_view translated, const std::vector<std::string>& originals);
 
+// The placeholder tokens of a finished translation are its source's: each
+// token of the source occurs in it, and it holds no other. Restoration gives
+// only such texts (a token left over would be read by the rewrite as the
+// formula placeholder of its number); a translation from elsewhere -- a
+// checkpoint file -- is held to the same.
+bool placeholder_tokens_match(std::string_view source, std::string_view translated);
+
 // The answer may repeat a token, but a few kilobytes of "⟦0⟧" against a long
 // URL must not restore to gigabytes: the answer's own length plus eight times
 // the originals' total (saturating).

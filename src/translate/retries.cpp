@@ -67,15 +67,8 @@ bool holds_cjk_for_restoration(std::string_view text) {
 // formula placeholder of that number.
 bool tokens_left_are_spans(std::string_view answer, const std::vector<std::string>& originals) {
     std::unordered_set<std::string_view> spans(originals.begin(), originals.end());
-    std::size_t at = 0;
-    while ((at = answer.find(kOpenMark, at)) != std::string_view::npos) {
-        const std::size_t length = placeholder_token_length(answer, at);
-        if (length == 0) {
-            at += kOpenMark.size();
-            continue;
-        }
-        if (!spans.contains(answer.substr(at, length))) return false;
-        at += length;
+    for (const std::string_view token : placeholder_tokens(answer)) {
+        if (!spans.contains(token)) return false;
     }
     return true;
 }

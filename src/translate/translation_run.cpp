@@ -201,7 +201,11 @@ Result<TranslationOutcome> translate_planned_units(ExtractedDocument& document, 
     // Units whose answer came from a request or the cache, not their source.
     std::size_t translated_units = 0;
     TranslationCache cache;
-    if (load_checkpoint_cache(cache, options.target_lang)) {
+    CheckpointSources wanted;
+    for (std::size_t k = 0; k < units.size(); ++k) {
+        if (!answers[k]) wanted.insert(units[k].source);
+    }
+    if (load_checkpoint_cache(cache, options.target_lang, wanted)) {
         for (std::size_t k = 0; k < units.size(); ++k) {
             if (answers[k]) continue;
             const auto found = cache.find(units[k].source);

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string_view>
+#include <vector>
 
 namespace zvk {
 
@@ -16,5 +17,9 @@ inline constexpr std::string_view kCloseMark = "\u27e7";  // ⟧
 // starts at `at`, or 0 when there is none. The digits are read first, then
 // "⟧" is expected, so a text of many "⟦" costs one look at each character.
 std::size_t placeholder_token_length(std::string_view text, std::size_t at);
+
+// Every placeholder token of the text, in text order (repeats included), as
+// views into it.
+std::vector<std::string_view> placeholder_tokens(std::string_view text);
 
 }  // namespace zvk

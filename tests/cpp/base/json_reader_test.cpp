@@ -2,7 +2,9 @@
 // limit, member order.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "base/json_reader.h"
 
@@ -141,6 +143,46 @@ TEST(JsonReader, OneValueAtAnOffset) {
     EXPECT_EQ(skip_json_white_space(" \t\r\n{", 0), 4u);
     EXPECT_EQ(skip_json_white_space("\xc2\xa0{", 0), 0u);  // no-break space is not JSON white space
     EXPECT_EQ(skip_json_white_space("  ", 1), 2u);
+}
+
+// A string token read alone decodes to what the full reader makes of it, and
+// is refused exactly where the full reader refuses it.
+TEST(JsonReader, StringTokenAgreesWithTheFullReader) {
+    const std::vector<std::string> tokens = {
+        R"("plain")",
+        R"("")",
+        R"("escapes \" \\ \/ \b \f \n \r \t end")",
+        R"("\u00e9\u4e2d\u0041")",
+        R"("pair \ud83d\ude00 done")",
+        "\"raw \xe4\xb8\xad UTF-8\"",
+        R"("\uD83D\uDE00 upper-case hex")",
+        R"("lone \ud83d here")",
+        R"("lone trail \ude00")",
+        R"("bad \x escape")",
+        R"("short \u12")",
+        "\"control \x01 byte\"",
+        "\"invalid \xff byte\"",
+        R"("unterminated)",
+        R"(not a string)",
+    };
+    for (const std::string& token : tokens) {
+        SCOPED_TRACE(token);
+        auto full = read_json(token);
+        const bool is_string = full.has_value() && full->is_string();
+        std::string decoded = "stale";
+        ASSERT_EQ(read_json_string_at(token, 0, decoded).has_value(), is_string);
+        if (is_string) {
+            // What follows the token is not read.
+            auto end = read_json_string_at(token + R"(,"next")", 0, decoded);
+            ASSERT_TRUE(end.has_value());
+            EXPECT_EQ(*end, token.size());
+            EXPECT_EQ(decoded, full->get<std::string>());
+        }
+    }
+    std::string decoded;
+    EXPECT_EQ(read_json_string_at(R"({"source":"A\nB","x":1})", 10, decoded), std::optional<std::size_t>(16));
+    EXPECT_EQ(decoded, "A\nB");
+    EXPECT_FALSE(read_json_string_at(R"("A")", 3, decoded).has_value());
 }
 
 }  // namespace

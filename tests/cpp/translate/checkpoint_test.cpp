@@ -2,10 +2,14 @@
 // that concurrent and interrupted appends never cost a whole line.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -333,27 +337,140 @@ TEST(LoadCheckpointCache, WhenTheFileIsReadAndWhatItGives) {
         if (row.file) dir.write("cp.jsonl", *row.file);
         ScopedEnv env(kVariable, dir.file("cp.jsonl").c_str());
         TranslationCache cache = {{"old", "旧"}};
-        EXPECT_EQ(load_checkpoint_cache(cache, "zh"), row.read);
+        EXPECT_EQ(load_checkpoint_cache(cache, "zh", {"A", "B", "C", "X", "old"}), row.read);
         EXPECT_EQ(cache, row.expected);
     }
 }
 
-TEST(LoadCheckpointCache, NoPathNoDirectoryNoFile) {
+// Nothing that is no regular file is read: a directory, a device (which
+// might never end), or a FIFO (whose open would wait for a writer for good).
+TEST(LoadCheckpointCache, NoPathNoRegularFile) {
     TempDir dir;
     dir.write("cp.jsonl", checkpoint_line("A", "zh", "甲") + "\n");
     const std::string folder = dir.path().string();
+    const std::string fifo = dir.file("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     struct Row {
         const char* name;
         const char* value;
     };
-    const std::vector<Row> rows = {{"unset", nullptr}, {"empty", ""}, {"a directory", folder.c_str()}};
+    const std::vector<Row> rows = {{"unset", nullptr},         {"empty", ""},      {"a directory", folder.c_str()},
+                                   {"a device", "/dev/null"},  {"a FIFO", fifo.c_str()}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         ScopedEnv env(kVariable, row.value);
         TranslationCache cache;
-        EXPECT_FALSE(load_checkpoint_cache(cache, "zh"));
+        auto loading = std::async(std::launch::async, [&] { return load_checkpoint_cache(cache, "zh", {"A"}); });
+        if (loading.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            // Give the reader that waits in open() its writer, so the test ends.
+            // The writer's arrival wakes it even when gone again at once.
+            const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0) ::close(writer);
+            ADD_FAILURE() << "loading the checkpoint blocked";
+            loading.wait();
+            continue;
+        }
+        EXPECT_FALSE(loading.get());
         EXPECT_TRUE(cache.empty());
     }
+}
+
+// Appending never writes into a FIFO (a reader elsewhere would get the
+// lines, and a full pipe would block the worker) nor replaces it.
+TEST(CheckpointAppend, AFifoIsLeftAlone) {
+    TempDir dir;
+    const std::string fifo = dir.file("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    ScopedEnv env(kVariable, fifo.c_str());
+    append_checkpoint(units_of({"A"}), std::vector<BatchAnswer>{answer(0, "甲")}, "zh");
+    char byte = 0;
+    EXPECT_LE(::read(reader, &byte, 1), 0) << "nothing reached the FIFO";
+    ::close(reader);
+    struct stat info{};
+    ASSERT_EQ(::lstat(fifo.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+}
+
+// The run's own texts are kept, whatever form their lines take; the lines of
+// other texts are passed over.
+TEST(LoadCheckpointCache, OnlyTheRunsTextsAreKept) {
+    const std::string quoted = "Say \"hi\" \u2014 twice";
+    const std::string text =
+        checkpoint_line("A", "zh", "甲") + "\n" +
+        checkpoint_line("foreign", "zh", "外") + "\n" +
+        R"({"translated":"外二","source":"foreign two"})" "\n" +
+        R"(  {"translated":"乙","source":"B"})" "\n" +
+        R"({"source":"Say \"hi\" \u2014 t\u0077ice","translated":"丙"})" "\n" +
+        R"({"source":"foreign \ud83d\ude00","translated":"外三"})" "\n" +
+        R"({"source":"unused","translated":"丁"})" "\n";
+    TempDir dir;
+    ScopedEnv env(kVariable, dir.write("cp.jsonl", text).c_str());
+    TranslationCache cache;
+    ASSERT_TRUE(load_checkpoint_cache(cache, "zh", {"A", "B", quoted, "missing"}));
+    EXPECT_EQ(cache, (TranslationCache{{"A", "甲"}, {"B", "乙"}, {quoted, "丙"}}));
+    // Reading the whole text keeps every entry: the filter is the run's.
+    EXPECT_EQ(read_checkpoint_entries(text, "zh").size(), 7u);
+}
+
+// A line beyond the limit is skipped, whole lines around it kept, whether it
+// ends in a line break or ends the file; a line of exactly the limit is read.
+TEST(LoadCheckpointCache, LinesBeyondTheLimitAreSkipped) {
+    const std::string head = R"({"source":"L","translated":")";
+    const std::string tail = R"("})";
+    auto line_of = [&](std::size_t bytes) { return head + std::string(bytes - head.size() - tail.size(), 'x') + tail; };
+    const std::string limit = line_of(kMaxCheckpointLineBytes);
+    const std::string over = line_of(kMaxCheckpointLineBytes + 1);
+    const std::string a = checkpoint_line("A", "zh", "甲");
+    const std::string b = checkpoint_line("B", "zh", "乙");
+    struct Row {
+        const char* name;
+        std::string text;
+        std::vector<std::string> expected;  // sources kept
+    };
+    const std::vector<Row> rows = {
+        {"over the limit between lines", a + "\n" + over + "\n" + b + "\n", {"A", "B"}},
+        {"over the limit with crlf", a + "\r\n" + over + "\r\n" + b + "\r\n", {"A", "B"}},
+        {"over the limit at the end", a + "\n" + b + "\n" + over, {"A", "B"}},
+        {"exactly the limit", a + "\n" + limit + "\n" + b, {"A", "B", "L"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempDir dir;
+        ScopedEnv env(kVariable, dir.write("cp.jsonl", row.text).c_str());
+        TranslationCache cache;
+        ASSERT_TRUE(load_checkpoint_cache(cache, "zh", {"A", "B", "L"}));
+        std::vector<std::string> kept;
+        for (const auto& [source, translated] : cache) kept.push_back(source);
+        std::sort(kept.begin(), kept.end());
+        EXPECT_EQ(kept, row.expected);
+        if (cache.contains("L")) {
+            EXPECT_EQ(cache.at("L").size(), limit.size() - head.size() - tail.size());
+        }
+    }
+}
+
+// The file is read in pieces: lines cut anywhere by a piece's end (a "\r"
+// and its "\n" apart, a line longer than a piece) read as they do whole.
+TEST(LoadCheckpointCache, LinesCutByThePiecesReadWhole) {
+    std::string text;
+    CheckpointSources sources;
+    std::vector<std::string> names;
+    TranslationCache expected;
+    for (int i = 0; i < 400; ++i) names.push_back("paragraph " + std::to_string(i));
+    for (int i = 0; i < 400; ++i) {
+        // Lengths from a few bytes to well over a piece, in no order.
+        const std::string translated = "译" + std::string(static_cast<std::size_t>((i * 7919) % 150000), 'y');
+        text += checkpoint_line(names[i], "zh", translated) + (i % 3 == 0 ? "\r\n" : "\n");
+        sources.insert(names[i]);
+        expected[names[i]] = normalize_translated_text(translated);
+    }
+    TempDir dir;
+    ScopedEnv env(kVariable, dir.write("cp.jsonl", text).c_str());
+    TranslationCache cache;
+    ASSERT_TRUE(load_checkpoint_cache(cache, "zh", sources));
+    EXPECT_EQ(cache, expected);
 }
 
 // One run appends, the next reads: the stored text is normalised again on
@@ -365,11 +482,12 @@ TEST(LoadCheckpointCache, ReadsWhatAnEarlierRunAppended) {
     ASSERT_NE(normalize_translated_text(raw), raw);
     append_checkpoint(units_of({"This is a part", "Results"}),
                       std::vector<BatchAnswer>{answer(0, raw), answer(1, "结果")}, "zh");
+    const CheckpointSources sources = {"This is a part", "Results"};
     TranslationCache cache;
-    ASSERT_TRUE(load_checkpoint_cache(cache, "zh"));
+    ASSERT_TRUE(load_checkpoint_cache(cache, "zh", sources));
     EXPECT_EQ(cache, (TranslationCache{{"This is a part", normalize_translated_text(raw)}, {"Results", "结果"}}));
     TranslationCache other_target;
-    ASSERT_TRUE(load_checkpoint_cache(other_target, "ja"));
+    ASSERT_TRUE(load_checkpoint_cache(other_target, "ja", sources));
     EXPECT_TRUE(other_target.empty());
 }
 

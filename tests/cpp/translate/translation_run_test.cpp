@@ -15,6 +15,7 @@
 #include "translate/reference_fixture.h"
 #include "support/temp_dir.h"
 #include "translate/checkpoint.h"
+#include "translate/placeholders.h"
 #include "translate/stand_in_translator.h"
 #include "translate/translation_run.h"
 
@@ -407,6 +408,66 @@ TEST(TranslationRun, RefusedCheckpointEntryAnswersNoRepeat) {
     EXPECT_EQ(outcome->translations[1].translated, kA);
     EXPECT_EQ(outcome->translations[2].translated, kA);
     EXPECT_EQ(outcome->cache_hits, 0u);
+}
+
+// A stored answer is held to what a fresh one must pass: one whose
+// placeholder tokens are not its source's is refused, asked of the service
+// again, and counts as no cache hit; one that passes answers at no cost.
+TEST(TranslationRun, CheckpointAnswersAreJudgedAsServiceAnswers) {
+    const std::string with_formula = "The value \u27e60\u27e7 grows with the load across the whole tissue.";
+    const std::string good = "\u6570\u503c\u27e60\u27e7\u968f\u8d1f\u8f7d\u5728\u6574\u4e2a\u7ec4\u7ec7\u4e2d\u589e\u957f\u3002";
+    auto repeated = [](const std::string& text, std::size_t times) {
+        std::string out;
+        for (std::size_t i = 0; i < times; ++i) out += text;
+        return out;
+    };
+    auto with_token = [&](const std::string& token) {
+        return "\u6570\u503c" + token + "\u968f\u8d1f\u8f7d\u5728\u6574\u4e2a\u7ec4\u7ec7\u4e2d\u589e\u957f\u3002";
+    };
+    struct Row {
+        const char* name;
+        std::string source;
+        std::string stored;
+        bool accepted;
+    };
+    const std::vector<Row> rows = {
+        {"tokens as in the source", with_formula, good, true},
+        {"a number past 32 bits", with_formula, with_token("\u27e64294967296\u27e7"), false},
+        {"another number", with_formula, with_token("\u27e61\u27e7"), false},
+        {"the token lost", with_formula, with_token(""), false},
+        {"a token more", with_formula, with_token("\u27e60\u27e7\u27e61\u27e7"), false},
+        {"a token where the source has none", kA, with_token("\u27e60\u27e7"), false},
+        {"no token on either side", kA, with_token(""), true},
+        // Three times the source's characters and a hundred more, at most.
+        {"as long as a translation may be", kA, repeated("\u9499", 3 * kA.size() + 100), true},
+        {"a character longer", kA, repeated("\u9499", 3 * kA.size() + 101), false},
+        {"a reply repeated over and over", kA, repeated(with_token(""), 40), false},
+    };
+    test::LlmServer server;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        StandInTranslator stand_in(server);
+        TempDir dir;
+        const std::string path = dir.write("checkpoint.jsonl", checkpoint_line(row.source, "zh", row.stored) + "\n");
+        ScopedEnv checkpoint("ZVK_TRANSLATE_CHECKPOINT", path.c_str());
+        Fixture f({row.source});
+        const auto outcome =
+            translate_planned_units(f.document, f.units, {}, options_with(8), stand_in.translator(), 1);
+        ASSERT_TRUE(outcome.has_value()) << outcome.error().display();
+        EXPECT_EQ(outcome->cache_hits, row.accepted ? 1u : 0u);
+        if (row.accepted) {
+            EXPECT_EQ(outcome->calls, 0u);
+        } else {
+            EXPECT_GE(outcome->calls, 1u);
+        }
+        const std::string& translated = outcome->translations[0].translated;
+        if (row.accepted) {
+            EXPECT_EQ(translated, row.stored);
+        } else {
+            EXPECT_NE(translated, row.stored);
+            EXPECT_TRUE(placeholder_tokens_match(row.source, translated)) << translated;
+        }
+    }
 }
 
 // Answers flagged as the source kept after failed requests reach neither the

@@ -1,0 +1,183 @@
+"""save and translate given files that are not plain files: an output that is
+a FIFO, a device, a socket or a directory is refused before any request and
+left as it was; a symbolic link is followed, its target replaced and the link
+kept; a checkpoint that is a FIFO is neither read nor written, and the call
+does not wait for it."""
+
+import json
+import os
+import socket
+import stat
+import subprocess
+import sys
+import textwrap
+
+import pytest
+
+import zentavolurmix as z
+from pdf_fixtures import build_pdf, stream
+
+HELVETICA = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"
+SENTENCE = "The quick brown fox jumps over the lazy dog near the river bank, and every reader sees it."
+NOT_REGULAR = "failed to open PDF: IO error (output is not a regular file: "
+
+
+def one_paragraph():
+    body = "".join(f"BT /F1 11 Tf 72 {700 - 14 * i} Td ({SENTENCE}) Tj ET\n" for i in range(3))
+    return build_pdf(["<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [5 0 R] /Count 1 >>",
+                      HELVETICA, stream("", body.encode("latin-1")),
+                      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] "
+                      "/Resources << /Font << /F1 3 0 R >> >> /Contents 4 0 R >>"])
+
+
+@pytest.fixture
+def paper(tmp_path):
+    path = tmp_path / "in.pdf"
+    path.write_bytes(one_paragraph())
+    return path
+
+
+def node(path):
+    """What identifies the file at `path` itself (links not followed)."""
+    info = os.lstat(path)
+    return info.st_ino, info.st_mode, info.st_rdev
+
+
+def make_fifo(path):
+    os.mkfifo(path)
+
+
+def make_socket(path):
+    sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    sock.bind(str(path))
+    return sock
+
+
+def make_device(path):
+    """A character device of our own with the null device's numbers: refusing
+    it is shown without going near /dev."""
+    try:
+        os.mknod(path, stat.S_IFCHR | 0o666, os.makedev(1, 3))
+    except PermissionError:
+        pytest.skip("this process may not make device nodes")
+
+
+def make_directory(path):
+    path.mkdir()
+
+
+def make_fifo_behind_link(path):
+    os.mkfifo(path.parent / "real-fifo")
+    path.symlink_to("real-fifo")
+
+
+def make_loop(path):
+    path.symlink_to("loop-b")
+    (path.parent / "loop-b").symlink_to(path.name)
+
+
+OUTPUTS = [
+    ("fifo", make_fifo, NOT_REGULAR + "a FIFO)"),
+    ("socket", make_socket, NOT_REGULAR + "a socket)"),
+    ("device", make_device, NOT_REGULAR + "a character device)"),
+    ("link to a fifo", make_fifo_behind_link, NOT_REGULAR + "a FIFO)"),
+    ("directory", make_directory, "failed to open PDF: Is a directory (os error 21)"),
+    ("link loop", make_loop, "failed to open PDF: Too many levels of symbolic links (os error 40)"),
+]
+
+
+@pytest.mark.parametrize("make, message", [o[1:] for o in OUTPUTS], ids=[o[0] for o in OUTPUTS])
+def test_an_output_that_is_no_regular_file_fails_before_any_request(tmp_path, paper, llm_env, make, message):
+    out_dir = tmp_path / "out"
+    out_dir.mkdir()
+    output = out_dir / "out.pdf"
+    keep = make(output)
+    names = sorted(os.listdir(out_dir))
+    was = node(output)
+    with pytest.raises(RuntimeError) as info:
+        z.save(str(paper), str(output))
+    assert str(info.value) == message
+    assert llm_env.requests() == [], "nothing was translated for an output that cannot be written"
+    assert node(output) == was, "the output is what it was"
+    assert sorted(os.listdir(out_dir)) == names, "nothing is left beside it"
+    if keep is not None:
+        keep.close()
+
+
+def test_dev_null_as_output_is_refused_and_kept(tmp_path, paper, llm_env):
+    # Replacing /dev/null would harm the whole machine: the same refusal is
+    # first seen on a FIFO of our own, and only then is /dev/null tried.
+    fifo = tmp_path / "fifo"
+    os.mkfifo(fifo)
+    with pytest.raises(RuntimeError, match="not a regular file"):
+        z.save(str(paper), str(fifo))
+    assert stat.S_ISFIFO(os.lstat(fifo).st_mode)
+    was = node("/dev/null")
+    with pytest.raises(RuntimeError) as info:
+        z.save(str(paper), "/dev/null")
+    assert str(info.value) == NOT_REGULAR + "a character device)"
+    assert node("/dev/null") == was
+    assert stat.S_ISCHR(os.lstat("/dev/null").st_mode)
+    assert llm_env.requests() == []
+
+
+@pytest.mark.parametrize("link_target, target", [("real.pdf", "out/real.pdf"),
+                                                 ("../elsewhere/real.pdf", "elsewhere/real.pdf"),
+                                                 ("../elsewhere/new.pdf", "elsewhere/new.pdf")],
+                         ids=["beside the link", "in another directory", "dangling"])
+def test_a_link_as_output_is_kept_and_its_target_replaced(tmp_path, paper, llm_env, link_target, target):
+    (tmp_path / "out").mkdir()
+    (tmp_path / "elsewhere").mkdir()
+    target = tmp_path / target
+    existed = not target.name.startswith("new")
+    if existed:
+        target.write_bytes(b"%PDF-1.4\nthe earlier file\n")
+        target.chmod(0o640)
+    link = tmp_path / "out" / "out.pdf"
+    link.symlink_to(link_target)
+    assert z.save(str(paper), str(link)) is None
+    assert link.is_symlink() and os.readlink(link) == link_target
+    data = target.read_bytes()
+    assert data.startswith(b"%PDF-") and b"the earlier file" not in data
+    assert subprocess.run(["qpdf", "--check", str(target)], capture_output=True).returncode == 0
+    if existed:
+        assert target.stat().st_mode & 0o777 == 0o640
+    left = sorted(p.name for d in ("out", "elsewhere") for p in (tmp_path / d).iterdir())
+    assert left == sorted(["out.pdf", target.name]), "no temporary file is left"
+
+
+# The checkpoint call in a child process, so that a call that hangs on the
+# FIFO is ended by the test's time limit rather than hanging the suite.
+CHILD = textwrap.dedent("""
+    import json, sys
+    import zentavolurmix as z
+    result = json.loads(z.translate(sys.argv[1], sys.argv[2]))
+    print(json.dumps({"translated": [t["translated"] for t in result["translations"]]}))
+""")
+
+
+def test_a_fifo_as_checkpoint_is_neither_read_nor_written(tmp_path, paper, llm_env):
+    checkpoint = tmp_path / "checkpoint"
+    os.mkfifo(checkpoint)
+    # A reader of our own: a line written into the FIFO would show, and a
+    # call that opens it for reading waits for a writer that never comes.
+    reader = os.open(checkpoint, os.O_RDONLY | os.O_NONBLOCK)
+    was = node(checkpoint)
+    env = dict(os.environ, ZVK_TRANSLATE_CHECKPOINT=str(checkpoint))
+    try:
+        # Two jobs: the pool appends each finished batch to the checkpoint.
+        child = subprocess.run([sys.executable, "-c", CHILD, str(paper), json.dumps({"jobs": 2})],
+                               env=env, capture_output=True, text=True, timeout=60)
+    except subprocess.TimeoutExpired:
+        pytest.fail("translate waited on the checkpoint FIFO")
+    finally:
+        try:
+            leaked = os.read(reader, 1 << 16)
+        except BlockingIOError:
+            leaked = b""
+        os.close(reader)
+    assert child.returncode == 0, child.stderr[-2000:]
+    assert json.loads(child.stdout)["translated"], "the paragraph was translated"
+    assert llm_env.requests(), "the answers came from the service"
+    assert leaked == b"", "no line went into the FIFO"
+    assert node(checkpoint) == was
