@@ -49,13 +49,11 @@ std::string_view blob_bytes(hb_blob_t* blob) {
     return data == nullptr ? std::string_view() : std::string_view(data, length);
 }
 
-std::string table_bytes(hb_face_t* face, hb_tag_t tag) {
-    const BlobHandle table(hb_face_reference_table(face, tag));
-    return std::string(blob_bytes(table.get()));
-}
+// A view of the table (blob_bytes) holds while the blob lives.
+BlobHandle table_blob(hb_face_t* face, hb_tag_t tag) { return BlobHandle(hb_face_reference_table(face, tag)); }
 
-// The union of the outlines' control boxes, in font units; none when no
-// glyph has ink.
+// The union of the glyphs' extents as the library measures the outlines, in
+// font units; none when no glyph has ink.
 std::optional<std::array<std::int32_t, 4>> outline_bounds(hb_font_t* font, unsigned glyph_count) {
     std::optional<std::array<std::int32_t, 4>> box;
     for (hb_codepoint_t glyph = 0; glyph < glyph_count; ++glyph) {
@@ -109,7 +107,8 @@ std::optional<std::string> with_subset_font_bbox(std::string_view file) {
     hb_font_set_scale(font.get(), upem, upem);
     const auto box = outline_bounds(font.get(), hb_face_get_glyph_count(face.get()));
     if (!box) return std::nullopt;
-    const std::string program = table_bytes(face.get(), kCffTag);
+    const BlobHandle table = table_blob(face.get(), kCffTag);
+    const std::string_view program = blob_bytes(table.get());
     const auto cff = replace_cff_font_bbox(program, *box);
     if (!cff || *cff == program) return std::nullopt;
     return with_cff_table(face.get(), *cff);
@@ -123,7 +122,7 @@ std::optional<std::string> library_subset(std::string_view font_bytes, std::uint
     const FaceHandle face(hb_face_create(blob.get(), face_index));
     // A collection index past its end gives the empty face, which has no
     // table either: fontTools refuses both as well.
-    if (table_bytes(face.get(), kCffTag).empty()) return std::nullopt;
+    if (hb_blob_get_length(table_blob(face.get(), kCffTag).get()) == 0) return std::nullopt;
 
     const InputHandle input(hb_subset_input_create_or_fail());
     if (!input) return std::nullopt;
@@ -149,7 +148,7 @@ std::optional<std::string> library_subset(std::string_view font_bytes, std::uint
 std::optional<SubsetFont> read_subset(std::string_view file, std::span<const std::uint32_t> code_points) {
     const BlobHandle blob = borrowed_blob(file);
     const FaceHandle face(hb_face_create(blob.get(), 0));
-    const auto ids = read_cff_glyph_cids(table_bytes(face.get(), kCffTag));
+    const auto ids = read_cff_glyph_cids(blob_bytes(table_blob(face.get(), kCffTag).get()));
     if (!ids) return std::nullopt;
     const unsigned upem = hb_face_get_upem(face.get());
     const FontHandle font(hb_font_create(face.get()));
