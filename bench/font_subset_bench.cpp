@@ -3,8 +3,8 @@
 //     30-page paper's characters), the file read once through the cache and
 //     not timed;
 //   - face 2 of NotoSansCJK-Regular and -Bold with the same code points, cut
-//     in process by the library (the file read once through the cache and
-//     not timed) and by the fontTools child: wall time, and the child's peak
+//     in process by the library (reading the file, from the page cache
+//     after the first run, is part of each call) and by the fontTools child: wall time, and the child's peak
 //     memory (maxrss of the reaped children).
 //
 //     zvk_font_subset_bench [--runs N]
@@ -23,6 +23,7 @@
 
 #include "font/cff_subset.h"
 #include "font/cjk_fonts.h"
+#include "font/font_file.h"
 #include "font/hb_subset.h"
 #include "font/truetype_subset.h"
 
@@ -78,7 +79,7 @@ int main(int argc, char** argv) {
 
     for (const char* noto : {"/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc",
                              "/usr/share/fonts/opentype/noto/NotoSansCJK-Bold.ttc"}) {
-        if (!read_font_file_cached(noto)) {
+        if (!is_regular_file(noto)) {
             std::printf("%s absent (install fonts-noto-cjk)\n", noto);
             continue;
         }

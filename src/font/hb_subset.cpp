@@ -9,7 +9,7 @@
 
 #include "font/cff_program.h"
 #include "font/cff_subset.h"
-#include "font/cjk_fonts.h"
+#include "font/font_file.h"
 
 #if ZVK_HAVE_HB_SUBSET
 #include <hb-subset.h>
@@ -208,7 +208,7 @@ std::optional<SubsetFont> subset_cff_face_in_process(std::string_view, std::uint
 std::optional<SubsetFont> subset_cff_font_in_process(const std::string& font_path, std::uint32_t face,
                                                      std::span<const std::uint32_t> code_points) {
     if (!cff_subset_in_process_available()) return std::nullopt;
-    const SharedFontBytes bytes = read_font_file_cached(font_path);
+    const auto bytes = read_regular_file(font_path);
     if (!bytes) return std::nullopt;
     return subset_cff_face_in_process(*bytes, face, code_points);
 }

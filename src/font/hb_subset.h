@@ -28,7 +28,9 @@ bool cff_subset_in_process_available();
 std::optional<SubsetFont> subset_cff_face_in_process(std::string_view font_bytes, std::uint32_t face,
                                                      std::span<const std::uint32_t> code_points);
 
-// The same for a font file, read through the process-wide font cache.
+// The same for a font file, read whole for the call and not kept: the Noto
+// collections run to 20 MB each, too much to hold for the life of a host
+// process that saves now and then.
 std::optional<SubsetFont> subset_cff_font_in_process(const std::string& font_path, std::uint32_t face,
                                                      std::span<const std::uint32_t> code_points);
 
