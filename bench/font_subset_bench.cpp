@@ -2,25 +2,29 @@
 //   - the TrueType subsetter on wqy-microhei with about 2,500 code points (a
 //     30-page paper's characters), the file read once through the cache and
 //     not timed;
-//   - the fontTools child on face 2 of NotoSansCJK-Regular and -Bold with the
-//     same code points: wall time, and the child's peak memory (maxrss of
-//     the reaped children).
+//   - face 2 of NotoSansCJK-Regular and -Bold with the same code points, cut
+//     in process by the library (reading the file, from the page cache
+//     after the first run, is part of each call) and by the fontTools child: wall time, and the child's peak
+//     memory (maxrss of the reaped children).
 //
 //     zvk_font_subset_bench [--runs N]
 //
-// Prints the best of N runs (default 5; the CFF runs once each). Run by hand;
-// never a test.
+// Prints the best of N runs (default 5; the child runs once each). Run by
+// hand; never a test.
 #include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "font/cff_subset.h"
 #include "font/cjk_fonts.h"
+#include "font/font_file.h"
+#include "font/hb_subset.h"
 #include "font/truetype_subset.h"
 
 using namespace zvk::font;
@@ -75,16 +79,37 @@ int main(int argc, char** argv) {
 
     for (const char* noto : {"/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc",
                              "/usr/share/fonts/opentype/noto/NotoSansCJK-Bold.ttc"}) {
+        if (!is_regular_file(noto)) {
+            std::printf("%s absent (install fonts-noto-cjk)\n", noto);
+            continue;
+        }
+        if (!cff_subset_in_process_available()) {
+            std::printf("library: built without libharfbuzz-subset\n");
+        } else {
+            double best = std::numeric_limits<double>::infinity();
+            std::optional<SubsetFont> font;
+            for (int r = 0; r < runs; ++r) {
+                const auto start = std::chrono::steady_clock::now();
+                font = subset_cff_font_in_process(noto, kNotoCjkScFace, cps);
+                best = std::min(best, seconds_since(start));
+            }
+            if (font) {
+                std::printf("library %s face 2: %zu mapped, %zu bytes, best %.3f s\n", noto, font->glyphs.size(),
+                            font->font_bytes.size(), best);
+            } else {
+                std::printf("library %s face 2: no subset\n", noto);
+            }
+        }
         const auto start = std::chrono::steady_clock::now();
         const auto font = subset_cff_font_external(noto, kNotoCjkScFace, cps);
         const double t = seconds_since(start);
         rusage usage{};
         ::getrusage(RUSAGE_CHILDREN, &usage);
         if (!font) {
-            std::printf("cff %s: no subset (font or fontTools absent)\n", noto);
+            std::printf("child %s: no subset (fontTools absent)\n", noto);
             continue;
         }
-        std::printf("cff %s face 2: %zu mapped, %zu bytes, %.2f s, children's peak RSS %ld MiB\n", noto,
+        std::printf("child %s face 2: %zu mapped, %zu bytes, %.2f s, children's peak RSS %ld MiB\n", noto,
                     font->glyphs.size(), font->font_bytes.size(), t, usage.ru_maxrss / 1024);
     }
     return 0;

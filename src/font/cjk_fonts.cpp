@@ -8,7 +8,7 @@
 #include "base/settings.h"
 #include "base/text.h"
 #include "base/utf8.h"
-#include "font/cff_subset.h"
+#include "font/cff_subset_choice.h"
 #include "font/font_file.h"
 #include "font/sfnt_bytes.h"
 #include "font/truetype_subset.h"
@@ -41,7 +41,7 @@ std::uint32_t cff_face_count(std::string_view bytes) {
 std::optional<SubsetFont> cff_if_regular_file(const std::string& path, std::uint32_t face,
                                               std::span<const std::uint32_t> code_points) {
     if (path.empty() || !is_regular_file(path)) return std::nullopt;
-    return subset_cff_font_external(path, face, code_points);
+    return subset_cff_font(path, face, code_points);
 }
 
 std::optional<SubsetFont> first_serif_file(const std::vector<std::string>& files,
@@ -57,7 +57,7 @@ std::optional<SubsetFont> first_serif_file(const std::vector<std::string>& files
         // The child takes its arguments as text; a path that is not UTF-8
         // cannot reach it intact.
         if (!is_valid_utf8(path)) return std::nullopt;
-        if (auto font = subset_cff_font_external(path, 0, code_points)) return font;
+        if (auto font = subset_cff_font(path, 0, code_points)) return font;
     }
     return std::nullopt;
 }
@@ -118,11 +118,11 @@ std::optional<SubsetFont> load_user_cjk_font(const std::string& path, std::span<
     const std::uint32_t faces = cff_face_count(*bytes);
     if (faces == 0) return subset_truetype_font(*bytes, code_points);
     if (!is_valid_utf8(path)) return std::nullopt;
-    // Faces past the file's own count give fontTools' error or, for a lone
-    // font, the same subset again: running them changes nothing.
+    // Faces past the file's own count give no subset or, for a lone font,
+    // the same subset again: cutting them changes nothing.
     std::optional<SubsetFont> best;
     for (std::uint32_t face = 0; face < std::min(faces, kMaxUserFontFaces); ++face) {
-        auto candidate = subset_cff_font_external(path, face, code_points);
+        auto candidate = subset_cff_font(path, face, code_points);
         if (candidate && (!best || candidate->glyphs.size() > best->glyphs.size())) best = std::move(candidate);
     }
     return best;

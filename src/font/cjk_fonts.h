@@ -1,7 +1,7 @@
 // Finding the CJK font that translated text is written in: a font named by
 // the options or the environment, then the usual Debian font locations (CFF
-// collections subset through fontTools, then TrueType subset in process),
-// with the font files read once per process.
+// collections, then TrueType, each subset as font/cff_subset_choice.h and
+// font/truetype_subset.h do it), with the font files read once per process.
 #pragma once
 
 #include <cstdint>
@@ -48,8 +48,8 @@ std::optional<SubsetFont> load_cjk_font(FontNameStyle style, std::span<const std
                                         const CjkFontOptions& options,
                                         const CjkFontCandidates& candidates = default_cjk_font_candidates());
 
-// A subset of the font file the user named: CFF-based fonts through fontTools
-// (the face with the most code points mapped), others in process.
+// A subset of the font file the user named: of a CFF-based font the face with
+// the most code points mapped.
 std::optional<SubsetFont> load_user_cjk_font(const std::string& path, std::span<const std::uint32_t> code_points);
 
 using SharedFontBytes = std::shared_ptr<const std::string>;

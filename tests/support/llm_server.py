@@ -26,6 +26,8 @@ command per line on stdin and answers each with one JSON line on stdout:
                              whose path holds `path` (either left out: any)
   {"keep_english": TEXT}     later chat answers give back, untranslated, every
                              segment whose text contains TEXT (null: none)
+  {"filler": TEXT}           later chat answers fill with TEXT instead of the
+                             default filler (null: the default again)
   {"answer_scale": N}        later chat answers hold about one ideograph per N
                              characters of each segment (0, the start: the
                              filler once, whatever the length)
@@ -107,7 +109,7 @@ def filler_text(text, scale):
     count = 1
     if scale:
         count = max(1, len(PLACEHOLDER.sub("", text)) // (2 * scale))
-    return FILLER * count + "".join(PLACEHOLDER.findall(text))
+    return (STATE.filler or FILLER) * count + "".join(PLACEHOLDER.findall(text))
 
 
 # How long a body that never ends goes on when no client hangs up: past any
@@ -229,6 +231,7 @@ class State:
         self.at_barrier = 0
         self.in_flight = 0
         self.answer_scale = 0
+        self.filler = None
         self.keep_english = None
         self.rules = []
         self.misbehave = None
@@ -512,6 +515,9 @@ def command(line):
             return {"ok": True}
         if "answer_scale" in request:
             STATE.answer_scale = request["answer_scale"]
+            return {"ok": True}
+        if "filler" in request:
+            STATE.filler = request["filler"]
             return {"ok": True}
         if "keep_english" in request:
             STATE.keep_english = request["keep_english"]

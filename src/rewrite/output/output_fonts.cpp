@@ -240,16 +240,18 @@ OutputFonts load_output_fonts(const OutputFontInputs& inputs, const CjkFontLoade
         groups[style].push_back(a);
     }
 
-    // Each group's font loads on a thread of its own: a subset of a system CJK
-    // font takes a child process of fontTools about a second, so one load
-    // after another would take most of the save of a short document.
+    // Each group's font loads on a thread of its own: a CFF subset takes the
+    // library some tens of milliseconds, but a face it refuses goes to a
+    // fontTools child for about a second, and one such load after another
+    // would take most of the save of a short document.
     std::vector<std::pair<const FontNameStyle, std::vector<AcceptedTranslation>>*> order;
     for (auto& entry : groups) order.push_back(&entry);
     std::vector<std::optional<font::SubsetFont>> loaded(order.size());
     std::vector<std::exception_ptr> failures(order.size());
     std::atomic<std::size_t> next{0};
     if (!order.empty()) {
-        // Whatever the cores: the children, not these threads, do the work.
+        // Whatever the cores: the groups are few (one per style), and a
+        // child, where one runs, works apart from these threads.
         const auto threads = static_cast<unsigned>(std::min<std::size_t>(order.size(), kMaxConcurrentFontLoads));
         const Result<void> ran = run_workers(threads, [&](unsigned) -> Result<void> {
             for (std::size_t i = next.fetch_add(1); i < order.size(); i = next.fetch_add(1)) {

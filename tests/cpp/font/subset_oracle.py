@@ -39,6 +39,30 @@ for name in order:
     pen = RecordingPen()
     glyph_set[name].draw(pen)
 
+if expected["kind"] == "cff":
+    # FontBBox must enclose every outline and reach no further than their
+    # control points: a box left from the whole font fails the second test.
+    from fontTools.misc.arrayTools import intRect, unionRect
+    from fontTools.pens.boundsPen import BoundsPen, ControlBoundsPen
+    exact = control = None
+    for name in order:
+        for pen_class, kind in ((BoundsPen, "exact"), (ControlBoundsPen, "control")):
+            pen = pen_class(glyph_set)
+            glyph_set[name].draw(pen)
+            if pen.bounds is None:
+                continue
+            if kind == "exact":
+                exact = pen.bounds if exact is None else unionRect(exact, pen.bounds)
+            else:
+                control = pen.bounds if control is None else unionRect(control, pen.bounds)
+    box = list(font["CFF "].cff.topDictIndex[0].FontBBox)
+    if exact is not None:
+        exact, control = intRect(exact), intRect(control)
+        if not (box[0] <= exact[0] and box[1] <= exact[1] and box[2] >= exact[2] and box[3] >= exact[3]):
+            problems.append("FontBBox %s does not enclose the outlines %s" % (box, list(exact)))
+        if not (box[0] >= control[0] and box[1] >= control[1] and box[2] <= control[2] and box[3] <= control[3]):
+            problems.append("FontBBox %s reaches beyond the outlines' control points %s" % (box, list(control)))
+
 if expected["kind"] == "truetype":
     maxp = font["maxp"]
     fields = ["numGlyphs", "maxPoints", "maxContours", "maxCompositePoints", "maxCompositeContours",

@@ -1,0 +1,35 @@
+// Which subsetter cuts a CFF-based font: the library in process when the
+// build has it and it takes the face, else the fontTools child.
+// ZVK_CFF_SUBSETTER=fonttools sends every face to the child (to compare the
+// two on a document).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "font/subset_font.h"
+
+namespace zvk::font {
+
+using CffSubsetFunction = std::function<std::optional<SubsetFont>(
+    const std::string& font_path, std::uint32_t face, std::span<const std::uint32_t> code_points)>;
+
+// The two ways, apart so that a test can make either fail.
+struct CffSubsetters {
+    CffSubsetFunction in_process;
+    CffSubsetFunction child;
+};
+
+// subset_cff_font_in_process and subset_cff_font_external (with its time
+// limit).
+const CffSubsetters& default_cff_subsetters();
+
+// The subset from the first way that gives one; none when neither does.
+std::optional<SubsetFont> subset_cff_font(const std::string& font_path, std::uint32_t face,
+                                          std::span<const std::uint32_t> code_points,
+                                          const CffSubsetters& subsetters = default_cff_subsetters());
+
+}  // namespace zvk::font
