@@ -142,6 +142,14 @@ std::optional<std::vector<TextRun>> fit_translated_segment(std::span<const Glyph
     const float page_x1 = page_box.box[2];
     const float page_y1 = page_box.box[3];
     QuotelessLines source = take_out_big_quotes(geometry::group_glyphs_into_rewrite_lines(glyphs));
+    // A paragraph's rows that are no text line of their own (an arrow row
+    // over a formula that did not fold into its line) give its translation
+    // no line: one set there overprints the lines around it. The rows of a
+    // single line stay (a display formula with the rows of its fraction is
+    // laid out as a line with rows, not as one line).
+    if (std::vector<geometry::RewriteLine> text_lines = lines_to_set_text_on(source.lines); text_lines.size() >= 2) {
+        source.lines = std::move(text_lines);
+    }
     const std::vector<geometry::RewriteLine>& lines = source.lines;
     if (lines.empty()) return std::nullopt;
     if (!source.big_quotes.empty()) marked.keep_tail(trim_leading_quotes(marked.text));

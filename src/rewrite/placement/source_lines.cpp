@@ -5,6 +5,7 @@
 
 #include "segment/block_predicates.h"
 #include "segment/glyph_order.h"
+#include "segment/text_line.h"
 
 namespace zvk::rewrite {
 
@@ -59,7 +60,43 @@ std::vector<float> distribute_line_baselines(std::span<const geometry::RewriteLi
     return out;
 }
 
-std::vector<float> spread_line_baselines(std::span<const geometry::RewriteLine> lines, std::size_t n, float font_size) {
+std::vector<geometry::RewriteLine> lines_to_set_text_on(std::span<const geometry::RewriteLine> lines) {
+    // A short row smaller than this share of the line above is a script or
+    // formula piece; a row closer than this many sizes to its neighbour
+    // shares that neighbour's line.
+    constexpr float kPieceShare = 0.75f;
+    constexpr std::size_t kShortRow = 12;
+    const auto size_of = [](const geometry::RewriteLine& line) {
+        return std::fmax(representative_font_size(line.glyphs), 1.0f);
+    };
+    std::vector<geometry::RewriteLine> kept;
+    for (const geometry::RewriteLine& line : lines) {
+        if (kept.empty()) {
+            kept.push_back(line);
+            continue;
+        }
+        const geometry::RewriteLine& above = kept.back();
+        const float above_size = size_of(above);
+        const float size = size_of(line);
+        // Written so that a NaN baseline keeps the line, as before.
+        if (above.baseline - line.baseline < kPieceShare * std::fmax(above_size, size)) {
+            if (line.glyphs.size() > above.glyphs.size()) kept.back() = line;
+            continue;
+        }
+        if (line.glyphs.size() <= kShortRow && size < kPieceShare * above_size &&
+            above.baseline - line.baseline < above_size) {
+            continue;
+        }
+        kept.push_back(line);
+    }
+    return kept;
+}
+
+std::vector<float> spread_line_baselines(std::span<const geometry::RewriteLine> source_lines, std::size_t n,
+                                         float font_size) {
+    std::vector<geometry::RewriteLine> lines = lines_to_set_text_on(source_lines);
+    // One line cannot be spread over: more lines than that keep every row.
+    if (lines.size() < 2 && n >= 2) lines.assign(source_lines.begin(), source_lines.end());
     std::vector<float> out = distribute_line_baselines(lines, n);
     if (n <= lines.size() || out.size() < 2) return out;
     const float step = 1.05f * std::fmax(font_size, 1.0f);

@@ -1,0 +1,73 @@
+// Translated lines stand clear of one another and of what stays on the page
+// around them: no line is set on a row that is no text line.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "rewrite/placement/fit_page_fixture.h"
+
+namespace zvk::rewrite {
+namespace {
+
+using Page = test::FitPage;
+using test::ideographs;
+
+const std::string kLine = "abcdefghij abcdefghij abcdefghij abcdefghij";  // x 72 to 308 at size 10
+
+std::string text_of(const std::vector<TextRun>& runs) {
+    std::string out;
+    for (const TextRun& run : runs) out += run.text;
+    return out;
+}
+
+// A paragraph of 10-point lines 13.6 apart with a row of formula pieces
+// under one of them that folds into neither line (vector arrows of a math
+// font at the text's size 7 under it, or a 7-point index row 7.8 under it):
+// each translated line stands on a line of the paragraph, a full size at
+// least from the next, never on the row of pieces.
+TEST(PlacedLineClearance, NoLineIsSetOnARowOfFormulaPieces) {
+    struct Case {
+        const char* name;
+        std::size_t after;  // the pieces stand under this line
+        float drop;         // this far under it
+        float size;
+        const char* font;
+    };
+    const Case cases[] = {
+        {"arrows under the first line", 0, 7, 10, "CMSY10"},
+        {"arrows under the second line", 1, 7, 10, "CMSY10"},
+        {"arrows under the third line", 2, 7, 10, "CMSY10"},
+        {"an index row under the second line", 1, 7.8f, 7, "Times-Roman"},
+    };
+    const std::vector<float> baselines = {700, 686.4f, 672.8f, 659.2f};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Page page;
+        for (std::size_t i = 0; i < baselines.size(); ++i) {
+            page.glyphs.write(kLine, 72, baselines[i], 10);
+            if (i != c.after) continue;
+            for (const float x : {120.0f, 200.0f}) {
+                page.glyphs.add("\u2212", x, baselines[i] - c.drop, c.size).font_name = c.font;
+                page.glyphs.add("\u2192", x + 5, baselines[i] - c.drop, c.size).font_name = c.font;
+            }
+        }
+        const std::string text = ideographs(80);  // four lines' worth
+        const auto runs = page.fit(text);
+        ASSERT_TRUE(runs);
+        EXPECT_EQ(text_of(*runs), text);
+        std::set<float> used;
+        for (const TextRun& run : *runs) {
+            EXPECT_TRUE(std::ranges::find(baselines, run.baseline) != baselines.end()) << run.baseline;
+            used.insert(run.baseline);
+        }
+        for (auto it = used.begin(); it != used.end() && std::next(it) != used.end(); ++it) {
+            EXPECT_GE(*std::next(it) - *it, runs->front().font_size) << *it;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace zvk::rewrite
