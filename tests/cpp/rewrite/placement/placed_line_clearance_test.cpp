@@ -1,5 +1,6 @@
 // Translated lines stand clear of one another and of what stays on the page
-// around them: no line is set on a row that is no text line.
+// around them: no line is set on a row that is no text line, and a list
+// label ends before its body.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@ namespace {
 
 using Page = test::FitPage;
 using test::ideographs;
+using test::run_end;
 
 const std::string kLine = "abcdefghij abcdefghij abcdefghij abcdefghij";  // x 72 to 308 at size 10
 
@@ -66,6 +68,47 @@ TEST(PlacedLineClearance, NoLineIsSetOnARowOfFormulaPieces) {
         for (auto it = used.begin(); it != used.end() && std::next(it) != used.end(); ++it) {
             EXPECT_GE(*std::next(it) - *it, runs->front().font_size) << *it;
         }
+    }
+}
+
+// A list item whose label is narrower in the source than in the output font
+// (an em-wide bullet 5.4 before a 9-point body; "10." in digits half an em
+// wide 12 before a 10-point one): the label and the body's first line do
+// not meet, the label at most at its source size and place.
+TEST(PlacedLineClearance, AListLabelEndsBeforeItsBody) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> label;
+        float label_x;
+        float body_x;
+        float size;
+        int lines;
+    };
+    const Case cases[] = {
+        {"a bullet before one line", {"\u2022"}, 53.8f, 59.2f, 9, 1},
+        {"a number of two digits before two lines", {"1", "0", "."}, 72, 84, 10, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Page page;
+        page.font.glyphs[0x2022] = {90, 1000};
+        float x = c.label_x;
+        for (const std::string& mark : c.label) {
+            page.glyphs.add(mark, x, 700, c.size, 0.25f * c.size);
+            x += 0.25f * c.size;
+        }
+        for (int i = 0; i < c.lines; ++i) page.glyphs.write("abcdefghij abcdefghij", c.body_x, 700 - 14.0f * i, c.size);
+        const auto runs = page.fit(ideographs(12));
+        ASSERT_TRUE(runs);
+        ASSERT_GE(runs->size(), 2u);
+        const TextRun& label = runs->front();
+        const TextRun& body = (*runs)[1];
+        EXPECT_EQ(label.text, c.label.size() == 1 ? c.label.front() : "10.");
+        EXPECT_EQ(label.baseline, body.baseline);
+        EXPECT_LE(label.x, c.label_x);
+        EXPECT_LE(label.font_size, c.size);
+        EXPECT_LE(run_end(label), body.x) << label.x << " " << label.font_size;
+        EXPECT_EQ(body.x, c.body_x);
     }
 }
 
