@@ -27,6 +27,7 @@
 #include "rewrite/placement/line_typesetting.h"
 #include "rewrite/placement/list_labels.h"
 #include "rewrite/placement/note_markers.h"
+#include "rewrite/placement/rule_clearance.h"
 #include "rewrite/placement/run_in_alignment.h"
 #include "rewrite/placement/segment_style.h"
 #include "rewrite/placement/source_lines.h"
@@ -618,6 +619,12 @@ std::optional<std::vector<TextRun>> fit_translated_segment(std::span<const Glyph
     }
     const bool plain_franklin = lines_are_plain_franklin_text(lines);
     if (plain_franklin && !grown) baselines = enforce_baseline_step(std::move(baselines), font_size);
+    if (!overlay && !baselines.empty()) {
+        if (const std::optional<float> rule = find_rule_over_line(context, page, b0, x, right, q, font_size)) {
+            std::vector<float> under = keep_first_line_under_rule(baselines, *rule, font_size);
+            if (baselines_within_page(under, first_baseline, page_y0, page_y1)) baselines = std::move(under);
+        }
+    }
     if (!baselines_within_page(baselines, first_baseline, page_y0, page_y1)) return std::nullopt;
     const std::vector<std::vector<std::uint8_t>> line_flags =
         distribute_marker_flags_to_lines(laid_out, drawn, flags);

@@ -1,6 +1,6 @@
 // Translated lines stand clear of one another and of what stays on the page
-// around them: no line is set on a row that is no text line, and a list
-// label ends before its body.
+// around them: no line is set on a row that is no text line, a list label
+// ends before its body, and the first line under a rule stays below it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -109,6 +109,44 @@ TEST(PlacedLineClearance, AListLabelEndsBeforeItsBody) {
         EXPECT_LE(label.font_size, c.size);
         EXPECT_LE(run_end(label), body.x) << label.x << " " << label.font_size;
         EXPECT_EQ(body.x, c.body_x);
+    }
+}
+
+// A rule 0.4 thick over a paragraph's first line at 700 (10-point letters,
+// their capitals up to 707): where ideographs set on that baseline would
+// come within 0.5 of it (they reach 0.88 of a size up), the first line goes
+// down until they end 0.5 under it; the second line at 686 keeps its place
+// while it stays a step of 1.05 sizes under the first. A rule higher up, one
+// over another column and one through the line's own letters leave it.
+TEST(PlacedLineClearance, TheFirstLineUnderARuleStaysBelowIt) {
+    struct Case {
+        const char* name;
+        float rule_y;  // the rule's lower edge
+        float rule_x0;
+        int lines;
+        float first;   // the first translated baseline
+    };
+    const Case cases[] = {
+        {"a running foot's rule 8.5 over its line", 708.5f, 60, 1, 699.2f},
+        {"a note's separator 8 over its first line", 708, 72, 2, 698.7f},
+        {"a rule a size and a half up", 715, 72, 2, 700},
+        {"a rule over the next column", 708, 320, 2, 700},
+        {"a rule through the line's letters", 703, 72, 1, 700},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Page page;
+        for (int i = 0; i < c.lines; ++i) page.glyphs.write(kLine, 72, 700 - 14.0f * i, 10);
+        page.regions.push_back(Region{0, {c.rule_x0, c.rule_y, c.rule_x0 + 180, c.rule_y + 0.4f}, "path"});
+        const std::string text = ideographs(c.lines == 1 ? 20 : 40);
+        const auto runs = page.fit(text);
+        ASSERT_TRUE(runs);
+        EXPECT_EQ(text_of(*runs), text);
+        EXPECT_NEAR(runs->front().baseline, c.first, 1e-3f);
+        EXPECT_EQ(runs->front().font_size, 10);
+        if (c.lines == 2) {
+            EXPECT_EQ(runs->back().baseline, 686);
+        }
     }
 }
 
