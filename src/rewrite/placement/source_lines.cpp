@@ -69,8 +69,21 @@ std::vector<geometry::RewriteLine> lines_to_set_text_on(std::span<const geometry
     const auto size_of = [](const geometry::RewriteLine& line) {
         return std::fmax(representative_font_size(line.glyphs), 1.0f);
     };
+    // A row of formula pieces (a radical sign, arrows over a name) less than
+    // a size from a text line beside it belongs to that line's formula.
+    const auto is_piece = [&](std::size_t i) {
+        return geometry::is_marker_or_math_glyph_group(lines[i].glyphs);
+    };
+    const auto near_text_line = [&](std::size_t i, std::size_t j) {
+        return !is_piece(j) &&
+               std::fabs(lines[i].baseline - lines[j].baseline) < std::fmax(size_of(lines[i]), size_of(lines[j]));
+    };
     std::vector<geometry::RewriteLine> kept;
-    for (const geometry::RewriteLine& line : lines) {
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const geometry::RewriteLine& line = lines[i];
+        if (is_piece(i) && ((i > 0 && near_text_line(i, i - 1)) || (i + 1 < lines.size() && near_text_line(i, i + 1)))) {
+            continue;
+        }
         if (kept.empty()) {
             kept.push_back(line);
             continue;

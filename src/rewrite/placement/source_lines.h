@@ -34,13 +34,14 @@ HangingIndent detect_bullet_hanging_indent(std::span<const geometry::RewriteLine
 std::vector<float> distribute_line_baselines(std::span<const geometry::RewriteLine> lines, std::size_t n);
 
 // The lines a translation may be set on, top line first: the lines without
-// the rows that are no text line of their own. Of rows closer than 0.75 x
-// size to each other (an arrow or accent row over a formula, an index row
-// that did not fold into its line) only the one with the most glyphs stays
-// (the first on a tie); a short row (12 glyphs at most) below 0.75 of the
-// size of the line above it and less than that size under it goes too. A
-// translated line set on such a row would overprint the lines on either
-// side of it.
+// the rows that are no text line of their own. A row of formula pieces
+// (is_marker_or_math_glyph_group: a radical sign, arrows over a name) less
+// than a size from a neighbouring row that is none goes; of rows closer
+// than 0.75 x size to each other (an index row that did not fold into its
+// line) only the one with the most glyphs stays (the first on a tie); a
+// short row (12 glyphs at most) below 0.75 of the size of the line above it
+// and less than that size under it goes too. A translated line set on such
+// a row would overprint the lines on either side of it.
 std::vector<geometry::RewriteLine> lines_to_set_text_on(std::span<const geometry::RewriteLine> lines);
 
 // The baselines of n output lines at a font size, chosen over

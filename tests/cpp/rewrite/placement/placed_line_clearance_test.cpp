@@ -26,19 +26,21 @@ std::string text_of(const std::vector<TextRun>& runs) {
 }
 
 // A paragraph of 10-point lines 13.6 apart with a row of formula pieces
-// under one of them that folds into neither line (vector arrows of a math
-// font at the text's size 7 under it, or a 7-point index row 7.8 under it):
+// by one of them that folds into no line (vector arrows of a math font at
+// the text's size 7 under it or 7.7 over it, as a radical sign's row
+// stands, or a 7-point index row 7.8 under it):
 // each translated line stands on a line of the paragraph, a full size at
 // least from the next, never on the row of pieces.
 TEST(PlacedLineClearance, NoLineIsSetOnARowOfFormulaPieces) {
     struct Case {
         const char* name;
         std::size_t after;  // the pieces stand under this line
-        float drop;         // this far under it
+        float drop;         // this far under it (over it when negative)
         float size;
         const char* font;
     };
     const Case cases[] = {
+        {"arrows 7.7 over the first line", 0, -7.7f, 10, "CMSY10"},
         {"arrows under the first line", 0, 7, 10, "CMSY10"},
         {"arrows under the second line", 1, 7, 10, "CMSY10"},
         {"arrows under the third line", 2, 7, 10, "CMSY10"},

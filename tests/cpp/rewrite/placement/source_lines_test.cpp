@@ -137,6 +137,7 @@ struct Row {
     float baseline;
     std::size_t count;
     float size;
+    const char* font = "Times-Roman";
 };
 
 struct Rows {
@@ -148,7 +149,7 @@ struct Rows {
             for (std::size_t i = 0; i < row.count; ++i) {
                 const float x = 72 + 5.0f * static_cast<float>(i);
                 glyphs.push_back(test::make_glyph(
-                    {.text = "w", .x0 = x, .x1 = x + 5, .size = row.size, .baseline = row.baseline}));
+                    {.text = "w", .x0 = x, .x1 = x + 5, .size = row.size, .baseline = row.baseline, .font = row.font}));
             }
             storage.push_back(std::move(glyphs));
         }
@@ -178,6 +179,12 @@ TEST(LinesToSetTextOn, RowsThatAreNoTextLineOfTheirOwnGo) {
         {"an arrow row 7 below a line", {{700, 40, 10}, {693, 4, 10}, {686.4f, 40, 10}, {673, 40, 10}},
          {700, 686.4f, 673}},
         {"an accent row over the first line", {{707, 2, 10}, {700, 40, 10}, {686, 40, 10}}, {700, 686}},
+        {"a radical sign's row 7.7 over the first line",
+         {{707.7f, 1, 10, "CMSY10"}, {700, 40, 10}, {686, 40, 10}}, {700, 686}},
+        {"a row of formula pieces 9 under a line", {{700, 40, 10}, {691, 4, 10, "CMMI10"}, {677, 40, 10}},
+         {700, 677}},
+        {"a formula a size and more under the text stays", {{700, 40, 10}, {689, 6, 10, "CMMI10"}, {675, 40, 10}},
+         {700, 689, 675}},
         {"of three close rows the fullest", {{700, 2, 10}, {694, 40, 10}, {688, 3, 10}, {674, 40, 10}}, {694, 674}},
         {"of two close rows alike the first", {{700, 10, 10}, {694, 10, 10}}, {700}},
         {"a 7-point index row 9 below", {{700, 40, 10}, {691, 3, 7}, {686, 40, 10}}, {700, 686}},
@@ -189,7 +196,8 @@ TEST(LinesToSetTextOn, RowsThatAreNoTextLineOfTheirOwnGo) {
         SCOPED_TRACE(c.name);
         const Rows rows(c.rows);
         const std::vector<float> got = baselines_of(lines_to_set_text_on(rows.lines));
-        ASSERT_EQ(got.size(), c.expected.size());
+        EXPECT_EQ(got.size(), c.expected.size());
+        if (got.size() != c.expected.size()) continue;
         for (std::size_t i = 0; i < got.size(); ++i) {
             if (std::isnan(c.expected[i])) {
                 EXPECT_TRUE(std::isnan(got[i])) << i;
