@@ -69,19 +69,26 @@ std::vector<geometry::RewriteLine> lines_to_set_text_on(std::span<const geometry
     const auto size_of = [](const geometry::RewriteLine& line) {
         return std::fmax(representative_font_size(line.glyphs), 1.0f);
     };
-    // A row of formula pieces (a radical sign, arrows over a name) less than
-    // a size from a text line beside it belongs to that line's formula.
+    // A row of formula pieces (a radical sign's row) over the first text
+    // line or under the last, less than a size from it, belongs to that
+    // line's formula: the translation's first or last line would stand
+    // there, in the gap to the next paragraph. Between two text lines the
+    // rules below decide.
     const auto is_piece = [&](std::size_t i) {
         return geometry::is_marker_or_math_glyph_group(lines[i].glyphs);
     };
-    const auto near_text_line = [&](std::size_t i, std::size_t j) {
-        return !is_piece(j) &&
-               std::fabs(lines[i].baseline - lines[j].baseline) < std::fmax(size_of(lines[i]), size_of(lines[j]));
+    std::size_t first_text = 0;
+    while (first_text < lines.size() && is_piece(first_text)) ++first_text;
+    std::size_t last_text = lines.size();
+    while (last_text > first_text && is_piece(last_text - 1)) --last_text;
+    const auto near = [&](std::size_t i, std::size_t j) {
+        return std::fabs(lines[i].baseline - lines[j].baseline) < std::fmax(size_of(lines[i]), size_of(lines[j]));
     };
     std::vector<geometry::RewriteLine> kept;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const geometry::RewriteLine& line = lines[i];
-        if (is_piece(i) && ((i > 0 && near_text_line(i, i - 1)) || (i + 1 < lines.size() && near_text_line(i, i + 1)))) {
+        if (first_text < last_text && ((i < first_text && near(i, first_text)) ||
+                                       (i >= last_text && near(i, last_text - 1)))) {
             continue;
         }
         if (kept.empty()) {

@@ -35,8 +35,8 @@ std::vector<float> distribute_line_baselines(std::span<const geometry::RewriteLi
 
 // The lines a translation may be set on, top line first: the lines without
 // the rows that are no text line of their own. A row of formula pieces
-// (is_marker_or_math_glyph_group: a radical sign, arrows over a name) less
-// than a size from a neighbouring row that is none goes; of rows closer
+// (is_marker_or_math_glyph_group: a radical sign's row) over the first
+// text line or under the last, less than a size from it, goes; of rows closer
 // than 0.75 x size to each other (an index row that did not fold into its
 // line) only the one with the most glyphs stays (the first on a tie); a
 // short row (12 glyphs at most) below 0.75 of the size of the line above it
