@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numeric>
 
+#include "base/ascii.h"
 #include "base/text.h"
 #include "base/utf8.h"
 #include "rewrite/placement/bullet_lead_runs.h"
@@ -38,10 +39,6 @@ float run_width(const TextRun& run) {
 
 bool is_blank(std::string_view text) { return trim_white_space(text).empty(); }
 
-bool holds_ascii_digit(std::string_view text) {
-    return std::any_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 // A list item's number or bullet: upright, on the first run's baseline,
 // without spacing or markers, ending 1.5 before the body's first line: the
 // output font's label can be wider than the source's and would run into
@@ -62,7 +59,7 @@ TextRun list_label_run(const FittedRunsInput& in, const ListItemLabel& label, co
     TextRun run = run_at(label.size);
     // Written so that a NaN place leaves the label as it was.
     if (!(label.label_x < end) || !(run.x + run_width(run) > end)) return run;
-    if (holds_ascii_digit(label.label)) {
+    if (std::ranges::any_of(label.label, [](char c) { return is_ascii_digit(static_cast<unsigned char>(c)); })) {
         run = run_at(shrink_line_to_width(label.label, in.font, label.label_x, body.x, label.size).size);
     }
     if (run.x + run_width(run) > end) run.x = end - run_width(run);
