@@ -55,7 +55,10 @@ listed.
 With --outputs nothing is saved: the outputs are read from DIR, one per
 input under the input's file name (as tools/place_corpus writes them).
 Otherwise the module used is the one `python3` imports (put a build first
-on PYTHONPATH). A by-hand check, not a test."""
+on PYTHONPATH). A by-hand check, not a test.
+
+A count that stays for a reason other than a fault of the rewrite has a row
+in NOTES below, printed under its paper as "note"."""
 
 import logging
 import math
@@ -83,6 +86,30 @@ from pypdf.generic import ContentStream, NameObject  # noqa: E402
 from structure_checks import structure_check  # noqa: E402
 
 CELL = 20.0
+
+# (paper, kind, pages, why): counts looked at on the rendered pages and
+# found to be no fault of the rewrite.
+NOTES = [
+    ("P14-1059.pdf", "side", "3",
+     "the paragraph over the footnote rule runs on into the free room under its last line; a line set "
+     "where nothing was gone is measured against the nearest gone line, here the footnote under the "
+     "rule, not its own paragraph above it"),
+    ("ephaptic-coupling.pdf", "side", "4, 5",
+     "as in P14-1059: a column's last paragraph runs on down towards the running foot's rule, and is "
+     "measured against the foot's text under the rule"),
+    ("ephaptic-coupling.pdf", "rule, ink", "3",
+     "a chart's tick label '0' and its curve label 'V e' share a baseline and make one segment; the "
+     "stand-in service answers it with filler (a translator gives it back as it is), which, set from "
+     "the '0', reaches the chart's axis"),
+    ("bohnet09.pdf", "overlaps, pk", "2",
+     "the big sum sign (CMEX10) of a display formula kept in place: pdfminer gives it the font's "
+     "declared box, a line higher than its ink, which reaches the translated line above; their inks "
+     "do not meet (ink 0)"),
+    ("pdkids.pdf", "ink", "1, 17, 55",
+     "underlines the source draws under a title, a heading and link texts stay under the words set "
+     "there; ideographs (to 0.12 em) and Latin descenders reach under the baseline onto them, as the "
+     "source's letters do"),
+]
 
 # Operators that show text, and those that paint anything else.
 SHOWS = {b"Tj", b"TJ", b"'", b'"'}
@@ -315,6 +342,9 @@ def main(argv):
                               (("pp", 4), ("pk", 4), ("rule", 4), ("side", 4), ("heading", 7)))
             print(f"{path.name[:48]:48} {overlaps:8d} {len(on_ink):5d} {outside:7d} {len(moved):6d} {kept:6d}"
                   f" {counts}", flush=True)
+            for paper, kinds, pages, why in NOTES:
+                if paper == path.name:
+                    print(f"    note {kinds} (page {pages}): {why}")
             for name in ("pp", "pk", "rule", "side", "heading"):
                 for page, what in found[name][:show_where]:
                     print(f"    {name} page {page}: {what}")

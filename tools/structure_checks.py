@@ -144,6 +144,21 @@ def char_key(c):
     return (c.get_text(), c.fontname, round(c.matrix[4] * 2), round(c.matrix[5] * 2))
 
 
+def at_source_position(chars, source_chars):
+    """The characters of `chars` drawn where the input has the same text in
+    the same font, within 0.5 pt."""
+    cells = defaultdict(list)  # by text, font and half-point cell
+    for s in source_chars:
+        cells[char_key(s)].append((s.matrix[4], s.matrix[5]))
+
+    def placed_at_source(c):
+        text, font, cx, cy = char_key(c)
+        return any(abs(x - c.matrix[4]) <= 0.5 and abs(y - c.matrix[5]) <= 0.5
+                   for dx in (-1, 0, 1) for dy in (-1, 0, 1)
+                   for x, y in cells.get((text, font, cx + dx, cy + dy), ()))
+    return [c for c in chars if placed_at_source(c)]
+
+
 def headings_of(lines, body_size):
     found = []
     for line in lines:
@@ -172,6 +187,10 @@ def structure_check(source, output):
             zip(read_pages(output), read_pages(source)), start=1):
         ours = group_lines([c for c in out_chars if is_ours(c)])
         kept = [c for c in out_chars if not is_ours(c)]
+        # A formula glyph moved into its slot in a placed line belongs to
+        # that line: only characters still where the input has them count
+        # as kept for pk.
+        in_place = at_source_position(kept, src_chars)
         rules = rules_of(out_paths)
         left = {char_key(c) for c in kept}
         source_lines = group_lines(src_chars)
@@ -184,7 +203,7 @@ def structure_check(source, output):
             label = f"{line['text'][:24]!r} at ({line['x0']:.1f}, {line['baseline']:.1f})"
             if any(j != i and touches_line(line, other) for j, other in enumerate(ours)):
                 found["pp"].append((page, label))
-            for c in kept:
+            for c in in_place:
                 w, h = meet(box, (c.x0, c.y0, c.x1, c.y1))
                 if w > 0 and h > 0 and w * h > (c.x1 - c.x0) * (c.y1 - c.y0) / 3:
                     found["pk"].append((page, f"{label} on {c.get_text()!r} ({c.fontname})"))

@@ -117,6 +117,19 @@ std::vector<LinkBox> boxes_over(std::span<const CompactRun> runs, const JoinedTe
     return boxes;
 }
 
+// A link's border, as viewers draw it inside its box (the width a Border
+// array gives when it gives none), and where an ideograph's ink lies about
+// its baseline, in ems.
+constexpr float kLinkBorder = 1.0f;
+constexpr float kIdeographBottom = 0.12f;
+constexpr float kIdeographTop = 0.88f;
+
+std::u32string scalars_of(std::string_view text) {
+    std::u32string out;
+    for (const Utf8Step step : Utf8Range(text)) out.push_back(step.scalar);
+    return out;
+}
+
 float char_x(const TextRun& run, std::size_t i) {
     float x = run.x;
     const std::size_t n = std::min(i, run.advances.size());
@@ -143,17 +156,23 @@ CompactText compact_text_with_positions(std::string_view text) {
 }
 
 LinkBox run_span_box(const TextRun& run, std::size_t p, std::size_t q) {
-    const float x0 = char_x(run, p);
-    const float x1 = std::max(char_x(run, q + 1), x0 + 0.3f * run.font_size);
+    const std::u32string text = scalars_of(run.text);
+    // The border goes out by its width beside white space or a line's end,
+    // by half of it between two characters of the output font's own
+    // scripts (their ink stands back from their edges) and not at all
+    // beside a narrow Latin one, whose ink reaches its edges.
+    const auto margin = [&](std::size_t inner, std::size_t neighbour) {
+        if (neighbour >= text.size() || is_unicode_white_space(text[neighbour])) return kLinkBorder;
+        return inner < text.size() && text[inner] >= 0x80 && text[neighbour] >= 0x80 ? 0.5f * kLinkBorder : 0.0f;
+    };
+    const float x0 = char_x(run, p) - (p == 0 ? kLinkBorder : margin(p, p - 1));
+    const float x1 = std::max(char_x(run, q + 1), char_x(run, p) + 0.3f * run.font_size) + margin(q, q + 1);
     // A note marker is drawn raised and smaller: its link goes with it.
     bool raised = q < run.marker_flags.size();
     for (std::size_t i = p; raised && i <= q; ++i) raised = run.marker_flags[i] == 1;
-    if (raised) {
-        const float size = std::max(run.font_size * run.marker_size_factor, 0.5f);
-        const float base = run.baseline + run.marker_rise_factor * run.font_size;
-        return {x0, base - 0.22f * size, x1, base + 0.85f * size};
-    }
-    return {x0, run.baseline - 0.22f * run.font_size, x1, run.baseline + 0.85f * run.font_size};
+    const float size = raised ? std::max(run.font_size * run.marker_size_factor, 0.5f) : run.font_size;
+    const float base = raised ? run.baseline + run.marker_rise_factor * run.font_size : run.baseline;
+    return {x0, base - kIdeographBottom * size - kLinkBorder, x1, base + kIdeographTop * size + kLinkBorder};
 }
 
 std::vector<LinkBox> place_link_in_segment(std::span<const CompactRun> segment_runs, std::span<const Glyph> glyphs,

@@ -32,9 +32,14 @@ struct CompactRun {
     CompactText compact;
 };
 
-// The box over characters p to q (inclusive) of the run's text: from the
-// x where p begins to where q ends, 0.22 of the size below the baseline to
-// 0.85 above; for raised note markers, of their own size and baseline.
+// The box over characters p to q (inclusive) of the run's text, with room
+// for a link's border (1 wide, drawn inside the box) outside their ink:
+// from 0.12 of the size below the baseline less 1 to 0.88 above it plus 1
+// (where ideographs end), and from the x where p begins to where q ends,
+// 1 further out beside white space or a line's end, 0.5 between two
+// characters beyond ASCII (ideographs, whose ink stands back from their
+// edges) and not at all beside an ASCII one. For raised note markers, of
+// their own size and baseline.
 LinkBox run_span_box(const TextRun& run, std::size_t p, std::size_t q);
 
 // The boxes (one per placed line it touches) over the place of a link's

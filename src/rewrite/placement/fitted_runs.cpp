@@ -1,8 +1,10 @@
 #include "rewrite/placement/fitted_runs.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numeric>
 
+#include "base/ascii.h"
 #include "base/text.h"
 #include "base/utf8.h"
 #include "rewrite/placement/bullet_lead_runs.h"
@@ -38,13 +40,29 @@ float run_width(const TextRun& run) {
 bool is_blank(std::string_view text) { return trim_white_space(text).empty(); }
 
 // A list item's number or bullet: upright, on the first run's baseline,
-// without spacing or markers.
-TextRun list_label_run(const FittedRunsInput& in, const ListItemLabel& label, float baseline) {
-    TextRun run = build_text_run(in.page_index, label.label_color, label.label, in.font, label.label_x, baseline,
-                                 label.size, 0.0f, in.font_resource,
-                                 std::vector<std::uint32_t>(in.all_ids.begin(), in.all_ids.end()));
-    run.gap_adjustments.clear();
-    run.marker_flags.clear();
+// without spacing or markers, ending 1.5 before the body's first line: the
+// output font's label can be wider than the source's and would run into
+// the body. A bullet's ink stands in the middle of its em (the output font
+// sets it full width): it moves left at its size, less than an em. A
+// number's ink fills its width and would run into the margin: it gets
+// smaller first, down to 0.72 of its size, and moves left only then.
+TextRun list_label_run(const FittedRunsInput& in, const ListItemLabel& label, const TextRun& body) {
+    const float end = body.x - 1.5f;
+    const auto run_at = [&](float size) {
+        TextRun run = build_text_run(in.page_index, label.label_color, label.label, in.font, label.label_x,
+                                     body.baseline, size, 0.0f, in.font_resource,
+                                     std::vector<std::uint32_t>(in.all_ids.begin(), in.all_ids.end()));
+        run.gap_adjustments.clear();
+        run.marker_flags.clear();
+        return run;
+    };
+    TextRun run = run_at(label.size);
+    // Written so that a NaN place leaves the label as it was.
+    if (!(label.label_x < end) || !(run.x + run_width(run) > end)) return run;
+    if (std::ranges::any_of(label.label, [](char c) { return is_ascii_digit(static_cast<unsigned char>(c)); })) {
+        run = run_at(shrink_line_to_width(label.label, in.font, label.label_x, body.x, label.size).size);
+    }
+    if (run.x + run_width(run) > end) run.x = end - run_width(run);
     return run;
 }
 
@@ -195,14 +213,14 @@ std::vector<TextRun> assemble_fitted_runs(const FittedRunsInput& in) {
     build_justified_line_runs(block, lines, runs);
 
     if (in.bullet && !runs.empty()) {
-        runs.insert(runs.begin(), list_label_run(in, *in.bullet, runs.front().baseline));
+        runs.insert(runs.begin(), list_label_run(in, *in.bullet, runs.front()));
     }
     if (in.centred) centre_runs(runs, in);
     if (!in.overlay && in.body_size >= 14 && !runs.empty()) {
         if (const std::optional<float> edge = right_alignment_edge(in, runs.size())) align_runs_right(runs, in, *edge);
     }
     if (in.numbered && !runs.empty()) {
-        runs.insert(runs.begin(), list_label_run(in, *in.numbered, runs.front().baseline));
+        runs.insert(runs.begin(), list_label_run(in, *in.numbered, runs.front()));
     }
     if (in.run_in_label) {
         if (const TextRun* first = first_visible_run(runs)) {

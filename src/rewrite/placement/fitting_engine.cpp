@@ -27,6 +27,7 @@
 #include "rewrite/placement/line_typesetting.h"
 #include "rewrite/placement/list_labels.h"
 #include "rewrite/placement/note_markers.h"
+#include "rewrite/placement/rule_clearance.h"
 #include "rewrite/placement/run_in_alignment.h"
 #include "rewrite/placement/segment_style.h"
 #include "rewrite/placement/source_lines.h"
@@ -142,6 +143,14 @@ std::optional<std::vector<TextRun>> fit_translated_segment(std::span<const Glyph
     const float page_x1 = page_box.box[2];
     const float page_y1 = page_box.box[3];
     QuotelessLines source = take_out_big_quotes(geometry::group_glyphs_into_rewrite_lines(glyphs));
+    // A paragraph's rows that are no text line of their own (an arrow row
+    // over a formula that did not fold into its line) give its translation
+    // no line: one set there overprints the lines around it. The rows of a
+    // single line stay (a display formula with the rows of its fraction is
+    // laid out as a line with rows, not as one line).
+    if (std::vector<geometry::RewriteLine> text_lines = lines_to_set_text_on(source.lines); text_lines.size() >= 2) {
+        source.lines = std::move(text_lines);
+    }
     const std::vector<geometry::RewriteLine>& lines = source.lines;
     if (lines.empty()) return std::nullopt;
     if (!source.big_quotes.empty()) marked.keep_tail(trim_leading_quotes(marked.text));
@@ -610,6 +619,12 @@ std::optional<std::vector<TextRun>> fit_translated_segment(std::span<const Glyph
     }
     const bool plain_franklin = lines_are_plain_franklin_text(lines);
     if (plain_franklin && !grown) baselines = enforce_baseline_step(std::move(baselines), font_size);
+    if (!overlay && !baselines.empty()) {
+        if (const std::optional<float> rule = find_rule_over_line(context, page, b0, x, right, q, font_size)) {
+            std::vector<float> under = keep_first_line_under_rule(baselines, *rule, font_size);
+            if (baselines_within_page(under, first_baseline, page_y0, page_y1)) baselines = std::move(under);
+        }
+    }
     if (!baselines_within_page(baselines, first_baseline, page_y0, page_y1)) return std::nullopt;
     const std::vector<std::vector<std::uint8_t>> line_flags =
         distribute_marker_flags_to_lines(laid_out, drawn, flags);

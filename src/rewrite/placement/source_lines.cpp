@@ -5,6 +5,7 @@
 
 #include "segment/block_predicates.h"
 #include "segment/glyph_order.h"
+#include "segment/text_line.h"
 
 namespace zvk::rewrite {
 
@@ -59,7 +60,63 @@ std::vector<float> distribute_line_baselines(std::span<const geometry::RewriteLi
     return out;
 }
 
-std::vector<float> spread_line_baselines(std::span<const geometry::RewriteLine> lines, std::size_t n, float font_size) {
+std::vector<geometry::RewriteLine> lines_to_set_text_on(std::span<const geometry::RewriteLine> lines) {
+    // A short row smaller than this share of the line above is a script or
+    // formula piece; a row closer than this many sizes to its neighbour
+    // shares that neighbour's line.
+    constexpr float kPieceShare = 0.75f;
+    constexpr std::size_t kShortRow = 12;
+    const auto size_of = [](const geometry::RewriteLine& line) {
+        return std::fmax(representative_font_size(line.glyphs), 1.0f);
+    };
+    // A row of formula pieces (a radical sign's row) over the first text
+    // line or under the last, less than a size from it, belongs to that
+    // line's formula: the translation's first or last line would stand
+    // there, in the gap to the next paragraph. Between two text lines the
+    // rules below decide.
+    const auto is_piece = [&](std::size_t i) {
+        return geometry::is_marker_or_math_glyph_group(lines[i].glyphs);
+    };
+    std::size_t first_text = 0;
+    while (first_text < lines.size() && is_piece(first_text)) ++first_text;
+    std::size_t last_text = lines.size();
+    while (last_text > first_text && is_piece(last_text - 1)) --last_text;
+    const auto near = [&](std::size_t i, std::size_t j) {
+        return std::fabs(lines[i].baseline - lines[j].baseline) < std::fmax(size_of(lines[i]), size_of(lines[j]));
+    };
+    std::vector<geometry::RewriteLine> kept;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const geometry::RewriteLine& line = lines[i];
+        if (first_text < last_text && ((i < first_text && near(i, first_text)) ||
+                                       (i >= last_text && near(i, last_text - 1)))) {
+            continue;
+        }
+        if (kept.empty()) {
+            kept.push_back(line);
+            continue;
+        }
+        const geometry::RewriteLine& above = kept.back();
+        const float above_size = size_of(above);
+        const float size = size_of(line);
+        // Written so that a NaN baseline keeps the line, as before.
+        if (above.baseline - line.baseline < kPieceShare * std::fmax(above_size, size)) {
+            if (line.glyphs.size() > above.glyphs.size()) kept.back() = line;
+            continue;
+        }
+        if (line.glyphs.size() <= kShortRow && size < kPieceShare * above_size &&
+            above.baseline - line.baseline < above_size) {
+            continue;
+        }
+        kept.push_back(line);
+    }
+    return kept;
+}
+
+std::vector<float> spread_line_baselines(std::span<const geometry::RewriteLine> source_lines, std::size_t n,
+                                         float font_size) {
+    std::vector<geometry::RewriteLine> lines = lines_to_set_text_on(source_lines);
+    // One line cannot be spread over: more lines than that keep every row.
+    if (lines.size() < 2 && n >= 2) lines.assign(source_lines.begin(), source_lines.end());
     std::vector<float> out = distribute_line_baselines(lines, n);
     if (n <= lines.size() || out.size() < 2) return out;
     const float step = 1.05f * std::fmax(font_size, 1.0f);

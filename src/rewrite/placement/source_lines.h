@@ -33,10 +33,23 @@ HangingIndent detect_bullet_hanging_indent(std::span<const geometry::RewriteLine
 // that asked for more gets fewer than n and must not place the extra lines.
 std::vector<float> distribute_line_baselines(std::span<const geometry::RewriteLine> lines, std::size_t n);
 
-// The baselines of n output lines at a font size: `distribute_line_baselines`,
-// unless extra lines would then stand closer than 1.05 x size to a
-// neighbour (a line split in two 13 pt apart at size 10 overprints): then
-// all n lines are spread evenly from the first source baseline to the last.
+// The lines a translation may be set on, top line first: the lines without
+// the rows that are no text line of their own. A row of formula pieces
+// (is_marker_or_math_glyph_group: a radical sign's row) over the first
+// text line or under the last, less than a size from it, goes; of rows closer
+// than 0.75 x size to each other (an index row that did not fold into its
+// line) only the one with the most glyphs stays (the first on a tie); a
+// short row (12 glyphs at most) below 0.75 of the size of the line above it
+// and less than that size under it goes too. A translated line set on such
+// a row would overprint the lines on either side of it.
+std::vector<geometry::RewriteLine> lines_to_set_text_on(std::span<const geometry::RewriteLine> lines);
+
+// The baselines of n output lines at a font size, chosen over
+// `lines_to_set_text_on` (over all the lines when that leaves one and n is
+// more): `distribute_line_baselines`, unless extra lines
+// would then stand closer than 1.05 x size to a neighbour (a line split in
+// two 13 pt apart at size 10 overprints): then all n lines are spread evenly
+// from the first of those baselines to the last.
 std::vector<float> spread_line_baselines(std::span<const geometry::RewriteLine> lines, std::size_t n, float font_size);
 
 }  // namespace zvk::rewrite

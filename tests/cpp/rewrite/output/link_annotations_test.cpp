@@ -81,8 +81,10 @@ TEST(RetargetLinkAnnotations, ALinkOverAKeptUrlMovesOntoTheUrlInItsRun) {
     const std::vector<TextRun> runs = {run_of("见 https://a.org 页", 50, 500)};
     retarget_link_annotations(*p.doc, p.extraction, runs, {0}, false);
     const Object link = p.doc->object({5, 0});
-    // From the h (character 2) to the end of the g (character 14).
-    EXPECT_EQ(numbers(link.get("Rect")), (std::vector<float>{70, 500 - 2.2f, 200, 508.5f}));
+    // From the h (character 2) to the end of the g (character 14), 1 further
+    // out beside the spaces; from 0.12 of the size under the baseline to
+    // 0.88 over it, 1 further out: room for the border outside the ink.
+    EXPECT_EQ(numbers(link.get("Rect")), (std::vector<float>{69, 497.8f, 201, 509.8f}));
     EXPECT_FALSE(link.has_key("QuadPoints"));
     EXPECT_TRUE(link.has_key("A"));
     EXPECT_EQ(annots_of(p.doc->object({3, 0}).get("Annots")), (std::vector<std::uint32_t>{5}));
@@ -144,9 +146,9 @@ TEST(RetargetLinkAnnotations, ALinkWhoseTextWrapsGainsASecondAnnotation) {
     const std::vector<std::uint32_t> annots = annots_of(p.doc->object({3, 0}).get("Annots"));
     ASSERT_EQ(annots.size(), 2u);
     EXPECT_EQ(annots[0], 5u);
-    EXPECT_EQ(numbers(p.doc->object({5, 0}).get("Rect")), (std::vector<float>{70, 700 - 2.2f, 170, 708.5f}));
+    EXPECT_EQ(numbers(p.doc->object({5, 0}).get("Rect")), (std::vector<float>{69, 697.8f, 171, 709.8f}));
     const Object second = p.doc->object({annots[1], 0});
-    EXPECT_EQ(numbers(second.get("Rect")), (std::vector<float>{50, 686 - 2.2f, 80, 694.5f}));
+    EXPECT_EQ(numbers(second.get("Rect")), (std::vector<float>{49, 683.8f, 81, 695.8f}));
     EXPECT_FALSE(second.has_key("QuadPoints"));
     EXPECT_EQ(second.get("A").get("URI").string_bytes(), "https://a.org");
 }
@@ -156,11 +158,11 @@ TEST(RetargetLinkAnnotations, LinksOfOneLineShareTheTargetByTheirWidths) {
     ASSERT_TRUE(p.doc);
     p.extraction.glyphs = {url_glyph()};
     retarget_link_annotations(*p.doc, p.extraction, {{run_of("见 https://a.org 页", 50, 500)}}, {0}, false);
-    // Target 70..200 (130 wide) over a union 100..160 (60 wide).
-    const float w = 130.0f;
-    const std::vector<std::vector<float>> expected = {{70, 500 - 2.2f, 70 + 20.0f / 60 * w, 508.5f},
-                                                      {70 + 25.0f / 60 * w, 500 - 2.2f, 70 + 40.0f / 60 * w, 508.5f},
-                                                      {70 + 45.0f / 60 * w, 500 - 2.2f, 200, 508.5f}};
+    // Target 69..201 (132 wide) over a union 100..160 (60 wide).
+    const float w = 132.0f;
+    const std::vector<std::vector<float>> expected = {{69, 497.8f, 69 + 20.0f / 60 * w, 509.8f},
+                                                      {69 + 25.0f / 60 * w, 497.8f, 69 + 40.0f / 60 * w, 509.8f},
+                                                      {69 + 45.0f / 60 * w, 497.8f, 201, 509.8f}};
     for (std::uint32_t k = 0; k < 3; ++k) {
         const std::vector<float> got = numbers(p.doc->object({5 + k, 0}).get("Rect"));
         ASSERT_EQ(got.size(), 4u);
@@ -201,8 +203,8 @@ TEST(RetargetLinkAnnotations, LinksOfOneLineInATranslatedSegmentEachFindTheirOwn
     retarget_link_annotations(*p.doc, p.extraction, {{run}}, blanked, false);
     // A link takes in the brackets that touch its words: "(Giles et al.," is
     // characters 2 to 15 of the run, "1998)" 17 to 21.
-    EXPECT_EQ(numbers(p.doc->object({5, 0}).get("Rect")), (std::vector<float>{70, 500 - 2.2f, 210, 508.5f}));
-    EXPECT_EQ(numbers(p.doc->object({6, 0}).get("Rect")), (std::vector<float>{220, 500 - 2.2f, 270, 508.5f}));
+    EXPECT_EQ(numbers(p.doc->object({5, 0}).get("Rect")), (std::vector<float>{69, 497.8f, 211, 509.8f}));
+    EXPECT_EQ(numbers(p.doc->object({6, 0}).get("Rect")), (std::vector<float>{219, 497.8f, 271, 509.8f}));
     EXPECT_EQ(annots_of(p.doc->object({3, 0}).get("Annots")), (std::vector<std::uint32_t>{5, 6}));
 }
 
@@ -221,7 +223,7 @@ TEST(RetargetLinkAnnotations, ALinkOverATranslatedWordMovesInReplaceAndStaysInOv
         const Object link = p.doc->object({5, 0});
         EXPECT_EQ(annots_of(p.doc->object({3, 0}).get("Annots")), (std::vector<std::uint32_t>{5})) << overlay;
         const std::vector<float> expected =
-            overlay ? std::vector<float>{100, 698, 160, 710} : std::vector<float>{50, 500 - 2.2f, 70, 508.5f};
+            overlay ? std::vector<float>{100, 698, 160, 710} : std::vector<float>{49, 497.8f, 71, 509.8f};
         EXPECT_EQ(numbers(link.get("Rect")), expected) << overlay;
     }
 }

@@ -76,24 +76,26 @@ TEST(PlaceLinkInSegment, TheLinkMarksTheWordsThatStandForItsOwn) {
         std::vector<std::string> placed;  // lines, 14 apart from baseline 500
         std::vector<Box> expected;
     };
-    // A placed character c of a line stands at 50 + 10 c.
+    // A placed character c of a line stands at 50 + 10 c; a box reaches 1
+    // further out beside a space or a line's end, 0.5 between two
+    // ideographs, not at all beside a Latin character.
     const std::vector<Case> cases = {
         {"a citation that occurs twice: the second", "see [3] and also [3] here", "[3]", 1,
-         {"见 [3] 与 [3] 此处"}, {{0, 130, 160}}},
+         {"见 [3] 与 [3] 此处"}, {{0, 129, 161}}},
         {"the figure number of a translated reference", "as Fig. 2b shows", "Fig. 2b", 0,
-         {"如图 2b 所示"}, {{0, 80, 100}}},
+         {"如图 2b 所示"}, {{0, 79, 101}}},
         {"a number is not part of a longer one", "in 10 runs [1] we", "1", 1,
          {"在 10 次运行中 [1]"}, {{0, 160, 170}}},
         {"the name a citation begins with", "by Beltagy et al. we", "Beltagy et al.", 0,
-         {"由 Beltagy 等人"}, {{0, 70, 140}}},
+         {"由 Beltagy 等人"}, {{0, 69, 141}}},
         {"a link over the end of one line and the start of the next", "see https://a.org/x now",
-         "https://a.org/x", 0, {"见 https://a.", "org/x 此"}, {{0, 70, 170}, {1, 50, 100}}},
+         "https://a.org/x", 0, {"见 https://a.", "org/x 此"}, {{0, 69, 171}, {1, 49, 101}}},
         {"nothing of it kept: the same share of the placed text", "we agree with them here", "here", 0,
-         {"我们同意他们此处"}, {{0, 50 + 10 * 6, 50 + 10 * 8}}},
+         {"我们同意他们此处"}, {{0, 50 + 10 * 6 - 0.5f, 50 + 10 * 8 + 1}}},
         {"a heading linked whole, its number too", "2 Related Work", "2 Related Work", 0, {"2 相关工作"},
-         {{0, 50, 110}}},
+         {{0, 49, 111}}},
         {"a name the translation repeats more often than the source: the same share", "Kim et al. and we",
-         "Kim et al.", 0, {"Kim 与 Kim 等人"}, {{0, 50, 130}}},
+         "Kim et al.", 0, {"Kim 与 Kim 等人"}, {{0, 49, 130}}},
     };
     for (const Case& c : cases) {
         const std::vector<Glyph> glyphs = source_glyphs(c.source);
@@ -110,8 +112,9 @@ TEST(PlaceLinkInSegment, TheLinkMarksTheWordsThatStandForItsOwn) {
             const float baseline = runs[c.expected[i].line].baseline;
             EXPECT_FLOAT_EQ(boxes[i][0], c.expected[i].x0) << c.name << " " << i;
             EXPECT_FLOAT_EQ(boxes[i][2], c.expected[i].x1) << c.name << " " << i;
+            // 0.12 and 0.88 of the size under and over the baseline, and 1 more.
             EXPECT_FLOAT_EQ(boxes[i][1], baseline - 2.2f) << c.name << " " << i;
-            EXPECT_FLOAT_EQ(boxes[i][3], baseline + 8.5f) << c.name << " " << i;
+            EXPECT_FLOAT_EQ(boxes[i][3], baseline + 9.8f) << c.name << " " << i;
         }
     }
 }
@@ -129,8 +132,8 @@ TEST(PlaceLinkInSegment, ALinkOverANoteMarkerLiesOnTheRaisedMarker) {
     // Size 5 on a baseline 4 above the line's.
     EXPECT_FLOAT_EQ(boxes[0][0], 90);
     EXPECT_FLOAT_EQ(boxes[0][2], 100);
-    EXPECT_FLOAT_EQ(boxes[0][1], 504 - 1.1f);
-    EXPECT_FLOAT_EQ(boxes[0][3], 504 + 4.25f);
+    EXPECT_FLOAT_EQ(boxes[0][1], 504 - 0.6f - 1);
+    EXPECT_FLOAT_EQ(boxes[0][3], 504 + 4.4f + 1);
 }
 
 // The box of a link touches a glyph of the next line, which stands far on
@@ -145,8 +148,8 @@ TEST(PlaceLinkInSegment, AGlyphOfAnotherLineUnderTheLinkDoesNotWidenItsShare) {
     const std::vector<LinkBox> boxes = place_link_in_segment(runs, glyphs, covered, compact("hereon"));
     ASSERT_EQ(boxes.size(), 1u);
     // "here" is characters 15 to 18 of 33: 6.8 to 8.6 of 15 placed ones.
-    EXPECT_FLOAT_EQ(boxes[0][0], 50 + 10 * 6);
-    EXPECT_FLOAT_EQ(boxes[0][2], 50 + 10 * 9);
+    EXPECT_FLOAT_EQ(boxes[0][0], 50 + 10 * 6 - 0.5f);
+    EXPECT_FLOAT_EQ(boxes[0][2], 50 + 10 * 9 + 0.5f);
 }
 
 TEST(PlaceLinkInSegment, NoPlaceWhenTheRunsDoNotDrawTheLinkedGlyphs) {

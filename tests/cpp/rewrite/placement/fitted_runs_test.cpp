@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "rewrite/placement/fitting_fixture.h"
-#include "rewrite/placement/placement_fixture.h"
+#include "rewrite/placement/fit_page_fixture.h"
 
 namespace zvk::rewrite {
 namespace {
 
 using test::line_of;
+using test::run_end;
 using test::PageGlyphs;
 
 const Color kBlue = make_rgb_color(0, 0, 1);
@@ -131,6 +131,51 @@ TEST(AssembleFittedRuns, ListLabelsAreUprightRunsOfTheirOwn) {
         EXPECT_EQ(label.source_glyph_ids, a.ids);
         EXPECT_EQ(runs[1].fill_color, kBlue);
         EXPECT_EQ(runs[1].skew, 0.25f);
+    }
+}
+
+// A list label ends 1.5 before the body's first line at 72: the output
+// font's label can be wider than the source's. A bullet (an em wide, its
+// ink in the middle) moves left at its size; a number gets smaller first,
+// to 0.72 of its size at most, then moves left.
+TEST(AssembleFittedRuns, AListLabelEndsBeforeItsBody) {
+    struct Case {
+        const char* name;
+        bool numbered;
+        const char* label;
+        float label_x;
+        float x;  // where the label is drawn
+        float size;
+    };
+    const Case cases[] = {
+        {"a number with room stays as it is", true, "1.", 54, 54, 9},
+        // "10." is 13.5 wide at 9: at 8.46 it still ends at 70.69, at 7.95
+        // at 69.93.
+        {"a number that fits smaller", true, "10.", 58, 58, 7.9524f},
+        // An em-wide bullet 5.4 before the body moves 5.1 left.
+        {"a bullet that moves left", false, "\u2022", 66.6f, 61.5f, 9},
+        // "10." at the floor (0.72 × 9 = 6.48) is 9.72 wide.
+        {"a number that moves left when smallest", true, "10.", 64, 70.5f - 9.72f, 6.48f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Assembly a;
+        a.font.glyphs[0x2022] = {90, 1000};
+        a.lines = {"\u4E00\u4E8C\u4E09", "\u56DB\u4E94"};
+        a.baselines = {700, 686};
+        const std::vector<TextRun> runs = a.run([&](FittedRunsInput& in) {
+            ListItemLabel label = list_label(c.label);
+            label.label_x = c.label_x;
+            (c.numbered ? in.numbered : in.bullet) = label;
+        });
+        ASSERT_EQ(runs.size(), 3u);
+        const TextRun& label = runs[0];
+        EXPECT_EQ(label.text, c.label);
+        EXPECT_NEAR(label.x, c.x, 1e-3f);
+        EXPECT_NEAR(label.font_size, c.size, 1e-3f);
+        EXPECT_EQ(label.baseline, 700);
+        EXPECT_EQ(runs[1].x, 72);
+        EXPECT_LE(run_end(label), 70.5f + 1e-3f);
     }
 }
 

@@ -9,8 +9,7 @@
 #include <vector>
 
 #include "base/utf8.h"
-#include "rewrite/placement/fitting_fixture.h"
-#include "rewrite/placement/placement_fixture.h"
+#include "rewrite/placement/fit_page_fixture.h"
 
 namespace zvk::rewrite {
 namespace {
@@ -22,47 +21,13 @@ constexpr float kInf = std::numeric_limits<float>::infinity();
 
 const std::string kThree = "\u4E00\u4E8C\u4E09";
 
-// The page's glyphs; the segment is the first `segment_count` of them.
-struct Page {
-    PageGlyphs glyphs;
-    std::size_t segment_count = 0;
-    font::SubsetFont font = test::fitting_font();
-    CjkSizeLadder ladder;
-    std::uint32_t pages = 1;
-    std::vector<Region> regions;
-
-    std::optional<std::vector<TextRun>> fit(std::string_view text, bool overlay = false, float skew = 0) {
-        const std::size_t count = segment_count ? segment_count : glyphs.glyphs.size();
-        ExtractedDocument document = test::one_page_document(glyphs.glyphs);
-        document.regions = regions;
-        for (std::uint32_t p = 1; p < pages; ++p) {
-            document.pages.push_back(document.pages.front());
-            document.pages.back().index = p;
-        }
-        std::vector<const Glyph*> segment;
-        for (std::size_t i = 0; i < count; ++i) segment.push_back(&document.glyphs[i]);
-        PageContext context(document);
-        return fit_translated_segment(segment, text, font, skew, context, overlay, "ZVK0", ladder);
-    }
-};
-
-// n ideographs of the fitting font, in turn.
-std::string ideographs(std::size_t n) {
-    std::string out;
-    for (std::size_t i = 0; i < n; ++i) append_utf8(out, test::kFittingCjk[i % 10]);
-    return out;
-}
+using Page = test::FitPage;
+using test::ideographs;
+using test::run_end;
 
 // A line of 21 source glyphs at size 10 from x 72 to 187.
 void write_line(Page& page, float baseline, std::uint32_t on_page = 0) {
     page.glyphs.write("abcdefghij abcdefghij", 72, baseline, 10, on_page);
-}
-
-float run_end(const TextRun& run) {
-    float end = run.x;
-    for (const float a : run.advances) end += a;
-    for (const float g : run.gap_adjustments) end += g;
-    return end;
 }
 
 TEST(FitTranslatedSegment, OverlaySetsTheLineBetweenTheSourceLines) {

@@ -117,7 +117,9 @@ TEST(SegmentPlacement, InOverlayASourceTextGivenBackIsNotDrawnTwice) {
         EXPECT_EQ(!p.runs.empty(), c.placed);
         for (const std::uint32_t id : p.records[r].glyph_ids) {
             EXPECT_EQ(p.placed.contains(id), c.placed) << id;
-            if (!c.placed) EXPECT_EQ(p.word(id), std::optional<std::string>("unchanged")) << id;
+            if (!c.placed) {
+                EXPECT_EQ(p.word(id), std::optional<std::string>("unchanged")) << id;
+            }
         }
     }
 }

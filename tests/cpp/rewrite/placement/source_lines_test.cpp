@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -128,6 +129,91 @@ TEST(DistributeLineBaselines, ExtraLinesGoIntoTheWidestGaps) {
         EXPECT_EQ(distribute_line_baselines(lines, c.n), c.expected) << c.name;
     }
     EXPECT_TRUE(distribute_line_baselines({}, 3).empty());
+}
+
+// Rows of a paragraph as rewrite lines: each row `count` glyphs of one size
+// on its baseline.
+struct Row {
+    float baseline;
+    std::size_t count;
+    float size;
+    const char* font = "Times-Roman";
+};
+
+struct Rows {
+    std::vector<std::vector<Glyph>> storage;
+    std::vector<geometry::RewriteLine> lines;
+    explicit Rows(const std::vector<Row>& rows) {
+        for (const Row& row : rows) {
+            std::vector<Glyph> glyphs;
+            for (std::size_t i = 0; i < row.count; ++i) {
+                const float x = 72 + 5.0f * static_cast<float>(i);
+                glyphs.push_back(test::make_glyph(
+                    {.text = "w", .x0 = x, .x1 = x + 5, .size = row.size, .baseline = row.baseline, .font = row.font}));
+            }
+            storage.push_back(std::move(glyphs));
+        }
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            lines.push_back({.glyphs = test::refs(storage[i]), .baseline = rows[i].baseline, .x0 = 72, .x1 = 300});
+        }
+    }
+};
+
+std::vector<float> baselines_of(const std::vector<geometry::RewriteLine>& lines) {
+    std::vector<float> out;
+    for (const geometry::RewriteLine& line : lines) out.push_back(line.baseline);
+    return out;
+}
+
+// A row standing between two lines of a paragraph (an arrow row over a
+// vector name, an index row that did not fold into its line) is no line to
+// set a translation on: one set there overprints the lines on either side.
+TEST(LinesToSetTextOn, RowsThatAreNoTextLineOfTheirOwnGo) {
+    struct Case {
+        const char* name;
+        std::vector<Row> rows;
+        std::vector<float> expected;
+    };
+    const std::vector<Case> cases = {
+        {"lines 14 apart all stay", {{700, 40, 10}, {686, 40, 10}, {672, 8, 10}}, {700, 686, 672}},
+        {"an arrow row 7 below a line", {{700, 40, 10}, {693, 4, 10}, {686.4f, 40, 10}, {673, 40, 10}},
+         {700, 686.4f, 673}},
+        {"an accent row over the first line", {{707, 2, 10}, {700, 40, 10}, {686, 40, 10}}, {700, 686}},
+        {"a radical sign's row 7.7 over the first line",
+         {{707.7f, 1, 10, "CMSY10"}, {700, 40, 10}, {686, 40, 10}}, {700, 686}},
+        {"a row of formula pieces 9 under the last line", {{700, 40, 10}, {686, 40, 10}, {677, 4, 10, "CMMI10"}},
+         {700, 686}},
+        {"a formula a size and more under the text stays", {{700, 40, 10}, {686, 40, 10}, {675, 6, 10, "CMMI10"}},
+         {700, 686, 675}},
+        {"of three close rows the fullest", {{700, 2, 10}, {694, 40, 10}, {688, 3, 10}, {674, 40, 10}}, {694, 674}},
+        {"of two close rows alike the first", {{700, 10, 10}, {694, 10, 10}}, {700}},
+        {"a 7-point index row 9 below", {{700, 40, 10}, {691, 3, 7}, {686, 40, 10}}, {700, 686}},
+        {"a short 7-point line a size below stays", {{700, 40, 10}, {690, 5, 7}}, {700, 690}},
+        {"a long 7-point row 9 below stays", {{700, 40, 10}, {691, 30, 7}}, {700, 691}},
+        {"a NaN baseline keeps its line", {{700, 40, 10}, {test::kNaN, 40, 10}}, {700, test::kNaN}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Rows rows(c.rows);
+        const std::vector<float> got = baselines_of(lines_to_set_text_on(rows.lines));
+        EXPECT_EQ(got.size(), c.expected.size());
+        if (got.size() != c.expected.size()) continue;
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            if (std::isnan(c.expected[i])) {
+                EXPECT_TRUE(std::isnan(got[i])) << i;
+            } else {
+                EXPECT_EQ(got[i], c.expected[i]) << i;
+            }
+        }
+    }
+    // The baselines of as many lines as the paragraph has pass the arrow row.
+    const Rows rows({{700, 40, 10}, {693, 4, 10}, {686.4f, 40, 10}, {673, 40, 10}});
+    EXPECT_EQ(spread_line_baselines(rows.lines, 3, 10), (std::vector<float>{700, 686.4f, 673}));
+    // A line with an accent row over it gives the line's baseline; two
+    // lines wanted of it lose none of their baselines.
+    const Rows one({{707, 2, 10}, {700, 40, 10}});
+    EXPECT_EQ(spread_line_baselines(one.lines, 1, 10), (std::vector<float>{700}));
+    EXPECT_EQ(spread_line_baselines(one.lines, 2, 10).size(), 2u);
 }
 
 // Extra lines that would overprint a neighbour spread the whole block evenly

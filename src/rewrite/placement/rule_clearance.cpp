@@ -1,0 +1,57 @@
+#include "rewrite/placement/rule_clearance.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace zvk::rewrite {
+
+namespace {
+
+// A path at most this thick is a rule; shorter ones are dots and ticks.
+constexpr float kRuleThickness = 2.5f;
+constexpr float kRuleLength = 3.0f;
+// Where an ideograph's ink ends over its baseline, in ems, and the room left
+// between it and a rule. The source's capitals and ascenders end lower: a
+// rule from half a size over the baseline up is clear of its own line.
+constexpr float kIdeographTop = 0.88f;
+constexpr float kClearance = 0.5f;
+constexpr float kOwnLetters = 0.5f;
+// The least step kept between lines pushed down after the first.
+constexpr float kLineStep = 1.05f;
+
+}  // namespace
+
+std::optional<float> find_rule_over_line(const PageContext& context, std::uint32_t page, float baseline, float left,
+                                         float right, float size, float font_size) {
+    const float lowest = baseline + kOwnLetters * size;
+    const float highest = baseline + kIdeographTop * font_size + kClearance;
+    std::optional<float> found;
+    for (const Region* region : context.page_regions(page)) {
+        if (region->kind != "path") continue;
+        const Box& b = region->bbox;
+        const float width = b[2] - b[0];
+        const float height = b[3] - b[1];
+        if (!(height <= kRuleThickness && width >= kRuleLength && width >= height)) continue;
+        if (!(b[0] < right && b[2] > left)) continue;
+        if (!(b[1] >= lowest && b[1] < highest)) continue;
+        if (!found || b[1] < *found) found = b[1];
+    }
+    return found;
+}
+
+std::vector<float> keep_first_line_under_rule(std::vector<float> baselines, float rule_y, float font_size) {
+    if (baselines.empty()) return baselines;
+    const float size = std::fmax(font_size, 1.0f);
+    const float highest = rule_y - kClearance - kIdeographTop * size;
+    // Written so that a NaN leaves the baselines as they are.
+    if (!(baselines.front() > highest)) return baselines;
+    std::vector<float> out = baselines;
+    out.front() = highest;
+    for (std::size_t i = 1; i < out.size(); ++i) {
+        const float step = std::min(baselines[i - 1] - baselines[i], kLineStep * size);
+        if (out[i - 1] - out[i] < step) out[i] = out[i - 1] - step;
+    }
+    return out;
+}
+
+}  // namespace zvk::rewrite

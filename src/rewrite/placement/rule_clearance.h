@@ -1,0 +1,29 @@
+// The first translated line under a drawn rule (a note's separator, a
+// table's rule, the rule over a running foot). Ideographs reach higher over
+// their baseline than the source's letters: set on its source baseline right
+// under a rule, the line would touch it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "rewrite/placement/page_context.h"
+
+namespace zvk::rewrite {
+
+// The lowest lower edge of the page's rules (path regions at most 2.5 thick
+// and at least 3 long, wider than tall) that reach into [left, right] with
+// their lower edge from 0.5 × size over `baseline` (clear of the source
+// line's own letters) up to where ideographs of `font_size` set on it would
+// come within 0.5 of it; none when there is no such rule.
+std::optional<float> find_rule_over_line(const PageContext& context, std::uint32_t page, float baseline, float left,
+                                         float right, float size, float font_size);
+
+// The baselines (top first) with the first one lowered until its
+// ideographs end 0.5 under `rule_y`, never raised; each later one lowered
+// just as far as it must to stay min(its step before, 1.05 × font size)
+// under the line above.
+std::vector<float> keep_first_line_under_rule(std::vector<float> baselines, float rule_y, float font_size);
+
+}  // namespace zvk::rewrite
