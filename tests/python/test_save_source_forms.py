@@ -157,3 +157,45 @@ def test_note_numbers_are_raised_where_the_source_raised_them(tmp_path, llm_env)
     plain = [s for s, up, small in found if not up and not small]
     assert raised == ["26", "27", "32", "3\u20135", "28", "7"], found
     assert plain == ["2012"], found
+
+
+def heading_page(path):
+    """A numbered heading, then a paragraph citing a name whose accent is a
+    glyph of its own drawn over its letter (as TeX draws \\"a) and a tool's
+    version with a note number raised over it."""
+    from reportlab.pdfgen import canvas
+
+    c = canvas.Canvas(str(path), pagesize=(612, 792))
+    c.setFont("Times-Bold", 12)
+    c.drawString(72, 720, "2")
+    c.drawString(90, 720, "Constructing the corpus")
+    c.setFont("Times-Roman", 10)
+    x = c.stringWidth("The corpus follows the design of Saier and F", "Times-Roman", 10) + 72
+    c.drawString(72, 700, "The corpus follows the design of Saier and Fa")
+    c.drawString(x + 0.5, 700, "\u00a8")
+    c.drawString(x + c.stringWidth("a", "Times-Roman", 10), 700, "rber (2019), whose papers we parse")
+    prefix = "with the parser SCIENCEPARSE v3.0.0"
+    c.drawString(72, 688, prefix)
+    c.setFont("Times-Roman", 7)
+    x = 72 + c.stringWidth(prefix, "Times-Roman", 10)
+    c.drawString(x, 691.5, "9")
+    c.setFont("Times-Roman", 10)
+    c.drawString(x + c.stringWidth("9", "Times-Roman", 7), 688, " and then check every one of them by hand.")
+    c.showPage()
+    c.save()
+
+
+def test_numbers_versions_and_accented_names_come_back_once_and_whole(tmp_path, llm_env):
+    # The default stand-in answer is filler followed by every placeholder:
+    # what is not protected does not come back.
+    source = tmp_path / "heading.pdf"
+    heading_page(source)
+    output = tmp_path / "out.pdf"
+    z.save(str(source), str(output))
+    if not cjk_fonts_present(output):
+        pytest.skip("no CJK font on this machine")
+    text = pdftotext(output)
+    heading = [line for line in text.splitlines() if "2" in line and "v3" not in line and "2019" not in line]
+    assert len(heading) == 1 and heading[0].count("2") == 1, text
+    assert "v3.0.0" in text, text
+    assert "F\u00e4rber" in text or "Fa\u0308rber" in text, text
