@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <string>
+#include <vector>
 
 #include "base/ascii.h"
 #include "base/text.h"
@@ -95,6 +96,96 @@ PseudoCode classify_pseudo_code_line(std::string_view text) {
     }
     if (!letters) return PseudoCode::no;
     return statement ? PseudoCode::statement : PseudoCode::shape;
+}
+
+namespace {
+
+// The words of a box's contract that head its first lines.
+constexpr std::array<std::string_view, 6> kContractWords = {"input", "inputs", "output", "outputs", "require", "ensure"};
+
+// Statements that end with one of these open a body set below them.
+constexpr std::array<std::string_view, 5> kBodyOpeners = {"do", "then", "else", "begin", "repeat"};
+
+// "1", "2.1", "3:" or "4." : the number of an algorithm.
+bool is_algorithm_number(std::string_view word) {
+    if (!word.empty() && (word.back() == ':' || word.back() == '.')) word.remove_suffix(1);
+    if (word.empty() || !is_ascii_digit(word.front()) || !is_ascii_digit(word.back())) return false;
+    for (char c : word) {
+        if (!is_ascii_digit(c) && c != '.') return false;
+    }
+    return true;
+}
+
+// A name of two or more ASCII letters (digits, '_' and '-' after the first
+// letter), no pseudo-code keyword, right before a parenthesis at the start
+// of the text, and the text ending with the closing one.
+bool is_signature(std::string_view text) {
+    std::size_t letters = 0;
+    std::size_t i = 0;
+    while (i < text.size() && (is_ascii_letter(text[i]) || (i > 0 && (is_ascii_digit(text[i]) || text[i] == '_' || text[i] == '-')))) {
+        letters += is_ascii_letter(text[i]) ? 1 : 0;
+        ++i;
+    }
+    if (letters < 2 || i >= text.size() || text[i] != '(' || text.back() != ')') return false;
+    // "if(x)", "while(i < n)": a statement, not a procedure's name.
+    const std::string name = ascii_lower(text.substr(0, i));
+    return !listed(kStatementKeywords, name) && !listed(kOtherKeywords, name);
+}
+
+// The last white-space separated word, lower-cased, without a colon after it.
+std::string last_word_lower(std::string_view text) {
+    const std::vector<std::string_view> words = split_white_space_words(text);
+    if (words.empty()) return {};
+    std::string_view last = words.back();
+    if (!last.empty() && last.back() == ':') last.remove_suffix(1);
+    return ascii_lower(last);
+}
+
+}  // namespace
+
+bool is_algorithm_header(std::string_view text) {
+    const std::string_view trimmed = trim_white_space(text);
+    const std::vector<std::string_view> words = split_white_space_words(trimmed);
+    if (words.empty()) return false;
+    if ((words[0] == "Algorithm" || words[0] == "ALGORITHM") && words.size() >= 2 && is_algorithm_number(words[1])) {
+        // "Algorithm 1 shows how ..." goes on as a sentence; a title after
+        // the number starts with a capital ("Algorithm 1 Greedy search").
+        const char after = words[1].back();
+        return after == ':' || after == '.' || words.size() == 2 || !(words[2][0] >= 'a' && words[2][0] <= 'z');
+    }
+    if (const std::size_t colon = trimmed.find(':'); colon != std::string_view::npos) {
+        if (listed(kContractWords, ascii_lower(trim_white_space(trimmed.substr(0, colon))))) return true;
+    }
+    return is_signature(trimmed);
+}
+
+bool is_quantifier_line(std::string_view text) {
+    const std::string_view trimmed = trim_white_space(before_comment(text));
+    const std::vector<std::string_view> words = split_white_space_words(trimmed);
+    if (words.size() < 2 || last_word_lower(trimmed) != "do") return false;
+    if (trimmed.starts_with("\u2200")) return true;
+    const std::string first = ascii_lower(words[0]);
+    if (first == "forall" || first == "foreach") return true;
+    if (first != "for" || words.size() < 3) return false;
+    const std::string second = ascii_lower(words[1]);
+    return second == "all" || second == "each";
+}
+
+bool opens_nested_body(std::string_view text) {
+    if (is_quantifier_line(text)) return true;
+    return classify_pseudo_code_line(text) != PseudoCode::no &&
+           listed(kBodyOpeners, last_word_lower(trim_white_space(before_comment(text))));
+}
+
+bool opens_with_statement_word(std::string_view text) {
+    const std::string_view trimmed = trim_white_space(text);
+    std::size_t end = 0;
+    while (end < trimmed.size() && is_ascii_letter(trimmed[end])) ++end;
+    if (end == 0 || (end < trimmed.size() && !is_unicode_white_space(static_cast<unsigned char>(trimmed[end])))) {
+        return false;
+    }
+    const std::string first = ascii_lower(trimmed.substr(0, end));
+    return listed(kStatementKeywords, first) || first == "for" || first == "if" || first == "let";
 }
 
 std::optional<unsigned> listing_line_number(std::string_view text) {

@@ -2,9 +2,11 @@
 
 #include <cmath>
 #include <optional>
+#include <vector>
 #include <utility>
 
 #include "base/ascii.h"
+#include "base/stable_sort.h"
 #include "base/text.h"
 #include "base/utf8.h"
 #include "segment/algorithm_lines.h"
@@ -29,6 +31,20 @@ constexpr std::size_t kContentsMinEntries = 3;
 constexpr float kNumberedLineGap = 4.0f;
 // Lines of one algorithm block follow each other within this many sizes.
 constexpr float kAlgorithmLineGap = 3.2f;
+// A box's header and the lines of its body, and the lines of a nested body,
+// follow each other within this many sizes: the space between a box and the
+// caption or text below it is wider.
+constexpr float kBodyLineGap = 2.2f;
+// A header stands apart from the text above it by more than this many sizes
+// (the top of its box or float); a sentence that starts with "Algorithm 1"
+// has the line before it at the text's pitch.
+constexpr float kHeaderApart = 1.8f;
+// A body line starts at most this many sizes left of its header, and a line
+// of a nested body at least this many right of the statement opening it.
+constexpr float kBodyIndent = 0.5f;
+// More lines than this in a row that read as no pseudo-code end a header's
+// body: prose after the box, not a statement written out in words.
+constexpr std::size_t kBodyMaxWordedRun = 2;
 
 bool is_code_symbol(char c) {
     switch (c) {
@@ -153,7 +169,8 @@ void mark_algorithm_blocks(const std::vector<TextLine>& lines, const PageLines& 
     std::vector<char> statement;
     for (std::size_t l : page.lines) {
         if (code[l] || lines[l].toc_trimmed) continue;
-        const PseudoCode kind = classify_pseudo_code_line(lines[l].text);
+        const PseudoCode kind =
+            is_quantifier_line(lines[l].text) ? PseudoCode::statement : classify_pseudo_code_line(lines[l].text);
         if (kind == PseudoCode::no) continue;
         shaped.push_back(l);
         statement.push_back(kind == PseudoCode::statement ? 1 : 0);
@@ -200,6 +217,133 @@ void mark_algorithm_blocks(const std::vector<TextLine>& lines, const PageLines& 
         if (above && below) enclosed.push_back(l);
     }
     for (std::size_t l : enclosed) code[l] = 2;
+}
+
+// Two lines share part of their horizontal extent: lines of one column, not
+// of the column beside it.
+bool overlaps_horizontally(const TextLine& a, float left, float right) { return a.x0 < right && left < a.x1; }
+
+// The page's lines below `top` (lower baselines), top down.
+std::vector<std::size_t> lines_below(const std::vector<TextLine>& lines, const PageLines& page, std::size_t top) {
+    std::vector<std::size_t> below;
+    for (std::size_t l : page.lines) {
+        if (!lines[l].toc_trimmed && lines[l].y < lines[top].y) below.push_back(l);
+    }
+    stable_merge_sort(below, [&](std::size_t a, std::size_t b) { return lines[a].y > lines[b].y; });
+    return below;
+}
+
+// No line of the column stands right above the header at the text's pitch:
+// it opens its box or float, not a sentence among others.
+bool stands_apart_from_text_above(const std::vector<TextLine>& lines, const PageLines& page, std::size_t header) {
+    const TextLine& h = lines[header];
+    for (std::size_t l : page.lines) {
+        const TextLine& above = lines[l];
+        if (l == header || !overlaps_horizontally(above, h.x0, h.x1)) continue;
+        const float s = pair_size(above.size, h.size);
+        const float dy = above.y - h.y;
+        if (dy > 0.3f * s && dy <= kHeaderApart * s) return false;
+    }
+    return true;
+}
+
+// A header's box (see is_algorithm_header): the lines below it in its
+// column, each within 2.2 sizes of the one before and starting at most half
+// a size left of the header. Its body runs to the last line that reads as
+// pseudo-code (a code line, a quantifier, a pseudo-code shape or a statement
+// in words), with the lines indented under a statement in words that go on
+// with it; it ends where more than two lines in a row read as none (prose
+// after an unframed box). When the body holds a code or quantifier line, the
+// header and its body are pseudo-code: the header is the box's, not a
+// caption to translate apart from it.
+void mark_header_body(const std::vector<TextLine>& lines, const PageLines& page, std::size_t header,
+                      std::vector<char>& code) {
+    const TextLine& h = lines[header];
+    std::vector<std::size_t> body;
+    float left = h.x0;
+    float right = h.x1;
+    std::size_t prev = header;
+    for (std::size_t l : lines_below(lines, page, header)) {
+        const TextLine& line = lines[l];
+        if (!overlaps_horizontally(line, left, right)) continue;
+        const float s = pair_size(lines[prev].size, line.size);
+        if (lines[prev].y - line.y > kBodyLineGap * s || line.x0 < h.x0 - kBodyIndent * s) break;
+        body.push_back(l);
+        left = std::fmin(left, line.x0);
+        right = std::fmax(right, line.x1);
+        prev = l;
+    }
+    bool statement = false;
+    std::size_t end = 0;  // body[0, end) belongs to the box
+    std::size_t worded_run = 0;
+    std::optional<std::size_t> worded_statement;  // the last line, a statement in words
+    for (std::size_t i = 0; i < body.size(); ++i) {
+        const TextLine& line = lines[body[i]];
+        const bool judged = code[body[i]] != 0 || is_quantifier_line(line.text);
+        const bool shaped = classify_pseudo_code_line(line.text) != PseudoCode::no;
+        if (judged || shaped || opens_with_statement_word(line.text)) {
+            statement = statement || judged;
+            worded_statement = judged || shaped ? std::nullopt : std::optional<std::size_t>(body[i]);
+            end = i + 1;
+            worded_run = 0;
+            continue;
+        }
+        if (worded_statement && end == i) {
+            const TextLine& opener = lines[*worded_statement];
+            if (line.x0 > opener.x0 + kBodyIndent * pair_size(opener.size, line.size)) {
+                end = i + 1;
+                continue;
+            }
+        }
+        if (++worded_run > kBodyMaxWordedRun) break;
+    }
+    if (!statement) return;
+    if (!code[header]) code[header] = 2;
+    for (std::size_t i = 0; i < end; ++i) {
+        if (!code[body[i]]) code[body[i]] = 2;
+    }
+}
+
+// The lines of nested bodies: below a pseudo-code line or quantifier line
+// that opens one (opens_nested_body), in its column, each within 2.2 sizes
+// of the one before and starting more than half a size right of the
+// opener. A loop's body in words ("build the feature of h and d") stays with
+// its loop. An opener with such lines is pseudo-code itself.
+void mark_nested_bodies(const std::vector<TextLine>& lines, const PageLines& page, std::vector<char>& code) {
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (std::size_t o : page.lines) {
+            const TextLine& opener = lines[o];
+            if (code[o] == 1 || lines[o].toc_trimmed || !opens_nested_body(opener.text)) continue;
+            if (code[o] != 2 && !is_quantifier_line(opener.text)) continue;
+            std::size_t prev = o;
+            for (std::size_t l : lines_below(lines, page, o)) {
+                const TextLine& line = lines[l];
+                if (!overlaps_horizontally(line, opener.x0, opener.x1)) continue;
+                const float s = pair_size(lines[prev].size, line.size);
+                if (lines[prev].y - line.y > kBodyLineGap * s || !(line.x0 > opener.x0 + kBodyIndent * s)) break;
+                if (!code[l]) {
+                    code[l] = 2;
+                    grew = true;
+                }
+                if (!code[o]) {
+                    code[o] = 2;
+                    grew = true;
+                }
+                prev = l;
+            }
+        }
+    }
+}
+
+// Algorithm boxes beyond their linked pseudo-code: headers with their
+// bodies, and the nested bodies of loops.
+void mark_algorithm_bodies(const std::vector<TextLine>& lines, const PageLines& page, std::vector<char>& code) {
+    for (std::size_t l : page.lines) {
+        if (code[l] == 1 || lines[l].toc_trimmed || !is_algorithm_header(lines[l].text)) continue;
+        if (stands_apart_from_text_above(lines, page, l)) mark_header_body(lines, page, l, code);
+    }
+    mark_nested_bodies(lines, page, code);
 }
 
 // Every glyph with a text is in a monospace face and none of them is a letter
@@ -292,6 +436,7 @@ void code_lines(const std::vector<TextLine>& lines, std::vector<SkippedGlyph>& s
             }
         }
         mark_algorithm_blocks(lines, page, code);
+        mark_algorithm_bodies(lines, page, code);
         // A monospace line too short to tell by itself (a lone letter)
         // belongs to the listing it sits in.
         for (bool grew = true; grew;) {

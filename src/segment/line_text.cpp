@@ -5,6 +5,8 @@
 #include <optional>
 #include <vector>
 
+#include <unicode/normalizer2.h>
+
 #include "base/ascii.h"
 #include "base/text.h"
 #include "base/utf8.h"
@@ -133,6 +135,58 @@ bool takes_raised_number(std::string_view text) {
     }
 }
 
+// The combining mark a spacing accent stands for when typesetting draws it
+// over a letter as a glyph of its own (TeX's \"a), or 0.
+char32_t combining_mark_of(char32_t accent) {
+    switch (accent) {
+    case U'`': return 0x0300;
+    case 0x00B4: return 0x0301;
+    case 0x02C6: return 0x0302;
+    case 0x02DC: return 0x0303;
+    case 0x00AF: return 0x0304;
+    case 0x02D8: return 0x0306;
+    case 0x02D9: return 0x0307;
+    case 0x00A8: return 0x0308;
+    case 0x02DA: return 0x030A;
+    case 0x02DD: return 0x030B;
+    case 0x02C7: return 0x030C;
+    case 0x00B8: return 0x0327;
+    case 0x02DB: return 0x0328;
+    default: return 0;
+    }
+}
+
+// The one scalar value of a glyph's text, or 0 for none or several.
+char32_t single_scalar(std::string_view text) {
+    const Utf8Step step = utf8_decode_at(text, 0);
+    return !text.empty() && step.valid && step.length == text.size() ? step.scalar : 0;
+}
+
+// The letter with the accent drawn over it as one character ("a" and "¨"
+// as "ä"), or 0: the accent's middle lies within the letter's box, its
+// baseline at most 0.1 of the letter's size below the letter's and 0.6
+// above (an accent over a capital is raised), and the pair has a
+// precomposed form. A dotless i or j takes the accent as i or j does.
+char32_t accented_letter(const Glyph& letter, const Glyph& accent) {
+    const char32_t mark = combining_mark_of(single_scalar(accent.unicode));
+    char32_t base = single_scalar(letter.unicode);
+    if (mark == 0 || base == 0 || letter.page_index != accent.page_index) return 0;
+    if (base == 0x0131) base = U'i';
+    if (base == 0x0237) base = U'j';
+    if (!is_ascii_letter(base) && !(base >= 0xC0 && base <= 0x24F)) return 0;
+    const float middle = 0.5f * (accent.bbox[0] + accent.bbox[2]);
+    const float size = edge_max(letter.font_size, 1.0f);
+    const float rise = accent.matrix[5] - letter.matrix[5];
+    if (!(middle >= letter.bbox[0] && middle <= letter.bbox[2] && rise >= -0.1f * size && rise <= 0.6f * size)) {
+        return 0;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+    if (U_FAILURE(status) || nfc == nullptr) return 0;
+    const UChar32 composed = nfc->composePair(static_cast<UChar32>(base), static_cast<UChar32>(mark));
+    return composed < 0 ? 0 : static_cast<char32_t>(composed);
+}
+
 void append_superscript_digits(std::string& text, std::string_view digits) {
     for (const char c : trim_white_space(digits)) append_utf8(text, superscript_of_digit(static_cast<char32_t>(c)));
 }
@@ -179,6 +233,20 @@ std::string line_text_from_glyphs(std::span<const Glyph* const> glyphs) {
             continue;
         }
         prev_raised = false;
+        // An accent drawn as a glyph of its own over the letter beside it,
+        // before or after it in the order: one accented letter, which a
+        // translation keeps whole ("Färber", not "Fa¨rber").
+        if (prev != nullptr) {
+            const bool accent_after = combining_mark_of(single_scalar(glyph->unicode)) != 0;
+            const Glyph& letter = accent_after ? *prev : *glyph;
+            const Glyph& accent = accent_after ? *glyph : *prev;
+            if (const char32_t c = accented_letter(letter, accent); c != 0 && text.ends_with(prev->unicode)) {
+                text.resize(text.size() - prev->unicode.size());
+                append_utf8(text, c);
+                prev = &letter;
+                continue;
+            }
+        }
         if (prev != nullptr) {
             bool space = space_between(*prev, *glyph);
             if (!space && spacing && may_part(*prev, *glyph) && !closes(glyph->unicode) && !is_math_glyph(*prev) &&

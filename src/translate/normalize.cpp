@@ -255,6 +255,16 @@ std::string restore_leading_number(std::string_view source, std::string_view tra
     if (t.starts_with(label) || (!t.empty() && is_ascii_digit(static_cast<unsigned char>(t[0])))) {
         return std::string(translation);
     }
+    // A translation that put the number at its end ("构建语料库2", "则为 0")
+    // did not lose it: put back in front as well, it would read twice.
+    const std::string_view body = trim_trailing_white_space(t);
+    if (body.size() > label.size() && body.ends_with(label)) {
+        const char before = body[body.size() - label.size() - 1];
+        if (!is_ascii_digit(static_cast<unsigned char>(before)) && !is_ascii_letter(static_cast<unsigned char>(before)) &&
+            before != '.' && before != ',') {
+            return std::string(translation);
+        }
+    }
     std::string out(leading_white_space(translation));
     out += label;
     out += ' ';

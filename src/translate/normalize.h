@@ -19,7 +19,9 @@ std::string normalize_translated_text(std::string_view text);
 std::string restore_leading_bullet(std::string_view source, std::string_view translation);
 
 // The list number ("1.", "2)", "3") the source starts with, put back in front
-// of a translation that lost it.
+// of a translation that lost it. A translation that ends with it (after
+// anything but a digit, a letter, a full stop or a comma, which would make
+// it part of another number or word) kept it where it put it.
 std::string restore_leading_number(std::string_view source, std::string_view translation);
 
 // Short lines that are names: one fixed department name, proper-name

@@ -252,14 +252,17 @@ public:
         return narrative(at);
     }
 
-    std::optional<std::size_t> number(std::size_t at) const {
+    std::optional<std::size_t> number(std::size_t at) {
         // A note number on its own, raised after punctuation, is kept as
         // one too (a superscript after a letter is an exponent: x²).
         if (const std::size_t end = superscript_digits_end(at); end > at) {
             if (word_byte_before(text_, at)) return std::nullopt;
             return end;
         }
-        if (!is_ascii_digit(text_[at]) || word_byte_before(text_, at)) return std::nullopt;
+        if (auto end = version(at)) return end;
+        if (!is_ascii_digit(text_[at]) || word_byte_before(text_, at) || continues_glued_number(at)) {
+            return std::nullopt;
+        }
         std::size_t i = skip_digits(text_, at);
         if (i + 1 < text_.size() && text_[i] == '.' && is_ascii_digit(text_[i + 1])) i = skip_digits(text_, i + 1);
         if (i < text_.size() && is_word_byte(text_[i])) return std::nullopt;
@@ -276,6 +279,37 @@ public:
             at += step.length;
         }
         return at;
+    }
+
+    // A version: "v" or "V" starting a word, then digits and any number of
+    // dotted groups of digits ("v3.0.0", "V2"), with the note number raised
+    // over it. Kept whole: cut at its first dot, its head would be text
+    // that a translation may drop ("v3." of "v3.0.0").
+    std::optional<std::size_t> version(std::size_t at) const {
+        if ((text_[at] != 'v' && text_[at] != 'V') || word_byte_before(text_, at)) return std::nullopt;
+        if (at + 1 >= text_.size() || !is_ascii_digit(text_[at + 1])) return std::nullopt;
+        std::size_t i = skip_digits(text_, at + 1);
+        while (i + 1 < text_.size() && text_[i] == '.' && is_ascii_digit(text_[i + 1])) i = skip_digits(text_, i + 1);
+        if (i < text_.size() && is_word_byte(text_[i])) return std::nullopt;
+        return superscript_digits_end(i);
+    }
+
+    // `at` is right after a dot inside a run of digits and dots whose first
+    // digit follows a letter ("dev3.0", "x1.5"): no number starts there, or
+    // the tail of that run would be kept and its head ("dev3.") left as text.
+    // The run is measured once, so a long run costs its length only once.
+    bool continues_glued_number(std::size_t at) {
+        if (at == 0 || text_[at - 1] != '.') return false;
+        if (!(glued_start_ != kNone && glued_start_ < at && at <= glued_end_)) {
+            std::size_t start = at;
+            while (start > 0 && (is_ascii_digit(text_[start - 1]) || text_[start - 1] == '.')) --start;
+            std::size_t end = at;
+            while (end < text_.size() && (is_ascii_digit(text_[end]) || text_[end] == '.')) ++end;
+            glued_start_ = start;
+            glued_end_ = end;
+            glued_ = is_ascii_digit(text_[start]) && word_byte_before(text_, start);
+        }
+        return glued_;
     }
 
 private:
@@ -479,6 +513,10 @@ private:
     NextOccurrence next_line_feed_{"\n"};
     std::size_t local_start_ = kNone;
     std::size_t local_end_ = kNone;
+    // The run of digits and dots continues_glued_number measured last.
+    std::size_t glued_start_ = kNone;
+    std::size_t glued_end_ = kNone;
+    bool glued_ = false;
     std::size_t domain_start_ = kNone;
     std::size_t domain_end_ = kNone;
     std::size_t name_run_start_ = kNone;

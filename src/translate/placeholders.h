@@ -1,7 +1,8 @@
 // Placeholder protection: the spans of a unit text that must come back
-// verbatim (tokens, URLs, addresses, brace spans, citations, numbers, glossary
-// terms; a number takes along the superscript digits of a note number raised
-// over it, and such a note number after punctuation is one of its own)
+// verbatim (tokens, URLs, addresses, brace spans, citations, numbers and
+// versions such as v3.0.0, glossary terms; a number takes along the
+// superscript digits of a note number raised over it, and such a note
+// number after punctuation is one of its own)
 // travel to the translator as numbered "⟦N⟧" tokens and are put back
 // into its answer. Pure functions; every one is linear in its text.
 #pragma once

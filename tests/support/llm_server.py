@@ -31,6 +31,10 @@ command per line on stdin and answers each with one JSON line on stdout:
   {"answer_scale": N}        later chat answers hold about one ideograph per N
                              characters of each segment (0, the start: the
                              filler once, whatever the length)
+  {"answer_words": true}     later chat answers put two ideographs for each
+                             English word of a segment and keep everything
+                             else where it stands: numbers, punctuation,
+                             spaces and placeholder tokens (false: filler)
   {"misbehave": {"seed": S, "rate": R, "stall": SECONDS}}
                              later chat answers that the script does not
                              decide misbehave now and then: a fraction R of
@@ -162,6 +166,20 @@ def misdeed_action(request_body):
     return {"content": filler_content(user_message, 0, keep_english, repeat=400)}
 
 
+WORD = re.compile("[A-Za-z][A-Za-z'\u2019-]*")
+
+
+def words_content(user_message):
+    """The answer that translates word for word: each English word of every
+    segment becomes the filler, the rest of the text stays as it is."""
+    try:
+        segments = json.loads(user_message)["segments"]
+        items = [{"id": s["id"], "text": WORD.sub(FILLER, s.get("text", ""))} for s in segments]
+    except (ValueError, KeyError, TypeError):
+        return FILLER
+    return json.dumps({"translations": items}, ensure_ascii=False)
+
+
 def filler_content(user_message, scale=0, keep_english=None, repeat=1):
     """The default answer's content for a user message (each item's text
     `repeat` times: an overlong answer)."""
@@ -232,6 +250,7 @@ class State:
         self.in_flight = 0
         self.answer_scale = 0
         self.filler = None
+        self.answer_words = False
         self.keep_english = None
         self.rules = []
         self.misbehave = None
@@ -396,7 +415,9 @@ class Handler(BaseHTTPRequestHandler):
                     with STATE.lock:
                         scale = STATE.answer_scale
                         keep_english = STATE.keep_english
-                    content = filler_content(messages[-1]["content"], scale, keep_english)
+                        words = STATE.answer_words
+                    content = (words_content(messages[-1]["content"]) if words
+                               else filler_content(messages[-1]["content"], scale, keep_english))
                 except (ValueError, KeyError, TypeError, IndexError):
                     content = FILLER
             body = json.dumps({"choices": [{"message": {"role": "assistant",
@@ -518,6 +539,9 @@ def command(line):
             return {"ok": True}
         if "filler" in request:
             STATE.filler = request["filler"]
+            return {"ok": True}
+        if "answer_words" in request:
+            STATE.answer_words = bool(request["answer_words"])
             return {"ok": True}
         if "keep_english" in request:
             STATE.keep_english = request["keep_english"]

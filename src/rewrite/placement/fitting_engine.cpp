@@ -42,6 +42,9 @@ namespace zvk::rewrite {
 
 namespace {
 
+// The size from which a heading is set as a display heading.
+constexpr float kDisplaySize = 14.0f;
+
 using Runs = std::optional<std::vector<TextRun>>;
 
 // A layout case's runs, unless one of their numbers could not be drawn.
@@ -319,6 +322,13 @@ std::optional<std::vector<TextRun>> fit_translated_segment(std::span<const Glyph
         centred_source = lines.size() >= 2 ? is_centred_block(lines, q)
                                            : !line_starts_at_column_left_edge(context, lines.front());
         if (centred_source) indent = 0;
+    }
+    // Set at a display size and ending no sentence, a block of more lines
+    // than a display heading has (a paper's title over four or five lines)
+    // is a title all the same: no paragraph's first-line indent.
+    if (!shaped && !hang.hanging && q >= kDisplaySize && lines.size() > 1 &&
+        !ends_with_sentence_terminator(trim_white_space(t))) {
+        indent = 0;
     }
     const std::string& laid_out = marked.text;
 

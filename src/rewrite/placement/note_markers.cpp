@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "base/ascii.h"
 #include "base/text.h"
 #include "layout/char_classes.h"
 #include "geometry/measures.h"
+#include "segment/line_text.h"
 
 namespace zvk::rewrite {
 
@@ -258,29 +261,15 @@ bool is_short_marker_text(std::string_view text) {
 
 namespace {
 
-// The body size and baseline of a segment's glyphs: the upper medians of the
+// The body size of a segment's glyphs: the upper median of the sizes of the
 // glyphs that are no marker text.
-struct BodyMeasure {
-    float size = 1.0f;
-    float baseline = 0.0f;
-
-    // A marker glyph set smaller or higher than the body.
-    bool is_marker(const Glyph& g) const {
-        return is_short_marker_text(g.unicode) &&
-               (g.font_size <= 0.85f * size || g.matrix[5] >= baseline + 0.12f * size);
-    }
-};
-
-std::optional<BodyMeasure> measure_body(std::span<const Glyph* const> glyphs) {
+std::optional<float> measure_body_size(std::span<const Glyph* const> glyphs) {
     std::vector<float> sizes;
-    std::vector<float> baselines;
     for (const Glyph* g : glyphs) {
-        if (is_short_marker_text(g->unicode)) continue;
-        sizes.push_back(g->font_size);
-        baselines.push_back(g->matrix[5]);
+        if (!is_short_marker_text(g->unicode)) sizes.push_back(g->font_size);
     }
     if (sizes.empty()) return std::nullopt;
-    return BodyMeasure{std::fmax(geometry::upper_median(sizes), 1.0f), geometry::upper_median(baselines)};
+    return std::fmax(geometry::upper_median(sizes), 1.0f);
 }
 
 bool only_ascii_digits(std::string_view text) {
@@ -291,38 +280,128 @@ bool only_ascii_digits(std::string_view text) {
     return true;
 }
 
-// The numbers the source drew as markers, in glyph order: runs of
-// neighbouring digit glyphs each set small (at most 0.85 of the body size)
-// or raised over the text glyph before it. Raised is measured against that
-// glyph, not the segment's baseline: the first line of a paragraph stands
-// above the segment's middle baseline, and its figure number with it.
-std::vector<std::string> source_marker_numbers(std::span<const Glyph* const> glyphs) {
-    std::vector<std::string> numbers;
-    const std::optional<BodyMeasure> body = measure_body(glyphs);
-    if (!body) return numbers;
-    const Glyph* text_glyph = nullptr;  // the last glyph that is no marker text
-    bool open = false;
-    for (const Glyph* g : glyphs) {
-        const std::string_view digits = trim_white_space(g->unicode);
-        if (!is_short_marker_text(g->unicode)) text_glyph = g;
-        bool marker = false;
-        if (only_ascii_digits(digits)) {
-            marker = g->font_size <= 0.85f * body->size;
-            if (!marker && text_glyph != nullptr && text_glyph->page_index == g->page_index) {
-                const float e = std::fmax(text_glyph->font_size, 1.0f);
-                const float rise = g->matrix[5] - text_glyph->matrix[5];
-                marker = 0.12f * e <= rise && rise <= 0.9f * e;
+// The comma or dash between the numbers of a list or range of notes
+// (1,2 and 3–5).
+bool is_list_separator(char32_t c) { return c == U',' || c == U'-' || c == 0x2013 || c == 0xFF0C; }
+
+bool is_list_separator_text(std::string_view text) {
+    const std::string_view t = trim_white_space(text);
+    const std::vector<char32_t> c = to_code_points(t);
+    return c.size() == 1 && is_list_separator(c.front());
+}
+
+// Marker text or the separator of a marker list: never the glyph a marker
+// is measured against.
+bool is_marker_like(const Glyph& g) { return is_short_marker_text(g.unicode) || is_list_separator_text(g.unicode); }
+
+// The glyph the marker-like glyph i is measured against: the nearest glyph
+// before it on its page that is not marker-like, has a text and stands on
+// the marker's line (the marker at most 0.5 of that glyph's size below its
+// baseline and 0.9 above: a marker opening a line stands well below the
+// line before it); failing
+// that, the nearest such glyph after it (a marker that opens its line,
+// "1Department"). None when the marker's line holds no text.
+const Glyph* line_reference(std::span<const Glyph* const> glyphs, std::size_t i) {
+    const Glyph& m = *glyphs[i];
+    const auto on_line = [&](const Glyph& g) {
+        if (g.page_index != m.page_index || is_marker_like(g) || trim_white_space(g.unicode).empty()) return false;
+        const float e = std::fmax(g.font_size, 1.0f);
+        const float rise = m.matrix[5] - g.matrix[5];
+        return rise >= -0.5f * e && rise <= 0.9f * e;
+    };
+    for (std::size_t j = i; j > 0; --j) {
+        const Glyph& g = *glyphs[j - 1];
+        if (g.page_index != m.page_index) break;
+        if (is_marker_like(g) || trim_white_space(g.unicode).empty()) continue;
+        if (on_line(g)) return &g;
+        break;
+    }
+    for (std::size_t j = i + 1; j < glyphs.size(); ++j) {
+        const Glyph& g = *glyphs[j];
+        if (g.page_index != m.page_index) break;
+        if (is_marker_like(g) || trim_white_space(g.unicode).empty()) continue;
+        return on_line(g) ? &g : nullptr;
+    }
+    return nullptr;
+}
+
+// A marker-like glyph as the source drew it: its size and its rise over
+// the baseline of its own line, both in body sizes.
+struct MarkerShape {
+    bool marker = false;  // set small (at most 0.85 of the body) or raised
+    float size_ratio = 1.0f;
+    float rise = 0.0f;
+};
+
+// Small, or raised over its line's reference glyph by 0.12 to 0.9 of that
+// glyph's size. Raised is measured on the marker's own line, not against
+// the segment's middle baseline: the first line of a paragraph stands above
+// that baseline, and every number on it would look raised.
+MarkerShape shape_of_marker(std::span<const Glyph* const> glyphs, std::size_t i, float body_size) {
+    const Glyph& g = *glyphs[i];
+    MarkerShape shape;
+    shape.size_ratio = g.font_size / body_size;
+    const bool small = g.font_size <= 0.85f * body_size;
+    const Glyph* ref = line_reference(glyphs, i);
+    if (ref == nullptr) {
+        shape.marker = small;
+        return shape;
+    }
+    const float e = std::fmax(ref->font_size, 1.0f);
+    const float rise = g.matrix[5] - ref->matrix[5];
+    shape.rise = rise / body_size;
+    shape.marker = small || (0.12f * e <= rise && rise <= 0.9f * e);
+    return shape;
+}
+
+// The numbers of a segment's source: runs of neighbouring digit glyphs of
+// one kind (marker or text), parted by a word space or any other glyph.
+struct SourceNumbers {
+    std::vector<std::string> markers;  // drawn as markers, in glyph order
+    std::vector<std::string> plain;    // drawn as text
+    bool raised_separators = false;    // a comma or dash drawn inside a marker list
+};
+
+SourceNumbers source_numbers(std::span<const Glyph* const> glyphs) {
+    SourceNumbers out;
+    const std::optional<float> body = measure_body_size(glyphs);
+    if (!body) return out;
+    std::string number;
+    bool number_is_marker = false;
+    const Glyph* last_digit = nullptr;
+    const auto close = [&] {
+        if (!number.empty()) (number_is_marker ? out.markers : out.plain).push_back(number);
+        number.clear();
+        last_digit = nullptr;
+    };
+    for (std::size_t i = 0; i < glyphs.size(); ++i) {
+        const Glyph& g = *glyphs[i];
+        const std::string_view t = trim_white_space(g.unicode);
+        if (only_ascii_digits(t) && t.size() <= 2) {
+            const bool marker = shape_of_marker(glyphs, i, *body).marker;
+            if (last_digit == nullptr || marker != number_is_marker || last_digit->page_index != g.page_index ||
+                space_between(*last_digit, g)) {
+                close();
             }
-        }
-        if (!marker) {
-            open = false;
+            number += t;
+            number_is_marker = marker;
+            last_digit = &g;
             continue;
         }
-        if (!open) numbers.emplace_back();
-        numbers.back() += digits;
-        open = true;
+        if (only_ascii_digits(t)) {
+            // A glyph of three or more digits is text whatever its place.
+            close();
+            out.plain.emplace_back(t);
+            continue;
+        }
+        if (is_list_separator_text(g.unicode) && last_digit != nullptr && number_is_marker &&
+            shape_of_marker(glyphs, i, *body).marker) {
+            out.raised_separators = true;
+        }
+        close();
     }
-    return numbers;
+    close();
+    return out;
 }
 
 }  // namespace
@@ -331,42 +410,79 @@ std::vector<std::uint8_t> mark_source_note_markers(std::string_view text, std::s
     const std::vector<char32_t> chars = to_code_points(text);
     std::vector<std::uint8_t> flags = mark_note_markers(text);
     flags.resize(chars.size(), 0);
-    std::vector<std::string> unused = source_marker_numbers(glyphs);
+    const SourceNumbers source = source_numbers(glyphs);
+    std::vector<std::string> unused = source.markers;
+    const auto take = [&](const std::string& number) {
+        const auto it = std::find(unused.begin(), unused.end(), number);
+        if (it == unused.end()) return false;
+        unused.erase(it);
+        return true;
+    };
+    // Joined to the marker before it by a separator or a space, or both
+    // (1,2 and 3–5 and 26 27): a list or range of notes.
+    const auto joined_to_marker = [&](std::size_t i) {
+        std::size_t k = i;
+        if (k > 0 && is_unicode_white_space(chars[k - 1])) --k;
+        if (k > 0 && is_list_separator(chars[k - 1])) --k;
+        return k < i && k > 0 && is_ascii_digit(chars[k - 1]) && flags[k - 1] == 1;
+    };
     for (std::size_t i = 0; i < chars.size();) {
+        if (digit_of_superscript(chars[i]) != 0) {
+            // Always a marker: segmentation writes raised note numbers after
+            // a number this way. It stands for its source marker.
+            std::string number;
+            std::size_t end = i;
+            while (end < chars.size() && digit_of_superscript(chars[end]) != 0) {
+                number.push_back(static_cast<char>(digit_of_superscript(chars[end])));
+                flags[end++] = 1;
+            }
+            take(number);
+            i = end;
+            continue;
+        }
         if (!is_ascii_digit(chars[i])) {
-            if (digit_of_superscript(chars[i]) != 0) flags[i] = 1;
             ++i;
             continue;
         }
         std::size_t end = i;
         std::string number;
         while (end < chars.size() && is_ascii_digit(chars[end])) number.push_back(static_cast<char>(chars[end++]));
-        if (flags[i] == 1) {
-            const auto it = std::find(unused.begin(), unused.end(), number);
-            if (it != unused.end()) {
-                unused.erase(it);
-            } else {
-                for (std::size_t k = i; k < end; ++k) flags[k] = 0;
+        // A number the text alone takes for a marker, one that the source
+        // drew only as a marker (a two-digit note, a note after an
+        // abbreviation or between ideographs), or one that goes on a list
+        // of markers is a marker where the source has one left to give.
+        const bool text_flagged = flags[i] == 1;
+        const bool only_marker =
+            std::find(source.plain.begin(), source.plain.end(), number) == source.plain.end();
+        const bool marker = (text_flagged || only_marker || joined_to_marker(i)) && take(number);
+        for (std::size_t k = i; k < end; ++k) flags[k] = marker ? 1 : 0;
+        i = end;
+    }
+    // The comma or dash inside a list or range of markers is raised with
+    // them where the source raised it.
+    if (source.raised_separators) {
+        for (std::size_t k = 1; k + 1 < chars.size(); ++k) {
+            if (is_list_separator(chars[k]) && flags[k - 1] == 1 && flags[k + 1] == 1 &&
+                (is_ascii_digit(chars[k - 1]) || digit_of_superscript(chars[k - 1]) != 0) &&
+                (is_ascii_digit(chars[k + 1]) || digit_of_superscript(chars[k + 1]) != 0)) {
+                flags[k] = 1;
             }
         }
-        i = end;
     }
     return flags;
 }
 
 std::optional<NoteMarkerScale> note_marker_scale(std::span<const Glyph* const> glyphs) {
-    const std::optional<BodyMeasure> body = measure_body(glyphs);
+    const std::optional<float> body = measure_body_size(glyphs);
     if (!body) return std::nullopt;
-    const float sb = body->size;
-    const float yb = body->baseline;
     std::vector<float> ratios;
     std::vector<float> rises;
-    for (const Glyph* g : glyphs) {
-        if (!body->is_marker(*g)) continue;
-        const float size = g->font_size;
-        const float y = g->matrix[5];
-        ratios.push_back(clamp_to(size / sb, 0.45f, 1.0f));
-        rises.push_back(clamp_to((y - yb) / sb, 0.0f, 0.6f));
+    for (std::size_t i = 0; i < glyphs.size(); ++i) {
+        if (!is_short_marker_text(glyphs[i]->unicode)) continue;
+        const MarkerShape shape = shape_of_marker(glyphs, i, *body);
+        if (!shape.marker) continue;
+        ratios.push_back(clamp_to(shape.size_ratio, 0.45f, 1.0f));
+        rises.push_back(clamp_to(shape.rise, 0.0f, 0.6f));
     }
     if (ratios.empty()) return std::nullopt;
     return NoteMarkerScale{geometry::upper_median(ratios), geometry::upper_median(rises)};

@@ -219,8 +219,9 @@ TEST(TranslationAcceptance, FormulaRecordsKeepTheirSourceUnlessAnOtherwiseTailIs
          "math-block"},
         {"otherwise as part of a longer word", "0, otherwiser", "0，否则", "Times-Roman", 100, nullptr,
          "math-block"},
+        // The leading number is in the translation, at its end: not put back a second time.
         {"a line far to the right stays out of the formula", "0 if x is odd", "如果 x 为奇数则为 0",
-         "Times-Roman", 300, "0 如果 x 为奇数则为 0", nullptr},  // the leading number put back
+         "Times-Roman", 300, "如果 x 为奇数则为 0", nullptr},
     };
     for (const Case& c : cases) {
         FormulaDoc f = formula_with_line_below(c.source, c.translated, "Times-Roman", c.x);

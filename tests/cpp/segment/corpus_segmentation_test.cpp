@@ -3,7 +3,9 @@
 // margin text out.
 #include <gtest/gtest.h>
 
+#include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
+#include <unicode/unistr.h>
 
 #include <algorithm>
 #include <cmath>
@@ -44,7 +46,21 @@ std::optional<Segmented> segment_paper(const std::string& name) {
     return out;
 }
 
-// Words of three or more letters (ASCII case folded), counted.
+// The letter an accented letter is built on (é, and ı as pdftotext writes
+// the i under an accent, both read as their plain letter), or the letter
+// itself.
+char32_t base_letter(char32_t c) {
+    if (c == 0x0131) return U'i';
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
+    icu::UnicodeString decomposed;
+    if (U_FAILURE(status) || nfd == nullptr || !nfd->getDecomposition(static_cast<UChar32>(c), decomposed)) return c;
+    return static_cast<char32_t>(decomposed.char32At(0));
+}
+
+// Words of three or more letters (ASCII case folded, accents dropped: our
+// lines join an accent drawn as a glyph of its own to its letter, pdftotext
+// writes it as a combining mark), counted.
 std::map<std::string, long> words_of(const std::string& text) {
     std::map<std::string, long> words;
     std::string word;
@@ -64,7 +80,9 @@ std::map<std::string, long> words_of(const std::string& text) {
             letters += std::char_traits<char>::length(lig->second);
             continue;
         }
+        if (step.valid && u_charType(static_cast<UChar32>(c)) == U_NON_SPACING_MARK) continue;
         if (step.valid && u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC)) {
+            c = base_letter(c);
             if (c >= U'A' && c <= U'Z') c = c - U'A' + U'a';
             append_utf8(word, c);
             ++letters;
@@ -96,15 +114,15 @@ TEST(CorpusSegmentation, LinesHoldPdftotextsWords) {
     // is left apart: spacing inside formulas (italic corrections, thin
     // spaces) differs from pdftotext's; rotated text is a margin skip
     // (the copyright line of every ephaptic-coupling page, map-reduce's axis
-    // labels); accents drawn as glyphs of their own stay in the word
-    // (0807.3577's "Lemaître"); and ephaptic-coupling's lines that run over
+    // labels); accents drawn as glyphs of their own over no letter of the
+    // line stay in the word; and ephaptic-coupling's lines that run over
     // both columns, whose gutter the gap rules keep (the rows of
     // GroupGlyphLines.TwoColumnsOnOneBaseline show why).
     struct Case {
         const char* file;
         double threshold;
     } cases[] = {
-        {"0807.3577.pdf", 0.97},
+        {"0807.3577.pdf", 0.99},
         {"1001._0908.0054.pdf", 0.99},
         {"P07-1088.pdf", 0.99},
         {"P14-1059.pdf", 0.99},

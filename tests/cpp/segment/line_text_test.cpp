@@ -59,6 +59,32 @@ TEST(LineText, SpacesWhereGlyphsStandApart) {
     }
 }
 
+// An accent that typesetting draws as a glyph of its own over a letter
+// (TeX's \"a) joins the letter, whichever of the two comes first: the
+// text reads "Färber", as a translation must keep it. Glyphs are text, box
+// x0, box x1, size, baseline.
+TEST(LineText, AccentsDrawnOverLettersJoinThem) {
+    const Case cases[] = {
+        {"accent after its letter", {{"F", 0, 5, 10, 0}, {"a", 5, 9, 10, 0}, {"\u00a8", 5.5f, 8.5f, 10, 0}, {"r", 9, 12, 10, 0}},
+         "F\u00e4r"},
+        {"accent before its letter", {{"e", 0, 4, 10, 0}, {"\u00b4", 0.5f, 3.5f, 10, 0}, {"t", 4, 7, 10, 0}}, "\u00e9t"},
+        {"accent before its letter, after another", {{"r", 0, 3, 10, 0}, {"\u02c7", 3.5f, 6.5f, 10, 0}, {"c", 3, 7, 10, 0}},
+         "r\u010d"},
+        {"raised over a capital", {{"\u00a8", 0.5f, 3.5f, 10, 2.5f}, {"O", 0, 7, 10, 0}}, "\u00d6"},
+        {"dotless i", {{"\u0131", 0, 3, 10, 0}, {"\u00b4", 0, 3, 10, 0}}, "\u00ed"},
+        {"grave over a letter", {{"a", 0, 5, 10, 0}, {"`", 1, 4, 10, 0}}, "\u00e0"},
+        {"accent beside the letter", {{"a", 0, 5, 10, 0}, {"\u00b4", 6, 9, 10, 0}}, "a\u00b4"},
+        {"backtick before a word", {{"`", 0, 3, 10, 0}, {"a", 4, 8, 10, 0}}, "`a"},
+        {"accent far above", {{"a", 0, 5, 10, 0}, {"\u00a8", 1, 4, 10, 8}}, "a\u00a8"},
+        {"no precomposed form", {{"q", 0, 5, 10, 0}, {"\u00a8", 1, 4, 10, 0}}, "q\u00a8"},
+        {"accent over a digit", {{"1", 0, 5, 10, 0}, {"\u00b4", 1, 4, 10, 0}}, "1\u00b4"},
+    };
+    for (const Case& c : cases) {
+        auto glyphs = test::make_glyphs(c.glyphs);
+        EXPECT_EQ(line_text_from_glyphs(test::refs(glyphs)), c.expected) << c.name;
+    }
+}
+
 // A note number raised over the number before it cannot be written as plain
 // digits: "750" with note 1 would read as 7501. Glyphs here are text, box
 // x0, box x1, size, baseline.

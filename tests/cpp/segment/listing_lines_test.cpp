@@ -126,7 +126,8 @@ TEST(ListingLines, SqlListingInCapitalsStaysCode) {
 TEST(ListingLines, AlgorithmBoxInTextFaceStaysCode) {
     expect_fates(
         {
-            Line{{{"Algorithm 1", kBold}, {" Largest distance from the source", kSerif}}, 60, 720},
+            // The box's header stays with it.
+            Line{{{"Algorithm 1", kBold}, {" Largest distance from the source", kSerif}}, 60, 720, Fate::code},
             Line{{{"for each ", kBold}, {"v ", kSerif}, {"in ", kBold}, {"V ", kSerif}, {"do", kBold}}, 60, 700, Fate::code},
             serif("d[v] \u2190 \u221e", 75, 688, Fate::kept),
             Line{{{"if ", kBold}, {"d[v] > k ", kSerif}, {"then", kBold}}, 75, 676, Fate::code},
@@ -148,6 +149,103 @@ TEST(ListingLines, AlgorithmBoxInTextFaceStaysCode) {
             serif("4: return s", 60, 664, Fate::code),
         },
         "numbered lines");
+}
+
+// A box's header ("Algorithm 2: ...", "Input:", a procedure's signature)
+// and the lines of its body stay with its pseudo-code, statements in words
+// too; the caption and the text around the box are translated, and so is a
+// line that only starts with the words of a header.
+TEST(ListingLines, AlgorithmHeadersStayWithTheirBox) {
+    expect_fates(
+        {
+            serif("The weights are trained over the whole set of sentences.", 60, 740),
+            Line{{{"Algorithm 2:", kBold}, {" Perceptron", kSerif}}, 60, 712, Fate::code},
+            Line{{{"Input:", kBold}, {" training sentences S and their trees T", kSerif}}, 65, 700, Fate::code},
+            Line{{{"Output:", kBold}, {" the averaged weight vector", kSerif}}, 65, 688, Fate::code},
+            serif("w \u2190 0", 65, 676, Fate::kept),
+            Line{{{"for ", kBold}, {"n = 1 ", kSerif}, {"to ", kBold}, {"N", kSerif}}, 65, 664, Fate::code},
+            serif("w \u2190 w + f(x) \u2212 f(y)", 75, 652, Fate::kept),
+            Line{{{"end for", kBold}}, 65, 640, Fate::code},
+            serif("The inner loop visits each sentence of the set once.", 60, 610),
+            serif("It stops when the weights no longer change at all.", 60, 598),
+        },
+        "a box with its contract");
+    expect_fates(
+        {
+            serif("Realm(Extractions E = {e1, ..., em})", 320, 709, Fate::code),
+            serif("S = the h most frequent extractions in E", 329, 695, Fate::code),
+            serif("U = E - S", 329, 682, Fate::code),
+            serif("TypeRankings(U) \u2190 Hmm(S, U)", 329, 668, Fate::code),
+            serif("RelationRankings(U) \u2190 Rel(S, U)", 329, 655, Fate::code),
+            serif("return a ranking of E with the elements of S at the", 329, 641, Fate::code),
+            serif("top (ranked by frequency) followed by the", 338, 628, Fate::code),
+            serif("elements of U ranked in ascending order.", 338, 614, Fate::code),
+            serif("Figure 1: Pseudocode for Realm at run-time.", 313, 586),
+            serif("The language models used by the two components", 313, 574),
+        },
+        "a procedure's signature heading statements in words");
+    expect_fates(
+        {
+            Line{{{"for ", kBold}, {"n = 1 ", kSerif}, {"to ", kBold}, {"N", kSerif}}, 65, 700, Fate::code},
+            serif("w \u2190 w + x", 75, 688, Fate::kept),
+            Line{{{"end for", kBold}}, 65, 676, Fate::code},
+            serif("Algorithm 1: The loop trains the weights on every sentence.", 60, 650),
+            serif("The weights are averaged once the loop has ended.", 60, 638),
+            serif("The averaged weights are used to parse new text,", 60, 626),
+            serif("which the second algorithm does in the same way:", 60, 614),
+            Line{{{"for ", kBold}, {"n = 1 ", kSerif}, {"to ", kBold}, {"N", kSerif}}, 65, 598, Fate::code},
+            serif("w \u2190 w + x", 75, 586, Fate::kept),
+            Line{{{"end for", kBold}}, 65, 574, Fate::code},
+        },
+        "a caption below the box, a paragraph and the next box");
+    expect_fates(
+        {
+            serif("The training is written out in the steps below, which", 60, 712),
+            serif("Algorithm 3: Training is what the steps are called,", 60, 700),
+            serif("and they run as follows on the set of sentences.", 60, 688),
+            Line{{{"for ", kBold}, {"n = 1 ", kSerif}, {"to ", kBold}, {"N", kSerif}}, 65, 670, Fate::code},
+            serif("w \u2190 w + x", 75, 658, Fate::kept),
+            Line{{{"end for", kBold}}, 65, 646, Fate::code},
+        },
+        "header words inside a paragraph");
+    expect_fates(
+        {
+            serif("Algorithm 1 shows how the steps run on the set of", 60, 712),
+            serif("sentences of the training data that we use here:", 60, 700),
+            Line{{{"for ", kBold}, {"n = 1 ", kSerif}, {"to ", kBold}, {"N", kSerif}}, 65, 684, Fate::code},
+            serif("w \u2190 w + x", 75, 672, Fate::kept),
+            Line{{{"end for", kBold}}, 65, 660, Fate::code},
+        },
+        "a sentence about an algorithm right above it");
+}
+
+// Loops over the members of a set keep their bodies, lines in words too;
+// the text after the box is translated.
+TEST(ListingLines, QuantifierLinesKeepTheirBodies) {
+    expect_fates(
+        {
+            serif("Selected morphologic parsing features.", 318, 217),
+            serif("\u2200 h-morpheme \u2208 head-morphologic-feature-set do", 324, 202, Fate::code),
+            serif("\u2200 d-morpheme \u2208 dependent-morphologic-feature-set do", 333, 191, Fate::code),
+            serif("build-feature: h-pos, d-pos, h-morpheme, d-morpheme", 342, 180, Fate::code),
+            serif("In this section, we give the details of the parser", 313, 150),
+        },
+        "two quantifiers and a body in words");
+    expect_fates(
+        {
+            serif("for each sentence x of the training set do", 65, 700, Fate::code),
+            serif("parse the sentence with the current weights", 75, 688, Fate::code),
+            serif("and compare the tree with the gold tree", 75, 676, Fate::code),
+            serif("The loop above is run ten times over the data.", 60, 660),
+        },
+        "one quantifier and its body");
+    expect_fates(
+        {
+            serif("   For each field configuration we do", 60, 700),
+            serif("the same steps as before, at 1, 8 and 30 Hz.", 60, 688),
+            serif("The fields are applied for twenty seconds each.", 60, 676),
+        },
+        "a paragraph that starts like a loop");
 }
 
 TEST(ListingLines, ContentsInTypewriterFaceAreTranslated) {

@@ -107,6 +107,14 @@ TEST(Normalize, RestoreLeadingNumber) {
         {"white space kept in front", "1. Introduction", "  引言", "  1. 引言"},
         {"empty translation", "2) Results", "", "2) "},
         {"three digits", "123 Main", "主要", "主要"},
+        // Not lost but moved: put back, it would read twice.
+        {"label at the end", "2 Constructing the corpus", "构建语料库2", "构建语料库2"},
+        {"label at the end, spaces around", "2) Results", " 结果 2) ", " 结果 2) "},
+        {"dotted label at the end", "1. Introduction", "引言1.", "引言1."},
+        {"the end of another number stays", "2 Results", "共12", "2 共12"},
+        {"the end of a version stays", "2 Setup", "版本1.2", "2 版本1.2"},
+        {"the end of a word stays", "2 Setup", "使用Python2", "2 使用Python2"},
+        {"a translation that is only the label", "2 Results", "2", "2"},
     };
     for (const Row& r : rows) EXPECT_EQ(restore_leading_number(r.source, r.translation), r.want) << r.name;
 }

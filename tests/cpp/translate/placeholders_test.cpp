@@ -73,6 +73,13 @@ TEST(ProtectText, SpansOfEveryMatcher) {
         {"THE in capitals", "THE (2020)", "THE (⟦0⟧)", {"2020"}},
         {"numbers", "3.14 H2O 2nd 1,000", "⟦0⟧ H2O 2nd ⟦1⟧,⟦2⟧", {"3.14", "1", "000"}},
         {"one decimal point", "1.2.3", "⟦0⟧.⟦1⟧", {"1.2", "3"}},
+        // A version is kept whole with its note; the tail of a dotted number
+        // glued to a word is no number of its own.
+        {"versions with their notes", "SCIENCEPARSE v3.0.0⁹ and GROBID v0.5.5¹⁰.",
+         "SCIENCEPARSE ⟦0⟧ and GROBID ⟦1⟧.", {"v3.0.0⁹", "v0.5.5¹⁰"}},
+        {"versions without dots", "V2 or v10.", "⟦0⟧ or ⟦1⟧.", {"V2", "v10"}},
+        {"v inside a word is no version", "dev3.0 and rev2 and v2a", "dev3.0 and rev2 and v2a", {}},
+        {"dotted run glued to a word", "x1.5 or H2.0.1 and Fig.3.2", "x1.5 or H2.0.1 and Fig.⟦0⟧", {"3.2"}},
         // A note number raised over a number travels with it.
         {"number with its notes", "273.879.750¹ and 10² or 3¹⁴.", "⟦0⟧.⟦1⟧ and ⟦2⟧ or ⟦3⟧.",
          {"273.879", "750¹", "10²", "3¹⁴"}},

@@ -478,6 +478,33 @@ TEST(FitTranslatedSegment, RoomForAnEnvironmentLabelBeforeTheFirstLine) {
     }
 }
 
+// A title set large over more lines than a display heading has (a paper's
+// title of four or five lines) takes no first-line indent; a paragraph
+// does, at any size, and so does a large block that ends a sentence.
+TEST(FitTranslatedSegment, ALongTitleTakesNoFirstLineIndent) {
+    struct Case {
+        const char* name;
+        float size;
+        const char* end;  // the translation's last character
+        bool indented;
+    };
+    const Case cases[] = {
+        {"a title of five lines at 16", 16, "", false},
+        {"a block of five lines at 16 ending a sentence", 16, "\u3002", true},
+        {"a paragraph of five lines at 10", 10, "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Page page;
+        page.font.glyphs[0x3002] = {100, 1000};
+        for (int i = 0; i < 5; ++i) page.glyphs.write("abcdefghij abcdefghij abcdefghij", 72, 700 - 1.25f * c.size * i, c.size);
+        const auto runs = page.fit(ideographs(60) + c.end);
+        ASSERT_TRUE(runs);
+        ASSERT_GE(runs->size(), 2u);
+        EXPECT_EQ(runs->front().x > (*runs)[1].x + 1.0f, c.indented) << runs->front().x << " " << (*runs)[1].x;
+    }
+}
+
 // A paragraph over a page break goes whole to line typesetting, which sets
 // it on the source baselines of both pages. In overlay mode the source stays
 // drawn there and the translation goes between the lines of each page; with

@@ -370,8 +370,10 @@ TEST(TypesetSegmentLines, CalloutLabelRunComesFirst) {
 
 // A raised footnote marker in the source (size 6 against 10): the marker in
 // the translation is flagged and narrowed to 0.6 of an em, and every run
-// carries the source's marker factors. The 3 after an ideograph reads like a
-// marker too (a figure number: 图3), but the source raised only its note 1.
+// carries the source's marker factors: the marker rises 3 over its own line
+// (0.3 of the body), whatever the baseline of the segment's line on the next
+// page. The 3 after an ideograph reads like a marker too (a figure number:
+// 图3), but the source raised only its note 1.
 TEST(TypesetSegmentLines, NoteMarkersAreFlaggedAndNarrowed) {
     const std::string text = ideographs(6) + "3\uFF0C" + ideographs(2, 0x4E20) + "1\uFF0C" + ideographs(9, 0x4E10);
     const font::SubsetFont font = font_of({text});
@@ -384,7 +386,7 @@ TEST(TypesetSegmentLines, NoteMarkersAreFlaggedAndNarrowed) {
     std::size_t flagged = 0;
     for (const TextRun& run : *runs) {
         EXPECT_EQ(run.marker_size_factor, 0.6f);
-        EXPECT_EQ(run.marker_rise_factor, 0.0f);
+        EXPECT_FLOAT_EQ(run.marker_rise_factor, 0.3f);
         const std::vector<char32_t> chars = [&] {
             std::vector<char32_t> out;
             for (const Utf8Step step : Utf8Range(run.text)) out.push_back(step.scalar);

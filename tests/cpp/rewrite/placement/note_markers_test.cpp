@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/utf8.h"
 #include "segment/glyph_fixture.h"
 
 namespace zvk::rewrite {
@@ -191,7 +192,8 @@ TEST(NoteMarkers, NumbersRaisedOnlyWhereTheSourceRaisedThem) {
         {"each source marker once", {"1"}, "词1，词1", "01000"},
         {"neighbouring marker glyphs are one number", {"1", "2"}, "词1，词2", "00000"},
         {"a marker glyph of two digits is one number", {"12"}, "词1，词2", "00000"},
-        {"markers of a comma list", {"1", ",", "2"}, "词1,2", "0101"},
+        // The comma the source raised with them is raised too.
+        {"markers of a comma list", {"1", ",", "2"}, "词1,2", "0111"},
         {"symbols keep their flags", {"1"}, "词word*，图3", "000001000"},
         {"superscript digits are markers", {}, "750¹²，图3", "00011000"},
         {"no source markers", {}, "词1", "00"},
@@ -223,6 +225,101 @@ TEST(NoteMarkers, RaisedIsMeasuredOnTheNumbersOwnLine) {
     specs.push_back({.text = "2", .x0 = 160, .x1 = 163, .size = 10, .baseline = 692});
     const std::vector<Glyph> glyphs = zvk::test::make_glyphs(specs);
     EXPECT_EQ(flag_string(mark_source_note_markers("图1，词2。", zvk::test::refs(glyphs))), "000010");
+}
+
+// Lists, ranges and two-digit numbers of notes are raised as the source
+// raised them: a number the source drew only as a marker is one wherever
+// the translation puts it, a number joined to a marker by a comma, a dash or
+// a space goes with it, and the separator the source raised is raised too.
+// A number the source also drew as text stays on the baseline unless the
+// text alone reads it as a marker.
+TEST(NoteMarkers, ListsRangesAndTwoDigitNumbersRaisedAsInTheSource) {
+    struct Piece {
+        const char* text;
+        bool raised;
+        float gap = 0;  // space before the piece, in points
+    };
+    struct Case {
+        const char* name;
+        std::vector<Piece> source;  // after a word of the body
+        std::string text;
+        std::string flags;
+    };
+    const std::vector<Case> cases = {
+        {"a two-digit note", {{"12", true}}, "试验12。", "00110"},
+        {"a two-digit note after an abbreviation", {{"28", true}}, "一项RCT28提供", "000001100"},
+        {"a note between ideographs", {{"8", true}}, "学者8开放", "00100"},
+        {"a range", {{"3", true}, {"\u2013", true}, {"5", true}}, "词3\u20135。", "01110"},
+        {"a list parted by spaces", {{"26", true}, {"27", true, 2}, {"32", true, 2}}, "三项26 27 32涉及",
+         "001101101100"},
+        {"a list after a two-digit note", {{"11", true}, {",", true}, {"2", true}}, "词11,2。", "011110"},
+        {"a comma the source left on the baseline", {{"1", true}, {",", false}, {"2", true}}, "词1,2", "0101"},
+        {"digits the text also holds as a number", {{"12", true}, {" ", false}, {"12", false, 6}}, "试验12，共12例",
+         "000000000"},
+        {"a range whose end the text also holds as a number", {{"3", true}, {"\u2013", true}, {"5", true}, {"5", false, 9}},
+         "词3\u20135，共5例", "01110000"},
+        {"a number the source set on the baseline", {{"12", false, 3}}, "试验12。", "00000"},
+    };
+    for (const Case& c : cases) {
+        std::vector<zvk::test::GlyphSpec> specs;
+        for (float x = 100; x < 160; x += 6) specs.push_back({.text = "e", .x0 = x, .x1 = x + 5, .size = 10, .baseline = 700});
+        float x = 160;
+        for (const Piece& p : c.source) {
+            x += p.gap;
+            const float width = p.raised ? 3.0f : 5.0f;
+            for (Utf8Step step : Utf8Range(p.text)) {
+                specs.push_back({.text = std::string(std::string_view(p.text).substr(step.offset, step.length)),
+                                 .x0 = x,
+                                 .x1 = x + width,
+                                 .size = p.raised ? 7.0f : 10.0f,
+                                 .baseline = p.raised ? 704.0f : 700.0f});
+                x += width;
+            }
+        }
+        const std::vector<Glyph> glyphs = zvk::test::make_glyphs(specs);
+        EXPECT_EQ(flag_string(mark_source_note_markers(c.text, zvk::test::refs(glyphs))), c.flags) << c.name;
+    }
+}
+
+// The size and rise of markers come from each marker's own line: the
+// numbers of a paragraph's upper lines stand above its middle baseline and
+// are no markers, and a marker on a lower line rises from its line, not
+// from that middle.
+TEST(NoteMarkers, MarkerScaleMeasuredOnEachMarkersLine) {
+    struct Marker {
+        float x;     // 166 ends a line, 94 opens it
+        float line;  // the baseline of the line it belongs to
+    };
+    struct Case {
+        const char* name;
+        std::vector<Marker> markers;
+        NoteMarkerScale scale;
+    };
+    const std::vector<Case> cases = {
+        {"a note on the last line", {{166, 676}}, NoteMarkerScale{0.7f, 0.35f}},
+        {"a note on the first line", {{166, 712}}, NoteMarkerScale{0.7f, 0.35f}},
+        {"a note opening the last line", {{94, 676}}, NoteMarkerScale{0.7f, 0.35f}},
+        {"notes on three lines", {{166, 712}, {166, 688}, {94, 676}}, NoteMarkerScale{0.7f, 0.35f}},
+    };
+    for (const Case& c : cases) {
+        std::vector<zvk::test::GlyphSpec> specs;
+        for (const float baseline : {712.0f, 700.0f, 688.0f, 676.0f}) {
+            for (const Marker& m : c.markers) {
+                if (m.line == baseline && m.x < 100) specs.push_back({.text = "1", .x0 = m.x, .x1 = m.x + 3.5f, .size = 7, .baseline = baseline + 3.5f});
+            }
+            for (float x = 100; x < 160; x += 6) specs.push_back({.text = "e", .x0 = x, .x1 = x + 5, .size = 10, .baseline = baseline});
+            // A year in the text of every line: full-size digits, no markers.
+            for (const char* digit : {"2", "0", "1", "9"}) specs.push_back({.text = digit, .x0 = 150, .x1 = 155, .size = 10, .baseline = baseline});
+            for (const Marker& m : c.markers) {
+                if (m.line == baseline && m.x >= 100) specs.push_back({.text = "8", .x0 = m.x, .x1 = m.x + 3.5f, .size = 7, .baseline = baseline + 3.5f});
+            }
+        }
+        const std::vector<Glyph> glyphs = zvk::test::make_glyphs(specs);
+        const auto scale = note_marker_scale(zvk::test::refs(glyphs));
+        ASSERT_TRUE(scale) << c.name;
+        EXPECT_FLOAT_EQ(scale->size_factor, c.scale.size_factor) << c.name;
+        EXPECT_NEAR(scale->rise_factor, c.scale.rise_factor, 1e-4f) << c.name;
+    }
 }
 
 }  // namespace

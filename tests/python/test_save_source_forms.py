@@ -1,0 +1,201 @@
+"""What save draws as the source drew it: an algorithm box keeps its header,
+its quantifier loops and their bodies in English, and note numbers are raised
+and small where the source raised them. Hand-made reportlab pages, saved
+against the stand-in service answering word for word (every number and sign
+of the text comes back where it stood)."""
+
+import logging
+import subprocess
+
+import pytest
+import zentavolurmix as z
+
+logging.disable(logging.CRITICAL)
+
+
+def cjk_fonts_present(output):
+    fonts = subprocess.run(["pdffonts", str(output)], capture_output=True, text=True).stdout
+    return "ZVK" in fonts
+
+
+def pdftotext(path):
+    return subprocess.run(["pdftotext", "-layout", str(path), "-"], capture_output=True, text=True,
+                          check=True).stdout
+
+
+def algorithm_page(path):
+    from reportlab.pdfgen import canvas
+
+    c = canvas.Canvas(str(path), pagesize=(612, 792))
+    c.setFont("Times-Roman", 10)
+    for i, line in enumerate(["The parser is trained with the perceptron, whose steps are given in",
+                              "the box below; it visits every sentence of the training set once in",
+                              "each of its passes over the data and updates the weights."]):
+        c.drawString(72, 720 - 12 * i, line)
+    c.rect(66, 560, 330, 120)
+    rows = [  # x, pieces of (font, text)
+        (72, [("Times-Bold", "Algorithm 1:"), ("Times-Roman", " Perceptron")]),
+        (78, [("Times-Bold", "Input:"), ("Times-Roman", " training sentences S and their trees T")]),
+        (78, [("Times-Bold", "for "), ("Times-Roman", "n = 1 "), ("Times-Bold", "to "), ("Times-Roman", "N "),
+              ("Times-Bold", "do")]),
+        (88, [("Symbol", "\u2200"), ("Times-Roman", " sentence-pair \u2208 training-set "), ("Times-Bold", "do")]),
+        (98, [("Times-Roman", "update the weights with the tree of the sentence")]),
+        (88, [("Times-Bold", "end for")]),
+        (78, [("Times-Bold", "end for")]),
+    ]
+    for i, (x, pieces) in enumerate(rows):
+        y = 664 - 13 * i
+        for font, text in pieces:
+            c.setFont(font, 10)
+            c.drawString(x, y, text)
+            x += c.stringWidth(text, font, 10)
+    c.setFont("Times-Roman", 10)
+    for i, line in enumerate(["Figure 1: The training loop of the parser, run over every sentence.",
+                              "The weights are averaged over all the passes when the loop ends,",
+                              "which keeps the parser from following the last sentences too closely."]):
+        c.drawString(72, 530 - 12 * i, line)
+    c.showPage()
+    c.save()
+
+
+def test_an_algorithm_box_keeps_its_header_and_loop_bodies(tmp_path, llm_env):
+    source = tmp_path / "algorithm.pdf"
+    algorithm_page(source)
+    llm_env.command({"answer_words": True})
+    output = tmp_path / "out.pdf"
+    z.save(str(source), str(output))
+    if not cjk_fonts_present(output):
+        pytest.skip("no CJK font on this machine")
+    text = pdftotext(output)
+    for kept in ["Algorithm 1: Perceptron", "Input: training sentences S", "training-set do",
+                 "update the weights with the tree of the sentence"]:
+        assert kept in text, text
+    for translated in ["The parser is trained", "The training loop of the parser", "The weights are averaged"]:
+        assert translated not in text, text
+
+
+def marker_page(path):
+    """A paragraph of four lines whose notes are set at 7 pt, 3.5 pt above
+    the line: a list parted by spaces, a range, a two-digit note after an
+    abbreviation and a one-digit note on the last line. 2012 is a number of
+    the text."""
+    from reportlab.pdfgen import canvas
+
+    c = canvas.Canvas(str(path), pagesize=(612, 792))
+    lines = [
+        [("Three trials", False), ("26 27 32", True), (" took in patients who had a mild to moderate form", False)],
+        [("of the illness and another five trials", False), ("3\u20135", True),
+         (" took in patients with the marked form,", False)],
+        [("all of them over the years from 2012 on, while the one RCT", False), ("28", True),
+         (" that ran longer", False)],
+        [("gave no results at all for the first group of the patients", False), ("7", True), (".", False)],
+    ]
+    for i, pieces in enumerate(lines):
+        y = 700 - 12 * i
+        x = 72.0
+        for text, raised in pieces:
+            size = 7 if raised else 10
+            c.setFont("Times-Roman", size)
+            # Each number of a list drawn alone, a gap apart, as TeX sets it.
+            for k, word in enumerate(text.split(" ") if raised else [text]):
+                x += 2.0 if k else 0.0
+                c.drawString(x, y + (3.5 if raised else 0), word)
+                x += c.stringWidth(word, "Times-Roman", size)
+    c.showPage()
+    c.save()
+
+
+def placed_digit_strings(output):
+    """The digit strings of our CJK text, each with whether it is raised
+    (its box 0.15 of the line's size above the box of the ideograph before
+    it) and small (below 0.85 of that size); also the dashes between raised
+    digits."""
+    from pdfminer.high_level import extract_pages
+    from pdfminer.layout import LTChar, LTContainer
+
+    def walk(item, out):
+        if isinstance(item, LTChar):
+            out.append(item)
+        elif isinstance(item, LTContainer):
+            for child in item:
+                walk(child, out)
+
+    chars = []
+    for layout in extract_pages(str(output)):
+        walk(layout, chars)
+    ours = [c for c in chars if "ZVKCJK" in c.fontname]
+    found = []
+    body = None
+    current = None
+    for c in ours:
+        t = c.get_text()
+        if "\u4e00" <= t <= "\u9fff":
+            body = c
+        if (t.isdigit() or t == "\u2013") and body is not None:
+            raised = c.y0 - body.y0 > 0.15 * body.size
+            small = c.size < 0.85 * body.size
+            if current and current[1] == raised and current[2] == small:
+                current[0] += t
+            else:
+                current = [t, raised, small]
+                found.append(current)
+        else:
+            current = None
+    return [tuple(f) for f in found]
+
+
+def test_note_numbers_are_raised_where_the_source_raised_them(tmp_path, llm_env):
+    source = tmp_path / "notes.pdf"
+    marker_page(source)
+    llm_env.command({"answer_words": True})
+    output = tmp_path / "out.pdf"
+    z.save(str(source), str(output))
+    if not cjk_fonts_present(output):
+        pytest.skip("no CJK font on this machine")
+    found = placed_digit_strings(output)
+    raised = [s for s, up, small in found if up and small]
+    plain = [s for s, up, small in found if not up and not small]
+    assert raised == ["26", "27", "32", "3\u20135", "28", "7"], found
+    assert plain == ["2012"], found
+
+
+def heading_page(path):
+    """A numbered heading, then a paragraph citing a name whose accent is a
+    glyph of its own drawn over its letter (as TeX draws \\"a) and a tool's
+    version with a note number raised over it."""
+    from reportlab.pdfgen import canvas
+
+    c = canvas.Canvas(str(path), pagesize=(612, 792))
+    c.setFont("Times-Bold", 12)
+    c.drawString(72, 720, "2")
+    c.drawString(90, 720, "Constructing the corpus")
+    c.setFont("Times-Roman", 10)
+    x = c.stringWidth("The corpus follows the design of Saier and F", "Times-Roman", 10) + 72
+    c.drawString(72, 700, "The corpus follows the design of Saier and Fa")
+    c.drawString(x + 0.5, 700, "\u00a8")
+    c.drawString(x + c.stringWidth("a", "Times-Roman", 10), 700, "rber (2019), whose papers we parse")
+    prefix = "with the parser SCIENCEPARSE v3.0.0"
+    c.drawString(72, 688, prefix)
+    c.setFont("Times-Roman", 7)
+    x = 72 + c.stringWidth(prefix, "Times-Roman", 10)
+    c.drawString(x, 691.5, "9")
+    c.setFont("Times-Roman", 10)
+    c.drawString(x + c.stringWidth("9", "Times-Roman", 7), 688, " and then check every one of them by hand.")
+    c.showPage()
+    c.save()
+
+
+def test_numbers_versions_and_accented_names_come_back_once_and_whole(tmp_path, llm_env):
+    # The default stand-in answer is filler followed by every placeholder:
+    # what is not protected does not come back.
+    source = tmp_path / "heading.pdf"
+    heading_page(source)
+    output = tmp_path / "out.pdf"
+    z.save(str(source), str(output))
+    if not cjk_fonts_present(output):
+        pytest.skip("no CJK font on this machine")
+    text = pdftotext(output)
+    heading = [line for line in text.splitlines() if "2" in line and "v3" not in line and "2019" not in line]
+    assert len(heading) == 1 and heading[0].count("2") == 1, text
+    assert "v3.0.0" in text, text
+    assert "F\u00e4rber" in text or "Fa\u0308rber" in text, text
