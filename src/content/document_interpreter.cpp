@@ -215,6 +215,11 @@ ExtractedDocument interpret_pages(const pdf::Document& document, const ExtractLi
     // Pages of a document hold about as many glyphs as the one before: room
     // for that many spares most of the moves of a growing list.
     std::size_t previous_glyphs = 0;
+    // Each page's glyphs stay in its own list until every page is read; the
+    // document's list is then made once at its exact size, so that no glyph
+    // moves more than once and no list stands at twice the room it needs.
+    std::vector<std::vector<Glyph>> page_glyphs;
+    std::size_t glyph_total = 0;
     for (std::size_t i = 0; i < pages.size(); ++i) {
         const auto index = saturate_cast<std::uint32_t>(i);
         if (limits.max_pages && index >= *limits.max_pages) break;
@@ -262,8 +267,19 @@ ExtractedDocument interpret_pages(const pdf::Document& document, const ExtractLi
         if (take_page != nullptr) {
             for (Glyph& g : interp.glyphs) g.id = next_id++;
             if (!(*take_page)(std::move(interp.glyphs))) break;
-        } else {
-            append_moved(out.glyphs, interp.glyphs);
+        } else if (!interp.glyphs.empty()) {
+            glyph_total += interp.glyphs.size();
+            page_glyphs.push_back(std::move(interp.glyphs));
+        }
+    }
+    if (page_glyphs.size() == 1) {
+        out.glyphs.swap(page_glyphs.front());
+    } else if (!page_glyphs.empty()) {
+        out.glyphs.reserve(glyph_total);
+        for (std::vector<Glyph>& page : page_glyphs) {
+            out.glyphs.insert(out.glyphs.end(), std::make_move_iterator(page.begin()),
+                              std::make_move_iterator(page.end()));
+            std::vector<Glyph>().swap(page);
         }
     }
     for (std::size_t i = 0; i < out.glyphs.size(); ++i) out.glyphs[i].id = static_cast<std::uint32_t>(i);
