@@ -116,8 +116,10 @@ def measure(server, path, mode, directory):
     save = run(path, output, options, stage_file)
     if save["error"]:
         return {"error": save["error"]}
-    stages = {line["stage"]: line["seconds"] for line in map(json.loads, stage_file.read_text().splitlines())
-              if line["call"] == "save"}
+    # A module that reports no stages (an older build) leaves the file
+    # unwritten: only its totals count then.
+    lines = stage_file.read_text().splitlines() if stage_file.exists() else []
+    stages = {line["stage"]: line["seconds"] for line in map(json.loads, lines) if line["call"] == "save"}
     pages = save["pages"] or 1
     per_page = {name: stages.get(name, 0.0) * 1000 / pages for name in STAGES}
     return dict(per_page, **{

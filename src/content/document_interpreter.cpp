@@ -5,6 +5,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <new>
 #include <optional>
 #include <set>
 #include <utility>
@@ -93,6 +94,30 @@ void append_moved(std::vector<T>& into, std::vector<T>& from) {
     }
     if (into.capacity() < into.size() + from.size()) {
         into.reserve(std::max(into.size() + from.size(), into.capacity() * 2));
+    }
+    into.insert(into.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
+}
+
+// Moves a page's glyphs to the end of the document's list. Where the list
+// must grow, it takes room for the whole document at the rate of the pages
+// read so far, a quarter more: every glyph then moves once, where growing by
+// doubling moves it about twice more and copies of a book's glyphs stand
+// side by side. Room reserved and never written is not taken from the
+// system; the projection is bounded (eight times what is read) so that one
+// crowded first page cannot ask for an absurd amount, and should even that
+// be refused, the list grows as it would have.
+void append_page_glyphs(std::vector<Glyph>& into, std::vector<Glyph>& from, std::size_t pages_read,
+                        std::size_t page_count) {
+    const std::size_t needed = into.size() + from.size();
+    if (into.capacity() < needed) {
+        const std::size_t per_page = needed / std::max<std::size_t>(pages_read, 1) + 1;
+        const std::size_t projected = per_page * 5 / 4 * std::min(page_count, std::size_t{1} << 24);
+        const std::size_t wanted = std::max({needed, into.capacity() * 2, std::min(projected, needed * 8)});
+        try {
+            into.reserve(wanted);
+        } catch (const std::bad_alloc&) {
+            into.reserve(needed);
+        }
     }
     into.insert(into.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
 }
@@ -215,11 +240,6 @@ ExtractedDocument interpret_pages(const pdf::Document& document, const ExtractLi
     // Pages of a document hold about as many glyphs as the one before: room
     // for that many spares most of the moves of a growing list.
     std::size_t previous_glyphs = 0;
-    // Each page's glyphs stay in its own list until every page is read; the
-    // document's list is then made once at its exact size, so that no glyph
-    // moves more than once and no list stands at twice the room it needs.
-    std::vector<std::vector<Glyph>> page_glyphs;
-    std::size_t glyph_total = 0;
     for (std::size_t i = 0; i < pages.size(); ++i) {
         const auto index = saturate_cast<std::uint32_t>(i);
         if (limits.max_pages && index >= *limits.max_pages) break;
@@ -267,19 +287,8 @@ ExtractedDocument interpret_pages(const pdf::Document& document, const ExtractLi
         if (take_page != nullptr) {
             for (Glyph& g : interp.glyphs) g.id = next_id++;
             if (!(*take_page)(std::move(interp.glyphs))) break;
-        } else if (!interp.glyphs.empty()) {
-            glyph_total += interp.glyphs.size();
-            page_glyphs.push_back(std::move(interp.glyphs));
-        }
-    }
-    if (page_glyphs.size() == 1) {
-        out.glyphs.swap(page_glyphs.front());
-    } else if (!page_glyphs.empty()) {
-        out.glyphs.reserve(glyph_total);
-        for (std::vector<Glyph>& page : page_glyphs) {
-            out.glyphs.insert(out.glyphs.end(), std::make_move_iterator(page.begin()),
-                              std::make_move_iterator(page.end()));
-            std::vector<Glyph>().swap(page);
+        } else {
+            append_page_glyphs(out.glyphs, interp.glyphs, i + 1, pages.size());
         }
     }
     for (std::size_t i = 0; i < out.glyphs.size(); ++i) out.glyphs[i].id = static_cast<std::uint32_t>(i);
