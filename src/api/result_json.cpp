@@ -77,15 +77,17 @@ std::size_t ascii_prefix(std::string_view text) {
     return i;
 }
 
-// Keeps what a writer hands over in a piece's buffer, counting its
-// characters and finding the widest as it goes (the text is still in cache).
+// Counts the characters of what a writer hands over and finds the widest as
+// it goes (the text is still in cache), keeping the text in a piece's buffer
+// where one is given: a run of glyphs is only counted, and written again
+// straight into the caller's room once that exists.
 class PieceSink final : public JsonSink {
 public:
-    PieceSink(MappedBuffer& text, std::size_t& length, char32_t& widest)
+    PieceSink(MappedBuffer* text, std::size_t& length, char32_t& widest)
         : text_(text), length_(length), widest_(widest) {}
 
     void write(std::string_view chunk) override {
-        text_.append(chunk);
+        if (text_ != nullptr) text_->append(chunk);
         std::size_t i = 0;
         while (i < chunk.size()) {
             const std::size_t ascii = ascii_prefix(chunk.substr(i));
@@ -105,7 +107,7 @@ public:
     }
 
 private:
-    MappedBuffer& text_;
+    MappedBuffer* text_;
     std::size_t& length_;
     char32_t& widest_;
 };
@@ -122,19 +124,24 @@ inline void widen_16(const unsigned char* in, Unit* out) {
     for (int k = 0; k < 16; ++k) out[k] = in[k];
 }
 
+// Decodes `text` into the units from `out` on, never at or past `end`: the
+// end of the units written, or nullptr when the text holds more characters
+// than there is room for (a slice counted wrong must not overwrite its
+// neighbour's).
 template <typename Unit>
-void decode_piece(std::string_view text, Unit* out) {
+Unit* decode_piece(std::string_view text, Unit* out, Unit* const end) {
     const auto* in = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t n = text.size();
     std::size_t i = 0;
     while (i < n) {
         if constexpr (sizeof(Unit) == 1) {
             const std::size_t ascii = ascii_prefix(text.substr(i));
+            if (ascii > static_cast<std::size_t>(end - out)) return nullptr;
             std::memcpy(out, in + i, ascii);
             out += ascii;
             i += ascii;
         } else {
-            while (i + 16 <= n) {
+            while (i + 16 <= n && end - out >= 16) {
                 std::uint64_t a;
                 std::uint64_t b;
                 std::memcpy(&a, in + i, 8);
@@ -144,14 +151,38 @@ void decode_piece(std::string_view text, Unit* out) {
                 out += 16;
                 i += 16;
             }
-            while (i < n && in[i] < 0x80) *out++ = in[i++];
+            while (i < n && in[i] < 0x80) {
+                if (out == end) return nullptr;
+                *out++ = in[i++];
+            }
         }
         if (i == n) break;
+        if (out == end) return nullptr;
         Utf8Step step = utf8_decode_at(text, i);
         *out++ = static_cast<Unit>(step.scalar);
         i += step.length;
     }
+    return out;
 }
+
+// Decodes what a writer hands over straight into a slice of the caller's
+// room, which holds exactly the characters counted for it.
+template <typename Unit>
+class UnitSink final : public JsonSink {
+public:
+    UnitSink(Unit* begin, Unit* end) : out_(begin), end_(end) {}
+
+    void write(std::string_view chunk) override {
+        if (out_ == nullptr) return;
+        out_ = decode_piece(chunk, out_, end_);
+    }
+    // Whether the slice was filled exactly, neither short nor over.
+    bool exact() const { return out_ == end_; }
+
+private:
+    Unit* out_;
+    Unit* end_;
+};
 
 // The three kinds of piece, each written by a writer of its own.
 void write_head(JsonWriter& w, const ExtractedDocument& extraction, const CoverageReport& coverage) {
@@ -236,6 +267,7 @@ Result<void> ExtractionText::write(const ExtractedDocument& extraction, unsigned
     const auto& glyphs = extraction.glyphs;
     try {
         pieces_.clear();
+        pages_.clear();
         pieces_.resize(2 + glyph_runs(extraction));
     } catch (...) {
         return fail(CoreError::out_of_memory());
@@ -251,7 +283,7 @@ Result<void> ExtractionText::write(const ExtractedDocument& extraction, unsigned
             if (turn > last) return {};
             const std::size_t index = piece_of_turn(turn);
             Piece& piece = pieces_[index];
-            PieceSink sink(piece.text, piece.length, piece.widest);
+            PieceSink sink(&piece.text, piece.length, piece.widest);
             JsonWriter w(sink);
             if (index == 0) {
                 write_head(w, extraction, count_glyph_dispositions(glyphs));
@@ -282,7 +314,7 @@ class PieceQueue {
 public:
     struct Job {
         std::function<void(JsonWriter&)> write;
-        MappedBuffer* text = nullptr;
+        MappedBuffer* text = nullptr;  // none: only counted
         std::size_t* length = nullptr;
         char32_t* widest = nullptr;
     };
@@ -314,7 +346,7 @@ public:
                 job = std::move(jobs_.front());
                 jobs_.pop_front();
             }
-            PieceSink sink(*job.text, *job.length, *job.widest);
+            PieceSink sink(job.text, *job.length, *job.widest);
             JsonWriter w(sink);
             job.write(w);
             w.finish();
@@ -336,12 +368,11 @@ Result<void> ExtractionText::extract_and_write(const pdf::Document& document, co
                                                unsigned threads, const std::function<bool()>& keep_going) {
     try {
         pieces_.clear();
+        pages_.clear();
     } catch (...) {
         return fail(CoreError::out_of_memory());
     }
     PieceQueue queue;
-    // The pages' glyphs stay here, where they do not move, until written.
-    std::deque<std::vector<Glyph>> pages;
     ExtractedDocument rest;
     std::optional<CoreError> read_failure;
     std::vector<const Glyph*> all;
@@ -349,8 +380,8 @@ Result<void> ExtractionText::extract_and_write(const pdf::Document& document, co
     bool stopped = false;
     // Pieces and pages are added under the queue's lock; a worker touches
     // only the piece and glyphs its job names.
-    auto job_for = [&](Piece& piece, std::function<void(JsonWriter&)> write) {
-        return PieceQueue::Job{std::move(write), &piece.text, &piece.length, &piece.widest};
+    auto job_for = [&](Piece& piece, std::function<void(JsonWriter&)> write, bool keep_text) {
+        return PieceQueue::Job{std::move(write), keep_text ? &piece.text : nullptr, &piece.length, &piece.widest};
     };
     auto read_pages = [&]() {
         Piece* head = nullptr;
@@ -367,14 +398,19 @@ Result<void> ExtractionText::extract_and_write(const pdf::Document& document, co
             std::vector<PieceQueue::Job> jobs;
             {
                 std::lock_guard lock(queue.mutex());
-                const std::vector<Glyph>& page = pages.emplace_back(std::move(glyphs));
+                const std::vector<Glyph>& page = pages_.emplace_back(std::move(glyphs));
                 for (std::size_t first = 0; first < page.size(); first += glyphs_per_piece_) {
                     const Glyph* run = page.data() + first;
                     const std::size_t count = std::min(glyphs_per_piece_, page.size() - first);
                     const bool first_in_document = glyph_count + first == 0;
-                    jobs.push_back(job_for(pieces_.emplace_back(), [run, count, first_in_document](JsonWriter& w) {
+                    Piece& piece = pieces_.emplace_back();
+                    piece.run = run;
+                    piece.run_count = count;
+                    piece.first_in_document = first_in_document;
+                    // Counted now, written once the room for the text is there.
+                    jobs.push_back(job_for(piece, [run, count, first_in_document](JsonWriter& w) {
                         write_glyph_run(w, run, count, first_in_document);
-                    }));
+                    }, false));
                 }
                 glyph_count += page.size();
             }
@@ -389,7 +425,7 @@ Result<void> ExtractionText::extract_and_write(const pdf::Document& document, co
         rest = std::move(*extracted);
         // What the first and last pieces need of the glyphs, now all read.
         all.reserve(glyph_count);
-        for (const auto& page : pages) {
+        for (const auto& page : pages_) {
             for (const Glyph& g : page) all.push_back(&g);
         }
         Piece* tail = nullptr;
@@ -400,10 +436,10 @@ Result<void> ExtractionText::extract_and_write(const pdf::Document& document, co
         const bool no_glyphs = glyph_count == 0;
         queue.push(job_for(*tail, [&rest, &all, no_glyphs](JsonWriter& w) {
             write_tail(w, rest, plain_text_of(all), no_glyphs);
-        }));
+        }, true));
         queue.push(job_for(*head, [&rest, &all](JsonWriter& w) {
             write_head(w, rest, count_dispositions_of(all));
-        }));
+        }, true));
     };
     auto body = [&](unsigned worker) -> Result<void> {
         if (worker == 0) {
@@ -420,18 +456,11 @@ Result<void> ExtractionText::extract_and_write(const pdf::Document& document, co
         return {};
     };
     auto written = run_workers(threads, body);
-    // A book's glyphs take a while to free: the workers share that too.
-    std::atomic<std::size_t> next_page{0};
-    auto freed = run_workers(threads, [&](unsigned) -> Result<void> {
-        for (std::size_t i; (i = next_page.fetch_add(1, std::memory_order_relaxed)) < pages.size();) {
-            std::vector<Glyph>().swap(pages[i]);
-        }
-        return {};
-    });
-    if (!written || !freed || stopped) {
+    if (!written || stopped) {
         pieces_.clear();
-        if (stopped && written && freed) return fail(CoreError::message("interrupted"));
-        return written ? freed : written;
+        pages_.clear();
+        if (stopped && written) return fail(CoreError::message("interrupted"));
+        return written;
     }
     settle();
     return {};
@@ -458,13 +487,35 @@ Result<void> ExtractionText::fill_units(std::span<Unit> out, Run&& run) {
             const std::size_t index = next.fetch_add(1, std::memory_order_relaxed);
             if (index >= pieces_.size()) return {};
             Piece& piece = pieces_[index];
-            decode_piece(piece.text.view(), out.data() + piece.offset);
-            piece.text.release();
+            Unit* const begin = out.data() + piece.offset;
+            Unit* const end = begin + piece.length;
+            bool exact = false;
+            if (piece.run != nullptr) {
+                // The run written a second time, as it was when counted.
+                UnitSink<Unit> sink(begin, end);
+                JsonWriter w(sink);
+                write_glyph_run(w, piece.run, piece.run_count, piece.first_in_document);
+                w.finish();
+                exact = sink.exact();
+            } else {
+                exact = decode_piece(piece.text.view(), begin, end) == end;
+                piece.text.release();
+            }
+            if (!exact) return fail(CoreError::message("internal error: a piece of the extraction JSON changed length"));
         }
     };
     auto filled = run(body);
+    // A book's glyphs take a while to free: the workers share that too.
+    std::atomic<std::size_t> next_page{0};
+    auto freed = run([&](unsigned) -> Result<void> {
+        for (std::size_t i; (i = next_page.fetch_add(1, std::memory_order_relaxed)) < pages_.size();) {
+            std::vector<Glyph>().swap(pages_[i]);
+        }
+        return {};
+    });
     pieces_.clear();
-    return filled;
+    pages_.clear();
+    return filled ? freed : filled;
 }
 
 Result<void> ExtractionText::fill(std::span<std::uint8_t> out, unsigned threads) {

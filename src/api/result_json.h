@@ -49,7 +49,10 @@ Result<std::string> translated_document_to_pretty_json(const ExtractedDocument& 
 // caller has room of that length in units wide enough, each piece decoded
 // into its slice of the room and dropped, again on worker threads. The
 // pieces are runs of glyphs (never across pages), with the members before
-// and after the glyphs as two more.
+// and after the glyphs as two more. Where the glyphs are kept (reading and
+// writing at once), a run's text is only counted at first and written again
+// straight into the room: the text never stands in memory twice, and no
+// fresh memory is faulted in for it beyond the room itself.
 class ExtractionText {
 public:
     // About 1.3 MB of text a piece: enough to keep a thread busy, small
@@ -71,7 +74,8 @@ public:
     // already read; nothing of the extraction is kept afterwards. The text is
     // the one write() gives for extract_document(document, limits).
     // `keep_going`, when given, is asked after each page; once it says no,
-    // reading stops and the call fails with "interrupted".
+    // reading stops and the call fails with "interrupted". The glyphs are
+    // kept until fill() has written them.
     Result<void> extract_and_write(const pdf::Document& document, const ExtractLimits& limits,
                                    unsigned threads, const std::function<bool()>& keep_going = {});
 
@@ -83,7 +87,7 @@ public:
     char32_t widest() const { return widest_; }
 
     // Decodes the text into `out` (exactly length() units, each wide enough
-    // for widest()) and releases the pieces.
+    // for widest()) and releases the pieces and the glyphs.
     Result<void> fill(std::span<std::uint8_t> out, unsigned threads);
     Result<void> fill(std::span<std::uint16_t> out, unsigned threads);
     Result<void> fill(std::span<std::uint32_t> out, unsigned threads);
@@ -94,10 +98,14 @@ public:
 
 private:
     struct Piece {
-        MappedBuffer text;
+        MappedBuffer text;  // empty for a run of kept glyphs
         std::size_t length = 0;  // characters
         char32_t widest = 0;
         std::size_t offset = 0;  // of its first character in the whole text
+        // A run of kept glyphs, written again by fill().
+        const Glyph* run = nullptr;
+        std::size_t run_count = 0;
+        bool first_in_document = false;
     };
 
     template <typename Unit, typename Run>
@@ -109,6 +117,9 @@ private:
     // In text order; a deque, so that pieces added while others are being
     // written stay where they are.
     std::deque<Piece> pieces_;
+    // The pages' glyphs read by extract_and_write(), where they do not move,
+    // until fill() has written them.
+    std::deque<std::vector<Glyph>> pages_;
     std::size_t length_ = 0;
     char32_t widest_ = 0;
 };

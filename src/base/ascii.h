@@ -2,6 +2,7 @@
 // byte above 0x7F is never ASCII).
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -34,5 +35,33 @@ inline std::string ascii_upper(std::string_view text) {
     for (char& c : out) c = ascii_upper_char(c);
     return out;
 }
+
+// A text's ASCII upper-cased form (as ascii_upper gives it), held on the
+// stack when the text is short, as font names are: the font-name tests run
+// for every glyph, and a heap copy of the name each time cost more than the
+// tests themselves.
+class AsciiUpper {
+public:
+    explicit AsciiUpper(std::string_view text) {
+        if (text.size() <= small_.size()) {
+            for (std::size_t i = 0; i < text.size(); ++i) small_[i] = ascii_upper_char(text[i]);
+            view_ = std::string_view(small_.data(), text.size());
+        } else {
+            large_ = ascii_upper(text);
+            view_ = large_;
+        }
+    }
+    // The view points into the object itself.
+    AsciiUpper(const AsciiUpper&) = delete;
+    AsciiUpper& operator=(const AsciiUpper&) = delete;
+
+    std::string_view view() const { return view_; }
+    bool contains(std::string_view word) const { return view_.find(word) != std::string_view::npos; }
+
+private:
+    std::array<char, 64> small_;
+    std::string large_;
+    std::string_view view_;
+};
 
 }  // namespace zvk

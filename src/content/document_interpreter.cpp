@@ -5,6 +5,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <new>
 #include <optional>
 #include <set>
 #include <utility>
@@ -93,6 +94,30 @@ void append_moved(std::vector<T>& into, std::vector<T>& from) {
     }
     if (into.capacity() < into.size() + from.size()) {
         into.reserve(std::max(into.size() + from.size(), into.capacity() * 2));
+    }
+    into.insert(into.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
+}
+
+// Moves a page's glyphs to the end of the document's list. Where the list
+// must grow, it takes room for the whole document at the rate of the pages
+// read so far, a quarter more: every glyph then moves once, where growing by
+// doubling moves it about twice more and copies of a book's glyphs stand
+// side by side. Room reserved and never written is not taken from the
+// system; the projection is bounded (eight times what is read) so that one
+// crowded first page cannot ask for an absurd amount, and should even that
+// be refused, the list grows as it would have.
+void append_page_glyphs(std::vector<Glyph>& into, std::vector<Glyph>& from, std::size_t pages_read,
+                        std::size_t page_count) {
+    const std::size_t needed = into.size() + from.size();
+    if (into.capacity() < needed) {
+        const std::size_t per_page = needed / std::max<std::size_t>(pages_read, 1) + 1;
+        const std::size_t projected = per_page * 5 / 4 * std::min(page_count, std::size_t{1} << 24);
+        const std::size_t wanted = std::max({needed, into.capacity() * 2, std::min(projected, needed * 8)});
+        try {
+            into.reserve(wanted);
+        } catch (const std::bad_alloc&) {
+            into.reserve(needed);
+        }
     }
     into.insert(into.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
 }
@@ -263,7 +288,7 @@ ExtractedDocument interpret_pages(const pdf::Document& document, const ExtractLi
             for (Glyph& g : interp.glyphs) g.id = next_id++;
             if (!(*take_page)(std::move(interp.glyphs))) break;
         } else {
-            append_moved(out.glyphs, interp.glyphs);
+            append_page_glyphs(out.glyphs, interp.glyphs, i + 1, pages.size());
         }
     }
     for (std::size_t i = 0; i < out.glyphs.size(); ++i) out.glyphs[i].id = static_cast<std::uint32_t>(i);

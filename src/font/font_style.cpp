@@ -29,13 +29,13 @@ bool contains_any(std::string_view text, const std::array<std::string_view, N>& 
 }  // namespace
 
 FontNameStyle classify_font_name(std::string_view name) {
-    // One upper-cased copy, plain substring searches: this runs for many
-    // glyphs and lines, so no patterns and no caching.
-    const std::string upper = ascii_upper(name);
+    // One upper-cased copy on the stack, plain substring searches: this runs
+    // for many glyphs and lines, so no patterns and no heap.
+    const AsciiUpper upper(name);
     FontNameStyle style = 0;
-    if (contains_any(upper, kSerifMarks)) style |= kFontStyleSerif;
-    if (contains_any(upper, kBoldMarks)) style |= kFontStyleBold;
-    if (contains_any(upper, kItalicMarks)) style |= kFontStyleItalic;
+    if (contains_any(upper.view(), kSerifMarks)) style |= kFontStyleSerif;
+    if (contains_any(upper.view(), kBoldMarks)) style |= kFontStyleBold;
+    if (contains_any(upper.view(), kItalicMarks)) style |= kFontStyleItalic;
     return style;
 }
 

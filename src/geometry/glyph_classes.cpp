@@ -46,9 +46,8 @@ bool holds_ascii_letter(std::string_view text) {
 }
 
 bool is_plain_franklin_font(std::string_view font_name) {
-    const std::string upper = ascii_upper(font_name);
-    return upper.find("FRANKLIN") != std::string::npos && upper.find("DEMI") == std::string::npos &&
-           upper.find("ITAL") == std::string::npos;
+    const AsciiUpper upper(font_name);
+    return upper.contains("FRANKLIN") && !upper.contains("DEMI") && !upper.contains("ITAL");
 }
 
 }  // namespace
@@ -93,9 +92,9 @@ std::optional<std::string_view> glyph_skip_reason(const Glyph& glyph) {
 
 bool is_math_font_name(std::string_view name) {
     if (name.empty()) return false;
-    const std::string upper = ascii_upper(name);
+    const AsciiUpper upper(name);
     for (std::string_view mark : kMathFontMarks) {
-        if (upper.find(mark) != std::string::npos) return true;
+        if (upper.contains(mark)) return true;
     }
     return false;
 }
@@ -198,8 +197,8 @@ bool is_bullet_glyph(const Glyph& glyph) {
     if (t.empty() || count_scalar_values(t) != 1) return false;
     if (starts_with_bullet(t)) return t != "-";
     if (t == "-") return false;
-    const std::string upper = ascii_upper(glyph.font_name);
-    return upper.find("DINGBAT") != std::string::npos || upper.find("WINGDING") != std::string::npos;
+    const AsciiUpper upper(glyph.font_name);
+    return upper.contains("DINGBAT") || upper.contains("WINGDING");
 }
 
 std::string join_text_pieces(std::string_view first, std::string_view second) {

@@ -23,6 +23,7 @@
 #include "api/result_json.h"
 #include "base/core_error.h"
 #include "base/mapped_buffer.h"
+#include "base/stage_times.h"
 #include "base/workers.h"
 #include "api/coverage.h"
 #include "rewrite/output/rewrite_document.h"
@@ -290,6 +291,7 @@ private:
 PyObject* text_to_str(zvk::ExtractionText& text);
 
 PyObject* extract_to_str(const std::string& path, const std::string& options) {
+    zvk::StageClock stages("extract");
     zvk::ExtractionText text;
     unsigned threads = 1;
     // Ctrl-C: between pages; a handler that raises ends the reading, and the
@@ -308,14 +310,18 @@ PyObject* extract_to_str(const std::string& path, const std::string& options) {
         if (!document) return zvk::fail(document.error());
         // A page is read while the glyphs of those before are written.
         threads = zvk::worker_count(document->page_ids().size());
+        stages.mark("load");
         return text.extract_and_write(*document, *limits, threads, keep_going);
     });
+    stages.mark("read");
     interrupted = signals.interrupted();
     if (interrupted) return nullptr;
     if (!written) return core_error_to_py_err(written.error());
     // Ctrl-C during the extraction ends the call here, before the str.
     if (PyErr_CheckSignals() < 0) return nullptr;
-    return text_to_str(text);
+    PyObject* str = text_to_str(text);
+    stages.mark("str");
+    return str;
 }
 
 // The str of a text written in pieces: made with the lock held, filled by
@@ -408,6 +414,7 @@ PyObject* save_translated(const std::string& path, const std::string& output, co
     auto stop = std::make_shared<std::atomic<bool>>(false);
     bool written = false;
     std::optional<std::string> coverage_warning;
+    zvk::StageClock stages("save");
     auto done = without_gil([&]() -> zvk::Result<void> {
         auto parsed = zvk::parse_translate_options(options);
         if (!parsed) return zvk::fail(parsed.error());
@@ -422,8 +429,10 @@ PyObject* save_translated(const std::string& path, const std::string& output, co
         if (!document) return zvk::fail(document.error());
         auto translator = select_stoppable_translator(parsed->options, stop);
         if (!translator) return zvk::fail(translator.error());
+        stages.mark("load");
         auto extraction = zvk::extract_document(*document, *limits);
         if (!extraction) return zvk::fail(extraction.error());
+        stages.mark("extract");
         auto jobs = zvk::resolve_job_count(parsed->options);
         if (!jobs) return zvk::fail(jobs.error());
         const zvk::RunWatch watch{[&] { return signals.keep_going(); }, stop};
@@ -432,12 +441,15 @@ PyObject* save_translated(const std::string& path, const std::string& output, co
         auto outcome = zvk::translate_document(*extraction, parsed->options, *translator, *jobs, watch,
                                                zvk::DispositionTexts::Omitted);
         if (!outcome) return zvk::fail(outcome.error());
+        stages.mark("translate");
         auto rewrite_options = zvk::rewrite::build_rewrite_options(parsed->options);
         rewrite_options.disposition_texts = zvk::DispositionTexts::Omitted;
         auto rewritten = zvk::rewrite::rewrite_document(*document, *extraction, *outcome, rewrite_options);
         if (!rewritten) return zvk::fail(rewritten.error());
+        stages.mark("rewrite");
         auto saved = zvk::save_pdf_document(*document, output);
         if (!saved) return zvk::fail(saved.error());
+        stages.mark("write");
         written = true;
         coverage_warning = zvk::report_incomplete_coverage(*extraction);
         if (auto failed = zvk::failed_requests_warning(*outcome))

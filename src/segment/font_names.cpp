@@ -45,9 +45,9 @@ std::string font_family_key(std::string_view font_name) {
 }
 
 bool is_monospace_font_name(std::string_view font_name) {
-    std::string upper = ascii_upper(font_name);
+    const AsciiUpper upper(font_name);
     for (std::string_view word : kMonospaceWords) {
-        if (upper.find(word) != std::string::npos) return true;
+        if (upper.contains(word)) return true;
     }
     return false;
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/ascii.h"
 #include "base/text.h"
 #include "segment/glyph_order.h"
 #include "segment/text_predicates.h"
@@ -18,14 +19,6 @@ constexpr std::array<std::string_view, 7> kMathFontWords = {"CMMI", "CMSY", "CME
 constexpr std::array<std::string_view, 8> kTextMarks = {
     "\u2217", "\u2020", "\u2021", "\u22C6", "\u00A7", "\u00B6", "#", "*",
 };
-
-std::string ascii_upper(std::string_view name) {
-    std::string upper(name);
-    for (char& c : upper) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return upper;
-}
 
 bool holds_ascii_letter(std::string_view text) {
     for (char c : text) {
@@ -49,9 +42,9 @@ bool is_math_text_in_math_font(std::string_view unicode) {
 }  // namespace
 
 bool is_math_font_name(std::string_view font_name) {
-    const std::string upper = ascii_upper(font_name);
+    const AsciiUpper upper(font_name);
     for (std::string_view word : kMathFontWords) {
-        if (upper.find(word) != std::string::npos) return true;
+        if (upper.contains(word)) return true;
     }
     return false;
 }
@@ -70,7 +63,7 @@ bool MathGlyphTest::operator()(const Glyph& glyph) {
 }
 
 bool is_vector_font_glyph(const Glyph& glyph) {
-    return ascii_upper(glyph.font_name).find("VECT") != std::string::npos && !holds_ascii_letter(glyph.unicode);
+    return AsciiUpper(glyph.font_name).contains("VECT") && !holds_ascii_letter(glyph.unicode);
 }
 
 bool is_short_math_line(const TextLine& line) {

@@ -3,8 +3,10 @@ rewritten and written. The translations are placed where they fit; the rest
 keeps its source text, and the call warns that coverage is incomplete, after
 writing."""
 
+import json
 import re
 import subprocess
+import time
 import warnings
 
 import pytest
@@ -186,3 +188,31 @@ def test_one_operation_showing_title_leader_and_number(tmp_path, llm_env):
     assert re.findall(r"\d+", text) == ["5"], text
     # The leader runs from after the translated title to before the number.
     assert row.rstrip().endswith("5") and row.index(".") > 0, row
+
+
+@pytest.mark.parametrize("call, stages", [
+    ("extract", ["load", "read", "str"]),
+    ("save", ["load", "extract", "translate", "rewrite", "write"]),
+])
+def test_stage_times_are_appended_only_where_asked(corpus, tmp_path, clean_env, llm_env, call, stages):
+    source = corpus / "papers" / "bug886717.pdf"
+    times = tmp_path / "stages.jsonl"
+    times.write_text('{"call": "earlier", "seconds": 0.0, "stage": "kept"}\n')
+
+    def run():
+        start = time.perf_counter()
+        if call == "extract":
+            z.extract(str(source))
+        else:
+            z.save(str(source), str(tmp_path / "out.pdf"), '{"jobs": 2}')
+        return time.perf_counter() - start
+
+    run()  # clean_env leaves no ZVK_ variable but the translator's
+    assert times.read_text().count("\n") == 1, "nothing is written while the variable is unset"
+    clean_env.setenv("ZVK_STAGE_TIMES", str(times))
+    elapsed = run()
+    lines = [json.loads(line) for line in times.read_text().splitlines()]
+    assert lines[0]["stage"] == "kept", "earlier lines stay"
+    assert [line["stage"] for line in lines[1:]] == stages
+    assert all(line["call"] == call and line["seconds"] >= 0 for line in lines[1:])
+    assert sum(line["seconds"] for line in lines[1:]) <= elapsed

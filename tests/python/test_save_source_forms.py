@@ -61,7 +61,7 @@ def algorithm_page(path):
 def test_an_algorithm_box_keeps_its_header_and_loop_bodies(tmp_path, llm_env):
     source = tmp_path / "algorithm.pdf"
     algorithm_page(source)
-    llm_env.command({"answer_words": True})
+    llm_env.command({"word_for_word": True})
     output = tmp_path / "out.pdf"
     z.save(str(source), str(output))
     if not cjk_fonts_present(output):
@@ -147,7 +147,7 @@ def placed_digit_strings(output):
 def test_note_numbers_are_raised_where_the_source_raised_them(tmp_path, llm_env):
     source = tmp_path / "notes.pdf"
     marker_page(source)
-    llm_env.command({"answer_words": True})
+    llm_env.command({"word_for_word": True})
     output = tmp_path / "out.pdf"
     z.save(str(source), str(output))
     if not cjk_fonts_present(output):

@@ -24,6 +24,14 @@ command per line on stdin and answers each with one JSON line on stdout:
                              is {"when": TEXT, "path": TEXT, "action": ACTION},
                              fitting a request whose body holds `when` and
                              whose path holds `path` (either left out: any)
+  {"answer_words": R}        later chat answers are Chinese about as long and as
+                             varied as a real translation: R ideographs per
+                             English word of each stretch between placeholder
+                             tokens (1.6 is a real translation's rate), drawn
+                             from 3,484 ideographs of the CJK Unified block's
+                             common range by a hash of the segment's text,
+                             every token kept in its place; overrides
+                             answer_scale (null: off)
   {"keep_english": TEXT}     later chat answers give back, untranslated, every
                              segment whose text contains TEXT (null: none)
   {"filler": TEXT}           later chat answers fill with TEXT instead of the
@@ -31,7 +39,7 @@ command per line on stdin and answers each with one JSON line on stdout:
   {"answer_scale": N}        later chat answers hold about one ideograph per N
                              characters of each segment (0, the start: the
                              filler once, whatever the length)
-  {"answer_words": true}     later chat answers put two ideographs for each
+  {"word_for_word": true}    later chat answers put two ideographs for each
                              English word of a segment and keep everything
                              else where it stands: numbers, punctuation,
                              spaces and placeholder tokens (false: filler)
@@ -116,6 +124,32 @@ def filler_text(text, scale):
     return (STATE.filler or FILLER) * count + "".join(PLACEHOLDER.findall(text))
 
 
+# Every sixth ideograph of U+4E00..U+9FA5: about as many distinct
+# characters as a real Chinese text draws on.
+IDEOGRAPHS = [chr(c) for c in range(0x4E00, 0x9FA6, 6)]
+WORD = re.compile(r"[^\s]+")
+
+
+def worded_text(text, rate):
+    """A segment in Chinese of a real translation's length and variety:
+    `rate` ideographs per English word of each stretch between placeholder
+    tokens, the tokens kept where they stand; the same text always gives the
+    same answer."""
+    draw = random.Random(hashlib.sha256(text.encode("utf-8", "replace")).digest())
+    pieces = []
+    last = 0
+    for token in list(PLACEHOLDER.finditer(text)) + [None]:
+        stretch = text[last:token.start()] if token else text[last:]
+        count = round(len(WORD.findall(stretch)) * rate)
+        pieces.append("".join(draw.choice(IDEOGRAPHS) for _ in range(count)))
+        if token:
+            pieces.append(token.group(0))
+            last = token.end()
+    answer = "".join(pieces)
+    # A segment of tokens alone still gets a word of its own.
+    return answer if PLACEHOLDER.sub("", answer) else draw.choice(IDEOGRAPHS) + answer
+
+
 # How long a body that never ends goes on when no client hangs up: past any
 # time limit a test sets, short enough that a forgotten one does not linger.
 ENDLESS_LIMIT_SECS = 600
@@ -166,7 +200,7 @@ def misdeed_action(request_body):
     return {"content": filler_content(user_message, 0, keep_english, repeat=400)}
 
 
-WORD = re.compile("[A-Za-z][A-Za-z'\u2019-]*")
+ENGLISH_WORD = re.compile("[A-Za-z][A-Za-z'\u2019-]*")
 
 
 def words_content(user_message):
@@ -174,20 +208,25 @@ def words_content(user_message):
     segment becomes the filler, the rest of the text stays as it is."""
     try:
         segments = json.loads(user_message)["segments"]
-        items = [{"id": s["id"], "text": WORD.sub(FILLER, s.get("text", ""))} for s in segments]
+        items = [{"id": s["id"], "text": ENGLISH_WORD.sub(FILLER, s.get("text", ""))} for s in segments]
     except (ValueError, KeyError, TypeError):
         return FILLER
     return json.dumps({"translations": items}, ensure_ascii=False)
 
 
-def filler_content(user_message, scale=0, keep_english=None, repeat=1):
+def filler_content(user_message, scale=0, keep_english=None, repeat=1, words=None):
     """The default answer's content for a user message (each item's text
-    `repeat` times: an overlong answer)."""
+    `repeat` times: an overlong answer; with `words`, Chinese of a real
+    translation's length and variety)."""
+    def answer(text):
+        if keep_english and keep_english in text:
+            return text
+        return (worded_text(text, words) if words else filler_text(text, scale)) * repeat
+
     try:
         request = json.loads(user_message)
         segments = request["segments"]
-        items = [{"id": s["id"], "text": s.get("text", "") if keep_english and keep_english in s.get("text", "")
-                  else filler_text(s.get("text", ""), scale) * repeat} for s in segments]
+        items = [{"id": s["id"], "text": answer(s.get("text", ""))} for s in segments]
     except (ValueError, KeyError, TypeError):
         return FILLER
     return json.dumps({"translations": items}, ensure_ascii=False)
@@ -250,7 +289,8 @@ class State:
         self.in_flight = 0
         self.answer_scale = 0
         self.filler = None
-        self.answer_words = False
+        self.word_for_word = False
+        self.answer_words = None
         self.keep_english = None
         self.rules = []
         self.misbehave = None
@@ -414,10 +454,11 @@ class Handler(BaseHTTPRequestHandler):
                     messages = json.loads(request_body)["messages"]
                     with STATE.lock:
                         scale = STATE.answer_scale
-                        keep_english = STATE.keep_english
                         words = STATE.answer_words
-                    content = (words_content(messages[-1]["content"]) if words
-                               else filler_content(messages[-1]["content"], scale, keep_english))
+                        keep_english = STATE.keep_english
+                        word_for_word = STATE.word_for_word
+                    content = (words_content(messages[-1]["content"]) if word_for_word
+                               else filler_content(messages[-1]["content"], scale, keep_english, words=words))
                 except (ValueError, KeyError, TypeError, IndexError):
                     content = FILLER
             body = json.dumps({"choices": [{"message": {"role": "assistant",
@@ -540,8 +581,11 @@ def command(line):
         if "filler" in request:
             STATE.filler = request["filler"]
             return {"ok": True}
+        if "word_for_word" in request:
+            STATE.word_for_word = bool(request["word_for_word"])
+            return {"ok": True}
         if "answer_words" in request:
-            STATE.answer_words = bool(request["answer_words"])
+            STATE.answer_words = request["answer_words"]
             return {"ok": True}
         if "keep_english" in request:
             STATE.keep_english = request["keep_english"]

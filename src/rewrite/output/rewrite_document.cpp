@@ -187,8 +187,15 @@ void place_translations(const ExtractedDocument& extraction, const TranslationOu
                                std::ranges::all_of(ids, [&](std::uint32_t id) { return state.replaced_glyph_ids.contains(id); });
             if (ids.empty() || drawn) excluded.insert(t);
         }
-        const std::vector<SegmentBlock> blocks =
-            analyse_segment_blocks(records, extraction.glyphs, state.glyph_index, excluded);
+        // Nothing placement did changes the analysis unless it excludes a
+        // record: the blocks found while the fonts were chosen serve then.
+        std::vector<SegmentBlock> blocks;
+        if (excluded.empty() && state.unexcluded_blocks) {
+            blocks = std::move(*state.unexcluded_blocks);
+        } else {
+            blocks = analyse_segment_blocks(records, extraction.glyphs, state.glyph_index, excluded);
+        }
+        state.unexcluded_blocks.reset();
         if (!state.font_entries.empty() && !blocks.empty()) {
             BulletReflowState reflow{state.page_runs, state.keep_reasons, state.replaced_glyph_ids,
                                      state.toc_redraw_ids};
@@ -239,10 +246,10 @@ void rewrite_contents_pages(const ExtractedDocument& extraction, const RewriteOp
 void load_rewrite_fonts(const pdf::Document& document, ExtractedDocument& extraction,
                         const TranslationOutcome& outcome, const RewriteOptions& options, RewriteState& state) {
     state.size_ladder = cjk_size_ladder_from(options.cjk_size_scale, options.cjk_leading);
-    // The first block analysis serves only this: the characters of its
-    // bullet items and the marks a re-flow may set between them.
-    const std::string bullet_items = bullet_item_characters(
-        analyse_segment_blocks(outcome.translations, extraction.glyphs, state.glyph_index, {}));
+    // The first block analysis gives the characters of its bullet items and
+    // the marks a re-flow may set between them; it is kept for placement.
+    state.unexcluded_blocks = analyse_segment_blocks(outcome.translations, extraction.glyphs, state.glyph_index, {});
+    const std::string bullet_items = bullet_item_characters(*state.unexcluded_blocks);
     const std::u32string shared =
         shared_font_characters(state.wrapped_toc_entries, bullet_items, extraction.glyphs, state.glyph_index,
                                state.toc_redraw_ids, state.operator_redraw_ids, state.keep_reasons);

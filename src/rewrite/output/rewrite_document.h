@@ -24,6 +24,7 @@
 #include "rewrite/placement/text_run.h"
 #include "rewrite/placement/translation_acceptance.h"
 #include "rewrite/placement/wrapped_toc_entries.h"
+#include "rewrite/structure/segment_block.h"
 #include "translate/outcome.h"
 
 namespace zvk::rewrite {
@@ -63,6 +64,10 @@ struct RewriteState {
     std::vector<FontEntry> font_entries;
     std::unordered_map<std::string, FontNameStyle> font_styles;  // by resource name
     std::vector<FontGroup> font_groups;  // the translations of each loaded font
+    // The lists of contents found while the fonts were chosen, no record
+    // excluded: placement's analysis of the same input takes them instead
+    // of finding them again. None before the fonts are loaded.
+    std::optional<std::vector<SegmentBlock>> unexcluded_blocks;
     std::vector<TextRun> page_runs;
     GlyphIdSet replaced_glyph_ids;  // glyphs drawn anew, whose source drawing is to go
     // Placed blocks that end above or below their source's last line: the

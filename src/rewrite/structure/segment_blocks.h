@@ -3,7 +3,8 @@
 // italic entries each followed by a page number. Called twice by the driver:
 // before the output font is chosen (the items' characters and the marks
 // ■ • ▪ join what the font must cover) and after placement, with the
-// segments it excludes (their items are redrawn).
+// segments it excludes (their items are redrawn); when it excludes none,
+// the driver keeps the first result instead of calling again.
 #pragma once
 
 #include <span>

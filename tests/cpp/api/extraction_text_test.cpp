@@ -68,16 +68,17 @@ char32_t widest_of(const std::u32string& text) {
 
 int narrowest_width(char32_t widest) { return widest <= 0xFF ? 1 : widest <= 0xFFFF ? 2 : 4; }
 
-// Reads `document` and writes its text at once, decoded into units of the
-// narrowest width.
+// Reads `document` and writes its text at once, decoded into units of
+// `width` bytes (0: the narrowest width). The runs of glyphs are written
+// straight into the units, so every width is a path of its own.
 std::u32string extracted_at_once(const pdf::Document& document, std::size_t glyphs_per_piece,
-                                 unsigned threads, std::size_t& length, char32_t& widest) {
+                                 unsigned threads, std::size_t& length, char32_t& widest, int width = 0) {
     ExtractionText text(glyphs_per_piece);
     auto written = text.extract_and_write(document, ExtractLimits{}, threads);
     EXPECT_TRUE(written) << written.error().display();
     length = text.length();
     widest = text.widest();
-    switch (narrowest_width(widest)) {
+    switch (width != 0 ? width : narrowest_width(widest)) {
     case 1: return filled<std::uint8_t>(text, threads);
     case 2: return filled<std::uint16_t>(text, threads);
     default: return filled<std::uint32_t>(text, threads);
@@ -97,13 +98,17 @@ void expect_extracted_at_once_matches_serial(const pdf::Document& document) {
     ASSERT_FALSE(expected.empty());
     for (std::size_t per_piece : {std::size_t{1}, std::size_t{7}, ExtractionText::kGlyphsPerPiece}) {
         for (unsigned threads : {1u, 2u, 8u}) {
-            SCOPED_TRACE(::testing::Message() << per_piece << " glyphs a piece, " << threads << " threads");
-            std::size_t length = 0;
-            char32_t widest = 0;
-            std::u32string got = extracted_at_once(document, per_piece, threads, length, widest);
-            EXPECT_EQ(length, expected.size());
-            EXPECT_EQ(widest, widest_of(expected));
-            EXPECT_TRUE(got == expected) << "the pieces differ from the single writer's text";
+            for (int width : {1, 2, 4}) {
+                if (width < narrowest_width(widest_of(expected))) continue;
+                SCOPED_TRACE(::testing::Message() << per_piece << " glyphs a piece, " << threads
+                                                  << " threads, units of " << width);
+                std::size_t length = 0;
+                char32_t widest = 0;
+                std::u32string got = extracted_at_once(document, per_piece, threads, length, widest, width);
+                EXPECT_EQ(length, expected.size());
+                EXPECT_EQ(widest, widest_of(expected));
+                EXPECT_TRUE(got == expected) << "the pieces differ from the single writer's text";
+            }
         }
     }
 }
