@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <new>
 
+#include "base/interrupt.h"
 #include "content/document_interpreter.h"
 
 namespace zvk {
@@ -96,6 +97,8 @@ Result<ExtractedDocument> extract_document(const pdf::Document& document, const 
     try {
         ExtractedDocument extraction = interpret_document(document, limits);
         if (document.memory_ran_out()) return fail(CoreError::out_of_memory());
+        // The pages stopped early: the extraction is incomplete.
+        ZVK_TRY(check_interrupt());
         extraction.coordinate_space = std::string(kCoordinateSpace);
         return extraction;
     } catch (const std::bad_alloc&) {

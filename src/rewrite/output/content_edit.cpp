@@ -7,6 +7,7 @@
 #include <new>
 #include <optional>
 
+#include "base/interrupt.h"
 #include "base/text.h"
 #include "content/lexer.h"
 #include "content/lexer_grammar.h"
@@ -512,10 +513,14 @@ GrownRanges blank_replaced_operations(pdf::Document& doc, std::span<const Glyph>
         op_of_glyph.add(*pos, it->second);
     }
 
+    // An interrupted call writes nothing: the blanking stops at the next of
+    // these checks, and what it changed goes with the document.
+    if (interrupted()) return {};
     // Every stream read and checked before any is changed.
     std::vector<StreamWork> streams;
     streams.reserve(ops_by_stream.size());
     for (const auto& [id, stream_ops] : ops_by_stream) {
+        if (interrupted()) return {};
         auto work = read_stream(doc, id);
         if (!work) return fail_all(work.error());
         const std::size_t s = streams.size();
@@ -646,6 +651,7 @@ GrownRanges blank_replaced_operations(pdf::Document& doc, std::span<const Glyph>
         op.items_operand = std::move(*parsed.operand);
     }
 
+    if (interrupted()) return {};
     // Which shows draw visible text.
     for (StreamWork& work : streams) {
         for (Show& show : work.shows) {
@@ -810,6 +816,7 @@ GrownRanges blank_replaced_operations(pdf::Document& doc, std::span<const Glyph>
         for (const std::uint32_t id : run_replaces[r]) runs_of_glyph.emplace_back(id, static_cast<std::uint32_t>(r));
     }
     std::sort(runs_of_glyph.begin(), runs_of_glyph.end());
+    if (interrupted()) return {};
     auto drop_run = [&](std::size_t r, std::string_view word) {
         if (run_dropped[r]) return;
         run_dropped[r] = true;
@@ -823,6 +830,7 @@ GrownRanges blank_replaced_operations(pdf::Document& doc, std::span<const Glyph>
             }
         }
     }
+    if (interrupted()) return {};
     // Nor is a run drawn over ink that stays: a glyph it does not replace,
     // or one whose drawing had to stay, under one of its characters.
     const RunCover cover(page_runs, fonts);
@@ -847,6 +855,7 @@ GrownRanges blank_replaced_operations(pdf::Document& doc, std::span<const Glyph>
     // A glyph that is not replaced but shares an operation that goes (one
     // without text of its own) goes with it, unless the operation stays or
     // is split.
+    if (interrupted()) return {};
     std::unordered_map<std::size_t, std::vector<const Glyph*>> riders_of_op;
     if (!page_runs.empty()) {
         for (const Glyph& g : glyphs) {
@@ -868,6 +877,7 @@ GrownRanges blank_replaced_operations(pdf::Document& doc, std::span<const Glyph>
         for (const std::size_t r : cover.runs_over(m.page_index, m.box)) drop_run(r, kKeepOverlap);
     }
     while (!kept_ops.empty() || !opened_ops.empty() || !kept_glyphs.empty()) {
+        if (interrupted()) return {};
         if (!kept_ops.empty()) {
             const std::size_t i = kept_ops.back();
             kept_ops.pop_back();
@@ -906,6 +916,7 @@ GrownRanges blank_replaced_operations(pdf::Document& doc, std::span<const Glyph>
     // The edits of every stream that loses an operation or part of one,
     // then every such stream looked up for writing, and only then any
     // written.
+    if (interrupted()) return {};
     std::vector<std::vector<StreamEdit>> stream_edits(streams.size());
     for (Op& op : ops) {
         if (op.kept) continue;
@@ -945,6 +956,7 @@ GrownRanges blank_replaced_operations(pdf::Document& doc, std::span<const Glyph>
     GrownRanges grown;
     std::vector<std::pair<std::size_t, std::string>> edited;
     for (std::size_t s = 0; s < streams.size(); ++s) {
+        if (interrupted()) return {};
         if (stream_edits[s].empty()) continue;
         // Nothing reads a stream's content from here on: taken, not copied
         // (a book's decoded streams run to tens of megabytes).

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 
+#include "base/interrupt.h"
 #include "base/text.h"
 #include "base/utf8.h"
 #include "geometry/glyph_classes.h"
@@ -229,6 +230,8 @@ std::vector<std::uint32_t> capture_unmapped_glyphs_under_runs(std::span<const Gl
         }
         return false;
     };
+    // An interrupted call writes nothing: nothing is captured.
+    if (interrupted()) return captured;
     std::vector<std::pair<std::uint32_t, std::vector<std::size_t>>> taken;
     for (const Glyph& g : glyphs) {
         if (geometry::glyph_skip_reason(g) != geometry::kSkipUnmapped || !glyph_leaves_ink(g)) continue;
