@@ -466,6 +466,9 @@ GrownRanges blank_replaced_operations(pdf::Document& doc, std::span<const Glyph>
     // from here on takes its run down with it.
     std::vector<std::vector<std::uint32_t>> run_replaces(page_runs.size());
     for (std::size_t r = 0; r < page_runs.size(); ++r) {
+        // An interrupted call writes nothing: the blanking stops at the next
+        // of these checks, and what it changed goes with the document.
+        if (interrupted()) return {};
         for (const std::uint32_t id : page_runs[r].source_glyph_ids) {
             if (is_in_set_not_excluded(replaced_glyph_ids, keep_reasons, id)) run_replaces[r].push_back(id);
         }
@@ -495,6 +498,7 @@ GrownRanges blank_replaced_operations(pdf::Document& doc, std::span<const Glyph>
     OpOfGlyph op_of_glyph(glyph_index, glyphs.size());
     std::map<ObjectId, std::vector<std::size_t>> ops_by_stream;
     for (const std::uint32_t id : replaced) {
+        if (interrupted()) return {};
         if (keep_reasons.contains(id)) continue;
         const std::optional<std::size_t> pos = glyph_index.position(id);
         const std::optional<geometry::OperatorKey> key = pos ? geometry::operator_key_of(glyphs[*pos].source) : std::nullopt;
@@ -513,8 +517,6 @@ GrownRanges blank_replaced_operations(pdf::Document& doc, std::span<const Glyph>
         op_of_glyph.add(*pos, it->second);
     }
 
-    // An interrupted call writes nothing: the blanking stops at the next of
-    // these checks, and what it changed goes with the document.
     if (interrupted()) return {};
     // Every stream read and checked before any is changed.
     std::vector<StreamWork> streams;
@@ -654,6 +656,7 @@ GrownRanges blank_replaced_operations(pdf::Document& doc, std::span<const Glyph>
     if (interrupted()) return {};
     // Which shows draw visible text.
     for (StreamWork& work : streams) {
+        if (interrupted()) return {};
         for (Show& show : work.shows) {
             const auto it = operator_map.find(geometry::OperatorKey{work.id.number, work.id.generation, show.start, show.end});
             if (it == operator_map.end()) continue;
@@ -798,6 +801,7 @@ GrownRanges blank_replaced_operations(pdf::Document& doc, std::span<const Glyph>
         }
     }
     for (std::size_t s = 0; s < streams.size(); ++s) {
+        if (interrupted()) return {};
         const StreamWork& work = streams[s];
         for (std::size_t t = 0; t < work.shows.size(); ++t) {
             const Show& show = work.shows[t];

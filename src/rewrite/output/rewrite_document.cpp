@@ -282,7 +282,9 @@ Result<RewriteState> begin_rewrite(const ExtractedDocument& extraction, const Tr
                                    const RewriteOptions& options) {
     RewriteState state;
     state.glyph_index = geometry::GlyphIdIndex(extraction.glyphs);
+    ZVK_TRY(check_interrupt());
     classify_open_glyphs(extraction.glyphs, state.non_text_reasons, state.keep_reasons);
+    ZVK_TRY(check_interrupt());
     state.operator_map = build_operator_map(extraction.glyphs);
     state.cjk_target = translations_target_cjk(outcome.translations);
     ZVK_TRY(check_interrupt());
@@ -367,6 +369,7 @@ Result<void> finish_rewrite(pdf::Document& document, ExtractedDocument& extracti
     ZVK_TRY(check_interrupt());
 
     unwrap_opentype_cff_font_files(document);
+    ZVK_TRY(check_interrupt());
     geometry::report_kept_lines(extraction);
     return {};
 }
