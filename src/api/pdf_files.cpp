@@ -8,6 +8,7 @@
 #include <new>
 
 #include "base/file_kind.h"
+#include "base/interrupt.h"
 #include "content/document_interpreter.h"
 
 namespace zvk {
@@ -89,6 +90,8 @@ Result<ExtractedDocument> extract_document(const pdf::Document& document, const 
     try {
         ExtractedDocument extraction = interpret_document(document, limits);
         if (document.memory_ran_out()) return fail(CoreError::out_of_memory());
+        // The pages stopped early: the extraction is incomplete.
+        ZVK_TRY(check_interrupt());
         extraction.coordinate_space = std::string(kCoordinateSpace);
         return extraction;
     } catch (const std::bad_alloc&) {

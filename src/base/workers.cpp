@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "base/interrupt.h"
+
 namespace zvk {
 
 namespace {
@@ -53,12 +55,16 @@ Result<void> run_workers(unsigned count, const std::function<Result<void>(unsign
     } catch (...) {
         return fail(CoreError::out_of_memory());
     }
+    // The workers stop when the caller's work would: they take its flag.
+    const InterruptFlag* flag = current_interrupt_flag();
     for (unsigned i = 1; i < count; ++i) {
         try {
             // A thread without room for its thread-local blocks leaves its
             // slot empty: the body is run on the calling thread after.
-            threads.emplace_back([&results, &body, i] {
-                if (ready_thread_for_exceptions()) results[i] = run_guarded(body, i);
+            threads.emplace_back([&results, &body, i, flag] {
+                if (!ready_thread_for_exceptions()) return;
+                const InterruptScope scope(flag);
+                results[i] = run_guarded(body, i);
             });
         } catch (...) {
             // No thread to be had (a process limit): the work is still done,
@@ -96,10 +102,14 @@ Result<void> run_workers_watched(unsigned count, const std::function<Result<void
     } catch (...) {
         return fail(CoreError::out_of_memory());
     }
+    const InterruptFlag* flag = current_interrupt_flag();
     for (unsigned i = 0; i < count; ++i) {
         try {
-            threads.emplace_back([&results, &body, &board, i] {
-                if (ready_thread_for_exceptions()) results[i] = run_guarded(body, i);
+            threads.emplace_back([&results, &body, &board, i, flag] {
+                if (ready_thread_for_exceptions()) {
+                    const InterruptScope scope(flag);
+                    results[i] = run_guarded(body, i);
+                }
                 {
                     std::lock_guard lock(board.mutex);
                     ++board.finished;
@@ -152,6 +162,7 @@ struct StandbyWorkers::Shared {
     std::condition_variable readied;  // a worker has its thread-local blocks
     unsigned ready = 0;
     const std::function<Result<void>(unsigned)>* body = nullptr;
+    const InterruptFlag* flag = nullptr;  // the flag of the thread that handed out the task
     std::size_t task = 0;  // how many tasks were handed out
     bool ending = false;
     unsigned running = 0;
@@ -163,14 +174,19 @@ struct StandbyWorkers::Shared {
         std::size_t seen = 0;
         for (;;) {
             const std::function<Result<void>(unsigned)>* work = nullptr;
+            const InterruptFlag* work_flag = nullptr;
             {
                 std::unique_lock lock(mutex);
                 wake.wait(lock, [&] { return ending || task != seen; });
                 if (ending) return;
                 seen = task;
                 work = body;
+                work_flag = flag;
             }
-            Result<void> result = run_guarded(*work, index);
+            Result<void> result = [&] {
+                const InterruptScope scope(work_flag);
+                return run_guarded(*work, index);
+            }();
             std::lock_guard lock(mutex);
             // Slots are made before any thread starts; assigning a result
             // moves, it does not allocate.
@@ -248,6 +264,7 @@ Result<void> StandbyWorkers::run(const std::function<Result<void>(unsigned)>& bo
         std::lock_guard lock(shared_->mutex);
         for (auto& r : shared_->results) r.reset();
         shared_->body = &body;
+        shared_->flag = current_interrupt_flag();
         shared_->running = shared_->serving;
         ++shared_->task;
     }

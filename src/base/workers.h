@@ -1,5 +1,6 @@
 // Running one task on a few threads at once. No exception leaves a worker:
-// each body's failure comes back as a CoreError.
+// each body's failure comes back as a CoreError. Every worker runs with the
+// interrupt flag (base/interrupt.h) of the thread that hands out the task.
 #pragma once
 
 #include <chrono>

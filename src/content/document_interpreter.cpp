@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/checked.h"
+#include "base/interrupt.h"
 #include "content/annotations.h"
 #include "content/geometry.h"
 #include "font/font_loader.h"
@@ -243,6 +244,8 @@ ExtractedDocument interpret_pages(const pdf::Document& document, const ExtractLi
     for (std::size_t i = 0; i < pages.size(); ++i) {
         const auto index = saturate_cast<std::uint32_t>(i);
         if (limits.max_pages && index >= *limits.max_pages) break;
+        // An interrupted call drops the extraction: no further page is read.
+        if (interrupted()) break;
         const ObjectId page_id = pages[i];
         PageInfo info;
         info.index = index;

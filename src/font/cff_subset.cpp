@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "base/interrupt.h"
 #include "base/json_reader.h"
 #include "font/font_file.h"
 
@@ -129,36 +130,53 @@ std::vector<std::string> child_environment() {
     return env;
 }
 
-// Waits for the child up to the limit, then kills and reaps it; true only for
-// a normal exit with status 0.
-bool wait_for_child(pid_t pid, std::chrono::milliseconds limit) {
+// The longest the wait for a child sleeps between looks: how soon a raised
+// interrupt flag kills it.
+constexpr auto kMaxChildPollPause = std::chrono::milliseconds(20);
+
+// Waits for the child up to the limit, or until the calling thread's
+// interrupt flag rises, then kills and reaps it (so that its directory can
+// go).
+ChildEnding wait_for_child(pid_t pid, std::chrono::milliseconds limit, bool& succeeded) {
+    succeeded = false;
     const auto deadline = std::chrono::steady_clock::now() + limit;
     auto pause = std::chrono::milliseconds(1);
     for (;;) {
         int status = 0;
         const pid_t r = ::waitpid(pid, &status, WNOHANG);
-        if (r == pid) return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        if (r == pid) {
+            succeeded = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+            return ChildEnding::Ended;
+        }
         if (r < 0 && errno != EINTR) {
             // ECHILD: a host that ignores SIGCHLD has the child reaped for it,
             // so its exit status is lost and its pid may already be reused
             // (no kill). Without the status the answer is not trusted.
-            return false;
+            return ChildEnding::Failed;
         }
-        if (std::chrono::steady_clock::now() >= deadline) {
+        const bool stop = interrupted();
+        if (stop || std::chrono::steady_clock::now() >= deadline) {
             ::kill(pid, SIGKILL);
             while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
             }
-            return false;
+            return stop ? ChildEnding::Interrupted : ChildEnding::TimedOut;
         }
         std::this_thread::sleep_for(pause);
-        pause = std::min(pause * 2, std::chrono::milliseconds(20));
+        pause = std::min(pause * 2, kMaxChildPollPause);
     }
 }
 
 // Runs python3 from the search path, without a shell, in `directory`, with
 // no standard streams of the host (nothing may reach the host's stderr) and
-// no descriptors of the host beyond them.
-bool run_child(const std::vector<std::string>& args, const std::string& directory, std::chrono::milliseconds limit) {
+// no descriptors of the host beyond them. True only for an exit with status 0.
+bool run_child(const std::vector<std::string>& args, const std::string& directory, std::chrono::milliseconds limit,
+               ChildEnding& ending) {
+    ending = ChildEnding::Failed;
+    // No child is started for a call that is being given up.
+    if (interrupted()) {
+        ending = ChildEnding::Interrupted;
+        return false;
+    }
     std::vector<char*> argv;
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -178,7 +196,9 @@ bool run_child(const std::vector<std::string>& args, const std::string& director
     if (ok) ok = posix_spawnp(&pid, "python3", &actions, nullptr, argv.data(), envp.data()) == 0;
     posix_spawn_file_actions_destroy(&actions);
     if (!ok) return false;
-    return wait_for_child(pid, limit);
+    bool succeeded = false;
+    ending = wait_for_child(pid, limit, succeeded);
+    return succeeded;
 }
 
 std::optional<std::uint64_t> non_negative_integer(const nlohmann::json& value) {
@@ -231,9 +251,19 @@ std::optional<SubsetFont> read_cff_subset_answer(std::string font_bytes, std::st
     }
 }
 
-std::optional<SubsetFont> subset_cff_font_external(const std::string& font_path, std::uint32_t face,
-                                                   std::span<const std::uint32_t> code_points,
-                                                   std::chrono::milliseconds time_limit) {
+std::chrono::milliseconds cff_subset_time_limit(std::size_t code_points) {
+    // Compared as counts before multiplying: a huge request cannot wrap.
+    const std::size_t room = static_cast<std::size_t>((kCffSubsetMaxTimeLimit - kCffSubsetBaseTimeLimit) /
+                                                      kCffSubsetTimePerCodePoint);
+    if (code_points >= room) return kCffSubsetMaxTimeLimit;
+    return kCffSubsetBaseTimeLimit + kCffSubsetTimePerCodePoint * static_cast<std::int64_t>(code_points);
+}
+
+namespace {
+
+std::optional<SubsetFont> subset_in_child(const std::string& font_path, std::uint32_t face,
+                                          std::span<const std::uint32_t> code_points,
+                                          std::optional<std::chrono::milliseconds> time_limit, ChildEnding& ended) {
     try {
         std::vector<std::uint32_t> codes = filter_subset_code_points(code_points);
         codes.push_back(0x20);
@@ -261,7 +291,8 @@ std::optional<SubsetFont> subset_cff_font_external(const std::string& font_path,
         const std::vector<std::string> args = {"python3",        "-c",      std::string(kCffSubsetProgram),
                                                source.string(),  to_decimal(face), code_text,
                                                out_font,         out_json};
-        if (!run_child(args, directory->path(), time_limit)) return std::nullopt;
+        const std::chrono::milliseconds limit = time_limit ? *time_limit : cff_subset_time_limit(codes.size());
+        if (!run_child(args, directory->path(), limit, ended)) return std::nullopt;
         auto font_bytes = read_regular_file(out_font, kMaxAnswerBytes);
         auto json_text = read_regular_file(out_json, kMaxAnswerBytes);
         if (!font_bytes || !json_text) return std::nullopt;
@@ -269,6 +300,18 @@ std::optional<SubsetFont> subset_cff_font_external(const std::string& font_path,
     } catch (...) {
         return std::nullopt;
     }
+}
+
+}  // namespace
+
+std::optional<SubsetFont> subset_cff_font_external(const std::string& font_path, std::uint32_t face,
+                                                   std::span<const std::uint32_t> code_points,
+                                                   std::optional<std::chrono::milliseconds> time_limit,
+                                                   ChildEnding* ending) {
+    ChildEnding ended = ChildEnding::Failed;
+    std::optional<SubsetFont> font = subset_in_child(font_path, face, code_points, time_limit, ended);
+    if (ending != nullptr) *ending = ended;
+    return font;
 }
 
 }  // namespace zvk::font

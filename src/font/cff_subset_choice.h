@@ -4,12 +4,14 @@
 // two on a document).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <span>
 #include <string>
 
+#include "font/cff_subset.h"
 #include "font/subset_font.h"
 
 namespace zvk::font {
@@ -17,10 +19,16 @@ namespace zvk::font {
 using CffSubsetFunction = std::function<std::optional<SubsetFont>(
     const std::string& font_path, std::uint32_t face, std::span<const std::uint32_t> code_points)>;
 
+// The child also takes its time limit (none: by the size of the request)
+// and tells how it ended.
+using CffChildFunction = std::function<std::optional<SubsetFont>(
+    const std::string& font_path, std::uint32_t face, std::span<const std::uint32_t> code_points,
+    std::optional<std::chrono::milliseconds> time_limit, ChildEnding* ending)>;
+
 // The two ways, apart so that a test can make either fail.
 struct CffSubsetters {
     CffSubsetFunction in_process;
-    CffSubsetFunction child;
+    CffChildFunction child;
 };
 
 // subset_cff_font_in_process and subset_cff_font_external (with its time
@@ -28,8 +36,11 @@ struct CffSubsetters {
 const CffSubsetters& default_cff_subsetters();
 
 // The subset from the first way that gives one; none when neither does.
+// `child_ending` receives how the child ended when it ran.
 std::optional<SubsetFont> subset_cff_font(const std::string& font_path, std::uint32_t face,
                                           std::span<const std::uint32_t> code_points,
+                                          std::optional<std::chrono::milliseconds> child_time_limit = {},
+                                          ChildEnding* child_ending = nullptr,
                                           const CffSubsetters& subsetters = default_cff_subsetters());
 
 }  // namespace zvk::font

@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 
+#include "base/interrupt.h"
 #include "base/settings.h"
 #include "base/text.h"
 #include "base/utf8.h"
@@ -39,13 +40,13 @@ std::uint32_t cff_face_count(std::string_view bytes) {
 }
 
 std::optional<SubsetFont> cff_if_regular_file(const std::string& path, std::uint32_t face,
-                                              std::span<const std::uint32_t> code_points) {
+                                              std::span<const std::uint32_t> code_points, ChildTimeLimit limit) {
     if (path.empty() || !is_regular_file(path)) return std::nullopt;
-    return subset_cff_font(path, face, code_points);
+    return subset_cff_font(path, face, code_points, limit);
 }
 
 std::optional<SubsetFont> first_serif_file(const std::vector<std::string>& files,
-                                           std::span<const std::uint32_t> code_points) {
+                                           std::span<const std::uint32_t> code_points, ChildTimeLimit limit) {
     for (const auto& entry : files) {
         std::string path = entry;
         if (entry.starts_with("~/")) {
@@ -57,17 +58,20 @@ std::optional<SubsetFont> first_serif_file(const std::vector<std::string>& files
         // The child takes its arguments as text; a path that is not UTF-8
         // cannot reach it intact.
         if (!is_valid_utf8(path)) return std::nullopt;
-        if (auto font = subset_cff_font(path, 0, code_points)) return font;
+        // A file whose child failed or ran out of time leaves the next to
+        // be tried; an interrupted call tries none.
+        if (auto font = subset_cff_font(path, 0, code_points, limit)) return font;
+        if (interrupted()) return std::nullopt;
     }
     return std::nullopt;
 }
 
 std::optional<SubsetFont> user_font(const std::optional<std::string>& option, const char* env_name,
-                                    std::span<const std::uint32_t> code_points) {
+                                    std::span<const std::uint32_t> code_points, ChildTimeLimit limit) {
     std::optional<std::string> path = option;
     if (!path) path = env_nonempty_trimmed(env_name);
     if (!path) return std::nullopt;
-    return load_user_cjk_font(*path, code_points);
+    return load_user_cjk_font(*path, code_points, limit);
 }
 
 std::optional<SubsetFont> truetype_fallback(std::span<const std::uint32_t> code_points,
@@ -99,20 +103,29 @@ const CjkFontCandidates& default_cjk_font_candidates() {
 
 std::optional<SubsetFont> load_cjk_font(FontNameStyle style, std::span<const std::uint32_t> code_points,
                                         const CjkFontOptions& options, const CjkFontCandidates& candidates) {
+    // Candidates whose child fails or runs out of time leave the next to be
+    // tried; once the call is interrupted no child starts (run_child), and
+    // the in-process fallback is not worth its time.
+    const ChildTimeLimit limit = candidates.subset_time_limit;
     if (is_bold_style(style)) {
-        if (auto font = cff_if_regular_file(candidates.bold_collection, kNotoCjkScFace, code_points)) return font;
+        if (auto font = cff_if_regular_file(candidates.bold_collection, kNotoCjkScFace, code_points, limit)) return font;
     } else if ((style & kFontStyleSerif) != 0) {
-        if (auto font = user_font(options.cjk_font, "ZVK_CJK_FONT", code_points)) return font;
-        if (auto font = first_serif_file(candidates.serif_files, code_points)) return font;
-        if (auto font = cff_if_regular_file(candidates.serif_collection, kNotoCjkScFace, code_points)) return font;
+        if (auto font = user_font(options.cjk_font, "ZVK_CJK_FONT", code_points, limit)) return font;
+        if (auto font = first_serif_file(candidates.serif_files, code_points, limit)) return font;
+        if (auto font = cff_if_regular_file(candidates.serif_collection, kNotoCjkScFace, code_points, limit))
+            return font;
     } else {
-        if (auto font = user_font(options.cjk_sans, "ZVK_CJK_SANS", code_points)) return font;
-        if (auto font = cff_if_regular_file(candidates.sans_collection, kNotoCjkScFace, code_points)) return font;
+        if (auto font = user_font(options.cjk_sans, "ZVK_CJK_SANS", code_points, limit)) return font;
+        if (auto font = cff_if_regular_file(candidates.sans_collection, kNotoCjkScFace, code_points, limit))
+            return font;
     }
+    if (interrupted()) return std::nullopt;
     return truetype_fallback(code_points, candidates);
 }
 
-std::optional<SubsetFont> load_user_cjk_font(const std::string& path, std::span<const std::uint32_t> code_points) {
+std::optional<SubsetFont> load_user_cjk_font(const std::string& path, std::span<const std::uint32_t> code_points,
+                                             ChildTimeLimit time_limit) {
+    if (interrupted()) return std::nullopt;
     const SharedFontBytes bytes = read_font_file_cached(path);
     if (!bytes) return std::nullopt;
     const std::uint32_t faces = cff_face_count(*bytes);
@@ -122,8 +135,13 @@ std::optional<SubsetFont> load_user_cjk_font(const std::string& path, std::span<
     // the same subset again: cutting them changes nothing.
     std::optional<SubsetFont> best;
     for (std::uint32_t face = 0; face < std::min(faces, kMaxUserFontFaces); ++face) {
-        auto candidate = subset_cff_font(path, face, code_points);
+        ChildEnding ending = ChildEnding::Failed;
+        auto candidate = subset_cff_font(path, face, code_points, time_limit, &ending);
         if (candidate && (!best || candidate->glyphs.size() > best->glyphs.size())) best = std::move(candidate);
+        // A face that hung would most likely hang again on the next one: the
+        // file's faces read so far are what it gives, and the next font is
+        // tried sooner.
+        if (ending == ChildEnding::TimedOut || ending == ChildEnding::Interrupted) break;
     }
     return best;
 }

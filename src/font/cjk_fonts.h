@@ -4,6 +4,7 @@
 // font/truetype_subset.h do it), with the font files read once per process.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -23,15 +24,21 @@ struct CjkFontOptions {
     std::optional<std::string> cjk_sans;
 };
 
+// How long one subsetting child may run; none: by the size of the request
+// (cff_subset_time_limit).
+using ChildTimeLimit = std::optional<std::chrono::milliseconds>;
+
 // Where fonts are looked for, in the order they are tried. A serif file
 // starting with "~/" lies under $HOME and is skipped when HOME is unset.
-// Tests swap the table for paths of their own (or for none at all).
+// Tests swap the table for paths of their own (or for none at all), and
+// may give the children a shorter time.
 struct CjkFontCandidates {
     std::string bold_collection;           // CFF, face 2
     std::vector<std::string> serif_files;  // CFF, face 0
     std::string serif_collection;          // CFF, face 2
     std::string sans_collection;           // CFF, face 2
     std::vector<std::string> truetype_fallbacks;
+    ChildTimeLimit subset_time_limit = std::nullopt;
 };
 
 // The face of the Noto CJK collections that holds the Simplified Chinese design.
@@ -43,14 +50,18 @@ inline constexpr std::uint32_t kMaxUserFontFaces = 6;
 const CjkFontCandidates& default_cjk_font_candidates();
 
 // A subset covering `code_points` in a face matching `style` (serif, bold;
-// italic is not used), or none when no candidate yields one.
+// italic is not used), or none when no candidate yields one. A candidate
+// whose child fails or runs out of time leaves the next to be tried; once
+// the calling thread's interrupt flag rises, none is.
 std::optional<SubsetFont> load_cjk_font(FontNameStyle style, std::span<const std::uint32_t> code_points,
                                         const CjkFontOptions& options,
                                         const CjkFontCandidates& candidates = default_cjk_font_candidates());
 
 // A subset of the font file the user named: of a CFF-based font the face with
-// the most code points mapped.
-std::optional<SubsetFont> load_user_cjk_font(const std::string& path, std::span<const std::uint32_t> code_points);
+// the most code points mapped, among the faces tried before a subsetting child
+// ran out of time.
+std::optional<SubsetFont> load_user_cjk_font(const std::string& path, std::span<const std::uint32_t> code_points,
+                                             ChildTimeLimit time_limit = std::nullopt);
 
 using SharedFontBytes = std::shared_ptr<const std::string>;
 

@@ -7,6 +7,7 @@
 #include <optional>
 #include <unordered_set>
 
+#include "base/interrupt.h"
 #include "base/text.h"
 #include "geometry/formula_placeholders.h"
 #include "geometry/glyph_classes.h"
@@ -47,6 +48,8 @@ public:
         for (std::size_t i = 0; i < glyphs_.size(); ++i) page_positions_[glyphs_[i].page_index].push_back(i);
         std::vector<Formula> formulas;
         for (const auto& [page, positions] : page_positions_) {
+            // An interrupted call drops the plan: nothing to hand back.
+            if (interrupted()) return {};
             std::vector<const Glyph*> refs;
             for (std::size_t i : positions) refs.push_back(&glyphs_[i]);
             const float s = typical_glyph_size(refs);
@@ -79,6 +82,7 @@ public:
         std::vector<Segment> out;
         out.reserve(segments_.size());
         for (std::size_t k = 0; k < segments_.size(); ++k) {
+            if (interrupted()) return {};
             if (removed_[k]) continue;
             const auto it = replacements_.find(k);
             out.push_back(insert_formula_placeholders(it != replacements_.end() ? std::move(it->second)

@@ -11,11 +11,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
 
 #include "base/file_kind.h"
+#include "base/interrupt.h"
 #include "pdf/document.h"
 #include "pdf/document_impl.h"
 
@@ -111,6 +113,22 @@ private:
     std::vector<unsigned char> buffer_;
 };
 
+// Thrown out of the library's write by the progress reporter once the call
+// is interrupted, and caught around it: nothing else stops the library
+// between objects. Not a std::exception, so no handler on the way can take
+// it for a failure of its own.
+struct WriteInterrupted {};
+
+// Asked by the library as its write moves on (about once per hundredth of
+// the objects): an interrupted call stops there instead of writing the rest
+// of a file it will throw away.
+class InterruptReporter final : public QPDFWriter::ProgressReporter {
+public:
+    void reportProgress(int) override {
+        if (interrupted()) throw WriteInterrupted{};
+    }
+};
+
 // Removes the temporary file unless the rename consumed it.
 struct TempFile {
     std::string path;
@@ -171,9 +189,11 @@ Result<void> Document::save(const std::string& output) {
         }
     } descriptor{fd};
     DescriptorSink sink(fd);
+    ZVK_TRY(check_interrupt());
     try {
         QPDFWriter writer(impl_->qpdf);
         writer.setOutputPipeline(&sink);
+        writer.registerProgressReporter(std::make_shared<InterruptReporter>());
         writer.setObjectStreamMode(qpdf_o_disable);
         writer.setCompressStreams(false);
         writer.setDecodeLevel(qpdf_dl_none);
@@ -182,6 +202,8 @@ Result<void> Document::save(const std::string& output) {
         // An object the library could not read for want of memory would be
         // written as null: no such file replaces the output.
         if (memory_ran_out()) return fail(CoreError::out_of_memory());
+    } catch (const WriteInterrupted&) {
+        return fail(interrupted_error());
     } catch (const std::bad_alloc&) {
         return fail(CoreError::out_of_memory());
     } catch (const std::exception& e) {
@@ -193,6 +215,8 @@ Result<void> Document::save(const std::string& output) {
     if (::fsync(fd) != 0) return fail(os_error(errno));
     descriptor.fd = -1;
     if (::close(fd) != 0) return fail(os_error(errno));
+    // The last moment the call can still leave the old output in place.
+    ZVK_TRY(check_interrupt());
     if (::rename(temp.path.c_str(), path.c_str()) != 0) return fail(os_error(errno));
     temp.keep = true;
     return {};

@@ -8,20 +8,25 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "api/options.h"
 #include "api/pdf_files.h"
 #include "api/result_json.h"
 #include "base/core_error.h"
+#include "base/interrupt.h"
 #include "base/mapped_buffer.h"
 #include "base/stage_times.h"
 #include "base/workers.h"
@@ -238,24 +243,85 @@ PyObject* guarded_call(Body&& body) {
 // Python; whatever it throws comes back as a CoreError, since the lock has
 // to be held again before any Python error can be set.
 template <typename Work>
-zvk::Result<void> without_gil(Work&& work) {
-    zvk::Result<void> result;
-    PyThreadState* state = PyEval_SaveThread();
+zvk::Result<void> guarded_work(Work&& work) noexcept {
     try {
-        result = work();
+        return work();
     } catch (const std::bad_alloc&) {
-        result = zvk::fail(CoreError::out_of_memory());
+        return zvk::fail(CoreError::out_of_memory());
     } catch (const std::exception& e) {
         try {
-            result = zvk::fail(CoreError::message(std::string("internal error: ") + e.what()));
+            return zvk::fail(CoreError::message(std::string("internal error: ") + e.what()));
         } catch (...) {
-            result = zvk::fail(CoreError::out_of_memory());
+            return zvk::fail(CoreError::out_of_memory());
         }
     } catch (...) {
-        result = zvk::fail(CoreError::message("internal error"));
+        return zvk::fail(CoreError::message("internal error"));
     }
+}
+
+template <typename Work>
+zvk::Result<void> without_gil(Work&& work) {
+    PyThreadState* state = PyEval_SaveThread();
+    zvk::Result<void> result = guarded_work(work);
     PyEval_RestoreThread(state);
     return result;
+}
+
+// Runs `work` on a thread of its own, with `flag` as its interrupt flag
+// (base/interrupt.h), while the calling thread waits with the interpreter
+// lock released: every 50 ms it takes the lock back for a moment to run the
+// signal handlers. Once a handler raises (Ctrl-C), the flag is raised, the
+// work, which polls it between pages and passes, is waited for, and
+// `interrupted` is set; the handler's exception stays pending for the call to
+// return, and the work's result means nothing. The work must not touch
+// Python. Without a thread to be had, it runs on the calling thread, where
+// no signal reaches it.
+zvk::Result<void> run_interruptible(const std::function<zvk::Result<void>()>& work, zvk::InterruptFlag& flag,
+                                    bool& interrupted) {
+    interrupted = false;
+    struct Board {
+        std::mutex mutex;
+        std::condition_variable ended;
+        bool done = false;
+        zvk::Result<void> result;
+    } board;
+    auto body = [&] {
+        zvk::Result<void> result = zvk::fail(CoreError::out_of_memory());
+        if (zvk::ready_thread_for_exceptions()) {
+            const zvk::InterruptScope scope(&flag);
+            result = guarded_work(work);
+        }
+        {
+            std::lock_guard lock(board.mutex);
+            board.result = std::move(result);
+            board.done = true;
+        }
+        board.ended.notify_all();
+    };
+    PyThreadState* state = PyEval_SaveThread();
+    std::thread worker;
+    try {
+        worker = std::thread(body);
+    } catch (...) {
+        PyEval_RestoreThread(state);
+        const zvk::InterruptScope scope(&flag);
+        return without_gil(work);
+    }
+    {
+        std::unique_lock lock(board.mutex);
+        while (!board.ended.wait_for(lock, std::chrono::milliseconds(50), [&] { return board.done; })) {
+            if (interrupted) continue;
+            lock.unlock();
+            PyEval_RestoreThread(state);
+            interrupted = PyErr_CheckSignals() < 0;
+            state = PyEval_SaveThread();
+            if (interrupted) flag.store(true);
+            lock.lock();
+        }
+    }
+    worker.join();
+    PyEval_RestoreThread(state);
+    return std::move(board.result);
 }
 
 // The extraction JSON as a str. Its pieces are written as UTF-8 on worker
@@ -370,16 +436,23 @@ zvk::Result<zvk::TranslatorBackend> select_stoppable_translator(const zvk::Trans
     return zvk::select_translator(options, std::move(llm_hooks), google_hooks);
 }
 
+// The translation run's watch for a call run by run_interruptible: the
+// call's interrupt flag is also the translator's stop flag, so that requests
+// and pauses under way end the moment it rises.
+zvk::RunWatch interrupt_watch(const std::shared_ptr<std::atomic<bool>>& flag) {
+    return zvk::RunWatch{[] { return !zvk::interrupted(); }, flag};
+}
+
 // translate: the options, the document, the translator, the extraction, the
 // translation run and the translate JSON, each step's failure ending the
-// call. Everything but making the str runs without the interpreter lock; the
-// calling thread watches the translation workers for Ctrl-C, which raises
-// the translator's stop flag so that requests and pauses under way end.
+// call. Everything but making the str runs on a thread of its own without
+// the interpreter lock, while the calling thread watches for Ctrl-C
+// (run_interruptible).
 PyObject* translate_to_str(const std::string& path, const std::string& options) {
     zvk::ExtractionText text;
-    SignalWatch signals;
     auto stop = std::make_shared<std::atomic<bool>>(false);
-    auto done = without_gil([&]() -> zvk::Result<void> {
+    bool interrupted = false;
+    auto done = run_interruptible([&]() -> zvk::Result<void> {
         auto parsed = zvk::parse_translate_options(options);
         if (!parsed) return zvk::fail(parsed.error());
         auto document = zvk::load_pdf_document(path, zvk::LoadOptions{});
@@ -390,8 +463,8 @@ PyObject* translate_to_str(const std::string& path, const std::string& options) 
         if (!extraction) return zvk::fail(extraction.error());
         auto jobs = zvk::resolve_job_count(parsed->options);
         if (!jobs) return zvk::fail(jobs.error());
-        const zvk::RunWatch watch{[&] { return signals.keep_going(); }, stop};
-        auto outcome = zvk::translate_document(*extraction, parsed->options, *translator, *jobs, watch);
+        auto outcome = zvk::translate_document(*extraction, parsed->options, *translator, *jobs,
+                                               interrupt_watch(stop));
         if (!outcome) return zvk::fail(outcome.error());
         const auto summary = zvk::translator_summary(*translator);
         std::vector<std::string> warnings = parsed->warnings;
@@ -399,8 +472,8 @@ PyObject* translate_to_str(const std::string& path, const std::string& options) 
         const zvk::TranslateMembers members{&*outcome, summary.backend, summary.model, warnings};
         const unsigned threads = zvk::worker_count(text.glyph_runs(*extraction) + 2);
         return text.write(*extraction, threads, &members);
-    });
-    if (signals.interrupted()) return nullptr;
+    }, *stop, interrupted);
+    if (interrupted) return nullptr;
     if (!done) return core_error_to_py_err(done.error());
     if (PyErr_CheckSignals() < 0) return nullptr;
     return text_to_str(text);
@@ -408,14 +481,17 @@ PyObject* translate_to_str(const std::string& path, const std::string& options) 
 
 // save: as translate up to the translation run (with the extraction limits
 // of the options), then the rewrite of the loaded document, the file, and
-// the coverage warning once the file is written.
+// the coverage warning once the file is written. Ctrl-C at any step ends the
+// call within moments, the old output (if any) left in place: the rewrite
+// and the writer poll the interrupt flag, and the writer never renames its
+// file over the output once it is raised.
 PyObject* save_translated(const std::string& path, const std::string& output, const std::string& options) {
-    SignalWatch signals;
     auto stop = std::make_shared<std::atomic<bool>>(false);
+    bool interrupted = false;
     bool written = false;
     std::optional<std::string> coverage_warning;
     zvk::StageClock stages("save");
-    auto done = without_gil([&]() -> zvk::Result<void> {
+    auto done = run_interruptible([&]() -> zvk::Result<void> {
         auto parsed = zvk::parse_translate_options(options);
         if (!parsed) return zvk::fail(parsed.error());
         // save reports none of the option warnings.
@@ -435,11 +511,10 @@ PyObject* save_translated(const std::string& path, const std::string& output, co
         stages.mark("extract");
         auto jobs = zvk::resolve_job_count(parsed->options);
         if (!jobs) return zvk::fail(jobs.error());
-        const zvk::RunWatch watch{[&] { return signals.keep_going(); }, stop};
         // Nothing reads the glyphs' texts on this path: no extraction JSON
         // is written, only the PDF.
-        auto outcome = zvk::translate_document(*extraction, parsed->options, *translator, *jobs, watch,
-                                               zvk::DispositionTexts::Omitted);
+        auto outcome = zvk::translate_document(*extraction, parsed->options, *translator, *jobs,
+                                               interrupt_watch(stop), zvk::DispositionTexts::Omitted);
         if (!outcome) return zvk::fail(outcome.error());
         stages.mark("translate");
         auto rewrite_options = zvk::rewrite::build_rewrite_options(parsed->options);
@@ -455,8 +530,8 @@ PyObject* save_translated(const std::string& path, const std::string& output, co
         if (auto failed = zvk::failed_requests_warning(*outcome))
             coverage_warning = coverage_warning ? *coverage_warning + "; " + *failed : *failed;
         return {};
-    });
-    if (signals.interrupted()) return nullptr;
+    }, *stop, interrupted);
+    if (interrupted) return nullptr;
     if (!done) return core_error_to_py_err(done.error());
     // The warning only once the file is there; a filter that makes it an
     // error does not fail the call.

@@ -7,6 +7,7 @@
 #include <optional>
 #include <utility>
 
+#include "base/interrupt.h"
 #include "base/text.h"
 #include "segment/attach_passes.h"
 #include "segment/column_gutters.h"
@@ -313,6 +314,12 @@ std::vector<GlyphRun> group_glyph_lines(std::span<const Glyph> glyphs) {
     std::vector<GlyphRun> page_lines;
     auto end_page = [&]() {
         if (page_lines.empty()) return;
+        // An interrupted call drops the segmentation: no page's lines are
+        // cut any more.
+        if (interrupted()) {
+            page_lines.clear();
+            return;
+        }
         fold_scripts_into_holes(page_lines);
         const std::vector<FilledHoles> holes =
             fold_formula_pieces_into_lines(page_lines, unmapped_on(page_lines.front().front()->page_index));

@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "base/interrupt.h"
 #include "base/text.h"
 #include "base/utf8.h"
 #include "segment/glyph_id_bits.h"
@@ -271,6 +272,8 @@ std::vector<TextLine> skip_rotated_glyphs(std::vector<std::vector<const Glyph*>>
     std::vector<TextLine> lines;
     lines.reserve(runs.size());
     for (std::vector<const Glyph*>& run : runs) {
+        // An interrupted call drops the segmentation.
+        if (interrupted()) break;
         std::vector<const Glyph*> kept;
         kept.reserve(run.size());
         for (const Glyph* g : run) {

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "base/interrupt.h"
 #include "segment/attach_passes.h"
 #include "segment/caption_areas.h"
 #include "segment/code_lines.h"
@@ -35,33 +36,43 @@ LineGrouping build_line_groups(std::vector<std::vector<const Glyph*>> runs, bool
                                std::span<const Region> regions, std::span<const PageInfo> pages,
                                std::span<const Glyph* const> unmapped) {
     LineGrouping out;
+    // An interrupted call drops the segmentation: the passes stop at the
+    // next of these checks and leave what they did.
     // Stage A.
     std::vector<TextLine> lines = skip_rotated_glyphs(std::move(runs), out.skipped);
+    if (interrupted()) return out;
     skip_rule_columns(lines, out.skipped);
     skip_rule_character_lines(lines, out.skipped);
+    if (interrupted()) return out;
     skip_ocr_pages(lines, out.skipped);
     skip_garbled_lines(lines, regions, pages, out.skipped);
+    if (interrupted()) return out;
     attach_note_markers(lines);
     attach_short_math_lines(lines);
     // After the two above, which take the note marks and formula pieces
     // they know by their own, narrower rules.
     attach_script_lines(lines);
+    if (interrupted()) return out;
     trim_table_of_contents(lines, out.skipped);
     // Last, so that the passes above judge the pieces as they were cut: a
     // joined gap that held a sign would look like a contents entry's gap.
     rejoin_across_unmapped(lines, unmapped);
+    if (interrupted()) return out;
 
     // Stage B.
     const std::vector<std::uint32_t> captions = caption_areas(lines, skip_figures, skip_tables, out.skipped);
     region_figures(lines, skip_figures, regions, pages, captions, out.skipped);
+    if (interrupted()) return out;
     for (std::size_t i = 0; i < lines.size(); ++i) lines[i].caption = captions[i];
     protect_toc_trimmed(lines, out.skipped);
     GlyphIdSet margin_ids;
     skip_margin_lines(lines, margin_ids, out.skipped);
     skip_margin_columns(lines, margin_ids, out.skipped);
+    if (interrupted()) return out;
     hyphen_rescue(lines, out.skipped);
     figure_rescue(lines, out.skipped);
     code_lines(lines, out.skipped);
+    if (interrupted()) return out;
     prune_skipped_glyphs(lines, out.skipped);
     out.typical_line_width = typical_line_width(lines);
     out.groups = group_lines(std::move(lines));
@@ -72,16 +83,20 @@ SegmentationResult build_segments(std::vector<std::vector<const Glyph*>> runs, b
                                   std::span<const Region> regions, std::span<const PageInfo> pages,
                                   std::span<const Glyph* const> unmapped) {
     LineGrouping grouping = build_line_groups(std::move(runs), skip_figures, skip_tables, regions, pages, unmapped);
+    if (interrupted()) return {};
     // Stage C: paragraphs from the groups, chained across column and page
     // breaks, then their segments.
     std::vector<ChainedBlock> blocks = build_chained_blocks(std::move(grouping.groups), grouping.typical_line_width);
+    if (interrupted()) return {};
     return assemble_segments(blocks, std::move(grouping.skipped));
 }
 
 SegmentationResult segment_glyphs(std::span<const Glyph> glyphs, bool skip_figures, bool skip_tables,
                                   std::span<const Region> regions, std::span<const PageInfo> pages) {
     const std::vector<const Glyph*> unmapped = collect_unmapped_glyphs(glyphs);
-    return build_segments(group_glyph_lines(glyphs), skip_figures, skip_tables, regions, pages, unmapped);
+    std::vector<std::vector<const Glyph*>> runs = group_glyph_lines(glyphs);
+    if (interrupted()) return {};
+    return build_segments(std::move(runs), skip_figures, skip_tables, regions, pages, unmapped);
 }
 
 }  // namespace zvk

@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "base/ascii.h"
+#include "base/interrupt.h"
 #include "base/text.h"
 #include "base/utf8.h"
 #include "translate/answer_quality.h"
@@ -154,6 +155,8 @@ Result<TranslationOutcome> assemble_translation_outcome(std::span<Glyph> glyphs,
     const std::vector<std::string> snapshot = working;
 
     for (std::size_t k = 0; k < units.size(); ++k) {
+        // A long book's outcome takes a while: an interrupted call ends here.
+        ZVK_TRY(check_interrupt());
         const std::string_view source = trim_white_space(units[k].source);
         const std::string_view answer = trim_white_space(snapshot[k]);
         const std::vector<std::string_view> words = split_white_space_words(source);
@@ -189,6 +192,7 @@ Result<TranslationOutcome> assemble_translation_outcome(std::span<Glyph> glyphs,
     TranslationOutcome outcome;
     outcome.translations.reserve(units.size());
     for (std::size_t k = 0; k < units.size(); ++k) {
+        ZVK_TRY(check_interrupt());
         const Segment& unit = units[k];
         const bool touches_references = std::any_of(unit.glyph_ids.begin(), unit.glyph_ids.end(),
                                                     [&](std::uint32_t id) { return reference_glyphs.contains(id); });

@@ -4,6 +4,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "base/interrupt.h"
 #include "base/workers.h"
 #include "geometry/segment_restructure.h"
 #include "translate/dispositions.h"
@@ -39,6 +40,8 @@ Result<TranslationPlan> plan_translation_units(ExtractedDocument& document, cons
         return {};
     });
     if (!planned) return fail(planned.error());
+    // The segmentation stops short once the call is interrupted.
+    ZVK_TRY(check_interrupt());
 
     // A skipped glyph that a unit now carries inside a formula placeholder
     // is rewritten with that unit; marking it kept would leave it twice.

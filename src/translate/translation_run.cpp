@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/ascii.h"
+#include "base/interrupt.h"
 #include "base/text.h"
 #include "base/utf8.h"
 #include "base/workers.h"
@@ -177,6 +178,9 @@ Result<TranslationOutcome> translate_planned_units(ExtractedDocument& document, 
     for (const Segment& unit : units) protected_texts.push_back(protect_text(unit.source, options.glossary));
 
     AnswerList answers(units.size());
+    // A long book's units take a while before the first request: an
+    // interrupted call ends between these steps.
+    ZVK_TRY(check_interrupt());
     std::vector<bool> is_reference(units.size(), false);
     for (std::size_t k = 0; k < units.size(); ++k) {
         is_reference[k] = std::any_of(units[k].glyph_ids.begin(), units[k].glyph_ids.end(),
@@ -196,6 +200,7 @@ Result<TranslationOutcome> translate_planned_units(ExtractedDocument& document, 
         }
     }
 
+    ZVK_TRY(check_interrupt());
     std::uint64_t calls = 0;
     std::uint64_t cache_hits = 0;
     // Units whose answer came from a request or the cache, not their source.
@@ -222,6 +227,7 @@ Result<TranslationOutcome> translate_planned_units(ExtractedDocument& document, 
         }
     }
 
+    ZVK_TRY(check_interrupt());
     std::vector<std::vector<std::size_t>> batches;
     std::vector<bool> batched(units.size(), false);
     {

@@ -14,6 +14,7 @@
 #include <unordered_set>
 
 #include "base/core_error.h"
+#include "base/interrupt.h"
 #include "base/options.h"
 #include "content/records.h"
 #include "segment/segmentation.h"
@@ -40,7 +41,7 @@ struct RunWatch {
     std::shared_ptr<std::atomic<bool>> stop;
 };
 
-inline constexpr std::string_view kRunInterrupted = "interrupted";
+inline constexpr std::string_view kRunInterrupted = kInterrupted;
 
 // Translates units already planned from `document` (their reference glyphs
 // marked), on up to `jobs` (1 to 8) workers, and assembles the outcome. A

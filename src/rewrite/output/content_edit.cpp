@@ -7,6 +7,7 @@
 #include <new>
 #include <optional>
 
+#include "base/interrupt.h"
 #include "base/text.h"
 #include "content/lexer.h"
 #include "content/lexer_grammar.h"
@@ -465,6 +466,9 @@ GrownRanges blank_replaced_operations(pdf::Document& doc, std::span<const Glyph>
     // from here on takes its run down with it.
     std::vector<std::vector<std::uint32_t>> run_replaces(page_runs.size());
     for (std::size_t r = 0; r < page_runs.size(); ++r) {
+        // An interrupted call writes nothing: the blanking stops at the next
+        // of these checks, and what it changed goes with the document.
+        if (interrupted()) return {};
         for (const std::uint32_t id : page_runs[r].source_glyph_ids) {
             if (is_in_set_not_excluded(replaced_glyph_ids, keep_reasons, id)) run_replaces[r].push_back(id);
         }
@@ -494,6 +498,7 @@ GrownRanges blank_replaced_operations(pdf::Document& doc, std::span<const Glyph>
     OpOfGlyph op_of_glyph(glyph_index, glyphs.size());
     std::map<ObjectId, std::vector<std::size_t>> ops_by_stream;
     for (const std::uint32_t id : replaced) {
+        if (interrupted()) return {};
         if (keep_reasons.contains(id)) continue;
         const std::optional<std::size_t> pos = glyph_index.position(id);
         const std::optional<geometry::OperatorKey> key = pos ? geometry::operator_key_of(glyphs[*pos].source) : std::nullopt;
@@ -512,10 +517,12 @@ GrownRanges blank_replaced_operations(pdf::Document& doc, std::span<const Glyph>
         op_of_glyph.add(*pos, it->second);
     }
 
+    if (interrupted()) return {};
     // Every stream read and checked before any is changed.
     std::vector<StreamWork> streams;
     streams.reserve(ops_by_stream.size());
     for (const auto& [id, stream_ops] : ops_by_stream) {
+        if (interrupted()) return {};
         auto work = read_stream(doc, id);
         if (!work) return fail_all(work.error());
         const std::size_t s = streams.size();
@@ -646,8 +653,10 @@ GrownRanges blank_replaced_operations(pdf::Document& doc, std::span<const Glyph>
         op.items_operand = std::move(*parsed.operand);
     }
 
+    if (interrupted()) return {};
     // Which shows draw visible text.
     for (StreamWork& work : streams) {
+        if (interrupted()) return {};
         for (Show& show : work.shows) {
             const auto it = operator_map.find(geometry::OperatorKey{work.id.number, work.id.generation, show.start, show.end});
             if (it == operator_map.end()) continue;
@@ -792,6 +801,7 @@ GrownRanges blank_replaced_operations(pdf::Document& doc, std::span<const Glyph>
         }
     }
     for (std::size_t s = 0; s < streams.size(); ++s) {
+        if (interrupted()) return {};
         const StreamWork& work = streams[s];
         for (std::size_t t = 0; t < work.shows.size(); ++t) {
             const Show& show = work.shows[t];
@@ -810,6 +820,7 @@ GrownRanges blank_replaced_operations(pdf::Document& doc, std::span<const Glyph>
         for (const std::uint32_t id : run_replaces[r]) runs_of_glyph.emplace_back(id, static_cast<std::uint32_t>(r));
     }
     std::sort(runs_of_glyph.begin(), runs_of_glyph.end());
+    if (interrupted()) return {};
     auto drop_run = [&](std::size_t r, std::string_view word) {
         if (run_dropped[r]) return;
         run_dropped[r] = true;
@@ -823,6 +834,7 @@ GrownRanges blank_replaced_operations(pdf::Document& doc, std::span<const Glyph>
             }
         }
     }
+    if (interrupted()) return {};
     // Nor is a run drawn over ink that stays: a glyph it does not replace,
     // or one whose drawing had to stay, under one of its characters.
     const RunCover cover(page_runs, fonts);
@@ -847,6 +859,7 @@ GrownRanges blank_replaced_operations(pdf::Document& doc, std::span<const Glyph>
     // A glyph that is not replaced but shares an operation that goes (one
     // without text of its own) goes with it, unless the operation stays or
     // is split.
+    if (interrupted()) return {};
     std::unordered_map<std::size_t, std::vector<const Glyph*>> riders_of_op;
     if (!page_runs.empty()) {
         for (const Glyph& g : glyphs) {
@@ -868,6 +881,7 @@ GrownRanges blank_replaced_operations(pdf::Document& doc, std::span<const Glyph>
         for (const std::size_t r : cover.runs_over(m.page_index, m.box)) drop_run(r, kKeepOverlap);
     }
     while (!kept_ops.empty() || !opened_ops.empty() || !kept_glyphs.empty()) {
+        if (interrupted()) return {};
         if (!kept_ops.empty()) {
             const std::size_t i = kept_ops.back();
             kept_ops.pop_back();
@@ -906,6 +920,7 @@ GrownRanges blank_replaced_operations(pdf::Document& doc, std::span<const Glyph>
     // The edits of every stream that loses an operation or part of one,
     // then every such stream looked up for writing, and only then any
     // written.
+    if (interrupted()) return {};
     std::vector<std::vector<StreamEdit>> stream_edits(streams.size());
     for (Op& op : ops) {
         if (op.kept) continue;
@@ -945,6 +960,7 @@ GrownRanges blank_replaced_operations(pdf::Document& doc, std::span<const Glyph>
     GrownRanges grown;
     std::vector<std::pair<std::size_t, std::string>> edited;
     for (std::size_t s = 0; s < streams.size(); ++s) {
+        if (interrupted()) return {};
         if (stream_edits[s].empty()) continue;
         // Nothing reads a stream's content from here on: taken, not copied
         // (a book's decoded streams run to tens of megabytes).

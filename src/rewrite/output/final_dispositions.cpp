@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "base/interrupt.h"
 #include "translate/dispositions.h"
 
 namespace zvk::rewrite {
@@ -85,14 +86,18 @@ Result<void> keep_glyph_with_reason(std::span<Glyph> glyphs, std::uint32_t id, s
 }
 
 Result<void> settle_final_dispositions(std::span<Glyph> glyphs, const DispositionInputs& inputs) {
+    // Between the passes: an interrupted call writes nothing.
     Result<void> pass = settle_words(glyphs, inputs.glyph_index, inputs.non_text_reasons,
                                      [](const std::string& word) { return GlyphDisposition::non_text(word); });
     if (!pass) return pass;
+    ZVK_TRY(check_interrupt());
     pass = settle_words(glyphs, inputs.glyph_index, inputs.keep_reasons,
                         [](const std::string& word) { return GlyphDisposition::kept_original(word); });
     if (!pass) return pass;
+    ZVK_TRY(check_interrupt());
     pass = settle_written_records(glyphs, inputs);
     if (!pass) return pass;
+    ZVK_TRY(check_interrupt());
     const std::string_view rest = inputs.cjk_target ? kKeptUntranslated : kKeptAsIs;
     for (const std::uint32_t id : collect_unresolved_glyph_ids(glyphs)) {
         pass = keep_glyph_with_reason(glyphs, id, rest);

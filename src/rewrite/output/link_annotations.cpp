@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "base/interrupt.h"
 #include "base/text.h"
 #include "base/utf8.h"
 #include "pdf/edit.h"
@@ -300,6 +301,8 @@ void retarget_link_annotations(pdf::Document& doc, const ExtractedDocument& extr
     bool bucketed = false;
 
     for (const PageInfo& info : extraction.pages) {
+        // An interrupted call writes nothing: the links stay where they are.
+        if (interrupted()) return;
         const ObjectId page_id = info.object_id;
         const Object page = doc.object(page_id);
         if (!page.is_dictionary() || !page.has_key("Annots")) continue;

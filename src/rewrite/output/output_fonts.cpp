@@ -10,6 +10,7 @@
 #include <unordered_set>
 
 #include "base/ascii.h"
+#include "base/interrupt.h"
 #include "base/stable_sort.h"
 #include "base/utf8.h"
 #include "base/workers.h"
@@ -235,6 +236,8 @@ OutputFonts load_output_fonts(const OutputFontInputs& inputs, const CjkFontLoade
     std::map<FontNameStyle, std::vector<AcceptedTranslation>> groups;
     const std::string body_face = body_face_key(inputs.glyphs);
     for (const AcceptedTranslation& a : inputs.accepted) {
+        // An interrupted call loads no font.
+        if (interrupted()) return {};
         const FontNameStyle style =
             translation_style(inputs.records[a.record_index], a.final_text, inputs.glyphs, inputs.glyph_index, body_face);
         groups[style].push_back(a);

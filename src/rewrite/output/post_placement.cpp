@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "base/ascii.h"
+#include "base/interrupt.h"
 #include "base/text.h"
 #include "base/utf8.h"
 #include "font/font_style.h"
@@ -398,19 +399,24 @@ void plan_carried_glyph_redraws(const pdf::Document& document, const ExtractedDo
 void run_post_placement_passes(const pdf::Document& document, const ExtractedDocument& extraction, bool overlay,
                                RewriteState& state) {
     const std::span<const Glyph> glyphs = extraction.glyphs;
+    // Between the passes: an interrupted call writes nothing, so the rest
+    // of the chain is not worth running.
     // 1. Glyphs sharing an operation with a translation: drawn again only
     //    where that operation is blanked, which overlay never does.
     if (!overlay && !glyphs.empty()) {
         redraw_operator_glyphs(state.page_runs, glyphs, state.glyph_index, state.operator_redraw_ids,
                                state.font_entries, state.replaced_glyph_ids, state.keep_reasons);
     }
+    if (interrupted()) return;
     // 2. Section numbers placement left in one-character pieces.
     merge_dotted_number_runs(state.page_runs);
+    if (interrupted()) return;
     // 3. "Unchanged" lines among translated text.
     if (!overlay) {
         redraw_unchanged_lines(state.page_runs, glyphs, extraction.pages, state.glyph_index, state.operator_map,
                                state.font_entries, state.replaced_glyph_ids, state.keep_reasons);
     }
+    if (interrupted()) return;
     // 4. Paragraphs refit over their full width, then run-in headings and
     //    the paragraphs they introduce set as one. In overlay a heading and
     //    its paragraph are each set between their own source lines; set
@@ -420,8 +426,10 @@ void run_post_placement_passes(const pdf::Document& document, const ExtractedDoc
         merge_run_in_headings(state.page_runs, glyphs, state.glyph_index, state.font_entries,
                               state.placement_shifts);
     }
+    if (interrupted()) return;
     // 5. Math extension pieces between replaced glyphs.
     capture_extension_glyphs(glyphs, state.replaced_glyph_ids);
+    if (interrupted()) return;
     // 6. The structure pass moves runs (and returns the source glyphs that
     //    move with them); placement shifts follow the runs that carry their
     //    glyphs. It restores the source's spacing between blocks whose
@@ -442,8 +450,10 @@ void run_post_placement_passes(const pdf::Document& document, const ExtractedDoc
         carry_touching_symbols(state.structure_shifts, glyphs, state.glyph_index, state.replaced_glyph_ids,
                                state.keep_reasons);
     }
+    if (interrupted()) return;
     // 7. Carried glyphs: planned now, drawn after blanking.
     plan_carried_glyph_redraws(document, extraction, overlay, state);
+    if (interrupted()) return;
     // 8. Runs below a block that grew move down with it.
     shift_runs_below_blocks(state.page_runs, state.moved_blocks);
 }

@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "base/interrupt.h"
 #include "base/text.h"
 #include "font/cjk_fonts.h"
 
@@ -64,10 +65,13 @@ void edit_content_streams(pdf::Document& document, const ExtractedDocument& extr
             }
         }
     }
+    if (interrupted()) return;
     const GrownRanges grown =
         blank_replaced_operations(document, extraction.glyphs, state.glyph_index, state.operator_map,
                                   state.replaced_glyph_ids, state.keep_reasons, state.page_runs, options.output_mode,
                                   state.font_entries, moved);
+    // An interrupted blanking leaves the streams to be thrown away.
+    if (interrupted()) return;
     detect_label_shifts(state.structure_shifts, state.page_runs, extraction, state.glyph_index, state.label_shifts);
     shift_label_frames(document, extraction.glyphs, state.glyph_index, state.label_shifts, grown);
     state.blanked_glyph_ids = collect_blanked_glyph_ids(state.replaced_glyph_ids, state.keep_reasons);
@@ -88,9 +92,14 @@ void edit_content_streams(pdf::Document& document, const ExtractedDocument& extr
 void judge_translations(const ExtractedDocument& extraction, const TranslationOutcome& outcome,
                         RewriteState& state) {
     const std::span<const TranslationRecord> records = outcome.translations;
+    // Between the steps: an interrupted call judges nothing more (the
+    // driver checks after this).
     state.changed_glyph_ids = collect_changed_glyph_ids(records);
+    if (interrupted()) return;
     const std::vector<bool> prompt_sections = mark_prompt_section_records(records, extraction.glyphs, state.glyph_index);
+    if (interrupted()) return;
     state.math_records = find_math_records(records, extraction.glyphs, state.glyph_index);
+    if (interrupted()) return;
     const AcceptanceInputs inputs{records,
                                   extraction.glyphs,
                                   state.glyph_index,
@@ -163,6 +172,9 @@ void place_translations(const ExtractedDocument& extraction, const TranslationOu
                                  state.replaced_glyph_ids, state.page_runs, state.keep_reasons,
                                  state.wrapped_toc_entries, placement_blocks, state.placement_shifts);
     }
+    // Placement stops short once the call is interrupted; nothing after it
+    // is worth doing then.
+    if (interrupted()) return;
     if (!state.wrapped_toc_entries.empty()) {
         const std::vector<AcceptedTranslation> continuations = collect_continuations(records, state);
         if (!state.font_entries.empty() && !continuations.empty()) {
@@ -173,6 +185,7 @@ void place_translations(const ExtractedDocument& extraction, const TranslationOu
                                      placement_blocks, state.placement_shifts);
         }
     }
+    if (interrupted()) return;
     // The lists of contents among the placed translations set again as
     // items flowed into rows (not in overlay, which blanks nothing). The
     // second line of a wrapped entry that its lead's placement drew whole is
@@ -250,9 +263,12 @@ void load_rewrite_fonts(const pdf::Document& document, ExtractedDocument& extrac
     // the marks a re-flow may set between them; it is kept for placement.
     state.unexcluded_blocks = analyse_segment_blocks(outcome.translations, extraction.glyphs, state.glyph_index, {});
     const std::string bullet_items = bullet_item_characters(*state.unexcluded_blocks);
+    // An interrupted call loads no font (the driver checks after this).
+    if (interrupted()) return;
     const std::u32string shared =
         shared_font_characters(state.wrapped_toc_entries, bullet_items, extraction.glyphs, state.glyph_index,
                                state.toc_redraw_ids, state.operator_redraw_ids, state.keep_reasons);
+    if (interrupted()) return;
     const OutputFontInputs inputs{state.accepted_translations, outcome.translations, extraction.glyphs,
                                   state.glyph_index, shared, first_free_font_number(document, extraction.pages)};
     OutputFonts fonts =
@@ -273,10 +289,14 @@ Result<RewriteState> begin_rewrite(const ExtractedDocument& extraction, const Tr
                                    const RewriteOptions& options) {
     RewriteState state;
     state.glyph_index = geometry::GlyphIdIndex(extraction.glyphs);
+    ZVK_TRY(check_interrupt());
     classify_open_glyphs(extraction.glyphs, state.non_text_reasons, state.keep_reasons);
+    ZVK_TRY(check_interrupt());
     state.operator_map = build_operator_map(extraction.glyphs);
     state.cjk_target = translations_target_cjk(outcome.translations);
+    ZVK_TRY(check_interrupt());
     judge_translations(extraction, outcome, state);
+    ZVK_TRY(check_interrupt());
     // Joining two lines of an entry changes where its text goes; overlay
     // keeps every source line where it is.
     if (!is_overlay(options)) {
@@ -321,12 +341,17 @@ Result<void> compose_bilingual_output(pdf::Document& document, const RewriteOpti
 
 Result<void> finish_rewrite(pdf::Document& document, ExtractedDocument& extraction,
                             const TranslationOutcome& outcome, const RewriteOptions& options, RewriteState& state) {
+    // The stages below poll the interrupt flag per page and stop short; the
+    // checks between them end the stage before anything works on what an
+    // interrupted stage left half done.
     edit_content_streams(document, extraction, options, state);
+    ZVK_TRY(check_interrupt());
     // Glyphs carried with moved text are drawn anew only where their source
     // drawing went; the others keep it, and their keep reason.
     Result<void> carried = attach_shifted_glyph_redraw(document, extraction.pages, state.shifted_redraw,
                                                        state.blanked_glyph_ids, state.keep_reasons);
     if (!carried) return carried;
+    ZVK_TRY(check_interrupt());
 
     // Runs are drawn only over glyphs whose source drawing is gone, and only
     // in fonts that were loaded.
@@ -334,7 +359,9 @@ Result<void> finish_rewrite(pdf::Document& document, ExtractedDocument& extracti
         Result<void> written =
             write_text_runs_and_cjk_font(document, extraction.pages, state.page_runs, state.font_entries);
         if (!written) return written;
+        ZVK_TRY(check_interrupt());
         move_links_onto_runs(document, extraction, options, state);
+        ZVK_TRY(check_interrupt());
     }
 
     const DispositionInputs inputs{state.glyph_index,       state.non_text_reasons, state.keep_reasons,
@@ -342,11 +369,14 @@ Result<void> finish_rewrite(pdf::Document& document, ExtractedDocument& extracti
                                    is_overlay(options),     options.disposition_texts};
     Result<void> settled = settle_final_dispositions(extraction.glyphs, inputs);
     if (!settled) return settled;
+    ZVK_TRY(check_interrupt());
 
     Result<void> composed = compose_bilingual_output(document, options, state);
     if (!composed) return composed;
+    ZVK_TRY(check_interrupt());
 
     unwrap_opentype_cff_font_files(document);
+    ZVK_TRY(check_interrupt());
     geometry::report_kept_lines(extraction);
     return {};
 }
@@ -361,17 +391,27 @@ Result<std::optional<pdf::Document>> take_source_copy(const pdf::Document& docum
 Result<void> rewrite_document(pdf::Document& document, ExtractedDocument& extraction,
                               const TranslationOutcome& outcome, const RewriteOptions& options,
                               std::vector<TextRun>* drawn_runs) {
+    // Each stage polls the interrupt flag (per page, per pass) and stops
+    // short; the checks between them end the rewrite before the next stage
+    // works on what an interrupted one left half done.
+    ZVK_TRY(check_interrupt());
     // Before any edit: the untranslated pages are those of the input.
     auto source_copy = take_source_copy(document, options);
     if (!source_copy) return fail(source_copy.error());
     Result<RewriteState> state = begin_rewrite(extraction, outcome, options);
     if (!state) return fail(state.error());
+    ZVK_TRY(check_interrupt());
     state->source_copy = std::move(*source_copy);
     load_rewrite_fonts(document, extraction, outcome, options, *state);
+    ZVK_TRY(check_interrupt());
     place_translations(extraction, outcome, options, *state);
+    ZVK_TRY(check_interrupt());
     rewrite_contents_pages(extraction, options, *state);
+    ZVK_TRY(check_interrupt());
     run_post_placement_passes(document, extraction, is_overlay(options), *state);
+    ZVK_TRY(check_interrupt());
     redraw_labels_and_leaders(extraction, options, *state);
+    ZVK_TRY(check_interrupt());
     if (drawn_runs != nullptr) *drawn_runs = state->page_runs;
     return finish_rewrite(document, extraction, outcome, options, *state);
 }

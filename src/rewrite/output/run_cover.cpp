@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 
+#include "base/interrupt.h"
 #include "base/text.h"
 #include "base/utf8.h"
 #include "geometry/glyph_classes.h"
@@ -92,6 +93,9 @@ std::size_t PageCellHash::operator()(const PageCell& c) const noexcept {
 
 RunCover::RunCover(std::span<const TextRun> runs, std::span<const FontEntry> fonts) {
     for (std::size_t r = 0; r < runs.size(); ++r) {
+        // An interrupted call writes nothing: a cover of the runs so far
+        // will do for the work left, which stops at its next check.
+        if (interrupted()) break;
         const TextRun& run = runs[r];
         if (!text_run_is_finite(run) || !(run.font_size > 0.0f)) continue;
         const FontEntry* font = nullptr;
@@ -204,6 +208,8 @@ std::vector<std::uint32_t> capture_unmapped_glyphs_under_runs(std::span<const Gl
     // The replaced glyphs that lose their drawing, by page and origin cell.
     std::unordered_map<PageCell, std::vector<const Glyph*>, PageCellHash> replaced_at;
     for (const std::uint32_t id : replaced_glyph_ids) {
+        // An interrupted call writes nothing: nothing is captured.
+        if (interrupted()) return captured;
         if (keep_reasons.contains(id)) continue;
         const auto pos = glyph_index.position(id);
         if (!pos) continue;
@@ -231,6 +237,7 @@ std::vector<std::uint32_t> capture_unmapped_glyphs_under_runs(std::span<const Gl
     };
     std::vector<std::pair<std::uint32_t, std::vector<std::size_t>>> taken;
     for (const Glyph& g : glyphs) {
+        if (interrupted()) return captured;
         if (geometry::glyph_skip_reason(g) != geometry::kSkipUnmapped || !glyph_leaves_ink(g)) continue;
         const auto reason = keep_reasons.find(g.id);
         // Only the skip reason of an unmapped glyph gives way; any other

@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/interrupt.h"
 #include "base/utf8.h"
 #include "layout/measure.h"
 #include "pdf/edit.h"
@@ -231,6 +232,8 @@ Result<void> write_text_runs_and_cjk_font(pdf::Document& doc, std::span<const Pa
     for (const PageInfo& p : pages) page_info.emplace(p.index, &p);
 
     for (const auto& [page_index, page_runs] : by_page) {
+        // An interrupted call writes nothing: the pages left go without.
+        ZVK_TRY(check_interrupt());
         const auto found = page_info.find(page_index);
         if (found == page_info.end()) continue;
         const pdf::ObjectId page_id = found->second->object_id;

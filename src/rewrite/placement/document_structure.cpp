@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 
+#include "base/interrupt.h"
 #include "base/text.h"
 #include "base/utf8.h"
 #include "geometry/glyph_classes.h"
@@ -174,6 +175,8 @@ std::vector<GlyphShift> analyse_document_structure(std::vector<TextRun>& runs, c
 
     std::size_t slot = 0;
     for (const auto& [page, page_runs] : runs_by_page) {
+        // An interrupted call writes nothing: the pages left keep their runs.
+        if (interrupted()) break;
         StructureContext context{.runs = runs,
                                  .document = document,
                                  .index = index,

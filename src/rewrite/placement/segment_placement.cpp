@@ -4,6 +4,7 @@
 #include <string>
 #include <unordered_set>
 
+#include "base/interrupt.h"
 #include "base/text.h"
 #include "rewrite/placement/fitting_engine.h"
 #include "rewrite/placement/fitting_stages.h"
@@ -56,6 +57,8 @@ void place_translated_segment(std::span<const AcceptedTranslation> work_items, c
 
     const ExtractedDocument& document = context.document();
     for (const AcceptedTranslation& item : work_items) {
+        // An interrupted call writes nothing: what is placed so far is dropped.
+        if (interrupted()) return;
         if (partners.contains(item.record_index)) continue;
         const TranslationRecord& record = records[item.record_index];
         const std::vector<const Glyph*> segment = collect_segment_glyphs(record, document, glyph_index, keep_reasons);

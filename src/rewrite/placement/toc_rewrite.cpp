@@ -6,6 +6,7 @@
 #include <numeric>
 #include <utility>
 
+#include "base/interrupt.h"
 #include "base/utf8.h"
 #include "rewrite/placement/folio_leader_tests.h"
 #include "rewrite/placement/toc_rewrite_pass.h"
@@ -190,11 +191,17 @@ void rewrite_table_of_contents(const geometry::OperatorGlyphs& operator_glyphs, 
     using namespace toc;
     TocPass pass{operator_glyphs, co_drawn_ids, toc_numeral_ids, spared_ids, erased_ids, keep_reasons, runs,
                  glyphs,          glyph_index,  font_entries,    font_styles, PageLines(glyphs), {}, {}, {}};
+    // Between the steps: an interrupted call writes nothing, so the rest is
+    // not worth doing.
     keep_shared_operators(pass);
+    if (interrupted()) return;
     drop_runs_that_erase_nothing(pass);
     collect_erased_keys(pass);
+    if (interrupted()) return;
     redraw_toc_page_labels(pass);
+    if (interrupted()) return;
     redraw_co_drawn_glyphs(pass);
+    if (interrupted()) return;
     // A glyph drawn again ends as rewritten, not kept.
     for (const TextRun& run : pass.new_runs) {
         for (const std::uint32_t id : run.source_glyph_ids) keep_reasons.erase(id);

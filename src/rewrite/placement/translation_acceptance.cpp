@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "base/ascii.h"
+#include "base/interrupt.h"
 #include "base/text.h"
 #include "base/utf8.h"
 #include "geometry/formula_placeholders.h"
@@ -617,6 +618,8 @@ AcceptanceResult accept_translations(const AcceptanceInputs& inputs, GlyphReason
                                          inputs.changed_glyph_ids);
     RecordJudge judge(inputs, operations, keep_reasons, result);
     for (std::size_t i = 0; i < inputs.records.size(); ++i) {
+        // An interrupted call writes nothing: the judging stops short.
+        if (interrupted()) break;
         if (!inputs.records[i].glyph_ids.empty()) judge.judge(i);
     }
     return result;

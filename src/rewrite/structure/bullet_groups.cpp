@@ -6,6 +6,7 @@
 #include <optional>
 #include <unordered_map>
 
+#include "base/interrupt.h"
 #include "base/utf8.h"
 #include "geometry/geometry_predicates.h"
 #include "geometry/glyph_classes.h"
@@ -126,6 +127,8 @@ std::vector<BulletGroup> find_bullet_groups(std::span<const TranslationRecord> r
     const std::size_t n = records.size();
     std::vector<RecordFacts> facts(n);
     for (std::size_t r = 0; r < n; ++r) {
+        // An interrupted call writes nothing: no groups.
+        if (interrupted()) return {};
         const TranslationRecord& record = records[r];
         RecordFacts& f = facts[r];
         f.excluded = excluded.contains(r);
@@ -155,6 +158,7 @@ std::vector<BulletGroup> find_bullet_groups(std::span<const TranslationRecord> r
     std::vector<std::vector<std::size_t>> candidates(bullets.size());
     std::vector<std::size_t> last_record(bullets.size(), n);
     for (std::size_t r = 0; r < n; ++r) {
+        if (interrupted()) return {};
         if (facts[r].excluded || facts[r].blocked) continue;
         for (const std::uint32_t id : records[r].glyph_ids) {
             const Glyph* g = glyph_for_id(id, glyphs, index);

@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 
+#include "base/interrupt.h"
 #include "font/font_style.h"
 #include "geometry/glyph_classes.h"
 #include "rewrite/structure/block_pages.h"
@@ -154,8 +155,11 @@ std::vector<SegmentBlock> analyse_segment_blocks(std::span<const TranslationReco
                                                  std::span<const Glyph> glyphs, const geometry::GlyphIdIndex& index,
                                                  const RecordIndexSet& excluded) {
     const std::vector<const Glyph*> bullets = collect_list_mark_glyphs(glyphs);
+    // An interrupted call writes nothing: no blocks.
+    if (interrupted()) return {};
     const RecordMap record_map = build_record_map(records);
     const BlockPages pages(glyphs, bullets);
+    if (interrupted()) return {};
     if (bullets.empty()) {
         std::vector<SegmentBlock> blocks = analyse_segment_layout(records, glyphs, index, record_map, excluded, pages);
         group_segment_blocks_by_page(blocks);
@@ -171,6 +175,7 @@ std::vector<SegmentBlock> analyse_segment_blocks(std::span<const TranslationReco
             blocks.push_back(std::move(*block));
         }
     }
+    if (interrupted()) return {};
     RecordIndexSet skipped(consumed.begin(), consumed.end());
     extend_index_set_from_set(skipped, excluded);
     std::vector<SegmentBlock> entries = analyse_segment_layout(records, glyphs, index, record_map, skipped, pages);

@@ -7,6 +7,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "base/interrupt.h"
 #include "base/stable_sort.h"
 #include "base/text.h"
 #include "font/font_style.h"
@@ -90,6 +91,8 @@ std::vector<SegmentBlock> analyse_segment_layout(std::span<const TranslationReco
     std::vector<SegmentBlock> blocks;
     std::optional<std::unordered_map<std::uint32_t, std::vector<NumeralRecord>>> numerals;
     for (std::size_t r = 0; r < records.size(); ++r) {
+        // An interrupted call writes nothing: the blocks found so far will do.
+        if (interrupted()) break;
         const TranslationRecord& record = records[r];
         if (skipped.contains(r) || geometry::starts_with_section_number(record.source) ||
             segment_spans_pages(record.glyph_ids, glyphs, index) ||

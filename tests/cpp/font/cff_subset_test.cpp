@@ -6,8 +6,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
+#include <cstdint>
 #include <filesystem>
+#include <thread>
 
+#include "base/interrupt.h"
 #include "font/subset_check.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
@@ -156,23 +161,89 @@ TEST(CffSubset, PrivateDirectoryIsGoneAfterEveryEnding) {
         const char* name;
         const char* script;
         std::chrono::milliseconds limit;
+        ChildEnding ending;
     };
     const std::vector<Case> cases = {
-        {"exit 1 after writing both files", "touch \"$6\" \"$7\"; exit 1\n", std::chrono::seconds(30)},
-        {"exit 0 with a malformed answer", "echo x > \"$6\"; echo '{' > \"$7\"; exit 0\n", std::chrono::seconds(30)},
-        {"exit 0 with no answer at all", "exit 0\n", std::chrono::seconds(30)},
-        {"killed by a signal", "kill -9 $$\n", std::chrono::seconds(30)},
-        {"hangs past the time limit", "touch \"$6\"; exec sleep 30\n", std::chrono::milliseconds(300)},
-        {"answer that is a FIFO", "mkfifo \"$7\"; echo x > \"$6\"; exit 0\n", std::chrono::seconds(30)},
+        {"exit 1 after writing both files", "touch \"$6\" \"$7\"; exit 1\n", std::chrono::seconds(30),
+         ChildEnding::Ended},
+        {"exit 0 with a malformed answer", "echo x > \"$6\"; echo '{' > \"$7\"; exit 0\n", std::chrono::seconds(30),
+         ChildEnding::Ended},
+        {"exit 0 with no answer at all", "exit 0\n", std::chrono::seconds(30), ChildEnding::Ended},
+        {"killed by a signal", "kill -9 $$\n", std::chrono::seconds(30), ChildEnding::Ended},
+        {"hangs past the time limit", "touch \"$6\"; exec sleep 30\n", std::chrono::milliseconds(300),
+         ChildEnding::TimedOut},
+        {"answer that is a FIFO", "mkfifo \"$7\"; echo x > \"$6\"; exit 0\n", std::chrono::seconds(30),
+         ChildEnding::Ended},
     };
     const std::vector<std::uint32_t> request = {0x4E2D};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         StubPython stub(c.script);
         const auto start = std::chrono::steady_clock::now();
-        EXPECT_FALSE(subset_cff_font_external("/nonexistent.otf", 0, request, c.limit));
+        ChildEnding ending = ChildEnding::Failed;
+        EXPECT_FALSE(subset_cff_font_external("/nonexistent.otf", 0, request, c.limit, &ending));
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+        EXPECT_EQ(ending, c.ending);
         EXPECT_TRUE(stub.tmp_empty());
+    }
+}
+
+TEST(CffSubset, TimeLimitGrowsWithTheRequestUpToFiveMinutes) {
+    using std::chrono::milliseconds;
+    struct Case {
+        std::size_t code_points;
+        milliseconds limit;
+    };
+    const std::vector<Case> cases = {
+        {0, milliseconds(60'000)},       {1, milliseconds(60'020)},
+        {2'500, milliseconds(110'000)},  {11'999, milliseconds(299'980)},
+        {12'000, milliseconds(300'000)}, {12'001, milliseconds(300'000)},
+        {SIZE_MAX / 2, milliseconds(300'000)}, {SIZE_MAX, milliseconds(300'000)},
+    };
+    for (const auto& c : cases) EXPECT_EQ(cff_subset_time_limit(c.code_points), c.limit) << c.code_points;
+}
+
+// A child that would hang for ten minutes under a limit of ten: the caller's
+// interrupt flag, raised while it runs (once it has written its pid) or
+// before the call, ends the call at once. The child is gone (killed and
+// reaped) and so is its directory; a call interrupted before starts none.
+TEST(CffSubset, InterruptKillsAHangingChild) {
+    zvk::test::TempDir record_dir;
+    const std::string pid_file = record_dir.file("pid");
+    StubPython stub("echo $$ > '" + pid_file + ".tmp'; mv '" + pid_file + ".tmp' '" + pid_file +
+                    "'; exec sleep 600\n");
+    const std::vector<std::uint32_t> request = {0x4E2D};
+    for (const bool before : {false, true}) {
+        SCOPED_TRACE(before ? "raised before the call" : "raised while the child runs");
+        fs::remove(pid_file);
+        InterruptFlag flag{before};
+        std::optional<SubsetFont> font;
+        ChildEnding ending = ChildEnding::Ended;
+        std::thread caller([&] {
+            const InterruptScope scope(&flag);
+            font = subset_cff_font_external("/x.otf", 0, request, std::chrono::minutes(10), &ending);
+        });
+        auto raised_at = std::chrono::steady_clock::now();
+        if (!before) {
+            const auto give_up = raised_at + std::chrono::seconds(30);
+            while (!fs::exists(pid_file) && std::chrono::steady_clock::now() < give_up)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            ASSERT_TRUE(fs::exists(pid_file)) << "the child never started";
+            raised_at = std::chrono::steady_clock::now();
+            flag.store(true);
+        }
+        caller.join();
+        EXPECT_LT(std::chrono::steady_clock::now() - raised_at, std::chrono::seconds(1));
+        EXPECT_FALSE(font);
+        EXPECT_EQ(ending, ChildEnding::Interrupted);
+        EXPECT_TRUE(stub.tmp_empty());
+        if (before) {
+            EXPECT_FALSE(fs::exists(pid_file)) << "a child was started for an interrupted call";
+        } else {
+            const pid_t pid = std::stoi(zvk::test::read_file(pid_file));
+            EXPECT_EQ(::kill(pid, 0), -1) << "the child is still there";
+            EXPECT_EQ(errno, ESRCH);
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <thread>
 
+#include "base/interrupt.h"
 #include "font/cff_subset.h"
 #include "font/font_file.h"
 #include "font/subset_check.h"
@@ -186,6 +187,15 @@ TEST(CjkFontDiscovery, UserFontThatIsTrueTypeIsSubsetInProcess) {
     EXPECT_FALSE(load_user_cjk_font(dir.file("missing.ttf"), request));
 }
 
+// A CFF collection header: `faces` faces, the first an "OTTO" font.
+std::string cff_collection(std::uint32_t faces) {
+    test::Be ttc;
+    ttc.raw("ttcf").u32(0x00010000).u32(faces);
+    for (std::uint32_t k = 0; k < faces; ++k) ttc.u32(12 + 4 * faces);
+    ttc.raw("OTTO");
+    return ttc.data;
+}
+
 // A CFF user font goes to fontTools once per face it has (a lone font once),
 // never six times regardless.
 TEST(CjkFontDiscovery, CffUserFontRunsOnlyItsFaces) {
@@ -200,10 +210,6 @@ TEST(CjkFontDiscovery, CffUserFontRunsOnlyItsFaces) {
     zvk::test::ScopedEnv tmp_env("TMPDIR", tmp.path().c_str());
     test::Be ttc;
     ttc.raw("ttcf").u32(0x00010000).u32(3).u32(24).u32(24).u32(24).raw("OTTO");
-    test::Be many;
-    many.raw("ttcf").u32(0x00010000).u32(40);
-    for (int k = 0; k < 40; ++k) many.u32(12 + 4 * 40);
-    many.raw("OTTO");
     struct Case {
         const char* name;
         std::string bytes;
@@ -212,7 +218,7 @@ TEST(CjkFontDiscovery, CffUserFontRunsOnlyItsFaces) {
     const std::vector<Case> cases = {
         {"a lone CFF font", "OTTO" + std::string(20, '\0'), "0\n"},
         {"a collection of three", ttc.data, "0\n1\n2\n"},
-        {"a collection of forty stops at six", many.data, "0\n1\n2\n3\n4\n5\n"},
+        {"a collection of forty stops at six", cff_collection(40), "0\n1\n2\n3\n4\n5\n"},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -226,6 +232,111 @@ TEST(CjkFontDiscovery, CffUserFontRunsOnlyItsFaces) {
         // Every face ties (one entry each): the first face's answer wins.
         EXPECT_EQ(font->glyphs.at(0x20).advance, 0);
     }
+}
+
+// A fontTools stand-in that hangs on any font whose file name starts with
+// "hang" and answers for the others with the font's file name as the font
+// bytes; every run is logged as "name:face".
+class HangingChild {
+public:
+    HangingChild()
+        : path_env_("PATH", (bin_.path().string() + ":" + std::getenv("PATH")).c_str()),
+          tmp_env_("TMPDIR", tmp_.path().c_str()) {
+        const std::string stub = bin_.write(
+            "python3", "#!/bin/sh\nname=$(basename \"$3\")\necho \"$name:$4\" >> '" + log() + "'\n" +
+                           "case \"$name\" in hang*) exec sleep 600;; esac\n" + "printf '%s' \"$name\" > \"$6\"\n" +
+                           R"(echo '{"upem":1000,"glyphs":[{"cp":19968,"cid":1,"adv":1000}]}' > "$7")" + "\n");
+        ::chmod(stub.c_str(), 0755);
+    }
+    std::string log() const { return log_dir_.file("runs"); }
+    std::string runs() const { return fs::exists(log()) ? zvk::test::read_file(log()) : ""; }
+    bool tmp_empty() const { return fs::is_empty(tmp_.path()); }
+
+private:
+    zvk::test::TempDir bin_, tmp_, log_dir_;
+    zvk::test::ScopedEnv path_env_, tmp_env_;
+};
+
+// A child still running at its time limit is killed and the next candidate
+// is tried: the next serif file, the system collection after a user font
+// (whose further faces are not tried once one hung), the TrueType fallback
+// after the last collection.
+TEST(CjkFontDiscovery, ChildOutOfTimeMovesOnToTheNextCandidate) {
+    zvk::test::CleanZvkEnv clean;
+    zvk::test::TempDir dir;
+    HangingChild child;
+    const std::string hang_serif = dir.write("hang-serif.otf", "OTTO");
+    const std::string good_serif = dir.write("good-serif.otf", "OTTO");
+    const std::string hang_collection = dir.write("hang-collection.ttc", cff_collection(3));
+    const std::string good_collection = dir.write("good-collection.ttc", cff_collection(3));
+    const std::string fallback = dir.write("fallback.ttf", font_mapping({0x4E03}));
+    const std::vector<std::uint32_t> request = {0x4E00, 0x4E03};
+    struct Case {
+        const char* name;
+        FontNameStyle style;
+        CjkFontOptions options;
+        std::vector<std::string> serif_files;
+        std::string bold_collection, serif_collection;
+        const char* runs;
+        const char* answer;  // the chosen file's name, or "fallback"
+    };
+    const std::vector<Case> cases = {
+        {"the next serif file", kFontStyleSerif, {}, {hang_serif, good_serif}, "", "",
+         "hang-serif.otf:0\ngood-serif.otf:0\n", "good-serif.otf"},
+        {"the system collection after a user collection, its other faces untried", kFontStyleSerif,
+         {hang_collection, std::nullopt}, {}, "", good_collection,
+         "hang-collection.ttc:0\ngood-collection.ttc:2\n", "good-collection.ttc"},
+        {"the TrueType fallback after the bold collection", kFontStyleBold, {}, {}, hang_collection, "",
+         "hang-collection.ttc:2\n", "fallback"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(child.log(), std::ios::trunc).close();
+        CjkFontCandidates candidates = nowhere({fallback});
+        candidates.serif_files = c.serif_files;
+        if (!c.bold_collection.empty()) candidates.bold_collection = c.bold_collection;
+        if (!c.serif_collection.empty()) candidates.serif_collection = c.serif_collection;
+        candidates.subset_time_limit = std::chrono::milliseconds(300);
+        const auto start = std::chrono::steady_clock::now();
+        const auto font = load_cjk_font(c.style, request, c.options, candidates);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+        EXPECT_EQ(child.runs(), c.runs);
+        ASSERT_TRUE(font);
+        if (std::string_view(c.answer) == "fallback") {
+            EXPECT_EQ(test::code_points_of(*font), std::set<std::uint32_t>{0x4E03});
+        } else {
+            EXPECT_EQ(font->font_bytes, c.answer);
+        }
+        EXPECT_TRUE(child.tmp_empty());
+    }
+}
+
+// Once the caller's interrupt flag rises, the hanging child is killed and no
+// further candidate is tried, not even the in-process fallback.
+TEST(CjkFontDiscovery, InterruptEndsTheSearch) {
+    zvk::test::CleanZvkEnv clean;
+    zvk::test::TempDir dir;
+    HangingChild child;
+    CjkFontCandidates candidates = nowhere({dir.write("fallback.ttf", font_mapping({0x4E00}))});
+    candidates.serif_files = {dir.write("hang-serif.otf", "OTTO"), dir.write("good-serif.otf", "OTTO")};
+    candidates.serif_collection = dir.write("good-collection.ttc", cff_collection(3));
+    const std::vector<std::uint32_t> request = {0x4E00};
+    InterruptFlag flag{false};
+    std::optional<SubsetFont> font;
+    std::thread caller([&] {
+        const InterruptScope scope(&flag);
+        font = load_cjk_font(kFontStyleSerif, request, {}, candidates);
+    });
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (child.runs().empty() && std::chrono::steady_clock::now() < give_up)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const auto raised_at = std::chrono::steady_clock::now();
+    flag.store(true);
+    caller.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - raised_at, std::chrono::seconds(1));
+    EXPECT_FALSE(font);
+    EXPECT_EQ(child.runs(), "hang-serif.otf:0\n");
+    EXPECT_TRUE(child.tmp_empty());
 }
 
 // The fonts this machine's Debian packages install, as scripts/setup sets

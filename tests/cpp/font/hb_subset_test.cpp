@@ -200,8 +200,9 @@ TEST(CffSubsetChoice, TheChildAnswersWhenTheLibraryDoesNot) {
         zvk::test::ScopedEnv setting("ZVK_CFF_SUBSETTER", c.setting);
         std::string ran;
         auto way = [&](const char* name, bool answers, const SubsetFont& font) {
+            // The child's time limit and ending ride along unused.
             return [&ran, name, answers, &font](const std::string& path, std::uint32_t face,
-                                                std::span<const std::uint32_t> code_points) {
+                                                std::span<const std::uint32_t> code_points, auto&&...) {
                 ran += std::string(name) + " ";
                 EXPECT_EQ(path, "/fonts/a.ttc");
                 EXPECT_EQ(face, 2u);
@@ -213,7 +214,7 @@ TEST(CffSubsetChoice, TheChildAnswersWhenTheLibraryDoesNot) {
         const CffSubsetters subsetters{way("library", c.library_answers, from_library),
                                        way("child", c.child_answers, from_child)};
         const std::vector<std::uint32_t> request = {0x4E2D};
-        const auto font = subset_cff_font("/fonts/a.ttc", 2, request, subsetters);
+        const auto font = subset_cff_font("/fonts/a.ttc", 2, request, {}, nullptr, subsetters);
         EXPECT_EQ(ran, c.ran);
         ASSERT_EQ(font.has_value(), c.answer.has_value());
         if (font) { EXPECT_EQ(font->glyphs.at(0x4E2D).glyph_id, *c.answer); }
@@ -229,7 +230,7 @@ TEST_F(NotoBothWays, ARefusedFaceIsCutByTheChild) {
                                  },
                                  default_cff_subsetters().child};
     const std::vector<std::uint32_t> request = {0x4E2D, 0x6587};
-    const auto font = subset_cff_font(kNotoSans, kNotoCjkScFace, request, refusing);
+    const auto font = subset_cff_font(kNotoSans, kNotoCjkScFace, request, {}, nullptr, refusing);
     const auto child = subset_cff_font_external(kNotoSans, kNotoCjkScFace, request);
     ASSERT_TRUE(font && child);
     EXPECT_EQ(font->glyphs, child->glyphs);

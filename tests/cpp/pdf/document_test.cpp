@@ -5,11 +5,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
 #include <zlib.h>
 
 #include "api/options.h"
+#include "base/interrupt.h"
 #include "api/pdf_files.h"
 #include "support/pdf_builder.h"
 #include "support/temp_dir.h"
@@ -302,6 +307,59 @@ TEST(PdfFiles, SaveGivesNewFilesTheUsualMode) {
     ASSERT_TRUE(save_pdf_document(*doc, dir.file("new.pdf")).has_value());
     ASSERT_EQ(::stat(dir.file("new.pdf").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0604u);
+}
+
+// An interrupted call (base/interrupt.h) writes no file: the flag raised
+// before the write, or as the writer's temporary file appears beside the
+// output (the write of tens of thousands of objects is under way then),
+// leaves the old output and nothing else.
+TEST(PdfFiles, SaveInterruptedLeavesTheOldOutput) {
+    test::TempDir dir;
+    std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R /Extra 5 0 R >>",
+                                        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                        "<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>", pdf_stream("", "q Q")};
+    constexpr int kExtra = 60000;
+    std::string extra = "[";
+    for (int i = 0; i < kExtra; ++i) extra += " " + std::to_string(6 + i) + " 0 R";
+    objects.push_back(extra + " ]");
+    for (int i = 0; i < kExtra; ++i) objects.push_back("<< /N " + std::to_string(i) + " >>");
+    const std::string input = dir.write("in.pdf", build_pdf(objects));
+    auto doc = load_pdf_document(input, LoadOptions{});
+    ASSERT_TRUE(doc.has_value());
+    const std::string output = dir.file("out.pdf");
+    const auto others = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+            const std::string name = entry.path().filename().string();
+            if (name != "in.pdf" && name != "out.pdf") names.push_back(name);
+        }
+        return names;
+    };
+    for (const bool before : {true, false}) {
+        SCOPED_TRACE(before ? "raised before the write" : "raised during the write");
+        dir.write("out.pdf", "the old output");
+        InterruptFlag flag{before};
+        std::atomic<bool> done{false};
+        std::thread raiser([&] {
+            while (!before && !done.load() && !flag.load()) {
+                if (!others().empty()) flag.store(true);
+            }
+        });
+        Result<void> saved;
+        {
+            const InterruptScope scope(&flag);
+            saved = save_pdf_document(*doc, output);
+        }
+        done.store(true);
+        raiser.join();
+        ASSERT_FALSE(saved.has_value());
+        EXPECT_EQ(saved.error().display(), "interrupted");
+        EXPECT_EQ(test::read_file(output), "the old output");
+        EXPECT_EQ(others(), std::vector<std::string>{}) << "a temporary file was left";
+    }
+    // Without the flag the same document is written.
+    ASSERT_TRUE(save_pdf_document(*doc, output).has_value());
+    EXPECT_TRUE(qpdf_check(output));
 }
 
 // Root may write any file, so as root the attempt runs in a child process
