@@ -34,7 +34,9 @@ bool is_prose_monospace_line(const TextLine& line);
 // ends the paragraph right below them); wholly monospace lines
 // too short to tell (a lone letter, "i++;") right above or below a monospace
 // code line; numbered listing lines; and the lines of algorithm blocks in a
-// text face. Nothing on a contents page (mostly lines the contents pass
+// text face, with the header that opens such a box and its body (see
+// is_algorithm_header) and the indented lines under a loop that opens a
+// body. Nothing on a contents page (mostly lines the contents pass
 // trimmed) and no trimmed contents line is code, whatever its face.
 void code_lines(const std::vector<TextLine>& lines, std::vector<SkippedGlyph>& skipped);
 

@@ -23,13 +23,19 @@ namespace zvk::rewrite {
 std::vector<std::uint8_t> mark_note_markers(std::string_view text);
 
 // The note markers of a translation of the segment drawn by `glyphs`: one
-// flag per character of the text, as mark_note_markers gives them, except
-// that a number is a marker only where the source drew the same digits as a
-// marker (digits at most 0.85 of the body size, or raised over the text
-// glyph before them), each such source marker once, in text order: a
-// figure, section or step number that follows a word in the translation
-// stays on the baseline. A superscript digit is always a marker:
-// segmentation writes raised note numbers after a number that way.
+// flag per character of the text. A number is a marker only where the
+// source drew the same digits as a marker (digits at most 0.85 of the body
+// size, or raised over their own line by 0.12 to 0.9 of its size; neighbours
+// parted by a word space are numbers of their own), each such source marker
+// once, in text order; and then when mark_note_markers flags it, when the
+// source drew those digits nowhere as text (a two-digit note, a note after
+// an abbreviation or between ideographs), or when a comma, a dash or a
+// space joins it to the marker before it (1,2 and 3–5 and 26 27). A figure,
+// section or step number that follows a word in the translation stays on
+// the baseline. The comma or dash between two markers is one too where the
+// source raised such a separator. A superscript digit is always a marker
+// (segmentation writes raised note numbers after a number that way) and
+// stands for its source marker. Symbols keep mark_note_markers' flags.
 std::vector<std::uint8_t> mark_source_note_markers(std::string_view text, std::span<const Glyph* const> glyphs);
 
 // One or two characters after trimming, each an ASCII digit or a note symbol
@@ -41,8 +47,11 @@ struct NoteMarkerScale {
     float rise_factor = 0.0f;  // 0 .. 0.6, of the body size, above the body baseline
 };
 
-// The size and rise of the segment's small or raised marker glyphs relative
-// to its body text; none without body glyphs or without such markers.
+// The size and rise of the segment's small or raised marker glyphs, in body
+// sizes (upper medians), each rise measured from the baseline of the
+// marker's own line: the text glyph before it on that line, or after it
+// for a marker that opens its line. None without body glyphs or without
+// such markers.
 std::optional<NoteMarkerScale> note_marker_scale(std::span<const Glyph* const> glyphs);
 
 // Each line's flags, one per character of the line, taken from the flags of
