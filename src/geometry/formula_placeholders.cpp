@@ -11,9 +11,11 @@
 
 #include "base/text.h"
 #include "base/utf8.h"
+#include "geometry/formula_fragments.h"
 #include "geometry/glyph_classes.h"
 #include "geometry/math_blocks.h"
 #include "geometry/measures.h"
+#include "geometry/textless_signs.h"
 #include "segment/glyph_order.h"
 #include "translator/placeholder_token.h"
 
@@ -332,6 +334,46 @@ Segment insert_formula_placeholders(Segment segment, std::span<const Glyph> glyp
     if (letters <= 11) return segment;
     std::string text = build_segment_text_with_placeholders(refs, groups, s);
     if (count_ascii_letters(text) >= 8 && text.find(kOpenMark) != std::string::npos) segment.source = std::move(text);
+    return segment;
+}
+
+Segment carry_textless_signs(Segment segment, std::span<const Glyph> glyphs, const GlyphIdIndex& index,
+                             std::span<const Glyph* const> candidates, std::unordered_set<std::uint32_t>& taken) {
+    const std::string_view lead = trim_white_space(segment.source);
+    if (lead.size() >= 2 && lead[0] == '[' && lead[1] >= 'A' && lead[1] <= 'Z') return segment;
+    const std::vector<const Glyph*> refs = glyph_refs_for_ids(segment.glyph_ids, glyphs, index);
+    // A piece of a display formula (a numerator line, a right-hand side)
+    // holds no sentence: placement keeps it where it stands, signs and all,
+    // and placeholders would make it translatable text.
+    if (refs.size() < 4 || reads_as_formula_fragment(refs)) return segment;
+    std::vector<const Glyph*> free;
+    for (const Glyph* g : candidates) {
+        if (!taken.contains(g->id)) free.push_back(g);
+    }
+    const float s = typical_glyph_size(refs);
+    const std::vector<const Glyph*> signs = find_textless_signs(refs, free, s);
+    if (signs.empty()) return segment;
+    std::vector<std::uint32_t> ids = insert_sign_ids(segment.glyph_ids, refs, signs, s);
+    // Placement analyses the list with the signs in it: so does the text.
+    const std::vector<const Glyph*> with_signs = glyph_refs_for_ids(ids, glyphs, index);
+    const float size = typical_glyph_size(with_signs);
+    const FormulaGroups groups = analyze_segment_glyph_runs(with_signs, size);
+    // A segment that is all formula but for a few letters (a display
+    // equation's line, a denominator) is no sentence to translate: it keeps
+    // its text, and the formula tests of placement keep it where it stands
+    // with its signs.
+    std::unordered_set<std::uint32_t> grouped;
+    for (const auto& group : groups) grouped.insert(group.begin(), group.end());
+    std::size_t letters = 0;
+    for (const Glyph* g : with_signs) {
+        if (!grouped.contains(g->id)) letters += count_ascii_letters(g->unicode);
+    }
+    if (letters <= 11) return segment;
+    std::string text = build_segment_text_with_placeholders(with_signs, groups, size);
+    if (count_ascii_letters(text) < 8) return segment;
+    for (const Glyph* g : signs) taken.insert(g->id);
+    segment.source = std::move(text);
+    segment.glyph_ids = std::move(ids);
     return segment;
 }
 

@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "content/records.h"
@@ -22,6 +23,20 @@ namespace zvk::geometry {
 // text that already holds a token, a "[A..." reference label, fewer than 4
 // glyphs, prose, no formula, few letters outside the formulas).
 Segment insert_formula_placeholders(Segment segment, std::span<const Glyph> glyphs, const GlyphIdIndex& index);
+
+// The segment with the signs without text that stand inside its lines
+// (find_textless_signs among `candidates`, the textless glyphs of its pages
+// that no segment holds) joined to its glyph ids where they stand, and its
+// text rebuilt with every formula group as its placeholder, the signs' own
+// groups among them: the translation cannot carry such a sign any other
+// way, and a sign left out of the segment would be blanked under its
+// translation or left behind. The signs taken are added to `taken`, which
+// also holds the ids no segment may take. As it came: a segment without
+// such signs, with fewer than 4 glyphs, a "[A..." reference label, or one
+// that is all formula (reads_as_formula_fragment, at most 11 ASCII letters
+// outside the groups, or fewer than 8 in the rebuilt text).
+Segment carry_textless_signs(Segment segment, std::span<const Glyph> glyphs, const GlyphIdIndex& index,
+                             std::span<const Glyph* const> candidates, std::unordered_set<std::uint32_t>& taken);
 
 // The glyphs of the ids, in id order; ids the index lacks are skipped.
 std::vector<const Glyph*> glyph_refs_for_ids(std::span<const std::uint32_t> ids, std::span<const Glyph> glyphs,

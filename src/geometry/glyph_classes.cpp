@@ -66,6 +66,11 @@ bool MathFontNameTest::operator()(std::string_view name) {
     return math_;
 }
 
+bool is_math_extension_font_name(std::string_view name) {
+    const std::string upper = ascii_upper(name);
+    return upper.find("EXTENSION") != std::string::npos || upper.find("CMEX") != std::string::npos;
+}
+
 bool is_unmapped_glyph(const Glyph& glyph) { return glyph.unmapped || glyph.unicode.empty(); }
 
 namespace {

@@ -65,6 +65,11 @@ bool is_quarter_turned(const Matrix& matrix);
 // test of the same name: Symbol fonts count here.
 bool is_math_font_name(std::string_view name);
 
+// The ASCII upper-cased name holds EXTENSION or CMEX: a math extension font,
+// whose glyphs (big operators, growing delimiters, radicals) are built up
+// with the glyphs and rules around them.
+bool is_math_extension_font_name(std::string_view name);
+
 // The trimmed text is exactly one of * # § ¶ ∗ † ‡ ⋆.
 bool is_footnote_marker_text(std::string_view text);
 

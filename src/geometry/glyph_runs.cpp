@@ -15,6 +15,7 @@
 #include "geometry/glyph_classes.h"
 #include "geometry/math_blocks.h"
 #include "geometry/measures.h"
+#include "geometry/textless_signs.h"
 #include "segment/glyph_order.h"
 
 namespace zvk::geometry {
@@ -79,6 +80,9 @@ public:
         stray_small_glyphs();
         brackets();
         hats();
+        // Signs without text have no other way into the translation: each
+        // is carried by a formula, its own when it touches none.
+        group_textless_signs(result_, glyphs_, s_);
         order();
         return std::move(result_);
     }

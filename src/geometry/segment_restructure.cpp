@@ -14,6 +14,7 @@
 #include "geometry/glyph_id_index.h"
 #include "geometry/glyph_runs.h"
 #include "geometry/math_blocks.h"
+#include "geometry/textless_signs.h"
 #include "segment/glyph_order.h"
 #include "segment/text_line.h"
 #include "translator/placeholder_token.h"
@@ -68,7 +69,7 @@ public:
             if (!refs_[k].empty()) segments_by_first_page_[refs_[k].front()->page_index].push_back(k);
         }
         std::vector<Cluster> clusters = build_clusters(formulas);
-        if (clusters.empty()) return std::move(segments_);
+        if (clusters.empty()) return carry_signs(std::move(segments_));
 
         marked_.assign(segments_.size(), false);
         for (const Cluster& cluster : clusters) {
@@ -89,11 +90,40 @@ public:
                                                                                  : std::move(segments_[k]),
                                                       glyphs_, index_));
         }
-        return out;
+        return carry_signs(std::move(out));
     }
 
 private:
     static constexpr std::size_t kNoSegment = static_cast<std::size_t>(-1);
+
+    // Every segment, display formulas or not, takes the signs without text
+    // inside its lines; a sign another segment already holds stays there.
+    std::vector<Segment> carry_signs(std::vector<Segment> segments) const {
+        std::map<std::uint32_t, std::vector<const Glyph*>> signs_by_page;
+        for (const Glyph& g : glyphs_) {
+            if (is_carried_sign(g)) signs_by_page[g.page_index].push_back(&g);
+        }
+        if (signs_by_page.empty()) return segments;
+        std::unordered_set<std::uint32_t> taken;
+        for (const Segment& segment : segments) taken.insert(segment.glyph_ids.begin(), segment.glyph_ids.end());
+        for (Segment& segment : segments) {
+            std::vector<const Glyph*> candidates;
+            std::vector<std::uint32_t> pages;
+            for (const std::uint32_t id : segment.glyph_ids) {
+                const auto pos = index_.position(id);
+                if (!pos) continue;
+                const std::uint32_t page = glyphs_[*pos].page_index;
+                if (std::find(pages.begin(), pages.end(), page) != pages.end()) continue;
+                pages.push_back(page);
+                if (const auto it = signs_by_page.find(page); it != signs_by_page.end()) {
+                    candidates.insert(candidates.end(), it->second.begin(), it->second.end());
+                }
+            }
+            if (candidates.empty()) continue;
+            segment = carry_textless_signs(std::move(segment), glyphs_, index_, candidates, taken);
+        }
+        return segments;
+    }
 
     // A display formula with the text line it is set in: the baseline of the
     // page's text between its raised and lowered glyphs, and its extent.

@@ -10,6 +10,7 @@
 #include "base/text.h"
 #include "base/utf8.h"
 #include "font/font_style.h"
+#include "geometry/glyph_classes.h"
 #include "rewrite/output/orderings.h"
 #include "rewrite/placement/folio_leader_tests.h"
 #include "rewrite/placement/document_structure.h"
@@ -103,11 +104,6 @@ bool inside_text_band(std::span<const PageInfo> pages, std::uint32_t page, float
         }
     }
     return y >= low && y <= high;
-}
-
-bool is_extension_font(std::string_view font_name) {
-    const std::string upper = ascii_upper(font_name);
-    return upper.find("EXTENSION") != std::string::npos || upper.find("CMEX") != std::string::npos;
 }
 
 }  // namespace
@@ -307,7 +303,7 @@ void capture_extension_glyphs(std::span<const Glyph> glyphs, GlyphIdSet& replace
     if (replaced_by_page.empty()) return;
     std::vector<std::uint32_t> captured;
     for (const Glyph& g : glyphs) {
-        if (!g.unmapped || replaced_glyph_ids.contains(g.id) || !is_extension_font(g.font_name)) continue;
+        if (!g.unmapped || replaced_glyph_ids.contains(g.id) || !geometry::is_math_extension_font_name(g.font_name)) continue;
         const auto page = replaced_by_page.find(g.page_index);
         if (page == replaced_by_page.end()) continue;
         const float gx = g.matrix[4];

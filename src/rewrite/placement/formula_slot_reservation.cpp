@@ -12,6 +12,7 @@
 #include "geometry/glyph_runs.h"
 #include "geometry/math_blocks.h"
 #include "geometry/measures.h"
+#include "geometry/textless_signs.h"
 #include "rewrite/placement/formula_slots.h"
 #include "rewrite/placement/glyph_filters.h"
 #include "rewrite/placement/touching_symbols.h"
@@ -178,6 +179,36 @@ private:
 };
 
 }  // namespace
+
+std::string drop_textless_placeholders(std::string_view text, std::span<const Glyph* const> segment_glyphs) {
+    if (text.find("\u27E6") == std::string_view::npos) return std::string(text);
+    const float size = geometry::typical_glyph_size(segment_glyphs);
+    const geometry::FormulaGroups groups = geometry::analyze_segment_glyph_runs(segment_glyphs, size);
+    std::vector<bool> textless(groups.size(), false);
+    bool any = false;
+    for (std::size_t k = 0; k < groups.size(); ++k) {
+        textless[k] = geometry::is_textless_group(groups[k], segment_glyphs);
+        any = any || textless[k];
+    }
+    if (!any) return std::string(text);
+    const std::vector<char32_t> t = to_code_points(text);
+    std::vector<char32_t> out;
+    std::size_t i = 0;
+    while (i < t.size()) {
+        std::size_t close = i + 1;
+        while (t[i] == kOpen && close < t.size() && t[close] != kClose) ++close;
+        const auto n = t[i] == kOpen && close < t.size() ? placeholder_number(std::span(t).subspan(i + 1, close - i - 1))
+                                                         : std::nullopt;
+        if (!n || *n >= groups.size() || !textless[*n]) {
+            out.push_back(t[i++]);
+            continue;
+        }
+        i = close + 1;
+        // The token stood between two spaces: one of them goes with it.
+        if (!out.empty() && out.back() == U' ' && i < t.size() && t[i] == U' ') ++i;
+    }
+    return from_code_points(out);
+}
 
 ReservedSlots reserve_formula_slots(std::string_view text, std::span<const Glyph* const> segment_glyphs,
                                     std::span<const Glyph* const> unmapped_symbols) {

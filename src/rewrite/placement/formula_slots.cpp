@@ -13,6 +13,7 @@
 #include "geometry/glyph_runs.h"
 #include "geometry/math_blocks.h"
 #include "geometry/measures.h"
+#include "geometry/textless_signs.h"
 #include "rewrite/placement/formula_slot_order.h"
 #include "rewrite/placement/glyph_filters.h"
 #include "rewrite/placement/touching_symbols.h"
@@ -87,8 +88,8 @@ std::optional<TextRun> redraw_formula(std::span<const Glyph* const> glyphs, cons
 class SlotPlacer {
 public:
     SlotPlacer(std::span<const Glyph* const> glyphs, std::span<const TextRun> runs, const SubsetFont& font,
-               std::span<const Glyph* const> symbols)
-        : glyphs_(glyphs), runs_(runs), font_(font), symbols_(symbols) {}
+               std::span<const Glyph* const> symbols, bool textless_optional)
+        : glyphs_(glyphs), runs_(runs), font_(font), symbols_(symbols), textless_optional_(textless_optional) {}
 
     std::optional<PlacedFormulas> run() {
         size_ = geometry::typical_glyph_size(glyphs_);
@@ -96,7 +97,7 @@ public:
         if (groups.empty()) return std::nullopt;
         for (const auto& ids : groups) groups_.emplace_back(ids.begin(), ids.end());
         companions_ = find_formula_companions(groups, glyphs_, symbols_);
-        if (!find_slots()) return std::nullopt;
+        if (!find_slots(groups)) return std::nullopt;
         PlacedFormulas placed;
         for (const FormulaSlot& slot : slots_) {
             if (slot.repeat) continue;
@@ -109,7 +110,7 @@ public:
     }
 
 private:
-    bool find_slots() {
+    bool find_slots(const geometry::FormulaGroups& groups) {
         std::vector<bool> seen(groups_.size(), false);
         for (std::size_t r = 0; r < runs_.size(); ++r) {
             chars_.push_back(split_run_text(runs_[r].text));
@@ -122,7 +123,11 @@ private:
                 seen[k] = true;
             }
         }
-        return std::all_of(seen.begin(), seen.end(), [](bool s) { return s; });
+        for (std::size_t k = 0; k < seen.size(); ++k) {
+            if (seen[k]) continue;
+            if (!textless_optional_ || !geometry::is_textless_group(groups[k], glyphs_)) return false;
+        }
+        return true;
     }
 
     float slot_x(const FormulaSlot& slot) const {
@@ -222,6 +227,7 @@ private:
     std::span<const TextRun> runs_;
     const SubsetFont& font_;
     std::span<const Glyph* const> symbols_;
+    bool textless_optional_ = false;
     float size_ = 1.0f;
     std::vector<GroupSet> groups_;
     std::vector<std::vector<const Glyph*>> companions_;  // by group
@@ -247,8 +253,9 @@ bool is_script_formula(std::span<const Glyph* const> glyphs, float size) {
 
 std::optional<PlacedFormulas> place_formula_slots(std::span<const Glyph* const> segment_glyphs,
                                                   std::span<const TextRun> runs, const SubsetFont& font,
-                                                  std::span<const Glyph* const> unmapped_symbols) {
-    return SlotPlacer(segment_glyphs, runs, font, unmapped_symbols).run();
+                                                  std::span<const Glyph* const> unmapped_symbols,
+                                                  bool textless_optional) {
+    return SlotPlacer(segment_glyphs, runs, font, unmapped_symbols, textless_optional).run();
 }
 
 }  // namespace zvk::rewrite

@@ -41,6 +41,14 @@ struct ReservedSlots {
 ReservedSlots reserve_formula_slots(std::string_view text, std::span<const Glyph* const> segment_glyphs,
                                     std::span<const Glyph* const> unmapped_symbols = {});
 
+// The text without the valid placeholders of the segment's groups made only
+// of signs without text (is_textless_group), a space beside such a token
+// going with it when it stood between two. Overlay leaves the source drawn
+// under the translation, so a sign drawn again in the translation would
+// stand there twice; the formulas with glyphs that have text keep their
+// tokens.
+std::string drop_textless_placeholders(std::string_view text, std::span<const Glyph* const> segment_glyphs);
+
 struct PlacedFormulas {
     std::vector<TextRun> runs;       // the runs with the slots cut out
     std::vector<GlyphShift> moves;   // one per formula group, in slot order
@@ -52,9 +60,12 @@ struct PlacedFormulas {
 // move, and the slot starts at the leftmost of them all, as
 // reserve_formula_slots measured it. None when the segment has no formula,
 // a slot names a group it lacks, a group has no slot or no glyphs, or a move
-// would not land at a finite place.
+// would not land at a finite place; with `textless_optional` (overlay, whose
+// text went through drop_textless_placeholders) a group made only of signs
+// without text may have no slot, and it does not move.
 std::optional<PlacedFormulas> place_formula_slots(std::span<const Glyph* const> segment_glyphs,
                                                   std::span<const TextRun> runs, const SubsetFont& font,
-                                                  std::span<const Glyph* const> unmapped_symbols = {});
+                                                  std::span<const Glyph* const> unmapped_symbols = {},
+                                                  bool textless_optional = false);
 
 }  // namespace zvk::rewrite

@@ -85,22 +85,25 @@ void place_translated_segment(std::span<const AcceptedTranslation> work_items, c
             continue;
         }
 
+        // Over a source that stays drawn, a sign without text needs no second
+        // drawing in the translation.
+        const std::string text = overlay ? drop_textless_placeholders(item.final_text, segment) : item.final_text;
         bool no_room_between_lines = false;
         std::optional<std::vector<TextRun>> fitted = fit_translated_segment(
-            segment, item.final_text, font, skew, context, overlay, font_resource, ladder, &no_room_between_lines);
+            segment, text, font, skew, context, overlay, font_resource, ladder, &no_room_between_lines);
         if (!fitted) {
             keep_segment(segment,
                          no_room_between_lines
                              ? kKeepNoInterlinearRoom
-                             : failed_fit_keep_reason(segment, item.final_text, record.source, font, context),
+                             : failed_fit_keep_reason(segment, text, record.source, font, context),
                          keep_reasons);
             continue;
         }
 
         std::vector<TextRun> placed = std::move(*fitted);
-        if (item.final_text.find(kPlaceholderOpen) != std::string::npos) {
+        if (text.find(kPlaceholderOpen) != std::string::npos) {
             std::optional<PlacedFormulas> formulas =
-                place_formula_slots(segment, placed, font, collect_unmapped_symbols(context, segment));
+                place_formula_slots(segment, placed, font, collect_unmapped_symbols(context, segment), overlay);
             // Runs rebuilt around the slots at no finite place would be
             // written as nothing readable: the formula stays where it was.
             if (!formulas || !text_runs_are_finite(formulas->runs)) {

@@ -8,53 +8,11 @@
 #include <unordered_set>
 
 #include "geometry/glyph_classes.h"
+#include "geometry/textless_signs.h"
 
 namespace zvk::rewrite {
 
-namespace {
-
-// How close a symbol must stand to a glyph to belong with it, in units of
-// the larger font size. Brackets and operators of a formula are set against
-// their neighbours (TeX puts no space inside an angle bracket); a thin space
-// (1/6 em) is already the gap between a formula and the text around it, so
-// the reach stays below it.
-constexpr float kBaselineReach = 0.15f;
-constexpr float kGapReach = 0.1f;
-// Font sizes of one level of a formula; a script beside a full-size glyph
-// is another level and stays apart.
-constexpr float kSizeRatio = 1.25f;
-
-bool finite_place(const Glyph& g) {
-    return std::isfinite(g.matrix[4]) && std::isfinite(g.matrix[5]) && std::isfinite(g.bbox[0]) &&
-           std::isfinite(g.bbox[1]) && std::isfinite(g.bbox[2]) && std::isfinite(g.bbox[3]);
-}
-
-// The room between the symbol and the glyph along the line (0 when their
-// boxes overlap) when the symbol touches the glyph; none otherwise.
-std::optional<float> touching_gap(const Glyph& symbol, const Glyph& g) {
-    if (symbol.page_index != g.page_index) return std::nullopt;
-    const float a = symbol.font_size;
-    const float b = g.font_size;
-    if (!(a > 0.0f && b > 0.0f)) return std::nullopt;
-    const float size = std::fmax(a, b);
-    if (!(std::fmin(a, b) * kSizeRatio >= size)) return std::nullopt;
-    if (!(std::fabs(symbol.matrix[5] - g.matrix[5]) <= kBaselineReach * size)) return std::nullopt;
-    const float s0 = std::fmin(symbol.bbox[0], symbol.bbox[2]), s1 = std::fmax(symbol.bbox[0], symbol.bbox[2]);
-    const float g0 = std::fmin(g.bbox[0], g.bbox[2]), g1 = std::fmax(g.bbox[0], g.bbox[2]);
-    const float gap = std::fmax(s0 - g1, g0 - s1);
-    if (!(gap <= kGapReach * size)) return std::nullopt;
-    return std::fmax(gap, 0.0f);
-}
-
-}  // namespace
-
-bool is_unmapped_symbol(const Glyph& g) {
-    // The redraw sets a moved glyph upright at its font size, which would
-    // turn a rotated or slanted one.
-    const bool upright = g.matrix[1] == 0.0f && g.matrix[2] == 0.0f;
-    return geometry::is_unmapped_glyph(g) && !g.invisible && !g.clipped && !g.vertical && upright &&
-           finite_place(g) && std::isfinite(g.font_size) && g.font_size > 0.0f && !g.disposition.is_final();
-}
+bool is_unmapped_symbol(const Glyph& g) { return geometry::is_textless_sign(g) && !g.disposition.is_final(); }
 
 std::vector<const Glyph*> collect_unmapped_symbols(PageContext& context,
                                                    std::span<const Glyph* const> segment_glyphs) {
@@ -81,7 +39,7 @@ std::vector<std::vector<const Glyph*>> find_touching_symbols(std::span<const std
         float best_gap = 0.0f;
         for (std::size_t k = 0; k < groups.size(); ++k) {
             for (const Glyph* g : groups[k]) {
-                const std::optional<float> gap = touching_gap(*symbol, *g);
+                const std::optional<float> gap = geometry::sign_touching_gap(*symbol, *g);
                 if (gap && (!best || *gap < best_gap)) {
                     best = k;
                     best_gap = *gap;

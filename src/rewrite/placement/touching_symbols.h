@@ -19,9 +19,8 @@
 
 namespace zvk::rewrite {
 
-// A glyph without text that could be such a symbol: drawn (not invisible,
-// not clipped), upright, at a finite place, with a positive size, and not yet
-// settled.
+// A glyph without text that could be such a symbol (is_textless_sign) and is
+// not yet settled.
 bool is_unmapped_symbol(const Glyph& glyph);
 
 // The unmapped symbols on the pages of the segment's glyphs that are not
@@ -30,11 +29,8 @@ bool is_unmapped_symbol(const Glyph& glyph);
 std::vector<const Glyph*> collect_unmapped_symbols(PageContext& context,
                                                    std::span<const Glyph* const> segment_glyphs);
 
-// For each group of glyphs, the symbols that touch one of its glyphs, in
-// `symbols` order. A symbol touches a glyph on the same page when the two
-// stand on one baseline (within 0.15 of the larger font size), their font
-// sizes differ by at most a quarter, and their boxes overlap or leave at most
-// 0.1 of the larger size between them along the line. A symbol that touches
+// For each group of glyphs, the symbols that touch one of its glyphs
+// (sign_touching_gap), in `symbols` order. A symbol that touches
 // several groups goes to the one it stands closest to (the earlier on a tie).
 std::vector<std::vector<const Glyph*>> find_touching_symbols(std::span<const std::vector<const Glyph*>> groups,
                                                              std::span<const Glyph* const> symbols);

@@ -1,0 +1,455 @@
+#include "geometry/textless_signs.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "base/text.h"
+#include "geometry/formula_order.h"
+#include "geometry/glyph_classes.h"
+#include "segment/glyph_order.h"
+
+namespace zvk::geometry {
+
+namespace {
+
+// How far from a line's baseline a sign may stand and still be read on that
+// line: a lowered or raised letter of an inline formula (a subscript sits
+// about a quarter of the size down) but not the line above or below, which
+// stand a whole line pitch away.
+constexpr float kBaselineReach = 0.45f;
+// The room between a sign and the words beside it, in sizes: a word space
+// and the thin spaces TeX puts around a relation fit; a column gap or the
+// space before an equation number does not.
+constexpr float kNeighbourReach = 1.5f;
+// How far a sign that starts or ends a line may stand outside the segment's
+// other lines across, in sizes: a margin mark stands further out.
+constexpr float kExtentReach = 1.0f;
+
+// Signs that touch one another or a formula glyph: TeX sets a formula's
+// signs against each other and a thin space (1/6 em) already parts a formula
+// from the text around it, so the reach stays below that.
+constexpr float kTouchBaseline = 0.15f;
+constexpr float kTouchGap = 0.1f;
+// Font sizes of one level of a formula; a script beside a full-size glyph is
+// another level.
+constexpr float kTouchSizeRatio = 1.25f;
+
+// An accent or a ring drawn over a glyph shares most of its width with it;
+// neighbours kerned against each other share a sliver.
+constexpr float kBaseShare = 0.5f;
+// A glyph narrower than this share of its size takes no room along the line:
+// an overlay, inking from 0.1 of its size left of its origin to 0.6 right.
+constexpr float kNoRoom = 0.05f;
+constexpr float kOverlayBack = 0.1f;
+constexpr float kOverlayInk = 0.7f;
+// A script hangs on the glyph before it: its baseline off that glyph's by
+// more than a wobble and less than a line, and its box starting where that
+// glyph ends (a prime tucks in a little, an index after an italic letter
+// leaves a little room).
+constexpr float kScriptDrop = 0.08f;
+// A superscript rises up to about two thirds of the size, an index sinks
+// less than half of it; a glyph further below (the limit under a big
+// operator of the next line) hangs on nothing of this line.
+constexpr float kScriptRise = 0.65f;
+constexpr float kScriptFall = 0.4f;
+constexpr float kScriptOverlap = 0.2f;
+constexpr float kScriptGap = 0.3f;
+// Letters of one word touch or nearly: below even a tightly justified word
+// space.
+constexpr float kWordGap = 0.12f;
+
+constexpr float kLargest = std::numeric_limits<float>::max();
+
+float gx(const Glyph& g) { return g.matrix[4]; }
+float gy(const Glyph& g) { return g.matrix[5]; }
+float left_of(const Glyph& g) { return edge_min(gx(g), edge_min(g.bbox[0], g.bbox[2])); }
+float right_of(const Glyph& g) { return edge_max(gx(g), edge_max(g.bbox[0], g.bbox[2])); }
+float middle_of(const Glyph& g) { return (left_of(g) + right_of(g)) / 2; }
+bool has_text(const Glyph& g) { return !is_unmapped_glyph(g) && !trim_white_space(g.unicode).empty(); }
+
+bool finite_place(const Glyph& g) {
+    return std::isfinite(gx(g)) && std::isfinite(gy(g)) && std::isfinite(g.bbox[0]) && std::isfinite(g.bbox[1]) &&
+           std::isfinite(g.bbox[2]) && std::isfinite(g.bbox[3]);
+}
+
+float unit_of(float size) { return std::isnan(size) ? 1.0f : std::max(size, 1.0f); }
+
+// The segment's glyphs with text on one page, by baseline, with the extent
+// of all of them across.
+struct PageLines {
+    std::vector<const Glyph*> by_y;  // ascending baseline
+    float left = kLargest;
+    float right = -kLargest;
+};
+
+// The glyphs of `lines` whose baseline lies within `reach` of y.
+template <typename Visit>
+void visit_near_baseline(const PageLines& lines, float y, float reach, Visit visit) {
+    auto it = std::partition_point(lines.by_y.begin(), lines.by_y.end(),
+                                   [&](const Glyph* g) { return gy(*g) < y - reach; });
+    for (; it != lines.by_y.end() && gy(**it) <= y + reach; ++it) visit(**it);
+}
+
+// The nearest glyph of the sign's line on each side: the one before it whose
+// right edge comes closest, the one after it whose left edge does.
+struct Neighbours {
+    const Glyph* before = nullptr;
+    const Glyph* after = nullptr;
+    float before_gap = kLargest;
+    float after_gap = kLargest;
+};
+
+Neighbours neighbours_of(const Glyph& sign, const PageLines& lines, float s) {
+    Neighbours n;
+    const float middle = middle_of(sign);
+    visit_near_baseline(lines, gy(sign), kBaselineReach * s, [&](const Glyph& g) {
+        if (middle_of(g) < middle) {
+            const float gap = left_of(sign) - right_of(g);
+            if (!n.before || gap < n.before_gap) {
+                n.before = &g;
+                n.before_gap = gap;
+            }
+        } else if (middle_of(g) > middle) {
+            const float gap = left_of(g) - right_of(sign);
+            if (!n.after || gap < n.after_gap) {
+                n.after = &g;
+                n.after_gap = gap;
+            }
+        }
+    });
+    const float reach = kNeighbourReach * s;
+    if (n.before && !(n.before_gap <= reach)) n.before = nullptr;
+    if (n.after && !(n.after_gap <= reach)) n.after = nullptr;
+    return n;
+}
+
+}  // namespace
+
+bool is_textless_sign(const Glyph& g) {
+    // The redraw sets a moved glyph upright at its font size, which would
+    // turn a rotated or slanted one.
+    const bool upright = g.matrix[1] == 0.0f && g.matrix[2] == 0.0f;
+    return is_unmapped_glyph(g) && !g.invisible && !g.clipped && !g.vertical && upright && finite_place(g) &&
+           std::isfinite(g.font_size) && g.font_size > 0.0f;
+}
+
+bool is_carried_sign(const Glyph& g) {
+    return is_textless_sign(g) && g.render_mode == 0 && g.source.kind != GlyphSourceKind::AnnotationAppearance &&
+           g.source.kind != GlyphSourceKind::Type3CharProc && !g.char_code.empty() && g.font_object.has_value() &&
+           !is_math_extension_font_name(g.font_name);
+}
+
+std::optional<float> sign_touching_gap(const Glyph& sign, const Glyph& g) {
+    if (sign.page_index != g.page_index) return std::nullopt;
+    const float a = sign.font_size;
+    const float b = g.font_size;
+    if (!(a > 0.0f && b > 0.0f)) return std::nullopt;
+    const float size = std::fmax(a, b);
+    if (!(std::fmin(a, b) * kTouchSizeRatio >= size)) return std::nullopt;
+    if (!(std::fabs(gy(sign) - gy(g)) <= kTouchBaseline * size)) return std::nullopt;
+    const float s0 = std::fmin(sign.bbox[0], sign.bbox[2]), s1 = std::fmax(sign.bbox[0], sign.bbox[2]);
+    const float g0 = std::fmin(g.bbox[0], g.bbox[2]), g1 = std::fmax(g.bbox[0], g.bbox[2]);
+    const float gap = std::fmax(s0 - g1, g0 - s1);
+    if (!(gap <= kTouchGap * size)) return std::nullopt;
+    return std::fmax(gap, 0.0f);
+}
+
+std::vector<const Glyph*> find_textless_signs(std::span<const Glyph* const> segment_glyphs,
+                                              std::span<const Glyph* const> candidates, float size) {
+    std::vector<const Glyph*> found;
+    if (segment_glyphs.empty() || candidates.empty()) return found;
+    const float s = unit_of(size);
+    std::unordered_set<std::uint32_t> own;
+    const Glyph* first = nullptr;
+    const Glyph* last = nullptr;
+    std::map<std::uint32_t, PageLines> pages;
+    for (const Glyph* g : segment_glyphs) {
+        own.insert(g->id);
+        if (!has_text(*g) || !finite_place(*g)) continue;
+        if (!first) first = g;
+        last = g;
+        PageLines& page = pages[g->page_index];
+        page.by_y.push_back(g);
+        page.left = edge_min(page.left, left_of(*g));
+        page.right = edge_max(page.right, right_of(*g));
+    }
+    if (!first) return found;
+    for (auto& [page, lines] : pages) {
+        std::stable_sort(lines.by_y.begin(), lines.by_y.end(),
+                         [](const Glyph* a, const Glyph* b) { return gy(*a) < gy(*b); });
+    }
+    for (const Glyph* sign : candidates) {
+        if (own.contains(sign->id) || !is_carried_sign(*sign)) continue;
+        const auto page = pages.find(sign->page_index);
+        if (page == pages.end()) continue;
+        const Neighbours n = neighbours_of(*sign, page->second, s);
+        bool inside = n.before && n.after;
+        if (!inside && (n.before || n.after)) {
+            // One side only: the sign starts or ends its line. It belongs to
+            // the sentence when the segment reads on past it, and it stands
+            // within the segment's other lines across.
+            const bool within = left_of(*sign) >= page->second.left - kExtentReach * s &&
+                                right_of(*sign) <= page->second.right + kExtentReach * s;
+            inside = within && (n.after ? n.after != first : n.before != last);
+        }
+        if (inside) found.push_back(sign);
+    }
+    return found;
+}
+
+std::vector<std::uint32_t> insert_sign_ids(std::span<const std::uint32_t> ids,
+                                           std::span<const Glyph* const> segment_glyphs,
+                                           std::span<const Glyph* const> signs, float size) {
+    if (signs.empty()) return {ids.begin(), ids.end()};
+    const float s = unit_of(size);
+    std::map<std::uint32_t, PageLines> pages;
+    for (const Glyph* g : segment_glyphs) {
+        if (has_text(*g) && finite_place(*g)) pages[g->page_index].by_y.push_back(g);
+    }
+    for (auto& [page, lines] : pages) {
+        std::stable_sort(lines.by_y.begin(), lines.by_y.end(),
+                         [](const Glyph* a, const Glyph* b) { return gy(*a) < gy(*b); });
+    }
+    // The signs to write after (or before) each glyph id, in x order.
+    std::unordered_map<std::uint32_t, std::vector<const Glyph*>> after;
+    std::unordered_map<std::uint32_t, std::vector<const Glyph*>> before;
+    std::vector<const Glyph*> unplaced;
+    for (const Glyph* sign : signs) {
+        const auto page = pages.find(sign->page_index);
+        const Neighbours n = page != pages.end() ? neighbours_of(*sign, page->second, s) : Neighbours{};
+        if (n.before) {
+            after[n.before->id].push_back(sign);
+        } else if (n.after) {
+            before[n.after->id].push_back(sign);
+        } else {
+            unplaced.push_back(sign);
+        }
+    }
+    const auto by_x = [](const Glyph* a, const Glyph* b) { return total_order_key(gx(*a)) < total_order_key(gx(*b)); };
+    for (auto* table : {&after, &before}) {
+        for (auto& [id, list] : *table) std::stable_sort(list.begin(), list.end(), by_x);
+    }
+    std::vector<std::uint32_t> out;
+    out.reserve(ids.size() + signs.size());
+    std::unordered_set<std::uint32_t> written;
+    const auto write = [&](const std::unordered_map<std::uint32_t, std::vector<const Glyph*>>& table,
+                           std::uint32_t id) {
+        const auto it = table.find(id);
+        if (it == table.end()) return;
+        for (const Glyph* sign : it->second) {
+            if (written.insert(sign->id).second) out.push_back(sign->id);
+        }
+    };
+    for (const std::uint32_t id : ids) {
+        write(before, id);
+        out.push_back(id);
+        write(after, id);
+    }
+    // A sign whose neighbour the list lacks still joins it, at the end.
+    for (const Glyph* sign : signs) {
+        if (written.insert(sign->id).second) out.push_back(sign->id);
+    }
+    return out;
+}
+
+namespace {
+
+// The grouping step over one glyph list: which group holds each glyph, and
+// the signs still to place.
+class SignGrouping {
+public:
+    SignGrouping(std::vector<std::vector<std::uint32_t>>& groups, std::span<const Glyph* const> glyphs, float size)
+        : groups_(groups), glyphs_(glyphs), s_(unit_of(size)) {
+        for (std::size_t k = 0; k < groups.size(); ++k) {
+            for (const std::uint32_t id : groups[k]) group_of_.try_emplace(id, k);
+        }
+        for (const Glyph* g : glyphs) by_id_.try_emplace(g->id, g);
+    }
+
+    void run() {
+        std::vector<const Glyph*> signs;
+        std::unordered_set<std::uint32_t> seen;
+        for (const Glyph* g : glyphs_) {
+            if (is_carried_sign(*g) && !group_of_.contains(g->id) && seen.insert(g->id).second) signs.push_back(g);
+        }
+        std::vector<const Glyph*> loose;
+        for (const Glyph* sign : signs) {
+            if (!join_base(*sign) && !join_touched(*sign)) loose.push_back(sign);
+        }
+        group_loose(loose);
+    }
+
+private:
+    void add(std::size_t k, const Glyph& g) {
+        if (group_of_.try_emplace(g.id, k).second) groups_[k].push_back(g.id);
+    }
+
+    // A sign set over or under a glyph with text (an accent, a vector arrow,
+    // the ring of a copyright sign) belongs with that glyph: the two make one
+    // group, or the sign joins the glyph's group. A letter of a text font
+    // brings its whole word, so that no placeholder stands for part of one.
+    bool join_base(const Glyph& sign) {
+        const Glyph* base = base_of(sign);
+        if (!base) return false;
+        std::vector<const Glyph*> members = word_of(*base);
+        std::optional<std::size_t> k;
+        for (const Glyph* m : members) {
+            if (const auto it = group_of_.find(m->id); it != group_of_.end()) {
+                k = it->second;
+                break;
+            }
+        }
+        if (!k) {
+            k = groups_.size();
+            groups_.emplace_back();
+        }
+        add(*k, sign);
+        for (const Glyph* m : members) add(*k, *m);
+        std::sort(groups_[*k].begin(), groups_[*k].end());
+        return true;
+    }
+
+    // The glyph with text the sign is drawn over or under (sharing half the
+    // narrower width), or else the one it hangs on as a raised or lowered
+    // script (a prime, an index): a glyph at least as large, the sign's
+    // baseline 0.08 to 0.65 sizes above its own or 0.08 to 0.4 below,
+    // ending right before the sign (from 0.2 sizes inside it to 0.3 sizes
+    // short of it), the nearest such.
+    const Glyph* base_of(const Glyph& sign) {
+        // A sign that takes no room along the line (TeX's negation slash,
+        // drawn over the "=" after it to make "≠") inks to the right of its
+        // origin.
+        float sign_left = left_of(sign);
+        float sign_right = right_of(sign);
+        if (!(sign_right - sign_left > kNoRoom * sign.font_size)) {
+            sign_left -= kOverlayBack * sign.font_size;
+            sign_right = sign_left + kOverlayInk * sign.font_size;
+        }
+        const Glyph* hung = nullptr;
+        float hung_gap = 0.0f;
+        for (const Glyph* g : glyphs_) {
+            if (!has_text(*g) || g->page_index != sign.page_index || !finite_place(*g)) continue;
+            const float drop = std::fabs(gy(*g) - gy(sign));
+            if (drop <= kBaselineReach * s_) {
+                const float shared = edge_min(right_of(*g), sign_right) - edge_max(left_of(*g), sign_left);
+                const float narrower = edge_min(right_of(*g) - left_of(*g), sign_right - sign_left);
+                if (narrower > 0.0f && shared >= kBaseShare * narrower) return g;
+            }
+            const float gap = left_of(sign) - right_of(*g);
+            const float rise = gy(sign) - gy(*g);
+            const bool script = rise >= 0.0f ? kScriptDrop * s_ <= rise && rise <= kScriptRise * s_
+                                             : kScriptDrop * s_ <= -rise && -rise <= kScriptFall * s_;
+            if (script && g->font_size >= sign.font_size &&
+                -kScriptOverlap * s_ <= gap && gap <= kScriptGap * s_ && (!hung || gap < hung_gap)) {
+                hung = g;
+                hung_gap = gap;
+            }
+        }
+        return hung;
+    }
+
+    // The glyph, or the word of text-font letters it is a letter of: the
+    // letters of its font on its baseline, each set against the next.
+    std::vector<const Glyph*> word_of(const Glyph& base) {
+        if (!is_text_letter(base)) return {&base};
+        std::vector<const Glyph*> line;
+        for (const Glyph* g : glyphs_) {
+            if (g->page_index == base.page_index && is_text_letter(*g) && g->font_name == base.font_name &&
+                std::fabs(gy(*g) - gy(base)) <= kTouchBaseline * s_ && finite_place(*g)) {
+                line.push_back(g);
+            }
+        }
+        std::stable_sort(line.begin(), line.end(),
+                         [](const Glyph* a, const Glyph* b) { return total_order_key(gx(*a)) < total_order_key(gx(*b)); });
+        const auto at = std::find(line.begin(), line.end(), &base);
+        if (at == line.end()) return {&base};
+        auto first = at;
+        while (first != line.begin() && left_of(**first) - right_of(**(first - 1)) <= kWordGap * s_) --first;
+        auto last = at + 1;
+        while (last != line.end() && left_of(**last) - right_of(**(last - 1)) <= kWordGap * s_) ++last;
+        return {first, last};
+    }
+
+    bool is_text_letter(const Glyph& g) {
+        const std::string_view t = trim_white_space(g.unicode);
+        const bool letter = std::any_of(t.begin(), t.end(), [](char c) {
+            return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+        });
+        return letter && !is_unmapped_glyph(g) && !math_font_(g.font_name);
+    }
+
+    // A sign set against a formula's glyph belongs to that formula, the
+    // nearest one on a tie the earlier.
+    bool join_touched(const Glyph& sign) {
+        std::optional<std::size_t> best;
+        float best_gap = 0.0f;
+        for (std::size_t k = 0; k < groups_.size(); ++k) {
+            for (const std::uint32_t id : groups_[k]) {
+                const auto it = by_id_.find(id);
+                if (it == by_id_.end() || it->second == &sign) continue;
+                const std::optional<float> gap = sign_touching_gap(sign, *it->second);
+                if (gap && (!best || *gap < best_gap)) {
+                    best = k;
+                    best_gap = *gap;
+                }
+            }
+        }
+        if (!best) return false;
+        add(*best, sign);
+        return true;
+    }
+
+    // The rest in reading order; a sign set against the one before it on
+    // its line joins its group.
+    void group_loose(std::span<const Glyph* const> loose) {
+        std::vector<std::size_t> order(loose.size());
+        for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+        sort_glyph_indices_by_position(order, loose);
+        std::vector<std::vector<const Glyph*>> runs;
+        for (const std::size_t i : order) {
+            const Glyph* sign = loose[i];
+            if (!runs.empty() && sign_touching_gap(*sign, *runs.back().back())) {
+                runs.back().push_back(sign);
+            } else {
+                runs.push_back({sign});
+            }
+        }
+        for (const auto& run : runs) {
+            std::vector<std::uint32_t> ids;
+            for (const Glyph* g : run) ids.push_back(g->id);
+            std::sort(ids.begin(), ids.end());
+            groups_.push_back(std::move(ids));
+        }
+    }
+
+    std::vector<std::vector<std::uint32_t>>& groups_;
+    std::span<const Glyph* const> glyphs_;
+    float s_;
+    std::unordered_map<std::uint32_t, std::size_t> group_of_;
+    std::unordered_map<std::uint32_t, const Glyph*> by_id_;
+    MathFontNameTest math_font_;
+};
+
+}  // namespace
+
+void group_textless_signs(std::vector<std::vector<std::uint32_t>>& groups, std::span<const Glyph* const> glyphs,
+                          float size) {
+    SignGrouping(groups, glyphs, size).run();
+}
+
+bool is_textless_group(std::span<const std::uint32_t> group, std::span<const Glyph* const> glyphs) {
+    if (group.empty()) return false;
+    std::unordered_map<std::uint32_t, const Glyph*> by_id;
+    for (const Glyph* g : glyphs) by_id.try_emplace(g->id, g);
+    return std::all_of(group.begin(), group.end(), [&](std::uint32_t id) {
+        const auto it = by_id.find(id);
+        return it != by_id.end() && is_carried_sign(*it->second);
+    });
+}
+
+}  // namespace zvk::geometry

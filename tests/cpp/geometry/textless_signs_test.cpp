@@ -1,0 +1,376 @@
+#include "geometry/textless_signs.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "geometry/glyph_runs.h"
+#include "geometry/segment_restructure.h"
+#include "translator/placeholder_token.h"
+#include "segment/glyph_fixture.h"
+
+namespace zvk::geometry {
+namespace {
+
+using Ids = std::vector<std::uint32_t>;
+using Groups = std::vector<Ids>;
+
+// A page of glyphs at body size 10, ids by position. Letters are 5 wide;
+// a sign is a glyph of ZZGREEK, a font whose codes map to no text.
+class Page {
+public:
+    std::uint32_t add(const std::string& text, float x, float y, float size = 10, const std::string& font = "Times",
+                      float width = 5) {
+        glyphs_.push_back(test::make_glyph({.text = text, .x0 = x, .x1 = x + width, .size = size, .baseline = y,
+                                            .font = font},
+                                           static_cast<std::uint32_t>(glyphs_.size())));
+        return glyphs_.back().id;
+    }
+    std::uint32_t sign(float x, float y, float size = 10, float width = 5) {
+        const std::uint32_t id = add("", x, y, size, "ZZGREEK", width);
+        Glyph& g = glyphs_.back();
+        g.unmapped = true;
+        g.char_code = "a";
+        g.font_resource = "F2";
+        g.font_object = pdf::ObjectId{6, 0};
+        return id;
+    }
+    // Words of touching letters from x on baseline y, 3 points between
+    // words; x ends after the last word plus a space.
+    Ids words(const std::string& text, float& x, float y, const std::string& font = "Times") {
+        Ids ids;
+        for (const char c : text) {
+            if (c == ' ') {
+                x += 3;
+                continue;
+            }
+            ids.push_back(add(std::string(1, c), x, y, 10, font));
+            x += 5;
+        }
+        x += 3;
+        return ids;
+    }
+    Glyph& glyph(std::uint32_t id) { return glyphs_[id]; }
+    std::vector<const Glyph*> all() const {
+        std::vector<const Glyph*> out;
+        for (const Glyph& g : glyphs_) out.push_back(&g);
+        return out;
+    }
+    std::vector<const Glyph*> refs(const Ids& ids) const {
+        std::vector<const Glyph*> out;
+        for (const std::uint32_t id : ids) out.push_back(&glyphs_[id]);
+        return out;
+    }
+
+private:
+    std::vector<Glyph> glyphs_;
+};
+
+Ids join(std::initializer_list<Ids> parts) {
+    Ids out;
+    for (const Ids& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+Ids ids_of(const std::vector<const Glyph*>& glyphs) {
+    Ids out;
+    for (const Glyph* g : glyphs) out.push_back(g->id);
+    return out;
+}
+
+// Three lines of a paragraph (baselines 700, 688, 676) with signs put in
+// by each case; the segment is its text glyphs, the candidates its signs.
+TEST(TextlessSigns, WhichSignsStandInsideTheSegmentsLines) {
+    struct Case {
+        const char* name;
+        // Adds the segment's glyphs to the page, returns them and puts the
+        // ids of the signs that must be found into `inside`.
+        std::function<Ids(Page&, Ids& inside)> build;
+    };
+    const std::vector<Case> cases = {
+        {"between two words of a line",
+         [](Page& p, Ids& inside) {
+             float x = 72;
+             Ids s = p.words("the ratio (", x, 700);
+             inside.push_back(p.sign(x, 700));
+             x += 8;
+             return join({s, p.words("- 1) is kept", x, 700)});
+         }},
+        {"a lowered index between two words",
+         [](Page& p, Ids& inside) {
+             float x = 72;
+             Ids s = p.words("the rate", x, 700);
+             inside.push_back(p.sign(x - 2, 697, 7, 3.5f));
+             x += 3;
+             return join({s, p.words("of the test", x, 700)});
+         }},
+        {"starting a line below the first",
+         [](Page& p, Ids& inside) {
+             float x = 72;
+             Ids s = p.words("the sample holds", x, 700);
+             x = 72;
+             inside.push_back(p.sign(72, 688));
+             x += 8;
+             return join({s, p.words("items in all", x, 688)});
+         }},
+        {"ending a line above the last",
+         [](Page& p, Ids& inside) {
+             float x = 72;
+             Ids s = p.words("items in the set", x, 700);
+             inside.push_back(p.sign(x, 700));
+             x = 72;
+             return join({s, p.words("are counted once", x, 688)});
+         }},
+        {"before the segment's first glyph: a bullet",
+         [](Page& p, Ids&) {
+             p.sign(62, 700);
+             float x = 72;
+             return p.words("items in the set", x, 700);
+         }},
+        {"after the segment's last glyph: a closing box",
+         [](Page& p, Ids&) {
+             float x = 72;
+             Ids s = p.words("which ends the proof.", x, 700);
+             p.sign(x + 2, 700);
+             return s;
+         }},
+        {"far out in the margin beside a line",
+         [](Page& p, Ids&) {
+             float x = 72;
+             Ids s = p.words("the sample holds", x, 700);
+             p.sign(40, 688);
+             x = 72;
+             return join({s, p.words("items in all", x, 688)});
+         }},
+        {"a gap of two sizes on either side",
+         [](Page& p, Ids&) {
+             float x = 72;
+             Ids s = p.words("left side", x, 700);
+             p.sign(x + 20, 700);
+             x += 45;
+             return join({s, p.words("right side", x, 700)});
+         }},
+        {"between two lines, on neither baseline",
+         [](Page& p, Ids&) {
+             float x = 72;
+             Ids s = p.words("items of the", x, 700);
+             p.sign(90, 694);
+             x = 72;
+             return join({s, p.words("set in all", x, 688)});
+         }},
+        {"an invisible sign",
+         [](Page& p, Ids&) {
+             float x = 72;
+             Ids s = p.words("the ratio (", x, 700);
+             p.glyph(p.sign(x, 700)).invisible = true;
+             x += 8;
+             return join({s, p.words("- 1) is kept", x, 700)});
+         }},
+        {"a sign the page draws rotated",
+         [](Page& p, Ids&) {
+             float x = 72;
+             Ids s = p.words("the ratio (", x, 700);
+             p.glyph(p.sign(x, 700)).matrix[1] = 10;
+             x += 8;
+             return join({s, p.words("- 1) is kept", x, 700)});
+         }},
+        {"a sign without codes to draw it with",
+         [](Page& p, Ids&) {
+             float x = 72;
+             Ids s = p.words("the ratio (", x, 700);
+             p.glyph(p.sign(x, 700)).char_code.clear();
+             x += 8;
+             return join({s, p.words("- 1) is kept", x, 700)});
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Page page;
+        Ids inside;
+        const Ids segment = c.build(page, inside);
+        // Every glyph of the page is a candidate; the segment's own are
+        // passed over.
+        const std::vector<const Glyph*> found = find_textless_signs(page.refs(segment), page.all(), 10);
+        EXPECT_EQ(ids_of(found), inside);
+    }
+}
+
+
+// How the formula analysis carries signs: each ends in exactly one group,
+// with the glyphs it belongs with.
+TEST(TextlessSigns, EachSignEndsInTheGroupOfWhatItBelongsWith) {
+    struct Case {
+        const char* name;
+        // Adds a line of glyphs and returns them; `expected` gets the group
+        // (ascending ids) the first sign must end in, or stays empty when
+        // no group may hold it.
+        std::function<Ids(Page&, Ids& expected)> build;
+    };
+    const std::vector<Case> cases = {
+        {"a sign between words: a group of its own",
+         [](Page& p, Ids& expected) {
+             float x = 72;
+             Ids a = p.words("if there are", x, 700);
+             expected = {p.sign(x, 700)};
+             x += 8;
+             return join({a, expected, p.words("or more items", x, 700)});
+         }},
+        {"two signs set against each other: one group",
+         [](Page& p, Ids& expected) {
+             float x = 72;
+             Ids a = p.words("if there are", x, 700);
+             expected = {p.sign(x, 700), p.sign(x + 5, 700)};
+             x += 13;
+             return join({a, expected, p.words("or more items", x, 700)});
+         }},
+        {"a sign set against a formula joins it",
+         [](Page& p, Ids& expected) {
+             float x = 72;
+             Ids a = p.words("so that", x, 700);
+             Ids f = p.words("xy", x, 700, "CMMI10");
+             const std::uint32_t sign = p.sign(x - 3, 700);
+             x += 5;
+             expected = join({f, {sign}});
+             return join({a, f, {sign}, p.words("is small", x, 700)});
+         }},
+        {"an accent over a math letter takes the letter",
+         [](Page& p, Ids& expected) {
+             float x = 72;
+             Ids a = p.words("the vector", x, 700);
+             const std::uint32_t arrow = p.sign(x, 700);
+             Ids u = p.words("u", x, 700, "CMMI10");
+             expected = {arrow, u[0]};
+             return join({a, {arrow}, u, p.words("is long", x, 700)});
+         }},
+        {"an accent over a letter of a word takes the whole word",
+         [](Page& p, Ids& expected) {
+             float x = 72;
+             Ids a = p.words("named after", x, 700);
+             const float start = x;
+             Ids name = p.words("Erdos", x, 700);
+             const std::uint32_t accent = p.sign(start + 15, 700);
+             expected = join({name, {accent}});
+             return join({a, name, {accent}, p.words("and Renyi", x, 700)});
+         }},
+        {"a prime hanging on a math letter takes the letter",
+         [](Page& p, Ids& expected) {
+             float x = 72;
+             Ids a = p.words("where", x, 700);
+             Ids r = p.words("R", x, 700, "CMMI10");
+             const std::uint32_t prime = p.sign(x - 3, 704, 7, 2.5f);
+             x += 3;
+             expected = {r[0], prime};
+             return join({a, r, {prime}, p.words("is zero", x, 700)});
+         }},
+        {"a slash that takes no room, drawn over the = after it",
+         [](Page& p, Ids& expected) {
+             float x = 72;
+             Ids a = p.words("when", x, 700);
+             const std::uint32_t slash = p.sign(x, 700, 10, 0);
+             Ids eq = p.words("=", x, 700);
+             expected = {slash, eq[0]};
+             return join({a, {slash}, eq, p.words("0 holds", x, 700)});
+         }},
+        {"an invisible sign stays out of every group",
+         [](Page& p, Ids&) {
+             float x = 72;
+             Ids a = p.words("if there are", x, 700);
+             const std::uint32_t sign = p.sign(x, 700);
+             p.glyph(sign).invisible = true;
+             x += 8;
+             return join({a, {sign}, p.words("or more items", x, 700)});
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Page page;
+        Ids expected;
+        const Ids list = c.build(page, expected);
+        const Groups groups = analyze_segment_glyph_runs(page.refs(list), 10);
+        const Glyph* first_sign = nullptr;
+        for (const Glyph* g : page.refs(list)) {
+            if (g->font_name == "ZZGREEK" && !first_sign) first_sign = g;
+        }
+        ASSERT_NE(first_sign, nullptr);
+        Ids holding;
+        std::size_t holders = 0;
+        for (const Ids& group : groups) {
+            if (std::find(group.begin(), group.end(), first_sign->id) == group.end()) continue;
+            ++holders;
+            holding = group;
+            std::sort(holding.begin(), holding.end());
+        }
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(holding, expected);
+        EXPECT_LE(holders, 1u);
+    }
+}
+
+// A paragraph whose Greek letters have no text: restructuring puts the
+// signs into the segment where they stand and writes a placeholder for each,
+// in documents without display formulas too. A line that is all formula, or
+// a piece of a display formula, keeps its text and its glyphs.
+TEST(TextlessSigns, SegmentsTakeTheSignsInsideTheirLines) {
+    Page page;
+    float x = 72;
+    // words() leaves a word space after its text: a sign set right after a
+    // bracket starts 3 points back.
+    Ids text = page.words("the ratio (", x, 700);
+    const std::uint32_t nu = page.sign(x - 3, 700);
+    x += 5;
+    text = join({text, page.words("- 1)/(", x, 700)});
+    const std::uint32_t kappa = page.sign(x - 3, 700);
+    x += 2;
+    text = join({text, page.words(") if there are", x, 700)});
+    x = 72;
+    const std::uint32_t lead = page.sign(x, 688);
+    x += 8;
+    text = join({text, page.words("or more items here", x, 688)});
+    // A second segment: a line of formula only, with a sign inside it.
+    x = 120;
+    Ids formula = page.words("(a +", x, 650, "CMMI10");
+    const std::uint32_t inner = page.sign(x, 650);
+    x += 8;
+    formula = join({formula, page.words("b)", x, 650, "CMMI10")});
+
+    // A third: a display formula's numerator line in a text font, many
+    // letters but no word, with a dot accent over its R.
+    x = 120;
+    Ids numerators = page.words("dt/dz = 4", x, 620);
+    const std::uint32_t dot = page.sign(x, 620);
+    numerators = join({numerators, page.words("R dr/dz + dt/dz dr/dz", x, 620)});
+
+    std::vector<Glyph> glyphs;
+    for (const Glyph* g : page.all()) glyphs.push_back(*g);
+    const std::vector<Segment> in = {
+        Segment{.glyph_ids = text, .source = "the ratio ( - 1)/( ) if there are or more items here", .id = 0},
+        Segment{.glyph_ids = formula, .source = "(a + b)", .id = 1},
+        Segment{.glyph_ids = numerators, .source = "dt/dz = 4 R dr/dz + dt/dz dr/dz", .id = 2}};
+    const std::vector<Segment> out = restructure_segments_for_translation(in, glyphs);
+    ASSERT_EQ(out.size(), 3u);
+    const std::string open(kOpenMark), close(kCloseMark);
+    const auto token = [&](int k) { return open + std::to_string(k) + close; };
+    EXPECT_EQ(out[0].source, "the ratio (" + token(0) + " - 1)/(" + token(1) + ") if there are " + token(2) +
+                                 " or more items here");
+    // Each sign right after the glyph before it on its line, the one that
+    // starts a line before the first glyph of that line.
+    Ids ids = out[0].glyph_ids;
+    const auto at = [&](std::uint32_t id) { return std::find(ids.begin(), ids.end(), id) - ids.begin(); };
+    ASSERT_EQ(ids.size(), text.size() + 3);
+    EXPECT_EQ(at(nu), at(nu - 1) + 1);
+    EXPECT_EQ(at(kappa), at(kappa - 1) + 1);
+    EXPECT_EQ(at(lead) + 1, at(lead + 1));
+    // The lines of formula keep their text and their glyphs; their signs
+    // stay where they are, with them.
+    EXPECT_EQ(out[1].source, "(a + b)");
+    EXPECT_EQ(out[1].glyph_ids, formula);
+    EXPECT_EQ(out[2].source, "dt/dz = 4 R dr/dz + dt/dz dr/dz");
+    EXPECT_EQ(out[2].glyph_ids, numerators);
+    (void)dot;
+    EXPECT_EQ(std::find(out[0].glyph_ids.begin(), out[0].glyph_ids.end(), inner), out[0].glyph_ids.end());
+}
+
+}  // namespace
+}  // namespace zvk::geometry
