@@ -68,6 +68,9 @@ public:
     // streams copied as stored, streams we add or replace uncompressed). The
     // file is written beside `path` under a temporary name and renamed over it,
     // so a failure never leaves a partial file or destroys an existing one.
+    // Once the calling thread's interrupt flag (base/interrupt.h) rises, the
+    // write stops between objects, or before the rename, and fails with
+    // "interrupted".
     Result<void> save(const std::string& path);
 
     struct Impl;
