@@ -23,8 +23,9 @@ the main thread once the moment is seen from outside:
   writing         the writer's temporary file appearing beside the output
 
 Printed per moment: the seconds from the signal to the KeyboardInterrupt,
-whether the old output is intact, and the temporary files left beside it
-and in TMPDIR. Goal: at most 1.5 s each, the old output intact, nothing
+whether the old output is intact ("written first" when the save, faster than
+its calibration, had renamed its file over the output before the signal),
+and the temporary files left beside it and in TMPDIR. Goal: at most 1.5 s each, the old output intact, nothing
 left. The module measured is the one `python3` imports: put your build's
 folder first on PYTHONPATH. Run by hand; never a timed test."""
 
@@ -55,6 +56,9 @@ moment = json.loads(moment)
 out_dir = os.path.dirname(output)
 out_name = os.path.basename(output)
 start = time.monotonic()
+# The rename puts a new file in the output's place: a signal sent after it
+# came too late to keep the old output, whatever the call does.
+old_inode = os.stat(output).st_ino
 
 def child_dirs():
     return [e for e in os.listdir(tmpdir) if e.startswith("zvk-cff-")]
@@ -62,7 +66,7 @@ def child_dirs():
 def temp_file():
     return any(n != out_name for n in os.listdir(out_dir))
 
-state = {"fonts_done_at": None, "write_at": None, "child_seen_at": None}
+state = {"fonts_done_at": None, "write_at": None, "child_seen_at": None, "written_first": False}
 
 def requests_seen():
     # The stand-in's log is read by the parent; it writes the count here.
@@ -99,6 +103,7 @@ def watch(stop, sent):
             if state["write_at"] is None and temp_file():
                 state["write_at"] = time.monotonic()
         elif ready():
+            state["written_first"] = os.stat(output).st_ino != old_inode
             sent.append(time.monotonic())
             signal.pthread_kill(threading.main_thread().ident, signal.SIGINT)
             return
@@ -121,7 +126,7 @@ except KeyboardInterrupt:
 end = time.monotonic()
 result = {"signal": sent[0] - start if sent else None,
           "raise": raised_at - sent[0] if sent and raised_at else None,
-          "total": end - start, "error": error,
+          "total": end - start, "error": error, "written_first": state["written_first"],
           "fonts_done": state["fonts_done_at"] - start if state["fonts_done_at"] else None,
           "write": state["write_at"] - start if state["write_at"] else None}
 print(json.dumps(result))
@@ -210,15 +215,18 @@ def main(argv):
             calibration = run_one(server, source, work, {"kind": "calibrate"}, False)
             print(f"{source.name}: save {calibration['total']:.1f} s, fonts loaded at "
                   f"{calibration['fonts_done']:.1f} s, writing from {calibration['write']:.1f} s")
-            print(f"  {'moment':28} {'signal at':>9} {'to raise':>9} {'old output':>10}  left behind")
+            print(f"  {'moment':28} {'signal at':>9} {'to raise':>9} {'old output':>13}  left behind")
             for name, moment, cold in moments(calibration):
                 r = run_one(server, source, work, moment, cold)
                 late = r["raise"] is None or r["raise"] > GOAL_SECONDS
-                bad = late or not r["intact"] or r["left"]
+                # A run faster than the calibration may have written its file
+                # before the moment came: that says nothing of the interrupt.
+                output = "intact" if r["intact"] else "written first" if r["written_first"] else "REPLACED"
+                bad = late or output == "REPLACED" or r["left"]
                 missed += bool(bad)
                 signal_at = f"{r['signal']:8.2f}s" if r["signal"] is not None else "     none"
                 to_raise = f"{r['raise']:8.2f}s" if r["raise"] is not None else "     none"
-                print(f"  {name:28} {signal_at:>9} {to_raise:>9} {'intact' if r['intact'] else 'REPLACED':>10}  "
+                print(f"  {name:28} {signal_at:>9} {to_raise:>9} {output:>13}  "
                       f"{', '.join(r['left']) or '-'}{'   (over the goal)' if bad else ''}", flush=True)
     return 1 if missed else 0
 

@@ -108,7 +108,8 @@ std::optional<SubsetFont> load_cjk_font(FontNameStyle style, std::span<const std
     // the in-process fallback is not worth its time.
     const ChildTimeLimit limit = candidates.subset_time_limit;
     if (is_bold_style(style)) {
-        if (auto font = cff_if_regular_file(candidates.bold_collection, kNotoCjkScFace, code_points, limit)) return font;
+        if (auto font = cff_if_regular_file(candidates.bold_collection, kNotoCjkScFace, code_points, limit))
+            return font;
     } else if ((style & kFontStyleSerif) != 0) {
         if (auto font = user_font(options.cjk_font, "ZVK_CJK_FONT", code_points, limit)) return font;
         if (auto font = first_serif_file(candidates.serif_files, code_points, limit)) return font;

@@ -76,6 +76,9 @@ public:
     // file is written beside the file `path` reaches (resolve_output_path)
     // under a temporary name and renamed over it, so a failure never leaves a
     // partial file or destroys an existing one, and a link stays a link.
+    // Once the calling thread's interrupt flag (base/interrupt.h) rises, the
+    // write stops between objects, or before the rename, and fails with
+    // "interrupted".
     Result<void> save(const std::string& path);
 
     struct Impl;

@@ -238,10 +238,9 @@ PyObject* guarded_call(Body&& body) {
 
 // ---- the interpreter lock ------------------------------------------------
 
-// Runs `work` with the interpreter lock released, so that other Python
-// threads (another extract among them) run meanwhile. `work` must not touch
-// Python; whatever it throws comes back as a CoreError, since the lock has
-// to be held again before any Python error can be set.
+// Runs `work`, whatever it throws coming back as a CoreError: it runs
+// without the interpreter lock, which has to be held again before any Python
+// error can be set.
 template <typename Work>
 zvk::Result<void> guarded_work(Work&& work) noexcept {
     try {
@@ -259,6 +258,9 @@ zvk::Result<void> guarded_work(Work&& work) noexcept {
     }
 }
 
+// Runs `work` with the interpreter lock released, so that other Python
+// threads (another extract among them) run meanwhile. `work` must not touch
+// Python.
 template <typename Work>
 zvk::Result<void> without_gil(Work&& work) {
     PyThreadState* state = PyEval_SaveThread();

@@ -86,9 +86,18 @@ def sigint_raises():
     signal.signal(signal.SIGINT, previous)
 
 
+# The document's text is sans-serif (Helvetica and its bold): its fonts come
+# from these collections, subset in a fontTools child.
+SYSTEM_CFF_FONTS = ["/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc",
+                    "/usr/share/fonts/opentype/noto/NotoSansCJK-Bold.ttc"]
+
+
 @pytest.fixture
 def child_tmp(tmp_path, monkeypatch):
-    """TMPDIR of the font children's private directories, to look into."""
+    """TMPDIR of the font children's private directories, to look into; the
+    test needs the system's CFF fonts, which are subset in a child."""
+    if not all(os.path.exists(path) for path in SYSTEM_CFF_FONTS):
+        pytest.skip("Noto Sans CJK absent (install fonts-noto-cjk)")
     directory = tmp_path / "child-tmp"
     directory.mkdir()
     monkeypatch.setenv("TMPDIR", str(directory))
