@@ -117,6 +117,9 @@ def fake_python(tmp_path, monkeypatch, body):
     stub.write_text("#!/bin/sh\n" + body)
     stub.chmod(0o755)
     monkeypatch.setenv("PATH", f"{bin_dir}{os.pathsep}{os.environ['PATH']}")
+    # The fonts are cut in process where the library is built in; the child
+    # is what these tests interrupt.
+    monkeypatch.setenv("ZVK_CFF_SUBSETTER", "fonttools")
 
 
 def save_interrupted(source, output, ready):
