@@ -217,7 +217,9 @@ void JsonWriter::finish() {
 }
 
 void JsonWriter::resume(std::size_t depth, bool innermost_empty) {
-    levels_.assign(depth, Level{.empty = false});
+    Level resumed;
+    resumed.empty = false;
+    levels_.assign(depth, resumed);
     if (depth > 0) levels_.back().empty = innermost_empty;
     after_key_ = false;
 }
