@@ -11,7 +11,11 @@ with pdfminer.six and pypdf, independent readers.
   <0.8      the share of characters drawn in our CJK fonts (ZVKCJK) whose
             size is below 0.8 of their page's body size: the most common
             size of the input's characters on that page (to 0.1 pt), or of
-            the whole input on a page without text
+            the whole input on a page without text. The stand-in answers
+            with about one ideograph per two characters of the source,
+            longer than a translator's Chinese, so more text shrinks than
+            with real answers; the share compares builds, it does not
+            forecast a translator's pages
   links     Link annotations of the input / of the output / input links
             that have an output link on the same page with the same target
             (the same web address or destination; a link follows its text,
@@ -30,8 +34,9 @@ translation whose drawing still stands at its place in the output (a
 character of a source font within 0.5 pt of its origin) but that the warning
 does not name was kept in placing for a reason that is not prose (a formula
 block, a page number, a web address, a name, a translation equal to its
-source): those show as "unnamed". Glyphs that save leaves unresolved are
-printed under their paper.
+source): those show as "unnamed" (below zero when the warning names more
+glyphs than the output still draws in place). Glyphs that save leaves
+unresolved are printed under their paper.
 
     python3 tools/paper_table.py [FILE.pdf ...]   (default: every paper)
     python3 tools/paper_table.py --keep DIR --json rows.json --where 5
@@ -39,9 +44,12 @@ printed under their paper.
 
 --keep DIR keeps the outputs; --json FILE writes the rows for --markdown,
 which prints two runs side by side without saving anything; --where N lists
-under each paper the N pages with the most characters below 0.8 and the
-pages that lose links. The module used is the one `python3` imports (put a
-build first on PYTHONPATH). A by-hand check, not a test."""
+under each paper the N pages with the most characters below 0.8, the first
+N pages whose links differ from the input's (lost, or more to one target:
+a link over words that wrap in the translation takes one piece a line) and
+the pages where glyphs that translate kept are not drawn at their place.
+The module used is the one `python3` imports (put a build first on
+PYTHONPATH). A by-hand check, not a test."""
 
 import json
 import re
@@ -70,14 +78,31 @@ def has_letter(text):
     return any("A" <= c <= "Z" or "a" <= c <= "z" for c in text)
 
 
+def page_view(page):
+    """The map from the module's coordinates of a page (user space) to
+    pdfminer's, which turns the page by its Rotate and puts the media box's
+    corner at the origin."""
+    x0, y0, x1, y1 = page["media_box"]
+    turn = page["rotate"] % 360
+    if turn == 90:
+        return lambda x, y: (y - y0, x1 - x)
+    if turn == 180:
+        return lambda x, y: (x1 - x, y1 - y)
+    if turn == 270:
+        return lambda x, y: (y1 - y, x - x0)
+    return lambda x, y: (x - x0, y - y0)
+
+
 def letter_glyphs(document):
     """The glyphs of the translate JSON that hold a letter, as (page, x, y,
-    state, reason)."""
+    state, reason), their origins where pdfminer puts them."""
+    views = {page["index"]: page_view(page) for page in document["pages"]}
     found = []
     for g in document["glyphs"]:
         if has_letter(g["unicode"]):
             d = g["disposition"]
-            found.append((g["page_index"], g["matrix"][4], g["matrix"][5], d["state"], d.get("reason")))
+            x, y = views[g["page_index"]](g["matrix"][4], g["matrix"][5])
+            found.append((g["page_index"], x, y, d["state"], d.get("reason")))
     return found
 
 
@@ -212,7 +237,9 @@ def measure(saver, path):
     reasons, moved = kept_letters(glyphs, warned, output_pages)
     sizes = small_sizes(source_pages, output_pages)
     links_in, links_out = links_by_page(path), links_by_page(output)
-    lost = [(n, sum(((i - o) & i).values())) for n, (i, o) in enumerate(zip(links_in, links_out), start=1)]
+    # (page, input links without an output link, output links beyond the input's to the same target)
+    changed = [(n, sum((i - o).values()), sum((o - i).values()))
+               for n, (i, o) in enumerate(zip(links_in, links_out), start=1)]
     english = body_english(path, output)
     return {
         "paper": path.name,
@@ -224,7 +251,7 @@ def measure(saver, path):
         "links_in": sum(sum(c.values()) for c in links_in),
         "links_out": sum(sum(c.values()) for c in links_out),
         "links_kept": sum(sum((i & o).values()) for i, o in zip(links_in, links_out)),
-        "links_lost_pages": [p for p in lost if p[1]],
+        "links_changed_pages": [p for p in changed if p[1] or p[2]],
         "english": english,
         "unresolved": unresolved,
         "moved": dict(sorted(moved.items())),
@@ -236,6 +263,8 @@ def share(part, whole):
 
 
 def reason_text(reasons, shown=SHOWN_REASONS):
+    if not reasons:
+        return "none"
     ordered = sorted(reasons.items(), key=lambda e: -e[1])
     text = ", ".join(f"{r} {n}" for r, n in ordered[:shown])
     rest = sum(n for _, n in ordered[shown:])
@@ -262,8 +291,8 @@ def print_details(row, where):
         print(f"    unresolved after save: {row['unresolved']} glyphs")
     for page, small, placed, body, smallest in sorted(row["small_pages"], key=lambda p: -p[1])[:where]:
         print(f"    page {page}: {small} of {placed} below {SMALL} of body {body} (smallest {smallest:.1f})")
-    for page, lost in row["links_lost_pages"][:where]:
-        print(f"    page {page}: {lost} links lost")
+    for page, lost, more in row["links_changed_pages"][:where]:
+        print(f"    page {page}: links lost {lost}, more than the input's {more}")
     moved = sorted(row["moved"].items(), key=lambda e: -e[1])[:where]
     if moved:
         print("    kept by translate, not drawn at their place: "
@@ -294,17 +323,38 @@ def markdown(before_path, after_path):
     def cell(rows, paper, text):
         return text(rows[paper]) if paper in rows else "n/a"
 
+    def line(paper, kept, small, source, links, english):
+        links_text = f"{source} / {links[0]} -> {links[1]}" if links else ""
+        print(f"| {paper} | {kept[0]} -> {kept[1]} | {small[0]} -> {small[1]} | {links_text}"
+              f" | {english[0]} -> {english[1]} |")
+
     print("| paper | letters kept per reason before -> after | below 0.8 before -> after"
           " | links src / kept before -> after | body-english before -> after |")
     print("| --- | --- | --- | --- | --- |")
-    for paper in sorted(set(before) | set(after)):
-        kept = [cell(rows, paper, lambda r: f"{r['kept']} ({reason_text(r['reasons'])})") for rows in (before, after)]
-        small = [cell(rows, paper, lambda r: f"{share(r['small'], r['placed']):.1%}") for rows in (before, after)]
-        source = (before.get(paper) or after[paper])["links_in"]
-        links = [cell(rows, paper, lambda r: str(r["links_kept"])) for rows in (before, after)]
-        english = [cell(rows, paper, lambda r: f"{share(*r['english']):.3f}") for rows in (before, after)]
-        print(f"| {paper} | {kept[0]} -> {kept[1]} | {small[0]} -> {small[1]} | {source} / {links[0]} -> {links[1]}"
-              f" | {english[0]} -> {english[1]} |")
+    papers = sorted(set(before) | set(after))
+    for paper in papers:
+        line(paper,
+             [cell(rows, paper, lambda r: f"{r['kept']} ({reason_text(r['reasons'])})") for rows in (before, after)],
+             [cell(rows, paper, lambda r: f"{share(r['small'], r['placed']):.1%}") for rows in (before, after)],
+             (before.get(paper) or after[paper])["links_in"],
+             [cell(rows, paper, lambda r: str(r["links_kept"])) for rows in (before, after)],
+             [cell(rows, paper, lambda r: f"{share(*r['english']):.3f}") for rows in (before, after)])
+    # Over the papers both runs measured, so that the two sides add up alike.
+    both = [p for p in papers if p in before and p in after]
+    sides = [[rows[p] for p in both] for rows in (before, after)]
+
+    def total_reasons(rows):
+        reasons = Counter()
+        for r in rows:
+            reasons.update(r["reasons"])
+        return f"{sum(r['kept'] for r in rows)} ({reason_text(reasons, 6)})"
+    line("total", [total_reasons(rows) for rows in sides],
+         [f"{share(sum(r['small'] for r in rows), sum(r['placed'] for r in rows)):.1%}" for rows in sides],
+         sum(r["links_in"] for r in sides[0]), [str(sum(r["links_kept"] for r in rows)) for rows in sides],
+         [f"{share(sum(r['english'][0] for r in rows), sum(r['english'][1] for r in rows)):.3f}" for rows in sides])
+    line("median", [f"{statistics.median(r['kept'] for r in rows):g}" for rows in sides],
+         [f"{statistics.median(share(r['small'], r['placed']) for r in rows):.1%}" for rows in sides], None,
+         None, [f"{statistics.median(share(*r['english']) for r in rows):.3f}" for rows in sides])
 
 
 def main(argv):
