@@ -161,8 +161,16 @@ def kept_letters(glyphs, warned, output_pages):
     return reasons, moved
 
 
+def char_size(char):
+    """The character's size as the page shows it. pdfminer's size is the
+    height of its box, which for a line set sideways (a running head up the
+    edge of a turned page) is the character's advance instead."""
+    _, _, c, d = char.matrix[:4]
+    return char.width if abs(c) > abs(d) else char.height
+
+
 def size_mode(chars):
-    sizes = Counter(round(c.size, 1) for c in chars if c.get_text().strip())
+    sizes = Counter(round(char_size(c), 1) for c in chars if c.get_text().strip())
     return sizes.most_common(1)[0][0] if sizes else None
 
 
@@ -172,7 +180,7 @@ def small_sizes(source_pages, output_pages):
     pages = []
     for page, ((_, src), (_, out)) in enumerate(zip(source_pages, output_pages), start=1):
         body = size_mode(src) or whole
-        ours = [c.size for c in out if is_ours(c) and c.get_text().strip()]
+        ours = [char_size(c) for c in out if is_ours(c) and c.get_text().strip()]
         small = sum(1 for s in ours if s < SMALL * body)
         pages.append((page, small, len(ours), body, min(ours, default=None)))
     return pages
