@@ -165,12 +165,23 @@ void place_translations(const ExtractedDocument& extraction, const TranslationOu
     // Placement's own shift records; the bullet re-flow's come first in
     // `moved_blocks`.
     std::vector<BlockShift> placement_blocks;
+    // Fitting reads only the document: every segment is fitted at once on
+    // worker threads, then placed in order here.
+    std::vector<FitGroup> fit_groups;
     for (const FontGroup& group : state.font_groups) {
+        const FontEntry& entry = state.font_entries[group.font_index];
+        fit_groups.push_back(FitGroup{group.translations, &entry.font, entry.resource_name, group.skew});
+    }
+    std::vector<std::vector<SegmentFit>> fits =
+        prepare_segment_fits(fit_groups, state.size_ladder, records, context, state.glyph_index, overlay,
+                             state.keep_reasons, state.wrapped_toc_entries);
+    for (std::size_t g = 0; g < state.font_groups.size(); ++g) {
+        const FontGroup& group = state.font_groups[g];
         const FontEntry& entry = state.font_entries[group.font_index];
         place_translated_segment(group.translations, entry.font, entry.resource_name, state.size_ladder,
                                  group.skew, records, context, state.glyph_index, overlay,
                                  state.replaced_glyph_ids, state.page_runs, state.keep_reasons,
-                                 state.wrapped_toc_entries, placement_blocks, state.placement_shifts);
+                                 state.wrapped_toc_entries, placement_blocks, state.placement_shifts, fits[g]);
     }
     // Placement stops short once the call is interrupted; nothing after it
     // is worth doing then.
