@@ -16,9 +16,11 @@ namespace {
 constexpr std::size_t kMostLetters = 11;
 constexpr std::size_t kParagraphLetters = 20;
 constexpr float kLineBand = 0.6f;       // × size: scripts of the line stay in it
-constexpr float kChainGap = 1.5f;       // × size: glyphs of one formula line
+constexpr float kChainGap = 2.0f;       // × size: glyphs of one formula line, a stacked
+                                        // fraction or big brace between them
 constexpr float kDisplayIndent = 2.5f;  // × size: more than a first-line indent
 constexpr float kNearParagraph = 8.0f;  // × size
+constexpr std::size_t kMostlyMath = 4;
 
 // The opening bracket of a formula placeholder inside a unit's text.
 constexpr std::string_view kPlaceholderOpen = "\xe2\x9f\xa6";  // U+27E6
@@ -145,16 +147,26 @@ std::vector<std::size_t> display_formula_word_units(std::span<const Segment> uni
             }
         }
 
-        bool formula_line = false;
+        // The line's math (math-font glyphs and relation signs) against its
+        // letters in text faces.
+        std::size_t math = 0;
+        std::size_t text_letters = 0;
         for (const Glyph* g : band) {
             const float x = origin_x(*g);
             if (x < line.x0 || x > line.x1) continue;
             if (has_formula_skip_reason(*g, math_font) || is_relation_or_operator_sign(g->unicode)) {
-                formula_line = true;
-                break;
+                ++math;
+            } else {
+                text_letters += ascii_letters(g->unicode);
             }
         }
-        if (!formula_line) continue;
+        if (math == 0) continue;
+        // A line that is mostly math is a display whatever its indent: a
+        // wide formula starts near the column's edge.
+        if (math >= kMostlyMath && math >= 2 * text_letters) {
+            found.push_back(u);
+            continue;
+        }
 
         bool near = false;
         float column_left = 0.0f;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -117,6 +118,29 @@ TEST(DisplayFormulaWords, ParagraphsAreMeasuredLineByLine) {
         page.glyph("p", x + 34, 200, "CMMI10");
         const bool indented = x > 320;
         EXPECT_EQ(page.found().size(), indented ? 1u : 0u) << x;
+    }
+}
+
+// A wide display starts near the column's edge; what makes it one is that
+// its line is mostly math. A short piece of a sentence line with a few
+// symbols in it is not.
+TEST(DisplayFormulaWords, ALineOfMostlyMathIsADisplayAtAnyIndent) {
+    struct Row {
+        int math_glyphs;
+        const char* rest;  // text-face words after them on the line
+        bool word;
+    };
+    const Row rows[] = {{6, "", true}, {5, "", false}, {3, "", false}, {6, "and so on", false}, {12, "and", true}};
+    for (const Row& r : rows) {
+        Page page;
+        page.paragraph(72, 260, 3);
+        page.paragraph(72, 180, 3);
+        page.unit("min", 76, 200);
+        float x = 94;
+        for (int i = 0; i < r.math_glyphs; ++i, x += 6) page.glyph("Y", x, 200, "CMMI10");
+        if (*r.rest) page.unit(r.rest, x + 3, 200);
+        const std::vector<std::size_t> found = page.found();
+        EXPECT_EQ(std::ranges::find(found, 2u) != found.end(), r.word) << r.math_glyphs << " " << r.rest;
     }
 }
 
