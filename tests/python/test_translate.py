@@ -392,6 +392,7 @@ def test_killed_run_checkpoint_is_used_up_to_its_last_whole_line(long_pdf, llm_s
 FORMULA_WORDS = [
     ("P14-1059.pdf", 3, ["min", "p = fcompR", "[u;v] = fdecompR"]),
     ("2020.acl-main.447.pdf", 4, ["min (|N1|,|N2|)"]),
+    ("agarwal11.pdf", 3, ["min"]),
 ]
 
 
