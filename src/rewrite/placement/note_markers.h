@@ -35,7 +35,11 @@ std::vector<std::uint8_t> mark_note_markers(std::string_view text);
 // the baseline. The comma or dash between two markers is one too where the
 // source raised such a separator. A superscript digit is always a marker
 // (segmentation writes raised note numbers after a number that way) and
-// stands for its source marker. Symbols keep mark_note_markers' flags.
+// stands for its source marker. A number with a sign right before it (−1,
+// -1, +2) stands for the source's first unused number drawn with that sign:
+// an exponent raised with its sign (km s−1, 10−3) is a marker, sign and all;
+// a negative number of the text stays on the baseline. Symbols keep
+// mark_note_markers' flags.
 std::vector<std::uint8_t> mark_source_note_markers(std::string_view text, std::span<const Glyph* const> glyphs);
 
 // One or two characters after trimming, each an ASCII digit or a note symbol
