@@ -346,8 +346,8 @@ struct MarkerShape {
     float rise = 0.0f;
 };
 
-// Small, or raised over its line's reference glyph by 0.12 to 0.9 of that
-// glyph's size. Raised is measured on the marker's own line, not against
+// Small and not lowered under its line, or raised over its line's
+// reference glyph by 0.12 to 0.9 of that glyph's size. Raised is measured on the marker's own line, not against
 // the segment's middle baseline: the first line of a paragraph stands above
 // that baseline, and every number on it would look raised.
 MarkerShape shape_of_marker(std::span<const Glyph* const> glyphs, std::size_t i, float body_size) {
@@ -363,7 +363,10 @@ MarkerShape shape_of_marker(std::span<const Glyph* const> glyphs, std::size_t i,
     const float e = std::fmax(ref->font_size, 1.0f);
     const float rise = g.matrix[5] - ref->matrix[5];
     shape.rise = rise / body_size;
-    shape.marker = small || (0.12f * e <= rise && rise <= 0.9f * e);
+    // A small digit set under its line is an index (H0), never a note: drawn
+    // raised it would turn the index into an exponent.
+    const bool lowered = rise <= -0.1f * e;
+    shape.marker = (small && !lowered) || (0.12f * e <= rise && rise <= 0.9f * e);
     return shape;
 }
 

@@ -25,7 +25,8 @@ std::vector<std::uint8_t> mark_note_markers(std::string_view text);
 // The note markers of a translation of the segment drawn by `glyphs`: one
 // flag per character of the text. A number is a marker only where the
 // source drew the same digits as a marker (digits at most 0.85 of the body
-// size, or raised over their own line by 0.12 to 0.9 of its size; neighbours
+// size and not lowered under their line by a tenth of its size or more, or
+// raised over their own line by 0.12 to 0.9 of its size; neighbours
 // parted by a word space are numbers of their own), each such source marker
 // once, in text order; and then when mark_note_markers flags it, when the
 // source drew those digits nowhere as text (a two-digit note, a note after

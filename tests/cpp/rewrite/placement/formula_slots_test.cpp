@@ -124,6 +124,7 @@ TEST(FormulaSlots, WhereTheFormulaGoes) {
         std::string text;
         float dx;
         float dy;
+        float lift = 0;  // the formula set this much higher than 704
     };
     const std::vector<Case> cases = {
         {"after x and one space: anchored on the source x", true, "x 00\u3000", 50 - 185.0f, -200},
@@ -132,9 +133,19 @@ TEST(FormulaSlots, WhereTheFormulaGoes) {
         {"after a letter no source glyph holds: at the slot", true, "y 00\u3000", 60 - 196.0f, -200},
         {"after an ideograph: at the slot", true, "中00\u3000", 60 - 196.0f, -200},
         {"no full-size neighbour: its own middle baseline", false, "中00\u3000", 60 - 196.0f, 500 - 704.0f},
+        // Six points over the line, out of the window of the text around
+        // it: the letter it hangs on gives the line.
+        {"set high over x: keeps its rise", true, "中00\u3000", 60 - 196.0f, -200, 2},
+        {"set high with nothing before it: its own middle", false, "中00\u3000", 60 - 196.0f, 500 - 706.0f, 2},
     };
     for (const Case& c : cases) {
         FormulaSegment seg(1, c.with_letters);
+        for (const std::uint32_t id : seg.formula(0)) {
+            Glyph& g = seg.glyph(id);
+            g.matrix[5] += c.lift;
+            g.bbox[1] += c.lift;
+            g.bbox[3] += c.lift;
+        }
         const auto placed = place_formula_slots(seg.refs(), std::vector{run_of(c.text)}, full_font());
         ASSERT_TRUE(placed) << c.name;
         ASSERT_EQ(placed->moves.size(), 1u) << c.name;

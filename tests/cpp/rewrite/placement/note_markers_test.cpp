@@ -116,11 +116,12 @@ TEST(NoteMarkers, MarkerScale) {
         {"full size, raised", {{"\u2020", 10, 701.2f}}, NoteMarkerScale{1.0f, 0.12f}},
         {"tiny marker clamps to 0.45", {{"2", 3, 700}}, NoteMarkerScale{0.45f, 0.0f}},
         {"marker far up clamps to 0.6", {{"2", 6, 708}}, NoteMarkerScale{0.6f, 0.6f}},
-        {"marker below the baseline rises 0", {{"2", 6, 697}}, NoteMarkerScale{0.6f, 0.0f}},
+        {"marker a little below the baseline rises 0", {{"2", 6, 699.5f}}, NoteMarkerScale{0.6f, 0.0f}},
         {"ratios and rises take their medians apart",
          {{"1", 6, 703}, {"2", 7, 704}},
          NoteMarkerScale{0.7f, 0.4f}},
         {"a NaN size stays within range", {{"1", kNaN, 705}}, NoteMarkerScale{0.45f, 0.5f}},
+        {"a small index under the line is no marker", {{"2", 6, 697}}, std::nullopt},
         {"a digit after a raised minus rises from the line, not from the minus",
          {{"\u2212", 6, 704}, {"1", 6, 704}},
          NoteMarkerScale{0.6f, 0.4f}},
@@ -287,12 +288,14 @@ TEST(NoteMarkers, ListsRangesAndTwoDigitNumbersRaisedAsInTheSource) {
 // An exponent with its sign (km s−1, 10−3) is raised sign and all where
 // the source raised it; the same sign and digits the source set on the
 // baseline stay there, each source number taken once in text order, and
-// the digits of a raised exponent are no note number for a lone digit.
-TEST(NoteMarkers, SignedExponentsRaisedAsInTheSource) {
+// the digits of a raised exponent are no note number for a lone digit. An
+// index set small under the line stays on the baseline.
+TEST(NoteMarkers, ExponentsAndIndicesAsInTheSource) {
     struct Piece {
         const char* text;
         bool raised;
-        float gap = 0;  // space before the piece, in points
+        float gap = 0;         // space before the piece, in points
+        bool lowered = false;  // set small under the line (an index) rather than raised
     };
     struct Case {
         const char* name;
@@ -313,6 +316,7 @@ TEST(NoteMarkers, SignedExponentsRaisedAsInTheSource) {
         {"the exponent's digit is no note number", {{"\u22121", true}}, "1, s\u22121", "000011"},
         {"a raised range keeps its dash", {{"3-5", true}}, "w3-5", "0111"},
         {"a minus the source did not draw", {{"1", true}}, "s\u22121", "001"},
+        {"an index under the line is no exponent", {{"0", true, 0, true}}, "H0", "00"},
     };
     for (const Case& c : cases) {
         std::vector<zvk::test::GlyphSpec> specs;
@@ -326,7 +330,7 @@ TEST(NoteMarkers, SignedExponentsRaisedAsInTheSource) {
                                  .x0 = x,
                                  .x1 = x + width,
                                  .size = p.raised ? 7.0f : 10.0f,
-                                 .baseline = p.raised ? 704.0f : 700.0f});
+                                 .baseline = p.lowered ? 698.0f : p.raised ? 704.0f : 700.0f});
                 x += width;
             }
         }
