@@ -105,11 +105,8 @@ def marker_page(path):
     c.save()
 
 
-def placed_digit_strings(output):
-    """The digit strings of our CJK text, each with whether it is raised
-    (its box 0.15 of the line's size above the box of the ideograph before
-    it) and small (below 0.85 of that size); also the dashes between raised
-    digits and the signs before digits."""
+def our_chars(output):
+    """The characters of our CJK fonts in the output, as pdfminer reads them."""
     from pdfminer.high_level import extract_pages
     from pdfminer.layout import LTChar, LTContainer
 
@@ -123,7 +120,15 @@ def placed_digit_strings(output):
     chars = []
     for layout in extract_pages(str(output)):
         walk(layout, chars)
-    ours = [c for c in chars if "ZVKCJK" in c.fontname]
+    return [c for c in chars if "ZVKCJK" in c.fontname]
+
+
+def placed_digit_strings(output):
+    """The digit strings of our CJK text, each with whether it is raised
+    (its box 0.15 of the line's size above the box of the ideograph before
+    it) and small (below 0.85 of that size); also the dashes between raised
+    digits and the signs before digits."""
+    ours = our_chars(output)
     found = []
     body = None
     current = None
@@ -198,6 +203,11 @@ def test_exponents_of_units_stay_raised_with_their_sign(tmp_path, llm_env):
     plain = [s for s, up, small in found if not up and not small]
     assert raised == ["\u22121", "\u22123", "\u22123"], found
     assert plain == ["3", "40", "10", "\u22123"], found
+    # No line ends on a sign: each stands on the line of its digits.
+    ours = our_chars(output)
+    for sign, digit in zip(ours, ours[1:]):
+        if sign.get_text() == "\u2212":
+            assert digit.get_text().isdigit() and abs(digit.y0 - sign.y0) < 0.5 * sign.size, (sign, digit)
 
 
 def heading_page(path):
