@@ -11,6 +11,7 @@
 #include "base/ascii.h"
 #include "base/text.h"
 #include "geometry/formula_order.h"
+#include "layout/char_classes.h"
 #include "geometry/glyph_runs.h"
 #include "geometry/math_blocks.h"
 #include "geometry/measures.h"
@@ -66,25 +67,47 @@ std::optional<float> reference_baseline(std::span<const Glyph* const> glyphs, co
     return geometry::upper_median(baselines);
 }
 
-// The baseline of the full-size glyph a script hangs on: the nearest one
-// ending at most one size left of the script's left edge, its baseline from
-// 0.9 of a size below the script's middle baseline cy to 0.5 above. An
-// exponent set high (TeX raises Mpc⁻¹ by half an em) lies outside the
-// window reference_baseline looks in; measured from its own middle it
-// would be drawn on the translation's baseline.
+// What a script hangs on: a letter (Latin or Greek), a digit or a closing
+// bracket. After an operator or a space a small formula is a fraction's
+// numerator or denominator set apart, not a script.
+bool carries_script(std::string_view text) {
+    const std::vector<char32_t> c = to_code_points(trim_white_space(text));
+    if (c.empty()) return false;
+    const char32_t last = c.back();
+    return is_ascii_letter(last) || is_ascii_digit(last) || last == U')' || last == U']' ||
+           (last >= 0x0391 && last <= 0x03C9);
+}
+
+// The baseline of the full-size glyph a script hangs on: the glyph the
+// segment reads right before the script's first glyph, when it carries
+// scripts and ends against the script's left edge (at most 0.3 of a size
+// before it), its baseline from 0.9 of a size below the script's middle
+// baseline cy to 0.5 above. An exponent set high (TeX raises Mpc⁻¹ by half
+// an em) lies outside the window reference_baseline looks in; measured from
+// its own middle it would be drawn on the translation's baseline. A glyph
+// of the line below that happens to stand there is read long after the
+// script, and never counts.
 std::optional<float> script_base_baseline(std::span<const Glyph* const> glyphs, const GroupSet& group, float size,
                                           float minx, float cy) {
-    const Glyph* base = nullptr;
-    for (const Glyph* g : glyphs) {
-        if (group.contains(g->id) || trim_white_space(g->unicode).empty()) continue;
-        if (!(g->font_size > 0.82f * size)) continue;
-        const float right = edge_max(g->bbox[2], origin_x(*g));
-        if (!(origin_x(*g) <= minx && right >= minx - size)) continue;
-        const float drop = cy - origin_y(*g);
-        if (!(drop >= -0.5f * size && drop <= 0.9f * size)) continue;
-        if (base == nullptr || origin_x(*g) > origin_x(*base)) base = g;
+    std::size_t first = glyphs.size();
+    for (std::size_t i = 0; i < glyphs.size(); ++i) {
+        if (group.contains(glyphs[i]->id)) {
+            first = i;
+            break;
+        }
     }
-    if (base == nullptr) return std::nullopt;
+    const Glyph* base = nullptr;
+    for (std::size_t i = first; i > 0 && i <= glyphs.size(); --i) {
+        const Glyph* g = glyphs[i - 1];
+        if (group.contains(g->id) || trim_white_space(g->unicode).empty()) continue;
+        base = g;
+        break;
+    }
+    if (base == nullptr || !carries_script(base->unicode) || !(base->font_size > 0.82f * size)) return std::nullopt;
+    const float right = edge_max(base->bbox[2], origin_x(*base));
+    if (!(origin_x(*base) <= minx && right >= minx - 0.3f * size)) return std::nullopt;
+    const float drop = cy - origin_y(*base);
+    if (!(drop >= -0.5f * size && drop <= 0.9f * size)) return std::nullopt;
     return origin_y(*base);
 }
 

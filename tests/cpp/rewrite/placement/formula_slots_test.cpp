@@ -124,7 +124,6 @@ TEST(FormulaSlots, WhereTheFormulaGoes) {
         std::string text;
         float dx;
         float dy;
-        float lift = 0;  // the formula set this much higher than 704
     };
     const std::vector<Case> cases = {
         {"after x and one space: anchored on the source x", true, "x 00\u3000", 50 - 185.0f, -200},
@@ -133,23 +132,48 @@ TEST(FormulaSlots, WhereTheFormulaGoes) {
         {"after a letter no source glyph holds: at the slot", true, "y 00\u3000", 60 - 196.0f, -200},
         {"after an ideograph: at the slot", true, "中00\u3000", 60 - 196.0f, -200},
         {"no full-size neighbour: its own middle baseline", false, "中00\u3000", 60 - 196.0f, 500 - 704.0f},
-        // Six points over the line, out of the window of the text around
-        // it: the letter it hangs on gives the line.
-        {"set high over x: keeps its rise", true, "中00\u3000", 60 - 196.0f, -200, 2},
-        {"set high with nothing before it: its own middle", false, "中00\u3000", 60 - 196.0f, 500 - 706.0f, 2},
     };
     for (const Case& c : cases) {
         FormulaSegment seg(1, c.with_letters);
-        for (const std::uint32_t id : seg.formula(0)) {
-            Glyph& g = seg.glyph(id);
-            g.matrix[5] += c.lift;
-            g.bbox[1] += c.lift;
-            g.bbox[3] += c.lift;
-        }
         const auto placed = place_formula_slots(seg.refs(), std::vector{run_of(c.text)}, full_font());
         ASSERT_TRUE(placed) << c.name;
         ASSERT_EQ(placed->moves.size(), 1u) << c.name;
         EXPECT_FLOAT_EQ(placed->moves[0].dx, c.dx) << c.name;
+        EXPECT_FLOAT_EQ(placed->moves[0].dy, c.dy) << c.name;
+    }
+}
+
+// An exponent set high over the word it hangs on (TeX raises Mpc⁻¹ half an
+// em) is out of the window of the text around it: the glyph read right
+// before it gives its line when it ends against it. With the glyph before
+// it elsewhere (ending well before it, or read after it as the lines below
+// are), the exponent is a formula of its own and stands on its own middle
+// baseline.
+TEST(FormulaSlots, AHighExponentKeepsItsRiseOverItsWord) {
+    struct Case {
+        const char* name;
+        const char* last;  // the glyph before the exponent
+        float last_x;      // where it starts; 5 wide
+        bool read_after;   // it comes after the exponent in the segment's order
+        float dy;
+    };
+    const std::vector<Case> cases = {
+        {"over the c of Mpc", "c", 192, false, 500 - 700.0f},
+        {"a word ending well before it", "c", 185, false, 500 - 706.0f},
+        {"the glyph before it read after it", "c", 192, true, 500 - 706.0f},
+    };
+    for (const Case& c : cases) {
+        FormulaSegment seg(0);
+        seg.add("M", 180, 700, 10, "Times-Roman");
+        seg.add("p", 186, 700, 10, "Times-Roman");
+        if (!c.read_after) seg.add(c.last, c.last_x, 700, 10, "Times-Roman");
+        seg.add("\u2212", 198, 706, 7, "CMSY7");
+        seg.add("1", 203, 706, 7, "CMR7");
+        if (c.read_after) seg.add(c.last, c.last_x, 700, 10, "Times-Roman");
+        ASSERT_EQ(seg.groups().size(), 1u) << c.name;
+        const auto placed = place_formula_slots(seg.refs(), std::vector{run_of("中00\u3000")}, full_font());
+        ASSERT_TRUE(placed) << c.name;
+        ASSERT_EQ(placed->moves.size(), 1u) << c.name;
         EXPECT_FLOAT_EQ(placed->moves[0].dy, c.dy) << c.name;
     }
 }
