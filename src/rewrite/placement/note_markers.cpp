@@ -347,9 +347,10 @@ struct MarkerShape {
 };
 
 // Small and not lowered under its line, or raised over its line's
-// reference glyph by 0.12 to 0.9 of that glyph's size. Raised is measured on the marker's own line, not against
-// the segment's middle baseline: the first line of a paragraph stands above
-// that baseline, and every number on it would look raised.
+// reference glyph by 0.12 to 0.9 of that glyph's size. Raised is measured on
+// the marker's own line, not against the segment's middle baseline: the
+// first line of a paragraph stands above that baseline, and every number on
+// it would look raised.
 MarkerShape shape_of_marker(std::span<const Glyph* const> glyphs, std::size_t i, float body_size) {
     const Glyph& g = *glyphs[i];
     MarkerShape shape;
