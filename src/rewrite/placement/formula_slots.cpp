@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <unordered_set>
 
 #include "base/ascii.h"
 #include "base/text.h"
 #include "geometry/formula_order.h"
+#include "layout/char_classes.h"
 #include "geometry/glyph_runs.h"
 #include "geometry/math_blocks.h"
 #include "geometry/measures.h"
@@ -56,12 +58,57 @@ RunChars split_run_text(std::string_view text) {
 // The baseline of the full-size text around a formula: the upper median of
 // the baselines of the glyphs outside the group that are larger than 0.82 ×
 // size, within six sizes of the formula across and 0.45 × size of its middle
-// baseline cy; cy itself when no glyph qualifies.
-float reference_baseline(std::span<const Glyph* const> glyphs, const GroupSet& group, float size, float minx,
-                         float maxx, float cy) {
+// baseline cy; none when no glyph qualifies.
+std::optional<float> reference_baseline(std::span<const Glyph* const> glyphs, const GroupSet& group, float size,
+                                        float minx, float maxx, float cy) {
     const BaselineWindow window{.size = size, .unit = size, .x0 = minx, .x1 = maxx, .y = cy, .tolerance = size};
     std::vector<float> baselines = collect_nearby_baselines(glyphs, group, window);
-    return baselines.empty() ? cy : geometry::upper_median(baselines);
+    if (baselines.empty()) return std::nullopt;
+    return geometry::upper_median(baselines);
+}
+
+// What a script hangs on: a letter (Latin or Greek), a digit or a closing
+// bracket. After an operator or a space a small formula is a fraction's
+// numerator or denominator set apart, not a script.
+bool carries_script(std::string_view text) {
+    const std::vector<char32_t> c = to_code_points(trim_white_space(text));
+    if (c.empty()) return false;
+    const char32_t last = c.back();
+    return is_ascii_letter(last) || is_ascii_digit(last) || last == U')' || last == U']' ||
+           (last >= 0x0391 && last <= 0x03C9);
+}
+
+// The baseline of the full-size glyph a script hangs on: the glyph the
+// segment reads right before the script's first glyph, when it carries
+// scripts and ends against the script's left edge (at most 0.3 of a size
+// before it), its baseline from 0.9 of a size below the script's middle
+// baseline cy to 0.5 above. An exponent set high (TeX raises Mpc⁻¹ by half
+// an em) lies outside the window reference_baseline looks in; measured from
+// its own middle it would be drawn on the translation's baseline. A glyph
+// of the line below that happens to stand there is read long after the
+// script, and never counts.
+std::optional<float> script_base_baseline(std::span<const Glyph* const> glyphs, const GroupSet& group, float size,
+                                          float minx, float cy) {
+    std::size_t first = glyphs.size();
+    for (std::size_t i = 0; i < glyphs.size(); ++i) {
+        if (group.contains(glyphs[i]->id)) {
+            first = i;
+            break;
+        }
+    }
+    const Glyph* base = nullptr;
+    for (std::size_t i = first; i > 0 && i <= glyphs.size(); --i) {
+        const Glyph* g = glyphs[i - 1];
+        if (group.contains(g->id) || trim_white_space(g->unicode).empty()) continue;
+        base = g;
+        break;
+    }
+    if (base == nullptr || !carries_script(base->unicode) || !(base->font_size > 0.82f * size)) return std::nullopt;
+    const float right = edge_max(base->bbox[2], origin_x(*base));
+    if (!(origin_x(*base) <= minx && right >= minx - 0.3f * size)) return std::nullopt;
+    const float drop = cy - origin_y(*base);
+    if (!(drop >= -0.5f * size && drop <= 0.9f * size)) return std::nullopt;
+    return origin_y(*base);
 }
 
 // The redraw of a formula that the translation names a second time: the
@@ -153,7 +200,11 @@ private:
             bottom = edge_min(bottom, origin_y(*g));
         }
         const float cy = (top + bottom) / 2;
-        const float reference = reference_baseline(glyphs_, group, size_, minx, maxx, cy);
+        std::optional<float> reference = reference_baseline(glyphs_, group, size_, minx, maxx, cy);
+        // Without text around it a formula is set on its own middle baseline.
+        if (!reference && is_script_formula(members, size_)) {
+            reference = script_base_baseline(glyphs_, group, size_, minx, cy);
+        }
         if (!std::isfinite(minx)) return std::nullopt;
         // The symbols that touch the formula go with it; the slot was made
         // wide enough for them, from the leftmost of them all.
@@ -162,7 +213,7 @@ private:
         for (const Glyph* c : companions) left = edge_min(left, edge_min(origin_x(*c), c->bbox[0]));
         float dx = slot_x(slot) - left;
         if (const auto anchored = anchored_x(slot, members, group, minx, maxx)) dx = *anchored;
-        const float dy = u.baseline - reference;
+        const float dy = u.baseline - reference.value_or(cy);
         // A NaN or infinite baseline near the formula, or a run placed at no
         // finite x, would draw the formula nowhere: the segment keeps its
         // source text instead.
