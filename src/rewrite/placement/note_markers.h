@@ -36,6 +36,7 @@ std::vector<std::uint8_t> mark_note_markers(std::string_view text);
 // source raised such a separator. A superscript digit is always a marker
 // (segmentation writes raised note numbers after a number that way) and
 // stands for its source marker. Symbols keep mark_note_markers' flags.
+// Letters the source raised as notes are flagged as letter_notes.h says.
 std::vector<std::uint8_t> mark_source_note_markers(std::string_view text, std::span<const Glyph* const> glyphs);
 
 // One or two characters after trimming, each an ASCII digit or a note symbol
@@ -47,7 +48,8 @@ struct NoteMarkerScale {
     float rise_factor = 0.0f;  // 0 .. 0.6, of the body size, above the body baseline
 };
 
-// The size and rise of the segment's small or raised marker glyphs, in body
+// The size and rise of the segment's small or raised marker glyphs (letter
+// notes included), in body
 // sizes (upper medians), each rise measured from the baseline of the
 // marker's own line: the text glyph before it on that line, or after it
 // for a marker that opens its line. None without body glyphs or without
