@@ -4,6 +4,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "base/ascii.h"
@@ -143,6 +144,8 @@ std::optional<std::string> wide_chunk_text(std::span<const TextRun> runs, const 
     return std::nullopt;
 }
 
+bool is_list_separator_char(char32_t c) { return c == U',' || c == U'-' || c == 0x2013; }
+
 // A chunk that may be a note marker: a few glyphs, each a marker text (one
 // or two digits or note symbols) or one letter, comma or dash (a, 1*, 2,3).
 bool is_marker_like_chunk(std::span<const Glyph* const> chunk) {
@@ -152,7 +155,7 @@ bool is_marker_like_chunk(std::span<const Glyph* const> chunk) {
         if (t.empty() || is_short_marker_text(t)) continue;
         const Utf8Step step = utf8_decode_at(t, 0);
         const char32_t c = step.scalar;
-        if (step.length != t.size() || !(is_ascii_letter(c) || c == U',' || c == U'-' || c == 0x2013)) return false;
+        if (step.length != t.size() || !(is_ascii_letter(c) || is_list_separator_char(c))) return false;
     }
     return true;
 }
@@ -230,12 +233,33 @@ void redraw_uncovered_glyph_chunks(std::vector<TextRun>& runs, std::span<const G
         }
         return false;
     };
+    // The characters the placed text carries, each to be claimed once by a
+    // note marker it stands for.
+    std::unordered_map<char32_t, std::size_t> carried;
+    for (const TextRun& run : runs) {
+        for (const Utf8Step step : Utf8Range(run.text)) ++carried[step.scalar];
+    }
+    const auto claim_carried = [&](std::size_t c) {
+        std::unordered_map<char32_t, std::size_t> wanted;
+        for (const Glyph* g : chunks[c]) {
+            for (const Utf8Step step : Utf8Range(trim_white_space(g->unicode))) {
+                if (!is_list_separator_char(step.scalar)) ++wanted[step.scalar];
+            }
+        }
+        for (const auto& [ch, n] : wanted) {
+            if (carried[ch] < n) return false;
+        }
+        for (const auto& [ch, n] : wanted) carried[ch] -= n;
+        return true;
+    };
     for (std::size_t c = 0; c < chunks.size(); ++c) {
         const std::vector<const Glyph*>& chunk = chunks[c];
         if (all_set_aside(c)) continue;
-        // A note marker goes where its line goes: gone with it when the
-        // line's place holds the translation, or set aside with it.
-        if (const auto host = marker_host(chunks, boxes, c); host && (all_set_aside(*host) || covered(*host))) {
+        // A note marker goes where its line goes: set aside with it, or gone
+        // with it when the translation placed over the line carries it. One
+        // that the translation lost is drawn again in place like any chunk.
+        if (const auto host = marker_host(chunks, boxes, c);
+            host && (all_set_aside(*host) || (covered(*host) && claim_carried(c)))) {
             continue;
         }
         const std::uint32_t page = chunk.front()->page_index;
