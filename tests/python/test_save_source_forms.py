@@ -250,3 +250,81 @@ def test_numbers_versions_and_accented_names_come_back_once_and_whole(tmp_path, 
     assert len(heading) == 1 and heading[0].count("2") == 1, text
     assert "v3.0.0" in text, text
     assert "F\u00e4rber" in text or "Fa\u0308rber" in text, text
+
+
+def author_page(path, notes):
+    """A title, an author line whose names carry raised notes (after Ann
+    Smith the first two, after the long second name the second) and the
+    affiliations, each opened by its raised note; then a paragraph. The
+    second name is long, so that its note stands far past the end of a
+    Chinese line set in its place."""
+    from reportlab.pdfgen import canvas
+
+    first, second = notes
+    c = canvas.Canvas(str(path), pagesize=(612, 792))
+    c.setFont("Helvetica", 16)
+    c.drawString(72, 720, "Measuring the quality of care in district hospitals")
+    x = 72.0
+    for text, raised in [("Ann Smith", False), (first + ",", True), (second, True),
+                         (" and Tom Pinkerton Loughton", False), (second, True)]:
+        size = 7 if raised else 11
+        c.setFont("Helvetica", size)
+        c.drawString(x, 696 + (3.5 if raised else 0), text)
+        x += c.stringWidth(text, "Helvetica", size)
+    for i, (note, place) in enumerate([(first, "Department of Public Health, University of Malawi, Blantyre"),
+                                       (second, "Kamuzu Central Hospital, Lilongwe, Malawi")]):
+        c.setFont("Helvetica", 7)
+        c.drawString(72, 676.5 - 12 * i, note)
+        c.setFont("Helvetica", 9)
+        c.drawString(76, 674 - 12 * i, place)
+    c.setFont("Times-Roman", 10)
+    for i, line in enumerate(["Background: Knowledge regarding the best approaches to improving the quality",
+                              "of healthcare and their implementation is lacking in many settings. The",
+                              "department set out to improve the quality of care provided to its patients."]):
+        c.drawString(72, 630 - 12 * i, line)
+    c.showPage()
+    c.save()
+
+
+def drawn_notes(output, notes):
+    """Each character of `notes` as our CJK font draws it in the author
+    line: (text, raised over the line, small), in drawing order."""
+    from pdfminer.high_level import extract_pages
+    from pdfminer.layout import LTChar, LTContainer
+
+    def walk(item, out):
+        if isinstance(item, LTChar):
+            out.append(item)
+        elif isinstance(item, LTContainer):
+            for child in item:
+                walk(child, out)
+
+    chars = []
+    for layout in extract_pages(str(output)):
+        walk(layout, chars)
+    ours = [c for c in chars if "ZVKCJK" in c.fontname]
+    line = [c for c in ours if 684 < c.y0 < 712]
+    body = max(c.size for c in line)
+    base = min(c.y0 for c in line if c.size == body)
+    return sorted((c.get_text(), c.y0 - base > 0.15 * body, c.size < 0.85 * body)
+                  for c in line if c.get_text() in notes)
+
+
+@pytest.mark.parametrize("notes, answer", [
+    # A translator keeps the names, and the notes glued to them.
+    (("a", "b"), "Ann Smitha,b \u548c Tom Pinkerton Loughtonb"),
+    # It translates the names: the notes stand beside ideographs.
+    (("a", "b"), "\u5b89\u00b7\u53f2\u5bc6\u65afa,b\u548c\u7f57\u4f2f\u7279\u00b7\u5229\u6587\u65af\u987fb"),
+    (("1", "2"), "Ann Smith1,2 \u548c Tom Pinkerton Loughton2"),
+])
+def test_author_notes_are_drawn_once_and_raised(tmp_path, llm_env, notes, answer):
+    source = tmp_path / "authors.pdf"
+    author_page(source, notes)
+    llm_env.command({"answers": {"Smith": answer}})
+    output = tmp_path / "out.pdf"
+    z.save(str(source), str(output))
+    if not cjk_fonts_present(output):
+        pytest.skip("no CJK font on this machine")
+    first, second = notes
+    expected = sorted([(first, True, True), (second, True, True), (second, True, True)])
+    assert drawn_notes(output, notes) == expected

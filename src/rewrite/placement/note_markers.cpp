@@ -10,6 +10,7 @@
 #include "base/utf8.h"
 #include "layout/char_classes.h"
 #include "geometry/measures.h"
+#include "rewrite/placement/letter_notes.h"
 #include "segment/line_text.h"
 
 namespace zvk::rewrite {
@@ -128,6 +129,8 @@ private:
         if (has_next && is_cjk(c_[next])) return false;
         if (prev < n_ && is_cjk(c_[prev]) && !(has_next && is_ascii_digit(c_[next]))) return false;
         if (i == 0) return alpha2_after(i);
+        // A symbol right after a note number goes on its marker (Duah1*).
+        if (is_ascii_digit(c_[i - 1]) && flags_[i - 1] == 1) return true;
         return is_alphabetic(c_[i - 1]) || (alpha2_after(i) && is_symbol_lead(c_[i - 1]));
     }
 
@@ -536,6 +539,11 @@ std::vector<std::uint8_t> mark_source_note_markers(std::string_view text, std::s
         for (std::size_t k = i; k < end; ++k) flags[k] = marker ? 1 : 0;
         i = end;
     }
+    // Letters the source raised as notes (affiliations) are notes again
+    // where the translation kept them.
+    if (const std::optional<float> body = measure_body_size(glyphs)) {
+        flag_letter_notes(text, find_letter_notes(glyphs, *body), flags);
+    }
     // The comma or dash inside a list or range of markers is raised with
     // them where the source raised it.
     if (source.raised_separators) {
@@ -561,6 +569,10 @@ std::optional<NoteMarkerScale> note_marker_scale(std::span<const Glyph* const> g
         if (!shape.marker) continue;
         ratios.push_back(clamp_to(shape.size_ratio, 0.45f, 1.0f));
         rises.push_back(clamp_to(shape.rise, 0.0f, 0.6f));
+    }
+    for (const LetterNote& note : find_letter_notes(glyphs, *body)) {
+        ratios.push_back(clamp_to(note.size_ratio, 0.45f, 1.0f));
+        rises.push_back(clamp_to(note.rise, 0.0f, 0.6f));
     }
     if (ratios.empty()) return std::nullopt;
     return NoteMarkerScale{geometry::upper_median(ratios), geometry::upper_median(rises)};

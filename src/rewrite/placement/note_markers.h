@@ -40,7 +40,8 @@ std::vector<std::uint8_t> mark_note_markers(std::string_view text);
 // -1, +2) stands for the source's first unused number drawn with that sign:
 // an exponent raised with its sign (km s−1, 10−3) is a marker, sign and all;
 // a negative number of the text stays on the baseline. Symbols keep
-// mark_note_markers' flags.
+// mark_note_markers' flags. Letters the source raised as notes are flagged
+// as letter_notes.h says.
 std::vector<std::uint8_t> mark_source_note_markers(std::string_view text, std::span<const Glyph* const> glyphs);
 
 // One or two characters after trimming, each an ASCII digit or a note symbol
@@ -52,7 +53,8 @@ struct NoteMarkerScale {
     float rise_factor = 0.0f;  // 0 .. 0.6, of the body size, above the body baseline
 };
 
-// The size and rise of the segment's small or raised marker glyphs, in body
+// The size and rise of the segment's small or raised marker glyphs (letter
+// notes included), in body
 // sizes (upper medians), each rise measured from the baseline of the
 // marker's own line: the text glyph before it on that line, or after it
 // for a marker that opens its line. None without body glyphs or without

@@ -41,6 +41,10 @@ TEST(NoteMarkers, FlagsPerCharacter) {
         {"文*", "00"},
         {"文*1", "011"},
         {"\u2021\u2020", "00"},
+        // A symbol right after a note number goes with it.
+        {"Duah1*,", "0000110"},
+        {"Duah1*", "000011"},
+        {"a 1*", "0000"},
         // Numbers attached to a word.
         {"results2.", "000000010"},
         {"results 2.", "0000000000"},
