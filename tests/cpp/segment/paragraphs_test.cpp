@@ -531,6 +531,9 @@ TEST(RegroupCaptionContinuations, Table) {
         {"next page", pool.line("spreading across the culture", 100, 388, 10, 1), 1},
         {"fewer than six letters", pool.line("and so", 100, 388), 1},
         {"itself a caption", pool.line("table 3. spreading across", 100, 388), 1},
+        // In the next column, right of where the caption line ends: the body
+        // text beside a caption, not its continuation.
+        {"starts right of the caption's end", pool.line("spreading across the culture", 400, 388), 1},
     };
     for (const Case& c : cases) {
         std::vector<std::vector<TextLine>> groups = {
