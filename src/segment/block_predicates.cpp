@@ -87,9 +87,6 @@ bool continues_paragraph(const TextLine& prev, const TextLine& next) {
     if (!(gap >= 0.6f * s && gap <= 1.8f * s)) return false;
     if (!(std::fabs(prev.size - next.size) <= 0.35f * s)) return false;
     if (!(prev.x0 - s <= next.x0 + 0.4f * s)) return false;
-    // A line that starts right of where prev ends stands beside it, in the
-    // next column (body text beside a caption), and goes on with nothing of it.
-    if (next.x0 > prev.x1) return false;
     if (ends_sentence(prev.text)) return false;
     if (!starts_with_ascii_lowercase(trim_leading_white_space(next.text))) return false;
     return count_letters(next.text) >= 6;

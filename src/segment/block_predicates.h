@@ -23,8 +23,8 @@ bool ends_sentence(std::string_view text);
 bool starts_with_bullet(std::string_view text);
 
 // `next` goes on with the sentence of `prev`: same page, baselines 0.6 s to
-// 1.8 s apart, sizes within 0.35 s, next starts at most 1.4 s left of prev
-// and not right of prev's end, prev's text does not end a sentence, next's text starts with an ASCII
+// 1.8 s apart, sizes within 0.35 s, next starts at most 1.4 s left of prev,
+// prev's text does not end a sentence, next's text starts with an ASCII
 // lower-case letter and holds at least 6 letters (s: the larger size, at
 // least 1).
 bool continues_paragraph(const TextLine& prev, const TextLine& next);

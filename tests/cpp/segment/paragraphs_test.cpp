@@ -531,9 +531,6 @@ TEST(RegroupCaptionContinuations, Table) {
         {"next page", pool.line("spreading across the culture", 100, 388, 10, 1), 1},
         {"fewer than six letters", pool.line("and so", 100, 388), 1},
         {"itself a caption", pool.line("table 3. spreading across", 100, 388), 1},
-        // In the next column, right of where the caption line ends: the body
-        // text beside a caption, not its continuation.
-        {"starts right of the caption's end", pool.line("spreading across the culture", 400, 388), 1},
     };
     for (const Case& c : cases) {
         std::vector<std::vector<TextLine>> groups = {
@@ -551,6 +548,39 @@ TEST(RegroupCaptionContinuations, Table) {
                 EXPECT_EQ(holds, g == c.group) << c.name << " group " << g;
             }
             EXPECT_EQ(out[0].size() + out[1].size() + out[2].size(), 4u) << c.name;
+        }
+    }
+}
+
+// A line level with a caption's line in the next column goes on with the
+// caption only where it starts its own group's text (the caption's second
+// column); inside a paragraph of its own it stays there.
+TEST(RegroupCaptionContinuations, LineInsideItsOwnParagraphStays) {
+    struct Case {
+        const char* name;
+        bool line_above;  // the right column has a paragraph line above it
+        std::size_t group;
+    };
+    const Case cases[] = {
+        {"inside a paragraph of the next column", true, 1},
+        {"the caption's second column", false, 0},
+    };
+    for (const Case& c : cases) {
+        test::LinePool pool;
+        const TextLine line = pool.line("formatting in some math and physics", 307, 386.3f, 10.9f);
+        std::vector<TextLine> right;
+        if (c.line_above) right.push_back(pool.line("phy expansion and parsing, and differences in", 307, 399.9f, 10.9f));
+        right.push_back(line);
+        std::vector<std::vector<TextLine>> groups = {
+            {pool.line("Table 4: Extraction and linking statistics over", 72, 401.9f, 10)},
+            right,
+        };
+        regroup_caption_continuations(groups);
+        ASSERT_EQ(groups.size(), 2u) << c.name;
+        for (std::size_t g = 0; g < groups.size(); ++g) {
+            const bool holds = std::any_of(groups[g].begin(), groups[g].end(),
+                                           [&](const TextLine& l) { return l.glyphs == line.glyphs; });
+            EXPECT_EQ(holds, g == c.group) << c.name << " group " << g;
         }
     }
 }
