@@ -336,11 +336,20 @@ private:
     std::optional<std::size_t> next_page(const ChainedBlock& block) {
         const TextLine& last = block.back();
         const float s = own_size(last.size);
+        // L's column ends at the right edge of the block's lines in it: a
+        // paragraph starting left of that (a table row in L's own column,
+        // indented past L's left edge) stands in no next column.
+        float column_right = last.x1;
+        for (const TextLine& line : block) {
+            if (line.page_index == last.page_index && std::fabs(line.x0 - last.x0) <= 36.0f) {
+                column_right = edge_max(column_right, line.x1);
+            }
+        }
         // Both vetoes need a substantial target (40 letters make one).
         const bool vetoed = substantial_.any_open(last.page_index, [&](std::size_t j) {
             if (!is_target(j) || paragraphs_[j].front().page_index != last.page_index) return false;
             const TextLine& f = paragraphs_[j].front();
-            if (!(last.x0 + 36.0f < f.x0 && f.x0 < last.x0 + 360.0f)) {
+            if (!(last.x0 + 36.0f < f.x0 && f.x0 < last.x0 + 360.0f) || f.x0 < column_right) {
                 // More text below in this column.
                 return std::fabs(f.x0 - last.x0) <= 12.0f * s && f.y < last.y - 0.5f && facts_[j].substantial;
             }

@@ -405,6 +405,24 @@ TEST(ChainParagraphs, RightColumnFootContinuesNextPageLeftColumn) {
     }
 }
 
+// A paragraph indented inside the foot's own column (a table of examples at
+// the column's top) is no body text of a next column: the foot still runs on
+// at the top of the next page.
+TEST(ChainParagraphs, IndentedParagraphInTheFootsColumnIsNoNextColumn) {
+    const std::vector<std::string> foot = {"we would like to experiment with more complex models",
+                                           "in order to improve them on the tasks used here, and we"};
+    const std::vector<std::string> left_top = {"would like to extend the framework to handle phrases",
+                                               "of any length in the same way as the pairs above"};
+    Layout layout;
+    layout.para(with_last(kBody, "so that the waves could be followed all day."), 50, 136, 0)
+        .para({"killer pericoloso dangerous murderer of the examples"}, 340, 700, 0)
+        .para(foot, 300, 112, 0)
+        .para(left_top, 50, 700, 1);
+    ASSERT_EQ(layout.paragraph_count(), 4u);
+    const std::vector<std::string> out = layout.rendered();
+    EXPECT_NE(std::find(out.begin(), out.end(), joined(foot) + " / " + joined(left_top)), out.end());
+}
+
 // After a hyphen at the foot of a page, the continuation is the indented
 // paragraph at the top of the next page, not the paragraph at its foot that
 // a capital letter also lets through.
