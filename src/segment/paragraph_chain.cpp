@@ -12,6 +12,7 @@
 #include "base/text.h"
 #include "base/utf8.h"
 #include "segment/block_predicates.h"
+#include "segment/captions.h"
 #include "segment/glyph_order.h"
 #include "segment/paragraph_merge.h"
 #include "segment/paragraphs.h"
@@ -275,6 +276,8 @@ private:
             if (!on_last_page(j) || !facts_[j].counted) return false;
             const TextLine& f = paragraphs_[j].front();
             if (!(std::fabs(f.x0 - column) <= 28.0f)) return false;
+            // A caption's second column heads no column of body text.
+            if (continues_caption_beside(f)) return false;
             if (!best || total_order_key(f.y) > total_order_key(paragraphs_[*best].front().y)) best = j;
             return false;
         });
@@ -289,6 +292,23 @@ private:
         if (!continues_across_break(last, first)) return std::nullopt;
         if (column_runs_past(last, first)) return std::nullopt;
         return best;
+    }
+
+    // F stands level with the first line of a figure or table caption to
+    // its left, at its size (baselines within 0.35 and sizes within 0.1 of
+    // the size): the caption set in two columns goes on there, and the foot
+    // of a body column runs on into the body text below it instead.
+    bool continues_caption_beside(const TextLine& f) const {
+        auto page = paragraphs_on_page_.find(f.page_index);
+        if (page == paragraphs_on_page_.end()) return false;
+        for (const std::size_t j : page->second) {
+            if (paragraphs_[j].empty()) continue;
+            const TextLine& c = paragraphs_[j].front();
+            if (c.page_index != f.page_index || !caption_kind(c.text) || !(c.x1 < f.x0)) continue;
+            const float s = pair_size(c.size, f.size);
+            if (std::fabs(c.y - f.y) <= 0.35f * s && std::fabs(c.size - f.size) <= 0.1f * s) return true;
+        }
+        return false;
     }
 
     // Most lines of L's column (starting where L starts) between L's

@@ -423,6 +423,42 @@ TEST(ChainParagraphs, IndentedParagraphInTheFootsColumnIsNoNextColumn) {
     EXPECT_NE(std::find(out.begin(), out.end(), joined(foot) + " / " + joined(left_top)), out.end());
 }
 
+// A caption set over two columns: its second column stands level with the
+// caption's first line, at its size. The foot of the body column before it
+// does not run on into it, though it starts in lower case after a hyphen,
+// but into the body text below it.
+TEST(ChainParagraphs, CaptionsSecondColumnIsNoNextColumn) {
+    struct Case {
+        const char* name;
+        const char* left_head;  // the first line of the paragraph level with the right column's top
+        bool chained;
+    };
+    const Case cases[] = {
+        {"beside a caption", "Fig. 3. Schematic model of waves in the glia of the", false},
+        {"beside body text", "The schematic model of the waves in the glia of the", true},
+    };
+    for (const Case& c : cases) {
+        const std::vector<std::string> foot = {"there are multiple messengers involved in the waves",
+                                               "that spread through the culture of mixed glial-"};
+        const std::vector<std::string> right = {"ger by calcium, the inability of the ion itself to",
+                                                "mediate the waves between the cells of the dish"};
+        const std::vector<std::string> below = {"neuronal cultures show the same waves in the dish",
+                                                "as the slices of the brain of the young animal"};
+        Layout layout;
+        layout.para({c.left_head, "model shows the forming of the messenger in cells"}, 50, 700, 0)
+            .para(foot, 50, 136, 0)
+            .para(right, 300, 700, 0)
+            .para(below, 300, 500, 0);
+        ASSERT_EQ(layout.paragraph_count(), 4u) << c.name;
+        const std::vector<std::string> out = layout.rendered();
+        const bool chained = std::find(out.begin(), out.end(), joined(foot) + " / " + joined(right)) != out.end();
+        EXPECT_EQ(chained, c.chained) << c.name;
+        const bool below_chained =
+            std::find(out.begin(), out.end(), joined(foot) + " / " + joined(below)) != out.end();
+        EXPECT_EQ(below_chained, !c.chained) << c.name;
+    }
+}
+
 // After a hyphen at the foot of a page, the continuation is the indented
 // paragraph at the top of the next page, not the paragraph at its foot that
 // a capital letter also lets through.
