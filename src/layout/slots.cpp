@@ -109,13 +109,12 @@ std::optional<std::vector<std::string>> distribute_text_over_areas(std::string_v
         }
         lines.push_back(std::move(line));
     }
-    // An empty narrow area takes the last CJK characters of the line before it.
+    // An empty narrow area takes the last CJK characters of the line before
+    // it. Only of the line right before it: past empty areas the characters
+    // would stand alone, lines away from the text they end.
     for (std::size_t j = 1; j < lines.size(); ++j) {
-        if (!is_blank(lines[j]) || !narrow(widths[j])) continue;
-        std::size_t k = j;
-        while (k > 0 && is_blank(lines[k - 1])) --k;
-        if (k == 0) continue;
-        std::u32string& earlier = lines[k - 1];
+        if (!is_blank(lines[j]) || !narrow(widths[j]) || is_blank(lines[j - 1])) continue;
+        std::u32string& earlier = lines[j - 1];
         if (!(widths[j] > 0) || earlier.size() < 3 || !is_cjk_char(earlier.back())) continue;
         std::size_t take = is_cjk_char(earlier[earlier.size() - 2]) ? 2 : 1;
         const float room = widths[j] + 0.5f;

@@ -278,6 +278,14 @@ std::optional<std::vector<std::string>> wrap_layout_text(const LayoutText& text,
         for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
             const Line& following = lines[i + 1];
             if (auto repaired = repair_boundary(lines[i], following, font, map, line_width, size)) {
+                // Characters pushed down must still fit the line they go to:
+                // an overfull line is drawn past its column's edge, over the
+                // next column's text.
+                if (repaired->size() < lines[i].size()) {
+                    Line pushed = lines[i].substr(repaired->size());
+                    pushed += lines[i + 1];
+                    if (measure(pushed, font, map, size) > line_width + 0.6f) continue;
+                }
                 reconcile(lines[i], lines[i + 1], std::move(*repaired));
             }
         }

@@ -269,6 +269,28 @@ std::optional<CaptionKind> short_line_caption_kind(std::span<const Glyph* const>
 std::vector<GlyphRun> split_line_at_column_gaps(GlyphRun run, std::span<const float> gutters) {
     const std::size_t n = run.size();
     if (n < 2) return {std::move(run)};
+    if (!gutters.empty()) {
+        // The page's column gutters cut first, and each column's piece is
+        // measured on its own: a line of two columns is no wide table row,
+        // and a justified line's stretched space in one column is no gap.
+        std::vector<GlyphRun> out;
+        GlyphRun piece;
+        std::size_t next_gutter = 0;
+        for (const Glyph* g : run) {
+            bool passed = false;
+            while (next_gutter < gutters.size() && glyph_box_left(*g) >= gutters[next_gutter]) {
+                passed = true;
+                ++next_gutter;
+            }
+            if (passed && !piece.empty()) {
+                for (GlyphRun& part : split_line_at_column_gaps(std::move(piece))) out.push_back(std::move(part));
+                piece.clear();
+            }
+            piece.push_back(g);
+        }
+        for (GlyphRun& part : split_line_at_column_gaps(std::move(piece))) out.push_back(std::move(part));
+        return out;
+    }
     const RunMeasures m = measure_run(run);
     const float s = m.s;
     std::vector<GlyphRun> out;

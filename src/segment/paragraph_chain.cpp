@@ -12,6 +12,7 @@
 #include "base/text.h"
 #include "base/utf8.h"
 #include "segment/block_predicates.h"
+#include "segment/captions.h"
 #include "segment/glyph_order.h"
 #include "segment/paragraph_merge.h"
 #include "segment/paragraphs.h"
@@ -275,6 +276,8 @@ private:
             if (!on_last_page(j) || !facts_[j].counted) return false;
             const TextLine& f = paragraphs_[j].front();
             if (!(std::fabs(f.x0 - column) <= 28.0f)) return false;
+            // A caption's second column heads no column of body text.
+            if (continues_caption_beside(f)) return false;
             if (!best || total_order_key(f.y) > total_order_key(paragraphs_[*best].front().y)) best = j;
             return false;
         });
@@ -289,6 +292,23 @@ private:
         if (!continues_across_break(last, first)) return std::nullopt;
         if (column_runs_past(last, first)) return std::nullopt;
         return best;
+    }
+
+    // F stands level with the first line of a figure or table caption to
+    // its left, at its size (baselines within 0.35 and sizes within 0.1 of
+    // the size): the caption set in two columns goes on there, and the foot
+    // of a body column runs on into the body text below it instead.
+    bool continues_caption_beside(const TextLine& f) const {
+        auto page = paragraphs_on_page_.find(f.page_index);
+        if (page == paragraphs_on_page_.end()) return false;
+        for (const std::size_t j : page->second) {
+            if (paragraphs_[j].empty()) continue;
+            const TextLine& c = paragraphs_[j].front();
+            if (c.page_index != f.page_index || !caption_kind(c.text) || !(c.x1 < f.x0)) continue;
+            const float s = pair_size(c.size, f.size);
+            if (std::fabs(c.y - f.y) <= 0.35f * s && std::fabs(c.size - f.size) <= 0.1f * s) return true;
+        }
+        return false;
     }
 
     // Most lines of L's column (starting where L starts) between L's
@@ -336,11 +356,20 @@ private:
     std::optional<std::size_t> next_page(const ChainedBlock& block) {
         const TextLine& last = block.back();
         const float s = own_size(last.size);
+        // L's column ends at the right edge of the block's lines in it: a
+        // paragraph starting left of that (a table row in L's own column,
+        // indented past L's left edge) stands in no next column.
+        float column_right = last.x1;
+        for (const TextLine& line : block) {
+            if (line.page_index == last.page_index && std::fabs(line.x0 - last.x0) <= 36.0f) {
+                column_right = edge_max(column_right, line.x1);
+            }
+        }
         // Both vetoes need a substantial target (40 letters make one).
         const bool vetoed = substantial_.any_open(last.page_index, [&](std::size_t j) {
             if (!is_target(j) || paragraphs_[j].front().page_index != last.page_index) return false;
             const TextLine& f = paragraphs_[j].front();
-            if (!(last.x0 + 36.0f < f.x0 && f.x0 < last.x0 + 360.0f)) {
+            if (!(last.x0 + 36.0f < f.x0 && f.x0 < last.x0 + 360.0f) || f.x0 < column_right) {
                 // More text below in this column.
                 return std::fabs(f.x0 - last.x0) <= 12.0f * s && f.y < last.y - 0.5f && facts_[j].substantial;
             }

@@ -434,7 +434,7 @@ bool is_short_item_line(const TextLine& prev, const TextLine& next, float typica
 
 bool starts_separate_entry(std::string_view prev_text, std::string_view next_text) {
     if (is_bare_marker(prev_text) && (is_bare_marker(next_text) || starts_like_entry(next_text))) return true;
-    if (starts_with_dotted_number(prev_text) && starts_with_dotted_number(next_text)) return true;
+    if (starts_with_entry_number(prev_text) && starts_with_entry_number(next_text)) return true;
     const std::string lower = ascii_lower(trim_white_space(prev_text));
     const std::string_view l = lower;
     if ((l.starts_with("figure") && l.size() > 5) || l.starts_with("fig.") || l.starts_with("fig ") ||
@@ -509,6 +509,14 @@ bool is_bare_marker(std::string_view text) {
 bool starts_with_dotted_number(std::string_view text) {
     std::string_view word = without_trailing_dots(first_word(text));
     return !word.empty() && word.find('.') != std::string_view::npos && is_dotted_number(word);
+}
+
+bool starts_with_entry_number(std::string_view text) {
+    if (!starts_with_dotted_number(text)) return false;
+    // "2.1 Methods" numbers a section; "7.32 mg/l" and "2.24 (95% CI" are
+    // values a sentence runs through.
+    const std::vector<std::string_view> words = split_white_space_words(text);
+    return words.size() < 2 || (words[1][0] >= 'A' && words[1][0] <= 'Z');
 }
 
 bool starts_like_entry(std::string_view text) {

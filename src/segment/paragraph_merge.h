@@ -56,6 +56,9 @@ bool has_number_before_title(std::string_view text);
 bool is_capitalised_word(std::string_view word);
 bool is_bare_marker(std::string_view text);
 bool starts_with_dotted_number(std::string_view text);
+// starts_with_dotted_number, and the number stands alone or a word starting
+// with an upper-case letter follows it: a section number, not a value.
+bool starts_with_entry_number(std::string_view text);
 bool starts_like_entry(std::string_view text);
 bool contains_ascii_letter(std::string_view text);
 

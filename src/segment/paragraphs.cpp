@@ -170,6 +170,19 @@ private:
     std::vector<std::vector<float>> table_;
 };
 
+// The line of `group` nearest above its k-th line on its page (the lowest
+// baseline above it) runs on into that line as paragraph lines do.
+bool goes_on_from_line_above(const std::vector<TextLine>& group, std::size_t k) {
+    const TextLine& line = group[k];
+    const TextLine* above = nullptr;
+    for (std::size_t i = 0; i < group.size(); ++i) {
+        const TextLine& other = group[i];
+        if (i == k || other.page_index != line.page_index || !(other.y > line.y)) continue;
+        if (above == nullptr || other.y < above->y) above = &other;
+    }
+    return above != nullptr && should_merge_lines(*above, line, 0.0f);
+}
+
 }  // namespace
 
 void regroup_caption_continuations(std::vector<std::vector<TextLine>>& groups, PageScan scan) {
@@ -198,7 +211,10 @@ void regroup_caption_continuations(std::vector<std::vector<TextLine>>& groups, P
             for (const LineRef& c : captions.on(line.page_index)) {
                 if (c.group == g) continue;
                 if (continues_paragraph(groups[c.group][c.line], line)) {
-                    target[g][k] = c.group;
+                    // A line that its own group's line above goes on into
+                    // stays: it is inside a paragraph of its own (body text
+                    // of the next column, level with a caption's line).
+                    if (!goes_on_from_line_above(groups[g], k)) target[g][k] = c.group;
                     break;
                 }
             }

@@ -62,6 +62,11 @@ std::size_t leader_only_count(std::string_view text) {
     return n;
 }
 
+bool is_upper_case_word(std::string_view text) {
+    const std::string_view t = trim_white_space(text);
+    return !t.empty() && std::all_of(t.begin(), t.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+}
+
 std::vector<TocItem> line_items(const std::vector<const Glyph*>& glyphs, float s) {
     std::vector<TocItem> items;
     for (std::size_t i = 0; i < glyphs.size(); ++i) {
@@ -87,6 +92,10 @@ void trim_entry_items(const std::vector<TocItem>& items, float s, std::vector<st
         if (!is_page_number_like(items[k].text)) continue;
         const float gap = items[k].a - items[k - 1].b;
         const bool lead = has_dot_leaders(items[k - 1].text);
+        // Without leaders, capitals that spell a Roman numeral are far more
+        // often an abbreviation ("95% CI", "MD") than a page number, which
+        // front matter sets in lower case.
+        if (!lead && is_upper_case_word(items[k].text)) continue;
         bool next = false;
         if (k + 1 < items.size()) {
             const float after = items[k + 1].a - items[k].b;

@@ -71,6 +71,10 @@ TEST(DistributeTextOverAreas, Table) {
         {"one area", "甲乙丙丁", {{0, 30}}, std::nullopt},
         {"text over all areas", repeat("甲", 33), wide_narrow_wide,
          Lines{repeat("甲", 30), "甲甲甲", ""}},
+        // A paragraph's short last line under lines the text left empty: the
+        // characters would stand alone, lines away from the rest.
+        {"empty areas between the text and the narrow one", "甲乙丙丁", {{0, 300}, {0, 300}, {0, 30}},
+         Lines{"甲乙丙丁", "", ""}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(distribute_text_over_areas(c.text, c.areas, layout_font(), 10, 0, DigitPairWidthMap{}), c.expected)

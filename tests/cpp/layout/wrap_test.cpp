@@ -75,6 +75,26 @@ TEST(WrapTextLines, NoneForBlankTextsAndTooManyLines) {
     EXPECT_FALSE(wrap_text_plain(repeat("甲", 97), layout_font(), 10, 10, 10));
 }
 
+// The repair between two lines never pushes characters down into a line that
+// then no longer fits: the pushed line would be drawn past its column.
+TEST(WrapTextLines, RepairKeepsEveryLineWithinTheWidth) {
+    struct Case {
+        const char* name;
+        std::string text;
+        float width;
+        Lines expected;
+    };
+    const Case cases[] = {
+        {"push would overfill the next line", "ab甲乙丙戊[1]己庚", 45, {"ab甲乙丙", "戊[1]己庚"}},
+        {"push into a next line with room", "ab甲乙丙戊己", 55, {"ab", "甲乙丙戊己"}},
+    };
+    for (const Case& c : cases) {
+        const auto lines = wrap_text_plain(c.text, layout_font(), 10, c.width, c.width);
+        ASSERT_TRUE(lines) << c.name;
+        EXPECT_EQ(*lines, c.expected) << c.name;
+    }
+}
+
 TEST(RelayoutRemainder, Table) {
     struct Case {
         const char* name;

@@ -127,6 +127,21 @@ TEST(SplitLineAtColumnGaps, Cuts) {
     for (const Case& c : cases) EXPECT_EQ(column_runs(c.glyphs), c.runs) << c.name;
 }
 
+// A glyph line across the page's column gutter is measured column by
+// column: the justified sentence space of the right column's line is no
+// gap of a wide table row, however wide the two columns are together.
+TEST(SplitLineAtColumnGaps, EachColumnOfAGutteredLineOnItsOwn) {
+    std::vector<GlyphSpec> specs;
+    add_word(specs, "somewordsandmoresomewordsandmoresomewordsandmorexy", 100);  // to 350
+    add_word(specs, "wordsandmorewordsthispaper.", 370);                        // to 505
+    add_word(specs, "Following", 519);
+    std::vector<Glyph> glyphs = test::make_glyphs(specs);
+    const std::vector<float> gutters{360.0f};
+    EXPECT_EQ(run_texts(split_line_at_column_gaps(test::refs(glyphs), gutters)),
+              (std::vector<std::string>{"somewordsandmoresomewordsandmoresomewordsandmorexy",
+                                        "wordsandmorewordsthispaper.Following"}));
+}
+
 TEST(SplitLineAtColumnGaps, EveryGlyphOnceInOrder) {
     std::vector<GlyphSpec> specs;
     add_word(specs, "left", 100);

@@ -174,6 +174,27 @@ TEST(MergePredicates, Texts) {
     EXPECT_FALSE(starts_separate_entry("Figure 1", "Methods 3"));
 }
 
+// Two lines that both start with a dotted number are two entries (section
+// numbers of a contents list) only where a title follows the numbers;
+// decimal values that happen to start two lines of a sentence are not.
+TEST(StartsSeparateEntry, DottedNumbers) {
+    struct Case {
+        const char* prev;
+        const char* next;
+        bool separate;
+    } cases[] = {
+        {"2.1 Related work", "2.2 Methods", true},
+        {"2.1. Related work", "2.2. Methods", true},
+        {"1.1", "1.2", true},
+        {"7.32 mg/l, p=0.91), which was lower than the result for adults of", "15.08 mg/l (95% CI 11.49 to 18.67 mg/l)",
+         false},
+        {"21.97 g/dl, p=0.03). The WMD of SF of the 4 week group was", "2.24 (95% CI 2.37 to 6.85), compared with",
+         false},
+        {"2.1 Related work", "2.24 mg/l in the group", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(starts_separate_entry(c.prev, c.next), c.separate) << c.prev << " / " << c.next;
+}
+
 TEST(BlockPredicates, BulletsAndSentences) {
     struct Case {
         const char* text;

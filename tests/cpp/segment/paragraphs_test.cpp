@@ -405,6 +405,60 @@ TEST(ChainParagraphs, RightColumnFootContinuesNextPageLeftColumn) {
     }
 }
 
+// A paragraph indented inside the foot's own column (a table of examples at
+// the column's top) is no body text of a next column: the foot still runs on
+// at the top of the next page.
+TEST(ChainParagraphs, IndentedParagraphInTheFootsColumnIsNoNextColumn) {
+    const std::vector<std::string> foot = {"we would like to experiment with more complex models",
+                                           "in order to improve them on the tasks used here, and we"};
+    const std::vector<std::string> left_top = {"would like to extend the framework to handle phrases",
+                                               "of any length in the same way as the pairs above"};
+    Layout layout;
+    layout.para(with_last(kBody, "so that the waves could be followed all day."), 50, 136, 0)
+        .para({"killer pericoloso dangerous murderer of the examples"}, 340, 700, 0)
+        .para(foot, 300, 112, 0)
+        .para(left_top, 50, 700, 1);
+    ASSERT_EQ(layout.paragraph_count(), 4u);
+    const std::vector<std::string> out = layout.rendered();
+    EXPECT_NE(std::find(out.begin(), out.end(), joined(foot) + " / " + joined(left_top)), out.end());
+}
+
+// A caption set over two columns: its second column stands level with the
+// caption's first line, at its size. The foot of the body column before it
+// does not run on into it, though it starts in lower case after a hyphen,
+// but into the body text below it.
+TEST(ChainParagraphs, CaptionsSecondColumnIsNoNextColumn) {
+    struct Case {
+        const char* name;
+        const char* left_head;  // the first line of the paragraph level with the right column's top
+        bool chained;
+    };
+    const Case cases[] = {
+        {"beside a caption", "Fig. 3. Schematic model of waves in the glia of the", false},
+        {"beside body text", "The schematic model of the waves in the glia of the", true},
+    };
+    for (const Case& c : cases) {
+        const std::vector<std::string> foot = {"there are multiple messengers involved in the waves",
+                                               "that spread through the culture of mixed glial-"};
+        const std::vector<std::string> right = {"ger by calcium, the inability of the ion itself to",
+                                                "mediate the waves between the cells of the dish"};
+        const std::vector<std::string> below = {"neuronal cultures show the same waves in the dish",
+                                                "as the slices of the brain of the young animal"};
+        Layout layout;
+        layout.para({c.left_head, "model shows the forming of the messenger in cells"}, 50, 700, 0)
+            .para(foot, 50, 136, 0)
+            .para(right, 300, 700, 0)
+            .para(below, 300, 500, 0);
+        ASSERT_EQ(layout.paragraph_count(), 4u) << c.name;
+        const std::vector<std::string> out = layout.rendered();
+        const bool chained = std::find(out.begin(), out.end(), joined(foot) + " / " + joined(right)) != out.end();
+        EXPECT_EQ(chained, c.chained) << c.name;
+        const bool below_chained =
+            std::find(out.begin(), out.end(), joined(foot) + " / " + joined(below)) != out.end();
+        EXPECT_EQ(below_chained, !c.chained) << c.name;
+    }
+}
+
 // After a hyphen at the foot of a page, the continuation is the indented
 // paragraph at the top of the next page, not the paragraph at its foot that
 // a capital letter also lets through.
@@ -548,6 +602,39 @@ TEST(RegroupCaptionContinuations, Table) {
                 EXPECT_EQ(holds, g == c.group) << c.name << " group " << g;
             }
             EXPECT_EQ(out[0].size() + out[1].size() + out[2].size(), 4u) << c.name;
+        }
+    }
+}
+
+// A line level with a caption's line in the next column goes on with the
+// caption only where it starts its own group's text (the caption's second
+// column); inside a paragraph of its own it stays there.
+TEST(RegroupCaptionContinuations, LineInsideItsOwnParagraphStays) {
+    struct Case {
+        const char* name;
+        bool line_above;  // the right column has a paragraph line above it
+        std::size_t group;
+    };
+    const Case cases[] = {
+        {"inside a paragraph of the next column", true, 1},
+        {"the caption's second column", false, 0},
+    };
+    for (const Case& c : cases) {
+        test::LinePool pool;
+        const TextLine line = pool.line("formatting in some math and physics", 307, 386.3f, 10.9f);
+        std::vector<TextLine> right;
+        if (c.line_above) right.push_back(pool.line("phy expansion and parsing, and differences in", 307, 399.9f, 10.9f));
+        right.push_back(line);
+        std::vector<std::vector<TextLine>> groups = {
+            {pool.line("Table 4: Extraction and linking statistics over", 72, 401.9f, 10)},
+            right,
+        };
+        regroup_caption_continuations(groups);
+        ASSERT_EQ(groups.size(), 2u) << c.name;
+        for (std::size_t g = 0; g < groups.size(); ++g) {
+            const bool holds = std::any_of(groups[g].begin(), groups[g].end(),
+                                           [&](const TextLine& l) { return l.glyphs == line.glyphs; });
+            EXPECT_EQ(holds, g == c.group) << c.name << " group " << g;
         }
     }
 }

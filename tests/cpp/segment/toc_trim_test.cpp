@@ -87,6 +87,10 @@ TEST(TocTrim, ContentsRows) {
          "......14", "2.2.1 Networks"},
         {"a bare leader row goes whole", {{"....", 100}, {"9", 140}}, "....9", ""},
         {"plain prose", {{"The cat sat on 3 mats", 100}}, "", "The cat sat on 3 mats"},
+        {"capitals before a number, no leaders", {{"(95%", 100}, {"CI", 125}, {"0.40 to 18.66", 150}}, "",
+         "(95% CI 0.40 to 18.66"},
+        {"capital numeral after leaders", {{"Appendix", 100}, {"......", 160}, {"XII", 200}}, "......XII",
+         "Appendix"},
     };
     for (const Case& c : cases) {
         test::LinePool pool;
