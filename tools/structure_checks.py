@@ -174,6 +174,12 @@ def structure_check(source, output):
         kept = [c for c in out_chars if not is_ours(c)]
         rules = rules_of(out_paths)
         left = {char_key(c) for c in kept}
+        # Only characters standing where the input has them are left in
+        # place: one drawn anew elsewhere (a formula moved into the slot made
+        # for it in a line) is no source text under that line; where it meets
+        # our characters, "overlaps" and "ink" count it.
+        source_keys = {char_key(c) for c in src_chars}
+        in_place = [c for c in kept if char_key(c) in source_keys]
         source_lines = group_lines(src_chars)
         sizes = Counter(round(line["size"]) for line in source_lines for _ in line["chars"])
         body_size = sizes.most_common(1)[0][0] if sizes else 10
@@ -184,7 +190,7 @@ def structure_check(source, output):
             label = f"{line['text'][:24]!r} at ({line['x0']:.1f}, {line['baseline']:.1f})"
             if any(j != i and touches_line(line, other) for j, other in enumerate(ours)):
                 found["pp"].append((page, label))
-            for c in kept:
+            for c in in_place:
                 w, h = meet(box, (c.x0, c.y0, c.x1, c.y1))
                 if w > 0 and h > 0 and w * h > (c.x1 - c.x0) * (c.y1 - c.y0) / 3:
                     found["pk"].append((page, f"{label} on {c.get_text()!r} ({c.fontname})"))

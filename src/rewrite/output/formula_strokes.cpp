@@ -91,9 +91,20 @@ std::vector<StrokeShift> find_formula_strokes(std::span<const GlyphShift> shifts
                                               std::span<const Region> regions, const GlyphIdSet& drawn_anew) {
     std::vector<StrokeShift> found;
     if (shifts.empty() || regions.empty()) return found;
+    // A content stream that several pages share draws its paths on each of
+    // them: moving one for a formula of one page would move it on the others.
+    std::map<pdf::ObjectId, std::uint32_t> page_of_stream;
+    std::map<pdf::ObjectId, bool> shared;
+    for (const Region& r : regions) {
+        if (!r.place) continue;
+        const auto [it, fresh] = page_of_stream.try_emplace(r.place->stream, r.page_index);
+        if (!fresh && it->second != r.page_index) shared[r.place->stream] = true;
+    }
     std::map<std::uint32_t, std::vector<std::size_t>> by_page;
     for (std::size_t i = 0; i < regions.size(); ++i) {
-        if (regions[i].place && regions[i].kind == "path") by_page[regions[i].page_index].push_back(i);
+        if (regions[i].place && regions[i].kind == "path" && !shared.contains(regions[i].place->stream)) {
+            by_page[regions[i].page_index].push_back(i);
+        }
     }
     std::vector<bool> taken(regions.size(), false);
     for (const GlyphShift& shift : shifts) {

@@ -33,7 +33,8 @@ struct StrokeShift {
 // `drawn_anew`: their source drawing went and a copy is drawn there), in
 // shift order. A rule over or under a glyph of the shift whose drawing stays
 // (sharing some of the rule's width, its baseline within 1.2 of its size of
-// the rule) stays with it. A rule goes with the first shift that takes it.
+// the rule) stays with it, and so does one of a content stream that several
+// pages share. A rule goes with the first shift that takes it.
 std::vector<StrokeShift> find_formula_strokes(std::span<const GlyphShift> shifts, std::span<const Glyph> glyphs,
                                               const geometry::GlyphIdIndex& glyph_index,
                                               std::span<const Region> regions, const GlyphIdSet& drawn_anew);
