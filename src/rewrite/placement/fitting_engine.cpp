@@ -19,6 +19,7 @@
 #include "rewrite/placement/centred_boxes.h"
 #include "rewrite/placement/fitted_runs.h"
 #include "rewrite/placement/fitting_stages.h"
+#include "rewrite/placement/formula_rules.h"
 #include "rewrite/placement/formula_slots.h"
 #include "rewrite/placement/interlinear_lines.h"
 #include "rewrite/placement/label_value_lines.h"
@@ -161,7 +162,8 @@ std::optional<std::vector<TextRun>> fit_translated_segment(std::span<const Glyph
     DigitPairWidthMap digit_pairs;
     if (marked.text.find("\u27E6") != std::string::npos && !font.glyphs.empty() && font.glyphs.contains(0x3000) &&
         font.glyphs.contains(U'0')) {
-        ReservedSlots slots = reserve_formula_slots(marked.text, glyphs, collect_unmapped_symbols(context, glyphs));
+        ReservedSlots slots = reserve_formula_slots(marked.text, glyphs, collect_unmapped_symbols(context, glyphs),
+                                                    collect_movable_paths(context, glyphs));
         marked.flags = flags_after_slots(marked.text, marked.flags, slots.text);
         marked.text = std::move(slots.text);
         digit_pairs = std::move(slots.widths);

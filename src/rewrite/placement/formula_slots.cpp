@@ -14,6 +14,7 @@
 #include "geometry/math_blocks.h"
 #include "geometry/measures.h"
 #include "geometry/textless_signs.h"
+#include "rewrite/placement/formula_rules.h"
 #include "rewrite/placement/formula_slot_order.h"
 #include "rewrite/placement/glyph_filters.h"
 #include "rewrite/placement/touching_symbols.h"
@@ -36,6 +37,10 @@ bool is_script_punctuation(std::string_view t) {
 }
 
 using GroupSet = std::unordered_set<std::uint32_t>;
+
+// A numerator and its denominator stand about two thirds of a size apart or
+// more; a script's glyphs share a level, or nearly.
+constexpr float kStackedSpan = 0.55f;
 
 // One run's text as scalars (for the slot scan) and as UTF-8 pieces (for
 // slicing).
@@ -88,8 +93,9 @@ std::optional<TextRun> redraw_formula(std::span<const Glyph* const> glyphs, cons
 class SlotPlacer {
 public:
     SlotPlacer(std::span<const Glyph* const> glyphs, std::span<const TextRun> runs, const SubsetFont& font,
-               std::span<const Glyph* const> symbols, bool textless_optional)
-        : glyphs_(glyphs), runs_(runs), font_(font), symbols_(symbols), textless_optional_(textless_optional) {}
+               std::span<const Glyph* const> symbols, bool textless_optional, std::span<const Region* const> paths)
+        : glyphs_(glyphs), runs_(runs), font_(font), symbols_(symbols), textless_optional_(textless_optional),
+          paths_(paths) {}
 
     std::optional<PlacedFormulas> run() {
         size_ = geometry::typical_glyph_size(glyphs_);
@@ -160,6 +166,7 @@ private:
         const std::vector<const Glyph*>& companions = companions_[slot.formula_index];
         float left = minx;
         for (const Glyph* c : companions) left = edge_min(left, edge_min(origin_x(*c), c->bbox[0]));
+        for (const Region* r : find_formula_rules(members, paths_)) left = edge_min(left, r->bbox[0]);
         float dx = slot_x(slot) - left;
         if (const auto anchored = anchored_x(slot, members, group, minx, maxx)) dx = *anchored;
         const float dy = u.baseline - reference;
@@ -228,6 +235,7 @@ private:
     const SubsetFont& font_;
     std::span<const Glyph* const> symbols_;
     bool textless_optional_ = false;
+    std::span<const Region* const> paths_;
     float size_ = 1.0f;
     std::vector<GroupSet> groups_;
     std::vector<std::vector<const Glyph*>> companions_;  // by group
@@ -239,23 +247,30 @@ private:
 
 bool is_script_formula(std::span<const Glyph* const> glyphs, float size) {
     bool any_small = false;
+    float top = -std::numeric_limits<float>::max();
+    float bottom = std::numeric_limits<float>::max();
     for (const Glyph* g : glyphs) {
         const std::string_view t = trim_white_space(g->unicode);
         if (t.empty()) continue;
+        top = edge_max(top, origin_y(*g));
+        bottom = edge_min(bottom, origin_y(*g));
         if (g->font_size <= 0.84f * size || geometry::is_hat_text(t)) {
             any_small = true;
             continue;
         }
         if (!is_script_punctuation(t)) return false;
     }
+    // Small glyphs stacked over one another (an inline fraction) stand on
+    // their own, not on the letter before them.
+    if (top - bottom >= kStackedSpan * size) return false;
     return any_small;
 }
 
 std::optional<PlacedFormulas> place_formula_slots(std::span<const Glyph* const> segment_glyphs,
                                                   std::span<const TextRun> runs, const SubsetFont& font,
                                                   std::span<const Glyph* const> unmapped_symbols,
-                                                  bool textless_optional) {
-    return SlotPlacer(segment_glyphs, runs, font, unmapped_symbols, textless_optional).run();
+                                                  bool textless_optional, std::span<const Region* const> paths) {
+    return SlotPlacer(segment_glyphs, runs, font, unmapped_symbols, textless_optional, paths).run();
 }
 
 }  // namespace zvk::rewrite

@@ -8,6 +8,7 @@
 #include "base/text.h"
 #include "rewrite/placement/fitting_engine.h"
 #include "rewrite/placement/fitting_stages.h"
+#include "rewrite/placement/formula_rules.h"
 #include "rewrite/placement/formula_slots.h"
 #include "rewrite/placement/single_line_pair.h"
 #include "rewrite/placement/touching_symbols.h"
@@ -103,7 +104,8 @@ void place_translated_segment(std::span<const AcceptedTranslation> work_items, c
         std::vector<TextRun> placed = std::move(*fitted);
         if (text.find(kPlaceholderOpen) != std::string::npos) {
             std::optional<PlacedFormulas> formulas =
-                place_formula_slots(segment, placed, font, collect_unmapped_symbols(context, segment), overlay);
+                place_formula_slots(segment, placed, font, collect_unmapped_symbols(context, segment), overlay,
+                                    collect_movable_paths(context, segment));
             // Runs rebuilt around the slots at no finite place would be
             // written as nothing readable: the formula stays where it was.
             if (!formulas || !text_runs_are_finite(formulas->runs)) {

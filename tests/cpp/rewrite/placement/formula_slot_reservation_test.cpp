@@ -116,6 +116,35 @@ TEST(FormulaSlotReservation, SymbolsTouchingTheFormulaWidenItsSlot) {
     }
 }
 
+TEST(FormulaSlotReservation, TheFormulasRulesWidenItsSlot) {
+    // A rule over the 2n (glyphs from 196, boxes to 203.5, baseline 704)
+    // reaching past it on both sides: the formula's overline, which moves
+    // with it. A rule of the page under the line and one running far past
+    // the formula are none of its rules.
+    const auto place = PathPlace{ObjectId{4, 0}, 0, 10, {1, 0, 0, 1, 0, 0}};
+    struct Case {
+        const char* name;
+        Region rule;
+        float width;
+    };
+    const std::string slot = "\u27e60\u27e7";
+    const std::vector<Case> cases = {
+        {"an overline reaching past both ends", Region{0, {194.5f, 709.8f, 205, 710.2f}, "path", place},
+         205 - 194.5f},
+        {"a rule under the line", Region{0, {194.5f, 690, 205, 690.4f}, "path", place}, 7.5f},
+        {"a rule running far past the formula", Region{0, {150, 709.8f, 260, 710.2f}, "path", place}, 7.5f},
+        {"an overline with no place in the page's content", Region{0, {194.5f, 709.8f, 205, 710.2f}, "path"},
+         7.5f},
+    };
+    for (const Case& c : cases) {
+        FormulaSegment seg(1);
+        const Region* paths[] = {&c.rule};
+        const ReservedSlots r = reserve_formula_slots("中" + slot, seg.refs(), {}, paths);
+        ASSERT_EQ(r.widths.count(0), 1u) << c.name;
+        EXPECT_FLOAT_EQ(r.widths.at(0), c.width) << c.name;
+    }
+}
+
 TEST(FormulaSlotReservation, LaterEqualPlaceholderReplacesWidth) {
     // Group 0 is measured anew each time; both slots take the same width, and
     // the second measurement (after x) is the one kept.

@@ -172,6 +172,22 @@ TEST(FormulaSlots, SymbolsTouchingTheFormulaMoveWithIt) {
     }
 }
 
+TEST(FormulaSlots, TheSlotStartsAtTheFormulasRule) {
+    // An overline over the formula (196..203.5 on 704, 7 pt) from 194.5:
+    // the slot, as wide as the rule, starts where the rule does.
+    const Region overline{0, {194.5f, 709.8f, 205, 710.2f}, "path", PathPlace{ObjectId{4, 0}, 0, 10, {1, 0, 0, 1, 0, 0}}};
+    const Region* paths[] = {&overline};
+    FormulaSegment seg(1);
+    const auto with_rule = place_formula_slots(seg.refs(), std::vector{run_of("中00\u3000")}, full_font(), {}, false,
+                                               paths);
+    ASSERT_TRUE(with_rule);
+    ASSERT_EQ(with_rule->moves.size(), 1u);
+    EXPECT_FLOAT_EQ(with_rule->moves[0].dx, 60 - 194.5f);
+    const auto without = place_formula_slots(seg.refs(), std::vector{run_of("中00\u3000")}, full_font());
+    ASSERT_TRUE(without);
+    EXPECT_FLOAT_EQ(without->moves[0].dx, 60 - 196.0f);
+}
+
 TEST(FormulaSlots, NonFiniteMoveFails) {
     struct Case {
         const char* name;
@@ -244,6 +260,12 @@ TEST(FormulaSlots, ScriptFormulaTest) {
         {"full-size digit", {g("2", 7), g("3", 10)}, false},
         {"punctuation alone", {g("(", 10), g(")", 10)}, false},
         {"blank glyphs are passed over", {g(" ", 10), g("2", 7)}, true},
+        {"an index and an exponent close by", {g("i", 7), zvk::test::GlyphSpec{.text = "2", .x0 = 0, .x1 = 1, .size = 7, .baseline = 5}},
+         true},
+        {"a small numerator over a small denominator",
+         {zvk::test::GlyphSpec{.text = "a", .x0 = 0, .x1 = 1, .size = 7, .baseline = 4},
+          zvk::test::GlyphSpec{.text = "b", .x0 = 0, .x1 = 1, .size = 7, .baseline = -4}},
+         false},
         {"no glyphs", {}, false},
     };
     for (const Case& c : cases) {
