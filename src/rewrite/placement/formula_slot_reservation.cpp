@@ -91,6 +91,7 @@ public:
                 continue;
             }
             result.widths[*n] = slot_width(*n);
+            result.extents[*n] = measure_slot_extent(glyphs_, groups_[*n], size_, companions_[*n], paths_);
             push(U'0' + static_cast<char32_t>(*n / 10));
             push(U'0' + static_cast<char32_t>(*n % 10));
             push(kIdeographicSpace);
@@ -223,7 +224,7 @@ ReservedSlots reserve_formula_slots(std::string_view text, std::span<const Glyph
                                     std::span<const Region* const> paths) {
     const float size = geometry::typical_glyph_size(segment_glyphs);
     const geometry::FormulaGroups groups = geometry::analyze_segment_glyph_runs(segment_glyphs, size);
-    if (groups.empty()) return {std::string(text), {}};
+    if (groups.empty()) return {std::string(text), {}, {}};
     const std::vector<char32_t> t = to_code_points(text);
     return Reservation(segment_glyphs, size, groups, unmapped_symbols, paths).run(t);
 }

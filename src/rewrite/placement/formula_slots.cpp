@@ -69,6 +69,39 @@ float reference_baseline(std::span<const Glyph* const> glyphs, const GroupSet& g
     return baselines.empty() ? cy : geometry::upper_median(baselines);
 }
 
+// A formula group's glyphs in segment order, how far they reach across, and
+// the baseline of the text line they stand on: the one a move puts on the
+// baseline of the slot's line.
+struct FormulaFrame {
+    std::vector<const Glyph*> members;
+    float minx = 0.0f;
+    float maxx = 0.0f;
+    float reference = 0.0f;
+};
+
+std::optional<FormulaFrame> frame_formula(std::span<const Glyph* const> glyphs, const GroupSet& group, float size) {
+    FormulaFrame frame;
+    for (const Glyph* g : glyphs) {
+        if (group.contains(g->id)) frame.members.push_back(g);
+    }
+    if (frame.members.empty()) return std::nullopt;
+    float minx = std::numeric_limits<float>::max();
+    float maxx = -std::numeric_limits<float>::max();
+    float top = std::numeric_limits<float>::quiet_NaN();
+    float bottom = top;
+    for (const Glyph* g : frame.members) {
+        minx = edge_min(minx, edge_min(origin_x(*g), g->bbox[0]));
+        maxx = edge_max(maxx, edge_max(origin_x(*g), g->bbox[2]));
+        top = edge_max(top, origin_y(*g));
+        bottom = edge_min(bottom, origin_y(*g));
+    }
+    const float cy = (top + bottom) / 2;
+    frame.minx = minx;
+    frame.maxx = maxx;
+    frame.reference = reference_baseline(glyphs, group, size, minx, maxx, cy);
+    return frame;
+}
+
 // The redraw of a formula that the translation names a second time: the
 // formula's own text, set in the output font at the slot, or nothing when the
 // font lacks one of its characters.
@@ -143,23 +176,12 @@ private:
     std::optional<GlyphShift> move_for(const FormulaSlot& slot, const Ids& ids) {
         const GroupSet& group = groups_[slot.formula_index];
         const TextRun& u = runs_[slot.run_index];
-        std::vector<const Glyph*> members;
-        for (const Glyph* g : glyphs_) {
-            if (group.contains(g->id)) members.push_back(g);
-        }
-        if (members.empty()) return std::nullopt;
-        float minx = std::numeric_limits<float>::max();
-        float maxx = -std::numeric_limits<float>::max();
-        float top = std::numeric_limits<float>::quiet_NaN();
-        float bottom = top;
-        for (const Glyph* g : members) {
-            minx = edge_min(minx, edge_min(origin_x(*g), g->bbox[0]));
-            maxx = edge_max(maxx, edge_max(origin_x(*g), g->bbox[2]));
-            top = edge_max(top, origin_y(*g));
-            bottom = edge_min(bottom, origin_y(*g));
-        }
-        const float cy = (top + bottom) / 2;
-        const float reference = reference_baseline(glyphs_, group, size_, minx, maxx, cy);
+        const std::optional<FormulaFrame> frame = frame_formula(glyphs_, group, size_);
+        if (!frame) return std::nullopt;
+        const std::vector<const Glyph*>& members = frame->members;
+        const float minx = frame->minx;
+        const float maxx = frame->maxx;
+        const float reference = frame->reference;
         if (!std::isfinite(minx)) return std::nullopt;
         // The symbols that touch the formula go with it; the slot was made
         // wide enough for them, from the leftmost of them all.
@@ -264,6 +286,27 @@ bool is_script_formula(std::span<const Glyph* const> glyphs, float size) {
     // their own, not on the letter before them.
     if (top - bottom >= kStackedSpan * size) return false;
     return any_small;
+}
+
+SlotExtent measure_slot_extent(std::span<const Glyph* const> segment_glyphs, std::span<const std::uint32_t> group,
+                               float size, std::span<const Glyph* const> companions,
+                               std::span<const Region* const> paths) {
+    const GroupSet set(group.begin(), group.end());
+    const std::optional<FormulaFrame> frame = frame_formula(segment_glyphs, set, size);
+    if (!frame) return {};
+    float top = std::numeric_limits<float>::quiet_NaN();
+    float bottom = top;
+    const auto take = [&](const Box& b) {
+        top = edge_max(top, edge_max(b[1], b[3]));
+        bottom = edge_min(bottom, edge_min(b[1], b[3]));
+    };
+    for (const Glyph* g : frame->members) take(g->bbox);
+    for (const Glyph* c : companions) take(c->bbox);
+    for (const Region* r : find_formula_rules(frame->members, paths)) take(r->bbox);
+    const float above = top - frame->reference;
+    const float below = frame->reference - bottom;
+    if (!std::isfinite(above) || !std::isfinite(below)) return {};
+    return {std::fmax(above, 0.0f), std::fmax(below, 0.0f)};
 }
 
 std::optional<PlacedFormulas> place_formula_slots(std::span<const Glyph* const> segment_glyphs,

@@ -15,6 +15,7 @@
 #include "content/records.h"
 #include "layout/measure.h"
 #include "rewrite/placement/glyph_shift.h"
+#include "rewrite/placement/tall_slot_lines.h"
 #include "rewrite/placement/text_run.h"
 
 namespace zvk::rewrite {
@@ -29,11 +30,21 @@ bool is_script_formula(std::span<const Glyph* const> glyphs, float size);
 struct ReservedSlots {
     std::string text;
     DigitPairWidthMap widths;  // placeholder number -> the width its slot takes
+    SlotExtents extents;       // placeholder number -> how far its slot reaches up and down
 };
+
+// How far formula `group` of the segment, with the `companions` that move
+// with it and its rules among `paths` (find_formula_rules), reaches above and
+// below the baseline of the text it stands on (the baseline a move into a
+// slot puts on the slot's line), by their boxes; none below zero, and zero
+// for a group without glyphs or a reach that is not finite.
+SlotExtent measure_slot_extent(std::span<const Glyph* const> segment_glyphs, std::span<const std::uint32_t> group,
+                               float size, std::span<const Glyph* const> companions = {},
+                               std::span<const Region* const> paths = {});
 
 // Each valid placeholder (an optional "+" and decimal digits naming a group
 // below 100 that the segment has) becomes its number as two digits and one
-// U+3000, and its group's width is recorded; the rest stays as written. A
+// U+3000, and its group's width and extent (measure_slot_extent) are recorded; the rest stays as written. A
 // U+3000 of the translation itself that would follow two digits (or extend a
 // slot) becomes a space, so the only slots in the result are those made
 // here and the text keeps measuring as text. Without formula groups the text

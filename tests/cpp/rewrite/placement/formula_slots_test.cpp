@@ -188,6 +188,36 @@ TEST(FormulaSlots, TheSlotStartsAtTheFormulasRule) {
     EXPECT_FLOAT_EQ(without->moves[0].dx, 60 - 196.0f);
 }
 
+TEST(FormulaSlots, AMovedFormulaStaysWithinItsSlotsExtent) {
+    // The fraction a over d1 of a 10 pt line on 700 moved into a slot of a
+    // run on 500: its boxes reach as far above and below that baseline as
+    // the reservation measured, which the lines around the slot make room
+    // for.
+    FormulaSegment seg(0);
+    seg.add("x", 185, 700, 10, "Times-Roman");
+    seg.add("a", 196, 703.9f, 7, "CMMI7");
+    seg.add("d", 194, 696.5f, 7, "CMMI7");
+    seg.add("1", 197.6f, 694.5f, 5, "CMR5");
+    ASSERT_EQ(seg.groups().size(), 1u);
+    const ReservedSlots reserved = reserve_formula_slots("中\u27e60\u27e7", seg.refs());
+    ASSERT_EQ(reserved.extents.count(0), 1u);
+    const SlotExtent extent = reserved.extents.at(0);
+    EXPECT_GT(extent.below, 5.0f);
+    const auto placed = place_formula_slots(seg.refs(), std::vector{run_of(reserved.text)}, full_font());
+    ASSERT_TRUE(placed);
+    ASSERT_EQ(placed->moves.size(), 1u);
+    const GlyphShift& move = placed->moves[0];
+    float top = -1000;
+    float bottom = 1000;
+    for (const std::uint32_t id : move.glyph_ids) {
+        const Glyph& g = seg.glyph(id);
+        top = std::fmax(top, g.bbox[3] + move.dy);
+        bottom = std::fmin(bottom, g.bbox[1] + move.dy);
+    }
+    EXPECT_NEAR(top, 500 + extent.above, 1e-3f);
+    EXPECT_NEAR(bottom, 500 - extent.below, 1e-3f);
+}
+
 TEST(FormulaSlots, NonFiniteMoveFails) {
     struct Case {
         const char* name;
