@@ -62,9 +62,7 @@ on PYTHONPATH). A by-hand check, not a test.
 A count that stays for a reason other than a fault of the rewrite has a row
 in NOTES below, printed under its paper as "note"."""
 
-import logging
 import math
-import os
 import subprocess
 import sys
 import tempfile
@@ -72,20 +70,13 @@ import warnings
 from collections import defaultdict
 from pathlib import Path
 
-HERE = Path(__file__).resolve().parent
-ROOT = HERE.parent
-CORPUS = ROOT.parent / "shared" / "corpus"
-sys.path.insert(0, str(ROOT / "tests" / "support"))
+import numpy as np
+from PIL import Image
+from pypdf import PdfReader, PdfWriter
+from pypdf.generic import ContentStream, NameObject
 
-logging.disable(logging.CRITICAL)
-from pdfminer.high_level import extract_pages  # noqa: E402
-from pdfminer.layout import LTChar, LTContainer  # noqa: E402
-import numpy as np  # noqa: E402
-from PIL import Image  # noqa: E402
-from pypdf import PdfReader, PdfWriter  # noqa: E402
-from pypdf.generic import ContentStream, NameObject  # noqa: E402
-
-from structure_checks import structure_check  # noqa: E402
+from saved_papers import CORPUS, Saver, chars_by_page, is_ours
+from structure_checks import structure_check
 
 CELL = 20.0
 
@@ -193,27 +184,6 @@ def ink_overlaps(output, ours_by_page, dpi=144, min_pixels=4):
     return found
 
 
-def chars_by_page(path):
-    """[(page box, [LTChar ...]) ...] as pdfminer reads the file."""
-    pages = []
-    for layout in extract_pages(str(path)):
-        found = []
-
-        def walk(item):
-            if isinstance(item, LTChar):
-                found.append(item)
-            elif isinstance(item, LTContainer):
-                for child in item:
-                    walk(child)
-        walk(layout)
-        pages.append((layout.bbox, found))
-    return pages
-
-
-def is_ours(char):
-    return "ZVKCJK" in char.fontname
-
-
 def area(box):
     return max(0.0, box[2] - box[0]) * max(0.0, box[3] - box[1])
 
@@ -291,39 +261,6 @@ def check(source, output):
                     for _, chars in chars_by_page(output)]
     on_ink = ink_overlaps(output, ours_by_page)
     return overlaps, outside, moved, kept, where, on_ink
-
-
-class Saver:
-    """Saves each input against the stand-in service into `keep` (or a
-    temporary folder), or, given `outputs`, reads what is already there."""
-
-    def __init__(self, keep, outputs):
-        self.keep, self.outputs = keep, outputs
-
-    def __enter__(self):
-        if self.outputs is None:
-            import zentavolurmix
-            from llm_server import LlmServer
-            self.module = zentavolurmix
-            self.server = LlmServer().__enter__()
-            self.server.command({"answer_scale": 2})
-            os.environ["ZVK_LLM_API_KEY"] = "sk-check"
-            os.environ["ZVK_LLM_BASE_URL"] = self.server.base_url
-            self.directory = tempfile.TemporaryDirectory(prefix="zvk-overlaps-")
-        return self
-
-    def __exit__(self, *exc):
-        if self.outputs is None:
-            self.directory.cleanup()
-            self.server.__exit__(*exc)
-
-    def output(self, path):
-        if self.outputs is not None:
-            return self.outputs / path.name
-        output = (self.keep or Path(self.directory.name)) / (path.stem + ".pdf")
-        output.parent.mkdir(parents=True, exist_ok=True)
-        self.module.save(str(path), str(output), '{"jobs": 8}')
-        return output
 
 
 def main(argv):

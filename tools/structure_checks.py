@@ -10,13 +10,11 @@ from collections import Counter, defaultdict
 from pdfminer.high_level import extract_pages
 from pdfminer.layout import LTChar, LTContainer, LTCurve, LTRect
 
+from saved_papers import is_ours
+
 THIN = 2.5          # a rectangle at most this thick is a rule
 SHORTEST = 3.0      # rules shorter than this are dots, not rules
 BOLD = re.compile(r"bold|black|heavy|semibold|demi|medi|cmbx|-b$|\.b$|,b$", re.I)
-
-
-def is_ours(char):
-    return "ZVKCJK" in char.fontname
 
 
 def walk(item, chars, paths):

@@ -1,0 +1,394 @@
+#!/usr/bin/env python3
+"""What a save leaves in English and how it sets the rest, one row a paper:
+each paper is saved in replace mode against the tests' stand-in service, as
+save_overlaps saves them (saved_papers.Saver), and the output is read back
+with pdfminer.six and pypdf, independent readers.
+
+  kept      letters of the input that stay English in the output: glyphs
+            holding an ASCII letter (a glyph counts once, as the module's
+            coverage counts them)
+  reasons   the kept letters by the reason the module gives, most first
+  <0.8      the share of characters drawn in our CJK fonts (ZVKCJK) whose
+            size is below 0.8 of their page's body size: the most common
+            size of the input's characters on that page (to 0.1 pt), or of
+            the whole input on a page without text. The stand-in answers
+            with about one ideograph per two characters of the source,
+            longer than a translator's Chinese, so more text shrinks than
+            with real answers; the share compares builds, it does not
+            forecast a translator's pages
+  links     Link annotations of the input / of the output / input links
+            that have an output link on the same page with the same target
+            (the same web address or destination; a link follows its text,
+            so where it lies is not compared)
+  english   what /work/shared/tools/body-english.py gives the pair: the share
+            of the input body's English words that the output's body still
+            shows
+
+The reasons come from what the module says. translate, with the same
+options and the same answers, names the reason of each glyph it keeps before
+placing (code, formula, table, references, ...); the coverage warning of
+save counts, by reason, the glyphs that leave prose in English, whichever
+step kept them (placing's overflow, tight, no room between the lines, ...,
+and "kept": a glyph of a written paragraph left as it was). A glyph sent for
+translation whose drawing still stands at its place in the output (a
+character of a source font within 0.5 pt of its origin) but that the warning
+does not name was kept in placing for a reason that is not prose (a formula
+block, a page number, a web address, a name, a translation equal to its
+source): those show as "unnamed" (below zero when the warning names more
+glyphs than the output still draws in place). Glyphs that save leaves
+unresolved are printed under their paper.
+
+    python3 tools/paper_table.py [FILE.pdf ...]   (default: every paper)
+    python3 tools/paper_table.py --keep DIR --json rows.json --where 5
+    python3 tools/paper_table.py --markdown BEFORE.json AFTER.json
+
+--keep DIR keeps the outputs; --json FILE writes the rows for --markdown,
+which prints two runs side by side without saving anything; --where N lists
+under each paper the N pages with the most characters below 0.8, the first
+N pages whose links differ from the input's (lost, or more to one target:
+a link over words that wrap in the translation takes one piece a line) and
+the pages where glyphs that translate kept are not drawn at their place.
+The module used is the one `python3` imports (put a build first on
+PYTHONPATH). A by-hand check, not a test."""
+
+import json
+import re
+import statistics
+import subprocess
+import sys
+import warnings
+from collections import Counter, defaultdict
+from pathlib import Path
+
+from pypdf import PdfReader
+
+from saved_papers import CORPUS, Saver, chars_by_page, is_ours
+
+BODY_ENGLISH = CORPUS.parent / "tools" / "body-english.py"
+SMALL = 0.8          # of the page's body size
+NEAR = 0.5           # pt: a glyph's origin against pdfminer's
+SHOWN_REASONS = 4    # in a row of the table; the rest count as "more"
+
+# Glyph states of translate that were sent for translation and not yet
+# placed: their drawing is gone unless placing kept them.
+UNPLACED = {"translated_pending_rewrite", "pending"}
+
+
+def has_letter(text):
+    return any("A" <= c <= "Z" or "a" <= c <= "z" for c in text)
+
+
+def page_view(page):
+    """The map from the module's coordinates of a page (user space) to
+    pdfminer's, which turns the page by its Rotate and puts the media box's
+    corner at the origin."""
+    x0, y0, x1, y1 = page["media_box"]
+    turn = page["rotate"] % 360
+    if turn == 90:
+        return lambda x, y: (y - y0, x1 - x)
+    if turn == 180:
+        return lambda x, y: (x1 - x, y1 - y)
+    if turn == 270:
+        return lambda x, y: (y1 - y, x - x0)
+    return lambda x, y: (x - x0, y - y0)
+
+
+def letter_glyphs(document):
+    """The glyphs of the translate JSON that hold a letter, as (page, x, y,
+    state, reason), their origins where pdfminer puts them."""
+    views = {page["index"]: page_view(page) for page in document["pages"]}
+    found = []
+    for g in document["glyphs"]:
+        if has_letter(g["unicode"]):
+            d = g["disposition"]
+            x, y = views[g["page_index"]](g["matrix"][4], g["matrix"][5])
+            found.append((g["page_index"], x, y, d["state"], d.get("reason")))
+    return found
+
+
+WARNED_REASONS = re.compile(r'"([^"]*)" (\d+)')
+UNRESOLVED = re.compile(r"coverage incomplete: (\d+) glyphs unresolved, (\d+) left in an English body paragraph")
+
+
+def warned_reasons(messages):
+    """The coverage warning's glyphs by reason, and the glyphs it counts as
+    unresolved beyond those left in English."""
+    reasons, unresolved = Counter(), 0
+    for message in messages:
+        counts = UNRESOLVED.search(message)
+        if not counts:
+            continue
+        unresolved += int(counts.group(1)) - int(counts.group(2))
+        listed = re.search(r"\(by keep reason: (.*?)\);", message)
+        for reason, count in WARNED_REASONS.findall(listed.group(1) if listed else ""):
+            reasons[reason] += int(count)
+    return reasons, unresolved
+
+
+def drawn_at(output_pages):
+    """A test of whether a source font draws a character at (page, x, y)."""
+    cells = defaultdict(list)
+    for page, (_, chars) in enumerate(output_pages):
+        for c in chars:
+            if not is_ours(c):
+                cells[(page, round(c.matrix[4]), round(c.matrix[5]))].append((c.matrix[4], c.matrix[5]))
+
+    def test(page, x, y):
+        return any(abs(cx - x) <= NEAR and abs(cy - y) <= NEAR
+                   for dx in (-1, 0, 1) for dy in (-1, 0, 1)
+                   for cx, cy in cells.get((page, round(x) + dx, round(y) + dy), ()))
+    return test
+
+
+def kept_letters(glyphs, warned, output_pages):
+    """{reason: letters} of the letters that stay English, and the pages of
+    glyphs translate kept that the output no longer draws at their place."""
+    drawn = drawn_at(output_pages)
+    before_placing, unplaced_kept, moved = Counter(), 0, Counter()
+    for page, x, y, state, reason in glyphs:
+        if state == "kept_original":
+            before_placing[reason] += 1
+            if not drawn(page, x, y):
+                moved[page + 1] += 1
+        elif state in UNPLACED and drawn(page, x, y):
+            unplaced_kept += 1
+    reasons = Counter({r: n for r, n in before_placing.items() if r not in warned})
+    reasons.update(warned)
+    # The warning counts the glyphs translate kept for its reasons too.
+    placed_named = sum(n - before_placing.get(r, 0) for r, n in warned.items())
+    if unplaced_kept - placed_named:
+        reasons["unnamed"] = unplaced_kept - placed_named
+    return reasons, moved
+
+
+def char_size(char):
+    """The character's size as the page shows it. pdfminer's size is the
+    height of its box, which for a line set sideways (a running head up the
+    edge of a turned page) is the character's advance instead."""
+    _, _, c, d = char.matrix[:4]
+    return char.width if abs(c) > abs(d) else char.height
+
+
+def size_mode(chars):
+    sizes = Counter(round(char_size(c), 1) for c in chars if c.get_text().strip())
+    return sizes.most_common(1)[0][0] if sizes else None
+
+
+def small_sizes(source_pages, output_pages):
+    """[(page, ours below 0.8 of the body size, ours, body size, smallest)]"""
+    whole = size_mode([c for _, chars in source_pages for c in chars]) or 10.0
+    pages = []
+    for page, ((_, src), (_, out)) in enumerate(zip(source_pages, output_pages), start=1):
+        body = size_mode(src) or whole
+        ours = [char_size(c) for c in out if is_ours(c) and c.get_text().strip()]
+        small = sum(1 for s in ours if s < SMALL * body)
+        pages.append((page, small, len(ours), body, min(ours, default=None)))
+    return pages
+
+
+def destination_key(dest, page_numbers):
+    dest = dest.get_object() if hasattr(dest, "get_object") else dest
+    if isinstance(dest, list) and dest:
+        first = dest[0]
+        page = page_numbers.get(first.idnum) if hasattr(first, "idnum") else first
+        view = tuple(round(float(v), 1) if isinstance(v, (int, float)) else str(v) for v in dest[1:])
+        return ("page", page, view)
+    return ("named", str(dest))
+
+
+def link_key(annotation, page_numbers):
+    """What a Link annotation leads to."""
+    if "/Dest" in annotation:
+        return destination_key(annotation["/Dest"], page_numbers)
+    action = annotation.get("/A")
+    action = action.get_object() if action is not None else None
+    if action is None:
+        return ("none",)
+    kind = str(action.get("/S"))
+    if kind == "/URI":
+        return ("uri", str(action.get("/URI")))
+    if kind == "/GoTo":
+        return destination_key(action.get("/D"), page_numbers)
+    return (kind, str(action.get("/F")), str(action.get("/D")))
+
+
+def links_by_page(path):
+    """[Counter of link keys] per page."""
+    reader = PdfReader(str(path))
+    page_numbers = {p.indirect_reference.idnum: n for n, p in enumerate(reader.pages)}
+    pages = []
+    for page in reader.pages:
+        annotations = page.get("/Annots")
+        annotations = annotations.get_object() if annotations is not None else []
+        keys = Counter()
+        for a in annotations:
+            a = a.get_object()
+            if a.get("/Subtype") == "/Link":
+                keys[link_key(a, page_numbers)] += 1
+        pages.append(keys)
+    return pages
+
+
+def body_english(source, output):
+    """(English words of the output's body, of the input's)"""
+    run = subprocess.run([sys.executable, str(BODY_ENGLISH), str(source), str(output)],
+                         capture_output=True, text=True, check=True)
+    found = re.search(r"English words\s+(\d+) of\s+(\d+)", run.stdout)
+    return int(found.group(1)), int(found.group(2))
+
+
+def measure(saver, path):
+    glyphs = letter_glyphs(saver.translate(path))
+    output = saver.output(path)
+    warned, unresolved = warned_reasons(saver.warnings)
+    source_pages, output_pages = chars_by_page(path), chars_by_page(output)
+    reasons, moved = kept_letters(glyphs, warned, output_pages)
+    sizes = small_sizes(source_pages, output_pages)
+    links_in, links_out = links_by_page(path), links_by_page(output)
+    # (page, input links without an output link, output links beyond the input's to the same target)
+    changed = [(n, sum((i - o).values()), sum((o - i).values()))
+               for n, (i, o) in enumerate(zip(links_in, links_out), start=1)]
+    english = body_english(path, output)
+    return {
+        "paper": path.name,
+        "reasons": dict(reasons.most_common()),
+        "kept": sum(reasons.values()),
+        "small": sum(p[1] for p in sizes),
+        "placed": sum(p[2] for p in sizes),
+        "small_pages": [p for p in sizes if p[1]],
+        "links_in": sum(sum(c.values()) for c in links_in),
+        "links_out": sum(sum(c.values()) for c in links_out),
+        "links_kept": sum(sum((i & o).values()) for i, o in zip(links_in, links_out)),
+        "links_changed_pages": [p for p in changed if p[1] or p[2]],
+        "english": english,
+        "unresolved": unresolved,
+        "moved": dict(sorted(moved.items())),
+    }
+
+
+def share(part, whole):
+    return part / whole if whole else 0.0
+
+
+def reason_text(reasons, shown=SHOWN_REASONS):
+    if not reasons:
+        return "none"
+    ordered = sorted(reasons.items(), key=lambda e: -e[1])
+    text = ", ".join(f"{r} {n}" for r, n in ordered[:shown])
+    rest = sum(n for _, n in ordered[shown:])
+    return text + (f", more {rest}" if rest else "")
+
+
+HEAD = f"{'paper':44} {'kept':>6} {'<0.8':>6} {'of placed':>10} {'links in/out/kept':>17} {'english':>7}  reasons"
+
+
+def row_text(name, kept, small, placed, links, english, reasons):
+    links_text = "/".join(str(n) for n in links)
+    return (f"{name[:44]:44} {kept:6} {share(small, placed):6.1%} {placed:10} {links_text:>17} {english:7.3f}"
+            f"  {reasons}")
+
+
+def print_row(row):
+    print(row_text(row["paper"], row["kept"], row["small"], row["placed"],
+                   (row["links_in"], row["links_out"], row["links_kept"]),
+                   share(*row["english"]), reason_text(row["reasons"])), flush=True)
+
+
+def print_details(row, where):
+    if row["unresolved"]:
+        print(f"    unresolved after save: {row['unresolved']} glyphs")
+    for page, small, placed, body, smallest in sorted(row["small_pages"], key=lambda p: -p[1])[:where]:
+        print(f"    page {page}: {small} of {placed} below {SMALL} of body {body} (smallest {smallest:.1f})")
+    for page, lost, more in row["links_changed_pages"][:where]:
+        print(f"    page {page}: links lost {lost}, more than the input's {more}")
+    moved = sorted(row["moved"].items(), key=lambda e: -e[1])[:where]
+    if moved:
+        print("    kept by translate, not drawn at their place: "
+              + ", ".join(f"page {p} {n}" for p, n in moved))
+
+
+def print_summary(rows):
+    if not rows:
+        return
+    reasons = Counter()
+    for row in rows:
+        reasons.update(row["reasons"])
+    words = [sum(r["english"][0] for r in rows), sum(r["english"][1] for r in rows)]
+    print(row_text("total", sum(r["kept"] for r in rows), sum(r["small"] for r in rows),
+                   sum(r["placed"] for r in rows),
+                   tuple(sum(r[k] for r in rows) for k in ("links_in", "links_out", "links_kept")),
+                   share(*words), reason_text(reasons, 6)))
+    print(f"{'median':44} {statistics.median(r['kept'] for r in rows):6g}"
+          f" {statistics.median(share(r['small'], r['placed']) for r in rows):6.1%} {'':10} {'':17}"
+          f" {statistics.median(share(*r['english']) for r in rows):7.3f}")
+
+
+def markdown(before_path, after_path):
+    """Two runs' rows side by side, as a Markdown table."""
+    before = {r["paper"]: r for r in json.loads(Path(before_path).read_text())}
+    after = {r["paper"]: r for r in json.loads(Path(after_path).read_text())}
+
+    def cell(rows, paper, text):
+        return text(rows[paper]) if paper in rows else "n/a"
+
+    def line(paper, kept, small, source, links, english):
+        links_text = f"{source} / {links[0]} -> {links[1]}" if links else ""
+        print(f"| {paper} | {kept[0]} -> {kept[1]} | {small[0]} -> {small[1]} | {links_text}"
+              f" | {english[0]} -> {english[1]} |")
+
+    print("| paper | letters kept per reason before -> after | below 0.8 before -> after"
+          " | links src / kept before -> after | body-english before -> after |")
+    print("| --- | --- | --- | --- | --- |")
+    papers = sorted(set(before) | set(after))
+    for paper in papers:
+        line(paper,
+             [cell(rows, paper, lambda r: f"{r['kept']} ({reason_text(r['reasons'])})") for rows in (before, after)],
+             [cell(rows, paper, lambda r: f"{share(r['small'], r['placed']):.1%}") for rows in (before, after)],
+             (before.get(paper) or after[paper])["links_in"],
+             [cell(rows, paper, lambda r: str(r["links_kept"])) for rows in (before, after)],
+             [cell(rows, paper, lambda r: f"{share(*r['english']):.3f}") for rows in (before, after)])
+    # Over the papers both runs measured, so that the two sides add up alike.
+    both = [p for p in papers if p in before and p in after]
+    sides = [[rows[p] for p in both] for rows in (before, after)]
+
+    def total_reasons(rows):
+        reasons = Counter()
+        for r in rows:
+            reasons.update(r["reasons"])
+        return f"{sum(r['kept'] for r in rows)} ({reason_text(reasons, 6)})"
+    line("total", [total_reasons(rows) for rows in sides],
+         [f"{share(sum(r['small'] for r in rows), sum(r['placed'] for r in rows)):.1%}" for rows in sides],
+         sum(r["links_in"] for r in sides[0]), [str(sum(r["links_kept"] for r in rows)) for rows in sides],
+         [f"{share(sum(r['english'][0] for r in rows), sum(r['english'][1] for r in rows)):.3f}" for rows in sides])
+    line("median", [f"{statistics.median(r['kept'] for r in rows):g}" for rows in sides],
+         [f"{statistics.median(share(r['small'], r['placed']) for r in rows):.1%}" for rows in sides], None,
+         None, [f"{statistics.median(share(*r['english']) for r in rows):.3f}" for rows in sides])
+
+
+def main(argv):
+    if "--markdown" in argv:
+        at = argv.index("--markdown")
+        markdown(argv[at + 1], argv[at + 2])
+        return 0
+    where = int(argv[argv.index("--where") + 1]) if "--where" in argv else 0
+    keep = Path(argv[argv.index("--keep") + 1]) if "--keep" in argv else None
+    rows_file = Path(argv[argv.index("--json") + 1]) if "--json" in argv else None
+    files = [Path(a) for a in argv if a.endswith(".pdf")] or sorted((CORPUS / "papers").glob("*.pdf"))
+    warnings.simplefilter("ignore")
+    rows = []
+    with Saver(keep, None) as saver:
+        print(f"module {saver.module.__file__}")
+        print(HEAD)
+        for path in files:
+            row = measure(saver, path)
+            rows.append(row)
+            print_row(row)
+            print_details(row, where)
+    print_summary(rows)
+    if rows_file:
+        rows_file.write_text(json.dumps(rows, indent=1))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
