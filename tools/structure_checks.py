@@ -191,12 +191,6 @@ def structure_check(source, output):
         in_place = at_source_position(kept, src_chars)
         rules = rules_of(out_paths)
         left = {char_key(c) for c in kept}
-        # Only characters standing where the input has them are left in
-        # place: one drawn anew elsewhere (a formula moved into the slot made
-        # for it in a line) is no source text under that line; where it meets
-        # our characters, "overlaps" and "ink" count it.
-        source_keys = {char_key(c) for c in src_chars}
-        in_place = [c for c in kept if char_key(c) in source_keys]
         source_lines = group_lines(src_chars)
         sizes = Counter(round(line["size"]) for line in source_lines for _ in line["chars"])
         body_size = sizes.most_common(1)[0][0] if sizes else 10
