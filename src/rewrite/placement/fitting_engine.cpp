@@ -188,7 +188,7 @@ std::optional<std::vector<TextRun>> fit_translated_segment(std::span<const Glyph
         return finite_or_none(typeset_segment_lines(glyphs, t, font, skew, context.document().pages, font_resource,
                                                     ladder, digit_pairs, overlay,
                                                     collect_unmapped_symbols(context, glyphs), &context,
-                                                    marked.flags, no_room_between_lines));
+                                                    marked.flags, no_room_between_lines, slot_extents));
     }
     if (!overlay && lines.size() == 1) {
         Runs toc = layout_toc_entry_line(glyphs, lines.front(), t, skew, font, context, font_resource, ladder);
@@ -523,7 +523,7 @@ std::optional<std::vector<TextRun>> fit_translated_segment(std::span<const Glyph
         return finite_or_none(typeset_segment_lines(glyphs, t, font, skew, context.document().pages, font_resource,
                                                     ladder, digit_pairs, false,
                                                     collect_unmapped_symbols(context, glyphs), &context,
-                                                    marked.flags));
+                                                    marked.flags, nullptr, slot_extents));
     } else if (mode == 3 || wide) {
         const float source_size = std::max(q * scale, 1.0f);
         if (lines.size() >= 2 && side_figure && fitted->lines.size() == 1 && source_size > font_size + 0.4f) {
