@@ -44,11 +44,11 @@ SlotExtent measure_slot_extent(std::span<const Glyph* const> segment_glyphs, std
 
 // Each valid placeholder (an optional "+" and decimal digits naming a group
 // below 100 that the segment has) becomes its number as two digits and one
-// U+3000, and its group's width and extent (measure_slot_extent) are recorded; the rest stays as written. A
-// U+3000 of the translation itself that would follow two digits (or extend a
-// slot) becomes a space, so the only slots in the result are those made
-// here and the text keeps measuring as text. Without formula groups the text
-// comes back unchanged. A slot is also as wide as the symbols among
+// U+3000, and its group's width and extent (measure_slot_extent) are
+// recorded; the rest stays as written. A U+3000 of the translation itself
+// that would follow two digits (or extend a slot) becomes a space, so the
+// only slots in the result are those made here and the text keeps measuring
+// as text. Without formula groups the text comes back unchanged. A slot is also as wide as the symbols among
 // `unmapped_symbols` that touch its formula (find_formula_companions) and the
 // rules among `paths` drawn among its glyphs (find_formula_rules), which move
 // into it with the formula.
