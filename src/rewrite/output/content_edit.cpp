@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "base/interrupt.h"
+#include "base/radix_sort.h"
 #include "base/text.h"
 #include "content/lexer.h"
 #include "content/lexer_grammar.h"
@@ -819,7 +820,9 @@ GrownRanges blank_replaced_operations(pdf::Document& doc, std::span<const Glyph>
     for (std::size_t r = 0; r < run_replaces.size(); ++r) {
         for (const std::uint32_t id : run_replaces[r]) runs_of_glyph.emplace_back(id, static_cast<std::uint32_t>(r));
     }
-    std::sort(runs_of_glyph.begin(), runs_of_glyph.end());
+    // By glyph only: the runs of a glyph were listed in ascending order, so
+    // this is the order of sorting the pairs whole.
+    stable_radix_sort(runs_of_glyph, [](const std::pair<std::uint32_t, std::uint32_t>& p) { return p.first; });
     if (interrupted()) return {};
     auto drop_run = [&](std::size_t r, std::string_view word) {
         if (run_dropped[r]) return;

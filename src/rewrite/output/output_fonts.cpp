@@ -101,12 +101,34 @@ std::string font_face_key(std::string_view font_name) {
 }
 
 std::string body_face_key(std::span<const Glyph> glyphs) {
+    // Counted in slices on worker threads, then summed: the sums do not
+    // depend on how the glyphs were cut.
+    constexpr std::size_t kSlice = 16384;
+    const std::size_t slices = (glyphs.size() + kSlice - 1) / kSlice;
+    std::vector<std::map<std::string, std::uint64_t>> counted(slices);
+    auto count = [&](std::size_t slice) {
+        counted[slice].clear();
+        const std::size_t end = std::min(glyphs.size(), (slice + 1) * kSlice);
+        for (std::size_t i = slice * kSlice; i < end; ++i) {
+            const Glyph& g = glyphs[i];
+            const auto n = static_cast<std::uint64_t>(std::count_if(
+                g.unicode.begin(), g.unicode.end(), [](char c) { return is_ascii_letter(static_cast<unsigned char>(c)); }));
+            if (n == 0 || is_math_letter_font(g.font_name)) continue;
+            counted[slice][font_face_key(g.font_name)] += n;
+        }
+    };
+    std::atomic<std::size_t> next{0};
+    const Result<void> ran = run_workers(worker_count(slices), [&](unsigned) -> Result<void> {
+        for (std::size_t slice = next++; slice < slices; slice = next++) count(slice);
+        return {};
+    });
+    // A worker that failed (out of memory) leaves the count to this thread.
+    if (!ran) {
+        for (std::size_t slice = 0; slice < slices; ++slice) count(slice);
+    }
     std::map<std::string, std::uint64_t> letters;
-    for (const Glyph& g : glyphs) {
-        const auto n = static_cast<std::uint64_t>(std::count_if(
-            g.unicode.begin(), g.unicode.end(), [](char c) { return is_ascii_letter(static_cast<unsigned char>(c)); }));
-        if (n == 0 || is_math_letter_font(g.font_name)) continue;
-        letters[font_face_key(g.font_name)] += n;
+    for (const auto& slice : counted) {
+        for (const auto& [key, n] : slice) letters[key] += n;
     }
     std::string best;
     std::uint64_t most = 0;
@@ -235,12 +257,33 @@ OutputFonts load_output_fonts(const OutputFontInputs& inputs, const CjkFontLoade
                               GlyphReasons& keep_reasons) {
     std::map<FontNameStyle, std::vector<AcceptedTranslation>> groups;
     const std::string body_face = body_face_key(inputs.glyphs);
-    for (const AcceptedTranslation& a : inputs.accepted) {
+    // Each translation's style on worker threads (they only read), then the
+    // groups in order here.
+    std::vector<FontNameStyle> styles(inputs.accepted.size());
+    auto style_of = [&](std::size_t i) {
+        const AcceptedTranslation& a = inputs.accepted[i];
+        styles[i] =
+            translation_style(inputs.records[a.record_index], a.final_text, inputs.glyphs, inputs.glyph_index, body_face);
+    };
+    {
+        std::atomic<std::size_t> next_style{0};
+        const Result<void> styled =
+            run_workers(worker_count(inputs.accepted.size() / 256 + 1), [&](unsigned) -> Result<void> {
+                for (std::size_t i = next_style++; i < styles.size(); i = next_style++) {
+                    if (interrupted()) return {};
+                    style_of(i);
+                }
+                return {};
+            });
+        // A worker that failed (out of memory) leaves the styles to this thread.
+        if (!styled) {
+            for (std::size_t i = 0; i < styles.size(); ++i) style_of(i);
+        }
+    }
+    for (std::size_t i = 0; i < inputs.accepted.size(); ++i) {
         // An interrupted call loads no font.
         if (interrupted()) return {};
-        const FontNameStyle style =
-            translation_style(inputs.records[a.record_index], a.final_text, inputs.glyphs, inputs.glyph_index, body_face);
-        groups[style].push_back(a);
+        groups[styles[i]].push_back(inputs.accepted[i]);
     }
 
     // Each group's font loads on a thread of its own: a CFF subset takes the

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/interrupt.h"
+#include "base/workers.h"
 #include "base/text.h"
 #include "font/cjk_fonts.h"
 
@@ -188,12 +189,23 @@ void place_translations(const ExtractedDocument& extraction, const TranslationOu
     // Placement's own shift records; the bullet re-flow's come first in
     // `moved_blocks`.
     std::vector<BlockShift> placement_blocks;
+    // Fitting reads only the document: every segment is fitted at once on
+    // worker threads, then placed in order here.
+    std::vector<FitGroup> fit_groups;
     for (const FontGroup& group : state.font_groups) {
+        const FontEntry& entry = state.font_entries[group.font_index];
+        fit_groups.push_back(FitGroup{group.translations, &entry.font, entry.resource_name, group.skew});
+    }
+    std::vector<std::vector<SegmentFit>> fits =
+        prepare_segment_fits(fit_groups, state.size_ladder, records, context, state.glyph_index, overlay,
+                             state.keep_reasons, state.wrapped_toc_entries);
+    for (std::size_t g = 0; g < state.font_groups.size(); ++g) {
+        const FontGroup& group = state.font_groups[g];
         const FontEntry& entry = state.font_entries[group.font_index];
         place_translated_segment(group.translations, entry.font, entry.resource_name, state.size_ladder,
                                  group.skew, records, context, state.glyph_index, overlay,
                                  state.replaced_glyph_ids, state.page_runs, state.keep_reasons,
-                                 state.wrapped_toc_entries, placement_blocks, state.placement_shifts);
+                                 state.wrapped_toc_entries, placement_blocks, state.placement_shifts, fits[g]);
     }
     // Placement stops short once the call is interrupted; nothing after it
     // is worth doing then.
@@ -284,7 +296,9 @@ void load_rewrite_fonts(const pdf::Document& document, ExtractedDocument& extrac
     state.size_ladder = cjk_size_ladder_from(options.cjk_size_scale, options.cjk_leading);
     // The first block analysis gives the characters of its bullet items and
     // the marks a re-flow may set between them; it is kept for placement.
-    state.unexcluded_blocks = analyse_segment_blocks(outcome.translations, extraction.glyphs, state.glyph_index, {});
+    if (!state.unexcluded_blocks) {
+        state.unexcluded_blocks = analyse_segment_blocks(outcome.translations, extraction.glyphs, state.glyph_index, {});
+    }
     const std::string bullet_items = bullet_item_characters(*state.unexcluded_blocks);
     // An interrupted call loads no font (the driver checks after this).
     if (interrupted()) return;
@@ -313,19 +327,33 @@ Result<RewriteState> begin_rewrite(const ExtractedDocument& extraction, const Tr
     RewriteState state;
     state.glyph_index = geometry::GlyphIdIndex(extraction.glyphs);
     ZVK_TRY(check_interrupt());
-    classify_open_glyphs(extraction.glyphs, state.non_text_reasons, state.keep_reasons);
+    // The first block analysis reads only the records and the glyphs: it
+    // runs on a thread of its own while the translations are judged.
+    std::vector<SegmentBlock> blocks;
+    Result<void> judged = run_workers(2, [&](unsigned worker) -> Result<void> {
+        if (worker == 1) {
+            blocks = analyse_segment_blocks(outcome.translations, extraction.glyphs, state.glyph_index, {});
+            return {};
+        }
+        classify_open_glyphs(extraction.glyphs, state.non_text_reasons, state.keep_reasons);
+        ZVK_TRY(check_interrupt());
+        state.operator_map = build_operator_map(extraction.glyphs);
+        state.cjk_target = translations_target_cjk(outcome.translations);
+        ZVK_TRY(check_interrupt());
+        judge_translations(extraction, outcome, state);
+        ZVK_TRY(check_interrupt());
+        // Joining two lines of an entry changes where its text goes; overlay
+        // keeps every source line where it is.
+        if (!is_overlay(options)) {
+            state.wrapped_toc_entries = find_wrapped_toc_entries(state.accepted_translations, outcome.translations,
+                                                                 extraction.glyphs, state.glyph_index);
+        }
+        return {};
+    });
+    if (!judged) return fail(judged.error());
+    // An interrupted analysis is cut short: it is not kept.
     ZVK_TRY(check_interrupt());
-    state.operator_map = build_operator_map(extraction.glyphs);
-    state.cjk_target = translations_target_cjk(outcome.translations);
-    ZVK_TRY(check_interrupt());
-    judge_translations(extraction, outcome, state);
-    ZVK_TRY(check_interrupt());
-    // Joining two lines of an entry changes where its text goes; overlay
-    // keeps every source line where it is.
-    if (!is_overlay(options)) {
-        state.wrapped_toc_entries = find_wrapped_toc_entries(state.accepted_translations, outcome.translations,
-                                                             extraction.glyphs, state.glyph_index);
-    }
+    state.unexcluded_blocks = std::move(blocks);
     return state;
 }
 

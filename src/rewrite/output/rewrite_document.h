@@ -64,9 +64,10 @@ struct RewriteState {
     std::vector<FontEntry> font_entries;
     std::unordered_map<std::string, FontNameStyle> font_styles;  // by resource name
     std::vector<FontGroup> font_groups;  // the translations of each loaded font
-    // The lists of contents found while the fonts were chosen, no record
-    // excluded: placement's analysis of the same input takes them instead
-    // of finding them again. None before the fonts are loaded.
+    // The lists of contents found while the translations were judged, no
+    // record excluded: the choice of fonts and placement's analysis of the
+    // same input take them instead of finding them again. None once
+    // placement has taken them.
     std::optional<std::vector<SegmentBlock>> unexcluded_blocks;
     std::vector<TextRun> page_runs;
     GlyphIdSet replaced_glyph_ids;  // glyphs drawn anew, whose source drawing is to go
@@ -85,7 +86,8 @@ struct RewriteState {
 
 // The stages before placement: the glyph index, the classes of the open
 // glyphs, the operator map, whether the translations are CJK, the judging of
-// every translation and the wrapped contents entries.
+// every translation and the wrapped contents entries; beside them, on a
+// thread of its own, the first block analysis.
 Result<RewriteState> begin_rewrite(const ExtractedDocument& extraction, const TranslationOutcome& outcome,
                                    const RewriteOptions& options);
 

@@ -1,11 +1,13 @@
 #include "rewrite/output/run_cover.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <map>
 
 #include "base/interrupt.h"
 #include "base/text.h"
+#include "base/workers.h"
 #include "base/utf8.h"
 #include "geometry/glyph_classes.h"
 
@@ -235,23 +237,49 @@ std::vector<std::uint32_t> capture_unmapped_glyphs_under_runs(std::span<const Gl
         }
         return false;
     };
-    std::vector<std::pair<std::uint32_t, std::vector<std::size_t>>> taken;
-    for (const Glyph& g : glyphs) {
-        if (interrupted()) return captured;
-        if (geometry::glyph_skip_reason(g) != geometry::kSkipUnmapped || !glyph_leaves_ink(g)) continue;
-        const auto reason = keep_reasons.find(g.id);
-        // Only the skip reason of an unmapped glyph gives way; any other
-        // word was given for a reason of its own. A replaced glyph without
-        // a keep reason goes anyway; one of the segment's own glyphs that
-        // kept its "unmapped" skip reason (the star of an inline Θ⋆ in a
-        // paragraph) is taken like one beside it.
-        if (reason == keep_reasons.end() ? replaced_glyph_ids.contains(g.id)
-                                         : reason->second != geometry::kSkipUnmapped) {
-            continue;
+    // The glyphs are looked at in slices on worker threads, which only read
+    // here; the slices' findings are joined in glyph order.
+    constexpr std::size_t kSlice = 4096;
+    const std::size_t slices = (glyphs.size() + kSlice - 1) / kSlice;
+    std::vector<std::vector<std::pair<std::uint32_t, std::vector<std::size_t>>>> found(slices);
+    auto scan = [&](std::size_t slice) {
+        found[slice].clear();
+        const std::size_t end = std::min(glyphs.size(), (slice + 1) * kSlice);
+        for (std::size_t i = slice * kSlice; i < end; ++i) {
+            const Glyph& g = glyphs[i];
+            if (!geometry::is_unmapped_glyph(g) || !glyph_leaves_ink(g)) continue;
+            const auto reason = keep_reasons.find(g.id);
+            // Only the skip reason of an unmapped glyph gives way; any other
+            // word was given for a reason of its own. A replaced glyph
+            // without a keep reason goes anyway; one of the segment's own
+            // glyphs that kept its "unmapped" skip reason (the star of an
+            // inline Θ⋆ in a paragraph) is taken like one beside it.
+            if (reason == keep_reasons.end() ? replaced_glyph_ids.contains(g.id)
+                                             : reason->second != geometry::kSkipUnmapped) {
+                continue;
+            }
+            std::vector<std::size_t> over = cover.runs_over(g.page_index, glyph_ink_box(g));
+            if (over.empty() || !beside_replaced_text(g)) continue;
+            found[slice].emplace_back(g.id, std::move(over));
         }
-        std::vector<std::size_t> over = cover.runs_over(g.page_index, glyph_ink_box(g));
-        if (over.empty() || !beside_replaced_text(g)) continue;
-        taken.emplace_back(g.id, std::move(over));
+    };
+    std::atomic<std::size_t> next{0};
+    const Result<void> scanned = run_workers(worker_count(slices), [&](unsigned) -> Result<void> {
+        for (std::size_t slice = next++; slice < slices; slice = next++) {
+            if (interrupted()) return {};
+            scan(slice);
+        }
+        return {};
+    });
+    // A worker that failed (out of memory) leaves the scan to this thread,
+    // where such a failure ends the call as it always did.
+    if (!scanned) {
+        for (std::size_t slice = 0; slice < slices; ++slice) scan(slice);
+    }
+    if (interrupted()) return captured;
+    std::vector<std::pair<std::uint32_t, std::vector<std::size_t>>> taken;
+    for (auto& slice : found) {
+        for (auto& item : slice) taken.push_back(std::move(item));
     }
     // The lines of one block carry one list of source glyphs; they keep
     // carrying one list.

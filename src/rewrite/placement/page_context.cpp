@@ -1,8 +1,10 @@
 #include "rewrite/placement/page_context.h"
 
+#include <atomic>
 #include <cmath>
 
 #include "base/stable_sort.h"
+#include "base/workers.h"
 #include "geometry/math_blocks.h"
 #include "segment/glyph_order.h"
 #include "segment/text_line.h"
@@ -122,12 +124,27 @@ const PageInfo* PageContext::page_info(std::uint32_t page) const {
 const std::vector<GlyphLineBox>& PageContext::line_boxes(std::uint32_t page) {
     auto it = slots_.find(page);
     if (it == slots_.end()) return no_boxes_;
-    Bucket& b = buckets_[it->second];
+    return line_boxes_of(buckets_[it->second]);
+}
+
+const std::vector<GlyphLineBox>& PageContext::line_boxes_of(Bucket& b) {
     if (!b.boxes_built) {
         b.boxes = build_page_line_boxes(b.glyphs);
         b.boxes_built = true;
     }
     return b.boxes;
+}
+
+void PageContext::build_all() {
+    std::atomic<std::size_t> next{0};
+    // The pages a failed worker left are built here, on this thread: the
+    // lazy build must never run once several threads read the context.
+    (void)run_workers(worker_count(buckets_.size()), [&](unsigned) -> Result<void> {
+        for (std::size_t b = next++; b < buckets_.size(); b = next++) line_boxes_of(buckets_[b]);
+        return {};
+    });
+    for (std::size_t b = 0; b < buckets_.size(); ++b) line_boxes_of(buckets_[b]);
+    body_size();
 }
 
 float PageContext::body_size() {

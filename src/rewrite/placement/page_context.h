@@ -45,7 +45,8 @@ std::vector<const Glyph*> collect_page_glyphs(std::span<const Glyph> glyphs, std
 // and re-sort the page for each line of each segment. Holds pointers into the
 // document: its glyph and region lists must not grow or move while the
 // context lives (their fields read here never change during a rewrite). Not
-// for use on several threads at once: the boxes are built lazily.
+// for use on several threads at once (the boxes are built lazily) until
+// build_all has run.
 class PageContext {
 public:
     explicit PageContext(const ExtractedDocument& document);
@@ -61,6 +62,10 @@ public:
     // The size of the document's body text, at least 1: typical_glyph_size
     // of its visible glyphs, measured on the first call.
     float body_size();
+    // Builds every page's boxes and the body size now, on worker threads:
+    // from then on the context is only read, and several threads may ask it
+    // at once.
+    void build_all();
 
 private:
     struct Bucket {
@@ -73,6 +78,7 @@ private:
 
     const Bucket* find(std::uint32_t page) const;
     Bucket& bucket(std::uint32_t page);
+    const std::vector<GlyphLineBox>& line_boxes_of(Bucket& b);
 
     const ExtractedDocument* document_;
     std::vector<Bucket> buckets_;

@@ -1,10 +1,12 @@
 #include "rewrite/placement/segment_placement.h"
 
+#include <atomic>
 #include <optional>
 #include <string>
 #include <unordered_set>
 
 #include "base/interrupt.h"
+#include "base/workers.h"
 #include "base/text.h"
 #include "rewrite/placement/fitting_engine.h"
 #include "rewrite/placement/fitting_stages.h"
@@ -43,7 +45,112 @@ void keep_segment(std::span<const Glyph* const> segment, std::string_view word, 
     for (const Glyph* g : segment) keep_reasons[g->id] = std::string(word);
 }
 
+// What placing one item comes to once its segment is known and no joined
+// pair took it: computed from the document alone, so that the items of a
+// whole rewrite can be worked out at once on worker threads.
+SegmentFit fit_segment(const AcceptedTranslation& item, const TranslationRecord& record,
+                       std::vector<const Glyph*> segment, const SubsetFont& font, std::string_view font_resource,
+                       const CjkSizeLadder& ladder, float skew, PageContext& context, bool overlay) {
+    SegmentFit fit;
+    fit.ready = true;
+    fit.segment = std::move(segment);
+    const std::span<const Glyph* const> glyphs = fit.segment;
+    const FittingPage page = fitting_page_box(context, glyphs.front()->page_index);
+    if (is_folio_near_page_edge(glyphs, page.box)) {
+        fit.keep_word = kKeepFolio;
+        return fit;
+    }
+    // Over a source that stays drawn, a sign without text needs no second
+    // drawing in the translation.
+    const std::string text = overlay ? drop_textless_placeholders(item.final_text, glyphs) : item.final_text;
+    bool no_room_between_lines = false;
+    std::optional<std::vector<TextRun>> fitted =
+        fit_translated_segment(glyphs, text, font, skew, context, overlay, font_resource, ladder, &no_room_between_lines);
+    if (!fitted) {
+        fit.keep_word = no_room_between_lines ? kKeepNoInterlinearRoom
+                                              : failed_fit_keep_reason(glyphs, text, record.source, font, context);
+        return fit;
+    }
+    fit.runs = std::move(*fitted);
+    if (text.find(kPlaceholderOpen) != std::string::npos) {
+        std::optional<PlacedFormulas> formulas =
+            place_formula_slots(glyphs, fit.runs, font, collect_unmapped_symbols(context, glyphs), overlay,
+                                collect_movable_paths(context, glyphs));
+        // Runs rebuilt around the slots at no finite place would be
+        // written as nothing readable: the formula stays where it was.
+        if (!formulas || !text_runs_are_finite(formulas->runs)) {
+            fit.runs.clear();
+            fit.keep_word = kKeepMathBlock;
+            return fit;
+        }
+        fit.moves = std::move(formulas->moves);
+        fit.runs = std::move(formulas->runs);
+    }
+    return fit;
+}
+
+// The item's segment, or none when placement passes the item over before
+// any fitting: a second line of a joined pair, a segment without glyphs.
+std::optional<std::vector<const Glyph*>> segment_to_fit(const AcceptedTranslation& item,
+                                                        std::span<const TranslationRecord> records,
+                                                        const ExtractedDocument& document,
+                                                        const geometry::GlyphIdIndex& glyph_index,
+                                                        const GlyphReasons& keep_reasons,
+                                                        const std::unordered_set<std::size_t>& partners) {
+    if (partners.contains(item.record_index)) return std::nullopt;
+    std::vector<const Glyph*> segment =
+        collect_segment_glyphs(records[item.record_index], document, glyph_index, keep_reasons);
+    if (segment.empty()) return std::nullopt;
+    return segment;
+}
+
+std::unordered_set<std::size_t> pair_partners(const WrappedTocEntries& pairs) {
+    std::unordered_set<std::size_t> partners;
+    for (const auto& [lead, entry] : pairs) partners.insert(entry.continuation_record);
+    return partners;
+}
+
 }  // namespace
+
+std::vector<std::vector<SegmentFit>> prepare_segment_fits(std::span<const FitGroup> groups,
+                                                          const CjkSizeLadder& ladder,
+                                                          std::span<const TranslationRecord> records,
+                                                          PageContext& context,
+                                                          const geometry::GlyphIdIndex& glyph_index, bool overlay,
+                                                          const GlyphReasons& keep_reasons,
+                                                          const WrappedTocEntries& pairs) {
+    std::vector<std::vector<SegmentFit>> fits(groups.size());
+    std::vector<std::pair<std::size_t, std::size_t>> work;
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        fits[g].resize(groups[g].items.size());
+        for (std::size_t i = 0; i < groups[g].items.size(); ++i) work.emplace_back(g, i);
+    }
+    if (work.empty()) return fits;
+    // The workers only read the context: every page's boxes are built first.
+    context.build_all();
+    const std::unordered_set<std::size_t> partners = pair_partners(pairs);
+    const ExtractedDocument& document = context.document();
+    std::atomic<std::size_t> next{0};
+    // A worker that fails leaves its items unprepared; placement works
+    // those out itself, as it would without any preparation.
+    (void)run_workers(worker_count(work.size()), [&](unsigned) -> Result<void> {
+        for (std::size_t w = next++; w < work.size(); w = next++) {
+            if (interrupted()) return {};
+            const auto [g, i] = work[w];
+            const FitGroup& group = groups[g];
+            const AcceptedTranslation& item = group.items[i];
+            std::optional<std::vector<const Glyph*>> segment =
+                segment_to_fit(item, records, document, glyph_index, keep_reasons, partners);
+            if (!segment) continue;
+            const TranslationRecord& record = records[item.record_index];
+            if (overlay && trim_white_space(item.final_text) == trim_white_space(record.source)) continue;
+            fits[g][i] = fit_segment(item, record, std::move(*segment), *group.font, group.font_resource, ladder,
+                                     group.skew, context, overlay);
+        }
+        return {};
+    });
+    return fits;
+}
 
 void place_translated_segment(std::span<const AcceptedTranslation> work_items, const SubsetFont& font,
                               std::string_view font_resource, const CjkSizeLadder& ladder, float skew,
@@ -51,19 +158,20 @@ void place_translated_segment(std::span<const AcceptedTranslation> work_items, c
                               const geometry::GlyphIdIndex& glyph_index, bool overlay, GlyphIdSet& placed_glyph_ids,
                               std::vector<TextRun>& runs, GlyphReasons& keep_reasons,
                               const WrappedTocEntries& pairs, std::vector<BlockShift>& pair_shifts,
-                              std::vector<GlyphShift>& formula_moves) {
+                              std::vector<GlyphShift>& formula_moves, std::span<SegmentFit> prepared) {
     // A second line's text is part of its lead's joined text.
-    std::unordered_set<std::size_t> partners;
-    for (const auto& [lead, entry] : pairs) partners.insert(entry.continuation_record);
+    const std::unordered_set<std::size_t> partners = pair_partners(pairs);
 
     const ExtractedDocument& document = context.document();
-    for (const AcceptedTranslation& item : work_items) {
+    for (std::size_t n = 0; n < work_items.size(); ++n) {
+        const AcceptedTranslation& item = work_items[n];
         // An interrupted call writes nothing: what is placed so far is dropped.
         if (interrupted()) return;
-        if (partners.contains(item.record_index)) continue;
+        std::optional<std::vector<const Glyph*>> found =
+            segment_to_fit(item, records, document, glyph_index, keep_reasons, partners);
+        if (!found) continue;
+        std::vector<const Glyph*>& segment = *found;
         const TranslationRecord& record = records[item.record_index];
-        const std::vector<const Glyph*> segment = collect_segment_glyphs(record, document, glyph_index, keep_reasons);
-        if (segment.empty()) continue;
         // Overlay leaves the source drawn: a final text that is the source
         // again (post-editing puts a name back over its translation, trimmed
         // of the record's trailing space) would only stand as a second copy
@@ -80,54 +188,34 @@ void place_translated_segment(std::span<const AcceptedTranslation> work_items, c
             }
         }
 
-        const FittingPage page = fitting_page_box(context, segment.front()->page_index);
-        if (is_folio_near_page_edge(segment, page.box)) {
-            keep_segment(segment, kKeepFolio, keep_reasons);
+        // The fit worked out ahead holds while the segment is the one it was
+        // worked out for (an earlier item may have changed a keep word).
+        SegmentFit fit;
+        if (n < prepared.size() && prepared[n].ready && prepared[n].segment == segment) {
+            fit = std::move(prepared[n]);
+        } else {
+            fit = fit_segment(item, record, segment, font, font_resource, ladder, skew, context, overlay);
+        }
+        if (!fit.keep_word.empty()) {
+            keep_segment(fit.segment, fit.keep_word, keep_reasons);
             continue;
         }
-
-        // Over a source that stays drawn, a sign without text needs no second
-        // drawing in the translation.
-        const std::string text = overlay ? drop_textless_placeholders(item.final_text, segment) : item.final_text;
-        bool no_room_between_lines = false;
-        std::optional<std::vector<TextRun>> fitted = fit_translated_segment(
-            segment, text, font, skew, context, overlay, font_resource, ladder, &no_room_between_lines);
-        if (!fitted) {
-            keep_segment(segment,
-                         no_room_between_lines
-                             ? kKeepNoInterlinearRoom
-                             : failed_fit_keep_reason(segment, text, record.source, font, context),
-                         keep_reasons);
-            continue;
-        }
-
-        std::vector<TextRun> placed = std::move(*fitted);
-        if (text.find(kPlaceholderOpen) != std::string::npos) {
-            std::optional<PlacedFormulas> formulas =
-                place_formula_slots(segment, placed, font, collect_unmapped_symbols(context, segment), overlay,
-                                    collect_movable_paths(context, segment));
-            // Runs rebuilt around the slots at no finite place would be
-            // written as nothing readable: the formula stays where it was.
-            if (!formulas || !text_runs_are_finite(formulas->runs)) {
-                keep_segment(segment, kKeepMathBlock, keep_reasons);
-                continue;
-            }
+        if (!fit.moves.empty()) {
             // The formula's glyphs are drawn anew with the translation. A
             // symbol without text that moves with them keeps its word until
             // the redraw takes it, which gives it back where the symbol's
             // drawing cannot be moved.
             std::unordered_set<std::uint32_t> own;
-            for (const Glyph* g : segment) own.insert(g->id);
-            for (const GlyphShift& move : formulas->moves) {
+            for (const Glyph* g : fit.segment) own.insert(g->id);
+            for (const GlyphShift& move : fit.moves) {
                 for (const std::uint32_t id : move.glyph_ids) {
                     if (own.contains(id)) keep_reasons.erase(id);
                 }
             }
-            formula_moves.insert(formula_moves.end(), formulas->moves.begin(), formulas->moves.end());
-            placed = std::move(formulas->runs);
+            formula_moves.insert(formula_moves.end(), fit.moves.begin(), fit.moves.end());
         }
-        for (const Glyph* g : segment) placed_glyph_ids.insert(g->id);
-        runs.insert(runs.end(), std::make_move_iterator(placed.begin()), std::make_move_iterator(placed.end()));
+        for (const Glyph* g : fit.segment) placed_glyph_ids.insert(g->id);
+        runs.insert(runs.end(), std::make_move_iterator(fit.runs.begin()), std::make_move_iterator(fit.runs.end()));
     }
 }
 

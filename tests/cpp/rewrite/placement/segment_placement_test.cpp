@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -171,6 +173,107 @@ TEST(SegmentPlacement, InOverlayAParagraphWithoutReadableRoomBetweenItsLinesKeep
             EXPECT_EQ(p.word(id), c.placed ? std::nullopt : std::optional<std::string>("no room between the lines"))
                 << id;
         }
+    }
+}
+
+// The fits worked out ahead on worker threads place exactly what working each
+// out in order does, over several pages and two fonts, with the keep words
+// an earlier step changed after they were worked out: a fit whose segment
+// lost a glyph since is worked out again, not taken.
+TEST(SegmentPlacement, FitsWorkedOutAheadPlaceWhatFittingInOrderPlaces) {
+    struct Outcome {
+        std::vector<TextRun> runs;
+        GlyphReasons keep_reasons;
+        GlyphIdSet placed;
+    };
+    struct Case {
+        const char* name;
+        bool overlay;
+        bool change_after_preparing;  // a glyph gains "math-block" between preparing and placing
+    };
+    const std::vector<Case> cases = {
+        {"replace", false, false},
+        {"overlay", true, false},
+        {"replace, a keep word changed after preparing", false, true},
+        {"overlay, a keep word changed after preparing", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Placement p;
+        // Per page: a paragraph that fits, a page number near the top, a
+        // line the Latin-only font cannot set.
+        for (std::uint32_t page = 0; page < 3; ++page) {
+            for (const auto& [text, baseline] : {std::pair<std::string, float>{"abcdefghij abcdefghij", 600},
+                                                 {"12", 780},
+                                                 {"klmnopqrst uvw", 400}}) {
+                TranslationRecord record;
+                const std::size_t first = p.page.glyphs.size();
+                p.page.write(text, 72, baseline, 10, page);
+                for (std::size_t i = first; i < p.page.glyphs.size(); ++i) {
+                    record.glyph_ids.push_back(static_cast<std::uint32_t>(i));
+                }
+                record.source = text;
+                p.records.push_back(std::move(record));
+            }
+        }
+        std::vector<AcceptedTranslation> chinese, latin;
+        for (std::size_t r = 0; r < p.records.size(); ++r) {
+            (r % 3 == 2 ? latin : chinese).push_back(AcceptedTranslation{r, r % 3 == 2 ? "中文" : "中文字中文字中文"});
+        }
+        ExtractedDocument document;
+        document.glyphs = p.page.glyphs;
+        for (std::uint32_t page = 0; page < 3; ++page) document.pages.push_back(PageInfo{page, {}, {0, 0, 612, 792}, 0});
+        const geometry::GlyphIdIndex index(document.glyphs);
+        // The second paragraph's first glyph.
+        const std::uint32_t changed = p.records[3].glyph_ids.front();
+
+        auto place = [&](bool prepare) {
+            Outcome out;
+            out.keep_reasons = p.keep_reasons;
+            PageContext context(document);
+            std::vector<std::vector<SegmentFit>> fits;
+            if (prepare) {
+                const std::vector<FitGroup> groups = {{chinese, &kChinese, "ZVK1", 0.0f},
+                                                      {latin, &kLatinOnly, "ZVK2", 0.0f}};
+                fits = prepare_segment_fits(groups, p.ladder, p.records, context, index, c.overlay,
+                                            out.keep_reasons, p.pairs);
+                EXPECT_TRUE(fits[0][0].ready);
+            }
+            if (c.change_after_preparing) out.keep_reasons[changed] = std::string(kKeepMathBlock);
+            std::vector<BlockShift> shifts;
+            std::vector<GlyphShift> moves;
+            place_translated_segment(chinese, kChinese, "ZVK1", p.ladder, 0, p.records, context, index, c.overlay,
+                                     out.placed, out.runs, out.keep_reasons, p.pairs, shifts, moves,
+                                     prepare ? std::span<SegmentFit>(fits[0]) : std::span<SegmentFit>());
+            place_translated_segment(latin, kLatinOnly, "ZVK2", p.ladder, 0, p.records, context, index, c.overlay,
+                                     out.placed, out.runs, out.keep_reasons, p.pairs, shifts, moves,
+                                     prepare ? std::span<SegmentFit>(fits[1]) : std::span<SegmentFit>());
+            return out;
+        };
+        const Outcome in_order = place(false);
+        const Outcome ahead = place(true);
+        // Something of each kind happened: runs on every page, words kept.
+        std::set<std::uint32_t> pages;
+        for (const TextRun& run : in_order.runs) pages.insert(run.page_index);
+        EXPECT_EQ(pages.size(), 3u);
+        EXPECT_EQ(in_order.keep_reasons.at(p.records[1].glyph_ids.front()), kKeepFolio);
+        EXPECT_EQ(in_order.keep_reasons.at(p.records[2].glyph_ids.front()), kKeepMissingGlyph);
+
+        ASSERT_EQ(ahead.runs.size(), in_order.runs.size());
+        for (std::size_t i = 0; i < in_order.runs.size(); ++i) {
+            const TextRun& a = ahead.runs[i];
+            const TextRun& b = in_order.runs[i];
+            EXPECT_EQ(a.text, b.text) << i;
+            EXPECT_EQ(a.source_glyph_ids, b.source_glyph_ids) << i;
+            EXPECT_EQ(a.page_index, b.page_index) << i;
+            EXPECT_EQ(a.x, b.x) << i;
+            EXPECT_EQ(a.baseline, b.baseline) << i;
+            EXPECT_EQ(a.font_size, b.font_size) << i;
+            EXPECT_EQ(a.font_resource, b.font_resource) << i;
+            EXPECT_EQ(a.advances, b.advances) << i;
+        }
+        EXPECT_EQ(ahead.keep_reasons, in_order.keep_reasons);
+        EXPECT_EQ(ahead.placed, in_order.placed);
     }
 }
 
