@@ -98,6 +98,9 @@ NOTES = [
      "the big sum sign (CMEX10) of a display formula kept in place: pdfminer gives it the font's "
      "declared box, a line higher than its ink, which reaches the translated line above; their inks "
      "do not meet (ink 0)"),
+    ("0807.3577.pdf", "overlaps, pk", "6, 11",
+     "as in bohnet09: the big brackets (CMEX10) of display formulas under a translated line; pdfminer's "
+     "box of each reaches up to the line, their ink stays 7 pt below the ideographs' (ink 0)"),
     ("pdkids.pdf", "ink", "1, 17, 55",
      "underlines the source draws under a title, a heading and link texts stay under the words set "
      "there; ideographs (to 0.12 em) and Latin descenders reach under the baseline onto them, as the "

@@ -18,8 +18,6 @@ namespace {
 
 #include "font/cff_tables.inc"
 
-constexpr std::uint32_t kStandardStringCount = 391;
-
 // Code to string id, none where the encoding names nothing.
 using CodeSids = std::array<std::optional<std::uint32_t>, 256>;
 
@@ -77,13 +75,6 @@ void fill_predefined_encoding(CodeSids& codes, const std::uint16_t (&table)[256]
     }
 }
 
-// The name of a string id: a standard string, or one of the font's own.
-std::optional<std::string_view> string_of(const CffBytes& bytes, const CffIndex& strings, std::uint32_t sid) {
-    if (sid < kStandardStringCount) return kCffStandardStrings[sid];
-    if (sid - kStandardStringCount >= strings.count) return std::nullopt;
-    return strings.item(bytes, sid - kStandardStringCount);
-}
-
 std::optional<CodeSids> read_code_sids(const CffBytes& bytes, const CffTopDict& top) {
     if (top.cid_keyed || !top.char_strings) return std::nullopt;
     auto char_strings_at = cff_offset_in(bytes, *top.char_strings);
@@ -125,7 +116,7 @@ std::vector<std::pair<std::uint8_t, std::string>> read_cff_encoding_entries(std:
     if (!codes) return entries;
     for (std::size_t code = 0; code < 256; ++code) {
         if (!(*codes)[code]) continue;
-        if (auto name = string_of(bytes, font->strings, *(*codes)[code])) {
+        if (auto name = cff_string_of(bytes, font->strings, *(*codes)[code])) {
             entries.emplace_back(static_cast<std::uint8_t>(code), std::string(*name));
         }
     }

@@ -1,6 +1,8 @@
 #include "font/cff_program.h"
 
+#include <charconv>
 #include <functional>
+#include <limits>
 
 namespace zvk::font {
 
@@ -18,54 +20,76 @@ constexpr int kOpFontBBox = 5;
 constexpr int kOpCharset = 15;
 constexpr int kOpEncoding = 16;
 constexpr int kOpCharStrings = 17;
+constexpr int kOpPrivate = 18;
 constexpr int kOpRos = 0x0C00 | 30;  // escape 12, then 30: a CID-keyed font
-
-// One DICT operand: an integer, or none for a real (never an offset).
-using Operand = std::optional<std::int64_t>;
+constexpr int kOpFontMatrix = 0x0C00 | 7;
 
 // The operand starting at `pos` (its first byte b0 already known to start
 // one); gives the position after it, or none when it runs past the end.
-std::optional<std::size_t> read_operand(const CffBytes& bytes, std::size_t pos, Operand& operand) {
+std::optional<std::size_t> read_operand(const CffBytes& bytes, std::size_t pos, CffOperand& operand) {
     const std::uint32_t b0 = *bytes.card8(pos);
+    auto integer = [&](std::int64_t value) {
+        operand = {value, static_cast<double>(value)};
+    };
     if (b0 >= 32 && b0 <= 246) {
-        operand = static_cast<std::int64_t>(b0) - 139;
+        integer(static_cast<std::int64_t>(b0) - 139);
         return pos + 1;
     }
     if (b0 >= 247 && b0 <= 254) {
         auto b1 = bytes.card8(pos + 1);
         if (!b1) return std::nullopt;
         const std::int64_t magnitude = (static_cast<std::int64_t>(b0 - (b0 <= 250 ? 247 : 251)) << 8) + *b1 + 108;
-        operand = b0 <= 250 ? magnitude : -magnitude;
+        integer(b0 <= 250 ? magnitude : -magnitude);
         return pos + 2;
     }
     if (b0 == 28) {
         auto value = bytes.card16(pos + 1);
         if (!value) return std::nullopt;
-        operand = static_cast<std::int16_t>(*value);
+        integer(static_cast<std::int16_t>(*value));
         return pos + 3;
     }
     if (b0 == 29) {
         auto value = bytes.card(pos + 1, 4);
         if (!value) return std::nullopt;
-        operand = static_cast<std::int32_t>(*value);
+        integer(static_cast<std::int32_t>(*value));
         return pos + 5;
     }
-    // b0 == 30: a real, nibbles up to the one that ends it (0xF).
+    // b0 == 30: a real, nibbles up to the one that ends it (0xF): digits,
+    // a point, E and E- (an exponent and its sign), and a minus sign. The
+    // text is read locale-free; a malformed one reads as NaN.
+    std::string text;
     for (std::size_t i = pos + 1;; ++i) {
         auto byte = bytes.card8(i);
         if (!byte) return std::nullopt;
-        if ((*byte >> 4) == 0xF || (*byte & 0xF) == 0xF) {
-            operand = std::nullopt;
-            return i + 1;
+        for (const std::uint32_t nibble : {*byte >> 4, *byte & 0xFu}) {
+            if (nibble == 0xF) {
+                double value = std::numeric_limits<double>::quiet_NaN();
+                const char* first = text.data();
+                if (!text.empty() && text.front() == '+') ++first;
+                std::from_chars(first, text.data() + text.size(), value);
+                operand = {std::nullopt, value};
+                return i + 1;
+            }
+            if (nibble <= 9) {
+                text += static_cast<char>('0' + nibble);
+            } else if (nibble == 0xA) {
+                text += '.';
+            } else if (nibble == 0xB) {
+                text += 'E';
+            } else if (nibble == 0xC) {
+                text += "E-";
+            } else if (nibble == 0xE) {
+                text += '-';
+            }
         }
     }
 }
 
 // The last operand before an operator whose value is an offset or a
 // predefined id: an integer, none for a real or a missing operand.
-std::optional<std::int64_t> integer_operand(const std::vector<Operand>& operands) {
-    if (operands.empty() || !operands.back()) return std::nullopt;
-    return *operands.back();
+std::optional<std::int64_t> integer_operand(std::span<const CffOperand> operands) {
+    if (operands.empty()) return std::nullopt;
+    return operands.back().integer;
 }
 
 template <std::size_t N>
@@ -157,23 +181,22 @@ std::optional<CffIndex> read_cff_index(const CffBytes& bytes, std::size_t pos) {
     return index;
 }
 
-std::optional<CffTopDict> parse_cff_top_dict(std::string_view dict) {
+bool walk_cff_dict(std::string_view dict, const std::function<void(const CffDictEntry&)>& visit) {
     const CffBytes bytes(dict);
-    CffTopDict top;
-    std::vector<Operand> operands;
+    std::vector<CffOperand> operands;
     std::size_t operands_begin = 0;
     std::size_t pos = 0;
     while (pos < bytes.size()) {
         const std::uint32_t b0 = *bytes.card8(pos);
         if (b0 == 22 || b0 == 23 || b0 == 24 || b0 == 25 || b0 == 26 || b0 == 27 || b0 == 31 || b0 == 255) {
-            return std::nullopt;  // reserved
+            return false;  // reserved
         }
         if (b0 >= 28) {
-            if (operands.size() == kMaxDictOperands) return std::nullopt;
+            if (operands.size() == kMaxDictOperands) return false;
             if (operands.empty()) operands_begin = pos;
-            Operand operand;
+            CffOperand operand;
             auto next = read_operand(bytes, pos, operand);
-            if (!next) return std::nullopt;
+            if (!next) return false;
             operands.push_back(operand);
             pos = *next;
             continue;
@@ -183,13 +206,27 @@ std::optional<CffTopDict> parse_cff_top_dict(std::string_view dict) {
         ++pos;
         if (b0 == 12) {
             auto second = bytes.card8(pos);
-            if (!second) return std::nullopt;
+            if (!second) return false;
             op = 0x0C00 | static_cast<int>(*second);
             ++pos;
         }
+        visit(CffDictEntry{op, operands, operands.empty() ? operands_end : operands_begin, operands_end});
+        operands.clear();
+    }
+    return true;
+}
+
+std::optional<CffTopDict> parse_cff_top_dict(std::string_view dict) {
+    CffTopDict top;
+    bool sound = true;
+    const bool walked = walk_cff_dict(dict, [&](const CffDictEntry& entry) {
+        const int op = entry.op;
         if (op == kOpCharset || op == kOpEncoding || op == kOpCharStrings) {
-            auto value = integer_operand(operands);
-            if (!value || *value < 0) return std::nullopt;
+            auto value = integer_operand(entry.operands);
+            if (!value || *value < 0) {
+                sound = false;
+                return;
+            }
             if (op == kOpCharset) {
                 top.charset = *value;
             } else if (op == kOpEncoding) {
@@ -202,10 +239,22 @@ std::optional<CffTopDict> parse_cff_top_dict(std::string_view dict) {
         } else if (op == kOpFontBBox) {
             // A later entry replaces an earlier one, here as for every key.
             top.font_bbox.reset();
-            if (operands.size() == 4) top.font_bbox = CffDictSpan{operands_begin, operands_end};
+            if (entry.operands.size() == 4) top.font_bbox = CffDictSpan{entry.operands_begin, entry.operands_end};
+        } else if (op == kOpPrivate) {
+            top.private_dict.reset();
+            if (entry.operands.size() == 2 && entry.operands[0].integer && entry.operands[1].integer) {
+                top.private_dict = std::pair{*entry.operands[0].integer, *entry.operands[1].integer};
+            }
+        } else if (op == kOpFontMatrix) {
+            top.font_matrix.reset();
+            if (entry.operands.size() == 6) {
+                std::array<double, 6> matrix{};
+                for (std::size_t i = 0; i < 6; ++i) matrix[i] = entry.operands[i].value;
+                top.font_matrix = matrix;
+            }
         }
-        operands.clear();
-    }
+    });
+    if (!walked || !sound) return std::nullopt;
     return top;
 }
 
@@ -224,6 +273,13 @@ std::optional<CffFirstFont> read_cff_first_font(const CffBytes& bytes) {
     auto top = parse_cff_top_dict(top_dicts->item(bytes, 0));
     if (!top) return std::nullopt;
     return CffFirstFont{std::move(*strings), *top, top_dicts->item_begin(0)};
+}
+
+std::optional<std::string_view> cff_string_of(const CffBytes& bytes, const CffIndex& strings, std::uint32_t sid) {
+    constexpr std::uint32_t kStandardStringCount = 391;
+    if (sid < kStandardStringCount) return kCffStandardStrings[sid];
+    if (sid - kStandardStringCount >= strings.count) return std::nullopt;
+    return strings.item(bytes, sid - kStandardStringCount);
 }
 
 std::optional<std::size_t> cff_offset_in(const CffBytes& bytes, std::int64_t value) {

@@ -1,15 +1,18 @@
 // The structure of a bare CFF program (Adobe Technical Note #5176) as far as
-// the font layer reads it: the header, the INDEXes, the first font's Top
-// DICT and its charset. Every read is checked against the program's length;
+// the font layer reads it: the header, the INDEXes, the DICTs, the first
+// font's Top DICT and its charset. Every read is checked against the program's length;
 // a read that would leave it gives none.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace zvk::font {
@@ -59,6 +62,25 @@ struct CffDictSpan {
     std::size_t end = 0;
 };
 
+// A DICT operand: its value, and the value as an integer when it was
+// written as one (offsets and ids must be).
+struct CffOperand {
+    std::optional<std::int64_t> integer;
+    double value = 0.0;
+};
+
+struct CffDictEntry {
+    int op = 0;  // one byte, or 0x0C00 | the second byte of an escaped one
+    std::span<const CffOperand> operands;
+    std::size_t operands_begin = 0;  // the bytes the operands take in the DICT
+    std::size_t operands_end = 0;
+};
+
+// Calls `visit` for each operator of the DICT with the operands before it.
+// False when the DICT is malformed (a reserved byte, too many operands, an
+// operand or operator cut by the end); entries before the fault were visited.
+bool walk_cff_dict(std::string_view dict, const std::function<void(const CffDictEntry&)>& visit);
+
 struct CffTopDict {
     std::int64_t charset = 0;   // ISOAdobe unless the font says otherwise
     std::int64_t encoding = 0;  // Standard unless the font says otherwise
@@ -66,6 +88,10 @@ struct CffTopDict {
     bool cid_keyed = false;
     // The operands of FontBBox, when the DICT has the entry with four integers.
     std::optional<CffDictSpan> font_bbox;
+    // Private: the DICT's size and offset, when given as two integers.
+    std::optional<std::pair<std::int64_t, std::int64_t>> private_dict;
+    // FontMatrix, when the DICT has one of six numbers.
+    std::optional<std::array<double, 6>> font_matrix;
 };
 
 std::optional<CffTopDict> parse_cff_top_dict(std::string_view dict);
@@ -81,6 +107,10 @@ struct CffFirstFont {
 // None unless the header is that of CFF version 1 and the Name, Top DICT and
 // String INDEXes hold, with at least one font.
 std::optional<CffFirstFont> read_cff_first_font(const CffBytes& bytes);
+
+// The name of a string id: a standard string, or one of the font's own;
+// none past the String INDEX.
+std::optional<std::string_view> cff_string_of(const CffBytes& bytes, const CffIndex& strings, std::uint32_t sid);
 
 // An offset of the Top DICT (they count from the program's first byte) when
 // it falls inside the program.

@@ -37,6 +37,14 @@ T kept_or_read(std::map<ObjectId, T>* kept, const pdf::Document& doc, const pdf:
     return value;
 }
 
+// FontFile3 also holds OpenType and CID-keyed programs; only Type1C is a
+// bare CFF simple font.
+bool is_type1c_stream(const pdf::Document& doc, const pdf::Object& entry) {
+    auto reached = reach_stream(doc, entry);
+    if (!reached) return false;
+    return object_as_name(resolve_object(doc, reached->stream.stream_dict().get("Subtype"))) == "Type1C";
+}
+
 template <typename Member>
 auto* part(FontStreamParts* parts, Member member) {
     return parts ? &(parts->*member) : nullptr;
@@ -117,18 +125,23 @@ std::shared_ptr<const SimpleEncoding> read_cff_builtin_encoding(const pdf::Docum
                                                                 FontStreamParts* parts) {
     return kept_or_read(part(parts, &FontStreamParts::cff_encodings), doc, entry,
                         [&]() -> std::shared_ptr<const SimpleEncoding> {
-                            // FontFile3 also holds OpenType and CID-keyed
-                            // programs; only Type1C is a bare CFF simple font.
-                            auto reached = reach_stream(doc, entry);
-                            if (!reached) return nullptr;
-                            auto subtype = object_as_name(
-                                resolve_object(doc, reached->stream.stream_dict().get("Subtype")));
-                            if (subtype != "Type1C") return nullptr;
-                            auto program = load_font_stream(doc, reached->stream);
+                            if (!is_type1c_stream(doc, entry)) return nullptr;
+                            auto program = load_font_stream(doc, entry);
                             if (!program) return nullptr;
                             auto fills = std::make_shared<SimpleEncoding>();
                             apply_builtin_encoding_entries(*fills, read_cff_encoding_entries(*program));
                             return fills;
+                        });
+}
+
+std::shared_ptr<const CffGlyphBars> read_cff_bar_glyphs(const pdf::Document& doc, const pdf::Object& entry,
+                                                        FontStreamParts* parts) {
+    return kept_or_read(part(parts, &FontStreamParts::cff_bars), doc, entry,
+                        [&]() -> std::shared_ptr<const CffGlyphBars> {
+                            if (!is_type1c_stream(doc, entry)) return nullptr;
+                            auto program = load_font_stream(doc, entry);
+                            if (!program) return nullptr;
+                            return std::make_shared<const CffGlyphBars>(read_cff_glyph_bars(*program));
                         });
 }
 

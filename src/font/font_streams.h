@@ -1,6 +1,6 @@
 // Font parts read from streams (ToUnicode and encoding CMaps, CIDToGIDMap
 // tables, the cmap maps of embedded programs, Type1 and bare CFF built-in
-// encodings and Type3 glyph procedures), kept per document by the stream's
+// encodings, the bar glyphs of bare CFF programs and Type3 glyph procedures), kept per document by the stream's
 // object id.
 #pragma once
 
@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "font/cff_bar_glyphs.h"
 #include "font/font.h"
 #include "font/sfnt.h"
 #include "pdf/document.h"
@@ -48,6 +49,7 @@ public:
     CmapBudget cmap_work;
     std::map<ObjectId, std::shared_ptr<const SimpleEncoding>> type1_encodings;
     std::map<ObjectId, std::shared_ptr<const SimpleEncoding>> cff_encodings;
+    std::map<ObjectId, std::shared_ptr<const CffGlyphBars>> cff_bars;
     // Procedures that decoded, and those that did not at the full bound.
     std::map<ObjectId, ProcedureBytes> procedures;
 };
@@ -75,6 +77,10 @@ std::shared_ptr<const SimpleEncoding> read_type1_builtin_encoding(const pdf::Doc
 std::shared_ptr<const SimpleEncoding> read_cff_builtin_encoding(const pdf::Document& doc,
                                                                 const pdf::Object& entry,
                                                                 FontStreamParts* parts);
+// The bar-shaped glyphs of a bare CFF program (font/cff_bar_glyphs.h); null
+// when the stream is not of subtype Type1C or does not load.
+std::shared_ptr<const CffGlyphBars> read_cff_bar_glyphs(const pdf::Document& doc, const pdf::Object& entry,
+                                                        FontStreamParts* parts);
 // FontFile2, FontFile3, then FontFile of the descriptor: the maps of the
 // first program that maps anything (empty maps when none does).
 ProgramMaps find_embedded_program_maps(const pdf::Document& doc, const pdf::Object& font_descriptor,

@@ -107,6 +107,35 @@ std::shared_ptr<const SimpleEncoding> builtin_encoding_fills(const pdf::Document
     return nullptr;
 }
 
+// A letter or digit, as a font names the key that types a glyph.
+bool is_single_ascii_alphanumeric(const std::optional<std::string>& text) {
+    if (!text || text->size() != 1) return false;
+    const char c = (*text)[0];
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// No letter or digit is drawn as a lone flat bar; a symbol font that names
+// its dashes after the keys that type them is. Such a code whose text is a
+// letter or digit takes the text of the dash its glyph draws. The glyph is
+// the one a renderer draws: the one named by Differences or the base
+// encoding when the program has it, else the one the program's own encoding
+// gives the code. A ToUnicode entry for the code still comes first.
+void correct_bar_glyph_letters(SimpleEncoding& table, const EncodingResult& encoding, const CffGlyphBars& glyphs) {
+    for (std::uint32_t code = 0; code < 256; ++code) {
+        if (!is_single_ascii_alphanumeric(table[code])) continue;
+        std::string_view name;
+        if (auto it = encoding.differences_names.find(code); it != encoding.differences_names.end()) {
+            name = it->second;
+        } else if (encoding.names_from) {
+            name = base_encoding_glyph_name(*encoding.names_from, static_cast<std::uint8_t>(code));
+        }
+        auto glyph = glyphs.by_name.find(std::string(name));
+        if (name.empty() || glyph == glyphs.by_name.end()) glyph = glyphs.by_name.find(glyphs.builtin_names[code]);
+        if (glyph == glyphs.by_name.end() || !glyph->second) continue;
+        if (auto dash = dash_text_of_bar(*glyph->second)) table[code] = std::move(*dash);
+    }
+}
+
 // A simple font naming a standard font without Widths takes the standard
 // metrics by glyph name, so its glyphs do not all stand at one point.
 void add_standard_widths(const StandardFontMetrics& metrics, const EncodingResult& encoding,
@@ -180,6 +209,12 @@ PdfFont load_simple_font(const pdf::Document& doc, const std::string& resource_n
         if (auto fills = builtin_encoding_fills(doc, *descriptor.dictionary, parts)) {
             for (std::size_t code = 0; code < 256; ++code) {
                 if (!encoding.table[code] && (*fills)[code]) encoding.table[code] = (*fills)[code];
+            }
+        }
+        // A renderer draws with the Type1 program when there is one.
+        if (!descriptor.dictionary->has_key("FontFile") && descriptor.dictionary->has_key("FontFile3")) {
+            if (auto bars = read_cff_bar_glyphs(doc, descriptor.dictionary->get("FontFile3"), parts)) {
+                correct_bar_glyph_letters(encoding.table, encoding, *bars);
             }
         }
     }

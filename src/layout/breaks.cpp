@@ -225,8 +225,10 @@ bool may_break_between(char32_t previous, char32_t next) {
     const bool word_previous = is_word_char(previous);
     const bool word_next = is_word_char(next);
     if (word_previous && word_next) return false;
-    if (word_previous && (next == U'\'' || next == U'-')) return false;
-    if ((previous == U'\'' || previous == U'-') && word_next) return false;
+    // A minus sign binds as a hyphen does: a line must not end on the sign
+    // of −3 or split the exponent of km s−1.
+    if (word_previous && (next == U'\'' || next == U'-' || next == 0x2212)) return false;
+    if ((previous == U'\'' || previous == U'-' || previous == 0x2212) && word_next) return false;
     if (is_opening_mark(previous)) return false;
     if (is_closing_mark(next)) return false;
     return true;

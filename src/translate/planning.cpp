@@ -1,11 +1,13 @@
 #include "translate/planning.h"
 
+#include <algorithm>
 #include <string>
 #include <unordered_map>
 #include <utility>
 
 #include "base/interrupt.h"
 #include "base/workers.h"
+#include "geometry/display_formula_words.h"
 #include "geometry/segment_restructure.h"
 #include "translate/dispositions.h"
 #include "translate/reference_sections.h"
@@ -55,6 +57,17 @@ Result<TranslationPlan> plan_translation_units(ExtractedDocument& document, cons
     glyph_index.reserve(document.glyphs.size());
     for (std::size_t i = 0; i < document.glyphs.size(); ++i) glyph_index.try_emplace(document.glyphs[i].id, i);
 
+    // Words of a display formula ("min", an upright function name) are not
+    // sent: a translation of them would be drawn inside the formula.
+    std::vector<std::uint32_t> formula_words;
+    const std::vector<std::size_t> word_units = geometry::display_formula_word_units(plan.units, glyphs);
+    for (auto it = word_units.rbegin(); it != word_units.rend(); ++it) {
+        const Segment& unit = plan.units[*it];
+        formula_words.insert(formula_words.end(), unit.glyph_ids.begin(), unit.glyph_ids.end());
+        plan.units.erase(plan.units.begin() + static_cast<std::ptrdiff_t>(*it));
+    }
+    std::ranges::sort(formula_words);
+
     if (options.skip_references) {
         plan.reference_glyphs.insert(references.begin(), references.end());
         // In the order found, so the first error is the same on every run.
@@ -62,6 +75,13 @@ Result<TranslationPlan> plan_translation_units(ExtractedDocument& document, cons
             Result<void> set = set_glyph_disposition(document.glyphs, id, GlyphDisposition::kept_original("references"));
             if (!set) return fail(set.error());
         }
+    }
+
+    for (const std::uint32_t id : formula_words) {
+        const auto found = glyph_index.find(id);
+        if (found == glyph_index.end() || document.glyphs[found->second].disposition.is_final()) continue;
+        Result<void> set = set_glyph_disposition(document.glyphs, id, GlyphDisposition::kept_original("formula"));
+        if (!set) return fail(set.error());
     }
 
     for (const SkippedGlyph& skipped : segmentation.skipped) {

@@ -236,6 +236,66 @@ def test_bare_cff_font_without_encoding_decodes_by_its_own(tmp_path, codes):
     assert "\u03b1\u2211\u2192" in reference
 
 
+def dash_symbol_cff():
+    """A bare CFF program like a publisher's symbol font: its glyph "e" is
+    drawn as a flat bar (an en dash), its digits as ordinary outlines."""
+    from fontTools.fontBuilder import FontBuilder
+    from fontTools.pens.t2CharStringPen import T2CharStringPen
+
+    names = [".notdef", "e", "two", "seven", "eight"]
+    fb = FontBuilder(1000, isTTF=False)
+    fb.setupGlyphOrder(names)
+    charstrings = {}
+    for name in names:
+        pen = T2CharStringPen(750 if name == "e" else 500, None)
+        if name == "e":
+            for point in ((50, 274), (700, 274), (700, 326), (50, 326)):
+                (pen.lineTo if point != (50, 274) else pen.moveTo)(point)
+        elif name != ".notdef":
+            pen.moveTo((50, 0))
+            pen.lineTo((450, 0))
+            pen.curveTo((450, 300), (300, 700), (50, 700))
+        pen.closePath()
+        charstrings[name] = pen.getCharString()
+    fb.setupCFF("AdvSym", {}, charstrings, {})
+    return fb.font["CFF "].compile(fb.font)
+
+
+@pytest.mark.parametrize("to_unicode, expected", [
+    # The font says WinAnsiEncoding and names the glyph e: the outline, a
+    # flat bar, says en dash.
+    (None, "272\u2013278"),
+    # A ToUnicode entry for the code is the producer's word and wins.
+    (b"1 begincodespacerange <00> <FF> endcodespacerange\n1 beginbfchar <65> <2010> endbfchar", "272\u2010278"),
+])
+def test_letter_named_dash_of_a_symbol_font_reads_as_a_dash(tmp_path, to_unicode, expected):
+    cmap = (b"/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n" + (to_unicode or b"") +
+            b"\nendcmap CMapName currentdict /CMap defineresource pop end end")
+    widths = " ".join("750" if c == 0x65 else "500" for c in range(0x30, 0x66))
+    data = build_pdf([
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] "
+        "/Resources << /Font << /F1 5 0 R /F2 8 0 R >> >> /Contents 4 0 R >>",
+        stream("", b"BT /F1 10 Tf 20 200 Td (272) Tj /F2 10 Tf (e) Tj /F1 10 Tf (278) Tj ET"),
+        f"<< /Type /Font /Subtype /Type1 /BaseFont /AdvSym /Encoding /WinAnsiEncoding /FirstChar 48 "
+        f"/LastChar 101 /Widths [{widths}] /FontDescriptor 6 0 R >>",
+        "<< /Type /FontDescriptor /FontName /AdvSym /Flags 32 /FontBBox [0 0 750 700] "
+        "/ItalicAngle 0 /Ascent 700 /Descent 0 /CapHeight 700 /StemV 80 /FontFile3 7 0 R >>",
+        stream("/Subtype /Type1C", dash_symbol_cff()),
+        f"<< /Type /Font /Subtype /Type1 /BaseFont /AdvSym /Encoding /WinAnsiEncoding /FirstChar 48 "
+        f"/LastChar 101 /Widths [{widths}] /FontDescriptor 6 0 R"
+        + (" /ToUnicode 9 0 R >>" if to_unicode else " >>"),
+        stream("", cmap),
+    ])
+    path = tmp_path / "dash.pdf"
+    path.write_bytes(data)
+    doc = json.loads(z.extract(str(path)))
+    assert doc["plain_text"] == expected
+    # The digits, drawn with curves by the same program, keep their text.
+    assert [g["unicode"] for g in doc["glyphs"]][:3] == ["2", "7", "2"]
+
+
 def test_threads_extract_papers_at_once_as_one_at_a_time(corpus):
     # The interpreter lock is released for the C++ work, so these run at
     # once; each call's text must still be exactly what it is alone.

@@ -105,11 +105,8 @@ def marker_page(path):
     c.save()
 
 
-def placed_digit_strings(output):
-    """The digit strings of our CJK text, each with whether it is raised
-    (its box 0.15 of the line's size above the box of the ideograph before
-    it) and small (below 0.85 of that size); also the dashes between raised
-    digits."""
+def our_chars(output):
+    """The characters of our CJK fonts in the output, as pdfminer reads them."""
     from pdfminer.high_level import extract_pages
     from pdfminer.layout import LTChar, LTContainer
 
@@ -123,7 +120,15 @@ def placed_digit_strings(output):
     chars = []
     for layout in extract_pages(str(output)):
         walk(layout, chars)
-    ours = [c for c in chars if "ZVKCJK" in c.fontname]
+    return [c for c in chars if "ZVKCJK" in c.fontname]
+
+
+def placed_digit_strings(output):
+    """The digit strings of our CJK text, each with whether it is raised
+    (its box 0.15 of the line's size above the box of the ideograph before
+    it) and small (below 0.85 of that size); also the dashes between raised
+    digits and the signs before digits."""
+    ours = our_chars(output)
     found = []
     body = None
     current = None
@@ -131,7 +136,7 @@ def placed_digit_strings(output):
         t = c.get_text()
         if "\u4e00" <= t <= "\u9fff":
             body = c
-        if (t.isdigit() or t == "\u2013") and body is not None:
+        if (t.isdigit() or t in "\u2013\u2212+") and body is not None:
             raised = c.y0 - body.y0 > 0.15 * body.size
             small = c.size < 0.85 * body.size
             if current and current[1] == raised and current[2] == small:
@@ -157,6 +162,52 @@ def test_note_numbers_are_raised_where_the_source_raised_them(tmp_path, llm_env)
     plain = [s for s, up, small in found if not up and not small]
     assert raised == ["26", "27", "32", "3\u20135", "28", "7"], found
     assert plain == ["2012"], found
+
+
+def unit_page(path):
+    """Units with exponents set at 7 pt, 3.6 pt above the 10 pt line
+    (km s−1, cm−3, 10−3), and numbers of the text with the same digits: a
+    speed of 3, a density of 40 and a slope of −3 on the baseline."""
+    from reportlab.pdfgen import canvas
+
+    minus = "\u2212"
+    lines = [
+        [("The gas in the outer disk moves at a speed of 3 km s", False), (minus + "1", True),
+         (" relative to the", False)],
+        [("core, where the density of the cloud is about 40 cm", False), (minus + "3", True), (" and the", False)],
+        [("mass of the halo is 10", False), (minus + "3", True), (" M of the whole, with a slope of " + minus + "3",
+                                                                 False)],
+    ]
+    c = canvas.Canvas(str(path), pagesize=(612, 792))
+    for i, pieces in enumerate(lines):
+        x = 72.0
+        for text, raised in pieces:
+            size = 7 if raised else 10
+            c.setFont("Times-Roman", size)
+            c.drawString(x, 700 - 12 * i + (3.6 if raised else 0), text)
+            x += c.stringWidth(text, "Times-Roman", size)
+    c.showPage()
+    c.save()
+
+
+def test_exponents_of_units_stay_raised_with_their_sign(tmp_path, llm_env):
+    source = tmp_path / "units.pdf"
+    unit_page(source)
+    llm_env.command({"word_for_word": True})
+    output = tmp_path / "out.pdf"
+    z.save(str(source), str(output))
+    if not cjk_fonts_present(output):
+        pytest.skip("no CJK font on this machine")
+    found = placed_digit_strings(output)
+    raised = [s for s, up, small in found if up and small]
+    plain = [s for s, up, small in found if not up and not small]
+    assert raised == ["\u22121", "\u22123", "\u22123"], found
+    assert plain == ["3", "40", "10", "\u22123"], found
+    # No line ends on a sign: each stands on the line of its digits.
+    ours = our_chars(output)
+    for sign, digit in zip(ours, ours[1:]):
+        if sign.get_text() == "\u2212":
+            assert digit.get_text().isdigit() and abs(digit.y0 - sign.y0) < 0.5 * sign.size, (sign, digit)
 
 
 def heading_page(path):
@@ -199,3 +250,81 @@ def test_numbers_versions_and_accented_names_come_back_once_and_whole(tmp_path, 
     assert len(heading) == 1 and heading[0].count("2") == 1, text
     assert "v3.0.0" in text, text
     assert "F\u00e4rber" in text or "Fa\u0308rber" in text, text
+
+
+def author_page(path, notes):
+    """A title, an author line whose names carry raised notes (after Ann
+    Smith the first two, after the long second name the second) and the
+    affiliations, each opened by its raised note; then a paragraph. The
+    second name is long, so that its note stands far past the end of a
+    Chinese line set in its place."""
+    from reportlab.pdfgen import canvas
+
+    first, second = notes
+    c = canvas.Canvas(str(path), pagesize=(612, 792))
+    c.setFont("Helvetica", 16)
+    c.drawString(72, 720, "Measuring the quality of care in district hospitals")
+    x = 72.0
+    for text, raised in [("Ann Smith", False), (first + ",", True), (second, True),
+                         (" and Tom Pinkerton Loughton", False), (second, True)]:
+        size = 7 if raised else 11
+        c.setFont("Helvetica", size)
+        c.drawString(x, 696 + (3.5 if raised else 0), text)
+        x += c.stringWidth(text, "Helvetica", size)
+    for i, (note, place) in enumerate([(first, "Department of Public Health, University of Malawi, Blantyre"),
+                                       (second, "Kamuzu Central Hospital, Lilongwe, Malawi")]):
+        c.setFont("Helvetica", 7)
+        c.drawString(72, 676.5 - 12 * i, note)
+        c.setFont("Helvetica", 9)
+        c.drawString(76, 674 - 12 * i, place)
+    c.setFont("Times-Roman", 10)
+    for i, line in enumerate(["Background: Knowledge regarding the best approaches to improving the quality",
+                              "of healthcare and their implementation is lacking in many settings. The",
+                              "department set out to improve the quality of care provided to its patients."]):
+        c.drawString(72, 630 - 12 * i, line)
+    c.showPage()
+    c.save()
+
+
+def drawn_notes(output, notes):
+    """Each character of `notes` as our CJK font draws it in the author
+    line: (text, raised over the line, small), in drawing order."""
+    from pdfminer.high_level import extract_pages
+    from pdfminer.layout import LTChar, LTContainer
+
+    def walk(item, out):
+        if isinstance(item, LTChar):
+            out.append(item)
+        elif isinstance(item, LTContainer):
+            for child in item:
+                walk(child, out)
+
+    chars = []
+    for layout in extract_pages(str(output)):
+        walk(layout, chars)
+    ours = [c for c in chars if "ZVKCJK" in c.fontname]
+    line = [c for c in ours if 684 < c.y0 < 712]
+    body = max(c.size for c in line)
+    base = min(c.y0 for c in line if c.size == body)
+    return sorted((c.get_text(), c.y0 - base > 0.15 * body, c.size < 0.85 * body)
+                  for c in line if c.get_text() in notes)
+
+
+@pytest.mark.parametrize("notes, answer", [
+    # A translator keeps the names, and the notes glued to them.
+    (("a", "b"), "Ann Smitha,b \u548c Tom Pinkerton Loughtonb"),
+    # It translates the names: the notes stand beside ideographs.
+    (("a", "b"), "\u5b89\u00b7\u53f2\u5bc6\u65afa,b\u548c\u7f57\u4f2f\u7279\u00b7\u5229\u6587\u65af\u987fb"),
+    (("1", "2"), "Ann Smith1,2 \u548c Tom Pinkerton Loughton2"),
+])
+def test_author_notes_are_drawn_once_and_raised(tmp_path, llm_env, notes, answer):
+    source = tmp_path / "authors.pdf"
+    author_page(source, notes)
+    llm_env.command({"answers": {"Smith": answer}})
+    output = tmp_path / "out.pdf"
+    z.save(str(source), str(output))
+    if not cjk_fonts_present(output):
+        pytest.skip("no CJK font on this machine")
+    first, second = notes
+    expected = sorted([(first, True, True), (second, True, True), (second, True, True)])
+    assert drawn_notes(output, notes) == expected

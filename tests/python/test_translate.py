@@ -384,3 +384,30 @@ def test_killed_run_checkpoint_is_used_up_to_its_last_whole_line(long_pdf, llm_s
     assert result["translator"]["calls"] == len(requested)
     for r in result["translations"]:
         assert CJK.search(r["translated"]), r["source"][:80]
+
+
+# Words set upright inside display formulas of corpus papers: operator names
+# and function names with their index, each a segment of its own once the
+# math glyphs around them are left out.
+FORMULA_WORDS = [
+    ("P14-1059.pdf", 3, ["min", "p = fcompR", "[u;v] = fdecompR"]),
+    ("2020.acl-main.447.pdf", 4, ["min (|N1|,|N2|)"]),
+    ("agarwal11.pdf", 3, ["min"]),
+]
+
+
+@pytest.mark.parametrize("paper,pages,words", FORMULA_WORDS)
+def test_the_words_of_a_display_formula_are_not_sent(paper, pages, words, llm_env):
+    path = CORPUS / "papers" / paper
+    if not path.is_file():
+        pytest.skip(f"corpus not found at {CORPUS}")
+    result = translate(path, max_pages=pages)
+    sources = [t["source"] for t in result["translations"]]
+    for word in words:
+        assert word not in sources, (word, sources)
+    kept = "".join(g["unicode"] for g in result["glyphs"]
+                   if g["disposition"] == {"state": "kept_original", "reason": "formula"})
+    for word in words:
+        assert word.replace(" ", "") in kept.replace(" ", "") or word in kept, (word, kept[:400])
+    # The prose around the formulas is still sent.
+    assert sum(len(s) > 200 for s in sources) >= 4

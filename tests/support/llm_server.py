@@ -32,6 +32,10 @@ command per line on stdin and answers each with one JSON line on stdout:
                              common range by a hash of the segment's text,
                              every token kept in its place; overrides
                              answer_scale (null: off)
+  {"answers": {TEXT: ANSWER, ...}}  later chat answers give every segment
+                             whose text contains TEXT the text ANSWER, as a
+                             translator would write it (null: none); the
+                             other segments get the default answer
   {"keep_english": TEXT}     later chat answers give back, untranslated, every
                              segment whose text contains TEXT (null: none)
   {"filler": TEXT}           later chat answers fill with TEXT instead of the
@@ -214,11 +218,15 @@ def words_content(user_message):
     return json.dumps({"translations": items}, ensure_ascii=False)
 
 
-def filler_content(user_message, scale=0, keep_english=None, repeat=1, words=None):
+def filler_content(user_message, scale=0, keep_english=None, repeat=1, words=None, answers=None):
     """The default answer's content for a user message (each item's text
     `repeat` times: an overlong answer; with `words`, Chinese of a real
-    translation's length and variety)."""
+    translation's length and variety; `answers` gives the answer of every
+    segment that holds one of its keys)."""
     def answer(text):
+        for key, given in (answers or {}).items():
+            if key in text:
+                return given
         if keep_english and keep_english in text:
             return text
         return (worded_text(text, words) if words else filler_text(text, scale)) * repeat
@@ -292,6 +300,7 @@ class State:
         self.word_for_word = False
         self.answer_words = None
         self.keep_english = None
+        self.answers = None
         self.rules = []
         self.misbehave = None
         self.bodies_seen = {}
@@ -457,8 +466,10 @@ class Handler(BaseHTTPRequestHandler):
                         words = STATE.answer_words
                         keep_english = STATE.keep_english
                         word_for_word = STATE.word_for_word
+                        answers = STATE.answers
                     content = (words_content(messages[-1]["content"]) if word_for_word
-                               else filler_content(messages[-1]["content"], scale, keep_english, words=words))
+                               else filler_content(messages[-1]["content"], scale, keep_english, words=words,
+                                                   answers=answers))
                 except (ValueError, KeyError, TypeError, IndexError):
                     content = FILLER
             body = json.dumps({"choices": [{"message": {"role": "assistant",
@@ -589,6 +600,9 @@ def command(line):
             return {"ok": True}
         if "keep_english" in request:
             STATE.keep_english = request["keep_english"]
+            return {"ok": True}
+        if "answers" in request:
+            STATE.answers = request["answers"]
             return {"ok": True}
         if "fail_text" in request:
             rule = request["fail_text"]

@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <unordered_set>
 
 #include "base/ascii.h"
 #include "base/text.h"
 #include "geometry/formula_order.h"
+#include "layout/char_classes.h"
 #include "geometry/glyph_runs.h"
 #include "geometry/math_blocks.h"
 #include "geometry/measures.h"
@@ -61,17 +63,62 @@ RunChars split_run_text(std::string_view text) {
 // The baseline of the full-size text around a formula: the upper median of
 // the baselines of the glyphs outside the group that are larger than 0.82 ×
 // size, within six sizes of the formula across and 0.45 × size of its middle
-// baseline cy; cy itself when no glyph qualifies.
-float reference_baseline(std::span<const Glyph* const> glyphs, const GroupSet& group, float size, float minx,
-                         float maxx, float cy) {
+// baseline cy; none when no glyph qualifies.
+std::optional<float> reference_baseline(std::span<const Glyph* const> glyphs, const GroupSet& group, float size,
+                                        float minx, float maxx, float cy) {
     const BaselineWindow window{.size = size, .unit = size, .x0 = minx, .x1 = maxx, .y = cy, .tolerance = size};
     std::vector<float> baselines = collect_nearby_baselines(glyphs, group, window);
-    return baselines.empty() ? cy : geometry::upper_median(baselines);
+    if (baselines.empty()) return std::nullopt;
+    return geometry::upper_median(baselines);
+}
+
+// What a script hangs on: a letter (Latin or Greek), a digit or a closing
+// bracket. After an operator or a space a small formula is a fraction's
+// numerator or denominator set apart, not a script.
+bool carries_script(std::string_view text) {
+    const std::vector<char32_t> c = to_code_points(trim_white_space(text));
+    if (c.empty()) return false;
+    const char32_t last = c.back();
+    return is_ascii_letter(last) || is_ascii_digit(last) || last == U')' || last == U']' ||
+           (last >= 0x0391 && last <= 0x03C9);
+}
+
+// The baseline of the full-size glyph a script hangs on: the glyph the
+// segment reads right before the script's first glyph, when it carries
+// scripts and ends against the script's left edge (at most 0.3 of a size
+// before it), its baseline from 0.9 of a size below the script's middle
+// baseline cy to 0.5 above. An exponent set high (TeX raises Mpc⁻¹ by half
+// an em) lies outside the window reference_baseline looks in; measured from
+// its own middle it would be drawn on the translation's baseline. A glyph
+// of the line below that happens to stand there is read long after the
+// script, and never counts.
+std::optional<float> script_base_baseline(std::span<const Glyph* const> glyphs, const GroupSet& group, float size,
+                                          float minx, float cy) {
+    std::size_t first = glyphs.size();
+    for (std::size_t i = 0; i < glyphs.size(); ++i) {
+        if (group.contains(glyphs[i]->id)) {
+            first = i;
+            break;
+        }
+    }
+    const Glyph* base = nullptr;
+    for (std::size_t i = first; i > 0 && i <= glyphs.size(); --i) {
+        const Glyph* g = glyphs[i - 1];
+        if (group.contains(g->id) || trim_white_space(g->unicode).empty()) continue;
+        base = g;
+        break;
+    }
+    if (base == nullptr || !carries_script(base->unicode) || !(base->font_size > 0.82f * size)) return std::nullopt;
+    const float right = edge_max(base->bbox[2], origin_x(*base));
+    if (!(origin_x(*base) <= minx && right >= minx - 0.3f * size)) return std::nullopt;
+    const float drop = cy - origin_y(*base);
+    if (!(drop >= -0.5f * size && drop <= 0.9f * size)) return std::nullopt;
+    return origin_y(*base);
 }
 
 // A formula group's glyphs in segment order, how far they reach across, and
-// the baseline of the text line they stand on: the one a move puts on the
-// baseline of the slot's line.
+// the baseline a move puts on the baseline of the slot's line: that of the
+// text around them, else of the glyph a script hangs on, else their middle.
 struct FormulaFrame {
     std::vector<const Glyph*> members;
     float minx = 0.0f;
@@ -98,7 +145,12 @@ std::optional<FormulaFrame> frame_formula(std::span<const Glyph* const> glyphs, 
     const float cy = (top + bottom) / 2;
     frame.minx = minx;
     frame.maxx = maxx;
-    frame.reference = reference_baseline(glyphs, group, size, minx, maxx, cy);
+    std::optional<float> reference = reference_baseline(glyphs, group, size, minx, maxx, cy);
+    // Without text around it a formula is set on its own middle baseline.
+    if (!reference && is_script_formula(frame.members, size)) {
+        reference = script_base_baseline(glyphs, group, size, minx, cy);
+    }
+    frame.reference = reference.value_or(cy);
     return frame;
 }
 

@@ -7,8 +7,10 @@
 
 #include "base/ascii.h"
 #include "base/text.h"
+#include "base/utf8.h"
 #include "layout/char_classes.h"
 #include "geometry/measures.h"
+#include "rewrite/placement/letter_notes.h"
 #include "segment/line_text.h"
 
 namespace zvk::rewrite {
@@ -127,6 +129,8 @@ private:
         if (has_next && is_cjk(c_[next])) return false;
         if (prev < n_ && is_cjk(c_[prev]) && !(has_next && is_ascii_digit(c_[next]))) return false;
         if (i == 0) return alpha2_after(i);
+        // A symbol right after a note number goes on its marker (Duah1*).
+        if (is_ascii_digit(c_[i - 1]) && flags_[i - 1] == 1) return true;
         return is_alphabetic(c_[i - 1]) || (alpha2_after(i) && is_symbol_lead(c_[i - 1]));
     }
 
@@ -290,9 +294,21 @@ bool is_list_separator_text(std::string_view text) {
     return c.size() == 1 && is_list_separator(c.front());
 }
 
-// Marker text or the separator of a marker list: never the glyph a marker
-// is measured against.
-bool is_marker_like(const Glyph& g) { return is_short_marker_text(g.unicode) || is_list_separator_text(g.unicode); }
+// The sign of an exponent (km s−1, 10−3, 10+2): a minus, a hyphen standing
+// for one, or a plus.
+bool is_exponent_sign(char32_t c) { return c == U'-' || c == U'+' || c == 0x2212; }
+
+bool is_exponent_sign_text(std::string_view text) {
+    const std::vector<char32_t> c = to_code_points(trim_white_space(text));
+    return c.size() == 1 && is_exponent_sign(c.front());
+}
+
+// Marker text, the separator of a marker list or an exponent's sign: never
+// the glyph a marker is measured against (the raised minus of s−1 is no
+// baseline for the 1 after it).
+bool is_marker_like(const Glyph& g) {
+    return is_short_marker_text(g.unicode) || is_list_separator_text(g.unicode) || is_exponent_sign_text(g.unicode);
+}
 
 // The glyph the marker-like glyph i is measured against: the nearest glyph
 // before it on its page that is not marker-like, has a text and stands on
@@ -333,10 +349,11 @@ struct MarkerShape {
     float rise = 0.0f;
 };
 
-// Small, or raised over its line's reference glyph by 0.12 to 0.9 of that
-// glyph's size. Raised is measured on the marker's own line, not against
-// the segment's middle baseline: the first line of a paragraph stands above
-// that baseline, and every number on it would look raised.
+// Small and not lowered under its line, or raised over its line's
+// reference glyph by 0.12 to 0.9 of that glyph's size. Raised is measured on
+// the marker's own line, not against the segment's middle baseline: the
+// first line of a paragraph stands above that baseline, and every number on
+// it would look raised.
 MarkerShape shape_of_marker(std::span<const Glyph* const> glyphs, std::size_t i, float body_size) {
     const Glyph& g = *glyphs[i];
     MarkerShape shape;
@@ -350,17 +367,38 @@ MarkerShape shape_of_marker(std::span<const Glyph* const> glyphs, std::size_t i,
     const float e = std::fmax(ref->font_size, 1.0f);
     const float rise = g.matrix[5] - ref->matrix[5];
     shape.rise = rise / body_size;
-    shape.marker = small || (0.12f * e <= rise && rise <= 0.9f * e);
+    // A small digit set under its line is an index (H0), never a note: drawn
+    // raised it would turn the index into an exponent.
+    const bool lowered = rise <= -0.1f * e;
+    shape.marker = (small && !lowered) || (0.12f * e <= rise && rise <= 0.9f * e);
     return shape;
 }
+
+// A number whose sign the source drew right before its digits: an
+// exponent (s−1, 10−3) when both are markers, a negative number or a
+// hyphenated name's number (−3, COVID-19) when both stand on the baseline.
+struct SignedNumber {
+    std::string text;  // the sign, as a minus for any of is_exponent_sign but the plus, then the digits
+    bool raised = false;
+};
 
 // The numbers of a segment's source: runs of neighbouring digit glyphs of
 // one kind (marker or text), parted by a word space or any other glyph.
 struct SourceNumbers {
-    std::vector<std::string> markers;  // drawn as markers, in glyph order
+    std::vector<std::string> markers;  // drawn as markers, in glyph order; no signed exponent
     std::vector<std::string> plain;    // drawn as text
+    std::vector<SignedNumber> signed_numbers;  // in glyph order
     bool raised_separators = false;    // a comma or dash drawn inside a marker list
 };
+
+// The key a signed number is matched by: a translation may write the
+// source's minus sign as a hyphen, and the other way round.
+std::string signed_key(char32_t sign, std::string_view digits) {
+    std::string key;
+    append_utf8(key, sign == U'+' ? U'+' : 0x2212);
+    key += digits;
+    return key;
+}
 
 SourceNumbers source_numbers(std::span<const Glyph* const> glyphs) {
     SourceNumbers out;
@@ -369,10 +407,34 @@ SourceNumbers source_numbers(std::span<const Glyph* const> glyphs) {
     std::string number;
     bool number_is_marker = false;
     const Glyph* last_digit = nullptr;
+    // The sign glyph right before the number, of the number's kind: 0 for none.
+    char32_t sign = 0;
     const auto close = [&] {
-        if (!number.empty()) (number_is_marker ? out.markers : out.plain).push_back(number);
+        if (!number.empty()) {
+            if (sign != 0) out.signed_numbers.push_back({signed_key(sign, number), number_is_marker});
+            // A raised exponent's digits are no note number: a 1 the
+            // translation writes alone elsewhere is not raised for it.
+            if (sign == 0 || !number_is_marker) (number_is_marker ? out.markers : out.plain).push_back(number);
+        }
         number.clear();
         last_digit = nullptr;
+        sign = 0;
+    };
+    // The sign of glyph i's number: the glyph before it when that is a sign
+    // drawn as the digit is (both markers or both text) with no word space
+    // between, and not itself after a marker digit (the dash of a raised
+    // range 3-5 joins two notes).
+    const auto sign_before = [&](std::size_t i, bool marker) -> char32_t {
+        if (i == 0) return 0;
+        const Glyph& s = *glyphs[i - 1];
+        if (!is_exponent_sign_text(s.unicode) || s.page_index != glyphs[i]->page_index || space_between(s, *glyphs[i]))
+            return 0;
+        if (shape_of_marker(glyphs, i - 1, *body).marker != marker) return 0;
+        if (marker && i >= 2 && only_ascii_digits(trim_white_space(glyphs[i - 2]->unicode)) &&
+            shape_of_marker(glyphs, i - 2, *body).marker) {
+            return 0;
+        }
+        return to_code_points(trim_white_space(s.unicode)).front();
     };
     for (std::size_t i = 0; i < glyphs.size(); ++i) {
         const Glyph& g = *glyphs[i];
@@ -382,6 +444,7 @@ SourceNumbers source_numbers(std::span<const Glyph* const> glyphs) {
             if (last_digit == nullptr || marker != number_is_marker || last_digit->page_index != g.page_index ||
                 space_between(*last_digit, g)) {
                 close();
+                sign = sign_before(i, marker);
             }
             number += t;
             number_is_marker = marker;
@@ -412,6 +475,7 @@ std::vector<std::uint8_t> mark_source_note_markers(std::string_view text, std::s
     flags.resize(chars.size(), 0);
     const SourceNumbers source = source_numbers(glyphs);
     std::vector<std::string> unused = source.markers;
+    std::vector<SignedNumber> unused_signed = source.signed_numbers;
     const auto take = [&](const std::string& number) {
         const auto it = std::find(unused.begin(), unused.end(), number);
         if (it == unused.end()) return false;
@@ -447,6 +511,23 @@ std::vector<std::uint8_t> mark_source_note_markers(std::string_view text, std::s
         std::size_t end = i;
         std::string number;
         while (end < chars.size() && is_ascii_digit(chars[end])) number.push_back(static_cast<char>(chars[end++]));
+        // A number with its sign right before it stands for the source's
+        // number with that sign, the first one left in text order: an
+        // exponent the source raised is raised with its sign (km s−1), a
+        // negative number the source set on the baseline stays there. The
+        // dash after a raised number is a range's (3-5), not a sign.
+        if (i > 0 && is_exponent_sign(chars[i - 1]) &&
+            !(i >= 2 && is_ascii_digit(chars[i - 2]) && flags[i - 2] == 1)) {
+            const std::string key = signed_key(chars[i - 1], number);
+            const auto it = std::find_if(unused_signed.begin(), unused_signed.end(),
+                                         [&](const SignedNumber& n) { return n.text == key; });
+            if (it != unused_signed.end()) {
+                for (std::size_t k = i - 1; k < end; ++k) flags[k] = it->raised ? 1 : 0;
+                unused_signed.erase(it);
+                i = end;
+                continue;
+            }
+        }
         // A number the text alone takes for a marker, one that the source
         // drew only as a marker (a two-digit note, a note after an
         // abbreviation or between ideographs), or one that goes on a list
@@ -457,6 +538,11 @@ std::vector<std::uint8_t> mark_source_note_markers(std::string_view text, std::s
         const bool marker = (text_flagged || only_marker || joined_to_marker(i)) && take(number);
         for (std::size_t k = i; k < end; ++k) flags[k] = marker ? 1 : 0;
         i = end;
+    }
+    // Letters the source raised as notes (affiliations) are notes again
+    // where the translation kept them.
+    if (const std::optional<float> body = measure_body_size(glyphs)) {
+        flag_letter_notes(text, find_letter_notes(glyphs, *body), flags);
     }
     // The comma or dash inside a list or range of markers is raised with
     // them where the source raised it.
@@ -483,6 +569,10 @@ std::optional<NoteMarkerScale> note_marker_scale(std::span<const Glyph* const> g
         if (!shape.marker) continue;
         ratios.push_back(clamp_to(shape.size_ratio, 0.45f, 1.0f));
         rises.push_back(clamp_to(shape.rise, 0.0f, 0.6f));
+    }
+    for (const LetterNote& note : find_letter_notes(glyphs, *body)) {
+        ratios.push_back(clamp_to(note.size_ratio, 0.45f, 1.0f));
+        rises.push_back(clamp_to(note.rise, 0.0f, 0.6f));
     }
     if (ratios.empty()) return std::nullopt;
     return NoteMarkerScale{geometry::upper_median(ratios), geometry::upper_median(rises)};

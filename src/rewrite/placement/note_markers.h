@@ -25,7 +25,8 @@ std::vector<std::uint8_t> mark_note_markers(std::string_view text);
 // The note markers of a translation of the segment drawn by `glyphs`: one
 // flag per character of the text. A number is a marker only where the
 // source drew the same digits as a marker (digits at most 0.85 of the body
-// size, or raised over their own line by 0.12 to 0.9 of its size; neighbours
+// size and not lowered under their line by a tenth of its size or more, or
+// raised over their own line by 0.12 to 0.9 of its size; neighbours
 // parted by a word space are numbers of their own), each such source marker
 // once, in text order; and then when mark_note_markers flags it, when the
 // source drew those digits nowhere as text (a two-digit note, a note after
@@ -35,7 +36,12 @@ std::vector<std::uint8_t> mark_note_markers(std::string_view text);
 // the baseline. The comma or dash between two markers is one too where the
 // source raised such a separator. A superscript digit is always a marker
 // (segmentation writes raised note numbers after a number that way) and
-// stands for its source marker. Symbols keep mark_note_markers' flags.
+// stands for its source marker. A number with a sign right before it (−1,
+// -1, +2) stands for the source's first unused number drawn with that sign:
+// an exponent raised with its sign (km s−1, 10−3) is a marker, sign and all;
+// a negative number of the text stays on the baseline. Symbols keep
+// mark_note_markers' flags. Letters the source raised as notes are flagged
+// as letter_notes.h says.
 std::vector<std::uint8_t> mark_source_note_markers(std::string_view text, std::span<const Glyph* const> glyphs);
 
 // One or two characters after trimming, each an ASCII digit or a note symbol
@@ -47,7 +53,8 @@ struct NoteMarkerScale {
     float rise_factor = 0.0f;  // 0 .. 0.6, of the body size, above the body baseline
 };
 
-// The size and rise of the segment's small or raised marker glyphs, in body
+// The size and rise of the segment's small or raised marker glyphs (letter
+// notes included), in body
 // sizes (upper medians), each rise measured from the baseline of the
 // marker's own line: the text glyph before it on that line, or after it
 // for a marker that opens its line. None without body glyphs or without

@@ -4,14 +4,17 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 
+#include "base/ascii.h"
 #include "base/text.h"
 #include "base/utf8.h"
 #include "layout/measure.h"
 #include "geometry/char_substitutes.h"
 #include "geometry/glyph_runs.h"
 #include "geometry/math_blocks.h"
+#include "rewrite/placement/note_markers.h"
 #include "segment/glyph_order.h"
 
 namespace zvk::rewrite {
@@ -141,6 +144,66 @@ std::optional<std::string> wide_chunk_text(std::span<const TextRun> runs, const 
     return std::nullopt;
 }
 
+bool is_list_separator_char(char32_t c) { return c == U',' || c == U'-' || c == 0x2013; }
+
+// A chunk that may be a note marker: a few glyphs, each a marker text (one
+// or two digits or note symbols) or one letter, comma or dash (a, 1*, 2,3).
+bool is_marker_like_chunk(std::span<const Glyph* const> chunk) {
+    if (chunk.size() > 8) return false;
+    for (const Glyph* g : chunk) {
+        const std::string_view t = trim_white_space(g->unicode);
+        if (t.empty() || is_short_marker_text(t)) continue;
+        const Utf8Step step = utf8_decode_at(t, 0);
+        const char32_t c = step.scalar;
+        if (step.length != t.size() || !(is_ascii_letter(c) || is_list_separator_char(c))) return false;
+    }
+    return true;
+}
+
+float mean_baseline(std::span<const Glyph* const> chunk) {
+    float sum = 0.0f;
+    for (const Glyph* g : chunk) sum += g->matrix[5];
+    return sum / static_cast<float>(chunk.size());
+}
+
+float largest_size(std::span<const Glyph* const> chunk) {
+    float size = kLowest;
+    for (const Glyph* g : chunk) size = edge_max(size, g->font_size);
+    return size;
+}
+
+// The chunk a note marker rides on: markers set small and raised after a
+// word, or before the first word of a line (Smith¹, ¹Department), stand on
+// a baseline of their own, so the chunking parts them from their line; yet
+// they are text of that line, and the translation placed over the line
+// carries them. The host is a chunk on the same page whose glyphs are at
+// least 1/0.85 of the marker's size, whose baseline lies 0.12 to 0.9 of its
+// size below the marker's and whose box the marker touches (within half
+// that size); of several, the one with the least rise. None for a chunk
+// that is no marker.
+std::optional<std::size_t> marker_host(const std::vector<std::vector<const Glyph*>>& chunks,
+                                       const std::vector<ChunkBox>& boxes, std::size_t m) {
+    const std::vector<const Glyph*>& marker = chunks[m];
+    if (!is_marker_like_chunk(marker)) return std::nullopt;
+    const float marker_size = largest_size(marker);
+    const float marker_baseline = mean_baseline(marker);
+    std::optional<std::size_t> host;
+    float least_rise = kGreatest;
+    for (std::size_t h = 0; h < chunks.size(); ++h) {
+        if (h == m || chunks[h].front()->page_index != marker.front()->page_index) continue;
+        const float size = largest_size(chunks[h]);
+        const float rise = marker_baseline - mean_baseline(chunks[h]);
+        // Every comparison fails on a NaN: such a chunk is no host.
+        if (!(marker_size <= 0.85f * size) || !(rise >= 0.12f * size && rise <= 0.9f * size)) continue;
+        if (!(boxes[m].xlo <= boxes[h].xhi + 0.5f * size && boxes[m].xhi >= boxes[h].xlo - 0.5f * size)) continue;
+        if (rise < least_rise) {
+            least_rise = rise;
+            host = h;
+        }
+    }
+    return host;
+}
+
 }  // namespace
 
 void redraw_uncovered_glyph_chunks(std::vector<TextRun>& runs, std::span<const Glyph* const> glyphs,
@@ -154,25 +217,54 @@ void redraw_uncovered_glyph_chunks(std::vector<TextRun>& runs, std::span<const G
     for (const std::vector<std::uint32_t>& group : geometry::analyze_segment_glyph_runs(glyphs, geometry::typical_glyph_size(glyphs))) {
         set_aside.insert(group.begin(), group.end());
     }
-    for (const std::vector<const Glyph*>& chunk : cut_chunks(glyphs)) {
-        bool any_free = false;
-        for (const Glyph* g : chunk) {
-            if (!set_aside.contains(g->id)) {
-                any_free = true;
-                break;
-            }
+    const std::vector<std::vector<const Glyph*>> chunks = cut_chunks(glyphs);
+    std::vector<ChunkBox> boxes;
+    boxes.reserve(chunks.size());
+    for (const auto& chunk : chunks) boxes.push_back(chunk_box(chunk));
+    const auto all_set_aside = [&](std::size_t c) {
+        for (const Glyph* g : chunks[c]) {
+            if (!set_aside.contains(g->id)) return false;
         }
-        if (!any_free) continue;
-        const std::uint32_t page = chunk.front()->page_index;
-        const ChunkBox box = chunk_box(chunk);
-        bool covered = false;
+        return true;
+    };
+    const auto covered = [&](std::size_t c) {
         for (const TextRun& run : runs) {
-            if (run.page_index == page && run_covers(run, box, font)) {
-                covered = true;
-                break;
+            if (run.page_index == chunks[c].front()->page_index && run_covers(run, boxes[c], font)) return true;
+        }
+        return false;
+    };
+    // The characters the placed text carries, each to be claimed once by a
+    // note marker it stands for.
+    std::unordered_map<char32_t, std::size_t> carried;
+    for (const TextRun& run : runs) {
+        for (const Utf8Step step : Utf8Range(run.text)) ++carried[step.scalar];
+    }
+    const auto claim_carried = [&](std::size_t c) {
+        std::unordered_map<char32_t, std::size_t> wanted;
+        for (const Glyph* g : chunks[c]) {
+            for (const Utf8Step step : Utf8Range(trim_white_space(g->unicode))) {
+                if (!is_list_separator_char(step.scalar)) ++wanted[step.scalar];
             }
         }
-        if (covered) continue;
+        for (const auto& [ch, n] : wanted) {
+            if (carried[ch] < n) return false;
+        }
+        for (const auto& [ch, n] : wanted) carried[ch] -= n;
+        return true;
+    };
+    for (std::size_t c = 0; c < chunks.size(); ++c) {
+        const std::vector<const Glyph*>& chunk = chunks[c];
+        if (all_set_aside(c)) continue;
+        // A note marker goes where its line goes: set aside with it, or gone
+        // with it when the translation placed over the line carries it. One
+        // that the translation lost is drawn again in place like any chunk.
+        if (const auto host = marker_host(chunks, boxes, c);
+            host && (all_set_aside(*host) || (covered(*host) && claim_carried(c)))) {
+            continue;
+        }
+        const std::uint32_t page = chunk.front()->page_index;
+        const ChunkBox& box = boxes[c];
+        if (covered(c)) continue;
         std::string text;
         if (box.xhi - box.xlo <= kChunkGap) {
             text = narrow_chunk_text(chunk, font);

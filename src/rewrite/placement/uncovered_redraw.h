@@ -19,7 +19,11 @@ namespace zvk::rewrite {
 // 24 wide with its own characters (or the font's substitutes for them), a
 // wider one with the last drawable character of the runs so far. Chunks made
 // only of excluded or formula glyphs, chunks without drawable text and chunks
-// whose place or size is not a finite number are left alone. Runs already in
+// whose place or size is not a finite number are left alone. A chunk of
+// note markers (small letters, digits or note symbols raised over a line
+// they touch) goes with that line: it is left alone when the line's glyphs
+// are all excluded, or when runs cover the line and their text holds the
+// marker's characters, each such character claimed once. Runs already in
 // the list are never changed.
 void redraw_uncovered_glyph_chunks(std::vector<TextRun>& runs, std::span<const Glyph* const> glyphs,
                                    const SubsetFont& font, std::string_view font_resource, float skew,

@@ -75,7 +75,16 @@ struct CffFont {
     int offset_form = 29;
     // Charset and encoding after CharStrings, so that a cut end falls in them.
     bool data_last = false;
+    // Glyph programs (glyph_count of them); empty: each glyph is endchar.
+    std::vector<std::string> char_strings;
+    std::vector<std::string> global_subrs;
+    // With local subroutines the font gets a Private DICT holding only
+    // Subrs, placed after everything else.
+    std::vector<std::string> local_subrs;
 };
+
+// A Type 2 charstring operand: an integer in its three-byte form.
+inline std::string cs_int(int value) { return cff_bytes({28, (value >> 8) & 0xFF, value & 0xFF}); }
 
 // Positions in every built program (the Name INDEX holds the one name "T").
 inline constexpr std::size_t kCffNameIndexOffSize = 6;
@@ -85,10 +94,14 @@ inline std::string build_cff(const CffFont& font) {
     const std::string header = cff_bytes({1, 0, 4, 4});
     const std::string names = cff_index({"T"});
     const std::string strings = cff_index(font.strings);
-    const std::string global_subrs = cff_index({});
+    const std::string global_subrs = cff_index(font.global_subrs);
     std::vector<std::string> glyphs(font.glyph_count, std::string(1, '\x0E'));  // endchar
+    if (!font.char_strings.empty()) glyphs = font.char_strings;
+    // Subrs counts from the Private DICT's start: the INDEX follows the DICT.
+    const std::string private_dict = cff_int(6) + '\x13';
     const std::string char_strings = cff_index(glyphs);
 
+    std::size_t private_at = 0;
     auto top_dict = [&](std::size_t charset_at, std::size_t encoding_at, std::size_t char_strings_at,
                         bool settled) {
         // Before the offsets are settled any value of the form's range
@@ -108,6 +121,10 @@ inline std::string build_cff(const CffFont& font) {
             dict += cff_int(*font.encoding_id) + '\x10';
         }
         if (font.char_strings_entry) dict += offset(char_strings_at) + '\x11';
+        if (!font.local_subrs.empty()) {
+            dict += cff_int(static_cast<std::int32_t>(private_dict.size())) +
+                    cff_int(settled ? static_cast<std::int32_t>(private_at) : 0) + '\x12';
+        }
         return dict + font.top_dict_tail;
     };
     const std::size_t top_size = cff_index({top_dict(0, 0, 0, false)}).size();
@@ -116,9 +133,11 @@ inline std::string build_cff(const CffFont& font) {
     const std::size_t charset_at = font.data_last ? fixed + char_strings.size() : fixed;
     const std::size_t encoding_at = charset_at + font.charset_data.size();
     const std::size_t char_strings_at = font.data_last ? fixed : fixed + data.size();
+    private_at = fixed + data.size() + char_strings.size();
     const std::string top = cff_index({top_dict(charset_at, encoding_at, char_strings_at, true)});
     const std::string head = header + names + top + strings + global_subrs;
-    return font.data_last ? head + char_strings + data : head + data + char_strings;
+    const std::string tail = font.local_subrs.empty() ? "" : private_dict + cff_index(font.local_subrs);
+    return (font.data_last ? head + char_strings + data : head + data + char_strings) + tail;
 }
 
 }  // namespace zvk::font::test

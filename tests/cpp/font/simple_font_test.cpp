@@ -323,5 +323,63 @@ TEST(SimpleFontEmbeddedCff, BuiltInEncodingFillsEmptyCodes) {
     }
 }
 
+// A bare CFF program of four glyphs: e and x drawn as an en dash (a flat
+// bar, as a publisher's symbol font draws it under the name of the key that
+// types it), hyphen drawn as a short bar, and o drawn with a curve. Its own
+// encoding gives x to code 0x78 only.
+std::string dash_cff() {
+    auto num = [](int v) { return test::cs_int(v); };
+    const std::string endchar = "\x0E";
+    const std::string en_dash = num(700) + num(274) + "\x15" + num(52) + num(-650) + num(-52) + "\x07" + endchar;
+    const std::string hyphen = num(300) + num(230) + "\x15" + num(50) + num(-250) + num(-50) + "\x07" + endchar;
+    const std::string round = num(50) + num(0) + "\x15" + num(0) + num(300) + num(400) + num(300) + num(400) +
+                              num(0) + "\x08" + endchar;
+    test::CffFont font;
+    font.strings = {"e", "x", "hyphen", "o"};
+    font.glyph_count = 5;
+    font.charset_data = std::string(1, '\0') + test::cff_card16(391) + test::cff_card16(392) +
+                        test::cff_card16(393) + test::cff_card16(394);
+    font.encoding_data = test::cff_bytes({0, 2, 0, 0x78});  // glyph 1 at code 0, glyph 2 at 0x78
+    font.char_strings = {endchar, en_dash, en_dash, hyphen, round};
+    return test::build_cff(font);
+}
+
+TEST(SimpleFontEmbeddedCff, LetterNamedBarGlyphsReadAsTheirDash) {
+    const FixtureObject dashes{"<< /Subtype /Type1C >>", dash_cff()};
+    const std::string nonsymbolic = "<< /Type /FontDescriptor /Flags 32 /FontFile3 12 0 R >>";
+    const CffProgramCase cases[] = {
+        // WinAnsi names code 0x65 e: the program's e is a bar, so the code
+        // is an en dash; o keeps its letter, hyphen its hyphen.
+        {"base_encoding_name", "/Encoding /WinAnsiEncoding", nonsymbolic, {{12, dashes}},
+         {{0x65, "\u2013"}, {0x6F, "o"}, {0x2D, "-"}, {0x66, "f"}}},
+        {"differences_name", "/Encoding << /BaseEncoding /WinAnsiEncoding /Differences [65 /e 66 /o] >>",
+         nonsymbolic, {{12, dashes}}, {{0x41, "\u2013"}, {0x42, "o"}}},
+        // A symbolic font without Encoding has the program's own: x at 0x78.
+        {"program_encoding", "", "<< /Type /FontDescriptor /Flags 4 /FontFile3 12 0 R >>", {{12, dashes}},
+         {{0x78, "\u2013"}}},
+        // An encoding name the program lacks draws the glyph of the
+        // program's own encoding for the code.
+        {"name_missing_from_program", "/Encoding << /Differences [120 /y] >>", nonsymbolic, {{12, dashes}},
+         {{0x78, "\u2013"}}},
+        // With a Type1 program beside it, that one is drawn: no change.
+        {"type1_program_drawn_instead", "/Encoding /WinAnsiEncoding",
+         "<< /Type /FontDescriptor /Flags 32 /FontFile 13 0 R /FontFile3 12 0 R >>",
+         {{12, dashes}, {13, {"<< >>", "%!PS-AdobeFont-1.0"}}}, {{0x65, "e"}}},
+        {"opentype_program_not_read", "/Encoding /WinAnsiEncoding", nonsymbolic,
+         {{12, {"<< /Subtype /OpenType >>", *dashes.stream}}}, {{0x65, "e"}}},
+    };
+    for (const auto& c : cases) {
+        std::map<std::uint32_t, FixtureObject> objects = c.programs;
+        objects[10] = {"<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+AdvSym " + c.font_entries +
+                           " /FontDescriptor 11 0 R >>",
+                       std::nullopt};
+        objects[11] = {c.descriptor, std::nullopt};
+        auto loaded = load_fixture_font(objects);
+        for (const auto& [code, text] : c.expected) {
+            EXPECT_EQ(text_of(loaded->font, code), text) << c.label << " code " << int(code);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace zvk::font

@@ -38,6 +38,7 @@ TEST(BreakPairRule, Table) {
         {0x3042, 0x3044, true},   // kana
         {U'x', U'-', false},      {U'\'', U'x', false},  {U'-', U' ', true},
         {0x300C, 0x4E2D, false},  {0x4E2D, 0xFF09, false}, {U'a', U'.', false}, {U'.', U'a', true},
+        {0x2212, U'1', false},    {U's', 0x2212, false},   {0x2212, U' ', true},  {U' ', 0x2212, true},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(may_break_between(c.previous, c.next), c.allowed)

@@ -143,6 +143,41 @@ TEST(FormulaSlots, WhereTheFormulaGoes) {
     }
 }
 
+// An exponent set high over the word it hangs on (TeX raises Mpc⁻¹ half an
+// em) is out of the window of the text around it: the glyph read right
+// before it gives its line when it ends against it. With the glyph before
+// it elsewhere (ending well before it, or read after it as the lines below
+// are), the exponent is a formula of its own and stands on its own middle
+// baseline.
+TEST(FormulaSlots, AHighExponentKeepsItsRiseOverItsWord) {
+    struct Case {
+        const char* name;
+        const char* last;  // the glyph before the exponent
+        float last_x;      // where it starts; 5 wide
+        bool read_after;   // it comes after the exponent in the segment's order
+        float dy;
+    };
+    const std::vector<Case> cases = {
+        {"over the c of Mpc", "c", 192, false, 500 - 700.0f},
+        {"a word ending well before it", "c", 185, false, 500 - 706.0f},
+        {"the glyph before it read after it", "c", 192, true, 500 - 706.0f},
+    };
+    for (const Case& c : cases) {
+        FormulaSegment seg(0);
+        seg.add("M", 180, 700, 10, "Times-Roman");
+        seg.add("p", 186, 700, 10, "Times-Roman");
+        if (!c.read_after) seg.add(c.last, c.last_x, 700, 10, "Times-Roman");
+        seg.add("\u2212", 198, 706, 7, "CMSY7");
+        seg.add("1", 203, 706, 7, "CMR7");
+        if (c.read_after) seg.add(c.last, c.last_x, 700, 10, "Times-Roman");
+        ASSERT_EQ(seg.groups().size(), 1u) << c.name;
+        const auto placed = place_formula_slots(seg.refs(), std::vector{run_of("中00\u3000")}, full_font());
+        ASSERT_TRUE(placed) << c.name;
+        ASSERT_EQ(placed->moves.size(), 1u) << c.name;
+        EXPECT_FLOAT_EQ(placed->moves[0].dy, c.dy) << c.name;
+    }
+}
+
 TEST(FormulaSlots, SymbolsTouchingTheFormulaMoveWithIt) {
     // Brackets without text against the formula (196..203.5 on 704, 7 pt)
     // and one well apart. The group keeps its ids and number; the brackets

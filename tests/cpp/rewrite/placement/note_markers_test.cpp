@@ -41,6 +41,10 @@ TEST(NoteMarkers, FlagsPerCharacter) {
         {"文*", "00"},
         {"文*1", "011"},
         {"\u2021\u2020", "00"},
+        // A symbol right after a note number goes with it.
+        {"Duah1*,", "0000110"},
+        {"Duah1*", "000011"},
+        {"a 1*", "0000"},
         // Numbers attached to a word.
         {"results2.", "000000010"},
         {"results 2.", "0000000000"},
@@ -116,11 +120,15 @@ TEST(NoteMarkers, MarkerScale) {
         {"full size, raised", {{"\u2020", 10, 701.2f}}, NoteMarkerScale{1.0f, 0.12f}},
         {"tiny marker clamps to 0.45", {{"2", 3, 700}}, NoteMarkerScale{0.45f, 0.0f}},
         {"marker far up clamps to 0.6", {{"2", 6, 708}}, NoteMarkerScale{0.6f, 0.6f}},
-        {"marker below the baseline rises 0", {{"2", 6, 697}}, NoteMarkerScale{0.6f, 0.0f}},
+        {"marker a little below the baseline rises 0", {{"2", 6, 699.5f}}, NoteMarkerScale{0.6f, 0.0f}},
         {"ratios and rises take their medians apart",
          {{"1", 6, 703}, {"2", 7, 704}},
          NoteMarkerScale{0.7f, 0.4f}},
         {"a NaN size stays within range", {{"1", kNaN, 705}}, NoteMarkerScale{0.45f, 0.5f}},
+        {"a small index under the line is no marker", {{"2", 6, 697}}, std::nullopt},
+        {"a digit after a raised minus rises from the line, not from the minus",
+         {{"\u2212", 6, 704}, {"1", 6, 704}},
+         NoteMarkerScale{0.6f, 0.4f}},
     };
     for (const Case& c : cases) {
         std::vector<zvk::test::GlyphSpec> specs;
@@ -273,6 +281,60 @@ TEST(NoteMarkers, ListsRangesAndTwoDigitNumbersRaisedAsInTheSource) {
                                  .x1 = x + width,
                                  .size = p.raised ? 7.0f : 10.0f,
                                  .baseline = p.raised ? 704.0f : 700.0f});
+                x += width;
+            }
+        }
+        const std::vector<Glyph> glyphs = zvk::test::make_glyphs(specs);
+        EXPECT_EQ(flag_string(mark_source_note_markers(c.text, zvk::test::refs(glyphs))), c.flags) << c.name;
+    }
+}
+
+// An exponent with its sign (km s−1, 10−3) is raised sign and all where
+// the source raised it; the same sign and digits the source set on the
+// baseline stay there, each source number taken once in text order, and
+// the digits of a raised exponent are no note number for a lone digit. An
+// index set small under the line stays on the baseline.
+TEST(NoteMarkers, ExponentsAndIndicesAsInTheSource) {
+    struct Piece {
+        const char* text;
+        bool raised;
+        float gap = 0;         // space before the piece, in points
+        bool lowered = false;  // set small under the line (an index) rather than raised
+    };
+    struct Case {
+        const char* name;
+        std::vector<Piece> source;  // after a word of the body
+        std::string text;
+        std::string flags;
+    };
+    const std::vector<Case> cases = {
+        {"an exponent after a unit", {{"\u22121", true}}, "km s\u22121", "000011"},
+        {"a hyphen written for the minus", {{"\u22121", true}}, "s-1", "011"},
+        {"a plus", {{"+2", true}}, "10+2", "0011"},
+        {"an exponent after a number", {{"10", false, 3}, {"\u22123", true}}, "10\u22123 M", "001100"},
+        {"a negative number on the baseline",
+         {{"\u22123", true}, {"\u22123", false, 6}},
+         "s\u22123, \u22123",
+         "0110000"},
+        {"the baseline one first", {{"\u22123", false, 6}, {"\u22123", true, 6}}, "\u22123, cm\u22123", "00000011"},
+        {"the exponent's digit is no note number", {{"\u22121", true}}, "1, s\u22121", "000011"},
+        {"a raised range keeps its dash", {{"3-5", true}}, "w3-5", "0111"},
+        {"a minus the source did not draw", {{"1", true}}, "s\u22121", "001"},
+        {"an index under the line is no exponent", {{"0", true, 0, true}}, "H0", "00"},
+    };
+    for (const Case& c : cases) {
+        std::vector<zvk::test::GlyphSpec> specs;
+        for (float x = 100; x < 160; x += 6) specs.push_back({.text = "e", .x0 = x, .x1 = x + 5, .size = 10, .baseline = 700});
+        float x = 160;
+        for (const Piece& p : c.source) {
+            x += p.gap;
+            const float width = p.raised ? 3.0f : 5.0f;
+            for (Utf8Step step : Utf8Range(p.text)) {
+                specs.push_back({.text = std::string(std::string_view(p.text).substr(step.offset, step.length)),
+                                 .x0 = x,
+                                 .x1 = x + width,
+                                 .size = p.raised ? 7.0f : 10.0f,
+                                 .baseline = p.lowered ? 698.0f : p.raised ? 704.0f : 700.0f});
                 x += width;
             }
         }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "layout/layout_font.h"
@@ -177,6 +178,45 @@ TEST(RedrawUncoveredGlyphChunks, SkipsChunksThatPlacedTextCovers) {
         std::vector<TextRun> runs = {c.run};
         EXPECT_EQ(source.redraw(runs).size(), c.redrawn ? 1u : 0u) << c.name;
         EXPECT_EQ(runs.front().text, c.run.text) << c.name;  // never changed
+    }
+}
+
+// Note markers stand on a baseline of their own, so they make chunks of
+// their own; they go where the line they hang on goes. A line at 500 from
+// x 100 to 250 (size 10), placed text over its start only.
+TEST(RedrawUncoveredGlyphChunks, NoteMarkersGoWithTheirLine) {
+    struct Case {
+        const char* name;
+        std::vector<std::tuple<std::string, float, float, float>> markers;  // text, x0, x1, size
+        float rise;
+        std::string placed;  // the text placed over the line; empty: none
+        std::vector<std::string> redrawn;
+    };
+    const std::vector<Case> cases = {
+        {"after the line's last word", {{"5", 251, 254, 6}}, 3.5f, "ab5", {}},
+        {"a list of letters in the line", {{"a", 180, 183, 6}, {",", 183, 184, 6}, {"b", 184, 187, 6}}, 3.5f,
+         "ab,b", {}},
+        {"opening the line", {{"1", 96, 99, 6}}, 3.5f, "1ab", {}},
+        // The placed text lost the marker: it is drawn again in its place,
+        // and so is a second marker of the same character.
+        {"lost by the translation", {{"5", 251, 254, 6}}, 3.5f, "abc", {"5"}},
+        {"each placed character claimed once", {{"5", 180, 183, 6}, {"5", 251, 254, 6}}, 3.5f, "ab5", {"5"}},
+        // Without text placed over the line the marker is redrawn in its
+        // place (and its run then covers the line's chunk).
+        {"the line not placed", {{"5", 251, 254, 6}}, 3.5f, "", {"5"}},
+        // Full-size, or on the line's baseline, or far above it: no marker.
+        {"a full-size digit above the line", {{"5", 251, 254, 10}}, 3.5f, "ab5", {"5"}},
+        {"a small digit raised 1 of 10", {{"5", 270, 273, 6}}, 10.5f, "ab5", {"5"}},
+        {"beyond half a size from the line", {{"5", 256, 259, 6}}, 3.5f, "ab5", {"5"}},
+        {"a word of three letters", {{"abc", 251, 262, 6}}, 3.5f, "ababc", {"abc"}},
+    };
+    for (const Case& c : cases) {
+        Source source;
+        for (const auto& [text, x0, x1, size] : c.markers) source.add(text, x0, x1, 500 + c.rise, size);
+        source.add("e", 100, 250);
+        std::vector<TextRun> runs;
+        if (!c.placed.empty()) runs.push_back(placed(c.placed, 100, 500));
+        EXPECT_EQ(texts_of(source.redraw(runs)), c.redrawn) << c.name;
     }
 }
 

@@ -1,0 +1,44 @@
+// Glyphs of a bare CFF program whose outline is one filled, axis-aligned
+// rectangle lying flat: a dash, whatever the glyph is named. Some publishers'
+// symbol fonts draw their dashes under the names of the keys that type them
+// (an en dash named "e"), so the outline tells what the name does not.
+#pragma once
+
+#include <array>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zvk::font {
+
+// A bar in em units (glyph space through the font matrix): x0 < x1, y0 < y1.
+struct GlyphBar {
+    double x0 = 0.0;
+    double y0 = 0.0;
+    double x1 = 0.0;
+    double y1 = 0.0;
+};
+
+struct CffGlyphBars {
+    // Every named glyph of the program's first font, with its bar when it is
+    // drawn as exactly one closed contour of straight, axis-parallel lines
+    // filling a rectangle at least twice as wide as it is high. A glyph whose
+    // charstring uses a curve, arithmetic, a seac accent or a subroutine it
+    // cannot reach has none.
+    std::map<std::string, std::optional<GlyphBar>> by_name;
+    // The glyph name the program's own encoding gives each code (empty: none).
+    std::array<std::string, 256> builtin_names;
+};
+
+// Empty for a CID-keyed program and for one whose structure cannot be
+// followed.
+CffGlyphBars read_cff_glyph_bars(std::string_view program);
+
+// The dash a bar draws, by its place and length: none unless it lies on the
+// middle of the lower-case letters (its centre 0.1 to 0.5 em above the
+// baseline, at most 0.15 em thick); then a hyphen up to 0.4 em long, an em
+// dash from 0.8 em, an en dash between.
+std::optional<std::string> dash_text_of_bar(const GlyphBar& bar);
+
+}  // namespace zvk::font

@@ -1,0 +1,29 @@
+// Words of a display formula: an operator name set upright ("min", "max",
+// "arg"), or a function name with its index ("f" with a lowered "comp"),
+// stand in the formula's line, and segmentation gives them a segment of their
+// own once the math glyphs around them are left out. Sent alone, a translator
+// answers them in Chinese, which is then drawn inside the formula. They belong
+// to the formula and stay as they are.
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <vector>
+
+#include "content/records.h"
+#include "segment/segmentation.h"
+
+namespace zvk::geometry {
+
+// The indices (ascending) of the units that are words of a display formula:
+// a unit without a formula placeholder, of one line, with 1 to 11 ASCII
+// letters, whose line (the glyphs on its baseline that follow one another
+// within 2 × size) holds math (math-font glyphs or relation and operator
+// signs), and either is mostly math (4 such glyphs or more, at least twice
+// its letters in text faces) or begins at least 2.5 × size right of the left
+// edge of the paragraph lines of its column above or below it (lines of
+// units of 20 letters or more overlapping it horizontally, within 8 × size
+// vertically; with no such line near, this test does not hold).
+std::vector<std::size_t> display_formula_word_units(std::span<const Segment> units, std::span<const Glyph> glyphs);
+
+}  // namespace zvk::geometry

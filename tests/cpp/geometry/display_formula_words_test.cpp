@@ -1,0 +1,156 @@
+#include "geometry/display_formula_words.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/utf8.h"
+#include "segment/glyph_fixture.h"
+
+namespace zvk::geometry {
+namespace {
+
+// A page of 10-point glyphs, 5 wide, and the units made of them.
+class Page {
+public:
+    // A unit of the text's characters from x on baseline y (a blank advances
+    // 3 points); `font` sets every character.
+    void unit(const std::string& text, float x, float y, const std::string& font = "Times-Roman") {
+        Segment s;
+        s.id = static_cast<std::uint32_t>(units_.size());
+        s.source = text;
+        for (const Utf8Step step : Utf8Range(text)) {
+            if (text[step.offset] == ' ') {
+                x += 3;
+                continue;
+            }
+            s.glyph_ids.push_back(glyph(text.substr(step.offset, step.length), x, y, font));
+            x += 5;
+        }
+        units_.push_back(s);
+    }
+    // A glyph of no unit (segmentation left it out).
+    std::uint32_t glyph(const std::string& text, float x, float y, const std::string& font = "Times-Roman") {
+        const auto id = static_cast<std::uint32_t>(glyphs_.size());
+        glyphs_.push_back(test::make_glyph({.text = text, .x0 = x, .x1 = x + 5, .size = 10, .baseline = y, .font = font},
+                                           id));
+        return id;
+    }
+    // A paragraph of `lines` lines of 60 letters from x, 12 points apart,
+    // its first baseline at y.
+    void paragraph(float x, float y, int lines) {
+        std::vector<std::pair<float, float>> starts;
+        for (int l = 0; l < lines; ++l) starts.emplace_back(x, y - 12.0f * static_cast<float>(l));
+        paragraph_lines(starts);
+    }
+    // A paragraph of 60-letter lines starting at the given points.
+    void paragraph_lines(const std::vector<std::pair<float, float>>& starts) {
+        Segment s;
+        s.id = static_cast<std::uint32_t>(units_.size());
+        for (const auto& [x, y] : starts) {
+            for (int i = 0; i < 60; ++i) {
+                s.source += 'a';
+                s.glyph_ids.push_back(glyph("a", x + 4.0f * static_cast<float>(i), y));
+            }
+            s.source += ' ';
+        }
+        units_.push_back(s);
+    }
+    std::vector<std::size_t> found() const { return display_formula_word_units(units_, glyphs_); }
+    std::size_t units() const { return units_.size(); }
+
+private:
+    std::vector<Glyph> glyphs_;
+    std::vector<Segment> units_;
+};
+
+// Column from x 72 to 312; a display line at 200 between paragraphs above
+// (ending at 236) and below (from 180).
+struct Case {
+    const char* name;
+    const char* text;
+    float x;
+    const char* math;  // a math-font glyph just before the unit, or none
+    bool word;
+};
+
+TEST(DisplayFormulaWords, ShortWordsOnAnIndentedFormulaLineStay) {
+    const Case cases[] = {
+        {"operator name beside a math-font glyph", "min", 130, "P", true},
+        {"function name with a relation sign of its own", "p = fcomp", 140, nullptr, true},
+        {"a sign of the line's text font is enough", "x \xe2\x88\x88 R", 140, nullptr, true},
+        {"line at the column's edge is a paragraph's", "min", 72, "P", false},
+        {"a first-line indent is no display", "vector", 84, "p", false},
+        {"indented line without any formula sign", "Results", 150, nullptr, false},
+        {"twelve letters are words of a sentence", "minimise over", 130, "P", false},
+        {"a placeholder's unit is the formula's own", "min \xe2\x9f\xa6" "0\xe2\x9f\xa7", 130, "P", false},
+    };
+    for (const Case& c : cases) {
+        Page page;
+        page.paragraph(72, 260, 3);
+        page.paragraph(72, 180, 3);
+        const std::size_t at = page.units();
+        page.unit(c.text, c.x, 200);
+        if (c.math) page.glyph(c.math, c.x - 12, 200, "CMMI10");
+        const std::vector<std::size_t> found = page.found();
+        const bool is_word = found.size() == 1 && found[0] == at;
+        EXPECT_EQ(is_word, c.word) << c.name;
+        if (!c.word) {
+            EXPECT_TRUE(found.empty()) << c.name;
+        }
+    }
+}
+
+// A paragraph that runs on from the foot of the left column to the head of
+// the right one has lines at both edges; the right column's display line is
+// measured against the lines of its own column, not the paragraph's leftmost.
+TEST(DisplayFormulaWords, ParagraphsAreMeasuredLineByLine) {
+    for (const float x : {320.0f, 360.0f}) {
+        Page page;
+        // Two lines at the foot of the left column, then three at the head
+        // of the right one, the last just above the display line.
+        page.paragraph_lines({{72, 130}, {72, 118}, {320, 236}, {320, 224}, {320, 212}});
+        page.paragraph(320, 180, 3);
+        page.unit("vector", x, 200);
+        page.glyph("p", x + 34, 200, "CMMI10");
+        const bool indented = x > 320;
+        EXPECT_EQ(page.found().size(), indented ? 1u : 0u) << x;
+    }
+}
+
+// A wide display starts near the column's edge; what makes it one is that
+// its line is mostly math. A short piece of a sentence line with a few
+// symbols in it is not.
+TEST(DisplayFormulaWords, ALineOfMostlyMathIsADisplayAtAnyIndent) {
+    struct Row {
+        int math_glyphs;
+        const char* rest;  // text-face words after them on the line
+        bool word;
+    };
+    const Row rows[] = {{6, "", true}, {5, "", false}, {3, "", false}, {6, "and so on", false}, {12, "and", true}};
+    for (const Row& r : rows) {
+        Page page;
+        page.paragraph(72, 260, 3);
+        page.paragraph(72, 180, 3);
+        page.unit("min", 76, 200);
+        float x = 94;
+        for (int i = 0; i < r.math_glyphs; ++i, x += 6) page.glyph("Y", x, 200, "CMMI10");
+        if (*r.rest) page.unit(r.rest, x + 3, 200);
+        const std::vector<std::size_t> found = page.found();
+        EXPECT_EQ(std::ranges::find(found, 2u) != found.end(), r.word) << r.math_glyphs << " " << r.rest;
+    }
+}
+
+TEST(DisplayFormulaWords, WithoutAParagraphNearNothingIsJudged) {
+    Page page;
+    page.paragraph(72, 700, 3);
+    page.unit("min", 130, 200);
+    page.glyph("P", 150, 200, "CMMI10");
+    EXPECT_TRUE(page.found().empty());
+}
+
+}  // namespace
+}  // namespace zvk::geometry
