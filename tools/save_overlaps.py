@@ -28,7 +28,9 @@ lies), each as a count of lines:
 
   pp         placed lines that touch another placed line
   pk         placed lines that touch a character left in place (a third of
-             the character's box inside the line)
+             the character's box inside the line; a character drawn where
+             the input has none such, a formula moved into its slot, is not
+             left in place)
   rule       placed lines crossed or touched by a drawn rule: a stroked
              straight line, a filled or stroked rectangle at most 2.5 pt thick,
              or an edge of a stroked box; white paths are none, and a rule

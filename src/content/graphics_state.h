@@ -31,6 +31,13 @@ enum class PathKind : std::uint8_t { None = 0, SingleRectangle = 1, General = 2 
 struct PathBounds {
     PathKind kind = PathKind::None;
     Box box{0, 0, 0, 0};
+    // Where the path's first operator stands in its stream, and whether only
+    // path operators (no clip, no other operator) have come since: such a
+    // path can be drawn elsewhere by wrapping its bytes alone.
+    std::optional<ObjectId> stream;
+    std::uint32_t stream_index = 0;
+    std::uint64_t byte_start = 0;
+    bool plain = true;
 };
 
 // The font that Tf or a graphics-state Font entry selected: the name it was

@@ -181,7 +181,8 @@ void push_diagnostic_text(ContentInterpreter& interp, std::string_view message);
 bool diagnostics_full(const ContentInterpreter& interp);
 
 // Appends the region when recording is on and the box passes the size test.
-void push_region(ContentInterpreter& interp, const Box& box, std::string_view kind);
+void push_region(ContentInterpreter& interp, const Box& box, std::string_view kind,
+                 std::optional<PathPlace> place = std::nullopt);
 
 // Each takes one unit (or `bytes`) from the page's budget; false once the
 // budget is exhausted, the first refusal pushing the budget's message.

@@ -74,6 +74,30 @@ void set_color_components(ContentInterpreter& interp, OperatorCode code, bool st
 
 // --- paths and clips ------------------------------------------------------
 
+// The first operator of a path notes where the path starts. Operands that
+// a stream's first operation takes over from the stream before stand in that
+// other stream: such a path has no bytes of its own to move.
+void begin_path(ContentInterpreter& interp, const OperationPlace& place, const ContentSource& source) {
+    if (interp.path.kind != PathKind::None) return;
+    const bool own_stream = source.kind == GlyphSourceKind::PageContent && source.object_id &&
+                            !(place.operator_index == 0 && source.stream_index > 0);
+    interp.path.stream = own_stream ? source.object_id : std::nullopt;
+    interp.path.stream_index = source.stream_index;
+    interp.path.byte_start = place.byte_start;
+    interp.path.plain = true;
+}
+
+bool is_path_operator(OperatorCode code) {
+    switch (code) {
+    case Op::m: case Op::l: case Op::c: case Op::v: case Op::y: case Op::h: case Op::re:
+    case Op::S: case Op::s: case Op::f: case Op::F: case Op::f_star: case Op::B: case Op::B_star:
+    case Op::b: case Op::b_star: case Op::n: case Op::W: case Op::W_star:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void add_path_points(ContentInterpreter& interp, std::initializer_list<Point> points) {
     Box box = interp.path.kind == PathKind::None ? empty_bounds() : interp.path.box;
     for (Point p : points) box = grow_box(box, Point{clamp_finite(p.x), clamp_finite(p.y)});
@@ -86,22 +110,33 @@ void add_rectangle(ContentInterpreter& interp, float x, float y, float w, float 
     const float y1 = y + h;
     Box rect = normalized_box(x, y, x1, y1);
     if (interp.path.kind == PathKind::None) {
-        interp.path = {PathKind::SingleRectangle, rect};
+        // begin_path has noted where the path starts: only its shape is new.
+        interp.path.kind = PathKind::SingleRectangle;
+        interp.path.box = rect;
     } else {
         interp.path.box = grow_box(interp.path.box, rect);
         interp.path.kind = PathKind::General;
     }
 }
 
-void paint_path(ContentInterpreter& interp) {
-    if (interp.path.kind != PathKind::None) {
-        push_region(interp, map_box(interp.path.box, interp.state.ctm, true), "path");
+void paint_path(ContentInterpreter& interp, const OperationPlace& place, const ContentSource& source) {
+    const PathBounds& path = interp.path;
+    if (path.kind != PathKind::None) {
+        std::optional<PathPlace> at;
+        if (path.plain && path.stream && source.object_id == path.stream && source.stream_index == path.stream_index &&
+            path.byte_start < place.byte_end) {
+            at = PathPlace{*path.stream, path.byte_start, place.byte_end, interp.state.ctm};
+        }
+        push_region(interp, map_box(path.box, interp.state.ctm, true), "path", std::move(at));
     }
     interp.path.kind = PathKind::None;
 }
 
 void clip_path(ContentInterpreter& interp) {
     GraphicsState& gs = interp.state;
+    // The clip outlives the path's painting: wrapped in q/Q to move it, the
+    // path would clip nothing after.
+    interp.path.plain = false;
     switch (interp.path.kind) {
     case PathKind::None: push_diagnostic_text(interp, "clip with an empty path"); return;
     case PathKind::General: gs.clip = ClipState::Uncertain; return;
@@ -236,6 +271,7 @@ void with_numbers(ContentInterpreter& interp, const ContentOperation& op, F&& ef
 void run_operation(ContentInterpreter& interp, const ContentOperation& op,
                    const OperationPlace& place, const ContentSource& source) {
     GraphicsState& gs = interp.state;
+    if (interp.path.kind != PathKind::None && !is_path_operator(op.op)) interp.path.plain = false;
     switch (op.op) {
     // Operators without effect on what is extracted; their operands are not checked.
     case Op::w: case Op::J: case Op::j: case Op::M: case Op::d: case Op::ri: case Op::i:
@@ -276,24 +312,28 @@ void run_operation(ContentInterpreter& interp, const ContentOperation& op,
 
     case Op::m: case Op::l:
         return with_numbers<2>(interp, op, [&](const std::array<float, 2>& v) {
+            begin_path(interp, place, source);
             add_path_points(interp, {{v[0], v[1]}});
         });
     case Op::c:
         return with_numbers<6>(interp, op, [&](const std::array<float, 6>& v) {
+            begin_path(interp, place, source);
             add_path_points(interp, {{v[0], v[1]}, {v[2], v[3]}, {v[4], v[5]}});
         });
     case Op::v: case Op::y:
         return with_numbers<4>(interp, op, [&](const std::array<float, 4>& v) {
+            begin_path(interp, place, source);
             add_path_points(interp, {{v[0], v[1]}, {v[2], v[3]}});
         });
     case Op::re:
         return with_numbers<4>(interp, op, [&](const std::array<float, 4>& v) {
+            begin_path(interp, place, source);
             add_rectangle(interp, v[0], v[1], v[2], v[3]);
         });
     case Op::n: interp.path.kind = PathKind::None; return;
     case Op::S: case Op::s: case Op::f: case Op::F: case Op::f_star: case Op::B: case Op::B_star:
     case Op::b: case Op::b_star:
-        return paint_path(interp);
+        return paint_path(interp, place, source);
     case Op::W: case Op::W_star: return clip_path(interp);
 
     case Op::BT:

@@ -133,10 +133,24 @@ struct PageInfo {
     std::int32_t rotate = 0;
 };
 
+// Where a painted path of a page's own content stream stands: the stream,
+// its bytes from the first operator that builds the path through the one
+// that paints it (nothing else between them), and the transformation they
+// were drawn under. A rewrite that moves a formula moves its rules by it.
+struct PathPlace {
+    ObjectId stream;
+    std::uint64_t byte_start = 0;
+    std::uint64_t byte_end = 0;
+    Matrix ctm{1, 0, 0, 1, 0, 0};
+};
+
 struct Region {
     std::uint32_t page_index = 0;
     Box bbox{0, 0, 0, 0};
     std::string kind;  // "path" or "image"
+    // Paths drawn by the page's content streams themselves, built and painted
+    // by path operators alone and not clipping; not part of the JSON form.
+    std::optional<PathPlace> place = std::nullopt;
 };
 
 struct Diagnostic {

@@ -15,6 +15,7 @@
 #include "geometry/glyph_classes.h"
 #include "geometry/math_blocks.h"
 #include "geometry/measures.h"
+#include "geometry/stacked_formulas.h"
 #include "geometry/textless_signs.h"
 #include "segment/glyph_order.h"
 
@@ -80,6 +81,8 @@ public:
         stray_small_glyphs();
         brackets();
         hats();
+        // An inline fraction's numerator and denominator are one formula.
+        merge_stacked_groups(result_, glyphs_, s_);
         // Signs without text have no other way into the translation: each
         // is carried by a formula, its own when it touches none.
         group_textless_signs(result_, glyphs_, s_);

@@ -15,6 +15,7 @@
 #include "rewrite/output/bilingual_pages.h"
 #include "rewrite/output/content_edit.h"
 #include "rewrite/output/final_dispositions.h"
+#include "rewrite/output/formula_strokes.h"
 #include "rewrite/output/label_leader_redraw.h"
 #include "rewrite/output/post_placement.h"
 #include "rewrite/output/run_cover.h"
@@ -39,6 +40,27 @@ bool is_overlay(const RewriteOptions& options) {
 bool composes_bilingual_pages(const RewriteOptions& options) {
     return options.output_mode == OutputMode::bilingual(BilingualLayout::SideBySide) ||
            options.output_mode == OutputMode::bilingual(BilingualLayout::Alternating);
+}
+
+// A fraction bar or a radical's overline among glyphs drawn anew elsewhere
+// moves with them, in the order the redraw took the glyphs: the structure
+// pass's moves first, then the formulas' moves into their slots.
+void move_formula_strokes(pdf::Document& document, const ExtractedDocument& extraction, const RewriteState& state,
+                          GrownRanges& grown) {
+    GlyphIdSet drawn_anew;
+    for (const auto* pages : {&state.shifted_redraw.structure_pages, &state.shifted_redraw.placement_pages}) {
+        for (const auto& [page, redraw] : *pages) {
+            for (const ShiftedGlyphDraw& draw : redraw.draws) {
+                if (state.blanked_glyph_ids.contains(draw.glyph_id)) drawn_anew.insert(draw.glyph_id);
+            }
+        }
+    }
+    if (drawn_anew.empty()) return;
+    std::vector<GlyphShift> shifts = state.structure_shifts;
+    shifts.insert(shifts.end(), state.placement_shifts.begin(), state.placement_shifts.end());
+    const std::vector<StrokeShift> strokes =
+        find_formula_strokes(shifts, extraction.glyphs, state.glyph_index, extraction.regions, drawn_anew);
+    shift_formula_strokes(document, extraction.regions, strokes, grown);
 }
 
 // Removes the source drawing of the replaced glyphs (drops the runs that
@@ -67,15 +89,16 @@ void edit_content_streams(pdf::Document& document, const ExtractedDocument& extr
         }
     }
     if (interrupted()) return;
-    const GrownRanges grown =
+    GrownRanges grown =
         blank_replaced_operations(document, extraction.glyphs, state.glyph_index, state.operator_map,
                                   state.replaced_glyph_ids, state.keep_reasons, state.page_runs, options.output_mode,
                                   state.font_entries, moved);
     // An interrupted blanking leaves the streams to be thrown away.
     if (interrupted()) return;
+    state.blanked_glyph_ids = collect_blanked_glyph_ids(state.replaced_glyph_ids, state.keep_reasons);
+    move_formula_strokes(document, extraction, state, grown);
     detect_label_shifts(state.structure_shifts, state.page_runs, extraction, state.glyph_index, state.label_shifts);
     shift_label_frames(document, extraction.glyphs, state.glyph_index, state.label_shifts, grown);
-    state.blanked_glyph_ids = collect_blanked_glyph_ids(state.replaced_glyph_ids, state.keep_reasons);
     // A captured symbol that went is no text that was translated or kept;
     // nor is one drawn anew elsewhere (a bracket moved with its formula).
     for (const std::uint32_t id : captured) {

@@ -19,6 +19,7 @@
 #include "rewrite/placement/centred_boxes.h"
 #include "rewrite/placement/fitted_runs.h"
 #include "rewrite/placement/fitting_stages.h"
+#include "rewrite/placement/formula_rules.h"
 #include "rewrite/placement/formula_slots.h"
 #include "rewrite/placement/interlinear_lines.h"
 #include "rewrite/placement/label_value_lines.h"
@@ -31,6 +32,7 @@
 #include "rewrite/placement/run_in_alignment.h"
 #include "rewrite/placement/segment_style.h"
 #include "rewrite/placement/source_lines.h"
+#include "rewrite/placement/tall_slot_lines.h"
 #include "rewrite/placement/text_filters.h"
 #include "rewrite/placement/toc_entry_line.h"
 #include "rewrite/placement/touching_symbols.h"
@@ -159,12 +161,15 @@ std::optional<std::vector<TextRun>> fit_translated_segment(std::span<const Glyph
     if (!source.big_quotes.empty()) marked.keep_tail(trim_leading_quotes(marked.text));
 
     DigitPairWidthMap digit_pairs;
+    SlotExtents slot_extents;
     if (marked.text.find("\u27E6") != std::string::npos && !font.glyphs.empty() && font.glyphs.contains(0x3000) &&
         font.glyphs.contains(U'0')) {
-        ReservedSlots slots = reserve_formula_slots(marked.text, glyphs, collect_unmapped_symbols(context, glyphs));
+        ReservedSlots slots = reserve_formula_slots(marked.text, glyphs, collect_unmapped_symbols(context, glyphs),
+                                                    collect_movable_paths(context, glyphs));
         marked.flags = flags_after_slots(marked.text, marked.flags, slots.text);
         marked.text = std::move(slots.text);
         digit_pairs = std::move(slots.widths);
+        slot_extents = std::move(slots.extents);
     }
     if (!marked.text.empty() && !font_holds_every_char(marked.text, font)) return std::nullopt;
     const std::string& t = marked.text;
@@ -183,7 +188,7 @@ std::optional<std::vector<TextRun>> fit_translated_segment(std::span<const Glyph
         return finite_or_none(typeset_segment_lines(glyphs, t, font, skew, context.document().pages, font_resource,
                                                     ladder, digit_pairs, overlay,
                                                     collect_unmapped_symbols(context, glyphs), &context,
-                                                    marked.flags, no_room_between_lines));
+                                                    marked.flags, no_room_between_lines, slot_extents));
     }
     if (!overlay && lines.size() == 1) {
         Runs toc = layout_toc_entry_line(glyphs, lines.front(), t, skew, font, context, font_resource, ladder);
@@ -518,7 +523,7 @@ std::optional<std::vector<TextRun>> fit_translated_segment(std::span<const Glyph
         return finite_or_none(typeset_segment_lines(glyphs, t, font, skew, context.document().pages, font_resource,
                                                     ladder, digit_pairs, false,
                                                     collect_unmapped_symbols(context, glyphs), &context,
-                                                    marked.flags));
+                                                    marked.flags, nullptr, slot_extents));
     } else if (mode == 3 || wide) {
         const float source_size = std::max(q * scale, 1.0f);
         if (lines.size() >= 2 && side_figure && fitted->lines.size() == 1 && source_size > font_size + 0.4f) {
@@ -629,6 +634,17 @@ std::optional<std::vector<TextRun>> fit_translated_segment(std::span<const Glyph
     }
     const bool plain_franklin = lines_are_plain_franklin_text(lines);
     if (plain_franklin && !grown) baselines = enforce_baseline_step(std::move(baselines), font_size);
+    // A formula taller than the text (an inline fraction) would reach into
+    // the line under or over its slot: that line stands lower, and the lines
+    // after it too, where the room under the block allows it.
+    if (!overlay && !interlinear && !baselines.empty()) {
+        std::vector<float> opened = open_lines_for_tall_slots(baselines, drawn, slot_extents, font_size);
+        if (opened.back() < baselines.back()) {
+            const float room = room_below_block(context.page_glyphs(page), context.page_regions(page), glyphs, x,
+                                                right, bn, q, page_y0);
+            if (opened.back() >= std::fmin(baselines.back(), bn - room)) baselines = std::move(opened);
+        }
+    }
     if (!overlay && !baselines.empty()) {
         if (const std::optional<float> rule = find_rule_over_line(context, page, b0, x, right, q, font_size)) {
             std::vector<float> under = keep_first_line_under_rule(baselines, *rule, font_size);

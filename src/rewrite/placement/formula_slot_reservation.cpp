@@ -13,6 +13,7 @@
 #include "geometry/math_blocks.h"
 #include "geometry/measures.h"
 #include "geometry/textless_signs.h"
+#include "rewrite/placement/formula_rules.h"
 #include "rewrite/placement/formula_slots.h"
 #include "rewrite/placement/glyph_filters.h"
 #include "rewrite/placement/touching_symbols.h"
@@ -68,9 +69,9 @@ std::optional<std::size_t> placeholder_number(std::span<const char32_t> content)
 class Reservation {
 public:
     Reservation(std::span<const Glyph* const> glyphs, float size, const geometry::FormulaGroups& groups,
-                std::span<const Glyph* const> symbols)
+                std::span<const Glyph* const> symbols, std::span<const Region* const> paths)
         : glyphs_(glyphs), size_(size), groups_(groups),
-          companions_(find_formula_companions(groups, glyphs, symbols)) {
+          companions_(find_formula_companions(groups, glyphs, symbols)), paths_(paths) {
         for (const Glyph* g : glyphs) by_id_.emplace(g->id, g);
     }
 
@@ -90,6 +91,7 @@ public:
                 continue;
             }
             result.widths[*n] = slot_width(*n);
+            result.extents[*n] = measure_slot_extent(glyphs_, groups_[*n], size_, companions_[*n], paths_);
             push(U'0' + static_cast<char32_t>(*n / 10));
             push(U'0' + static_cast<char32_t>(*n % 10));
             push(kIdeographicSpace);
@@ -148,6 +150,12 @@ private:
             minx = edge_min(minx, origin_x(*c));
             maxr = edge_max(maxr, reach(*c));
         }
+        // So are the formula's rules: a fraction bar reaches a little past
+        // its numerator and denominator.
+        for (const Region* r : find_formula_rules(members, paths_)) {
+            minx = edge_min(minx, r->bbox[0]);
+            maxr = edge_max(maxr, r->bbox[2]);
+        }
         float width = std::isfinite(minx) && minx < maxr ? maxr - minx : 0.0f;
         const std::optional<char> letter = letter_before();
         if (!letter || !is_script_formula(members, size_)) return width;
@@ -172,6 +180,7 @@ private:
     float size_;
     const geometry::FormulaGroups& groups_;
     std::vector<std::vector<const Glyph*>> companions_;  // by group
+    std::span<const Region* const> paths_;
     std::unordered_map<std::uint32_t, const Glyph*> by_id_;
     std::vector<char32_t> out_;
     std::size_t trailing_digits_ = 0;  // ASCII digits that end the output, at most 2
@@ -211,12 +220,13 @@ std::string drop_textless_placeholders(std::string_view text, std::span<const Gl
 }
 
 ReservedSlots reserve_formula_slots(std::string_view text, std::span<const Glyph* const> segment_glyphs,
-                                    std::span<const Glyph* const> unmapped_symbols) {
+                                    std::span<const Glyph* const> unmapped_symbols,
+                                    std::span<const Region* const> paths) {
     const float size = geometry::typical_glyph_size(segment_glyphs);
     const geometry::FormulaGroups groups = geometry::analyze_segment_glyph_runs(segment_glyphs, size);
-    if (groups.empty()) return {std::string(text), {}};
+    if (groups.empty()) return {std::string(text), {}, {}};
     const std::vector<char32_t> t = to_code_points(text);
-    return Reservation(segment_glyphs, size, groups, unmapped_symbols).run(t);
+    return Reservation(segment_glyphs, size, groups, unmapped_symbols, paths).run(t);
 }
 
 }  // namespace zvk::rewrite

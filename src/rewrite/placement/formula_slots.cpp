@@ -16,6 +16,7 @@
 #include "geometry/math_blocks.h"
 #include "geometry/measures.h"
 #include "geometry/textless_signs.h"
+#include "rewrite/placement/formula_rules.h"
 #include "rewrite/placement/formula_slot_order.h"
 #include "rewrite/placement/glyph_filters.h"
 #include "rewrite/placement/touching_symbols.h"
@@ -38,6 +39,10 @@ bool is_script_punctuation(std::string_view t) {
 }
 
 using GroupSet = std::unordered_set<std::uint32_t>;
+
+// A numerator and its denominator stand about two thirds of a size apart or
+// more; a script's glyphs share a level, or nearly.
+constexpr float kStackedSpan = 0.55f;
 
 // One run's text as scalars (for the slot scan) and as UTF-8 pieces (for
 // slicing).
@@ -111,6 +116,44 @@ std::optional<float> script_base_baseline(std::span<const Glyph* const> glyphs, 
     return origin_y(*base);
 }
 
+// A formula group's glyphs in segment order, how far they reach across, and
+// the baseline a move puts on the baseline of the slot's line: that of the
+// text around them, else of the glyph a script hangs on, else their middle.
+struct FormulaFrame {
+    std::vector<const Glyph*> members;
+    float minx = 0.0f;
+    float maxx = 0.0f;
+    float reference = 0.0f;
+};
+
+std::optional<FormulaFrame> frame_formula(std::span<const Glyph* const> glyphs, const GroupSet& group, float size) {
+    FormulaFrame frame;
+    for (const Glyph* g : glyphs) {
+        if (group.contains(g->id)) frame.members.push_back(g);
+    }
+    if (frame.members.empty()) return std::nullopt;
+    float minx = std::numeric_limits<float>::max();
+    float maxx = -std::numeric_limits<float>::max();
+    float top = std::numeric_limits<float>::quiet_NaN();
+    float bottom = top;
+    for (const Glyph* g : frame.members) {
+        minx = edge_min(minx, edge_min(origin_x(*g), g->bbox[0]));
+        maxx = edge_max(maxx, edge_max(origin_x(*g), g->bbox[2]));
+        top = edge_max(top, origin_y(*g));
+        bottom = edge_min(bottom, origin_y(*g));
+    }
+    const float cy = (top + bottom) / 2;
+    frame.minx = minx;
+    frame.maxx = maxx;
+    std::optional<float> reference = reference_baseline(glyphs, group, size, minx, maxx, cy);
+    // Without text around it a formula is set on its own middle baseline.
+    if (!reference && is_script_formula(frame.members, size)) {
+        reference = script_base_baseline(glyphs, group, size, minx, cy);
+    }
+    frame.reference = reference.value_or(cy);
+    return frame;
+}
+
 // The redraw of a formula that the translation names a second time: the
 // formula's own text, set in the output font at the slot, or nothing when the
 // font lacks one of its characters.
@@ -135,8 +178,9 @@ std::optional<TextRun> redraw_formula(std::span<const Glyph* const> glyphs, cons
 class SlotPlacer {
 public:
     SlotPlacer(std::span<const Glyph* const> glyphs, std::span<const TextRun> runs, const SubsetFont& font,
-               std::span<const Glyph* const> symbols, bool textless_optional)
-        : glyphs_(glyphs), runs_(runs), font_(font), symbols_(symbols), textless_optional_(textless_optional) {}
+               std::span<const Glyph* const> symbols, bool textless_optional, std::span<const Region* const> paths)
+        : glyphs_(glyphs), runs_(runs), font_(font), symbols_(symbols), textless_optional_(textless_optional),
+          paths_(paths) {}
 
     std::optional<PlacedFormulas> run() {
         size_ = geometry::typical_glyph_size(glyphs_);
@@ -184,36 +228,22 @@ private:
     std::optional<GlyphShift> move_for(const FormulaSlot& slot, const Ids& ids) {
         const GroupSet& group = groups_[slot.formula_index];
         const TextRun& u = runs_[slot.run_index];
-        std::vector<const Glyph*> members;
-        for (const Glyph* g : glyphs_) {
-            if (group.contains(g->id)) members.push_back(g);
-        }
-        if (members.empty()) return std::nullopt;
-        float minx = std::numeric_limits<float>::max();
-        float maxx = -std::numeric_limits<float>::max();
-        float top = std::numeric_limits<float>::quiet_NaN();
-        float bottom = top;
-        for (const Glyph* g : members) {
-            minx = edge_min(minx, edge_min(origin_x(*g), g->bbox[0]));
-            maxx = edge_max(maxx, edge_max(origin_x(*g), g->bbox[2]));
-            top = edge_max(top, origin_y(*g));
-            bottom = edge_min(bottom, origin_y(*g));
-        }
-        const float cy = (top + bottom) / 2;
-        std::optional<float> reference = reference_baseline(glyphs_, group, size_, minx, maxx, cy);
-        // Without text around it a formula is set on its own middle baseline.
-        if (!reference && is_script_formula(members, size_)) {
-            reference = script_base_baseline(glyphs_, group, size_, minx, cy);
-        }
+        const std::optional<FormulaFrame> frame = frame_formula(glyphs_, group, size_);
+        if (!frame) return std::nullopt;
+        const std::vector<const Glyph*>& members = frame->members;
+        const float minx = frame->minx;
+        const float maxx = frame->maxx;
+        const float reference = frame->reference;
         if (!std::isfinite(minx)) return std::nullopt;
         // The symbols that touch the formula go with it; the slot was made
         // wide enough for them, from the leftmost of them all.
         const std::vector<const Glyph*>& companions = companions_[slot.formula_index];
         float left = minx;
         for (const Glyph* c : companions) left = edge_min(left, edge_min(origin_x(*c), c->bbox[0]));
+        for (const Region* r : find_formula_rules(members, paths_)) left = edge_min(left, r->bbox[0]);
         float dx = slot_x(slot) - left;
         if (const auto anchored = anchored_x(slot, members, group, minx, maxx)) dx = *anchored;
-        const float dy = u.baseline - reference.value_or(cy);
+        const float dy = u.baseline - reference;
         // A NaN or infinite baseline near the formula, or a run placed at no
         // finite x, would draw the formula nowhere: the segment keeps its
         // source text instead.
@@ -279,6 +309,7 @@ private:
     const SubsetFont& font_;
     std::span<const Glyph* const> symbols_;
     bool textless_optional_ = false;
+    std::span<const Region* const> paths_;
     float size_ = 1.0f;
     std::vector<GroupSet> groups_;
     std::vector<std::vector<const Glyph*>> companions_;  // by group
@@ -290,23 +321,51 @@ private:
 
 bool is_script_formula(std::span<const Glyph* const> glyphs, float size) {
     bool any_small = false;
+    float top = -std::numeric_limits<float>::max();
+    float bottom = std::numeric_limits<float>::max();
     for (const Glyph* g : glyphs) {
         const std::string_view t = trim_white_space(g->unicode);
         if (t.empty()) continue;
+        top = edge_max(top, origin_y(*g));
+        bottom = edge_min(bottom, origin_y(*g));
         if (g->font_size <= 0.84f * size || geometry::is_hat_text(t)) {
             any_small = true;
             continue;
         }
         if (!is_script_punctuation(t)) return false;
     }
+    // Small glyphs stacked over one another (an inline fraction) stand on
+    // their own, not on the letter before them.
+    if (top - bottom >= kStackedSpan * size) return false;
     return any_small;
+}
+
+SlotExtent measure_slot_extent(std::span<const Glyph* const> segment_glyphs, std::span<const std::uint32_t> group,
+                               float size, std::span<const Glyph* const> companions,
+                               std::span<const Region* const> paths) {
+    const GroupSet set(group.begin(), group.end());
+    const std::optional<FormulaFrame> frame = frame_formula(segment_glyphs, set, size);
+    if (!frame) return {};
+    float top = std::numeric_limits<float>::quiet_NaN();
+    float bottom = top;
+    const auto take = [&](const Box& b) {
+        top = edge_max(top, edge_max(b[1], b[3]));
+        bottom = edge_min(bottom, edge_min(b[1], b[3]));
+    };
+    for (const Glyph* g : frame->members) take(g->bbox);
+    for (const Glyph* c : companions) take(c->bbox);
+    for (const Region* r : find_formula_rules(frame->members, paths)) take(r->bbox);
+    const float above = top - frame->reference;
+    const float below = frame->reference - bottom;
+    if (!std::isfinite(above) || !std::isfinite(below)) return {};
+    return {std::fmax(above, 0.0f), std::fmax(below, 0.0f)};
 }
 
 std::optional<PlacedFormulas> place_formula_slots(std::span<const Glyph* const> segment_glyphs,
                                                   std::span<const TextRun> runs, const SubsetFont& font,
                                                   std::span<const Glyph* const> unmapped_symbols,
-                                                  bool textless_optional) {
-    return SlotPlacer(segment_glyphs, runs, font, unmapped_symbols, textless_optional).run();
+                                                  bool textless_optional, std::span<const Region* const> paths) {
+    return SlotPlacer(segment_glyphs, runs, font, unmapped_symbols, textless_optional, paths).run();
 }
 
 }  // namespace zvk::rewrite

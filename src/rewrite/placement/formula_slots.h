@@ -15,31 +15,46 @@
 #include "content/records.h"
 #include "layout/measure.h"
 #include "rewrite/placement/glyph_shift.h"
+#include "rewrite/placement/tall_slot_lines.h"
 #include "rewrite/placement/text_run.h"
 
 namespace zvk::rewrite {
 
 // Every glyph with text is small (at most 0.84 × size) or a hat, or else a
-// letterless bit of punctuation (' ( ) * , . [ ] { } ∗ ′), and at least one
-// is small or a hat: a script hanging on the letter before it.
+// letterless bit of punctuation (' ( ) * , . [ ] { } ∗ ′), at least one is
+// small or a hat, and their baselines lie less than 0.55 × size apart: a
+// script hanging on the letter before it (small glyphs stacked further apart
+// are an inline fraction, which hangs on nothing).
 bool is_script_formula(std::span<const Glyph* const> glyphs, float size);
 
 struct ReservedSlots {
     std::string text;
     DigitPairWidthMap widths;  // placeholder number -> the width its slot takes
+    SlotExtents extents;       // placeholder number -> how far its slot reaches up and down
 };
+
+// How far formula `group` of the segment, with the `companions` that move
+// with it and its rules among `paths` (find_formula_rules), reaches above and
+// below the baseline of the text it stands on (the baseline a move into a
+// slot puts on the slot's line), by their boxes; none below zero, and zero
+// for a group without glyphs or a reach that is not finite.
+SlotExtent measure_slot_extent(std::span<const Glyph* const> segment_glyphs, std::span<const std::uint32_t> group,
+                               float size, std::span<const Glyph* const> companions = {},
+                               std::span<const Region* const> paths = {});
 
 // Each valid placeholder (an optional "+" and decimal digits naming a group
 // below 100 that the segment has) becomes its number as two digits and one
-// U+3000, and its group's width is recorded; the rest stays as written. A
-// U+3000 of the translation itself that would follow two digits (or extend a
-// slot) becomes a space, so the only slots in the result are those made
-// here and the text keeps measuring as text. Without formula groups the text
-// comes back unchanged. A slot is also as wide as the symbols among
-// `unmapped_symbols` that touch its formula (find_formula_companions), which
-// move into it with the formula.
+// U+3000, and its group's width and extent (measure_slot_extent) are
+// recorded; the rest stays as written. A U+3000 of the translation itself
+// that would follow two digits (or extend a slot) becomes a space, so the
+// only slots in the result are those made here and the text keeps measuring
+// as text. Without formula groups the text comes back unchanged. A slot is also as wide as the symbols among
+// `unmapped_symbols` that touch its formula (find_formula_companions) and the
+// rules among `paths` drawn among its glyphs (find_formula_rules), which move
+// into it with the formula.
 ReservedSlots reserve_formula_slots(std::string_view text, std::span<const Glyph* const> segment_glyphs,
-                                    std::span<const Glyph* const> unmapped_symbols = {});
+                                    std::span<const Glyph* const> unmapped_symbols = {},
+                                    std::span<const Region* const> paths = {});
 
 // The text without the valid placeholders of the segment's groups made only
 // of signs without text (is_textless_group), a space beside such a token
@@ -57,8 +72,8 @@ struct PlacedFormulas {
 // Finds the slots in the runs, moves each formula group into its first slot
 // and redraws a repeated one as text. The symbols among `unmapped_symbols`
 // that touch a formula move with it: their ids follow the group's in its
-// move, and the slot starts at the leftmost of them all, as
-// reserve_formula_slots measured it. None when the segment has no formula,
+// move, and the slot starts at the leftmost of them all and of the formula's
+// rules among `paths`, as reserve_formula_slots measured it. None when the segment has no formula,
 // a slot names a group it lacks, a group has no slot or no glyphs, or a move
 // would not land at a finite place; with `textless_optional` (overlay, whose
 // text went through drop_textless_placeholders) a group made only of signs
@@ -66,6 +81,7 @@ struct PlacedFormulas {
 std::optional<PlacedFormulas> place_formula_slots(std::span<const Glyph* const> segment_glyphs,
                                                   std::span<const TextRun> runs, const SubsetFont& font,
                                                   std::span<const Glyph* const> unmapped_symbols = {},
-                                                  bool textless_optional = false);
+                                                  bool textless_optional = false,
+                                                  std::span<const Region* const> paths = {});
 
 }  // namespace zvk::rewrite

@@ -23,6 +23,7 @@
 #include "rewrite/placement/line_context.h"
 #include "rewrite/placement/note_markers.h"
 #include "rewrite/placement/source_lines.h"
+#include "rewrite/placement/tall_slot_lines.h"
 #include "rewrite/placement/text_filters.h"
 #include "rewrite/placement/uncovered_redraw.h"
 #include "segment/glyph_order.h"
@@ -191,8 +192,8 @@ std::optional<std::vector<PlacedLineBlock>> place_on_source_lines(
     const std::vector<PageLineBlock>& blocks, const std::vector<LineSlot>& slots, std::string_view body,
     const std::vector<char32_t>& body_chars, const SubsetFont& font, float s, std::uint8_t block_class,
     const CjkSizeLadder& ladder, const HangingIndent& hang, std::optional<float> fixed_indent, float indent_ems,
-    std::span<const PageInfo> pages, bool franklin, const DigitPairWidthMap& digit_widths, float& size,
-    float& indent) {
+    std::span<const PageInfo> pages, bool franklin, const DigitPairWidthMap& digit_widths,
+    const SlotExtents& slot_extents, float& size, float& indent) {
     const auto indent_at = [&](float size) { return fixed_indent ? *fixed_indent : indent_ems * size; };
     // Size search from the class's start size down to its floor.
     const float start = std::fmax(class_size_scale(block_class, ladder, s) * s, 1.0f);
@@ -251,6 +252,12 @@ std::optional<std::vector<PlacedLineBlock>> place_on_source_lines(
             for (const float b : baselines) {
                 if (!(lo <= b)) return std::nullopt;
             }
+        }
+        // Room for a formula taller than the text, within the block's own
+        // source lines: under them the block ends at a page or column break.
+        if (!baselines.empty()) {
+            std::vector<float> opened = open_lines_for_tall_slots(baselines, lines, slot_extents, f);
+            if (opened.back() >= std::fmin(baselines.back(), bottom)) baselines = std::move(opened);
         }
 
         const float x = block.x0 + (hang.hanging && i == 0 ? hang.indent : 0.0f);
@@ -337,7 +344,8 @@ std::optional<std::vector<TextRun>> typeset_segment_lines(std::span<const Glyph*
                                                           bool interlinear, std::span<const Glyph* const> symbols,
                                                           PageContext* context,
                                                           std::span<const std::uint8_t> marker_flags,
-                                                          bool* no_room_between_lines) {
+                                                          bool* no_room_between_lines,
+                                                          const SlotExtents& slot_extents) {
     std::optional<PageBlocks> built = build_page_blocks(glyphs, symbols);
     if (!built || built->slots.size() < 2) return std::nullopt;
     std::vector<PageLineBlock>& blocks = built->blocks;
@@ -395,7 +403,8 @@ std::optional<std::vector<TextRun>> typeset_segment_lines(std::span<const Glyph*
     } else {
         std::optional<std::vector<PlacedLineBlock>> on_lines =
             place_on_source_lines(blocks, slots, body, body_chars, font, s, block_class, ladder, hang, fixed_indent,
-                                  indent_ems, pages, geometry::is_plain_franklin_text(glyphs), digit_widths, size, indent);
+                                  indent_ems, pages, geometry::is_plain_franklin_text(glyphs), digit_widths, slot_extents,
+                                  size, indent);
         if (!on_lines) return std::nullopt;
         placed = std::move(*on_lines);
     }

@@ -15,6 +15,7 @@
 #include "layout/size_ladder.h"
 #include "geometry/rewrite_lines.h"
 #include "rewrite/placement/page_context.h"
+#include "rewrite/placement/tall_slot_lines.h"
 #include "rewrite/placement/text_run.h"
 
 namespace zvk::rewrite {
@@ -51,7 +52,10 @@ std::vector<std::vector<const Glyph*>> split_segment_into_column_runs(std::span<
 // they are found in the text here. Between the lines the least readable size
 // follows the document's body size (`context`; without one, the segment's);
 // when no readable size lets the text flow, `*no_room_between_lines`, when
-// given, is set.
+// given, is set. Set on its source lines, a block's line next to a slot of
+// `slot_extents` that passes the text's height moves down for it with the
+// lines after it (open_lines_for_tall_slots) where the block's source lines
+// leave that room.
 std::optional<std::vector<TextRun>> typeset_segment_lines(std::span<const Glyph* const> glyphs, std::string_view text,
                                                           const SubsetFont& font, float skew,
                                                           std::span<const PageInfo> pages,
@@ -61,6 +65,7 @@ std::optional<std::vector<TextRun>> typeset_segment_lines(std::span<const Glyph*
                                                           std::span<const Glyph* const> symbols = {},
                                                           PageContext* context = nullptr,
                                                           std::span<const std::uint8_t> marker_flags = {},
-                                                          bool* no_room_between_lines = nullptr);
+                                                          bool* no_room_between_lines = nullptr,
+                                                          const SlotExtents& slot_extents = {});
 
 }  // namespace zvk::rewrite

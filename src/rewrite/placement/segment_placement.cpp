@@ -10,6 +10,7 @@
 #include "base/text.h"
 #include "rewrite/placement/fitting_engine.h"
 #include "rewrite/placement/fitting_stages.h"
+#include "rewrite/placement/formula_rules.h"
 #include "rewrite/placement/formula_slots.h"
 #include "rewrite/placement/single_line_pair.h"
 #include "rewrite/placement/touching_symbols.h"
@@ -73,7 +74,8 @@ SegmentFit fit_segment(const AcceptedTranslation& item, const TranslationRecord&
     fit.runs = std::move(*fitted);
     if (text.find(kPlaceholderOpen) != std::string::npos) {
         std::optional<PlacedFormulas> formulas =
-            place_formula_slots(glyphs, fit.runs, font, collect_unmapped_symbols(context, glyphs), overlay);
+            place_formula_slots(glyphs, fit.runs, font, collect_unmapped_symbols(context, glyphs), overlay,
+                                collect_movable_paths(context, glyphs));
         // Runs rebuilt around the slots at no finite place would be
         // written as nothing readable: the formula stays where it was.
         if (!formulas || !text_runs_are_finite(formulas->runs)) {

@@ -206,6 +206,53 @@ TEST(OperatorInterpreter, PathRegions) {
     });
 }
 
+// Where a painted path of the page's own stream stands: the bytes from its
+// first operator through the painting one, and the transformation it was
+// drawn under; none where moving those bytes alone would change the page.
+TEST(OperatorInterpreter, PathPlaces) {
+    struct Case {
+        const char* name;
+        std::string content;
+        std::string expected;  // per region: "bytes @ ctm;" or "-;" without a place
+    };
+    const std::vector<Case> cases = {
+        {"a filled bar", "BT ET 10 10 100 0.4 re f", "10 10 100 0.4 re f @ [1 0 0 1 0 0];"},
+        {"a stroked line under a scale", "q 0.1 0 0 0.1 0 0 cm 5 w 100 200 m 300 200 l S Q",
+         "100 200 m 300 200 l S @ [0.1 0 0 0.1 0 0];"},
+        {"two paths, each its own bytes", "0 0 m 5 0 l S 1 1 2 2 re f",
+         "0 0 m 5 0 l S @ [1 0 0 1 0 0];1 1 2 2 re f @ [1 0 0 1 0 0];"},
+        {"closed and filled", "0 0 m 5 0 l 5 5 l h f*", "0 0 m 5 0 l 5 5 l h f* @ [1 0 0 1 0 0];"},
+        {"a colour set while the path is built", "0 0 m 1 0 0 RG 10 0 l S", "-;"},
+        {"a text object inside the path", "0 0 10 10 re BT ET f", "-;"},
+        {"a path that also clips", "0 0 10 10 re W f", "-;"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto run = make_page("<< >>", {});
+        ASSERT_TRUE(run);
+        interpret_page_stream(*run->interp, c.content, {},
+                              {GlyphSourceKind::PageContent, ObjectId{4, 0}, 0, std::nullopt});
+        std::string out;
+        for (const Region& r : run->interp->regions) {
+            if (!r.place) {
+                out += "-;";
+                continue;
+            }
+            EXPECT_EQ(r.place->stream, (ObjectId{4, 0}));
+            out += c.content.substr(r.place->byte_start, r.place->byte_end - r.place->byte_start) + " @ " +
+                   matrix_text(r.place->ctm) + ";";
+        }
+        EXPECT_EQ(out, c.expected);
+    }
+    // A stream of a form is no page content: its paths have no place.
+    auto run = make_page("<< >>", {});
+    ASSERT_TRUE(run);
+    interpret_page_stream(*run->interp, "0 0 10 10 re f", {},
+                          {GlyphSourceKind::FormXObject, ObjectId{4, 0}, 0, std::nullopt});
+    ASSERT_EQ(run->interp->regions.size(), 1u);
+    EXPECT_FALSE(run->interp->regions[0].place);
+}
+
 TEST(OperatorInterpreter, Clips) {
     check_state_cases({
         {"first rectangle sets the clip", "0 0 100 100 re W n", {}, clip, "rect [0 0 100 100]"},

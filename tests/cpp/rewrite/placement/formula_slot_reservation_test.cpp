@@ -116,6 +116,72 @@ TEST(FormulaSlotReservation, SymbolsTouchingTheFormulaWidenItsSlot) {
     }
 }
 
+TEST(FormulaSlotReservation, TheFormulasRulesWidenItsSlot) {
+    // A rule over the 2n (glyphs from 196, boxes to 203.5, baseline 704)
+    // reaching past it on both sides: the formula's overline, which moves
+    // with it. A rule of the page under the line and one running far past
+    // the formula are none of its rules.
+    const auto place = PathPlace{ObjectId{4, 0}, 0, 10, {1, 0, 0, 1, 0, 0}};
+    struct Case {
+        const char* name;
+        Region rule;
+        float width;
+    };
+    const std::string slot = "\u27e60\u27e7";
+    const std::vector<Case> cases = {
+        {"an overline reaching past both ends", Region{0, {194.5f, 709.8f, 205, 710.2f}, "path", place},
+         205 - 194.5f},
+        {"a rule under the line", Region{0, {194.5f, 690, 205, 690.4f}, "path", place}, 7.5f},
+        {"a rule running far past the formula", Region{0, {150, 709.8f, 260, 710.2f}, "path", place}, 7.5f},
+        {"an overline with no place in the page's content", Region{0, {194.5f, 709.8f, 205, 710.2f}, "path"},
+         7.5f},
+    };
+    for (const Case& c : cases) {
+        FormulaSegment seg(1);
+        const Region* paths[] = {&c.rule};
+        const ReservedSlots r = reserve_formula_slots("中" + slot, seg.refs(), {}, paths);
+        ASSERT_EQ(r.widths.count(0), 1u) << c.name;
+        EXPECT_FLOAT_EQ(r.widths.at(0), c.width) << c.name;
+    }
+}
+
+// An inline fraction a over d1 beside an x of the 10 pt line on 700: "a"
+// 3.9 above the baseline and "d" 3.5 below it in 7 pt, its index "1" 5.5
+// below in 5 pt; the fixture's boxes run from each baseline up one size.
+void add_fraction(FormulaSegment& seg) {
+    seg.add("x", 185, 700, 10, "Times-Roman");
+    seg.add("a", 196, 703.9f, 7, "CMMI7");
+    seg.add("d", 194, 696.5f, 7, "CMMI7");
+    seg.add("1", 197.6f, 694.5f, 5, "CMR5");
+}
+
+TEST(FormulaSlotReservation, SlotsRecordHowFarTheirFormulasReach) {
+    // From the baseline of the line the formula stands on (700), up to the
+    // top of its highest box and down to the foot of its lowest.
+    const auto place = PathPlace{ObjectId{4, 0}, 0, 10, {1, 0, 0, 1, 0, 0}};
+    const Region overline{0, {194.5f, 711.8f, 205, 712.2f}, "path", place};
+    struct Case {
+        const char* name;
+        bool fraction;
+        std::vector<const Region*> paths;
+        SlotExtent extent;
+    };
+    const std::vector<Case> cases = {
+        {"an exponent: above the line only", false, {}, {11, 0}},
+        {"an exponent under an overline: up to the rule", false, {&overline}, {12.2f, 0}},
+        {"a fraction: above and below", true, {}, {10.9f, 5.5f}},
+    };
+    for (const Case& c : cases) {
+        FormulaSegment seg(c.fraction ? 0 : 1);
+        if (c.fraction) add_fraction(seg);
+        ASSERT_EQ(seg.groups().size(), 1u) << c.name;
+        const ReservedSlots r = reserve_formula_slots("中\u27e60\u27e7", seg.refs(), {}, c.paths);
+        ASSERT_EQ(r.extents.count(0), 1u) << c.name;
+        EXPECT_NEAR(r.extents.at(0).above, c.extent.above, 1e-3f) << c.name;
+        EXPECT_NEAR(r.extents.at(0).below, c.extent.below, 1e-3f) << c.name;
+    }
+}
+
 TEST(FormulaSlotReservation, LaterEqualPlaceholderReplacesWidth) {
     // Group 0 is measured anew each time; both slots take the same width, and
     // the second measurement (after x) is the one kept.

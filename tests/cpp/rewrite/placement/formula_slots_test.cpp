@@ -207,6 +207,52 @@ TEST(FormulaSlots, SymbolsTouchingTheFormulaMoveWithIt) {
     }
 }
 
+TEST(FormulaSlots, TheSlotStartsAtTheFormulasRule) {
+    // An overline over the formula (196..203.5 on 704, 7 pt) from 194.5:
+    // the slot, as wide as the rule, starts where the rule does.
+    const Region overline{0, {194.5f, 709.8f, 205, 710.2f}, "path", PathPlace{ObjectId{4, 0}, 0, 10, {1, 0, 0, 1, 0, 0}}};
+    const Region* paths[] = {&overline};
+    FormulaSegment seg(1);
+    const auto with_rule = place_formula_slots(seg.refs(), std::vector{run_of("中00\u3000")}, full_font(), {}, false,
+                                               paths);
+    ASSERT_TRUE(with_rule);
+    ASSERT_EQ(with_rule->moves.size(), 1u);
+    EXPECT_FLOAT_EQ(with_rule->moves[0].dx, 60 - 194.5f);
+    const auto without = place_formula_slots(seg.refs(), std::vector{run_of("中00\u3000")}, full_font());
+    ASSERT_TRUE(without);
+    EXPECT_FLOAT_EQ(without->moves[0].dx, 60 - 196.0f);
+}
+
+TEST(FormulaSlots, AMovedFormulaStaysWithinItsSlotsExtent) {
+    // The fraction a over d1 of a 10 pt line on 700 moved into a slot of a
+    // run on 500: its boxes reach as far above and below that baseline as
+    // the reservation measured, which the lines around the slot make room
+    // for.
+    FormulaSegment seg(0);
+    seg.add("x", 185, 700, 10, "Times-Roman");
+    seg.add("a", 196, 703.9f, 7, "CMMI7");
+    seg.add("d", 194, 696.5f, 7, "CMMI7");
+    seg.add("1", 197.6f, 694.5f, 5, "CMR5");
+    ASSERT_EQ(seg.groups().size(), 1u);
+    const ReservedSlots reserved = reserve_formula_slots("中\u27e60\u27e7", seg.refs());
+    ASSERT_EQ(reserved.extents.count(0), 1u);
+    const SlotExtent extent = reserved.extents.at(0);
+    EXPECT_GT(extent.below, 5.0f);
+    const auto placed = place_formula_slots(seg.refs(), std::vector{run_of(reserved.text)}, full_font());
+    ASSERT_TRUE(placed);
+    ASSERT_EQ(placed->moves.size(), 1u);
+    const GlyphShift& move = placed->moves[0];
+    float top = -1000;
+    float bottom = 1000;
+    for (const std::uint32_t id : move.glyph_ids) {
+        const Glyph& g = seg.glyph(id);
+        top = std::fmax(top, g.bbox[3] + move.dy);
+        bottom = std::fmin(bottom, g.bbox[1] + move.dy);
+    }
+    EXPECT_NEAR(top, 500 + extent.above, 1e-3f);
+    EXPECT_NEAR(bottom, 500 - extent.below, 1e-3f);
+}
+
 TEST(FormulaSlots, NonFiniteMoveFails) {
     struct Case {
         const char* name;
@@ -279,6 +325,12 @@ TEST(FormulaSlots, ScriptFormulaTest) {
         {"full-size digit", {g("2", 7), g("3", 10)}, false},
         {"punctuation alone", {g("(", 10), g(")", 10)}, false},
         {"blank glyphs are passed over", {g(" ", 10), g("2", 7)}, true},
+        {"an index and an exponent close by", {g("i", 7), zvk::test::GlyphSpec{.text = "2", .x0 = 0, .x1 = 1, .size = 7, .baseline = 5}},
+         true},
+        {"a small numerator over a small denominator",
+         {zvk::test::GlyphSpec{.text = "a", .x0 = 0, .x1 = 1, .size = 7, .baseline = 4},
+          zvk::test::GlyphSpec{.text = "b", .x0 = 0, .x1 = 1, .size = 7, .baseline = -4}},
+         false},
         {"no glyphs", {}, false},
     };
     for (const Case& c : cases) {

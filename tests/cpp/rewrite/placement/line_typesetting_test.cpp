@@ -592,5 +592,45 @@ TEST(TypesetSegmentLines, AFirstLineAfterOtherTextOnItsLineStartsWhereTheSourceD
     }
 }
 
+// A paragraph over a page break in lines 200 wide (a block set as wrapped,
+// 22 ems at size 9) whose part on page 1 holds a formula slot (two ems
+// wide) reaching 6 below the baseline in its first line: the line under
+// the slot stands 6 + 0.88 × 9 + 0.9 below it instead of on the next source
+// baseline, 12 lower, while the block's source lines leave room for that;
+// where they do not (the part fills them all), its lines stay on them.
+TEST(TypesetSegmentLines, TheLineUnderATallSlotMovesDownWithinItsBlock) {
+    struct Case {
+        const char* name;
+        std::size_t page_lines;  // source lines on page 1 from 720 down, 12 apart
+        std::vector<float> expected;
+    };
+    const float opened = 720 - (6 + 0.88f * 9 + 0.9f);
+    const std::vector<Case> cases = {
+        {"a spare source line under the part", 3, {720, opened}},
+        {"no source line to spare", 2, {720, 708}},
+    };
+    const std::string text = ideographs(26) + "00\u3000" + ideographs(20, 0x4E20);
+    const font::SubsetFont font = font_of({text});
+    const DigitPairWidthMap widths = {{0, 18.0f}};
+    const SlotExtents extents = {{0, {9.5f, 6.0f}}};
+    for (const Case& c : cases) {
+        Source source;
+        source.line(100, 200, 60, 0, 30);
+        for (std::size_t k = 0; k < c.page_lines; ++k) {
+            source.line(100, 200, 720 - 12 * static_cast<float>(k), 1, 30);
+        }
+        const std::vector<const Glyph*> refs = source.refs();
+        const auto runs = typeset_segment_lines(refs, text, font, 0, kPages, "ZVK3", ladder(0.9f), widths, false, {},
+                                                nullptr, {}, nullptr, extents);
+        ASSERT_TRUE(runs) << c.name;
+        std::vector<float> on_page_1;
+        for (const TextRun& run : *runs) {
+            if (run.page_index == 1) on_page_1.push_back(run.baseline);
+        }
+        ASSERT_EQ(on_page_1.size(), c.expected.size()) << c.name;
+        for (std::size_t k = 0; k < on_page_1.size(); ++k) EXPECT_NEAR(on_page_1[k], c.expected[k], 1e-3f) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace zvk::rewrite

@@ -1,0 +1,184 @@
+#include "rewrite/output/formula_strokes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <new>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/text.h"
+#include "pdf/edit.h"
+#include "rewrite/output/text_run_content.h"
+#include "rewrite/placement/formula_rules.h"
+#include "segment/glyph_order.h"
+
+namespace zvk::rewrite {
+
+namespace {
+
+// How far above or below a glyph of the formula a rule may lie and still be
+// drawn for it: the fraction bar is about a size from the denominator's
+// baseline.
+constexpr float kHeldReach = 1.2f;
+
+// The glyphs of a shift on its page, parted into those drawn anew at the new
+// place and those whose drawing stays (a piece of a math extension font the
+// redraw cannot carry, say).
+struct ShiftGlyphs {
+    std::vector<const Glyph*> drawn;
+    std::vector<const Glyph*> staying;
+};
+
+ShiftGlyphs part_shift_glyphs(const GlyphShift& shift, std::span<const Glyph> glyphs,
+                              const geometry::GlyphIdIndex& glyph_index, const GlyphIdSet& drawn_anew) {
+    ShiftGlyphs out;
+    for (const std::uint32_t id : shift.glyph_ids) {
+        const std::optional<std::size_t> pos = glyph_index.position(id);
+        if (!pos || *pos >= glyphs.size()) continue;
+        const Glyph& g = glyphs[*pos];
+        if (g.page_index != shift.page_index) continue;
+        (drawn_anew.contains(id) ? out.drawn : out.staying).push_back(&g);
+    }
+    return out;
+}
+
+// A glyph of the formula that stays where it is, under or over the rule:
+// the rule is drawn for it as much as for those that go, and stays too.
+bool held_by_staying_glyph(const Region& rule, std::span<const Glyph* const> staying) {
+    return std::any_of(staying.begin(), staying.end(), [&](const Glyph* g) {
+        const float left = std::fmin(g->matrix[4], std::fmin(g->bbox[0], g->bbox[2]));
+        const float right = std::fmax(g->matrix[4], std::fmax(g->bbox[0], g->bbox[2]));
+        const float reach = kHeldReach * std::fmax(g->font_size, 1.0f);
+        return right > rule.bbox[0] && left < rule.bbox[2] && std::fabs(g->matrix[5] - rule.bbox[1]) <= reach;
+    });
+}
+
+// Whether the bytes end in an operator that paints a path.
+bool ends_in_painting(std::string_view bytes) {
+    const std::string_view t = trim_white_space(bytes);
+    const std::size_t cut = t.find_last_of(" \t\r\n\f");
+    const std::string_view last = cut == std::string_view::npos ? t : t.substr(cut + 1);
+    for (const std::string_view op : {"S", "s", "f", "F", "f*", "B", "B*", "b", "b*"}) {
+        if (last == op) return true;
+    }
+    return false;
+}
+
+// The move (dx, dy) of page space in the space of a path drawn under `ctm`.
+std::optional<std::pair<float, float>> move_in_user_space(const Matrix& ctm, float dx, float dy) {
+    const double a = ctm[0], b = ctm[1], c = ctm[2], d = ctm[3];
+    const double det = a * d - b * c;
+    if (!std::isfinite(det) || std::fabs(det) < 1e-12) return std::nullopt;
+    const double tx = (dx * d - dy * c) / det;
+    const double ty = (dy * a - dx * b) / det;
+    if (!std::isfinite(tx) || !std::isfinite(ty) || std::fabs(tx) > 1e7 || std::fabs(ty) > 1e7) return std::nullopt;
+    return std::pair{static_cast<float>(tx), static_cast<float>(ty)};
+}
+
+void add_growth(std::vector<GrownRange>& ranges, GrownRange range) {
+    const auto at = std::lower_bound(ranges.begin(), ranges.end(), range,
+                                     [](const GrownRange& a, const GrownRange& b) { return a.start < b.start; });
+    ranges.insert(at, range);
+}
+
+}  // namespace
+
+std::vector<StrokeShift> find_formula_strokes(std::span<const GlyphShift> shifts, std::span<const Glyph> glyphs,
+                                              const geometry::GlyphIdIndex& glyph_index,
+                                              std::span<const Region> regions, const GlyphIdSet& drawn_anew) {
+    std::vector<StrokeShift> found;
+    if (shifts.empty() || regions.empty()) return found;
+    // A content stream that several pages share draws its paths on each of
+    // them: moving one for a formula of one page would move it on the others.
+    std::map<pdf::ObjectId, std::uint32_t> page_of_stream;
+    std::map<pdf::ObjectId, bool> shared;
+    for (const Region& r : regions) {
+        if (!r.place) continue;
+        const auto [it, fresh] = page_of_stream.try_emplace(r.place->stream, r.page_index);
+        if (!fresh && it->second != r.page_index) shared[r.place->stream] = true;
+    }
+    std::map<std::uint32_t, std::vector<std::size_t>> by_page;
+    for (std::size_t i = 0; i < regions.size(); ++i) {
+        if (regions[i].place && regions[i].kind == "path" && !shared.contains(regions[i].place->stream)) {
+            by_page[regions[i].page_index].push_back(i);
+        }
+    }
+    std::vector<bool> taken(regions.size(), false);
+    for (const GlyphShift& shift : shifts) {
+        if (!std::isfinite(shift.dx) || !std::isfinite(shift.dy)) continue;
+        const auto page = by_page.find(shift.page_index);
+        if (page == by_page.end()) continue;
+        const ShiftGlyphs members = part_shift_glyphs(shift, glyphs, glyph_index, drawn_anew);
+        if (members.drawn.empty()) continue;
+        for (const std::size_t i : page->second) {
+            if (taken[i] || !is_formula_rule(regions[i], members.drawn) ||
+                held_by_staying_glyph(regions[i], members.staying)) {
+                continue;
+            }
+            taken[i] = true;
+            found.push_back({i, shift.dx, shift.dy});
+        }
+    }
+    return found;
+}
+
+void shift_formula_strokes(pdf::Document& doc, std::span<const Region> regions,
+                           std::span<const StrokeShift> strokes, GrownRanges& grown) {
+    std::map<pdf::ObjectId, std::vector<const StrokeShift*>> by_stream;
+    for (const StrokeShift& s : strokes) {
+        if (s.region < regions.size() && regions[s.region].place) by_stream[regions[s.region].place->stream].push_back(&s);
+    }
+    for (const auto& [id, stream_strokes] : by_stream) {
+        try {
+            pdf::Object object = doc.object(id);
+            if (!object.is_stream()) continue;
+            std::optional<std::string> content = stream_content(doc, object);
+            if (!content) continue;
+            std::vector<GrownRange>& growth = grown[id];
+            struct Edit {
+                std::uint64_t start;  // in the content as it stands now
+                std::uint64_t end;
+                std::string text;
+                GrownRange range;  // in the stream as extracted
+            };
+            std::vector<Edit> edits;
+            for (const StrokeShift* s : stream_strokes) {
+                const PathPlace& place = *regions[s->region].place;
+                const std::uint64_t start = offset_after_growth(growth, place.byte_start);
+                const std::uint64_t end = offset_after_growth(growth, place.byte_end);
+                if (!(start < end && end <= content->size())) continue;
+                const std::string_view bytes = std::string_view(*content).substr(start, end - start);
+                if (!ends_in_painting(bytes)) continue;
+                const std::optional<std::pair<float, float>> move = move_in_user_space(place.ctm, s->dx, s->dy);
+                if (!move) continue;
+                std::string text = "q 1 0 0 1 " + format_number(move->first) + " " + format_number(move->second) +
+                                   " cm\n" + std::string(bytes) + "\nQ";
+                const std::uint64_t length = text.size();
+                edits.push_back({start, end, std::move(text), {place.byte_start, place.byte_end, length}});
+            }
+            if (edits.empty()) continue;
+            std::stable_sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) { return a.start > b.start; });
+            // Two regions of one path cannot be, but a stream edited twice over
+            // the same bytes would be garbled: overlapping edits are dropped.
+            std::string out = *content;
+            std::uint64_t floor = out.size();
+            std::vector<GrownRange> added;
+            for (const Edit& e : edits) {
+                if (e.end > floor) continue;
+                out.replace(e.start, e.end - e.start, e.text);
+                floor = e.start;
+                added.push_back(e.range);
+            }
+            if (!pdf::replace_stream_data(object, std::move(out))) continue;
+            for (const GrownRange& range : added) add_growth(growth, range);
+        } catch (const std::bad_alloc&) {
+            // The rules keep their place: the formula is drawn without them
+            // rather than the page not at all.
+        }
+    }
+}
+
+}  // namespace zvk::rewrite

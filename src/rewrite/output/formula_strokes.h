@@ -1,0 +1,52 @@
+// The rules of a formula go where its glyphs go: a fraction bar or the
+// overline of a radical drawn among glyphs that are drawn anew elsewhere
+// (moved into their slot in the translation, or with their block) is moved
+// by the same offset, instead of staying behind to strike through the text
+// that now stands where the formula was.
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <vector>
+
+#include "content/records.h"
+#include "geometry/glyph_id_index.h"
+#include "pdf/document.h"
+#include "rewrite/output/page_contents.h"
+#include "rewrite/placement/glyph_shift.h"
+#include "rewrite/placement/operator_map.h"
+
+namespace zvk::rewrite {
+
+// A rule (a path of the document's regions, by index) drawn anew by an
+// offset in page space.
+struct StrokeShift {
+    std::size_t region = 0;
+    float dx = 0.0f;
+    float dy = 0.0f;
+
+    bool operator==(const StrokeShift&) const = default;
+};
+
+// The rules that belong to the glyphs of each shift drawn anew at the new
+// place (is_formula_rule over the shift's glyphs on its page that are among
+// `drawn_anew`: their source drawing went and a copy is drawn there), in
+// shift order. A rule over or under a glyph of the shift whose drawing stays
+// (sharing some of the rule's width, its baseline within 1.2 of its size of
+// the rule) stays with it, and so does one of a content stream that several
+// pages share. A rule goes with the first shift that takes it.
+std::vector<StrokeShift> find_formula_strokes(std::span<const GlyphShift> shifts, std::span<const Glyph> glyphs,
+                                              const geometry::GlyphIdIndex& glyph_index,
+                                              std::span<const Region> regions, const GlyphIdSet& drawn_anew);
+
+// Draws each rule at its new place: the bytes that build and paint it in its
+// content stream are wrapped in "q 1 0 0 1 tx ty cm" and "Q", the move
+// expressed in the space the path was drawn in. The places are offsets of the
+// streams as extracted; `grown` says where edits since then moved them, and
+// takes the ranges these edits grow. A rule whose bytes are no longer a
+// path's (the stream changed otherwise), whose transformation cannot be
+// inverted, or whose stream cannot be read or written keeps its place.
+void shift_formula_strokes(pdf::Document& doc, std::span<const Region> regions,
+                           std::span<const StrokeShift> strokes, GrownRanges& grown);
+
+}  // namespace zvk::rewrite

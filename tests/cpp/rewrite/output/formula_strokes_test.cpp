@@ -1,0 +1,158 @@
+// The rules of a formula found for the moves of its glyphs, and the stream
+// edits that draw them at the new place.
+#include "rewrite/output/formula_strokes.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "rewrite/output/edit_fixture.h"
+#include "pdf/edit.h"
+#include "rewrite/output/page_contents.h"
+
+namespace zvk::rewrite {
+namespace {
+
+using namespace test_support;
+
+// A fraction ab/cd in CMMI7 over a bar (a filled rectangle drawn at a scale
+// of 0.1), a glyph "x" of the line before it, and a second bar elsewhere.
+const std::string kContent =
+    "BT /F2 7 Tf 148 691.5 Td (ab) Tj ET BT /F2 7 Tf 148 684 Td (cd) Tj ET\n"
+    "q 0.1 0 0 0.1 0 0 cm 1475 6898 80 4 re f Q\n"
+    "BT /F1 10 Tf 130 688 Td (x) Tj ET\n"
+    "300 500 m 380 500 l S\n";
+
+std::string fraction_pdf() {
+    return pdf_with_pages({"/Resources << /Font << /F1 5 0 R /F2 6 0 R >> >> /Contents 4 0 R"},
+                          {zvk::test::pdf_stream("", kContent), kHelvetica,
+                           "<< /Type /Font /Subtype /Type1 /BaseFont /CMMI7 /FirstChar 97 /LastChar 100 "
+                           "/Widths [529 429 433 520] >>"});
+}
+
+std::vector<std::uint32_t> ids_in_font(const ExtractedDocument& d, std::string_view font) {
+    std::vector<std::uint32_t> ids;
+    for (const Glyph& g : d.glyphs) {
+        if (g.font_name == font) ids.push_back(g.id);
+    }
+    return ids;
+}
+
+TEST(FormulaStrokes, WhichMovesTakeWhichRules) {
+    Extracted e = extract_pdf(fraction_pdf());
+    ASSERT_TRUE(e.doc);
+    const std::vector<Region>& regions = e.extracted.regions;
+    ASSERT_EQ(regions.size(), 2u);
+    ASSERT_TRUE(regions[0].place);
+    const std::vector<std::uint32_t> fraction = ids_in_font(e.extracted, "CMMI7");
+    ASSERT_EQ(fraction.size(), 4u);
+    const std::vector<std::uint32_t> numerator = {fraction[0], fraction[1]};
+    const std::uint32_t x = ids_in_font(e.extracted, "Helvetica").at(0);
+    const GlyphIdSet all(fraction.begin(), fraction.end());
+
+    struct Case {
+        const char* name;
+        std::vector<GlyphShift> shifts;
+        GlyphIdSet drawn;
+        std::vector<StrokeShift> expected;
+    };
+    const std::vector<Case> cases = {
+        {"the fraction moved whole takes its bar", {{fraction, 0, 40, -12, 676}}, all, {{0, 40, -12}}},
+        {"the first move that takes a rule keeps it",
+         {{fraction, 0, 40, -12, 676}, {fraction, 0, 5, 5, 693}}, all, {{0, 40, -12}}},
+        {"a move on another page than its glyphs takes nothing", {{fraction, 1, 40, -12, 676}}, all, {}},
+        {"the numerator alone: nothing under the bar moves", {{numerator, 0, 40, -12, 676}}, all, {}},
+        {"a denominator glyph whose drawing stays holds the bar", {{fraction, 0, 40, -12, 676}},
+         GlyphIdSet{fraction[0], fraction[1], fraction[2]}, {}},
+        {"glyphs not drawn anew move no rule", {{fraction, 0, 40, -12, 676}}, {}, {}},
+        {"a move of a line glyph beside the fraction takes nothing", {{{x}, 0, 40, -12, 676}}, GlyphIdSet{x}, {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(find_formula_strokes(c.shifts, e.extracted.glyphs, e.index, regions, c.drawn), c.expected)
+            << c.name;
+    }
+}
+
+TEST(FormulaStrokes, AStreamTwoPagesShareKeepsItsRules) {
+    // Pages 3 and 4 draw stream 5; the fonts are objects 6 and 7.
+    const std::string page = "/Resources << /Font << /F1 6 0 R /F2 7 0 R >> >> /Contents 5 0 R";
+    Extracted e = extract_pdf(pdf_with_pages(
+        {page, page},
+        {zvk::test::pdf_stream("", kContent), kHelvetica,
+         "<< /Type /Font /Subtype /Type1 /BaseFont /CMMI7 /FirstChar 97 /LastChar 100 /Widths [529 429 433 520] >>"}));
+    ASSERT_TRUE(e.doc);
+    ASSERT_EQ(e.extracted.regions.size(), 4u);
+    std::vector<std::uint32_t> fraction;
+    for (const Glyph& g : e.extracted.glyphs) {
+        if (g.font_name == "CMMI7" && g.page_index == 0) fraction.push_back(g.id);
+    }
+    ASSERT_EQ(fraction.size(), 4u);
+    const GlyphIdSet all(fraction.begin(), fraction.end());
+    const std::vector<GlyphShift> shifts = {{fraction, 0, 40, -12, 676}};
+    EXPECT_TRUE(find_formula_strokes(shifts, e.extracted.glyphs, e.index, e.extracted.regions, all).empty());
+}
+
+TEST(FormulaStrokes, TheRuleIsDrawnAtItsNewPlace) {
+    Extracted e = extract_pdf(fraction_pdf());
+    ASSERT_TRUE(e.doc);
+    const std::vector<Region>& regions = e.extracted.regions;
+    ASSERT_EQ(regions.size(), 2u);
+    const ObjectId stream = regions[0].place->stream;
+    // An edit made earlier, before the rules, grew the stream by 6 bytes.
+    GrownRanges grown;
+    grown[stream].push_back(GrownRange{0, 2, 8});
+    std::string before = *stream_content(*e.doc, e.doc->object(stream));
+    before.replace(0, 2, "BT      ");
+    pdf::Object target = e.doc->object(stream);
+    ASSERT_TRUE(pdf::replace_stream_data(target, before));
+
+    // The move is in page space; the bar was drawn at a scale of 0.1.
+    const std::vector<StrokeShift> strokes = {{0, 40, -12}, {1, 3, 0}};
+    shift_formula_strokes(*e.doc, regions, strokes, grown);
+    const std::string after = *stream_content(*e.doc, e.doc->object(stream));
+    EXPECT_NE(after.find("q 1 0 0 1 400.000 -120.000 cm\n1475 6898 80 4 re f\nQ"), std::string::npos) << after;
+    EXPECT_NE(after.find("q 1 0 0 1 3.000 0.000 cm\n300 500 m 380 500 l S\nQ"), std::string::npos) << after;
+    // The edits' ranges join those grown before, in order.
+    ASSERT_EQ(grown[stream].size(), 3u);
+    EXPECT_EQ(grown[stream][0], (GrownRange{0, 2, 8}));
+    EXPECT_EQ(grown[stream][1].start, regions[0].place->byte_start);
+    EXPECT_EQ(grown[stream][2].start, regions[1].place->byte_start);
+
+    // Read again, the page draws the bar moved and nothing where it was.
+    const ExtractedDocument reread = interpret_document(*e.doc, ExtractLimits{});
+    ASSERT_EQ(reread.regions.size(), 2u);
+    EXPECT_NEAR(reread.regions[0].bbox[0], regions[0].bbox[0] + 40, 0.01f);
+    EXPECT_NEAR(reread.regions[0].bbox[1], regions[0].bbox[1] - 12, 0.01f);
+    EXPECT_NEAR(reread.regions[1].bbox[0], regions[1].bbox[0] + 3, 0.01f);
+}
+
+TEST(FormulaStrokes, BytesThatAreNoLongerThePathStay) {
+    Extracted e = extract_pdf(fraction_pdf());
+    ASSERT_TRUE(e.doc);
+    std::vector<Region> regions = e.extracted.regions;
+    ASSERT_EQ(regions.size(), 2u);
+    const ObjectId stream = regions[0].place->stream;
+    const std::string before = *stream_content(*e.doc, e.doc->object(stream));
+    struct Case {
+        const char* name;
+        PathPlace place;
+    };
+    const std::vector<Case> cases = {
+        {"a range ending before the painting operator",
+         PathPlace{stream, regions[0].place->byte_start, regions[0].place->byte_end - 2, regions[0].place->ctm}},
+        {"a range past the stream's end", PathPlace{stream, 10, before.size() + 5, regions[0].place->ctm}},
+        {"a transformation that cannot be inverted",
+         PathPlace{stream, regions[0].place->byte_start, regions[0].place->byte_end, {0, 0, 0, 0, 0, 0}}},
+    };
+    for (const Case& c : cases) {
+        regions[0].place = c.place;
+        GrownRanges grown;
+        shift_formula_strokes(*e.doc, regions, std::vector<StrokeShift>{{0, 40, -12}}, grown);
+        EXPECT_EQ(*stream_content(*e.doc, e.doc->object(stream)), before) << c.name;
+        EXPECT_TRUE(grown[stream].empty()) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace zvk::rewrite
