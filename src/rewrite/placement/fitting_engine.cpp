@@ -277,8 +277,7 @@ std::optional<std::vector<TextRun>> fit_translated_segment(std::span<const Glyph
     std::optional<CalloutLabelText> callout_text;
     bool shaped = false;
     if (numbered) {
-        const std::optional<std::string_view> body = strip_list_number_prefix(t);
-        marked.keep_tail(body ? *body : std::string_view(t));
+        marked.keep_tail(strip_translated_list_label(t, numbered->label));
         left = std::min(numbered->body_x, right - q1);
         indent = 0;
         shaped = true;

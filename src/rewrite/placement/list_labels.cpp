@@ -184,4 +184,38 @@ std::string_view strip_leading_bullet(std::string_view text) {
     return t;
 }
 
+std::string_view strip_translated_list_label(std::string_view text, std::string_view label) {
+    const std::string_view t = trim_leading_white_space(text);
+    std::string_view digits = label;
+    while (!digits.empty() && !is_ascii_digit(digits.front())) digits.remove_prefix(1);
+    std::size_t count = 0;
+    while (count < digits.size() && is_ascii_digit(digits[count])) ++count;
+    digits = digits.substr(0, count);
+    if (digits.empty()) return t;
+    std::string_view rest = t;
+    // A translator may wrap the number the other way round, "(3)" or "（3）".
+    bool opened = false;
+    if (const Utf8Step open = utf8_decode_at(rest, 0); open.valid && (open.scalar == U'(' || open.scalar == 0xFF08)) {
+        rest.remove_prefix(open.length);
+        opened = true;
+    }
+    if (!rest.starts_with(digits)) return t;
+    rest.remove_prefix(digits.size());
+    if (rest.empty() || is_ascii_digit(rest.front())) return t;
+    const Utf8Step after = utf8_decode_at(rest, 0);
+    switch (after.valid ? after.scalar : char32_t{0xFFFD}) {
+        case U')': case U'.': case U':': case 0xFF09: case 0xFF0E: case 0xFF1A: case 0x3001:
+            // "1.2" is a section number of the text, not the item's label.
+            if (after.scalar == U'.' && rest.size() > 1 && is_ascii_digit(rest[1])) return t;
+            rest.remove_prefix(after.length);
+            break;
+        default:
+            // Only a closing mark ends a number that an opening one began.
+            if (opened) return t;
+            break;
+    }
+    rest = trim_leading_white_space(rest);
+    return rest.empty() ? t : rest;
+}
+
 }  // namespace zvk::rewrite

@@ -41,4 +41,12 @@ std::optional<ListItemLabel> detect_bullet_list_label(std::span<const geometry::
 // leading white space removed.
 std::string_view strip_leading_bullet(std::string_view text);
 
+// The translation of a numbered item without the number that `label` (kept
+// from the source and drawn apart) holds: the translator may keep the number
+// with its own punctuation ("3)", "3.", "3）", "（3）", "3、") or bare before
+// the text ("3过滤"), and drawing it again would show the label twice. The
+// text with leading white space removed when it does not start with the
+// label's digits (other digits, "3.1", "31"), or nothing would remain.
+std::string_view strip_translated_list_label(std::string_view text, std::string_view label);
+
 }  // namespace zvk::rewrite

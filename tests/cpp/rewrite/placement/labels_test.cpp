@@ -2,6 +2,8 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "placement_fixture.h"
@@ -176,6 +178,32 @@ TEST(StripLeadingBullet, Table) {
         {"\u25A0", ""},
     };
     for (const auto& [text, expected] : cases) EXPECT_EQ(strip_leading_bullet(text), expected) << text;
+}
+
+// The number a translator keeps in front of an item whose label stays drawn
+// from the source goes, in whatever form it comes; other numbers stay.
+TEST(StripTranslatedListLabel, Table) {
+    const std::tuple<std::string_view, std::string_view, std::string_view> cases[] = {
+        {"3)", "3) 过滤论文", "过滤论文"},
+        {"3)", "3过滤论文", "过滤论文"},
+        {"3)", "3）过滤", "过滤"},
+        {"3)", "（3）过滤", "过滤"},
+        {"3)", "(3) 过滤", "过滤"},
+        {"12.", "12. 论文", "论文"},
+        {"1.", "1、论文", "论文"},
+        {"1.", "  1.论文", "论文"},
+        {"4)", "4：论文", "论文"},
+        {"3)", "过滤 3 篇", "过滤 3 篇"},  // the label dropped, a number of the text stays
+        {"3)", "31 篇论文", "31 篇论文"},  // another number
+        {"1.", "1.2 节", "1.2 节"},        // a section number
+        {"2)", "3) 论文", "3) 论文"},      // a different label
+        {"3)", "3)", "3)"},                // nothing would remain
+        {"3)", "(3 篇)", "(3 篇)"},        // an opened bracket the number does not close
+        {"3)", " 论文", "论文"},
+    };
+    for (const auto& [label, text, expected] : cases) {
+        EXPECT_EQ(strip_translated_list_label(text, label), expected) << label << " | " << text;
+    }
 }
 
 TEST(RunInAlignment, LeftOrRightAndTheBodyColumn) {

@@ -1,0 +1,108 @@
+"""The labels that open list items and headings (numbers, letters, bullets)
+drawn once and as in the source after save. Hand-made reportlab pages, saved
+against the stand-in service answering as a real translation does (Chinese
+of a translation's length, numbers kept) and word for word (numbers and
+their punctuation kept where they stood)."""
+
+import logging
+import re
+import subprocess
+
+import pytest
+import zentavolurmix as z
+
+logging.disable(logging.CRITICAL)
+
+ANSWERS = [pytest.param({"answer_words": 1.6}, id="translation-length"),
+           pytest.param({"word_for_word": True}, id="word-for-word")]
+
+
+def cjk_fonts_present(output):
+    fonts = subprocess.run(["pdffonts", str(output)], capture_output=True, text=True).stdout
+    return "ZVK" in fonts
+
+
+def page_chars(path):
+    from pdfminer.high_level import extract_pages
+    from pdfminer.layout import LTChar, LTContainer
+
+    def walk(item, out):
+        if isinstance(item, LTChar):
+            out.append(item)
+        elif isinstance(item, LTContainer):
+            for child in item:
+                walk(child, out)
+
+    chars = []
+    for layout in extract_pages(str(path)):
+        walk(layout, chars)
+    return chars
+
+
+def digit_strings(path):
+    """The digit strings drawn on the page, each as (text, x, baseline),
+    read from the characters in drawing order."""
+    found = []
+    current = None
+    for c in page_chars(path):
+        if c.get_text().isdigit():
+            if current and abs(c.y0 - current[2]) < 1 and c.x0 - current[3] < 1:
+                current[0] += c.get_text()
+                current[3] = c.x1
+                continue
+            current = [c.get_text(), round(c.x0), c.y0, c.x1]
+            found.append(current)
+        else:
+            current = None
+    return sorted((s, x) for s, x, _, _ in found)
+
+
+def list_page(path):
+    """Items numbered 3) and 4) hanging under their text, and a numbered
+    heading over two lines whose number stands a quad apart, as LaTeX sets
+    them."""
+    from reportlab.pdfgen import canvas
+
+    c = canvas.Canvas(str(path), pagesize=(612, 792))
+    c.setFont("Times-Roman", 10)
+    y = 720
+    for line in ["The pipeline runs over every cluster of papers in four steps, of which",
+                 "the last two are these:"]:
+        c.drawString(72, y, line)
+        y -= 12
+    y -= 4
+    for label, lines in [("3)", ["Filter paper clusters with insufficient meta-", "data or content, and"]),
+                         ("4)", ["Resolve bibliography links between paper", "clusters in the corpus."])]:
+        c.drawString(76, y, label)
+        for line in lines:
+            c.drawString(90, y, line)
+            y -= 12
+    y -= 20
+    c.setFont("Times-Bold", 12)
+    c.drawString(72, y, "7")
+    for line in ["Generation confidence and generation", "quality"]:
+        c.drawString(90, y, line)
+        y -= 14
+    c.setFont("Times-Roman", 10)
+    y -= 6
+    for line in ["We measure how often the generated text is right against how sure the",
+                 "model was of it, over every sentence of the held-out part of the corpus."]:
+        c.drawString(72, y, line)
+        y -= 12
+    c.showPage()
+    c.save()
+
+
+@pytest.mark.parametrize("answer", ANSWERS)
+def test_a_list_or_heading_number_is_drawn_once(tmp_path, llm_env, answer):
+    source = tmp_path / "list.pdf"
+    list_page(source)
+    llm_env.command(answer)
+    output = tmp_path / "out.pdf"
+    z.save(str(source), str(output))
+    if not cjk_fonts_present(output):
+        pytest.skip("no CJK font on this machine")
+    found = digit_strings(output)
+    assert [s for s, _ in found] == ["3", "4", "7"], found
+    # Each where the source drew it, not at the start of the translated text.
+    assert [x for _, x in found] == [76, 76, 72], found
