@@ -106,3 +106,42 @@ def test_a_list_or_heading_number_is_drawn_once(tmp_path, llm_env, answer):
     assert [s for s, _ in found] == ["3", "4", "7"], found
     # Each where the source drew it, not at the start of the translated text.
     assert [x for _, x in found] == [76, 76, 72], found
+
+
+def appendix_page(path):
+    """Appendix headings whose letters stand a quad before their titles, each
+    over a paragraph."""
+    from reportlab.pdfgen import canvas
+
+    c = canvas.Canvas(str(path), pagesize=(612, 792))
+    y = 720
+    for letter, title in [("A", "Background and Terminology"), ("B", "PDF filters")]:
+        c.setFont("Times-Bold", 12)
+        c.drawString(72, y, letter)
+        c.drawString(72 + c.stringWidth(letter, "Times-Bold", 12) + 12, y, title)
+        y -= 18
+        c.setFont("Times-Roman", 10)
+        for line in ["Before the parser runs, we filter out the files which cannot be read",
+                     "or which are most likely no papers at all, such as long theses."]:
+            c.drawString(72, y, line)
+            y -= 12
+        y -= 16
+    c.showPage()
+    c.save()
+
+
+@pytest.mark.parametrize("answer", ANSWERS)
+def test_an_appendix_letter_stays_before_its_heading(tmp_path, llm_env, answer):
+    source = tmp_path / "appendix.pdf"
+    appendix_page(source)
+    llm_env.command(answer)
+    output = tmp_path / "out.pdf"
+    z.save(str(source), str(output))
+    if not cjk_fonts_present(output):
+        pytest.skip("no CJK font on this machine")
+    chars = page_chars(output)
+    letters = sorted((c.get_text(), round(c.x0), round(c.y0)) for c in chars if c.get_text() in "AB")
+    assert [(t, x) for t, x, _ in letters] == [("A", 72), ("B", 72)], letters
+    # Each on the line of its translated title.
+    for _, _, y in letters:
+        assert any("\u4e00" <= c.get_text() <= "\u9fff" and abs(round(c.y0) - y) <= 2 for c in chars), letters

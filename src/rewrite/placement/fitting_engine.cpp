@@ -253,12 +253,15 @@ std::optional<std::vector<TextRun>> fit_translated_segment(std::span<const Glyph
     const std::uint64_t line_count = lines.size();
     const bool bold = all_glyphs_bold_in_lines(lines);
     const std::uint8_t block_class = classify_heading_block(line_count, bold, t, q);
-    const std::optional<ListItemLabel> numbered = detect_numbered_list_label(lines);
+    std::optional<ListItemLabel> numbered = detect_numbered_list_label(lines);
+    // A heading's number or letter stays as the source drew it, like an
+    // item's: a translator may drop a lone letter ("B PDF filters").
+    const bool heading_label = !numbered && !overlay && (numbered = detect_heading_label(lines)).has_value();
     const std::optional<ListItemLabel> bullet =
         numbered ? std::nullopt : detect_bullet_list_label(lines);
     HangingIndent hang;
     if (!numbered && !bullet) hang = detect_bullet_hanging_indent(lines, q);
-    const std::uint8_t mode = numbered ? 0 : block_class;
+    const std::uint8_t mode = numbered && !heading_label ? 0 : block_class;
 
     float indent = reserve ? 0.0f : block_expansion_factor(line_count, bold, t, q);
     if (hang.hanging) {

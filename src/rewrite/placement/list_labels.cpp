@@ -1,5 +1,6 @@
 #include "rewrite/placement/list_labels.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -184,14 +185,53 @@ std::string_view strip_leading_bullet(std::string_view text) {
     return t;
 }
 
+std::optional<ListItemLabel> detect_heading_label(std::span<const geometry::RewriteLine> lines) {
+    if (lines.size() != 1) return std::nullopt;
+    const Glyph* first = nullptr;
+    const Glyph* last = nullptr;
+    const Glyph* body = nullptr;
+    std::string label;
+    for (const Glyph* g : first_line_by_x(lines)) {
+        if (is_blank(*g)) continue;
+        if (first == nullptr) {
+            first = g;
+        } else if (!(g->matrix[4] - last->bbox[2] < 0.3f * edge_max(first->font_size, 1.0f))) {
+            body = g;
+            break;
+        }
+        label += trim_white_space(g->unicode);
+        last = g;
+        if (label.size() > 3) return std::nullopt;
+    }
+    if (body == nullptr) return std::nullopt;
+    std::string_view core = label;
+    if (core.ends_with('.')) core.remove_suffix(1);
+    const bool letter = core.size() == 1 && core[0] >= 'A' && core[0] <= 'Z';
+    const bool number = !core.empty() && core.size() <= 2 && std::ranges::all_of(core, is_ascii_digit);
+    if (!letter && !number) return std::nullopt;
+    const std::string_view body_text = trim_white_space(body->unicode);
+    if (body_text.empty() || !is_ascii_letter(body_text.front())) return std::nullopt;
+    const float s = edge_max(first->font_size, 1.0f);
+    // A word space is a third of the size or less; a heading's number stands
+    // a quad or more before its title.
+    if (!(body->matrix[4] - last->bbox[2] >= 0.6f * s)) return std::nullopt;
+    ListItemLabel result;
+    result.label = label;
+    result.label_color = first->fill_color;
+    result.body_color = body->fill_color;
+    result.label_x = first->matrix[4];
+    result.size = s;
+    result.body_x = body->matrix[4];
+    return result;
+}
+
 std::string_view strip_translated_list_label(std::string_view text, std::string_view label) {
     const std::string_view t = trim_leading_white_space(text);
-    std::string_view digits = label;
-    while (!digits.empty() && !is_ascii_digit(digits.front())) digits.remove_prefix(1);
-    std::size_t count = 0;
-    while (count < digits.size() && is_ascii_digit(digits[count])) ++count;
-    digits = digits.substr(0, count);
-    if (digits.empty()) return t;
+    // The label's number or letter, without the brackets and stops around it.
+    std::string_view core = label;
+    while (!core.empty() && !is_ascii_digit(core.front()) && !is_ascii_letter(core.front())) core.remove_prefix(1);
+    while (!core.empty() && !is_ascii_digit(core.back()) && !is_ascii_letter(core.back())) core.remove_suffix(1);
+    if (core.empty()) return t;
     std::string_view rest = t;
     // A translator may wrap the number the other way round, "(3)" or "（3）".
     bool opened = false;
@@ -199,9 +239,12 @@ std::string_view strip_translated_list_label(std::string_view text, std::string_
         rest.remove_prefix(open.length);
         opened = true;
     }
-    if (!rest.starts_with(digits)) return t;
-    rest.remove_prefix(digits.size());
-    if (rest.empty() || is_ascii_digit(rest.front())) return t;
+    if (!rest.starts_with(core)) return t;
+    rest.remove_prefix(core.size());
+    // "31" and "3.1" go on from the label's "3", "API" from an "A".
+    if (rest.empty() || is_ascii_digit(rest.front()) || (is_ascii_letter(core.back()) && is_ascii_letter(rest.front()))) {
+        return t;
+    }
     const Utf8Step after = utf8_decode_at(rest, 0);
     switch (after.valid ? after.scalar : char32_t{0xFFFD}) {
         case U')': case U'.': case U':': case 0xFF09: case 0xFF0E: case 0xFF1A: case 0x3001:

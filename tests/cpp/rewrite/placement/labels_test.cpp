@@ -91,6 +91,52 @@ TEST(NumberedListLabel, WholeLineLabelAndBodyColour) {
     EXPECT_EQ(found->body_color, make_black_color());
 }
 
+// One heading line: the label written from x 100 (glyphs 5 wide, 5.5
+// apart), its title from title_x. Size 10: a quad before the title is 6 or
+// more after the label's last glyph ends.
+TEST(HeadingLabel, NumbersAndLettersAQuadBeforeTheTitle) {
+    struct Case {
+        const char* name;
+        std::string label;
+        float title_x;
+        std::string title;
+        std::optional<std::string> found;
+    };
+    const std::vector<Case> cases = {
+        {"appendix letter", "B", 115, "PDF filters", "B"},
+        {"section number", "7", 115, "Generation", "7"},
+        {"two digits and a stop", "12.", 122, "Results", "12."},
+        {"letter and a stop", "A.", 116.5f, "Word", "A."},
+        {"a word space: an article", "A", 107, "Word", std::nullopt},
+        {"0.6 of the size exactly", "B", 111, "PDF", "B"},
+        {"just under", "B", 110.9f, "PDF", std::nullopt},
+        {"a dotted section number", "2.1", 122, "Data", std::nullopt},
+        {"three digits", "123", 122, "Data", std::nullopt},
+        {"a lower-case letter", "a", 115, "Data", std::nullopt},
+        {"a word", "AB", 115, "Data", std::nullopt},
+        {"a number before a number", "7", 115, "0.54M", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        PageGlyphs page;
+        page.write(c.label, 100, 700);
+        const std::size_t title = page.glyphs.size();
+        page.write(c.title, c.title_x, 700);
+        const std::vector<geometry::RewriteLine> one = {line_of(page.glyphs, 0, page.glyphs.size() - 1)};
+        const std::optional<ListItemLabel> found = detect_heading_label(one);
+        EXPECT_EQ(found ? std::optional<std::string>(found->label) : std::nullopt, c.found) << c.name;
+        if (found) {
+            EXPECT_FLOAT_EQ(found->label_x, 100) << c.name;
+            EXPECT_FLOAT_EQ(found->body_x, c.title_x) << c.name;
+        }
+        // Over two lines the heading is a list item's business, not this.
+        page.write("more", c.title_x, 686);
+        const std::vector<geometry::RewriteLine> two = {line_of(page.glyphs, 0, title + c.title.size() - 1),
+                                                        line_of(page.glyphs, page.glyphs.size() - 4,
+                                                                page.glyphs.size() - 1)};
+        EXPECT_FALSE(detect_heading_label(two)) << c.name;
+    }
+}
+
 TEST(BulletListLabel, BulletsBodiesAndLabels) {
     struct Case {
         const char* name;
@@ -200,6 +246,10 @@ TEST(StripTranslatedListLabel, Table) {
         {"3)", "3)", "3)"},                // nothing would remain
         {"3)", "(3 篇)", "(3 篇)"},        // an opened bracket the number does not close
         {"3)", " 论文", "论文"},
+        {"B", "B PDF过滤", "PDF过滤"},       // an appendix letter
+        {"A.", "A. 词频", "词频"},
+        {"A", "API接口", "API接口"},         // a word that starts with the letter
+        {"7", "7生成置信度", "生成置信度"},
     };
     for (const auto& [label, text, expected] : cases) {
         EXPECT_EQ(strip_translated_list_label(text, label), expected) << label << " | " << text;
