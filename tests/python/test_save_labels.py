@@ -15,6 +15,8 @@ logging.disable(logging.CRITICAL)
 
 ANSWERS = [pytest.param({"answer_words": 1.6}, id="translation-length"),
            pytest.param({"word_for_word": True}, id="word-for-word")]
+# Filler longer than the title it stands for.
+LONG_ANSWER = pytest.param({"answer_scale": 2}, id="long")
 
 
 def cjk_fonts_present(output):
@@ -130,7 +132,7 @@ def appendix_page(path):
     c.save()
 
 
-@pytest.mark.parametrize("answer", ANSWERS)
+@pytest.mark.parametrize("answer", ANSWERS + [LONG_ANSWER])
 def test_an_appendix_letter_stays_before_its_heading(tmp_path, llm_env, answer):
     source = tmp_path / "appendix.pdf"
     appendix_page(source)

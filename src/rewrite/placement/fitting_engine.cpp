@@ -128,12 +128,14 @@ std::vector<std::uint32_t> line_glyph_ids(const geometry::RewriteLine& line) { r
 
 }  // namespace
 
-std::optional<std::vector<TextRun>> fit_translated_segment(std::span<const Glyph* const> glyphs,
-                                                           std::string_view text, const SubsetFont& font,
-                                                           float skew, PageContext& context, bool overlay,
-                                                           std::string_view font_resource,
-                                                           const CjkSizeLadder& ladder,
-                                                           bool* no_room_between_lines) {
+namespace {
+
+// The fit, with or without a heading's label kept apart from its title.
+std::optional<std::vector<TextRun>> fit_segment(std::span<const Glyph* const> glyphs, std::string_view text,
+                                                const SubsetFont& font, float skew, PageContext& context,
+                                                bool overlay, std::string_view font_resource,
+                                                const CjkSizeLadder& ladder, bool* no_room_between_lines,
+                                                bool heading_labels, std::string* heading_label_found = nullptr) {
     // Stage 1: text preparation.
     if (glyphs.empty() || trim_white_space(text).empty()) return std::nullopt;
     MarkedText marked = prepare_text(text, font, glyphs);
@@ -256,7 +258,9 @@ std::optional<std::vector<TextRun>> fit_translated_segment(std::span<const Glyph
     std::optional<ListItemLabel> numbered = detect_numbered_list_label(lines);
     // A heading's number or letter stays as the source drew it, like an
     // item's: a translator may drop a lone letter ("B PDF filters").
-    const bool heading_label = !numbered && !overlay && (numbered = detect_heading_label(lines)).has_value();
+    const bool heading_label =
+        !numbered && heading_labels && (numbered = detect_heading_label(lines)).has_value();
+    if (heading_label_found != nullptr && heading_label) *heading_label_found = numbered->label;
     const std::optional<ListItemLabel> bullet =
         numbered ? std::nullopt : detect_bullet_list_label(lines);
     HangingIndent hang;
@@ -683,6 +687,29 @@ std::optional<std::vector<TextRun>> fit_translated_segment(std::span<const Glyph
                                 .excluded_ids = excluded,
                                 .all_ids = all_ids};
     return finite_or_none(assemble_fitted_runs(input));
+}
+
+}  // namespace
+
+std::optional<std::vector<TextRun>> fit_translated_segment(std::span<const Glyph* const> glyphs,
+                                                           std::string_view text, const SubsetFont& font,
+                                                           float skew, PageContext& context, bool overlay,
+                                                           std::string_view font_resource,
+                                                           const CjkSizeLadder& ladder,
+                                                           bool* no_room_between_lines) {
+    // A title that does not fit after its label is set from the label's
+    // place, the label first in its text, as the translator may have kept
+    // it: the room before the title is all a short heading line may need.
+    std::string heading_label;
+    std::optional<std::vector<TextRun>> runs = fit_segment(glyphs, text, font, skew, context, overlay, font_resource,
+                                                           ladder, no_room_between_lines, !overlay, &heading_label);
+    if (runs || heading_label.empty()) return runs;
+    const std::string labelled = heading_label + " " + std::string(strip_translated_list_label(text, heading_label));
+    runs = fit_segment(glyphs, labelled, font, skew, context, overlay, font_resource, ladder, no_room_between_lines,
+                       false);
+    if (runs) return runs;
+    return fit_segment(glyphs, text, font, skew, context, overlay, font_resource, ladder, no_room_between_lines,
+                       false);
 }
 
 }  // namespace zvk::rewrite
