@@ -147,3 +147,53 @@ def test_an_appendix_letter_stays_before_its_heading(tmp_path, llm_env, answer):
     # Each on the line of its translated title.
     for _, _, y in letters:
         assert any("\u4e00" <= c.get_text() <= "\u9fff" and abs(round(c.y0) - y) <= 2 for c in chars), letters
+
+
+def footnote_page(path):
+    """A paragraph over two notes, each opened by its marker set small and
+    raised against the note's first word."""
+    from reportlab.pdfgen import canvas
+
+    c = canvas.Canvas(str(path), pagesize=(612, 792))
+    c.setFont("Times-Roman", 10)
+    y = 720
+    for line in ["We release the corpus with the code that built it, so that anyone can",
+                 "build it again from the sources and check every step of the pipeline."]:
+        c.drawString(72, y, line)
+        y -= 12
+    c.line(72, 600, 160, 600)
+    y = 588
+    for marker, lines in [("\u2217", ["denotes equal contribution to the work"]),
+                          ("1", ["Instructions for access to the data and the model are available from",
+                                 "the authors on request, together with the scripts that made them."])]:
+        c.setFont("Times-Roman", 6)
+        c.drawString(76, y + 3.5, marker)
+        x = 76 + c.stringWidth(marker, "Times-Roman", 6)
+        c.setFont("Times-Roman", 9)
+        for k, line in enumerate(lines):
+            c.drawString(x if k == 0 else 72, y, line)
+            y -= 11
+    c.showPage()
+    c.save()
+
+
+@pytest.mark.parametrize("answer", ANSWERS)
+def test_a_note_keeps_its_marker_small_and_raised(tmp_path, llm_env, answer):
+    source = tmp_path / "notes.pdf"
+    footnote_page(source)
+    llm_env.command(answer)
+    output = tmp_path / "out.pdf"
+    z.save(str(source), str(output))
+    if not cjk_fonts_present(output):
+        pytest.skip("no CJK font on this machine")
+    chars = page_chars(output)
+    for marker in ["1", "*"]:
+        found = [c for c in chars if c.get_text() in (marker, "\u2217" if marker == "*" else marker)]
+        assert len(found) == 1, [(c.get_text(), c.fontname) for c in chars if not "\u4e00" <= c.get_text() <= "\u9fff"]
+        mark = found[0]
+        # Before the note's first ideograph, on its line, smaller and higher.
+        after = [c for c in chars if "\u4e00" <= c.get_text() <= "\u9fff" and c.x0 > mark.x0 and
+                 abs(c.y0 - mark.y0) < 6]
+        assert after, marker
+        first = min(after, key=lambda c: c.x0)
+        assert mark.size < 0.85 * first.size and mark.y1 > first.y1 - 1, (mark, first)

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "base/ascii.h"
 #include "base/text.h"
 #include "base/utf8.h"
 #include "layout/block_classes.h"
@@ -138,7 +139,40 @@ std::optional<std::vector<TextRun>> fit_segment(std::span<const Glyph* const> gl
                                                 bool heading_labels, std::string* heading_label_found = nullptr) {
     // Stage 1: text preparation.
     if (glyphs.empty() || trim_white_space(text).empty()) return std::nullopt;
+    // A note's own marker goes back in front where the translation lost it,
+    // as a translator may who reads "1Instructions" as one word; the marker
+    // rules below then draw it small and raised as the source did.
+    std::string with_marker;
+    const std::optional<std::string> marker = leading_note_marker(geometry::group_glyphs_into_rewrite_lines(glyphs));
+    if (marker) {
+        const std::string_view body = trim_leading_white_space(text);
+        // A translation that opens with a note symbol of its own ("*" for
+        // "∗") kept the marker.
+        const bool symbol = !body.empty() && !is_ascii_digit(body.front()) &&
+                            is_short_marker_text(body.substr(0, utf8_decode_at(body, 0).length));
+        if (!body.starts_with(*marker) && !symbol) {
+            with_marker = *marker + std::string(body);
+            text = with_marker;
+        }
+    }
     MarkedText marked = prepare_text(text, font, glyphs);
+    if (marker) {
+        // The source drew the note's marker small and raised: so is its copy
+        // (a symbol before an ideograph is no marker by the text alone).
+        std::size_t k = 0;
+        std::size_t left_to_flag = count_scalar_values(*marker);
+        for (const Utf8Step step : Utf8Range(marked.text)) {
+            if (left_to_flag == 0 || k >= marked.flags.size()) break;
+            const std::string_view c = std::string_view(marked.text).substr(step.offset, step.length);
+            if (!is_short_marker_text(c)) {
+                if (!trim_white_space(c).empty()) break;
+            } else {
+                marked.flags[k] = 1;
+                --left_to_flag;
+            }
+            ++k;
+        }
+    }
 
     // Stage 2: source geometry.
     const std::uint32_t page = glyphs.front()->page_index;

@@ -8,6 +8,7 @@
 #include "base/ascii.h"
 #include "base/text.h"
 #include "base/utf8.h"
+#include "rewrite/placement/note_markers.h"
 #include "segment/glyph_order.h"
 #include "segment/paragraph_merge.h"
 
@@ -211,6 +212,12 @@ std::optional<ListItemLabel> detect_heading_label(std::span<const geometry::Rewr
     if (!letter && !number) return std::nullopt;
     const std::string_view body_text = trim_white_space(body->unicode);
     if (body_text.empty() || !is_ascii_letter(body_text.front())) return std::nullopt;
+    // A title has words: a chart's "0" beside its curve's "V e" is none.
+    std::size_t letters = 0;
+    for (const Glyph* g : lines.front().glyphs) {
+        if (g->matrix[4] >= body->matrix[4]) letters += std::ranges::count_if(g->unicode, is_ascii_letter);
+    }
+    if (letters < 4) return std::nullopt;
     const float s = edge_max(first->font_size, 1.0f);
     // A word space is a third of the size or less; a heading's number stands
     // a quad or more before its title.
@@ -223,6 +230,32 @@ std::optional<ListItemLabel> detect_heading_label(std::span<const geometry::Rewr
     result.size = s;
     result.body_x = body->matrix[4];
     return result;
+}
+
+std::optional<std::string> leading_note_marker(std::span<const geometry::RewriteLine> lines) {
+    if (lines.empty()) return std::nullopt;
+    std::vector<const Glyph*> marks;
+    const Glyph* body = nullptr;
+    for (const Glyph* g : first_line_by_x(lines)) {
+        if (is_blank(*g)) continue;
+        if (!is_short_marker_text(g->unicode)) {
+            body = g;
+            break;
+        }
+        marks.push_back(g);
+    }
+    if (marks.empty() || marks.size() > 2 || body == nullptr) return std::nullopt;
+    const std::string_view body_text = trim_white_space(body->unicode);
+    if (body_text.empty() || !is_ascii_letter(body_text.front())) return std::nullopt;
+    std::string marker;
+    const float s = edge_max(body->font_size, 1.0f);
+    for (const Glyph* g : marks) {
+        const bool small = g->font_size <= 0.85f * s;
+        const bool raised = g->matrix[5] - body->matrix[5] >= 0.12f * s;
+        if (!small && !raised) return std::nullopt;
+        marker += trim_white_space(g->unicode);
+    }
+    return marker;
 }
 
 std::string_view strip_translated_list_label(std::string_view text, std::string_view label) {

@@ -39,9 +39,15 @@ std::optional<ListItemLabel> detect_bullet_list_label(std::span<const geometry::
 // The label standing a quad or more (0.6 of its size) before the title of a
 // one-line heading, as a section number or an appendix letter does: one
 // capital letter or one or two digits, with or without a full stop, before a
-// Latin letter. Its glyphs end where the next glyph starts more than 0.3 of
+// title of four Latin letters or more. Its glyphs end where the next glyph starts more than 0.3 of
 // the size after the one before it. body_x is where the title starts.
 std::optional<ListItemLabel> detect_heading_label(std::span<const geometry::RewriteLine> lines);
+
+// The note marker that opens a note ("¹Instructions for access ...",
+// "∗denotes equal contribution"): one or two digits or note symbols leading
+// the first line, each set at most 0.85 of the size of the first letter
+// after them or raised over its baseline by 0.12 of that size.
+std::optional<std::string> leading_note_marker(std::span<const geometry::RewriteLine> lines);
 
 // The text after a leading bullet of the same set, or a "-" or "–" followed
 // by white space, with leading white space removed; otherwise the text with

@@ -108,13 +108,15 @@ TEST(HeadingLabel, NumbersAndLettersAQuadBeforeTheTitle) {
         {"two digits and a stop", "12.", 122, "Results", "12."},
         {"letter and a stop", "A.", 116.5f, "Word", "A."},
         {"a word space: an article", "A", 107, "Word", std::nullopt},
-        {"0.6 of the size exactly", "B", 111, "PDF", "B"},
-        {"just under", "B", 110.9f, "PDF", std::nullopt},
+        {"0.6 of the size exactly", "B", 111, "PDF files", "B"},
+        {"just under", "B", 110.9f, "PDF files", std::nullopt},
         {"a dotted section number", "2.1", 122, "Data", std::nullopt},
         {"three digits", "123", 122, "Data", std::nullopt},
         {"a lower-case letter", "a", 115, "Data", std::nullopt},
         {"a word", "AB", 115, "Data", std::nullopt},
         {"a number before a number", "7", 115, "0.54M", std::nullopt},
+        {"a chart's tick before a curve's name", "0", 115, "V e", std::nullopt},
+        {"a title of four letters", "A", 115, "Data", "A"},
     };
     for (const Case& c : cases) {
         PageGlyphs page;
@@ -134,6 +136,45 @@ TEST(HeadingLabel, NumbersAndLettersAQuadBeforeTheTitle) {
                                                         line_of(page.glyphs, page.glyphs.size() - 4,
                                                                 page.glyphs.size() - 1)};
         EXPECT_FALSE(detect_heading_label(two)) << c.name;
+    }
+}
+
+// A note's first line: its marker glyphs (size, rise over the baseline) at
+// x 100, then the first word at size 10.
+TEST(LeadingNoteMarker, SmallOrRaisedBeforeTheFirstWord) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> marks;
+        float size;
+        float rise;
+        std::string first_word;
+        std::optional<std::string> found;
+    };
+    const std::vector<Case> cases = {
+        {"small raised digit", {"1"}, 6, 3.5f, "Instructions", "1"},
+        {"two digits", {"1", "1"}, 6, 3.5f, "Our", "11"},
+        {"a star", {"\u2217"}, 7, 3, "denotes", "\u2217"},
+        {"raised at full size", {"\u2020"}, 10, 4, "Work", "\u2020"},
+        {"small on the baseline", {"2"}, 7, 0, "Code", "2"},
+        {"full size on the baseline: an item number", {"1"}, 10, 0, "Results", std::nullopt},
+        {"slightly smaller: the body's own figure", {"3"}, 9, 0, "Results", std::nullopt},
+        {"three marks", {"1", "2", "3"}, 6, 3.5f, "Notes", std::nullopt},
+        {"a number before a number", {"1"}, 6, 3.5f, "2019", std::nullopt},
+        {"a word without marks", {}, 10, 0, "Plain", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        PageGlyphs page;
+        float x = 100;
+        for (const std::string& m : c.marks) {
+            page.add(m, x, 700 + c.rise, c.size);
+            x += 0.55f * c.size;
+        }
+        page.write(c.first_word, x + 0.5f, 700);
+        page.write("more", 100, 688);
+        const std::vector<geometry::RewriteLine> lines = {
+            line_of(page.glyphs, 0, page.glyphs.size() - 5),
+            line_of(page.glyphs, page.glyphs.size() - 4, page.glyphs.size() - 1)};
+        EXPECT_EQ(leading_note_marker(lines), c.found) << c.name;
     }
 }
 
