@@ -60,7 +60,7 @@ def digit_strings(path):
 
 
 def list_page(path):
-    """Items numbered 3) and 4) hanging under their text, and a numbered
+    """Items numbered 3), 4) and (5) hanging under their text, and a numbered
     heading over two lines whose number stands a quad apart, as LaTeX sets
     them."""
     from reportlab.pdfgen import canvas
@@ -74,7 +74,8 @@ def list_page(path):
         y -= 12
     y -= 4
     for label, lines in [("3)", ["Filter paper clusters with insufficient meta-", "data or content, and"]),
-                         ("4)", ["Resolve bibliography links between paper", "clusters in the corpus."])]:
+                         ("4)", ["Resolve bibliography links between paper", "clusters in the corpus."]),
+                         ("(5)", ["Keep the papers whose full text parsed and", "drop the others from it."])]:
         c.drawString(76, y, label)
         for line in lines:
             c.drawString(90, y, line)
@@ -105,9 +106,15 @@ def test_a_list_or_heading_number_is_drawn_once(tmp_path, llm_env, answer):
     if not cjk_fonts_present(output):
         pytest.skip("no CJK font on this machine")
     found = digit_strings(output)
-    assert [s for s, _ in found] == ["3", "4", "7"], found
-    # Each where the source drew it, not at the start of the translated text.
-    assert [x for _, x in found] == [76, 76, 72], found
+    if "answer_words" in answer:
+        # This stand-in answers "(" with ideographs of its own, before the
+        # number, which so stands in its text (no translator does that).
+        found.remove(next(f for f in found if f[0] == "5" and f[1] > 80))
+    # Each once, where the source drew it, not at the start of the translated
+    # text; the item in parentheses keeps them.
+    assert found == [("3", 76), ("4", 76), ("5", 79), ("7", 72)], found
+    brackets = "".join(sorted(c.get_text() for c in page_chars(output) if c.get_text() in "()"))
+    assert brackets == "()))", brackets  # 3), 4) and (5)
 
 
 def appendix_page(path):

@@ -139,22 +139,7 @@ std::optional<std::vector<TextRun>> fit_segment(std::span<const Glyph* const> gl
                                                 bool heading_labels, std::string* heading_label_found = nullptr) {
     // Stage 1: text preparation.
     if (glyphs.empty() || trim_white_space(text).empty()) return std::nullopt;
-    // A note's own marker goes back in front where the translation lost it,
-    // as a translator may who reads "1Instructions" as one word; the marker
-    // rules below then draw it small and raised as the source did.
-    std::string with_marker;
     const std::optional<std::string> marker = leading_note_marker(geometry::group_glyphs_into_rewrite_lines(glyphs));
-    if (marker) {
-        const std::string_view body = trim_leading_white_space(text);
-        // A translation that opens with a note symbol of its own ("*" for
-        // "∗") kept the marker.
-        const bool symbol = !body.empty() && !is_ascii_digit(body.front()) &&
-                            is_short_marker_text(body.substr(0, utf8_decode_at(body, 0).length));
-        if (!body.starts_with(*marker) && !symbol) {
-            with_marker = *marker + std::string(body);
-            text = with_marker;
-        }
-    }
     MarkedText marked = prepare_text(text, font, glyphs);
     if (marker) {
         // The source drew the note's marker small and raised: so is its copy
@@ -723,14 +708,23 @@ std::optional<std::vector<TextRun>> fit_segment(std::span<const Glyph* const> gl
     return finite_or_none(assemble_fitted_runs(input));
 }
 
-}  // namespace
+// The lines of placed runs: their distinct baselines by page, a raised
+// marker's run within half a size of its line counted with it.
+std::size_t count_baselines(std::span<const TextRun> runs) {
+    std::vector<std::pair<std::uint32_t, float>> seen;
+    for (const TextRun& run : runs) {
+        const bool known = std::ranges::any_of(seen, [&](const auto& line) {
+            return line.first == run.page_index && std::fabs(line.second - run.baseline) <= 0.5f * run.font_size;
+        });
+        if (!known) seen.emplace_back(run.page_index, run.baseline);
+    }
+    return seen.size();
+}
 
-std::optional<std::vector<TextRun>> fit_translated_segment(std::span<const Glyph* const> glyphs,
-                                                           std::string_view text, const SubsetFont& font,
-                                                           float skew, PageContext& context, bool overlay,
-                                                           std::string_view font_resource,
-                                                           const CjkSizeLadder& ladder,
-                                                           bool* no_room_between_lines) {
+std::optional<std::vector<TextRun>> fit_labelled_segment(std::span<const Glyph* const> glyphs, std::string_view text,
+                                                         const SubsetFont& font, float skew, PageContext& context,
+                                                         bool overlay, std::string_view font_resource,
+                                                         const CjkSizeLadder& ladder, bool* no_room_between_lines) {
     // A title that does not fit after its label is set from the label's
     // place, the label first in its text, as the translator may have kept
     // it: the room before the title is all a short heading line may need.
@@ -744,6 +738,42 @@ std::optional<std::vector<TextRun>> fit_translated_segment(std::span<const Glyph
     if (runs) return runs;
     return fit_segment(glyphs, text, font, skew, context, overlay, font_resource, ladder, no_room_between_lines,
                        false);
+}
+
+}  // namespace
+
+std::optional<std::vector<TextRun>> fit_translated_segment(std::span<const Glyph* const> glyphs,
+                                                           std::string_view text, const SubsetFont& font,
+                                                           float skew, PageContext& context, bool overlay,
+                                                           std::string_view font_resource,
+                                                           const CjkSizeLadder& ladder,
+                                                           bool* no_room_between_lines) {
+    // A note's own marker goes back in front where the translation lost it,
+    // as a translator may who reads "1Instructions" as one word; the fit
+    // then draws it small and raised as the source did. Kept anywhere in
+    // the text, it stays where the translator put it. A text that does not
+    // fit with it, or only over more lines (which may reach the next note),
+    // is set without it.
+    const std::optional<std::string> marker =
+        leading_note_marker(geometry::group_glyphs_into_rewrite_lines(glyphs));
+    if (marker) {
+        const std::string_view body = trim_leading_white_space(text);
+        // A translation that opens with a note symbol of its own ("*" for
+        // "∗") kept the marker.
+        const bool symbol = !body.empty() && !is_ascii_digit(body.front()) &&
+                            is_short_marker_text(body.substr(0, utf8_decode_at(body, 0).length));
+        if (text.find(*marker) == std::string_view::npos && !symbol) {
+            std::optional<std::vector<TextRun>> without = fit_labelled_segment(
+                glyphs, text, font, skew, context, overlay, font_resource, ladder, no_room_between_lines);
+            const std::string with_marker = *marker + std::string(body);
+            std::optional<std::vector<TextRun>> with = fit_labelled_segment(
+                glyphs, with_marker, font, skew, context, overlay, font_resource, ladder, nullptr);
+            if (with && (!without || count_baselines(*with) <= count_baselines(*without))) return with;
+            return without;
+        }
+    }
+    return fit_labelled_segment(glyphs, text, font, skew, context, overlay, font_resource, ladder,
+                                no_room_between_lines);
 }
 
 }  // namespace zvk::rewrite

@@ -69,7 +69,9 @@ std::optional<ListItemLabel> detect_numbered_list_label(std::span<const geometry
     for (const Glyph* g : first_line_by_x(lines)) {
         if (is_blank(*g)) continue;
         const std::string_view trimmed = trim_white_space(g->unicode);
-        if (!is_label_text(trimmed)) {
+        // "(3)" opens an item as "3)" does.
+        const bool opening = first_label == nullptr && trimmed == "(";
+        if (!opening && !is_label_text(trimmed)) {
             body = g;
             break;
         }
@@ -86,6 +88,7 @@ std::optional<ListItemLabel> detect_numbered_list_label(std::span<const geometry
         }
     }
     if (digits < 1 || digits > 2) return std::nullopt;
+    if (result.label.starts_with('(') && !result.label.ends_with(')')) return std::nullopt;
     result.label_x = first_label->matrix[4];
     result.size = edge_max(first_label->font_size, 1.0f);
     result.label_color = first_label->fill_color;
@@ -275,7 +278,8 @@ std::string_view strip_translated_list_label(std::string_view text, std::string_
     if (!rest.starts_with(core)) return t;
     rest.remove_prefix(core.size());
     // "31" and "3.1" go on from the label's "3", "API" from an "A".
-    if (rest.empty() || is_ascii_digit(rest.front()) || (is_ascii_letter(core.back()) && is_ascii_letter(rest.front()))) {
+    if (rest.empty() || is_ascii_digit(rest.front()) ||
+        (is_ascii_letter(core.back()) && is_ascii_letter(rest.front()))) {
         return t;
     }
     const Utf8Step after = utf8_decode_at(rest, 0);

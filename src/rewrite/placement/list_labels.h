@@ -27,8 +27,9 @@ struct ListItemLabel {
 };
 
 // A label of one or two digits with ")" and "." (never a section number such
-// as 2.1) leading the first of two or more lines, whose continuation lines
-// start under the body, 0.35 to 3 sizes right of the label.
+// as 2.1), or in parentheses, leading the first of two or more lines, whose
+// continuation lines start under the body, 0.35 to 3 sizes right of the
+// label.
 std::optional<ListItemLabel> detect_numbered_list_label(std::span<const geometry::RewriteLine> lines);
 
 // A one-character bullet (• ‣ ‧ · ∙ ■ ▪ ● ◦ or a private-use symbol, which
