@@ -131,6 +131,23 @@ std::vector<std::uint32_t> line_glyph_ids(const geometry::RewriteLine& line) { r
 
 namespace {
 
+// The digits of `label`, when it has any, stand in the text as a number of
+// their own (no digit right before or after them).
+bool holds_number_apart(std::string_view text, std::string_view label) {
+    std::string digits;
+    for (const char c : label) {
+        if (is_ascii_digit(c)) digits += c;
+    }
+    if (digits.empty()) return false;
+    for (std::size_t at = text.find(digits); at != std::string_view::npos; at = text.find(digits, at + 1)) {
+        const std::size_t end = at + digits.size();
+        if ((at == 0 || !is_ascii_digit(text[at - 1])) && (end == text.size() || !is_ascii_digit(text[end]))) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // The fit, with or without a heading's label kept apart from its title.
 std::optional<std::vector<TextRun>> fit_segment(std::span<const Glyph* const> glyphs, std::string_view text,
                                                 const SubsetFont& font, float skew, PageContext& context,
@@ -277,8 +294,13 @@ std::optional<std::vector<TextRun>> fit_segment(std::span<const Glyph* const> gl
     std::optional<ListItemLabel> numbered = detect_numbered_list_label(lines);
     // A heading's number or letter stays as the source drew it, like an
     // item's: a translator may drop a lone letter ("B PDF filters").
-    const bool heading_label =
-        !numbered && heading_labels && (numbered = detect_heading_label(lines)).has_value();
+    bool heading_label = !numbered && heading_labels && (numbered = detect_heading_label(lines)).has_value();
+    // A translation that carries the heading's number elsewhere ("方法 2")
+    // draws it there; kept apart as well, it would show twice.
+    if (heading_label && holds_number_apart(strip_translated_list_label(t, numbered->label), numbered->label)) {
+        numbered.reset();
+        heading_label = false;
+    }
     if (heading_label_found != nullptr && heading_label) *heading_label_found = numbered->label;
     const std::optional<ListItemLabel> bullet =
         numbered ? std::nullopt : detect_bullet_list_label(lines);
