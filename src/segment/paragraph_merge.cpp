@@ -335,8 +335,22 @@ bool continues_sentence(std::string_view prev_text, std::string_view next_text) 
     return false;
 }
 
+bool opens_with_bracketed_number(std::string_view text) {
+    std::string_view t = trim_start(text);
+    if (!t.starts_with('(')) return false;
+    t.remove_prefix(1);
+    std::size_t digits = 0;
+    while (digits < t.size() && t[digits] >= '0' && t[digits] <= '9') ++digits;
+    if (digits < 1 || digits > 2 || digits + 1 >= t.size() || t[digits] != ')' || t[digits + 1] != ' ') return false;
+    const std::string_view rest = trim_start(t.substr(digits + 1));
+    if (rest.empty()) return false;
+    const char32_t c = first_char(rest);
+    return is_ascii_letter(c) || is_letter_at_or_above_aa(c);
+}
+
 bool continues_list_item(const TextLine& prev, const TextLine& next) {
-    if (!strip_list_number_prefix(prev.text) || strip_list_number_prefix(next.text) ||
+    if (!(strip_list_number_prefix(prev.text) || opens_with_bracketed_number(prev.text)) ||
+        strip_list_number_prefix(next.text) || opens_with_bracketed_number(next.text) ||
         starts_with_bullet(next.text)) {
         return false;
     }
@@ -347,8 +361,11 @@ bool continues_list_item(const TextLine& prev, const TextLine& next) {
     for (const Glyph* g : glyphs) {
         std::string_view t = trim_white_space(g->unicode);
         if (t.empty()) continue;
-        bool is_marker = true;
-        for (char c : t) is_marker = is_marker && ((c >= '0' && c <= '9') || c == ')' || c == '.');
+        bool is_marker = !marker && t == "(";
+        if (!is_marker) {
+            is_marker = true;
+            for (char c : t) is_marker = is_marker && ((c >= '0' && c <= '9') || c == ')' || c == '.');
+        }
         if (!is_marker) {
             text_glyph = g;
             break;

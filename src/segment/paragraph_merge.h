@@ -29,6 +29,13 @@ std::optional<std::string_view> strip_list_number_prefix(std::string_view text);
 bool math_line(std::span<const Glyph* const> glyphs);
 bool starts_with_quoted_alnum(std::string_view text);
 bool continues_sentence(std::string_view prev_text, std::string_view next_text);
+// "(1) A prototype ..." and "(12) the rest": a number of one or two digits
+// in parentheses, a space and a letter. Not itself a reason to start a
+// paragraph (a wrapped "(1) a method and (2) ..." runs on in the text), but
+// the line of such an item carries on in the lines under its text.
+bool opens_with_bracketed_number(std::string_view text);
+// The previous line opens a numbered item ("1.", "2)", "(3)") and the next
+// one, no item of its own, starts under the item's text.
 bool continues_list_item(const TextLine& prev, const TextLine& next);
 bool continues_bullet_item(const TextLine& prev, const TextLine& next);
 // A lone mark of a font of its own that reads as no bullet character (a

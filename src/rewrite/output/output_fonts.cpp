@@ -12,16 +12,27 @@
 #include "base/ascii.h"
 #include "base/interrupt.h"
 #include "base/stable_sort.h"
+#include "base/text.h"
 #include "base/utf8.h"
 #include "base/workers.h"
 #include "layout/block_classes.h"
 #include "geometry/geometry_predicates.h"
 #include "segment/font_names.h"
 #include "segment/glyph_order.h"
+#include "segment/paragraph_merge.h"
 
 namespace zvk::rewrite {
 
 namespace {
+
+// The source opens with an item number closed by ")" or "." before its
+// first word ("1. the organization of ...", "2) Select the best ...").
+bool opens_with_item_number(std::string_view source) {
+    if (!strip_list_number_prefix(source)) return false;
+    const std::string_view t = trim_leading_white_space(source);
+    const std::size_t digits = t.find_first_not_of("0123456789");
+    return digits != std::string_view::npos && (t[digits] == ')' || t[digits] == '.');
+}
 
 // Fonts loaded at once, at most: eight styles are all that the serif, bold
 // and italic bits make.
@@ -189,6 +200,10 @@ FontNameStyle translation_style(const TranslationRecord& record, std::string_vie
         lines.insert(line_key(g->matrix[5]));
         all_bold = all_bold && is_bold_style(classify_font_name(g->font_name));
     }
+    // A numbered list item over several lines is body text, however little
+    // of its number the translation keeps: "1患者流程" (the digit without its
+    // full stop) would read as a section heading such as "1 Introduction".
+    if (lines.size() > 1 && opens_with_item_number(record.source)) return result;
     stable_merge_sort(sizes, [](float a, float b) { return total_order_key(a) < total_order_key(b); });
     const float median = sizes[sizes.size() / 2];
     const std::uint8_t block_class =

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "base/ascii.h"
 #include "base/text.h"
 #include "base/utf8.h"
 #include "layout/block_classes.h"
@@ -130,15 +131,52 @@ std::vector<std::uint32_t> line_glyph_ids(const geometry::RewriteLine& line) { r
 
 }  // namespace
 
-std::optional<std::vector<TextRun>> fit_translated_segment(std::span<const Glyph* const> glyphs,
-                                                           std::string_view text, const SubsetFont& font,
-                                                           float skew, PageContext& context, bool overlay,
-                                                           std::string_view font_resource,
-                                                           const CjkSizeLadder& ladder,
-                                                           bool* no_room_between_lines) {
+namespace {
+
+// The digits of `label`, when it has any, stand in the text as a number of
+// their own (no digit right before or after them).
+bool holds_number_apart(std::string_view text, std::string_view label) {
+    std::string digits;
+    for (const char c : label) {
+        if (is_ascii_digit(c)) digits += c;
+    }
+    if (digits.empty()) return false;
+    for (std::size_t at = text.find(digits); at != std::string_view::npos; at = text.find(digits, at + 1)) {
+        const std::size_t end = at + digits.size();
+        if ((at == 0 || !is_ascii_digit(text[at - 1])) && (end == text.size() || !is_ascii_digit(text[end]))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The fit, with or without a heading's label kept apart from its title.
+std::optional<std::vector<TextRun>> fit_segment(std::span<const Glyph* const> glyphs, std::string_view text,
+                                                const SubsetFont& font, float skew, PageContext& context,
+                                                bool overlay, std::string_view font_resource,
+                                                const CjkSizeLadder& ladder, bool* no_room_between_lines,
+                                                bool heading_labels, std::string* heading_label_found = nullptr) {
     // Stage 1: text preparation.
     if (glyphs.empty() || trim_white_space(text).empty()) return std::nullopt;
+    const std::optional<std::string> marker = leading_note_marker(geometry::group_glyphs_into_rewrite_lines(glyphs));
     MarkedText marked = prepare_text(text, font, glyphs);
+    if (marker) {
+        // The source drew the note's marker small and raised: so is its copy
+        // (a symbol before an ideograph is no marker by the text alone).
+        std::size_t k = 0;
+        std::size_t left_to_flag = count_scalar_values(*marker);
+        for (const Utf8Step step : Utf8Range(marked.text)) {
+            if (left_to_flag == 0 || k >= marked.flags.size()) break;
+            const std::string_view c = std::string_view(marked.text).substr(step.offset, step.length);
+            if (!is_short_marker_text(c)) {
+                if (!trim_white_space(c).empty()) break;
+            } else {
+                marked.flags[k] = 1;
+                --left_to_flag;
+            }
+            ++k;
+        }
+    }
 
     // Stage 2: source geometry.
     const std::uint32_t page = glyphs.front()->page_index;
@@ -258,12 +296,22 @@ std::optional<std::vector<TextRun>> fit_translated_segment(std::span<const Glyph
     const std::uint64_t line_count = lines.size();
     const bool bold = all_glyphs_bold_in_lines(lines);
     const std::uint8_t block_class = classify_heading_block(line_count, bold, t, q);
-    const std::optional<ListItemLabel> numbered = detect_numbered_list_label(lines);
+    std::optional<ListItemLabel> numbered = detect_numbered_list_label(lines);
+    // A heading's number or letter stays as the source drew it, like an
+    // item's: a translator may drop a lone letter ("B PDF filters").
+    bool heading_label = !numbered && heading_labels && (numbered = detect_heading_label(lines)).has_value();
+    // A translation that carries the heading's number elsewhere ("方法 2")
+    // draws it there; kept apart as well, it would show twice.
+    if (heading_label && holds_number_apart(strip_translated_list_label(t, numbered->label), numbered->label)) {
+        numbered.reset();
+        heading_label = false;
+    }
+    if (heading_label_found != nullptr && heading_label) *heading_label_found = numbered->label;
     const std::optional<ListItemLabel> bullet =
         numbered ? std::nullopt : detect_bullet_list_label(lines);
     HangingIndent hang;
     if (!numbered && !bullet) hang = detect_bullet_hanging_indent(lines, q);
-    const std::uint8_t mode = numbered ? 0 : block_class;
+    const std::uint8_t mode = numbered && !heading_label ? 0 : block_class;
 
     float indent = reserve ? 0.0f : block_expansion_factor(line_count, bold, t, q);
     if (hang.hanging) {
@@ -282,8 +330,7 @@ std::optional<std::vector<TextRun>> fit_translated_segment(std::span<const Glyph
     std::optional<CalloutLabelText> callout_text;
     bool shaped = false;
     if (numbered) {
-        const std::optional<std::string_view> body = strip_list_number_prefix(t);
-        marked.keep_tail(body ? *body : std::string_view(t));
+        marked.keep_tail(strip_translated_list_label(t, numbered->label));
         left = std::min(numbered->body_x, right - q1);
         indent = 0;
         shaped = true;
@@ -697,6 +744,74 @@ std::optional<std::vector<TextRun>> fit_translated_segment(std::span<const Glyph
                                 .excluded_ids = excluded,
                                 .all_ids = all_ids};
     return finite_or_none(assemble_fitted_runs(input));
+}
+
+// The lines of placed runs: their distinct baselines by page, a raised
+// marker's run within half a size of its line counted with it.
+std::size_t count_baselines(std::span<const TextRun> runs) {
+    std::vector<std::pair<std::uint32_t, float>> seen;
+    for (const TextRun& run : runs) {
+        const bool known = std::ranges::any_of(seen, [&](const auto& line) {
+            return line.first == run.page_index && std::fabs(line.second - run.baseline) <= 0.5f * run.font_size;
+        });
+        if (!known) seen.emplace_back(run.page_index, run.baseline);
+    }
+    return seen.size();
+}
+
+std::optional<std::vector<TextRun>> fit_labelled_segment(std::span<const Glyph* const> glyphs, std::string_view text,
+                                                         const SubsetFont& font, float skew, PageContext& context,
+                                                         bool overlay, std::string_view font_resource,
+                                                         const CjkSizeLadder& ladder, bool* no_room_between_lines) {
+    // A title that does not fit after its label is set from the label's
+    // place, the label first in its text, as the translator may have kept
+    // it: the room before the title is all a short heading line may need.
+    std::string heading_label;
+    std::optional<std::vector<TextRun>> runs = fit_segment(glyphs, text, font, skew, context, overlay, font_resource,
+                                                           ladder, no_room_between_lines, !overlay, &heading_label);
+    if (runs || heading_label.empty()) return runs;
+    const std::string labelled = heading_label + " " + std::string(strip_translated_list_label(text, heading_label));
+    runs = fit_segment(glyphs, labelled, font, skew, context, overlay, font_resource, ladder, no_room_between_lines,
+                       false);
+    if (runs) return runs;
+    return fit_segment(glyphs, text, font, skew, context, overlay, font_resource, ladder, no_room_between_lines,
+                       false);
+}
+
+}  // namespace
+
+std::optional<std::vector<TextRun>> fit_translated_segment(std::span<const Glyph* const> glyphs,
+                                                           std::string_view text, const SubsetFont& font,
+                                                           float skew, PageContext& context, bool overlay,
+                                                           std::string_view font_resource,
+                                                           const CjkSizeLadder& ladder,
+                                                           bool* no_room_between_lines) {
+    // A note's own marker goes back in front where the translation lost it,
+    // as a translator may who reads "1Instructions" as one word; the fit
+    // then draws it small and raised as the source did. Kept anywhere in
+    // the text, it stays where the translator put it. A text that does not
+    // fit with it, or only over more lines (which may reach the next note),
+    // is set without it.
+    const std::optional<std::string> marker =
+        leading_note_marker(geometry::group_glyphs_into_rewrite_lines(glyphs));
+    if (marker) {
+        const std::string_view body = trim_leading_white_space(text);
+        // A translation that opens with a note symbol of its own ("*" for
+        // "∗") kept the marker.
+        const bool symbol = !body.empty() && !is_ascii_digit(body.front()) &&
+                            is_short_marker_text(body.substr(0, utf8_decode_at(body, 0).length));
+        if (text.find(*marker) == std::string_view::npos && !symbol) {
+            std::optional<std::vector<TextRun>> without = fit_labelled_segment(
+                glyphs, text, font, skew, context, overlay, font_resource, ladder, no_room_between_lines);
+            const std::string with_marker = *marker + std::string(body);
+            std::optional<std::vector<TextRun>> with = fit_labelled_segment(
+                glyphs, with_marker, font, skew, context, overlay, font_resource, ladder, nullptr);
+            if (with && (!without || count_baselines(*with) <= count_baselines(*without))) return with;
+            return without;
+        }
+    }
+    return fit_labelled_segment(glyphs, text, font, skew, context, overlay, font_resource, ladder,
+                                no_room_between_lines);
 }
 
 }  // namespace zvk::rewrite

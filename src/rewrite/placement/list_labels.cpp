@@ -1,5 +1,6 @@
 #include "rewrite/placement/list_labels.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "base/ascii.h"
 #include "base/text.h"
 #include "base/utf8.h"
+#include "rewrite/placement/note_markers.h"
 #include "segment/glyph_order.h"
 #include "segment/paragraph_merge.h"
 
@@ -67,7 +69,9 @@ std::optional<ListItemLabel> detect_numbered_list_label(std::span<const geometry
     for (const Glyph* g : first_line_by_x(lines)) {
         if (is_blank(*g)) continue;
         const std::string_view trimmed = trim_white_space(g->unicode);
-        if (!is_label_text(trimmed)) {
+        // "(3)" opens an item as "3)" does.
+        const bool opening = first_label == nullptr && trimmed == "(";
+        if (!opening && !is_label_text(trimmed)) {
             body = g;
             break;
         }
@@ -84,6 +88,7 @@ std::optional<ListItemLabel> detect_numbered_list_label(std::span<const geometry
         }
     }
     if (digits < 1 || digits > 2) return std::nullopt;
+    if (result.label.starts_with('(') && !result.label.ends_with(')')) return std::nullopt;
     result.label_x = first_label->matrix[4];
     result.size = edge_max(first_label->font_size, 1.0f);
     result.label_color = first_label->fill_color;
@@ -182,6 +187,115 @@ std::string_view strip_leading_bullet(std::string_view text) {
         if (next.valid && is_unicode_white_space(next.scalar)) return trim_leading_white_space(rest);
     }
     return t;
+}
+
+std::optional<ListItemLabel> detect_heading_label(std::span<const geometry::RewriteLine> lines) {
+    if (lines.size() != 1) return std::nullopt;
+    const Glyph* first = nullptr;
+    const Glyph* last = nullptr;
+    const Glyph* body = nullptr;
+    std::string label;
+    for (const Glyph* g : first_line_by_x(lines)) {
+        if (is_blank(*g)) continue;
+        if (first == nullptr) {
+            first = g;
+        } else if (!(g->matrix[4] - last->bbox[2] < 0.3f * edge_max(first->font_size, 1.0f))) {
+            body = g;
+            break;
+        }
+        label += trim_white_space(g->unicode);
+        last = g;
+        if (label.size() > 3) return std::nullopt;
+    }
+    if (body == nullptr) return std::nullopt;
+    std::string_view core = label;
+    if (core.ends_with('.')) core.remove_suffix(1);
+    const bool letter = core.size() == 1 && core[0] >= 'A' && core[0] <= 'Z';
+    const bool number = !core.empty() && core.size() <= 2 && std::ranges::all_of(core, is_ascii_digit);
+    if (!letter && !number) return std::nullopt;
+    const std::string_view body_text = trim_white_space(body->unicode);
+    if (body_text.empty() || !is_ascii_letter(body_text.front())) return std::nullopt;
+    // A title has words: a chart's "0" beside its curve's "V e" is none.
+    std::size_t letters = 0;
+    for (const Glyph* g : lines.front().glyphs) {
+        if (g->matrix[4] >= body->matrix[4]) letters += std::ranges::count_if(g->unicode, is_ascii_letter);
+    }
+    if (letters < 4) return std::nullopt;
+    const float s = edge_max(first->font_size, 1.0f);
+    // A word space is a third of the size or less; a heading's number stands
+    // a quad or more before its title.
+    if (!(body->matrix[4] - last->bbox[2] >= 0.6f * s)) return std::nullopt;
+    ListItemLabel result;
+    result.label = label;
+    result.label_color = first->fill_color;
+    result.body_color = body->fill_color;
+    result.label_x = first->matrix[4];
+    result.size = s;
+    result.body_x = body->matrix[4];
+    return result;
+}
+
+std::optional<std::string> leading_note_marker(std::span<const geometry::RewriteLine> lines) {
+    if (lines.empty()) return std::nullopt;
+    std::vector<const Glyph*> marks;
+    const Glyph* body = nullptr;
+    for (const Glyph* g : first_line_by_x(lines)) {
+        if (is_blank(*g)) continue;
+        if (!is_short_marker_text(g->unicode)) {
+            body = g;
+            break;
+        }
+        marks.push_back(g);
+    }
+    if (marks.empty() || marks.size() > 2 || body == nullptr) return std::nullopt;
+    const std::string_view body_text = trim_white_space(body->unicode);
+    if (body_text.empty() || !is_ascii_letter(body_text.front())) return std::nullopt;
+    std::string marker;
+    const float s = edge_max(body->font_size, 1.0f);
+    for (const Glyph* g : marks) {
+        const bool small = g->font_size <= 0.85f * s;
+        const bool raised = g->matrix[5] - body->matrix[5] >= 0.12f * s;
+        if (!small && !raised) return std::nullopt;
+        marker += trim_white_space(g->unicode);
+    }
+    return marker;
+}
+
+std::string_view strip_translated_list_label(std::string_view text, std::string_view label) {
+    const std::string_view t = trim_leading_white_space(text);
+    // The label's number or letter, without the brackets and stops around it.
+    std::string_view core = label;
+    while (!core.empty() && !is_ascii_digit(core.front()) && !is_ascii_letter(core.front())) core.remove_prefix(1);
+    while (!core.empty() && !is_ascii_digit(core.back()) && !is_ascii_letter(core.back())) core.remove_suffix(1);
+    if (core.empty()) return t;
+    std::string_view rest = t;
+    // A translator may wrap the number the other way round, "(3)" or "（3）".
+    bool opened = false;
+    if (const Utf8Step open = utf8_decode_at(rest, 0); open.valid && (open.scalar == U'(' || open.scalar == 0xFF08)) {
+        rest.remove_prefix(open.length);
+        opened = true;
+    }
+    if (!rest.starts_with(core)) return t;
+    rest.remove_prefix(core.size());
+    // "31" and "3.1" go on from the label's "3", "API" from an "A".
+    if (rest.empty() || is_ascii_digit(rest.front()) ||
+        (is_ascii_letter(core.back()) && is_ascii_letter(rest.front()))) {
+        return t;
+    }
+    const Utf8Step after = utf8_decode_at(rest, 0);
+    switch (after.valid ? after.scalar : char32_t{0xFFFD}) {
+        case U')': case U'.': case U':': case 0xFF09: case 0xFF0E: case 0xFF1A: case 0x3001:
+            // "1.2" is a section number of the text, not the item's label.
+            if (after.scalar == U'.' && rest.size() > 1 && is_ascii_digit(rest[1])) return t;
+            rest.remove_prefix(after.length);
+            break;
+        default:
+            // Only a closing mark ends a number that an opening one began.
+            if (opened) return t;
+            break;
+    }
+    rest = trim_leading_white_space(rest);
+    return rest.empty() ? t : rest;
 }
 
 }  // namespace zvk::rewrite

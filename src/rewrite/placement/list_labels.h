@@ -27,8 +27,9 @@ struct ListItemLabel {
 };
 
 // A label of one or two digits with ")" and "." (never a section number such
-// as 2.1) leading the first of two or more lines, whose continuation lines
-// start under the body, 0.35 to 3 sizes right of the label.
+// as 2.1), or in parentheses, leading the first of two or more lines, whose
+// continuation lines start under the body, 0.35 to 3 sizes right of the
+// label.
 std::optional<ListItemLabel> detect_numbered_list_label(std::span<const geometry::RewriteLine> lines);
 
 // A one-character bullet (• ‣ ‧ · ∙ ■ ▪ ● ◦ or a private-use symbol, which
@@ -36,9 +37,31 @@ std::optional<ListItemLabel> detect_numbered_list_label(std::span<const geometry
 // the first line, its body 0.35 to 3.5 sizes to its right.
 std::optional<ListItemLabel> detect_bullet_list_label(std::span<const geometry::RewriteLine> lines);
 
+// The label standing a quad or more (0.6 of its size) before the title of a
+// one-line heading, as a section number or an appendix letter does: one
+// capital letter or one or two digits, with or without a full stop, before a
+// title of four Latin letters or more. Its glyphs end where the next glyph starts more than 0.3 of
+// the size after the one before it. body_x is where the title starts.
+std::optional<ListItemLabel> detect_heading_label(std::span<const geometry::RewriteLine> lines);
+
+// The note marker that opens a note ("¹Instructions for access ...",
+// "∗denotes equal contribution"): one or two digits or note symbols leading
+// the first line, each set at most 0.85 of the size of the first letter
+// after them or raised over its baseline by 0.12 of that size.
+std::optional<std::string> leading_note_marker(std::span<const geometry::RewriteLine> lines);
+
 // The text after a leading bullet of the same set, or a "-" or "–" followed
 // by white space, with leading white space removed; otherwise the text with
 // leading white space removed.
 std::string_view strip_leading_bullet(std::string_view text);
+
+// The translation of a numbered item or heading without the number or letter
+// that `label` (kept from the source and drawn apart) holds: the translator
+// may keep it with its own punctuation ("3)", "3.", "3）", "（3）", "3、") or
+// bare before the text ("3过滤", "B PDF过滤"), and drawing it again would show
+// the label twice. The text with leading white space removed when it does
+// not start with the label (other digits, "3.1", "31", "API" after "A"), or
+// nothing would remain.
+std::string_view strip_translated_list_label(std::string_view text, std::string_view label);
 
 }  // namespace zvk::rewrite

@@ -60,21 +60,23 @@ struct StyleGlyph {
     std::string text;
     std::string font;
     float size = 10;
+    float baseline = 700;
 };
 
 // One record whose glyphs are the given ones; `order` lists the glyph
 // positions in the record's own order (empty: as given). The document's
 // body face is `body_face`.
 FontNameStyle style_of(const std::vector<StyleGlyph>& specs, std::string final_text,
-                       std::vector<std::uint32_t> order = {}, std::string_view body_face = "BODY-FACE") {
+                       std::vector<std::uint32_t> order = {}, std::string_view body_face = "BODY-FACE",
+                       std::string source = "source") {
     Doc doc;
     for (std::size_t k = 0; k < specs.size(); ++k) {
         doc.add_glyph({.text = specs[k].text, .x0 = 72.0f + 30.0f * static_cast<float>(k),
-                       .x1 = 96.0f + 30.0f * static_cast<float>(k), .size = specs[k].size, .baseline = 700,
+                       .x1 = 96.0f + 30.0f * static_cast<float>(k), .size = specs[k].size, .baseline = specs[k].baseline,
                        .font = specs[k].font});
     }
     TranslationRecord record;
-    record.source = "source";
+    record.source = std::move(source);
     record.translated = final_text;
     if (order.empty()) {
         for (const Glyph& g : doc.glyphs) record.glyph_ids.push_back(g.id);
@@ -164,6 +166,31 @@ TEST(TranslationStyle, HeadingBoldOnlyOutsideTheBodyFace) {
         {"body text in the body face is never bold", {{"abc", "Times-Roman"}}, kBody, "TIMES-ROMAN", kSerif},
     };
     for (const Case& c : cases) EXPECT_EQ(style_of(c.glyphs, c.final_text, {}, c.body_face), c.style) << c.name;
+}
+
+// A numbered list item over two lines, set in a face of its own, is body
+// text even where the translation keeps only the digit of its number and so
+// reads like a section heading ("1 Introduction"); a two-line heading whose
+// number stands without a stop still reads as one.
+TEST(TranslationStyle, NumberedListItemsAreNoHeadings) {
+    struct Case {
+        const char* name;
+        std::string source;
+        std::string final_text;
+        FontNameStyle style;
+    };
+    const std::vector<Case> cases = {
+        {"item closed by a stop", "1. the organization of patient flow within the department", "1患者流程的组织",
+         0},
+        {"item closed by a parenthesis", "2) the stakeholder views and expectations", "2利益相关者的看法", 0},
+        {"heading number without a stop", "7 Generation confidence and generation quality", "7生成置信度",
+         kBold},
+        {"section number of two parts", "2.1 Processing PDFs and their sources", "2.1 处理PDF", kBold},
+    };
+    for (const Case& c : cases) {
+        const std::vector<StyleGlyph> glyphs = {{"abcd", "Helvetica", 10, 700}, {"efgh", "Helvetica", 10, 688}};
+        EXPECT_EQ(style_of(glyphs, c.final_text, {}, "BODY-FACE", c.source), c.style) << c.name;
+    }
 }
 
 TEST(BodyFaceKey, FaceWithTheMostLetters) {

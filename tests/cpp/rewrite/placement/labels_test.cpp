@@ -2,6 +2,8 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "placement_fixture.h"
@@ -53,7 +55,8 @@ TEST(NumberedListLabel, LabelsAndGeometry) {
         {"7 with a body after it", {"7"}, 112, 112, "7"},
         {"123. has three digits", {"1", "2", "3", "."}, 125, 125, std::nullopt},
         {"2.1 is a section number", {"2", ".", "1"}, 115, 115, std::nullopt},
-        {"a label in parentheses", {"(", "3", ")"}, 115, 115, std::nullopt},
+        {"a label in parentheses", {"(", "3", ")"}, 115, 115, "(3)"},
+        {"an opened parenthesis not closed", {"(", "3"}, 115, 115, std::nullopt},
         {"second line under the label", {"3", "."}, 115, 103, std::nullopt},
         {"second line more than 3 sizes right", {"3", "."}, 131, 131, std::nullopt},
         {"second line 5.6 from the body", {"3", "."}, 115, 120.6f, std::nullopt},
@@ -87,6 +90,93 @@ TEST(NumberedListLabel, WholeLineLabelAndBodyColour) {
     EXPECT_EQ(found->label_color, make_rgb_color(1, 0, 0));
     // "m" is the first glyph with a letter: black.
     EXPECT_EQ(found->body_color, make_black_color());
+}
+
+// One heading line: the label written from x 100 (glyphs 5 wide, 5.5
+// apart), its title from title_x. Size 10: a quad before the title is 6 or
+// more after the label's last glyph ends.
+TEST(HeadingLabel, NumbersAndLettersAQuadBeforeTheTitle) {
+    struct Case {
+        const char* name;
+        std::string label;
+        float title_x;
+        std::string title;
+        std::optional<std::string> found;
+    };
+    const std::vector<Case> cases = {
+        {"appendix letter", "B", 115, "PDF filters", "B"},
+        {"section number", "7", 115, "Generation", "7"},
+        {"two digits and a stop", "12.", 122, "Results", "12."},
+        {"letter and a stop", "A.", 116.5f, "Word", "A."},
+        {"a word space: an article", "A", 107, "Word", std::nullopt},
+        {"0.6 of the size exactly", "B", 111, "PDF files", "B"},
+        {"just under", "B", 110.9f, "PDF files", std::nullopt},
+        {"a dotted section number", "2.1", 122, "Data", std::nullopt},
+        {"three digits", "123", 122, "Data", std::nullopt},
+        {"a lower-case letter", "a", 115, "Data", std::nullopt},
+        {"a word", "AB", 115, "Data", std::nullopt},
+        {"a number before a number", "7", 115, "0.54M", std::nullopt},
+        {"a chart's tick before a curve's name", "0", 115, "V e", std::nullopt},
+        {"a title of four letters", "A", 115, "Data", "A"},
+    };
+    for (const Case& c : cases) {
+        PageGlyphs page;
+        page.write(c.label, 100, 700);
+        const std::size_t title = page.glyphs.size();
+        page.write(c.title, c.title_x, 700);
+        const std::vector<geometry::RewriteLine> one = {line_of(page.glyphs, 0, page.glyphs.size() - 1)};
+        const std::optional<ListItemLabel> found = detect_heading_label(one);
+        EXPECT_EQ(found ? std::optional<std::string>(found->label) : std::nullopt, c.found) << c.name;
+        if (found) {
+            EXPECT_FLOAT_EQ(found->label_x, 100) << c.name;
+            EXPECT_FLOAT_EQ(found->body_x, c.title_x) << c.name;
+        }
+        // Over two lines the heading is a list item's business, not this.
+        page.write("more", c.title_x, 686);
+        const std::vector<geometry::RewriteLine> two = {line_of(page.glyphs, 0, title + c.title.size() - 1),
+                                                        line_of(page.glyphs, page.glyphs.size() - 4,
+                                                                page.glyphs.size() - 1)};
+        EXPECT_FALSE(detect_heading_label(two)) << c.name;
+    }
+}
+
+// A note's first line: its marker glyphs (size, rise over the baseline) at
+// x 100, then the first word at size 10.
+TEST(LeadingNoteMarker, SmallOrRaisedBeforeTheFirstWord) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> marks;
+        float size;
+        float rise;
+        std::string first_word;
+        std::optional<std::string> found;
+    };
+    const std::vector<Case> cases = {
+        {"small raised digit", {"1"}, 6, 3.5f, "Instructions", "1"},
+        {"two digits", {"1", "1"}, 6, 3.5f, "Our", "11"},
+        {"a star", {"\u2217"}, 7, 3, "denotes", "\u2217"},
+        {"raised at full size", {"\u2020"}, 10, 4, "Work", "\u2020"},
+        {"small on the baseline", {"2"}, 7, 0, "Code", "2"},
+        {"full size on the baseline: an item number", {"1"}, 10, 0, "Results", std::nullopt},
+        {"slightly smaller: the body's own figure", {"3"}, 9, 0, "Results", std::nullopt},
+        {"three marks", {"1", "2", "3"}, 6, 3.5f, "Notes", std::nullopt},
+        {"a number before a number", {"1"}, 6, 3.5f, "2019", std::nullopt},
+        {"a word without marks", {}, 10, 0, "Plain", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        PageGlyphs page;
+        float x = 100;
+        for (const std::string& m : c.marks) {
+            page.add(m, x, 700 + c.rise, c.size);
+            x += 0.55f * c.size;
+        }
+        page.write(c.first_word, x + 0.5f, 700);
+        page.write("more", 100, 688);
+        const std::vector<geometry::RewriteLine> lines = {
+            line_of(page.glyphs, 0, page.glyphs.size() - 5),
+            line_of(page.glyphs, page.glyphs.size() - 4, page.glyphs.size() - 1)};
+        EXPECT_EQ(leading_note_marker(lines), c.found) << c.name;
+    }
 }
 
 TEST(BulletListLabel, BulletsBodiesAndLabels) {
@@ -176,6 +266,36 @@ TEST(StripLeadingBullet, Table) {
         {"\u25A0", ""},
     };
     for (const auto& [text, expected] : cases) EXPECT_EQ(strip_leading_bullet(text), expected) << text;
+}
+
+// The number a translator keeps in front of an item whose label stays drawn
+// from the source goes, in whatever form it comes; other numbers stay.
+TEST(StripTranslatedListLabel, Table) {
+    const std::tuple<std::string_view, std::string_view, std::string_view> cases[] = {
+        {"3)", "3) 过滤论文", "过滤论文"},
+        {"3)", "3过滤论文", "过滤论文"},
+        {"3)", "3）过滤", "过滤"},
+        {"3)", "（3）过滤", "过滤"},
+        {"3)", "(3) 过滤", "过滤"},
+        {"12.", "12. 论文", "论文"},
+        {"1.", "1、论文", "论文"},
+        {"1.", "  1.论文", "论文"},
+        {"4)", "4：论文", "论文"},
+        {"3)", "过滤 3 篇", "过滤 3 篇"},  // the label dropped, a number of the text stays
+        {"3)", "31 篇论文", "31 篇论文"},  // another number
+        {"1.", "1.2 节", "1.2 节"},        // a section number
+        {"2)", "3) 论文", "3) 论文"},      // a different label
+        {"3)", "3)", "3)"},                // nothing would remain
+        {"3)", "(3 篇)", "(3 篇)"},        // an opened bracket the number does not close
+        {"3)", " 论文", "论文"},
+        {"B", "B PDF过滤", "PDF过滤"},       // an appendix letter
+        {"A.", "A. 词频", "词频"},
+        {"A", "API接口", "API接口"},         // a word that starts with the letter
+        {"7", "7生成置信度", "生成置信度"},
+    };
+    for (const auto& [label, text, expected] : cases) {
+        EXPECT_EQ(strip_translated_list_label(text, label), expected) << label << " | " << text;
+    }
 }
 
 TEST(RunInAlignment, LeftOrRightAndTheBodyColumn) {

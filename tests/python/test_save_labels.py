@@ -1,0 +1,206 @@
+"""The labels that open list items and headings (numbers, letters, bullets)
+drawn once and as in the source after save. Hand-made reportlab pages, saved
+against the stand-in service answering as a real translation does (Chinese
+of a translation's length, numbers kept) and word for word (numbers and
+their punctuation kept where they stood)."""
+
+import logging
+import re
+import subprocess
+
+import pytest
+import zentavolurmix as z
+
+logging.disable(logging.CRITICAL)
+
+ANSWERS = [pytest.param({"answer_words": 1.6}, id="translation-length"),
+           pytest.param({"word_for_word": True}, id="word-for-word")]
+# Filler longer than the title it stands for.
+LONG_ANSWER = pytest.param({"answer_scale": 2}, id="long")
+
+
+def cjk_fonts_present(output):
+    fonts = subprocess.run(["pdffonts", str(output)], capture_output=True, text=True).stdout
+    return "ZVK" in fonts
+
+
+def page_chars(path):
+    from pdfminer.high_level import extract_pages
+    from pdfminer.layout import LTChar, LTContainer
+
+    def walk(item, out):
+        if isinstance(item, LTChar):
+            out.append(item)
+        elif isinstance(item, LTContainer):
+            for child in item:
+                walk(child, out)
+
+    chars = []
+    for layout in extract_pages(str(path)):
+        walk(layout, chars)
+    return chars
+
+
+def digit_strings(path):
+    """The digit strings drawn on the page, each as (text, x, baseline),
+    read from the characters in drawing order."""
+    found = []
+    current = None
+    for c in page_chars(path):
+        if c.get_text().isdigit():
+            if current and abs(c.y0 - current[2]) < 1 and c.x0 - current[3] < 1:
+                current[0] += c.get_text()
+                current[3] = c.x1
+                continue
+            current = [c.get_text(), round(c.x0), c.y0, c.x1]
+            found.append(current)
+        else:
+            current = None
+    return sorted((s, x) for s, x, _, _ in found)
+
+
+def list_page(path):
+    """Items numbered 3), 4) and (5) hanging under their text, and a numbered
+    heading over two lines whose number stands a quad apart, as LaTeX sets
+    them."""
+    from reportlab.pdfgen import canvas
+
+    c = canvas.Canvas(str(path), pagesize=(612, 792))
+    c.setFont("Times-Roman", 10)
+    y = 720
+    for line in ["The pipeline runs over every cluster of papers in four steps, of which",
+                 "the last two are these:"]:
+        c.drawString(72, y, line)
+        y -= 12
+    y -= 4
+    for label, lines in [("3)", ["Filter paper clusters with insufficient meta-", "data or content, and"]),
+                         ("4)", ["Resolve bibliography links between paper", "clusters in the corpus."]),
+                         ("(5)", ["Keep the papers whose full text parsed and", "drop the others from it."])]:
+        c.drawString(76, y, label)
+        for line in lines:
+            c.drawString(90, y, line)
+            y -= 12
+    y -= 20
+    c.setFont("Times-Bold", 12)
+    c.drawString(72, y, "7")
+    for line in ["Generation confidence and generation", "quality"]:
+        c.drawString(90, y, line)
+        y -= 14
+    c.setFont("Times-Roman", 10)
+    y -= 6
+    for line in ["We measure how often the generated text is right against how sure the",
+                 "model was of it, over every sentence of the held-out part of the corpus."]:
+        c.drawString(72, y, line)
+        y -= 12
+    c.showPage()
+    c.save()
+
+
+@pytest.mark.parametrize("answer", ANSWERS)
+def test_a_list_or_heading_number_is_drawn_once(tmp_path, llm_env, answer):
+    source = tmp_path / "list.pdf"
+    list_page(source)
+    llm_env.command(answer)
+    output = tmp_path / "out.pdf"
+    z.save(str(source), str(output))
+    if not cjk_fonts_present(output):
+        pytest.skip("no CJK font on this machine")
+    found = digit_strings(output)
+    if "answer_words" in answer:
+        # This stand-in answers "(" with ideographs of its own, before the
+        # number, which so stands in its text (no translator does that).
+        found.remove(next(f for f in found if f[0] == "5" and f[1] > 80))
+    # Each once, where the source drew it, not at the start of the translated
+    # text; the item in parentheses keeps them.
+    assert found == [("3", 76), ("4", 76), ("5", 79), ("7", 72)], found
+    brackets = "".join(sorted(c.get_text() for c in page_chars(output) if c.get_text() in "()"))
+    assert brackets == "()))", brackets  # 3), 4) and (5)
+
+
+def appendix_page(path):
+    """Appendix headings whose letters stand a quad before their titles, each
+    over a paragraph."""
+    from reportlab.pdfgen import canvas
+
+    c = canvas.Canvas(str(path), pagesize=(612, 792))
+    y = 720
+    for letter, title in [("A", "Background and Terminology"), ("B", "PDF filters")]:
+        c.setFont("Times-Bold", 12)
+        c.drawString(72, y, letter)
+        c.drawString(72 + c.stringWidth(letter, "Times-Bold", 12) + 12, y, title)
+        y -= 18
+        c.setFont("Times-Roman", 10)
+        for line in ["Before the parser runs, we filter out the files which cannot be read",
+                     "or which are most likely no papers at all, such as long theses."]:
+            c.drawString(72, y, line)
+            y -= 12
+        y -= 16
+    c.showPage()
+    c.save()
+
+
+@pytest.mark.parametrize("answer", ANSWERS + [LONG_ANSWER])
+def test_an_appendix_letter_stays_before_its_heading(tmp_path, llm_env, answer):
+    source = tmp_path / "appendix.pdf"
+    appendix_page(source)
+    llm_env.command(answer)
+    output = tmp_path / "out.pdf"
+    z.save(str(source), str(output))
+    if not cjk_fonts_present(output):
+        pytest.skip("no CJK font on this machine")
+    chars = page_chars(output)
+    letters = sorted((c.get_text(), round(c.x0), round(c.y0)) for c in chars if c.get_text() in "AB")
+    assert [(t, x) for t, x, _ in letters] == [("A", 72), ("B", 72)], letters
+    # Each on the line of its translated title.
+    for _, _, y in letters:
+        assert any("\u4e00" <= c.get_text() <= "\u9fff" and abs(round(c.y0) - y) <= 2 for c in chars), letters
+
+
+def footnote_page(path):
+    """A paragraph over two notes, each opened by its marker set small and
+    raised against the note's first word."""
+    from reportlab.pdfgen import canvas
+
+    c = canvas.Canvas(str(path), pagesize=(612, 792))
+    c.setFont("Times-Roman", 10)
+    y = 720
+    for line in ["We release the corpus with the code that built it, so that anyone can",
+                 "build it again from the sources and check every step of the pipeline."]:
+        c.drawString(72, y, line)
+        y -= 12
+    c.line(72, 600, 160, 600)
+    y = 588
+    for marker, lines in [("\u2217", ["denotes equal contribution to the work"]),
+                          ("1", ["Instructions for access to the data and the model are available from",
+                                 "the authors on request, together with the scripts that made them."])]:
+        c.setFont("Times-Roman", 6)
+        c.drawString(76, y + 3.5, marker)
+        x = 76 + c.stringWidth(marker, "Times-Roman", 6)
+        c.setFont("Times-Roman", 9)
+        for k, line in enumerate(lines):
+            c.drawString(x if k == 0 else 72, y, line)
+            y -= 11
+    c.showPage()
+    c.save()
+
+
+@pytest.mark.parametrize("answer", ANSWERS)
+def test_a_note_keeps_its_marker_small_and_raised(tmp_path, llm_env, answer):
+    source = tmp_path / "notes.pdf"
+    footnote_page(source)
+    llm_env.command(answer)
+    output = tmp_path / "out.pdf"
+    z.save(str(source), str(output))
+    if not cjk_fonts_present(output):
+        pytest.skip("no CJK font on this machine")
+    chars = page_chars(output)
+    for marker in ["1", "*"]:
+        found = [c for c in chars if c.get_text() in (marker, "\u2217" if marker == "*" else marker)]
+        assert len(found) == 1, [(c.get_text(), c.fontname) for c in chars if not "\u4e00" <= c.get_text() <= "\u9fff"]
+        mark = found[0]
+        # Before the note's first ideograph, on its line, smaller and higher.
+        after = [c for c in chars if "\u4e00" <= c.get_text() <= "\u9fff" and c.x0 > mark.x0 and
+                 abs(c.y0 - mark.y0) < 6]
+        assert after, marker
+        first = min(after, key=lambda c: c.x0)
+        assert mark.size < 0.85 * first.size and mark.y1 > first.y1 - 1, (mark, first)
