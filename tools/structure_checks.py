@@ -198,42 +198,61 @@ def crossing_rule(rules, x0, x1, y_a, y_b):
     return None
 
 
-def moved_across_rules(kept, in_place, src_chars, src_rules):
+def in_placed_line(line, ours):
+    """Whether a line of kept characters stands in a placed line: on its
+    baseline (within half a size) inside its width, or in a gap of it (a
+    formula moved into its slot in the translation)."""
+    for o in ours:
+        if abs(o["baseline"] - line["baseline"]) <= 0.5 * o["size"] \
+                and line["x0"] < o["x1"] + o["size"] and line["x1"] > o["x0"] - o["size"]:
+            return True
+    return False
+
+
+def moved_across_rules(kept, in_place, src_chars, src_rules, ours):
     """[(text, from y, to y)] per line of characters of the input's fonts drawn
-    away from where the input has them (its first character's nearest match
-    in text and font) with a rule of the input between the two places."""
+    away from where the input has them, with a rule of the input between the
+    two places. A line counts when the input has a line of the same text (4
+    characters or more) in the same font: a kept note or listing line moved
+    whole; its place is the nearest such line. A formula set into its slot
+    in a placed line is no such line."""
     placed = {id(c) for c in in_place}
-    by_key = defaultdict(list)
-    for s in src_chars:
-        by_key[(s.get_text(), s.fontname)].append(s)
+    by_text = defaultdict(list)
+    for line in group_lines(src_chars):
+        by_text[(line["text"], line["chars"][0].fontname)].append(line)
     found = []
     for line in group_lines([c for c in kept if id(c) not in placed]):
+        if len(line["text"]) < 4 or in_placed_line(line, ours):
+            continue
         first = min(line["chars"], key=lambda c: c.x0)
-        candidates = by_key.get((first.get_text(), first.fontname), [])
+        candidates = by_text.get((line["text"], first.fontname), [])
         if not candidates:
             continue
-        home = min(candidates, key=lambda s: (s.matrix[4] - first.matrix[4]) ** 2 + (s.matrix[5] - first.matrix[5]) ** 2)
-        if crossing_rule(src_rules, line["x0"], line["x1"], home.matrix[5], line["baseline"]):
-            found.append((line["text"], home.matrix[5], line["baseline"]))
+        home = min(candidates, key=lambda s: (s["x0"] - line["x0"]) ** 2 + (s["baseline"] - line["baseline"]) ** 2)
+        if crossing_rule(src_rules, line["x0"], line["x1"], home["baseline"], line["baseline"]):
+            found.append((line["text"], home["baseline"], line["baseline"]))
     return found
 
 
 def rows_of(lines):
     """Lines on one baseline (within 0.3 pt) with no gap wider than 1.5
     sizes joined whatever their sizes: a heading with small capitals in it
-    ("LaTeX") is one row."""
+    ("LaTeX") is one row, of the size of its longest piece."""
     rows = []
     for line in sorted(lines, key=lambda l: (-round(l["baseline"], 1), l["x0"])):
         last = rows[-1] if rows else None
         if last and abs(last["baseline"] - line["baseline"]) <= 0.3 \
                 and line["x0"] - last["x1"] <= 1.5 * max(last["size"], line["size"]):
+            # the row takes the size of its longest piece: a large math
+            # glyph before body text makes no heading of it
+            if len(line["chars"]) > last["longest"]:
+                last["size"], last["longest"] = line["size"], len(line["chars"])
             last["chars"] = last["chars"] + line["chars"]
             last["x1"] = max(last["x1"], line["x1"])
-            last["size"] = max(last["size"], line["size"])
             last["text"] += line["text"]
             last["y0"], last["y1"] = min(last["y0"], line["y0"]), max(last["y1"], line["y1"])
         else:
-            rows.append(dict(line))
+            rows.append(dict(line, longest=len(line["chars"])))
     return rows
 
 
@@ -279,7 +298,7 @@ def structure_check(source, output):
         body_size = sizes.most_common(1)[0][0] if sizes else 10
         headings = headings_of(source_lines, body_size)
         gone = [line for line in group_lines([c for c in src_chars if char_key(c) not in left])]
-        for text, was, now in moved_across_rules(kept, in_place, src_chars, rules_of(src_paths)):
+        for text, was, now in moved_across_rules(kept, in_place, src_chars, rules_of(src_paths), ours):
             found["cross"].append((page, f"{text[:24]!r} drawn at {now:.1f} across a rule from {was:.1f}"))
         for h, nearest in headings_moved(headings_of(rows_of(source_lines), document_body), left, ours):
             where = f"nearest placed line at {nearest:.1f}" if nearest is not None else "no placed line over it"
