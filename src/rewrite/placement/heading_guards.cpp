@@ -6,8 +6,10 @@
 #include <map>
 #include <string>
 
+#include "base/ascii.h"
 #include "base/stable_sort.h"
 #include "base/text.h"
+#include "font/font_style.h"
 #include "geometry/geometry_predicates.h"
 #include "geometry/glyph_classes.h"
 #include "rewrite/placement/run_folds.h"
@@ -87,6 +89,14 @@ bool formula_below(const StructureGroup& c, float s, const StructureContext& con
     return false;
 }
 
+// A bold face, or a medium one: URW's Nimbus faces name their bold weight
+// "Medi" (NimbusRomNo9L-Medi), in which LaTeX papers set their headings.
+bool is_heading_weight(std::string_view font_name) {
+    if (is_bold_style(classify_font_name(font_name))) return true;
+    const AsciiUpper upper(font_name);
+    return upper.view().find("MEDI") != std::string_view::npos;
+}
+
 }  // namespace
 
 bool is_held_numbered_heading(const StructureGroup& group, float shift, const StructureContext& context) {
@@ -135,7 +145,8 @@ bool is_section_heading_group(const StructureGroup& group, float body_size, cons
     if (!((lead >= 'A' && lead <= 'Z') || (lead >= '0' && lead <= '9'))) return false;
     const std::string_view last = trim_white_space(items.back()->unicode);
     if (last.ends_with('.') || last.ends_with(':') || last.ends_with(',')) return false;
-    return geometry::all_glyphs_bold(items) || size >= 1.08f * edge_max(body_size, 1.0f);
+    if (size >= 1.08f * edge_max(body_size, 1.0f)) return true;
+    return std::all_of(items.begin(), items.end(), [](const Glyph* g) { return is_heading_weight(g->font_name); });
 }
 
 }  // namespace zvk::rewrite

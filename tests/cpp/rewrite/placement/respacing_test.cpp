@@ -366,6 +366,8 @@ TEST(Respacing, ASectionHeadingGoesNoHigherThanItsSourceLine) {
         {"bold heading placed 6 low: back up to its source line", "Results", "Times-Bold", 10, 642, 648},
         {"larger heading: stays", "Results", "Times-Roman", 12, 648, 648},
         {"numbered bold heading: stays", "4 Results", "Times-Bold", 10, 648, 648},
+        {"heading in a medium face (URW's bold): stays", "4.1 Results", "NimbusRomNo9L-Medi", 10, 648, 648},
+        {"line in the regular face of that family: up with the flow", "Results", "NimbusRomNo9L-Regu", 10, 648, 676},
         {"body line: up with the flow", "Results", "Times-Roman", 10, 648, 676},
         {"bold run-in label with a stop: up with the flow", "Proof.", "Times-Bold", 10, 648, 676},
         {"bold line in lower case: up with the flow", "results", "Times-Bold", 10, 648, 676},
