@@ -41,6 +41,18 @@ lies), each as a count of lines:
              the input than their source text (above the heading of their
              own section, or below the next one)
 
+and two more, of text moved across structure:
+
+  cross      lines of characters of the input's fonts drawn away from where
+             the input has them (a kept note, a redrawn listing line), with a
+             rule of the input between the two places (a note drawn up over
+             its separator)
+  hmove      headings of the input (as for heading, the size measured
+             against the document's body text), gone from the output, with
+             no placed line over their width from half a size under their
+             baseline to 2 sizes (12 pt at least) over it (a heading drawn
+             far up, or down into its section)
+
 A placed line's source text is the text of the input it stands on: the
 input's lines that are gone from the output and share part of its box. A
 line standing where nothing was gone is measured against the nearest gone
@@ -275,19 +287,20 @@ def main(argv):
     warnings.simplefilter("ignore")
     with Saver(keep, outputs) as saver:
         print(f"{'paper':48} {'overlaps':>8} {'ink':>5} {'outside':>7} {'moved':>6} {'kept':>6}"
-              f" {'pp':>4} {'pk':>4} {'rule':>4} {'side':>4} {'heading':>7}")
+              f" {'pp':>4} {'pk':>4} {'rule':>4} {'side':>4} {'heading':>7} {'cross':>5} {'hmove':>5}")
         for path in files:
             output = saver.output(path)
             overlaps, outside, moved, kept, overlapping, on_ink = check(path, output)
             found = structure_check(path, output)
             counts = " ".join(f"{len(found[k]):{w}d}" for k, w in
-                              (("pp", 4), ("pk", 4), ("rule", 4), ("side", 4), ("heading", 7)))
+                              (("pp", 4), ("pk", 4), ("rule", 4), ("side", 4), ("heading", 7), ("cross", 5),
+                               ("hmove", 5)))
             print(f"{path.name[:48]:48} {overlaps:8d} {len(on_ink):5d} {outside:7d} {len(moved):6d} {kept:6d}"
                   f" {counts}", flush=True)
             for paper, kinds, pages, why in NOTES:
                 if paper == path.name:
                     print(f"    note {kinds} (page {pages}): {why}")
-            for name in ("pp", "pk", "rule", "side", "heading"):
+            for name in ("pp", "pk", "rule", "side", "heading", "cross", "hmove"):
                 for page, what in found[name][:show_where]:
                     print(f"    {name} page {page}: {what}")
             for page, text, font, shift in moved[:show]:

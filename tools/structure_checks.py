@@ -1,8 +1,11 @@
 """Measures an output of `save` against the structure of its input: placed
 lines (our CJK characters grouped by baseline) that touch one another, touch
 characters left in place, touch drawn rules, or stand across a rule or a
-section heading from the input text they replace. Read by pdfminer.six, an
-independent reader; save_overlaps.py describes the counts."""
+section heading from the input text they replace; lines of the input's own
+characters drawn across a rule of the input from where the input has them;
+and headings of the input whose translation is drawn away from their place.
+Read by pdfminer.six, an independent reader; save_overlaps.py describes the
+counts."""
 
 import re
 from collections import Counter, defaultdict
@@ -178,11 +181,108 @@ def between(upper, lower, box):
     return box[3] <= upper[1] + 0.5 and box[1] >= lower[3] - 0.5
 
 
+HEADING_REACH = 2.0  # a heading's translation within this many sizes of its baseline (at least 12 pt) is in place
+
+
+def crossing_rule(rules, x0, x1, y_a, y_b):
+    """The first level rule reaching into [x0, x1] that lies wholly between
+    the baselines y_a and y_b (at least a point from each), or None."""
+    low, high = min(y_a, y_b), max(y_a, y_b)
+    for r in rules:
+        if r[2] - r[0] < r[3] - r[1] or min(r[2], x1) - max(r[0], x0) <= 0:
+            continue
+        if r[1] > low + 1.0 and r[3] < high - 1.0:
+            return r
+    return None
+
+
+def in_placed_line(line, ours):
+    """Whether a line of kept characters stands in a placed line: on its
+    baseline (within half a size) inside its width, or in a gap of it (a
+    formula moved into its slot in the translation)."""
+    for o in ours:
+        if abs(o["baseline"] - line["baseline"]) <= 0.5 * o["size"] \
+                and line["x0"] < o["x1"] + o["size"] and line["x1"] > o["x0"] - o["size"]:
+            return True
+    return False
+
+
+def moved_across_rules(kept, in_place, src_chars, src_rules, ours):
+    """[(text, from y, to y)] per line of characters of the input's fonts drawn
+    away from where the input has them, with a rule of the input between the
+    two places. A line counts when the input has a line of the same text (4
+    characters or more) in the same font: a kept note or listing line moved
+    whole; its place is the nearest such line. A formula set into its slot
+    in a placed line is no such line."""
+    placed = {id(c) for c in in_place}
+    by_text = defaultdict(list)
+    for line in group_lines(src_chars):
+        by_text[(line["text"], line["chars"][0].fontname)].append(line)
+    found = []
+    for line in group_lines([c for c in kept if id(c) not in placed]):
+        if len(line["text"]) < 4 or in_placed_line(line, ours):
+            continue
+        first = min(line["chars"], key=lambda c: c.x0)
+        candidates = by_text.get((line["text"], first.fontname), [])
+        if not candidates:
+            continue
+        home = min(candidates, key=lambda s: (s["x0"] - line["x0"]) ** 2 + (s["baseline"] - line["baseline"]) ** 2)
+        if crossing_rule(src_rules, line["x0"], line["x1"], home["baseline"], line["baseline"]):
+            found.append((line["text"], home["baseline"], line["baseline"]))
+    return found
+
+
+def rows_of(lines):
+    """Lines on one baseline (within 0.3 pt) with no gap wider than 1.5
+    sizes joined whatever their sizes: a heading with small capitals in it
+    ("LaTeX") is one row, of the size of its longest piece."""
+    rows = []
+    for line in sorted(lines, key=lambda l: (-round(l["baseline"], 1), l["x0"])):
+        last = rows[-1] if rows else None
+        if last and abs(last["baseline"] - line["baseline"]) <= 0.3 \
+                and line["x0"] - last["x1"] <= 1.5 * max(last["size"], line["size"]):
+            # the row takes the size of its longest piece: a large math
+            # glyph before body text makes no heading of it
+            if len(line["chars"]) > last["longest"]:
+                last["size"], last["longest"] = line["size"], len(line["chars"])
+            last["chars"] = last["chars"] + line["chars"]
+            last["x1"] = max(last["x1"], line["x1"])
+            last["text"] += line["text"]
+            last["y0"], last["y1"] = min(last["y0"], line["y0"]), max(last["y1"], line["y1"])
+        else:
+            rows.append(dict(line, longest=len(line["chars"])))
+    return rows
+
+
+def headings_moved(headings, left, ours):
+    """[(heading, nearest placed baseline or None)] for the headings of the
+    input that are gone from the output and have no placed line over their
+    width from half a size under their baseline (a line lower is the first
+    of the section's text) up to HEADING_REACH sizes (12 pt at least) over
+    it."""
+    found = []
+    for h in headings:
+        if all(char_key(c) in left for c in h["chars"]):
+            continue
+        reach = max(12.0, HEADING_REACH * h["size"])
+        over = [line for line in ours if x_shared(ink_box(line), text_box(h)) > 0.3]
+        if any(-0.5 * h["size"] <= line["baseline"] - h["baseline"] <= reach for line in over):
+            continue
+        nearest = min((line["baseline"] for line in over), key=lambda y: abs(y - h["baseline"]), default=None)
+        found.append((h, nearest))
+    return found
+
+
 def structure_check(source, output):
-    """{"pp" | "pk" | "rule" | "side" | "heading": [(page, description) ...]}"""
+    """{"pp" | "pk" | "rule" | "side" | "heading" | "cross" | "hmove": [(page, description) ...]}"""
     found = defaultdict(list)
-    for page, ((out_chars, out_paths), (src_chars, _)) in enumerate(
-            zip(read_pages(output), read_pages(source)), start=1):
+    source_pages = read_pages(source)
+    # Headings for hmove are measured against the document's body size: a
+    # page of small print (a reference list) makes its body text no heading.
+    document_sizes = Counter(round(c.size) for chars, _ in source_pages for c in chars)
+    document_body = document_sizes.most_common(1)[0][0] if document_sizes else 10
+    for page, ((out_chars, out_paths), (src_chars, src_paths)) in enumerate(
+            zip(read_pages(output), source_pages), start=1):
         ours = group_lines([c for c in out_chars if is_ours(c)])
         kept = [c for c in out_chars if not is_ours(c)]
         # A formula glyph moved into its slot in a placed line belongs to
@@ -196,6 +296,11 @@ def structure_check(source, output):
         body_size = sizes.most_common(1)[0][0] if sizes else 10
         headings = headings_of(source_lines, body_size)
         gone = [line for line in group_lines([c for c in src_chars if char_key(c) not in left])]
+        for text, was, now in moved_across_rules(kept, in_place, src_chars, rules_of(src_paths), ours):
+            found["cross"].append((page, f"{text[:24]!r} drawn at {now:.1f} across a rule from {was:.1f}"))
+        for h, nearest in headings_moved(headings_of(rows_of(source_lines), document_body), left, ours):
+            where = f"nearest placed line at {nearest:.1f}" if nearest is not None else "no placed line over it"
+            found["hmove"].append((page, f"heading {h['text'][:24]!r} at {h['baseline']:.1f}: {where}"))
         for i, line in enumerate(ours):
             box = ink_box(line)
             label = f"{line['text'][:24]!r} at ({line['x0']:.1f}, {line['baseline']:.1f})"

@@ -26,6 +26,16 @@ constexpr std::uint32_t kLastPage = std::numeric_limits<std::uint32_t>::max();
 
 float own_size(float size) { return edge_max(size, 1.0f); }
 
+// A block under L in L's column set clearly smaller than L's last line (a
+// footnote under its rule, a figure's small print) is no text of the column
+// going on below L: it leaves L free to run on into the next column or page,
+// where L's sentence goes on, and is not taken for L's end itself.
+bool is_smaller_print_size(float size, float smaller) { return smaller < 0.9f * own_size(size); }
+bool is_smaller_print(const TextLine& last, const TextLine& first) {
+    return is_smaller_print_size(last.size, first.size);
+}
+bool same_size(float a, float b) { return !is_smaller_print_size(a, b) && !is_smaller_print_size(b, a); }
+
 std::size_t count_block_letters(std::span<const TextLine> lines) {
     std::size_t letters = 0;
     for (const TextLine& line : lines) letters += count_letters(line.text);
@@ -173,11 +183,25 @@ public:
                        [this](std::size_t j) { return !facts_[j].furniture && facts_[j].substantial; }),
           counted_(paragraphs, scan, [this](std::size_t j) { return !facts_[j].furniture && facts_[j].counted; }),
           visited_(paragraphs.size(), 0) {
+        // Each page's body size: the size (to a tenth) most of its lines have.
+        std::map<std::uint32_t, std::map<std::int64_t, std::size_t>> sizes;
         for (std::size_t j = 0; j < paragraphs.size(); ++j) {
             for (const TextLine& line : paragraphs[j]) {
                 std::vector<std::size_t>& on_page = paragraphs_on_page_[line.page_index];
                 if (on_page.empty() || on_page.back() != j) on_page.push_back(j);
+                if (std::isfinite(line.size)) ++sizes[line.page_index][std::llround(line.size * 10.0f)];
             }
+        }
+        for (const auto& [page, counts] : sizes) {
+            std::int64_t best = 0;
+            std::size_t most = 0;
+            for (const auto& [tenths, n] : counts) {
+                if (n > most) {
+                    most = n;
+                    best = tenths;
+                }
+            }
+            page_body_size_[page] = static_cast<float>(best) / 10.0f;
         }
     }
 
@@ -189,10 +213,13 @@ public:
             if (paragraphs_[i].empty()) continue;
             ChainedBlock block = paragraphs_[i];
             for (int merges = 0; merges < 4; ++merges) {
-                if (ends_below_body_bottom(block.back())) break;
+                if (ends_below_body_bottom(block.back()) || is_note_under_column(block)) break;
                 std::optional<std::size_t> next = next_column(block);
                 if (!next) {
-                    if (ends_above_body_bottom(block.back())) break;
+                    if (ends_above_body_bottom(block.back()) &&
+                        !(is_substantial_block(block) && only_smaller_print_below(block.back()))) {
+                        break;
+                    }
                     next = next_page(block);
                 }
                 if (!next) break;
@@ -234,6 +261,7 @@ private:
     // sentence runs on into; none also when L's column goes on below it.
     std::optional<std::size_t> next_column(const ChainedBlock& block) {
         const TextLine& last = block.back();
+        const bool substantial_block = is_substantial_block(block);
         const std::uint32_t page = last.page_index;
         auto on_last_page = [&](std::size_t j) {
             return is_target(j) && paragraphs_[j].front().page_index == last.page_index;
@@ -241,7 +269,8 @@ private:
         const bool text_below = substantial_.any_open(page, [&](std::size_t j) {
             if (!on_last_page(j)) return false;
             const TextLine& f = paragraphs_[j].front();
-            return std::fabs(f.x0 - last.x0) <= 36.0f && f.y < last.y - 0.5f && facts_[j].substantial;
+            return std::fabs(f.x0 - last.x0) <= 36.0f && f.y < last.y - 0.5f && facts_[j].substantial &&
+                   !(substantial_block && is_smaller_print(last, f));
         });
         if (text_below) return std::nullopt;
         // The next column starts right of L's own column: past the right edge
@@ -343,6 +372,52 @@ private:
         return it != bottom_.end() && it->second + 2.0f * own_size(last.size) < last.y;
     }
 
+    // The block is a note under its column's text: set smaller than its
+    // page's body text, and the nearest line over it in its column in
+    // another size than the block's is body text of a paragraph of some
+    // length (a heading over a list in small print makes no note of it). A
+    // note goes on under the next column's text or the next page's, never in
+    // it.
+    bool is_note_under_column(const ChainedBlock& block) const {
+        const TextLine& first = block.front();
+        auto body = page_body_size_.find(first.page_index);
+        if (body == page_body_size_.end() || !is_smaller_print_size(body->second, first.size)) return false;
+        auto page = paragraphs_on_page_.find(first.page_index);
+        if (page == paragraphs_on_page_.end()) return false;
+        const TextLine* nearest = nullptr;
+        bool nearest_substantial = false;
+        for (const std::size_t j : page->second) {
+            for (const TextLine& line : paragraphs_[j]) {
+                if (line.page_index != first.page_index || !(std::fabs(line.x0 - first.x0) <= 36.0f)) continue;
+                if (!(line.y > first.y + 0.5f) || same_size(line.size, first.size)) continue;
+                if (nearest == nullptr || line.y < nearest->y) {
+                    nearest = &line;
+                    nearest_substantial = !facts_[j].furniture && facts_[j].substantial;
+                }
+            }
+        }
+        return nearest != nullptr && nearest_substantial && same_size(nearest->size, body->second);
+    }
+
+    // Under L in L's column stands text of some length, and all of it is
+    // smaller print (footnotes): the column's own text ends with L, though
+    // the lowest baseline of the page is a note's. A folio is no such text.
+    bool only_smaller_print_below(const TextLine& last) const {
+        auto page = paragraphs_on_page_.find(last.page_index);
+        if (page == paragraphs_on_page_.end()) return false;
+        bool below = false;
+        for (const std::size_t j : page->second) {
+            if (facts_[j].furniture || !facts_[j].substantial) continue;
+            for (const TextLine& line : paragraphs_[j]) {
+                if (line.page_index != last.page_index || !(std::fabs(line.x0 - last.x0) <= 36.0f)) continue;
+                if (!(line.y < last.y - 0.5f)) continue;
+                if (!is_smaller_print(last, line)) return false;
+                below = true;
+            }
+        }
+        return below;
+    }
+
     // The block ends more than two sizes below the lowest body baseline of
     // its page: a running line at the page foot (a journal footer, a venue
     // note) that reads as an unfinished sentence. Body paragraphs reach no
@@ -355,6 +430,7 @@ private:
 
     std::optional<std::size_t> next_page(const ChainedBlock& block) {
         const TextLine& last = block.back();
+        const bool substantial_block = is_substantial_block(block);
         const float s = own_size(last.size);
         // L's column ends at the right edge of the block's lines in it: a
         // paragraph starting left of that (a table row in L's own column,
@@ -371,7 +447,8 @@ private:
             const TextLine& f = paragraphs_[j].front();
             if (!(last.x0 + 36.0f < f.x0 && f.x0 < last.x0 + 360.0f) || f.x0 < column_right) {
                 // More text below in this column.
-                return std::fabs(f.x0 - last.x0) <= 12.0f * s && f.y < last.y - 0.5f && facts_[j].substantial;
+                return std::fabs(f.x0 - last.x0) <= 12.0f * s && f.y < last.y - 0.5f && facts_[j].substantial &&
+                       !(substantial_block && is_smaller_print(last, f));
             }
             // A body paragraph in the next column of this page.
             return facts_[j].body_like && facts_[j].letters >= 40;
@@ -428,6 +505,7 @@ private:
     // Every paragraph with a line on the page, in list order (a chained one
     // too: the lines of L's column above L are such).
     std::map<std::uint32_t, std::vector<std::size_t>> paragraphs_on_page_;
+    std::map<std::uint32_t, float> page_body_size_;
 };
 
 }  // namespace

@@ -102,6 +102,15 @@ bool fill_run_group(StructureGroup& group, const StructureContext& context) {
     return true;
 }
 
+// A drawn path at most 2.5 thick and at least 3 long, wider than tall: a
+// note's separator, a table's rule, the rule over a running foot.
+bool is_level_rule(const Region& r) {
+    if (r.kind != "path") return false;
+    const float width = r.bbox[2] - r.bbox[0];
+    const float height = r.bbox[3] - r.bbox[1];
+    return height <= 2.5f && width >= 3.0f && width >= height;
+}
+
 // The document's glyphs bucketed by the pages that have runs (only those are
 // processed), with each page's contents-text, math and quote glyphs beside
 // them. Slots follow the ascending page list, so a glyph's page is found by
@@ -112,13 +121,15 @@ struct PageBuckets {
     std::vector<std::vector<const Glyph*>> toc;
     std::vector<std::vector<const Glyph*>> math;
     std::vector<std::vector<const Glyph*>> quotes;
+    std::vector<std::vector<const Region*>> rules;
 
     PageBuckets(const ExtractedDocument& document, std::vector<std::uint32_t> run_pages)
         : pages(std::move(run_pages)),
           glyphs(pages.size()),
           toc(pages.size()),
           math(pages.size()),
-          quotes(pages.size()) {
+          quotes(pages.size()),
+          rules(pages.size()) {
         geometry::MathFontNameTest math_font;
         for (const Glyph& g : document.glyphs) {
             const auto it = std::lower_bound(pages.begin(), pages.end(), g.page_index);
@@ -131,6 +142,11 @@ struct PageBuckets {
             if (g.invisible) continue;
             if (math_font(g.font_name)) math[slot].push_back(&g);
             if (g.font_size >= 14.0f && geometry::is_quotes_only_text(g.unicode)) quotes[slot].push_back(&g);
+        }
+        for (const Region& r : document.regions) {
+            const auto it = std::lower_bound(pages.begin(), pages.end(), r.page_index);
+            if (it == pages.end() || *it != r.page_index || !is_level_rule(r)) continue;
+            rules[static_cast<std::size_t>(it - pages.begin())].push_back(&r);
         }
     }
 };
@@ -186,7 +202,8 @@ std::vector<GlyphShift> analyse_document_structure(std::vector<TextRun>& runs, c
                                                        .runs = page_runs,
                                                        .toc_glyphs = buckets.toc[slot],
                                                        .math_glyphs = buckets.math[slot],
-                                                       .quote_glyphs = buckets.quotes[slot]},
+                                                       .quote_glyphs = buckets.quotes[slot],
+                                                       .rules = buckets.rules[slot]},
                                  .claimed = {},
                                  .code_ids = {},
                                  .boxes = {},

@@ -2,14 +2,19 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <string>
 
+#include "base/ascii.h"
+#include "base/stable_sort.h"
 #include "base/text.h"
+#include "font/font_style.h"
 #include "geometry/geometry_predicates.h"
 #include "geometry/glyph_classes.h"
 #include "rewrite/placement/run_folds.h"
 #include "segment/glyph_order.h"
+#include "segment/text_predicates.h"
 
 namespace zvk::rewrite {
 
@@ -84,6 +89,14 @@ bool formula_below(const StructureGroup& c, float s, const StructureContext& con
     return false;
 }
 
+// A bold face, or a medium one: URW's Nimbus faces name their bold weight
+// "Medi" (NimbusRomNo9L-Medi), in which LaTeX papers set their headings.
+bool is_heading_weight(std::string_view font_name) {
+    if (is_bold_style(classify_font_name(font_name))) return true;
+    const AsciiUpper upper(font_name);
+    return upper.view().find("MEDI") != std::string_view::npos;
+}
+
 }  // namespace
 
 bool is_held_numbered_heading(const StructureGroup& group, float shift, const StructureContext& context) {
@@ -99,6 +112,41 @@ bool is_held_numbered_heading(const StructureGroup& group, float shift, const St
     if (!(std::fabs(shift) > 0.4f * s)) return false;
     if (band_collides(group, shift, context)) return true;
     return shift > 0.4f * s && formula_below(group, s, context);
+}
+
+bool is_section_heading_group(const StructureGroup& group, float body_size, const StructureContext& context) {
+    std::vector<const Glyph*> items;
+    for (const std::size_t r : group.run_indices) {
+        for (const std::uint32_t id : context.runs[r].source_glyph_ids) {
+            const Glyph* g = glyph_for_id(context.document, context.index, id);
+            if (g == nullptr || g->page_index != context.page.page || g->invisible) continue;
+            if (trim_white_space(g->unicode).empty()) continue;
+            if (std::find(items.begin(), items.end(), g) == items.end()) items.push_back(g);
+        }
+        if (items.size() > 80) return false;
+    }
+    if (items.empty()) return false;
+    stable_merge_sort(items, [](const Glyph* a, const Glyph* b) {
+        return total_order_key(a->matrix[4]) < total_order_key(b->matrix[4]);
+    });
+    float size = 1.0f;
+    float top = -std::numeric_limits<float>::infinity();
+    float bottom = std::numeric_limits<float>::infinity();
+    std::size_t letters = 0;
+    for (const Glyph* g : items) {
+        size = std::fmax(size, g->font_size);
+        top = std::fmax(top, g->matrix[5]);
+        bottom = std::fmin(bottom, g->matrix[5]);
+        letters += count_letters(g->unicode);
+    }
+    if (top - bottom > 0.45f * size || letters < 3) return false;
+    const std::string_view first = items.front()->unicode;
+    const char lead = first.empty() ? '\0' : first.front();
+    if (!((lead >= 'A' && lead <= 'Z') || (lead >= '0' && lead <= '9'))) return false;
+    const std::string_view last = trim_white_space(items.back()->unicode);
+    if (last.ends_with('.') || last.ends_with(':') || last.ends_with(',')) return false;
+    if (size >= 1.08f * edge_max(body_size, 1.0f)) return true;
+    return std::all_of(items.begin(), items.end(), [](const Glyph* g) { return is_heading_weight(g->font_name); });
 }
 
 }  // namespace zvk::rewrite

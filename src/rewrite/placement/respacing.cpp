@@ -7,6 +7,7 @@
 #include "base/stable_sort.h"
 #include "base/text.h"
 #include "geometry/glyph_classes.h"
+#include "geometry/math_blocks.h"
 #include "rewrite/placement/code_side_labels.h"
 #include "rewrite/placement/folio_leader_tests.h"
 #include "rewrite/placement/heading_guards.h"
@@ -186,6 +187,25 @@ bool kept_text_between(const StructureGroup& p, const StructureGroup& c, float s
     return false;
 }
 
+// Whether a drawn level rule stands wholly between P's last source line and
+// C's first one (under P's descenders, over C's letters) and reaches into the
+// width both share: a note's separator, a table's rule. The flow stops there:
+// closing the hole above C would draw a footnote up over its separator into
+// the text it annotates.
+bool rule_between(const StructureGroup& p, const StructureGroup& c, const StructureContext& context) {
+    const float left = edge_max(p.x_min, c.x_min);
+    const float right = edge_min(p.x_max, c.x_max);
+    if (!(right > left)) return false;
+    const float top = p.glyph_y_min - 0.2f * edge_max(p.size, 1.0f);
+    const float bottom = c.glyph_y_max + 0.5f * edge_max(c.size, 1.0f);
+    if (!(top > bottom)) return false;
+    for (const Region* r : context.page.rules) {
+        const Box& b = r->bbox;
+        if (b[0] < right && b[2] > left && b[3] < top && b[1] > bottom) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 bool is_folio_group(const StructureGroup& group, const StructureContext& context) {
@@ -207,6 +227,18 @@ void respace_page_groups(std::vector<StructureGroup>& groups, StructureContext& 
     // whether it is a text group, whose runs the walk moves.
     std::vector<float> moves(groups.size(), 0.0f);
     std::vector<char> is_text(groups.size(), 0);
+    // The size of the page's body text, measured on the first heading asked about.
+    std::optional<float> page_body_size;
+    auto body_size = [&] {
+        if (!page_body_size) {
+            std::vector<const Glyph*> visible;
+            for (const Glyph* g : context.page.glyphs) {
+                if (!g->invisible) visible.push_back(g);
+            }
+            page_body_size = geometry::typical_glyph_size(visible);
+        }
+        return *page_body_size;
+    };
     for (std::size_t i = 0; i < groups.size(); ++i) {
         const StructureGroup& c = groups[i];
         const Role role = classify(c, context);
@@ -249,7 +281,9 @@ void respace_page_groups(std::vector<StructureGroup>& groups, StructureContext& 
                 // would set it on the line above.
                 kind = related && d > 0.5f * s && d < 3.4f * s ? Case::Same : Case::New;
             }
-            if (kind == Case::Same && kept_text_between(p, c, s, context)) kind = Case::New;
+            if (kind == Case::Same && (kept_text_between(p, c, s, context) || rule_between(p, c, context))) {
+                kind = Case::New;
+            }
             if (kind == Case::Same) {
                 const float gap = p.run_y_min - (c.run_y_max + carried);
                 bits = gap > d + 1.0f ? gap - d : 0.0f;
@@ -278,6 +312,12 @@ void respace_page_groups(std::vector<StructureGroup>& groups, StructureContext& 
         } else {
             if (held && std::fabs(bits) < 0.7f * edge_max(c.size, 1.0f)) bits = 0.0f;
             total = carried + bits;
+            // A section's heading goes up as far as its source line, never
+            // into the room the section before it left: there it would stand
+            // among that section's source, and its own section would follow
+            // it up there.
+            const float room = edge_max(c.glyph_y_max - c.run_y_max, 0.0f);
+            if (!code_like && total > room + 0.5f && is_section_heading_group(c, body_size(), context)) total = room;
         }
 
         if (!code_like) {

@@ -2,8 +2,9 @@
 // "Proof." label over its statement, a section number beside its heading, a
 // Courier listing with a comment beside its second line, and a contents page;
 // extracted, translated by the stand-in service (a short Chinese filler, so
-// every block shrinks and the blocks below close up), placed by the rewrite's
-// own stages, then respaced. Skips without reportlab or a CJK font.
+// every block shrinks and the blocks below close up, but for the heading,
+// which goes no higher than its source line), placed by the rewrite's own
+// stages, then respaced. Skips without reportlab or a CJK font.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -44,12 +45,15 @@ c.setFont('Helvetica-Bold', 12)
 c.drawString(72, 600, '3.1')
 c.drawString(96, 600, 'Results')
 c.setFont('Helvetica', 10)
-c.drawString(72, 580, 'The listing counts the lines of its input file.')
+for i, line in enumerate(['The listing below counts the lines of its input file,',
+                          'one line at a time, and prints the count once it has',
+                          'read the last line of the file to its very end.']):
+    c.drawString(72, 580 - 12 * i, line)
 c.setFont('Courier', 10)
 for i, line in enumerate(['count = 0', 'for line in open(path):', '    count += 1', 'print(count)']):
-    c.drawString(72, 550 - 12 * i, line)
+    c.drawString(72, 526 - 12 * i, line)
 c.setFont('Helvetica', 9)
-c.drawString(300, 538, 'one pass')
+c.drawString(300, 514, 'one pass')
 c.showPage()
 c.setFont('Helvetica-Bold', 14)
 c.drawString(72, 720, 'Contents')
@@ -130,9 +134,9 @@ TEST(StructurePassPdf, CommentLabelAndNumberMoveWithTheirBlocksAndContentsStay) 
     ASSERT_EQ(runs.size(), placed.size());
     EXPECT_TRUE(text_runs_are_finite(runs));
 
-    // The listing moved up with the text above it (its paragraphs' short
-    // translations leave holes) and is redrawn displaced.
-    const std::vector<std::uint32_t> code = glyphs_at(extraction, 0, 550, 72, 290);
+    // The listing moved up with the text above it (the short translation of
+    // the paragraph over it leaves a hole) and is redrawn displaced.
+    const std::vector<std::uint32_t> code = glyphs_at(extraction, 0, 526, 72, 290);
     ASSERT_FALSE(code.empty());
     const auto code_shift = std::ranges::find_if(
         shifts, [&](const GlyphShift& s) { return std::ranges::find(s.glyph_ids, code.front()) != s.glyph_ids.end(); });
@@ -142,14 +146,16 @@ TEST(StructurePassPdf, CommentLabelAndNumberMoveWithTheirBlocksAndContentsStay) 
 
     // The comment stays on its line: its source x, the line's baseline plus
     // the listing's move.
-    const std::vector<std::uint32_t> comment = glyphs_at(extraction, 0, 538, 290);
+    const std::vector<std::uint32_t> comment = glyphs_at(extraction, 0, 514, 290);
     ASSERT_FALSE(comment.empty());
     const auto comment_run = run_of(runs, comment);
     ASSERT_TRUE(comment_run);
     EXPECT_FLOAT_EQ(runs[*comment_run].x, 300);
-    EXPECT_FLOAT_EQ(runs[*comment_run].baseline, 538 + code_shift->dy);
+    EXPECT_FLOAT_EQ(runs[*comment_run].baseline, 514 + code_shift->dy);
 
-    // The label moves as its statement does, the number as its heading.
+    // The label moves as its statement does, the number as its heading; the
+    // heading, placed on its source line, is not drawn up into the room the
+    // shorter translations above it leave.
     const auto proof = run_of(runs, glyphs_at(extraction, 0, 650, 72));
     const auto statement = run_of(runs, glyphs_at(extraction, 0, 638, 72));
     const auto number = run_of(runs, glyphs_at(extraction, 0, 600, 72, 90));
@@ -157,7 +163,8 @@ TEST(StructurePassPdf, CommentLabelAndNumberMoveWithTheirBlocksAndContentsStay) 
     ASSERT_TRUE(proof && statement && number && heading);
     EXPECT_FLOAT_EQ(moved(*proof), moved(*statement));
     EXPECT_FLOAT_EQ(moved(*number), moved(*heading));
-    EXPECT_GT(moved(*heading), 0.4f);
+    EXPECT_GT(moved(*proof), 0.4f);
+    EXPECT_LE(runs[*heading].baseline, 600.5f);
 
     // Nothing of the contents page moves.
     std::size_t contents_runs = 0;

@@ -45,6 +45,16 @@ public:
         groups_.push_back(std::move(group));
         return *this;
     }
+    // Lines of `size` from baseline y down, 1.1 sizes apart.
+    Layout& sized(const std::vector<std::string>& texts, float x0, float y, float size, std::uint32_t page = 0) {
+        LineGroup group;
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            group.lines.push_back(pool_.line(texts[i], x0, y - 1.1f * size * static_cast<float>(i), size, page));
+        }
+        group.caption_targets.assign(group.lines.size(), {});
+        groups_.push_back(std::move(group));
+        return *this;
+    }
     Layout& line(const std::string& text, float x0, float y, std::uint32_t page = 0) {
         return para({text}, x0, y, page);
     }
@@ -560,6 +570,94 @@ TEST(ChainParagraphs, FooterBelowTheBodyTextContinuesNothing) {
         const bool chained = std::find(out.begin(), out.end(), foot + " / " + joined(top)) != out.end();
         EXPECT_EQ(chained, c.chained) << c.name;
         EXPECT_NE(std::find(out.begin(), out.end(), joined(body)), out.end()) << c.name;
+    }
+}
+
+// The foot of a column whose sentence runs on, and under it, in its column, a
+// footnote that breaks a word too. Set smaller than the column's text, the
+// note does not keep the foot from running on into the next column or page,
+// and is no part of that; a block of the column's own size under the foot
+// is the column going on, as before.
+TEST(ChainParagraphs, FootnoteUnderTheFootLeavesItFreeToRunOn) {
+    const std::vector<std::string> foot = with_last(kBody, "so that the waves could be followed for");
+    const std::vector<std::string> note = {"1Used to determine the number of the page and its dimen-", "sions"};
+    const std::vector<std::string> top = {"in the same way as the cells of the adult",
+                                          "brain in the earlier study of this group"};
+    const struct {
+        const char* name;
+        float note_size;
+        bool next_page;  // the sentence goes on at the next page's top, else at the right column's
+        bool chained;
+    } cases[] = {
+        {"note of size 8, next page", 8, true, true},
+        {"note of size 8, next column", 8, false, true},
+        {"note of size 9.5 (within a tenth): the column goes on", 9.5f, true, false},
+        {"block of the column's size: the column goes on", 10, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Layout layout;
+        layout.para(foot, 50, 136, 0).sized(note, 50, 80, c.note_size, 0);
+        if (c.next_page) {
+            layout.para(top, 50, 700, 1);
+        } else {
+            layout.para(top, 300, 700, 0);
+        }
+        ASSERT_EQ(layout.paragraph_count(), 3u);
+        const std::vector<std::string> out = layout.rendered();
+        const bool chained = std::find(out.begin(), out.end(), joined(foot) + " / " + joined(top)) != out.end();
+        EXPECT_EQ(chained, c.chained);
+        if (c.chained) {
+            EXPECT_NE(std::find(out.begin(), out.end(), joined(note)), out.end());
+        }
+    }
+}
+
+// Notes under a column whose foot ends its sentence: the note that breaks a
+// word, first or second under the rule, is no paragraph end, and runs on
+// neither into the next column's top nor the next page's. Under a heading,
+// small print is the column's own text (a list of references) and runs on.
+TEST(ChainParagraphs, NotesUnderAColumnRunOnIntoNothing) {
+    const std::vector<std::string> foot = with_last(kBody, "so that the waves could be followed for hours.");
+    const std::vector<std::string> first_note = {"1The dye was bought from the usual supplier of the lab."};
+    const std::vector<std::string> note = {"2Used to determine the number of the page and its dimen-", "sions"};
+    const std::vector<std::string> top = {"in the same way as the cells of the adult",
+                                          "brain in the earlier study of this group"};
+    const struct {
+        const char* name;
+        bool second;     // the word-breaking note is the second one
+        bool heading;    // a heading, not body text, over the small print
+        bool next_page;  // the lower-case top is the next page's, else the right column's
+        bool chained;
+    } cases[] = {
+        {"first note, next page", false, false, true, false},
+        {"second note, next page", true, false, true, false},
+        {"first note, next column", false, false, false, false},
+        {"small print under a heading, next page", false, true, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Layout layout;
+        if (c.heading) {
+            layout.para(foot, 50, 300, 0).line("References", 50, 200, 0);
+        } else {
+            layout.para(foot, 50, 136, 0);
+        }
+        float y = c.heading ? 180 : 80;
+        if (c.second) {
+            layout.sized(first_note, 50, y, 8, 0);
+            y -= 12;
+        }
+        layout.sized(note, 50, y, 8, 0);
+        if (c.next_page) {
+            layout.para(top, 50, 700, 1);
+        } else {
+            layout.para(top, 300, 700, 0);
+        }
+        const std::vector<std::string> out = layout.rendered();
+        const bool chained = std::find(out.begin(), out.end(), joined(note) + " / " + joined(top)) != out.end();
+        EXPECT_EQ(chained, c.chained);
+        EXPECT_NE(std::find(out.begin(), out.end(), joined(foot)), out.end());
     }
 }
 

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -301,6 +302,91 @@ TEST(Respacing, LargeQuoteBesideAMovedBlockIsRedrawnOnce) {
     ASSERT_EQ(shifts.size(), 1u);
     EXPECT_EQ(shifts[0].glyph_ids, std::vector<std::uint32_t>{quote_id});
     EXPECT_FLOAT_EQ(shifts[0].dy, 6);
+}
+
+// A paragraph P of three lines (700 to 672) whose translation takes one line
+// leaves a hole of 28; under it a note C of size 8 (654, 645), set in text or
+// kept as a Courier line. A rule wholly between the two, over the width both
+// share, is the note's separator: the flow stops at it. A rule elsewhere, or
+// P's own underline, does not stop it.
+TEST(Respacing, ARuleBetweenTwoBlocksStopsTheFlow) {
+    enum class Note { Text, Code };
+    const struct {
+        const char* name;
+        bool rule;
+        float x0, x1, y;
+        float expected_move;
+    } rules[] = {
+        {"no rule: the note closes the hole", false, 0, 0, 0, 28},
+        {"a separator over the note: it stays under it", true, 72, 140, 664, 0},
+        {"a rule of the other column: the note closes the hole", true, 320, 400, 664, 28},
+        {"P's last line's underline: the note closes the hole", true, 72, 272, 670.5f, 28},
+    };
+    for (const Note note : {Note::Text, Note::Code}) {
+        for (const auto& c : rules) {
+            SCOPED_TRACE(std::string(c.name) + (note == Note::Code ? " (code)" : " (text)"));
+            StructurePageFixture page;
+            page.block({700, 686, 672}, {700});
+            if (c.rule) page.rule(c.x0, c.x1, c.y);
+            if (note == Note::Text) {
+                const auto runs = page.block({654, 645}, {654, 645}, 72, 8);
+                EXPECT_TRUE(page.pass().empty());
+                EXPECT_FLOAT_EQ(page.runs[runs[0]].baseline, 654 + c.expected_move);
+                EXPECT_FLOAT_EQ(page.runs[runs[1]].baseline, 645 + c.expected_move);
+            } else {
+                const auto code = page.text("x = 1", 72, 654, 8, "Courier");
+                const std::vector<GlyphShift> shifts = page.pass();
+                if (c.expected_move == 0) {
+                    EXPECT_TRUE(shifts.empty());
+                } else {
+                    ASSERT_EQ(shifts.size(), 1u);
+                    EXPECT_EQ(shifts[0].glyph_ids, code);
+                    EXPECT_FLOAT_EQ(shifts[0].dy, c.expected_move);
+                }
+            }
+        }
+    }
+}
+
+// P's translation leaves a hole of 28 (as above); under it a one-line block H
+// at 648 and H's paragraph C (632, 618). A section heading (bold, or larger
+// than the page's body text) goes up only as far as its source line, and its
+// section stays under it; a line that reads as no heading goes up with the
+// flow.
+TEST(Respacing, ASectionHeadingGoesNoHigherThanItsSourceLine) {
+    const struct {
+        const char* name;
+        const char* text;
+        const char* font;
+        float size;
+        float placed;    // H's placed baseline; C is placed as far below its source
+        float expected;  // H's baseline after the pass; C stays 16 and 30 under it
+    } cases[] = {
+        {"bold heading on its source line: stays", "Results", "Times-Bold", 10, 648, 648},
+        {"bold heading placed 6 low: back up to its source line", "Results", "Times-Bold", 10, 642, 648},
+        {"larger heading: stays", "Results", "Times-Roman", 12, 648, 648},
+        {"numbered bold heading: stays", "4 Results", "Times-Bold", 10, 648, 648},
+        {"heading in a medium face (URW's bold): stays", "4.1 Results", "NimbusRomNo9L-Medi", 10, 648, 648},
+        {"line in the regular face of that family: up with the flow", "Results", "NimbusRomNo9L-Regu", 10, 648, 676},
+        {"body line: up with the flow", "Results", "Times-Roman", 10, 648, 676},
+        {"bold run-in label with a stop: up with the flow", "Proof.", "Times-Bold", 10, 648, 676},
+        {"bold line in lower case: up with the flow", "results", "Times-Bold", 10, 648, 676},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StructurePageFixture page;
+        page.block({700, 686, 672}, {700});
+        // Body text enough for the page's body size to be 10.
+        page.text("the body text of the page", 320, 600);
+        const std::size_t heading =
+            page.run("heading", page.text(c.text, 72, 648, c.size, c.font), 72, c.placed, c.size, 60);
+        const float low = 648 - c.placed;
+        const auto body = page.block({632, 618}, {632 - low, 618 - low});
+        page.pass();
+        EXPECT_FLOAT_EQ(page.runs[heading].baseline, c.expected);
+        EXPECT_FLOAT_EQ(page.runs[body[0]].baseline, c.expected - 16);
+        EXPECT_FLOAT_EQ(page.runs[body[1]].baseline, c.expected - 30);
+    }
 }
 
 }  // namespace

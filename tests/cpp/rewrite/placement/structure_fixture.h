@@ -18,6 +18,12 @@ struct StructurePageFixture {
     PageGlyphs source;
     std::vector<rewrite::TextRun> runs;
     std::vector<PageInfo> pages;  // none: the pages have no records
+    std::vector<Region> regions;  // drawn paths and images
+
+    // A level rule of 0.4 from x0 to x1 with its middle at y.
+    void rule(float x0, float x1, float y, std::uint32_t page = 0) {
+        regions.push_back(Region{.page_index = page, .bbox = {x0, y - 0.2f, x1, y + 0.2f}, .kind = "path"});
+    }
 
     // One source glyph "w" per baseline at x: a block's source lines.
     std::vector<std::uint32_t> lines(std::vector<float> baselines, float x = 72, float size = 10,
@@ -73,6 +79,7 @@ struct StructurePageFixture {
         ExtractedDocument d;
         d.glyphs = source.glyphs;
         d.pages = pages;
+        d.regions = regions;
         return d;
     }
 
@@ -108,7 +115,8 @@ struct StructureStep {
                   .index = index,
                   .start_baselines = start_baselines,
                   .page = rewrite::StructurePage{.page = 0, .glyphs = glyphs, .runs = run_indices,
-                                                 .toc_glyphs = {}, .math_glyphs = {}, .quote_glyphs = {}},
+                                                 .toc_glyphs = {}, .math_glyphs = {}, .quote_glyphs = {},
+                                                 .rules = {}},
                   .claimed = {},
                   .code_ids = {},
                   .boxes = {},
