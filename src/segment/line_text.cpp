@@ -180,9 +180,15 @@ char32_t accented_letter(const Glyph& letter, const Glyph& accent) {
     if (!(middle >= letter.bbox[0] && middle <= letter.bbox[2] && rise >= -0.1f * size && rise <= 0.6f * size)) {
         return 0;
     }
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
-    if (U_FAILURE(status) || nfc == nullptr) return 0;
+    // Fetched once under the language's own guard: segmentation runs on
+    // several threads, and ICU's lazy set-up of the instance is invisible to
+    // the thread sanitizer, which reports every first use as a race.
+    static const icu::Normalizer2* const nfc = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        const icu::Normalizer2* instance = icu::Normalizer2::getNFCInstance(status);
+        return U_FAILURE(status) ? nullptr : instance;
+    }();
+    if (nfc == nullptr) return 0;
     const UChar32 composed = nfc->composePair(static_cast<UChar32>(base), static_cast<UChar32>(mark));
     return composed < 0 ? 0 : static_cast<char32_t>(composed);
 }
