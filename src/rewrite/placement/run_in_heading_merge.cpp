@@ -254,7 +254,12 @@ std::optional<HeadingMerge> merge_pair(const std::vector<TextRun>& runs, const R
         }
     };
 
-    if (has_side_by_side_runs(br) && body_x + 0.6f >= after) {
+    // A body that cannot be set again (its formulas, or its lines elsewhere)
+    // but whose first line stands on the heading's baseline closes up too:
+    // else the gap the shorter translated heading leaves stays, ems wide.
+    const float heading_y = max_run_baseline(hr, {}, kLowest);
+    const bool kept_beside = (body_elsewhere || body_carries_redraws) && std::fabs(body_y - heading_y) <= 0.8f;
+    if ((has_side_by_side_runs(br) || kept_beside) && body_x + 0.6f >= after) {
         // The body's first line already sits beside the heading: keep the
         // body as placed and close the gap the translated heading leaves.
         const auto lines = wrap_text_plain(th, font_h->font, s, width, width);

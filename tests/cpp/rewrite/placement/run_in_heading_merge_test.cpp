@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <ostream>
@@ -305,8 +306,9 @@ TEST(RunInHeadingMerge, BodyShrunkByPlacementKeepsItsSize) {
 
 // A body that carries a formula placement set into one of its lines (a
 // redraw request on its glyphs, of its page) is not set again: new lines
-// would leave the formula no room and be drawn over it. A request of another
-// page or of other glyphs does not hold it.
+// would leave the formula no room and be drawn over it; only its first line
+// closes up to the translated heading. A request of another page or of
+// other glyphs does not hold it.
 TEST(RunInHeadingMerge, BodyCarryingFormulasIsNotSetAgain) {
     struct Case {
         const char* name;
@@ -324,9 +326,20 @@ TEST(RunInHeadingMerge, BodyCarryingFormulasIsNotSetAgain) {
         Doc d;
         const ProofPair pair = proof_pair(d);
         d.shifts = {{{c.on_body ? pair.line2[3] : 999u}, c.page, 12.0f, 0.0f, 686.0f}};
-        const std::vector<RunView> before = view(d.runs);
         d.merge();
-        EXPECT_EQ(view(d.runs) != before, c.set_again);
+        const auto ids = joined(pair.heading, pair.body);
+        const RunView kept_line2 = {ideographs(20, 0x5000), ids, 0, 72, 686};
+        const std::vector<RunView> after = view(d.runs);
+        const bool kept = std::find(after.begin(), after.end(), kept_line2) != after.end();
+        EXPECT_EQ(kept, !c.set_again);
+        if (!c.set_again) {
+            const std::vector<RunView> expected = {
+                {"\u8BC1\u660E\u3002", ids, 0, 72, 700},
+                {ideographs(10), ids, 0, 106, 700},
+                kept_line2,
+            };
+            EXPECT_EQ(after, expected);
+        }
         EXPECT_EQ(d.shifts.front().dx, 12.0f);
     }
 }
@@ -428,6 +441,56 @@ TEST(RunInHeadingMerge, SideBySideBodyClosesUpWithItsRedraws) {
     }
 }
 
+// A long English label translated short, its body placed from where the
+// English body started: one piece on the heading's line, far right of the
+// translated heading. When the body cannot be set again (a formula placed in
+// it, or its lines going on in another column) that piece still closes up
+// to the heading, with the redraws of its line; the lines below stay.
+TEST(RunInHeadingMerge, BodyKeptAsPlacedClosesUpToAShortTranslatedHeading) {
+    struct Case {
+        const char* name;
+        bool formula;        // a redraw request on the body's second line
+        bool other_column;   // the body goes on at the top of the next column
+    };
+    const Case cases[] = {
+        {"a formula in the body", true, false},
+        {"the body goes on in the next column", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Doc d;
+        // "Count of URL Frequency:" from 72 to 187, the body from 195.
+        const auto heading = d.write("Count of URL Frequency:", 72, 700, "Times-Bold");
+        auto body = d.write("The map", 195, 700);
+        const auto line2 = d.write("function processes logs of requests", 72, 686);
+        body.insert(body.end(), line2.begin(), line2.end());
+        std::vector<std::uint32_t> rest;
+        if (c.other_column) {
+            rest = d.write("and goes on here", 320, 750);
+            body.insert(body.end(), rest.begin(), rest.end());
+        }
+        d.place("\u8BC1\u660E", heading, 72, 700);  // to 92
+        d.place(ideographs(1), body, 195, 700);
+        d.place(ideographs(14, 0x5000), body, 72, 686);
+        if (c.other_column) d.place(ideographs(6, 0x5100), body, 320, 750);
+        if (c.formula) d.shifts = {{{line2[3]}, 0, 2.0f, 0.0f, 686.0f}, {{body[0]}, 0, 3.0f, 0.0f, 700.0f}};
+        d.merge();
+        // after = 72 + 30 (证明。) + 4: the piece moves from 195 to 106.
+        const auto ids = joined(heading, body);
+        std::vector<RunView> expected = {
+            {"\u8BC1\u660E\u3002", ids, 0, 72, 700},
+            {ideographs(1), ids, 0, 106, 700},
+            {ideographs(14, 0x5000), ids, 0, 72, 686},
+        };
+        if (c.other_column) expected.push_back({ideographs(6, 0x5100), ids, 0, 320, 750});
+        EXPECT_EQ(view(d.runs), expected);
+        if (c.formula) {
+            EXPECT_EQ(d.shifts[0].dx, 2.0f);           // the line below stays
+            EXPECT_EQ(d.shifts[1].dx, 3.0f - 89.0f);  // the heading's line follows its text
+        }
+    }
+}
+
 TEST(RunInHeadingMerge, TwoHeadingsOneBodyFirstExaminedWins) {
     Doc d;
     const auto note = d.write("Note.", 20, 700, "Times-Bold");      // to 45
@@ -479,9 +542,15 @@ TEST(RunInHeadingMerge, BodyOverAColumnOrPageBreakIsNotSetAgain) {
         const auto [heading, body, rest] = broken_pair(d, c);
         d.place(ideographs(8), body, 110, 100);
         d.place(ideographs(12, 0x5000), body, 320, 750, c.rest_page);
-        const std::vector<RunView> before = view(d.runs);
         d.merge();
-        EXPECT_EQ(view(d.runs), before);
+        // Only the first line moves, up to the translated heading (72 + 30 + 4).
+        const auto ids = joined(heading, body);
+        const std::vector<RunView> expected = {
+            {"\u8BC1\u660E\u3002", ids, 0, 72, 100},
+            {ideographs(8), ids, 0, 106, 100},
+            {ideographs(12, 0x5000), ids, c.rest_page, 320, 750},
+        };
+        EXPECT_EQ(view(d.runs), expected);
     }
 }
 
