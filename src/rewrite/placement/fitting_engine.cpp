@@ -525,7 +525,12 @@ std::optional<std::vector<TextRun>> fit_segment(std::span<const Glyph* const> gl
     bool wrapped_in_box = false;  // drawn as the fit wrapped it over the box
     std::optional<std::vector<std::string>> areas;
     if (!overlay && !hang.hanging && !grown) {
-        areas = distribute_text_over_areas(laid_out, spans.spans, font, font_size, first_indent, digit_pairs);
+        // Each area spans its own source line, and the first line is drawn
+        // from x + first_indent: its room is from there to its area's end.
+        // (The whole indent taken off an area that starts after a run-in
+        // label takes the label's width off twice, leaving a character.)
+        const float area_indent = spans.spans.empty() ? first_indent : x + first_indent - spans.spans.front().left;
+        areas = distribute_text_over_areas(laid_out, spans.spans, font, font_size, area_indent, digit_pairs);
         if (!areas && wide && !spans_stand_in_separate_columns(spans.spans) &&
             box_takes_in_figure_beside_lines(context, page, lines, spans.spans, left, right, q)) {
             // The block over the lines' whole width would cover what stands

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -673,6 +674,37 @@ TEST(FitTranslatedSegment, AShortLastLineLeftOfARunInFirstLineIsOneColumn) {
         EXPECT_LT(run_end(run), 280.0f);
     }
     EXPECT_EQ(set, ideographs(38));
+}
+
+// The same paragraph with a last line short enough that its text is spread
+// line by line over the source lines: the first line, which starts after
+// the label, takes as much as its own room holds, not one character with
+// the label's width taken off that room a second time.
+TEST(FitTranslatedSegment, ARunInFirstLineSetLineByLineFillsItsOwnRoom) {
+    Page page;
+    page.glyphs.write("abcdefghij klmnopqr", 160, 700);  // to 255
+    page.glyphs.write("abcdefghij klmnopqrstabcdefghij klmno", 72, 688);
+    page.glyphs.write("abcdefghij klmnopqrstabcdefghij klmno", 72, 676);
+    page.glyphs.write("abcd", 72, 664);
+    const auto runs = page.fit(ideographs(40));
+    ASSERT_TRUE(runs.has_value());
+    std::string set;
+    float right = 0.0f;  // where the full lines below end
+    for (const TextRun& run : *runs) {
+        set += run.text;
+        if (run.baseline < 699.5f) right = std::max(right, run_end(run));
+    }
+    std::size_t first_lines = 0;
+    for (const TextRun& run : *runs) {
+        if (std::fabs(run.baseline - 700.0f) > 0.5f) continue;
+        ++first_lines;
+        // Within the lines' right end, and more than half of the room from
+        // where it starts to there filled.
+        EXPECT_LE(run_end(run), right + 0.5f);
+        EXPECT_GE(run_end(run) - run.x, 0.5f * (right - run.x)) << run.x << " " << run_end(run) << " " << right;
+    }
+    EXPECT_EQ(first_lines, 1u);
+    EXPECT_EQ(set, ideographs(40));
 }
 
 // The same in overlay: each column's part between its own lines, in the
