@@ -32,3 +32,28 @@ def pages_pdf(page_entries, tree_entries: str = "") -> bytes:
         objects.append(f"<< /Type /Page /Parent 2 0 R /Contents {content_id} 0 R {entries} >>")
     objects.append(stream("", b"q Q"))
     return build_pdf(objects)
+
+
+def pdf_chars(path):
+    """Every character of the file as pdfminer.six reads it (LTChar), page
+    after page, in its layout order."""
+    from pdfminer.high_level import extract_pages
+    from pdfminer.layout import LTChar, LTContainer
+
+    chars = []
+
+    def walk(item):
+        if isinstance(item, LTChar):
+            chars.append(item)
+        elif isinstance(item, LTContainer):
+            for child in item:
+                walk(child)
+
+    for layout in extract_pages(str(path)):
+        walk(layout)
+    return chars
+
+
+def cjk_chars(path):
+    """The characters our CJK fonts draw in the file."""
+    return [c for c in pdf_chars(path) if "ZVKCJK" in c.fontname]

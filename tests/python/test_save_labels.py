@@ -11,6 +11,8 @@ import subprocess
 import pytest
 import zentavolurmix as z
 
+from pdf_fixtures import pdf_chars
+
 logging.disable(logging.CRITICAL)
 
 ANSWERS = [pytest.param({"answer_words": 1.6}, id="translation-length"),
@@ -24,29 +26,12 @@ def cjk_fonts_present(output):
     return "ZVK" in fonts
 
 
-def page_chars(path):
-    from pdfminer.high_level import extract_pages
-    from pdfminer.layout import LTChar, LTContainer
-
-    def walk(item, out):
-        if isinstance(item, LTChar):
-            out.append(item)
-        elif isinstance(item, LTContainer):
-            for child in item:
-                walk(child, out)
-
-    chars = []
-    for layout in extract_pages(str(path)):
-        walk(layout, chars)
-    return chars
-
-
 def digit_strings(path):
     """The digit strings drawn on the page, each as (text, x, baseline),
     read from the characters in drawing order."""
     found = []
     current = None
-    for c in page_chars(path):
+    for c in pdf_chars(path):
         if c.get_text().isdigit():
             if current and abs(c.y0 - current[2]) < 1 and c.x0 - current[3] < 1:
                 current[0] += c.get_text()
@@ -113,7 +98,7 @@ def test_a_list_or_heading_number_is_drawn_once(tmp_path, llm_env, answer):
     # Each once, where the source drew it, not at the start of the translated
     # text; the item in parentheses keeps them.
     assert found == [("3", 76), ("4", 76), ("5", 79), ("7", 72)], found
-    brackets = "".join(sorted(c.get_text() for c in page_chars(output) if c.get_text() in "()"))
+    brackets = "".join(sorted(c.get_text() for c in pdf_chars(output) if c.get_text() in "()"))
     assert brackets == "()))", brackets  # 3), 4) and (5)
 
 
@@ -148,7 +133,7 @@ def test_an_appendix_letter_stays_before_its_heading(tmp_path, llm_env, answer):
     z.save(str(source), str(output))
     if not cjk_fonts_present(output):
         pytest.skip("no CJK font on this machine")
-    chars = page_chars(output)
+    chars = pdf_chars(output)
     letters = sorted((c.get_text(), round(c.x0), round(c.y0)) for c in chars if c.get_text() in "AB")
     assert [(t, x) for t, x, _ in letters] == [("A", 72), ("B", 72)], letters
     # Each on the line of its translated title.
@@ -193,7 +178,7 @@ def test_a_note_keeps_its_marker_small_and_raised(tmp_path, llm_env, answer):
     z.save(str(source), str(output))
     if not cjk_fonts_present(output):
         pytest.skip("no CJK font on this machine")
-    chars = page_chars(output)
+    chars = pdf_chars(output)
     for marker in ["1", "*"]:
         found = [c for c in chars if c.get_text() in (marker, "\u2217" if marker == "*" else marker)]
         assert len(found) == 1, [(c.get_text(), c.fontname) for c in chars if not "\u4e00" <= c.get_text() <= "\u9fff"]

@@ -10,6 +10,8 @@ import subprocess
 import pytest
 import zentavolurmix as z
 
+from pdf_fixtures import cjk_chars
+
 logging.disable(logging.CRITICAL)
 
 
@@ -105,30 +107,12 @@ def marker_page(path):
     c.save()
 
 
-def our_chars(output):
-    """The characters of our CJK fonts in the output, as pdfminer reads them."""
-    from pdfminer.high_level import extract_pages
-    from pdfminer.layout import LTChar, LTContainer
-
-    def walk(item, out):
-        if isinstance(item, LTChar):
-            out.append(item)
-        elif isinstance(item, LTContainer):
-            for child in item:
-                walk(child, out)
-
-    chars = []
-    for layout in extract_pages(str(output)):
-        walk(layout, chars)
-    return [c for c in chars if "ZVKCJK" in c.fontname]
-
-
 def placed_digit_strings(output):
     """The digit strings of our CJK text, each with whether it is raised
     (its box 0.15 of the line's size above the box of the ideograph before
     it) and small (below 0.85 of that size); also the dashes between raised
     digits and the signs before digits."""
-    ours = our_chars(output)
+    ours = cjk_chars(output)
     found = []
     body = None
     current = None
@@ -204,7 +188,7 @@ def test_exponents_of_units_stay_raised_with_their_sign(tmp_path, llm_env):
     assert raised == ["\u22121", "\u22123", "\u22123"], found
     assert plain == ["3", "40", "10", "\u22123"], found
     # No line ends on a sign: each stands on the line of its digits.
-    ours = our_chars(output)
+    ours = cjk_chars(output)
     for sign, digit in zip(ours, ours[1:]):
         if sign.get_text() == "\u2212":
             assert digit.get_text().isdigit() and abs(digit.y0 - sign.y0) < 0.5 * sign.size, (sign, digit)
@@ -289,20 +273,7 @@ def author_page(path, notes):
 def drawn_notes(output, notes):
     """Each character of `notes` as our CJK font draws it in the author
     line: (text, raised over the line, small), in drawing order."""
-    from pdfminer.high_level import extract_pages
-    from pdfminer.layout import LTChar, LTContainer
-
-    def walk(item, out):
-        if isinstance(item, LTChar):
-            out.append(item)
-        elif isinstance(item, LTContainer):
-            for child in item:
-                walk(child, out)
-
-    chars = []
-    for layout in extract_pages(str(output)):
-        walk(layout, chars)
-    ours = [c for c in chars if "ZVKCJK" in c.fontname]
+    ours = cjk_chars(output)
     line = [c for c in ours if 684 < c.y0 < 712]
     body = max(c.size for c in line)
     base = min(c.y0 for c in line if c.size == body)

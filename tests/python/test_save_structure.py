@@ -8,6 +8,8 @@ import pytest
 
 import zentavolurmix as z
 
+from pdf_fixtures import cjk_chars
+
 FIRST_Y = 420.0    # the first paragraph's first baseline; lines 12 apart
 HEADING_Y = 312.0  # the second heading, 24 under the first paragraph's last line
 RULE_Y = 200.0     # the note's separator, 14 under the second paragraph's last line
@@ -63,21 +65,7 @@ def structure_page(path):
 
 def placed_baselines(path):
     """The baselines of the characters drawn in our CJK fonts."""
-    from pdfminer.high_level import extract_pages
-    from pdfminer.layout import LTChar, LTContainer
-
-    found = []
-
-    def walk(item):
-        if isinstance(item, LTChar):
-            if "ZVKCJK" in item.fontname and item.get_text().strip():
-                found.append(round(item.matrix[5], 1))
-        elif isinstance(item, LTContainer):
-            for child in item:
-                walk(child)
-
-    for page in extract_pages(str(path)):
-        walk(page)
+    found = [round(c.matrix[5], 1) for c in cjk_chars(path) if c.get_text().strip()]
     return sorted(set(found), reverse=True)
 
 
