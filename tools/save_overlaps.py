@@ -113,6 +113,12 @@ NOTES = [
     ("0807.3577.pdf", "overlaps, pk", "6, 11",
      "as in bohnet09: the big brackets (CMEX10) of display formulas under a translated line; pdfminer's "
      "box of each reaches up to the line, their ink stays 7 pt below the ideographs' (ink 0)"),
+    ("glia-calcium-waves.pdf", "pk", "2, 4",
+     "signs without text (MathematicalPi's \u00b1 and the + of Ca2+) are carried as placeholders and "
+     "drawn anew in their slots; the stand-in's answer (filler, then the numbers and placeholders in "
+     "source order) puts two slots within 0.5 pt of where the sign stood (page 2: drawn at x 483.5, the "
+     "source's at 483.7), so "
+     "they read as signs left in place"),
     ("pdkids.pdf", "ink", "1, 17, 55",
      "underlines the source draws under a title, a heading and link texts stay under the words set "
      "there; ideographs (to 0.12 em) and Latin descenders reach under the baseline onto them, as the "
