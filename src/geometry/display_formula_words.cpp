@@ -5,9 +5,11 @@
 #include <cstdint>
 #include <string_view>
 
+#include "base/ascii.h"
 #include "base/utf8.h"
 #include "geometry/glyph_classes.h"
 #include "geometry/measures.h"
+#include "translator/placeholder_token.h"
 
 namespace zvk::geometry {
 
@@ -22,13 +24,9 @@ constexpr float kDisplayIndent = 2.5f;  // × size: more than a first-line inden
 constexpr float kNearParagraph = 8.0f;  // × size
 constexpr std::size_t kMostlyMath = 4;
 
-// The opening bracket of a formula placeholder inside a unit's text.
-constexpr std::string_view kPlaceholderOpen = "\xe2\x9f\xa6";  // U+27E6
-
-bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
 std::size_t ascii_letters(std::string_view text) {
-    return static_cast<std::size_t>(std::ranges::count_if(text, is_ascii_letter));
+    return static_cast<std::size_t>(
+        std::ranges::count_if(text, [](char c) { return is_ascii_letter(static_cast<unsigned char>(c)); }));
 }
 
 // Signs that make a line read as a formula when they stand in it.
@@ -111,7 +109,7 @@ std::vector<std::size_t> display_formula_word_units(std::span<const Segment> uni
     MathFontNameTest math_font;
     for (std::size_t u = 0; u < units.size(); ++u) {
         const Segment& unit = units[u];
-        if (unit.page_index >= pages || unit.source.find(kPlaceholderOpen) != std::string::npos) continue;
+        if (unit.page_index >= pages || unit.source.find(kOpenMark) != std::string::npos) continue;
         const std::size_t letters = ascii_letters(unit.source);
         if (letters == 0 || letters > kMostLetters) continue;
         const std::vector<const Glyph*> members = unit_glyphs(unit);

@@ -11,6 +11,7 @@
 #include "rewrite/placement/code_blocks.h"
 #include "rewrite/placement/code_side_labels.h"
 #include "rewrite/placement/respacing.h"
+#include "rewrite/placement/rule_clearance.h"
 #include "rewrite/placement/run_groups.h"
 #include "rewrite/placement/structure_labels.h"
 #include "segment/glyph_order.h"
@@ -100,15 +101,6 @@ bool fill_run_group(StructureGroup& group, const StructureContext& context) {
     group.glyph_ids.clear();
     group.is_code = false;
     return true;
-}
-
-// A drawn path at most 2.5 thick and at least 3 long, wider than tall: a
-// note's separator, a table's rule, the rule over a running foot.
-bool is_level_rule(const Region& r) {
-    if (r.kind != "path") return false;
-    const float width = r.bbox[2] - r.bbox[0];
-    const float height = r.bbox[3] - r.bbox[1];
-    return height <= 2.5f && width >= 3.0f && width >= height;
 }
 
 // The document's glyphs bucketed by the pages that have runs (only those are

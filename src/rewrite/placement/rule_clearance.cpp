@@ -7,7 +7,6 @@ namespace zvk::rewrite {
 
 namespace {
 
-// A path at most this thick is a rule; shorter ones are dots and ticks.
 constexpr float kRuleThickness = 2.5f;
 constexpr float kRuleLength = 3.0f;
 // Where an ideograph's ink ends over its baseline, in ems, and the room left
@@ -21,17 +20,21 @@ constexpr float kLineStep = 1.05f;
 
 }  // namespace
 
+bool is_level_rule(const Region& region) {
+    if (region.kind != "path") return false;
+    const float width = region.bbox[2] - region.bbox[0];
+    const float height = region.bbox[3] - region.bbox[1];
+    return height <= kRuleThickness && width >= kRuleLength && width >= height;
+}
+
 std::optional<float> find_rule_over_line(const PageContext& context, std::uint32_t page, float baseline, float left,
                                          float right, float size, float font_size) {
     const float lowest = baseline + kOwnLetters * size;
     const float highest = baseline + kIdeographTop * font_size + kClearance;
     std::optional<float> found;
     for (const Region* region : context.page_regions(page)) {
-        if (region->kind != "path") continue;
+        if (!is_level_rule(*region)) continue;
         const Box& b = region->bbox;
-        const float width = b[2] - b[0];
-        const float height = b[3] - b[1];
-        if (!(height <= kRuleThickness && width >= kRuleLength && width >= height)) continue;
         if (!(b[0] < right && b[2] > left)) continue;
         if (!(b[1] >= lowest && b[1] < highest)) continue;
         if (!found || b[1] < *found) found = b[1];

@@ -12,8 +12,12 @@
 
 namespace zvk::rewrite {
 
-// The lowest lower edge of the page's rules (path regions at most 2.5 thick
-// and at least 3 long, wider than tall) that reach into [left, right] with
+// A drawn rule: a path region at most 2.5 thick and at least 3 long, wider
+// than tall (a note's separator, a table's rule, the rule over a running
+// foot); shorter ones are dots and ticks.
+bool is_level_rule(const Region& region);
+
+// The lowest lower edge of the page's rules (is_level_rule) that reach into [left, right] with
 // their lower edge from 0.5 × size over `baseline` (clear of the source
 // line's own letters) up to where ideographs of `font_size` set on it would
 // come within 0.5 of it; none when there is no such rule.
