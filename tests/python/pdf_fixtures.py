@@ -57,3 +57,11 @@ def pdf_chars(path):
 def cjk_chars(path):
     """The characters our CJK fonts draw in the file."""
     return [c for c in pdf_chars(path) if "ZVKCJK" in c.fontname]
+
+
+def cjk_fonts_present(path):
+    """Whether the saved file embeds our CJK fonts (pdffonts lists them): a
+    machine without a CJK font saves the text unchanged."""
+    import subprocess
+
+    return "ZVK" in subprocess.run(["pdffonts", str(path)], capture_output=True, text=True).stdout

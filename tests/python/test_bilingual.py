@@ -10,7 +10,7 @@ import subprocess
 import pytest
 
 import zentavolurmix as z
-from pdf_fixtures import build_pdf, stream
+from pdf_fixtures import build_pdf, cjk_fonts_present, stream
 
 pypdf = pytest.importorskip("pypdf")
 
@@ -48,10 +48,6 @@ def save(source, output, options):
     assert z.save(str(source), str(output), options) is None
     qpdf_check(output)
     return pypdf.PdfReader(str(output))
-
-
-def cjk_fonts_present(path):
-    return "ZVK" in subprocess.run(["pdffonts", str(path)], capture_output=True, text=True).stdout
 
 
 @pytest.mark.slow

@@ -6,12 +6,11 @@ their punctuation kept where they stood)."""
 
 import logging
 import re
-import subprocess
 
 import pytest
 import zentavolurmix as z
 
-from pdf_fixtures import pdf_chars
+from pdf_fixtures import cjk_fonts_present, pdf_chars
 
 logging.disable(logging.CRITICAL)
 
@@ -19,11 +18,6 @@ ANSWERS = [pytest.param({"answer_words": 1.6}, id="translation-length"),
            pytest.param({"word_for_word": True}, id="word-for-word")]
 # Filler longer than the title it stands for.
 LONG_ANSWER = pytest.param({"answer_scale": 2}, id="long")
-
-
-def cjk_fonts_present(output):
-    fonts = subprocess.run(["pdffonts", str(output)], capture_output=True, text=True).stdout
-    return "ZVK" in fonts
 
 
 def digit_strings(path):

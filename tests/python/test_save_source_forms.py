@@ -10,14 +10,9 @@ import subprocess
 import pytest
 import zentavolurmix as z
 
-from pdf_fixtures import cjk_chars
+from pdf_fixtures import cjk_chars, cjk_fonts_present
 
 logging.disable(logging.CRITICAL)
-
-
-def cjk_fonts_present(output):
-    fonts = subprocess.run(["pdffonts", str(output)], capture_output=True, text=True).stdout
-    return "ZVK" in fonts
 
 
 def pdftotext(path):
