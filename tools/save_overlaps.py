@@ -53,6 +53,10 @@ and two more, of text moved across structure:
              baseline to 2 sizes (12 pt at least) over it (a heading drawn
              far up, or down into its section)
 
+and one of code: listing lines of the input (lines of a monospaced font)
+that the output no longer draws (tools/listing_check.py says how each is
+found).
+
 A placed line's source text is the text of the input it stands on: the
 input's lines that are gone from the output and share part of its box. A
 line standing where nothing was gone is measured against the nearest gone
@@ -89,6 +93,7 @@ from pypdf.generic import ContentStream, NameObject
 
 from saved_papers import CORPUS, Saver, chars_by_page, is_ours
 from structure_checks import structure_check
+from listing_check import listing_check
 
 CELL = 20.0
 
@@ -293,20 +298,21 @@ def main(argv):
     warnings.simplefilter("ignore")
     with Saver(keep, outputs) as saver:
         print(f"{'paper':48} {'overlaps':>8} {'ink':>5} {'outside':>7} {'moved':>6} {'kept':>6}"
-              f" {'pp':>4} {'pk':>4} {'rule':>4} {'side':>4} {'heading':>7} {'cross':>5} {'hmove':>5}")
+              f" {'pp':>4} {'pk':>4} {'rule':>4} {'side':>4} {'heading':>7} {'cross':>5} {'hmove':>5} {'code':>4}")
         for path in files:
             output = saver.output(path)
             overlaps, outside, moved, kept, overlapping, on_ink = check(path, output)
             found = structure_check(path, output)
+            found["code"] = listing_check(path, output)
             counts = " ".join(f"{len(found[k]):{w}d}" for k, w in
                               (("pp", 4), ("pk", 4), ("rule", 4), ("side", 4), ("heading", 7), ("cross", 5),
-                               ("hmove", 5)))
+                               ("hmove", 5), ("code", 4)))
             print(f"{path.name[:48]:48} {overlaps:8d} {len(on_ink):5d} {outside:7d} {len(moved):6d} {kept:6d}"
                   f" {counts}", flush=True)
             for paper, kinds, pages, why in NOTES:
                 if paper == path.name:
                     print(f"    note {kinds} (page {pages}): {why}")
-            for name in ("pp", "pk", "rule", "side", "heading", "cross", "hmove"):
+            for name in ("pp", "pk", "rule", "side", "heading", "cross", "hmove", "code"):
                 for page, what in found[name][:show_where]:
                     print(f"    {name} page {page}: {what}")
             for page, text, font, shift in moved[:show]:
