@@ -1,7 +1,5 @@
-// Reads Type 2 charstrings (Adobe Technical Note #5177) only as far as a
-// bar needs: moves, straight lines, hints (to step over hint masks) and
-// subroutine calls. Anything else ends the glyph's reading with "not a bar",
-// which is always the safe answer: the glyph then keeps the text its name
+// Reads the first font's glyph outlines and tells the bars and signs among
+// them; a glyph whose outline cannot be followed keeps the text its name
 // gives.
 #include "font/cff_bar_glyphs.h"
 
@@ -10,6 +8,7 @@
 #include <vector>
 
 #include "font/cff_encoding.h"
+#include "font/cff_outline.h"
 #include "font/cff_program.h"
 #include "font/font.h"
 
@@ -17,219 +16,15 @@ namespace zvk::font {
 
 namespace {
 
-// The Type 2 limits: operands on the stack, subroutine nesting.
-constexpr std::size_t kMaxStack = 48;
-constexpr int kMaxSubrDepth = 10;
-// Far above any real glyph; a loop of subroutine calls ends here.
-constexpr std::uint32_t kMaxOperations = 65536;
-
-struct Point {
-    double x = 0.0;
-    double y = 0.0;
-};
-
-std::int32_t subr_bias(std::uint32_t count) {
-    if (count < 1240) return 107;
-    if (count < 33900) return 1131;
-    return 32768;
-}
-
-class OutlineReader {
-public:
-    OutlineReader(const CffBytes& bytes, const CffIndex* global_subrs, const CffIndex* local_subrs)
-        : bytes_(bytes), global_(global_subrs), local_(local_subrs) {}
-
-    // The glyph's contours, each from its move on; none when the charstring
-    // is malformed or draws anything but straight lines.
-    std::optional<std::vector<std::vector<Point>>> read(std::string_view charstring) {
-        run(charstring, 0);
-        if (!ended_) return std::nullopt;
-        return std::move(contours_);
-    }
-
-private:
-    // Pushes the number at `pos`; the position after it, none when cut.
-    std::optional<std::size_t> read_number(const CffBytes& cs, std::size_t pos) {
-        const std::uint32_t b0 = *cs.card8(pos);
-        if (b0 == 28) {
-            auto v = cs.card16(pos + 1);
-            if (!v) return std::nullopt;
-            stack_.push_back(static_cast<std::int16_t>(*v));
-            return pos + 3;
-        }
-        if (b0 <= 246) {
-            stack_.push_back(static_cast<double>(static_cast<int>(b0) - 139));
-            return pos + 1;
-        }
-        if (b0 <= 254) {
-            auto b1 = cs.card8(pos + 1);
-            if (!b1) return std::nullopt;
-            const int magnitude = static_cast<int>((b0 - (b0 <= 250 ? 247 : 251)) * 256 + *b1 + 108);
-            stack_.push_back(b0 <= 250 ? magnitude : -magnitude);
-            return pos + 2;
-        }
-        auto v = cs.card(pos + 1, 4);  // 16.16 fixed
-        if (!v) return std::nullopt;
-        stack_.push_back(static_cast<std::int32_t>(*v) / 65536.0);
-        return pos + 5;
-    }
-
-    // False on a fault or at endchar (ended_ tells which).
-    bool run(std::string_view code, int depth) {
-        const CffBytes cs(code);
-        std::size_t pos = 0;
-        while (pos < cs.size()) {
-            if (++operations_ > kMaxOperations) return false;
-            const std::uint32_t b0 = *cs.card8(pos);
-            if (b0 >= 32 || b0 == 28) {
-                auto next = read_number(cs, pos);
-                if (!next || stack_.size() > kMaxStack) return false;
-                pos = *next;
-                continue;
-            }
-            ++pos;
-            int op = static_cast<int>(b0);
-            if (b0 == 12) {
-                auto second = cs.card8(pos);
-                if (!second) return false;
-                op = 0x0C00 | static_cast<int>(*second);
-                ++pos;
-            }
-            switch (op) {
-            case 1:    // hstem
-            case 3:    // vstem
-            case 18:   // hstemhm
-            case 23:   // vstemhm
-                take_width(stack_.size() % 2 == 1);
-                stems_ += static_cast<std::uint32_t>(stack_.size() / 2);
-                stack_.clear();
-                break;
-            case 19:  // hintmask
-            case 20:  // cntrmask
-                take_width(stack_.size() % 2 == 1);
-                stems_ += static_cast<std::uint32_t>(stack_.size() / 2);  // an implied vstem
-                stack_.clear();
-                pos += (stems_ + 7) / 8;
-                if (pos > cs.size()) return false;
-                break;
-            case 21:  // rmoveto
-                take_width(stack_.size() > 2);
-                if (stack_.size() != 2) return false;
-                move(stack_[0], stack_[1]);
-                break;
-            case 22:  // hmoveto
-                take_width(stack_.size() > 1);
-                if (stack_.size() != 1) return false;
-                move(stack_[0], 0.0);
-                break;
-            case 4:  // vmoveto
-                take_width(stack_.size() > 1);
-                if (stack_.size() != 1) return false;
-                move(0.0, stack_[0]);
-                break;
-            case 5:  // rlineto
-                if (stack_.empty() || stack_.size() % 2 != 0 || contours_.empty()) return false;
-                for (std::size_t i = 0; i < stack_.size(); i += 2) line(stack_[i], stack_[i + 1]);
-                stack_.clear();
-                break;
-            case 6:  // hlineto
-            case 7:  // vlineto
-                if (stack_.empty() || contours_.empty()) return false;
-                for (std::size_t i = 0; i < stack_.size(); ++i) {
-                    const bool horizontal = (i % 2 == 0) == (op == 6);
-                    line(horizontal ? stack_[i] : 0.0, horizontal ? 0.0 : stack_[i]);
-                }
-                stack_.clear();
-                break;
-            case 10:  // callsubr
-            case 29:  // callgsubr
-            {
-                const CffIndex* subrs = op == 10 ? local_ : global_;
-                if (!subrs || stack_.empty() || depth >= kMaxSubrDepth) return false;
-                const double index = stack_.back() + subr_bias(subrs->count);
-                stack_.pop_back();
-                if (!(index >= 0.0) || index >= subrs->count || index != std::floor(index)) return false;
-                if (!run(subrs->item(bytes_, static_cast<std::uint32_t>(index)), depth + 1)) return false;
-                break;
-            }
-            case 11:  // return
-                return true;
-            case 14:  // endchar
-                take_width(stack_.size() == 1 || stack_.size() == 5);
-                // Four operands more make it an accented composite (seac).
-                if (!stack_.empty()) return false;
-                ended_ = true;
-                return false;
-            case 0x0C00:  // dotsection, an old no-op
-                stack_.clear();
-                break;
-            default:
-                // Curves, flex, arithmetic and storage, reserved operators.
-                return false;
-            }
-        }
-        // A subroutine may end without return; the glyph program may not.
-        return depth > 0;
-    }
-
-    // The first stack-clearing operator may carry the advance width first.
-    void take_width(bool present) {
-        if (!width_taken_ && present && !stack_.empty()) stack_.erase(stack_.begin());
-        width_taken_ = true;
-    }
-
-    void move(double dx, double dy) {
-        stack_.clear();
-        at_.x += dx;
-        at_.y += dy;
-        contours_.push_back({at_});
-    }
-
-    void line(double dx, double dy) {
-        at_.x += dx;
-        at_.y += dy;
-        contours_.back().push_back(at_);
-    }
-
-    const CffBytes& bytes_;
-    const CffIndex* global_;
-    const CffIndex* local_;
-    std::vector<double> stack_;
-    std::vector<std::vector<Point>> contours_;
-    Point at_;
-    std::uint32_t stems_ = 0;
-    std::uint32_t operations_ = 0;
-    bool width_taken_ = false;
-    bool ended_ = false;
-};
-
-// The rectangle the contours fill: exactly one contour that draws anything,
-// every edge (the closing one included) parallel to an axis, and its area
-// that of its box, so that nothing of the box is left out.
-std::optional<GlyphBar> filled_rectangle(const std::vector<std::vector<Point>>& contours) {
-    const std::vector<Point>* only = nullptr;
+// The one contour that draws anything; none when there are more or none.
+const OutlineContour* only_drawn_contour(const std::vector<OutlineContour>& contours) {
+    const OutlineContour* only = nullptr;
     for (const auto& contour : contours) {
         if (contour.size() < 2) continue;  // a move alone draws nothing
-        if (only) return std::nullopt;
+        if (only) return nullptr;
         only = &contour;
     }
-    if (!only) return std::nullopt;
-    const std::vector<Point>& p = *only;
-    GlyphBar box{p[0].x, p[0].y, p[0].x, p[0].y};
-    double twice_area = 0.0;
-    for (std::size_t i = 0; i < p.size(); ++i) {
-        const Point& a = p[i];
-        const Point& b = p[(i + 1) % p.size()];
-        if (a.x != b.x && a.y != b.y) return std::nullopt;
-        twice_area += a.x * b.y - b.x * a.y;
-        box.x0 = std::min(box.x0, a.x);
-        box.y0 = std::min(box.y0, a.y);
-        box.x1 = std::max(box.x1, a.x);
-        box.y1 = std::max(box.y1, a.y);
-    }
-    const double box_area = (box.x1 - box.x0) * (box.y1 - box.y0);
-    if (!(box_area > 0.0) || std::fabs(std::fabs(twice_area) / 2.0 - box_area) > 1e-6 * box_area) return std::nullopt;
-    return box;
+    return only;
 }
 
 }  // namespace
@@ -282,14 +77,19 @@ CffGlyphBars read_cff_glyph_bars(std::string_view program) {
         const auto name = cff_string_of(bytes, font->strings, (*sids)[gid]);
         if (!name) continue;
         std::optional<GlyphBar>& bar = bars[std::string(*name)];
-        OutlineReader reader(bytes, global_subrs ? &*global_subrs : nullptr, local_subrs ? &*local_subrs : nullptr);
-        const auto contours = reader.read(char_strings->item(bytes, gid));
+        auto contours = read_cff_outline(bytes, global_subrs ? &*global_subrs : nullptr,
+                                         local_subrs ? &*local_subrs : nullptr, char_strings->item(bytes, gid));
         if (!contours) continue;
-        const auto box = filled_rectangle(*contours);
-        if (!box) continue;
-        const GlyphBar in_em{box->x0 * matrix[0] + matrix[4], box->y0 * matrix[3] + matrix[5],
-                             box->x1 * matrix[0] + matrix[4], box->y1 * matrix[3] + matrix[5]};
-        if (in_em.x1 - in_em.x0 >= 2.0 * (in_em.y1 - in_em.y0)) bar = in_em;
+        for (auto& contour : *contours) {
+            for (auto& point : contour) {
+                point.x = point.x * matrix[0] + matrix[4];
+                point.y = point.y * matrix[3] + matrix[5];
+            }
+        }
+        if (auto sign = sign_of_outline(*contours)) result.signs.emplace(std::string(*name), std::move(*sign));
+        const OutlineContour* only = only_drawn_contour(*contours);
+        const auto box = only ? filled_box(*only) : std::nullopt;
+        if (box && box->x1 - box->x0 >= 2.0 * (box->y1 - box->y0)) bar = box;
     }
     for (const auto& [code, name] : read_cff_encoding_entries(program)) result.builtin_names[code] = name;
     return result;

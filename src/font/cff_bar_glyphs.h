@@ -1,7 +1,9 @@
 // Glyphs of a bare CFF program whose outline is one filled, axis-aligned
-// rectangle lying flat: a dash, whatever the glyph is named. Some publishers'
-// symbol fonts draw their dashes under the names of the keys that type them
-// (an en dash named "e"), so the outline tells what the name does not.
+// rectangle lying flat (a dash), or a sign no letter or digit is drawn as,
+// whatever the glyph is named. Some publishers' symbol fonts draw their
+// dashes and signs under the names of the keys that type them (an en dash
+// named "e", an equals sign named "onequarter"), so the outline tells what
+// the name does not.
 #pragma once
 
 #include <array>
@@ -10,23 +12,19 @@
 #include <string>
 #include <string_view>
 
-namespace zvk::font {
+#include "font/outline_signs.h"
 
-// A bar in em units (glyph space through the font matrix): x0 < x1, y0 < y1.
-struct GlyphBar {
-    double x0 = 0.0;
-    double y0 = 0.0;
-    double x1 = 0.0;
-    double y1 = 0.0;
-};
+namespace zvk::font {
 
 struct CffGlyphBars {
     // Every named glyph of the program's first font, with its bar when it is
-    // drawn as exactly one closed contour of straight, axis-parallel lines
-    // filling a rectangle at least twice as wide as it is high. A glyph whose
-    // charstring uses a curve, arithmetic, a seac accent or a subroutine it
+    // drawn as exactly one contour filling a rectangle at least twice as
+    // wide as it is high (filled_box: its ends may be rounded). A glyph whose
+    // charstring uses flex, arithmetic, a seac accent or a subroutine it
     // cannot reach has none.
     std::map<std::string, std::optional<GlyphBar>> by_name;
+    // The named glyphs whose outline is a sign (sign_of_outline), with it.
+    std::map<std::string, std::string> signs;
     // The glyph name the program's own encoding gives each code (empty: none).
     std::array<std::string, 256> builtin_names;
 };

@@ -38,14 +38,6 @@ std::string offset_destination(std::string destination, std::uint32_t offset) {
     return destination;
 }
 
-std::optional<std::string> to_unicode_text(const ParsedCMap& cmap, std::uint32_t code) {
-    if (auto it = cmap.bf_chars.find(code); it != cmap.bf_chars.end()) return it->second;
-    if (const BfRange* range = cmap.first_bf_range(code)) {
-        return decode_utf16be_text(offset_destination(range->destination, code - range->lo));
-    }
-    return std::nullopt;
-}
-
 std::vector<CharCode> split_by_font(const PdfFont& font, std::string_view bytes) {
     if (!font.cid_keyed) return split_bytes_as_codes(bytes);
     if (font.to_unicode && !font.to_unicode->codespace_ranges.empty()) {
@@ -79,6 +71,14 @@ std::vector<CharCode> join_surrogate_codes(std::vector<CharCode> codes, std::str
 }
 
 }  // namespace
+
+std::optional<std::string> to_unicode_text(const ParsedCMap& cmap, std::uint32_t code) {
+    if (auto it = cmap.bf_chars.find(code); it != cmap.bf_chars.end()) return it->second;
+    if (const BfRange* range = cmap.first_bf_range(code)) {
+        return decode_utf16be_text(offset_destination(range->destination, code - range->lo));
+    }
+    return std::nullopt;
+}
 
 std::vector<CharCode> split_shown_string(const PdfFont& font, std::string_view bytes) {
     auto codes = split_by_font(font, bytes);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,10 @@ namespace zvk::font {
 // by the predefined CMap, else two bytes per code for Identity fonts, else
 // one byte per code.
 std::vector<CharCode> split_shown_string(const PdfFont& font, std::string_view bytes);
+
+// The text a ToUnicode CMap gives a code: its bfchar entry, else the first
+// bfrange holding it; none when neither maps it.
+std::optional<std::string> to_unicode_text(const ParsedCMap& cmap, std::uint32_t code);
 
 // Decodes one code. `code` is the big-endian value of `code_bytes` (1 to 4
 // bytes), which are moved into the result. Never fails.

@@ -1,5 +1,9 @@
 #include "font/simple_font.h"
 
+#include <unicode/uchar.h>
+
+#include "base/utf8.h"
+#include "font/decode.h"
 #include "font/font_loader.h"
 #include "font/font_streams.h"
 #include "font/glyph_names.h"
@@ -114,26 +118,70 @@ bool is_single_ascii_alphanumeric(const std::optional<std::string>& text) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-// No letter or digit is drawn as a lone flat bar; a symbol font that names
-// its dashes after the keys that type them is. Such a code whose text is a
-// letter or digit takes the text of the dash its glyph draws. The glyph is
+// The text of a key, a letter or a number: one character of the letter or
+// number categories (a fraction such as U+00BC included), or one printable
+// ASCII character. A glyph drawn as a sign never means any of these.
+bool is_single_key_character(const std::optional<std::string>& text) {
+    if (!text || text->empty()) return false;
+    const Utf8Step step = utf8_decode_at(*text, 0);
+    if (!step.valid || step.length != text->size()) return false;
+    if (step.scalar > 0x20 && step.scalar < 0x7F) return true;
+    return (U_GET_GC_MASK(static_cast<UChar32>(step.scalar)) & (U_GC_L_MASK | U_GC_N_MASK)) != 0;
+}
+
+// No letter, digit or key is drawn as a lone flat bar or as a sign (two
+// stacked bars, a plus over a bar, a solid triangle); a symbol font that
+// names its dashes and signs after the keys that type them is. Such a code
+// whose text is a letter or digit (for a sign, any key's character), or
+// which has no text, takes the text of what its glyph draws. The glyph is
 // the one a renderer draws: the one named by Differences or the base
 // encoding when the program has it, else the one the program's own encoding
-// gives the code. A ToUnicode entry for the code still comes first.
-void correct_bar_glyph_letters(SimpleEncoding& table, const EncodingResult& encoding, const CffGlyphBars& glyphs) {
+// gives the code. Returns the codes changed, each with the text it had.
+std::map<std::uint32_t, std::optional<std::string>> correct_drawn_glyph_texts(SimpleEncoding& table,
+                                                                              const EncodingResult& encoding,
+                                                                              const CffGlyphBars& glyphs) {
+    std::map<std::uint32_t, std::optional<std::string>> changed;
     for (std::uint32_t code = 0; code < 256; ++code) {
-        if (!is_single_ascii_alphanumeric(table[code])) continue;
+        const bool no_text = !table[code] || table[code]->empty();
+        if (!no_text && !is_single_key_character(table[code])) continue;
         std::string_view name;
         if (auto it = encoding.differences_names.find(code); it != encoding.differences_names.end()) {
             name = it->second;
         } else if (encoding.names_from) {
             name = base_encoding_glyph_name(*encoding.names_from, static_cast<std::uint8_t>(code));
         }
-        auto glyph = glyphs.by_name.find(std::string(name));
-        if (name.empty() || glyph == glyphs.by_name.end()) glyph = glyphs.by_name.find(glyphs.builtin_names[code]);
-        if (glyph == glyphs.by_name.end() || !glyph->second) continue;
-        if (auto dash = dash_text_of_bar(*glyph->second)) table[code] = std::move(*dash);
+        std::string drawn(name);
+        if (name.empty() || !glyphs.by_name.contains(drawn)) drawn = glyphs.builtin_names[code];
+        if (drawn.empty()) continue;
+        std::optional<std::string> text;
+        if (auto bar = glyphs.by_name.find(drawn); bar != glyphs.by_name.end() && bar->second &&
+                                                   (no_text || is_single_ascii_alphanumeric(table[code]))) {
+            text = dash_text_of_bar(*bar->second);
+        }
+        if (auto sign = glyphs.signs.find(drawn); !text && sign != glyphs.signs.end()) text = sign->second;
+        if (!text || text == table[code]) continue;
+        changed.emplace(code, table[code]);
+        table[code] = std::move(*text);
     }
+    return changed;
+}
+
+// A ToUnicode entry that gives a changed code just the text its glyph's
+// name gave was made from that name and repeats its mistake: the entry
+// takes the text the glyph draws. Any other entry is the producer's own
+// word and stays.
+std::shared_ptr<const ParsedCMap> correct_to_unicode(std::shared_ptr<const ParsedCMap> to_unicode,
+                                                     const SimpleEncoding& table,
+                                                     const std::map<std::uint32_t, std::optional<std::string>>& changed) {
+    if (!to_unicode) return to_unicode;
+    std::shared_ptr<ParsedCMap> corrected;
+    for (const auto& [code, before] : changed) {
+        if (!before || before->empty() || to_unicode_text(*to_unicode, code) != before) continue;
+        if (!corrected) corrected = std::make_shared<ParsedCMap>(*to_unicode);
+        corrected->bf_chars.insert_or_assign(code, *table[code]);
+    }
+    if (!corrected) return to_unicode;
+    return corrected;
 }
 
 // A simple font naming a standard font without Widths takes the standard
@@ -204,6 +252,7 @@ PdfFont load_simple_font(const pdf::Document& doc, const std::string& resource_n
                          FontKind kind, const std::string& base_font, FontStreamParts* parts) {
     Descriptor descriptor = read_descriptor(doc, font_dictionary);
     EncodingResult encoding = read_encoding(doc, font_dictionary, base_font, kind, descriptor.symbolic);
+    std::map<std::uint32_t, std::optional<std::string>> drawn_changes;
 
     if (descriptor.dictionary) {
         if (auto fills = builtin_encoding_fills(doc, *descriptor.dictionary, parts)) {
@@ -213,8 +262,8 @@ PdfFont load_simple_font(const pdf::Document& doc, const std::string& resource_n
         }
         // A renderer draws with the Type1 program when there is one.
         if (!descriptor.dictionary->has_key("FontFile") && descriptor.dictionary->has_key("FontFile3")) {
-            if (auto bars = read_cff_bar_glyphs(doc, descriptor.dictionary->get("FontFile3"), parts)) {
-                correct_bar_glyph_letters(encoding.table, encoding, *bars);
+            if (auto glyphs = read_cff_bar_glyphs(doc, descriptor.dictionary->get("FontFile3"), parts)) {
+                drawn_changes = correct_drawn_glyph_texts(encoding.table, encoding, *glyphs);
             }
         }
     }
@@ -222,7 +271,7 @@ PdfFont load_simple_font(const pdf::Document& doc, const std::string& resource_n
     PdfFont font;
     font.resource_name = resource_name;
     font.base_font = base_font;
-    font.to_unicode = load_to_unicode(doc, font_dictionary, parts);
+    font.to_unicode = correct_to_unicode(load_to_unicode(doc, font_dictionary, parts), encoding.table, drawn_changes);
     if (descriptor.dictionary) {
         ProgramMaps maps = find_embedded_program_maps(doc, *descriptor.dictionary, parts);
         font.code_point_to_gid = std::move(maps.code_point_to_gid);

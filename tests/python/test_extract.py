@@ -296,6 +296,89 @@ def test_letter_named_dash_of_a_symbol_font_reads_as_a_dash(tmp_path, to_unicode
     assert [g["unicode"] for g in doc["glyphs"]][:3] == ["2", "7", "2"]
 
 
+def key_named_signs_cff():
+    """A bare CFF program like a publisher's symbol font that names its
+    signs after the keys that type them: onequarter is drawn as an equals
+    sign (two bars with round ends), six as a plus-minus sign, less as a
+    solid triangle pointing right; its digits are ordinary outlines."""
+    from fontTools.fontBuilder import FontBuilder
+    from fontTools.pens.t2CharStringPen import T2CharStringPen
+
+    def rounded_bar(pen, x0, y0, x1, y1):
+        r = (y1 - y0) / 2
+        pen.moveTo((x0 + r, y0))
+        pen.lineTo((x1 - r, y0))
+        pen.curveTo((x1, y0), (x1, y1), (x1 - r, y1))
+        pen.lineTo((x0 + r, y1))
+        pen.curveTo((x0, y1), (x0, y0), (x0 + r, y0))
+        pen.closePath()
+
+    def polygon(pen, points):
+        pen.moveTo(points[0])
+        for point in points[1:]:
+            pen.lineTo(point)
+        pen.closePath()
+
+    names = [".notdef", "onequarter", "six", "less", "zero", "one", "two", "three", "five", "eight", "period"]
+    fb = FontBuilder(1000, isTTF=False)
+    fb.setupGlyphOrder(names)
+    charstrings = {}
+    for name in names:
+        pen = T2CharStringPen(770, None)
+        if name == "onequarter":
+            rounded_bar(pen, 56, 327, 721, 367)
+            rounded_bar(pen, 56, 133, 721, 173)
+        elif name == "six":
+            polygon(pen, [(711, 28), (711, 74), (121, 74), (121, 28)])
+            polygon(pen, [(393, 234), (439, 234), (439, 403), (711, 403), (711, 449), (439, 449), (439, 618),
+                          (393, 618), (393, 449), (121, 449), (121, 403), (393, 403)])
+        elif name == "less":
+            polygon(pen, [(830, 300), (170, 630), (170, -29)])
+        elif name != ".notdef":
+            pen.moveTo((50, 0))
+            pen.lineTo((450, 0))
+            pen.curveTo((450, 300), (300, 700), (50, 700))
+            pen.closePath()
+        charstrings[name] = pen.getCharString()
+    fb.setupCFF("AdvSigns", {}, charstrings, {})
+    return fb.font["CFF "].compile(fb.font)
+
+
+@pytest.mark.parametrize("to_unicode, expected", [
+    # WinAnsi and the Differences name the glyphs six, less, onequarter: the
+    # outlines say plus-minus, a solid triangle and an equals sign.
+    (None, "\u25b61.3\u00b10.2=5"),
+    # A ToUnicode entry that says just what the glyph's name says was made
+    # from the name: the outline still wins.
+    (b"1 beginbfchar <BC> <00BC> endbfchar", "\u25b61.3\u00b10.2=5"),
+    # One that says something else is the producer's word and wins.
+    (b"1 beginbfchar <BC> <2261> endbfchar", "\u25b61.3\u00b10.2\u22615"),
+])
+def test_key_named_signs_of_a_symbol_font_read_as_the_signs_drawn(tmp_path, to_unicode, expected):
+    cmap = (b"/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+            b"1 begincodespacerange <00> <FF> endcodespacerange\n" + (to_unicode or b"") +
+            b"\nendcmap CMapName currentdict /CMap defineresource pop end end")
+    widths = " ".join(["770"] * (0xBC - 0x2E + 1))
+    data = build_pdf([
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] "
+        "/Resources << /Font << /F1 5 0 R >> >> /Contents 4 0 R >>",
+        stream("", b"BT /F1 10 Tf 20 200 Td (<1.3) Tj (6) Tj (0.2\274) Tj (5) Tj ET"),
+        "<< /Type /Font /Subtype /Type1 /BaseFont /AdvSigns /Encoding << /BaseEncoding /WinAnsiEncoding "
+        f"/Differences [188 /onequarter] >> /FirstChar 46 /LastChar 188 /Widths [{widths}] "
+        "/FontDescriptor 6 0 R" + (" /ToUnicode 8 0 R >>" if to_unicode else " >>"),
+        "<< /Type /FontDescriptor /FontName /AdvSigns /Flags 32 /FontBBox [0 -29 830 700] "
+        "/ItalicAngle 0 /Ascent 700 /Descent 0 /CapHeight 700 /StemV 80 /FontFile3 7 0 R >>",
+        stream("/Subtype /Type1C", key_named_signs_cff()),
+        stream("", cmap),
+    ])
+    path = tmp_path / "signs.pdf"
+    path.write_bytes(data)
+    doc = json.loads(z.extract(str(path)))
+    assert doc["plain_text"] == expected
+
+
 def test_threads_extract_papers_at_once_as_one_at_a_time(corpus):
     # The interpreter lock is released for the C++ work, so these run at
     # once; each call's text must still be exactly what it is alone.

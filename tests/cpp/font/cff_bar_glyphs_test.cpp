@@ -115,6 +115,25 @@ TEST(CffBarGlyphs, MeasuresInEmThroughTheFontMatrix) {
     EXPECT_FALSE(slanting.by_name.contains("g") && slanting.by_name.at("g").has_value());
 }
 
+TEST(CffBarGlyphs, TellsSignsInEmThroughTheFontMatrix) {
+    // Two bars 0.65 em long at 0.30 and 0.44 em: an equals sign in a font
+    // of 1000 units to the em; in one of 500 units they stand at 0.60 and
+    // 0.88 em, above the letters, and are no sign.
+    const BarCase equals{"equals",
+                         cs({50, 300}, kRmoveto) + cs({650, 0, 0, 20, -650, 0}, kRlineto) + cs({0, 120}, kRmoveto) +
+                             cs({650, 0, 0, 20, -650, 0}, kRlineto) + kEndcharOp,
+                         {}, {}, std::nullopt};
+    const CffGlyphBars thousand = read_cff_glyph_bars(one_glyph_cff(equals));
+    ASSERT_TRUE(thousand.signs.contains("g"));
+    EXPECT_EQ(thousand.signs.at("g"), "=");
+    EXPECT_FALSE(thousand.by_name.at("g").has_value());  // two bars are no dash
+
+    const std::string half = test::cff_bytes({30, 0x0A, 0x00, 0x2F});
+    const std::string zero = test::cff_bytes({30, 0x0F});
+    const std::string matrix = half + zero + zero + half + zero + zero + "\x0C\x07";
+    EXPECT_FALSE(read_cff_glyph_bars(one_glyph_cff(equals, matrix)).signs.contains("g"));
+}
+
 TEST(CffBarGlyphs, CidKeyedOrBrokenProgramsGiveNothing) {
     const BarCase dash{"dash", kPublisherDash, {}, {}, std::nullopt};
     const std::string ros = test::cff_int(391) + test::cff_int(391) + test::cff_int(0) + "\x0C\x1E";

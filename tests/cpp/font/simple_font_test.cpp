@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "font/cff_builder.h"
+#include "font/decode.h"
 #include "font/font_fixture.h"
 
 namespace zvk::font {
@@ -377,6 +378,89 @@ TEST(SimpleFontEmbeddedCff, LetterNamedBarGlyphsReadAsTheirDash) {
         auto loaded = load_fixture_font(objects);
         for (const auto& [code, text] : c.expected) {
             EXPECT_EQ(text_of(loaded->font, code), text) << c.label << " code " << int(code);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace zvk::font
+
+namespace zvk::font {
+namespace {
+
+// A publisher's symbol font (bare CFF) whose glyphs are named after the keys
+// that type them, drawn as its programs draw them: onequarter an equals sign
+// (two bars with round ends), six a plus-minus sign, less a solid triangle
+// pointing right (a list bullet), C0 a minus with round ends (its name gives
+// no text), and m a curve, as a letter may be drawn.
+std::string key_named_signs_cff() {
+    auto ops = [](std::initializer_list<int> operands, int op) {
+        std::string out;
+        for (int v : operands) out += test::cs_int(v);
+        return out + static_cast<char>(op);
+    };
+    constexpr int kRlineto = 5, kHlineto = 6, kVlineto = 7, kRrcurveto = 8, kEndchar = 14, kRmoveto = 21,
+                  kHvcurveto = 31;
+    const std::string endchar = ops({}, kEndchar);
+    const std::string equals = ops({687, 327}, kRmoveto) + ops({15, 19, 0, 20, 20, -19, 0, -14}, kHvcurveto) +
+                               ops({-599}, kHlineto) + ops({-14, -19, 0, -20, -20, 19, 0, 15}, kHvcurveto) +
+                               ops({598, -194}, kRmoveto) + ops({14, 19, 0, 20, 20, -19, 0, -15}, kHvcurveto) +
+                               ops({-597}, kHlineto) + ops({-15, -19, 0, -20, -20, 19, 0, 14}, kHvcurveto) + endchar;
+    const std::string plus_minus =
+        ops({711, 28}, kRmoveto) + ops({46, -590, -46}, kVlineto) + ops({272, 206}, kRmoveto) +
+        ops({46, 169, 272, 46, -272, 169, -46, -169, -272, -46, 272}, kHlineto) + endchar;
+    const std::string triangle = ops({830, 300}, kRmoveto) + ops({-660, 330}, kRlineto) + ops({-659}, kVlineto) + endchar;
+    const std::string minus = ops({112, 271}, kRmoveto) + ops({-6, -22, 0, -20, -22, 20, 0, 8}, kHvcurveto) +
+                              ops({551}, kHlineto) + ops({8, 20, 0, 22, 20, -22, 0, -6}, kHvcurveto) + endchar;
+    const std::string letter = ops({50, 0}, kRmoveto) + ops({0, 300, 400, 300, 400, 0}, kRrcurveto) + endchar;
+    test::CffFont font;
+    font.strings = {"onequarter", "six", "less", "C0", "m"};
+    font.glyph_count = 6;
+    font.charset_data = std::string(1, '\0') + test::cff_card16(391) + test::cff_card16(392) +
+                        test::cff_card16(393) + test::cff_card16(394) + test::cff_card16(395);
+    font.char_strings = {endchar, equals, plus_minus, triangle, minus, letter};
+    return test::build_cff(font);
+}
+
+std::string one_entry_to_unicode(const std::string& code, const std::string& text) {
+    return "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+           "1 begincodespacerange <00> <FF> endcodespacerange\n"
+           "1 beginbfchar <" + code + "> <" + text + "> endbfchar\n"
+           "endcmap CMapName currentdict /CMap defineresource pop end end\n";
+}
+
+TEST(SimpleFontEmbeddedCff, KeyNamedSignGlyphsReadAsTheSignTheyDraw) {
+    const FixtureObject signs{"<< /Subtype /Type1C >>", key_named_signs_cff()};
+    const std::string nonsymbolic = "<< /Type /FontDescriptor /Flags 32 /FontFile3 12 0 R >>";
+    const std::string encoding = "/Encoding << /BaseEncoding /WinAnsiEncoding /Differences [2 /C0 188 /onequarter] >>";
+    const CffProgramCase cases[] = {
+        {"names_only", encoding, nonsymbolic, {{12, signs}},
+         {{0xBC, "="}, {0x36, "\u00B1"}, {0x3C, "\u25B6"}, {0x02, "\u2013"}, {0x6D, "m"}, {0x35, "5"}}},
+        // A ToUnicode entry that repeats what the name says was made from
+        // the name: the drawn sign wins.
+        {"to_unicode_repeats_the_name", encoding + " /ToUnicode 14 0 R", nonsymbolic,
+         {{12, signs}, {14, {"<< >>", one_entry_to_unicode("BC", "00BC")}}}, {{0xBC, "="}, {0x36, "\u00B1"}}},
+        // One that says something else is the producer's own word.
+        {"to_unicode_of_its_own", encoding + " /ToUnicode 14 0 R", nonsymbolic,
+         {{12, signs}, {14, {"<< >>", one_entry_to_unicode("BC", "2261")}}}, {{0xBC, "\u2261"}}},
+        {"to_unicode_for_a_letter", encoding + " /ToUnicode 14 0 R", nonsymbolic,
+         {{12, signs}, {14, {"<< >>", one_entry_to_unicode("6D", "03BC")}}}, {{0x6D, "\u03BC"}}},
+        // With a Type1 program beside it, that one is drawn: no change.
+        {"type1_program_drawn_instead", encoding,
+         "<< /Type /FontDescriptor /Flags 32 /FontFile 13 0 R /FontFile3 12 0 R >>",
+         {{12, signs}, {13, {"<< >>", "%!PS-AdobeFont-1.0"}}}, {{0xBC, "\u00BC"}, {0x36, "6"}, {0x3C, "<"}}},
+    };
+    for (const auto& c : cases) {
+        std::map<std::uint32_t, FixtureObject> objects = c.programs;
+        objects[10] = {"<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+AdvSym " + c.font_entries +
+                           " /FontDescriptor 11 0 R >>",
+                       std::nullopt};
+        objects[11] = {c.descriptor, std::nullopt};
+        auto loaded = load_fixture_font(objects);
+        for (const auto& [code, text] : c.expected) {
+            // Decoded as shown text is: ToUnicode first, then the encoding.
+            EXPECT_EQ(decode_char_code(loaded->font, code, std::string(1, static_cast<char>(code))).unicode, text)
+                << c.label << " code " << int(code);
         }
     }
 }
