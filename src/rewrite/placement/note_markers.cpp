@@ -529,7 +529,10 @@ std::string separate_joined_markers(std::string_view text, std::span<const Glyph
             return c == U'.' || c == U'-' || c == U'+' || c == 0x2212 || is_ascii_digit(c) ||
                    digit_of_superscript(c) != 0;
         };
-        const bool apart = (i == 0 || !is_number_joint(i - 1)) && (end == steps.size() || !is_number_joint(end));
+        // The index of a placeholder token (⟦12⟧) is no number of the text.
+        const bool token = (i > 0 && steps[i - 1].scalar == 0x27E6) || (end < steps.size() && steps[end].scalar == 0x27E7);
+        const bool apart =
+            !token && (i == 0 || !is_number_joint(i - 1)) && (end == steps.size() || !is_number_joint(end));
         std::vector<std::size_t> parts;
         if (apart && !is_source_number(number)) parts = joined_marker_parts(number, source.markers);
         std::size_t k = i;

@@ -416,6 +416,7 @@ TEST(NoteMarkers, MarkersRunTogetherArePartedAgain) {
         {"a decimal", {{"1", true}, {"2", true, 2}}, "共12.5例", "共12.5例", {}},
         {"a signed number", {{"1", true}, {"2", true, 2}}, "差\u221212", "差\u221212", {}},
         {"one marker alone", {{"27", true}}, "词27", "词27", {}},
+        {"a placeholder token's index", {{"1", true}, {"2", true, 2}}, "词⟦12⟧", "词⟦12⟧", {}},
     };
     for (const Case& c : cases) {
         std::vector<zvk::test::GlyphSpec> specs;
