@@ -534,7 +534,11 @@ std::string separate_joined_markers(std::string_view text, std::span<const Glyph
         const bool apart =
             !token && (i == 0 || !is_number_joint(i - 1)) && (end == steps.size() || !is_number_joint(end));
         std::vector<std::size_t> parts;
-        if (apart && !is_source_number(number)) parts = joined_marker_parts(number, source.markers);
+        // Two digits may well be a number the translation wrote out (twelve
+        // as 12): only a run of three or more is parted.
+        if (apart && number.size() >= 3 && !is_source_number(number)) {
+            parts = joined_marker_parts(number, source.markers);
+        }
         std::size_t k = i;
         for (std::size_t p = 0; p < parts.size() || (parts.empty() && p == 0); ++p) {
             const std::size_t take = parts.empty() ? end - i : parts[p];

@@ -45,12 +45,12 @@ std::vector<std::uint8_t> mark_note_markers(std::string_view text);
 std::vector<std::uint8_t> mark_source_note_markers(std::string_view text, std::span<const Glyph* const> glyphs);
 
 // The text with a comma put between note numbers that the translation ran
-// together: a run of digits (plain or superscript) that the source drew as
-// no number of its own but that reads as two or more of the source's marker
-// numbers in their source order (27 29 31 32 given back as 27293132) is
-// parted into those numbers again; run together they read as one large
-// number. `inserted` receives the byte offset in the result of each comma
-// put in.
+// together: a run of three or more digits (plain or superscript) that the
+// source drew as no number of its own but that reads as two or more of the
+// source's marker numbers in their source order (27 29 31 32 given back as
+// 27293132) is parted into those numbers again; run together they read as
+// one large number. `inserted` receives the byte offset in the result of
+// each comma put in.
 std::string separate_joined_markers(std::string_view text, std::span<const Glyph* const> glyphs,
                                     std::vector<std::size_t>& inserted);
 

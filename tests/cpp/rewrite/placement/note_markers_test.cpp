@@ -409,7 +409,9 @@ TEST(NoteMarkers, MarkersRunTogetherArePartedAgain) {
          {8, 11}},
         {"superscript digits", {{"27", true}, {"29", true, 2}}, "词\u00b2\u2077\u00b2\u2079。",
          "词\u00b2\u2077,\u00b2\u2079。", {8}},
-        {"one-digit notes", {{"1", true}, {"2", true, 2}}, "词12", "词1,2", {4}},
+        {"one-digit notes", {{"1", true}, {"2", true, 2}, {"3", true, 2}}, "词123", "词1,2,3", {4, 6}},
+        // Two digits may be a number the translation wrote out.
+        {"two digits", {{"1", true}, {"2", true, 2}}, "词12", "词12", {}},
         {"the markers' order counts", {{"27", true}, {"29", true, 2}}, "词2927", "词2927", {}},
         {"a source marker of its own", {{"27", true}, {"29", true, 2}, {"2729", true, 2}}, "词2729", "词2729", {}},
         {"a number of the text", {{"20", true}, {"12", true, 2}, {"2012", false, 4}}, "于2012年", "于2012年", {}},
