@@ -339,8 +339,9 @@ Segment insert_formula_placeholders(Segment segment, std::span<const Glyph> glyp
 
 Segment carry_textless_signs(Segment segment, std::span<const Glyph> glyphs, const GlyphIdIndex& index,
                              std::span<const Glyph* const> candidates, std::unordered_set<std::uint32_t>& taken) {
-    const std::string_view lead = trim_white_space(segment.source);
-    if (lead.size() >= 2 && lead[0] == '[' && lead[1] >= 'A' && lead[1] <= 'Z') return segment;
+    // Unlike formulas of text, a sign without text is carried whatever the
+    // segment starts with (a paragraph that opens with [Ca2+]i): left out,
+    // it would stay where it stands while its sentence moves away.
     const std::vector<const Glyph*> refs = glyph_refs_for_ids(segment.glyph_ids, glyphs, index);
     // A piece of a display formula (a numerator line, a right-hand side)
     // holds no sentence: placement keeps it where it stands, signs and all,

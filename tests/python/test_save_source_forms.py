@@ -143,6 +143,23 @@ def test_note_numbers_are_raised_where_the_source_raised_them(tmp_path, llm_env)
     assert plain == ["2012"], found
 
 
+def test_notes_run_together_by_the_translation_are_drawn_apart(tmp_path, llm_env):
+    # The answer writes the notes of a list with nothing between them
+    # (2732): drawn so they would read as one large number.
+    source = tmp_path / "notes.pdf"
+    marker_page(source)
+    llm_env.command({"answer_words": 1.6})
+    output = tmp_path / "out.pdf"
+    z.save(str(source), str(output))
+    if not cjk_fonts_present(output):
+        pytest.skip("no CJK font on this machine")
+    found = placed_digit_strings(output)
+    raised = [s for s, up, small in found if up and small]
+    assert "27" in raised and "32" in raised, found
+    assert all(s in {"26", "27", "32", "3\u20135", "3", "5", "28", "7"} for s in raised), found
+    assert [s for s, up, small in found if not up and not small] == ["2012"], found
+
+
 def unit_page(path):
     """Units with exponents set at 7 pt, 3.6 pt above the 10 pt line
     (km s−1, cm−3, 10−3), and numbers of the text with the same digits: a

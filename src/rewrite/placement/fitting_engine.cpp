@@ -105,20 +105,32 @@ struct MarkedText {
 // Stage 1: substitutes for characters the font lacks, note-marker flags, a
 // space between CJK and Latin text. A superscript digit (a note number
 // raised after a number) is drawn as a plain digit flagged as a marker.
-MarkedText prepare_text(std::string_view text, const SubsetFont& font, std::span<const Glyph* const> glyphs) {
+MarkedText prepare_text(std::string_view given, const SubsetFont& font, std::span<const Glyph* const> glyphs) {
     MarkedText out;
+    std::vector<std::size_t> commas;  // byte offsets in `text` of the commas parting joined markers
+    const std::string text = separate_joined_markers(given, glyphs, commas);
+    std::vector<std::size_t> comma_chars;  // the same commas, as character indices of `marked`
     std::string marked;  // as out.text, with the superscript digits left as they are
+    std::size_t chars = 0;
     for (const Utf8Step step : Utf8Range(text)) {
         if (const char32_t digit = digit_of_superscript(step.scalar); digit != 0) {
             append_utf8(out.text, digit);
             append_utf8(marked, step.scalar);
+            ++chars;
             continue;
         }
-        const std::string substituted = geometry::substitute_missing_glyphs(text.substr(step.offset, step.length), font);
+        if (std::ranges::binary_search(commas, step.offset)) comma_chars.push_back(chars);
+        const std::string substituted =
+            geometry::substitute_missing_glyphs(std::string_view(text).substr(step.offset, step.length), font);
         out.text += substituted;
         marked += substituted;
+        chars += count_scalar_values(substituted);
     }
     out.flags = mark_source_note_markers(marked, glyphs);
+    // A comma parting markers is raised with them.
+    for (const std::size_t k : comma_chars) {
+        if (k > 0 && k + 1 < out.flags.size() && out.flags[k - 1] == 1 && out.flags[k + 1] == 1) out.flags[k] = 1;
+    }
     if (font.glyphs.contains(U' ')) {
         auto [spaced, flags] = space_cjk_latin_boundaries(out.text, out.flags);
         out.text = std::move(spaced);

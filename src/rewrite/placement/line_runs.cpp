@@ -51,11 +51,12 @@ void build_justified_line_runs(const LineBlock& block, const JustifiedLines& in,
         std::vector<std::uint8_t> flags;
         if (m < in.marker_flags.size()) flags = in.marker_flags[m];
 
+        const NoteMarkerScale factors = marker_scale_for_run(in.marker_factors.value_or(NoteMarkerScale{}), size);
         std::vector<float> advances = collect_char_advances(text, block.font, size);
         if (in.marker_factors) {
             const std::size_t k = std::min(flags.size(), advances.size());
             for (std::size_t i = 0; i < k; ++i) {
-                if (flags[i] != 0) advances[i] *= in.marker_factors->size_factor;
+                if (flags[i] != 0) advances[i] *= factors.size_factor;
             }
         }
         apply_digit_pair_widths(to_code_points(text), advances, in.digit_pairs);
@@ -74,7 +75,6 @@ void build_justified_line_runs(const LineBlock& block, const JustifiedLines& in,
         run.baseline = in.baselines[m];
         run.font_size = size;
         run.skew = block.skew;
-        const NoteMarkerScale factors = in.marker_factors.value_or(NoteMarkerScale{});
         run.marker_size_factor = factors.size_factor;
         run.marker_rise_factor = factors.rise_factor;
         out.push_back(std::move(run));

@@ -423,7 +423,7 @@ std::optional<std::vector<TextRun>> typeset_segment_lines(std::span<const Glyph*
     for (const PlacedLineBlock& block : placed) all_lines.insert(all_lines.end(), block.lines.begin(), block.lines.end());
     const std::vector<std::vector<std::uint8_t>> line_flags = distribute_marker_flags_to_lines(body, all_lines, flags);
     const std::vector<std::uint32_t> source_ids = collect_glyph_ids(glyphs);
-    const NoteMarkerScale factors = marker_scale.value_or(NoteMarkerScale{});
+    const NoteMarkerScale factors = marker_scale_for_run(marker_scale.value_or(NoteMarkerScale{}), f);
 
     std::vector<TextRun> runs;
     std::size_t line_index = 0;
@@ -441,7 +441,7 @@ std::optional<std::vector<TextRun>> typeset_segment_lines(std::span<const Glyph*
             run.marker_flags = line_index < line_flags.size() ? line_flags[line_index] : std::vector<std::uint8_t>{};
             if (marker_scale) {
                 for (std::size_t k = 0; k < run.advances.size() && k < run.marker_flags.size(); ++k) {
-                    if (run.marker_flags[k] == 1) run.advances[k] *= marker_scale->size_factor;
+                    if (run.marker_flags[k] == 1) run.advances[k] *= factors.size_factor;
                 }
             }
             apply_digit_pair_widths(to_code_points(line), run.advances, digit_widths);

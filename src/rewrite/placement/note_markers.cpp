@@ -467,7 +467,91 @@ SourceNumbers source_numbers(std::span<const Glyph* const> glyphs) {
     return out;
 }
 
+// The lengths of the parts of `number` when it is two or more neighbouring
+// numbers of `markers` written one after the other, the earliest such
+// stretch of `markers`; empty otherwise.
+std::vector<std::size_t> joined_marker_parts(std::string_view number, std::span<const std::string> markers) {
+    for (std::size_t first = 0; first < markers.size(); ++first) {
+        std::vector<std::size_t> parts;
+        std::size_t at = 0;
+        for (std::size_t k = first; k < markers.size() && at < number.size(); ++k) {
+            const std::string& m = markers[k];
+            if (number.compare(at, m.size(), m) != 0) break;
+            parts.push_back(m.size());
+            at += m.size();
+        }
+        if (at == number.size() && parts.size() >= 2) return parts;
+    }
+    return {};
+}
+
 }  // namespace
+
+std::string separate_joined_markers(std::string_view text, std::span<const Glyph* const> glyphs,
+                                    std::vector<std::size_t>& inserted) {
+    inserted.clear();
+    const SourceNumbers source = source_numbers(glyphs);
+    if (source.markers.size() < 2) return std::string(text);
+    const auto is_source_number = [&](const std::string& number) {
+        return std::ranges::find(source.markers, number) != source.markers.end() ||
+               std::ranges::find(source.plain, number) != source.plain.end();
+    };
+    // The digit a character stands for, and whether it is a superscript one;
+    // 0 for any other character.
+    const auto digit_of = [](char32_t c) -> std::pair<char32_t, bool> {
+        if (is_ascii_digit(c)) return {c, false};
+        const char32_t d = digit_of_superscript(c);
+        return {d, d != 0};
+    };
+    std::vector<Utf8Step> steps;
+    for (const Utf8Step step : Utf8Range(text)) steps.push_back(step);
+    std::string out;
+    out.reserve(text.size() + 8);
+    for (std::size_t i = 0; i < steps.size();) {
+        const auto [d, super] = digit_of(steps[i].scalar);
+        if (d == 0 || !steps[i].valid) {
+            out += text.substr(steps[i].offset, steps[i].length);
+            ++i;
+            continue;
+        }
+        // A run of digits of one kind; a signed run (an exponent, a negative
+        // number) or a decimal is left as it stands.
+        std::size_t end = i;
+        std::string number;
+        while (end < steps.size() && steps[end].valid) {
+            const auto [e, s] = digit_of(steps[end].scalar);
+            if (e == 0 || s != super) break;
+            number.push_back(static_cast<char>(e));
+            ++end;
+        }
+        const auto is_number_joint = [&](std::size_t k) {
+            const char32_t c = steps[k].scalar;
+            return c == U'.' || c == U'-' || c == U'+' || c == 0x2212 || is_ascii_digit(c) ||
+                   digit_of_superscript(c) != 0;
+        };
+        // The index of a placeholder token (⟦12⟧) is no number of the text.
+        const bool token = (i > 0 && steps[i - 1].scalar == 0x27E6) || (end < steps.size() && steps[end].scalar == 0x27E7);
+        const bool apart =
+            !token && (i == 0 || !is_number_joint(i - 1)) && (end == steps.size() || !is_number_joint(end));
+        std::vector<std::size_t> parts;
+        // Two digits may well be a number the translation wrote out (twelve
+        // as 12): only a run of three or more is parted.
+        if (apart && number.size() >= 3 && !is_source_number(number)) {
+            parts = joined_marker_parts(number, source.markers);
+        }
+        std::size_t k = i;
+        for (std::size_t p = 0; p < parts.size() || (parts.empty() && p == 0); ++p) {
+            const std::size_t take = parts.empty() ? end - i : parts[p];
+            if (p > 0) {
+                inserted.push_back(out.size());
+                out += ',';
+            }
+            for (std::size_t q = 0; q < take; ++q, ++k) out += text.substr(steps[k].offset, steps[k].length);
+        }
+        i = end;
+    }
+    return out;
+}
 
 std::vector<std::uint8_t> mark_source_note_markers(std::string_view text, std::span<const Glyph* const> glyphs) {
     const std::vector<char32_t> chars = to_code_points(text);
@@ -575,7 +659,14 @@ std::optional<NoteMarkerScale> note_marker_scale(std::span<const Glyph* const> g
         rises.push_back(clamp_to(note.rise, 0.0f, 0.6f));
     }
     if (ratios.empty()) return std::nullopt;
-    return NoteMarkerScale{geometry::upper_median(ratios), geometry::upper_median(rises)};
+    return NoteMarkerScale{geometry::upper_median(ratios), geometry::upper_median(rises), *body};
+}
+
+NoteMarkerScale marker_scale_for_run(const NoteMarkerScale& scale, float run_size) {
+    // Comparisons with NaN fail: an unknown body or run size leaves the factors.
+    if (!(scale.body_size > 0.0f && run_size > scale.body_size)) return scale;
+    const float shrink = scale.body_size / run_size;
+    return NoteMarkerScale{scale.size_factor * shrink, scale.rise_factor * shrink, scale.body_size};
 }
 
 std::vector<std::vector<std::uint8_t>> distribute_marker_flags_to_lines(std::string_view text,

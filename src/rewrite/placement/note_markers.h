@@ -44,6 +44,16 @@ std::vector<std::uint8_t> mark_note_markers(std::string_view text);
 // as letter_notes.h says.
 std::vector<std::uint8_t> mark_source_note_markers(std::string_view text, std::span<const Glyph* const> glyphs);
 
+// The text with a comma put between note numbers that the translation ran
+// together: a run of three or more digits (plain or superscript) that the
+// source drew as no number of its own but that reads as two or more of the
+// source's marker numbers in their source order (27 29 31 32 given back as
+// 27293132) is parted into those numbers again; run together they read as
+// one large number. `inserted` receives the byte offset in the result of
+// each comma put in.
+std::string separate_joined_markers(std::string_view text, std::span<const Glyph* const> glyphs,
+                                    std::vector<std::size_t>& inserted);
+
 // One or two characters after trimming, each an ASCII digit or a note symbol
 // (* § ¶ † ‡ ∗ ⋆): the text of a marker glyph.
 bool is_short_marker_text(std::string_view text);
@@ -51,7 +61,15 @@ bool is_short_marker_text(std::string_view text);
 struct NoteMarkerScale {
     float size_factor = 1.0f;  // 0.45 .. 1, of the body size
     float rise_factor = 0.0f;  // 0 .. 0.6, of the body size, above the body baseline
+    float body_size = 0.0f;    // the source's body size the factors were measured on; 0 when unknown
 };
+
+// The factors for a run set at `run_size`: a run set larger than its
+// source's body draws its markers at the source's own size and rise, not
+// scaled up with it (a note set at 9.4 pt against its source's 7 pt would
+// raise its marker into the line above); a run set at the source's size or
+// smaller scales them with it.
+NoteMarkerScale marker_scale_for_run(const NoteMarkerScale& scale, float run_size);
 
 // The size and rise of the segment's small or raised marker glyphs (letter
 // notes included), in body

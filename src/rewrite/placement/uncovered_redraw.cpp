@@ -16,6 +16,7 @@
 #include "geometry/math_blocks.h"
 #include "rewrite/placement/note_markers.h"
 #include "segment/glyph_order.h"
+#include "segment/line_text.h"
 
 namespace zvk::rewrite {
 namespace {
@@ -25,6 +26,7 @@ namespace {
 constexpr float kChunkGap = 24.0f;
 constexpr float kLowest = std::numeric_limits<float>::lowest();
 constexpr float kGreatest = std::numeric_limits<float>::max();
+constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
 
 struct ChunkBox {
     float xlo = std::numeric_limits<float>::quiet_NaN();
@@ -204,6 +206,17 @@ std::optional<std::size_t> marker_host(const std::vector<std::vector<const Glyph
     return host;
 }
 
+// A chunk of note markers cut into its numbers: neighbours parted by a word
+// space (a comma or dash keeps a list or range together, and apart).
+std::vector<std::vector<const Glyph*>> marker_numbers(std::span<const Glyph* const> chunk) {
+    std::vector<std::vector<const Glyph*>> numbers;
+    for (const Glyph* g : chunk) {
+        if (numbers.empty() || space_between(*numbers.back().back(), *g)) numbers.emplace_back();
+        numbers.back().push_back(g);
+    }
+    return numbers;
+}
+
 }  // namespace
 
 void redraw_uncovered_glyph_chunks(std::vector<TextRun>& runs, std::span<const Glyph* const> glyphs,
@@ -227,21 +240,24 @@ void redraw_uncovered_glyph_chunks(std::vector<TextRun>& runs, std::span<const G
         }
         return true;
     };
-    const auto covered = [&](std::size_t c) {
-        for (const TextRun& run : runs) {
-            if (run.page_index == chunks[c].front()->page_index && run_covers(run, boxes[c], font)) return true;
+    // Runs from index `skip_from` on are passed over: the numbers of one
+    // marker chunk stand closer than the slack of the coverage test.
+    const auto box_covered = [&](std::uint32_t page, const ChunkBox& box, std::size_t skip_from = kNone) {
+        for (std::size_t r = 0; r < runs.size() && r < skip_from; ++r) {
+            if (runs[r].page_index == page && run_covers(runs[r], box, font)) return true;
         }
         return false;
     };
+    const auto covered = [&](std::size_t c) { return box_covered(chunks[c].front()->page_index, boxes[c]); };
     // The characters the placed text carries, each to be claimed once by a
     // note marker it stands for.
     std::unordered_map<char32_t, std::size_t> carried;
     for (const TextRun& run : runs) {
         for (const Utf8Step step : Utf8Range(run.text)) ++carried[step.scalar];
     }
-    const auto claim_carried = [&](std::size_t c) {
+    const auto claim_carried = [&](std::span<const Glyph* const> chunk) {
         std::unordered_map<char32_t, std::size_t> wanted;
-        for (const Glyph* g : chunks[c]) {
+        for (const Glyph* g : chunk) {
             for (const Utf8Step step : Utf8Range(trim_white_space(g->unicode))) {
                 if (!is_list_separator_char(step.scalar)) ++wanted[step.scalar];
             }
@@ -252,19 +268,39 @@ void redraw_uncovered_glyph_chunks(std::vector<TextRun>& runs, std::span<const G
         for (const auto& [ch, n] : wanted) carried[ch] -= n;
         return true;
     };
+    // The chunks to draw: a chunk of note markers number by number (26 27
+    // drawn as one text would read 2627), each number the translation over
+    // its line carries left out; any other chunk whole.
+    struct Drawn {
+        std::vector<const Glyph*> glyphs;
+        std::size_t chunk = 0;
+    };
+    std::vector<Drawn> drawn;
     for (std::size_t c = 0; c < chunks.size(); ++c) {
-        const std::vector<const Glyph*>& chunk = chunks[c];
         if (all_set_aside(c)) continue;
+        const auto host = marker_host(chunks, boxes, c);
+        if (!host) {
+            drawn.push_back({chunks[c], c});
+            continue;
+        }
         // A note marker goes where its line goes: set aside with it, or gone
         // with it when the translation placed over the line carries it. One
         // that the translation lost is drawn again in place like any chunk.
-        if (const auto host = marker_host(chunks, boxes, c);
-            host && (all_set_aside(*host) || (covered(*host) && claim_carried(c)))) {
-            continue;
+        if (all_set_aside(*host)) continue;
+        const bool host_covered = covered(*host);
+        for (const std::vector<const Glyph*>& number : marker_numbers(chunks[c])) {
+            if (!(host_covered && claim_carried(number))) drawn.push_back({number, c});
         }
+    }
+    std::size_t chunk_runs_from = kNone;  // the first run appended for the current chunk
+    for (std::size_t d = 0; d < drawn.size(); ++d) {
+        const std::vector<const Glyph*>& chunk = drawn[d].glyphs;
+        if (d == 0 || drawn[d].chunk != drawn[d - 1].chunk) chunk_runs_from = runs.size();
         const std::uint32_t page = chunk.front()->page_index;
-        const ChunkBox& box = boxes[c];
-        if (covered(c)) continue;
+        const ChunkBox box = chunk_box(chunk);
+        // Clear of every run of its page, the ones appended here for other
+        // chunks included.
+        if (box_covered(page, box, chunk_runs_from)) continue;
         std::string text;
         if (box.xhi - box.xlo <= kChunkGap) {
             text = narrow_chunk_text(chunk, font);

@@ -372,5 +372,36 @@ TEST(TextlessSigns, SegmentsTakeTheSignsInsideTheirLines) {
     EXPECT_EQ(std::find(out[0].glyph_ids.begin(), out[0].glyph_ids.end(), inner), out[0].glyph_ids.end());
 }
 
+// A paragraph that opens with a bracket and a capital ([Ca2+]i, as a
+// reference label would) still takes the signs inside its lines: left out,
+// they would stay where they stand while the translation moves away.
+TEST(TextlessSigns, AParagraphOpeningWithABracketTakesItsSigns) {
+    Page page;
+    float x = 72;
+    Ids text = page.words("[Ca2", x, 700);
+    const std::uint32_t plus = page.sign(x - 3, 703, 6.5f, 4);
+    x += 2;
+    text = join({text, page.words("]i was measured through a 20", x, 700)});
+    const std::uint32_t times = page.sign(x - 3, 700);
+    x += 3;
+    text = join({text, page.words("or 40", x, 700)});
+    x = 72;
+    text = join({text, page.words("objective with a camera on every cell", x, 688)});
+    std::vector<Glyph> glyphs;
+    for (const Glyph* g : page.all()) glyphs.push_back(*g);
+    const std::vector<Segment> in = {
+        Segment{.glyph_ids = text, .source = "[Ca2 ]i was measured through a 20 or 40 objective with a camera on every cell",
+                .id = 0}};
+    const std::vector<Segment> out = restructure_segments_for_translation(in, glyphs);
+    ASSERT_EQ(out.size(), 1u);
+    const Ids& ids = out[0].glyph_ids;
+    EXPECT_NE(std::find(ids.begin(), ids.end(), plus), ids.end());
+    EXPECT_NE(std::find(ids.begin(), ids.end(), times), ids.end());
+    const std::string open(kOpenMark);
+    std::size_t tokens = 0;
+    for (std::size_t at = out[0].source.find(open); at != std::string::npos; at = out[0].source.find(open, at + 1)) ++tokens;
+    EXPECT_GE(tokens, 2u) << out[0].source;
+}
+
 }  // namespace
 }  // namespace zvk::geometry

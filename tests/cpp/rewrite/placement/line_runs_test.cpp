@@ -170,6 +170,11 @@ TEST(BuildJustifiedLineRuns, MarkersIndentDigitPairsAndFields) {
     const std::vector<Case> cases = {
         {"marker factors (0.6, 0.3)", NoteMarkerScale{0.6f, 0.3f}, 5.0f * 0.6f, 0.6f, 0.3f},
         {"no marker factors", std::nullopt, 5.0f, 1.0f, 0.0f},
+        // Set at 10 against a source body of 8: the marker keeps the
+        // source's own size and rise instead of growing with the run.
+        {"a run larger than its source", NoteMarkerScale{0.6f, 0.3f, 8.0f}, 5.0f * (0.6f * (8.0f / 10.0f)),
+         0.6f * (8.0f / 10.0f), 0.3f * (8.0f / 10.0f)},
+        {"a run smaller than its source", NoteMarkerScale{0.6f, 0.3f, 12.0f}, 5.0f * 0.6f, 0.6f, 0.3f},
     };
     for (const Case& c : cases) {
         const JustifiedLines in{.lines = lines,

@@ -384,5 +384,95 @@ TEST(NoteMarkers, MarkerScaleMeasuredOnEachMarkersLine) {
     }
 }
 
+// Notes that the translation ran together into one digit string are parted
+// again where the string reads as the source's markers in their order; a
+// number the source drew as such, a decimal, a signed number or digits that
+// match no run of markers stay as they are.
+TEST(NoteMarkers, MarkersRunTogetherArePartedAgain) {
+    struct Piece {
+        const char* text;
+        bool raised;
+        float gap = 0;  // space before the piece, in points
+    };
+    struct Case {
+        const char* name;
+        std::vector<Piece> source;  // after a word of the body
+        std::string text;
+        std::string parted;
+        std::vector<std::size_t> commas;  // byte offsets in `parted`
+    };
+    const std::vector<Case> cases = {
+        {"a list parted by spaces",
+         {{"26", true}, {"27", true, 2}, {"29", true, 2}, {"32", true, 2}},
+         "五项272932使用",
+         "五项27,29,32使用",
+         {8, 11}},
+        {"superscript digits", {{"27", true}, {"29", true, 2}}, "词\u00b2\u2077\u00b2\u2079。",
+         "词\u00b2\u2077,\u00b2\u2079。", {8}},
+        {"one-digit notes", {{"1", true}, {"2", true, 2}, {"3", true, 2}}, "词123", "词1,2,3", {4, 6}},
+        // Two digits may be a number the translation wrote out.
+        {"two digits", {{"1", true}, {"2", true, 2}}, "词12", "词12", {}},
+        {"the markers' order counts", {{"27", true}, {"29", true, 2}}, "词2927", "词2927", {}},
+        {"a source marker of its own", {{"27", true}, {"29", true, 2}, {"2729", true, 2}}, "词2729", "词2729", {}},
+        {"a number of the text", {{"20", true}, {"12", true, 2}, {"2012", false, 4}}, "于2012年", "于2012年", {}},
+        {"a decimal", {{"1", true}, {"2", true, 2}}, "共12.5例", "共12.5例", {}},
+        {"a signed number", {{"1", true}, {"2", true, 2}}, "差\u221212", "差\u221212", {}},
+        {"one marker alone", {{"27", true}}, "词27", "词27", {}},
+        {"a placeholder token's index", {{"1", true}, {"2", true, 2}}, "词⟦12⟧", "词⟦12⟧", {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<zvk::test::GlyphSpec> specs;
+        for (float x = 100; x < 160; x += 6) specs.push_back({.text = "e", .x0 = x, .x1 = x + 5, .size = 10, .baseline = 700});
+        float x = 160;
+        for (const Piece& p : c.source) {
+            x += p.gap;
+            const float width = p.raised ? 3.0f : 5.0f;
+            for (Utf8Step step : Utf8Range(p.text)) {
+                specs.push_back({.text = std::string(std::string_view(p.text).substr(step.offset, step.length)),
+                                 .x0 = x,
+                                 .x1 = x + width,
+                                 .size = p.raised ? 7.0f : 10.0f,
+                                 .baseline = p.raised ? 704.0f : 700.0f});
+                x += width;
+            }
+        }
+        const std::vector<Glyph> glyphs = zvk::test::make_glyphs(specs);
+        std::vector<std::size_t> commas{99};
+        EXPECT_EQ(separate_joined_markers(c.text, zvk::test::refs(glyphs), commas), c.parted) << c.name;
+        EXPECT_EQ(commas, c.commas) << c.name;
+    }
+}
+
+// A run set larger than its source's body draws its markers at the
+// source's size and rise; at the source's size or smaller they scale with
+// the run; an unknown size leaves the factors as measured.
+TEST(NoteMarkers, MarkerScaleForRun) {
+    struct Case {
+        const char* name;
+        NoteMarkerScale scale;
+        float run_size;
+        float size_factor;
+        float rise_factor;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<Case> cases = {
+        {"larger than the source", {0.7f, 0.4f, 7.0f}, 9.8f, 0.7f * (7.0f / 9.8f), 0.4f * (7.0f / 9.8f)},
+        {"the source's size", {0.7f, 0.4f, 7.0f}, 7.0f, 0.7f, 0.4f},
+        {"smaller than the source", {0.7f, 0.4f, 10.0f}, 8.0f, 0.7f, 0.4f},
+        {"no body size", {0.7f, 0.4f, 0.0f}, 9.0f, 0.7f, 0.4f},
+        {"a NaN run size", {0.7f, 0.4f, 7.0f}, nan, 0.7f, 0.4f},
+    };
+    for (const Case& c : cases) {
+        const NoteMarkerScale scaled = marker_scale_for_run(c.scale, c.run_size);
+        EXPECT_EQ(scaled.size_factor, c.size_factor) << c.name;
+        EXPECT_EQ(scaled.rise_factor, c.rise_factor) << c.name;
+        // The drawn size and rise are the source's in points.
+        if (c.run_size > c.scale.body_size && c.scale.body_size > 0) {
+            EXPECT_NEAR(scaled.size_factor * c.run_size, c.scale.size_factor * c.scale.body_size, 1e-4f) << c.name;
+            EXPECT_NEAR(scaled.rise_factor * c.run_size, c.scale.rise_factor * c.scale.body_size, 1e-4f) << c.name;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace zvk::rewrite

@@ -209,6 +209,19 @@ TEST(RedrawUncoveredGlyphChunks, NoteMarkersGoWithTheirLine) {
         {"a small digit raised 1 of 10", {{"5", 270, 273, 6}}, 10.5f, "ab5", {"5"}},
         {"beyond half a size from the line", {{"5", 256, 259, 6}}, 3.5f, "ab5", {"5"}},
         {"a word of three letters", {{"abc", 251, 262, 6}}, 3.5f, "ababc", {"abc"}},
+        // A list of notes goes number by number: only the number the placed
+        // text lost is drawn again, and numbers drawn again stay apart (25
+        // 28 drawn as one text would read 2528).
+        {"a list the translation carries part of",
+         {{"2", 251, 254, 6}, {"5", 254, 257, 6}, {"2", 259, 262, 6}, {"8", 262, 265, 6}}, 3.5f, "ab28", {"25"}},
+        {"a list the translation lost",
+         {{"2", 251, 254, 6}, {"5", 254, 257, 6}, {"2", 259, 262, 6}, {"8", 262, 265, 6}}, 3.5f, "abc", {"25", "28"}},
+        {"a list parted by commas", {{"1", 251, 254, 6}, {",", 254, 255, 6}, {"2", 255, 258, 6}}, 3.5f, "abc",
+         {"1,2"}},
+        // Numbers 1.5 apart, closer than the slack of the coverage test:
+        // the first drawn does not hide the second.
+        {"a list set close", {{"2", 251, 254, 6}, {"5", 254, 257, 6}, {"2", 258.5f, 261.5f, 6}, {"8", 261.5f, 264.5f, 6}},
+         3.5f, "abc", {"25", "28"}},
     };
     for (const Case& c : cases) {
         Source source;
