@@ -11,7 +11,9 @@
 // warning save gives, or null} or {"file", "error"}.
 // "digits" compares the numbers of each placed translation with its source:
 // {"strings": the digit strings of the rewritten source glyphs, "missing":
-// those no placed run of the same source draws unchanged, "missing_small":
+// those no placed run of the same source draws unchanged (a run drawing two
+// sources, a run-in label with its paragraph, counts for both; a digit whose
+// own glyph was drawn anew in its font is drawn unchanged), "missing_small":
 // how many of those the source set small (note markers, exponents, indices),
 // "missing_numbers": how many of those have no letter right before or after
 // them (the tests' stand-in service answers with filler and the protected
@@ -148,13 +150,23 @@ std::vector<DigitString> source_digit_strings(const std::vector<std::uint32_t>& 
 }
 
 // The digit strings the runs draw: plain digits, and digits drawn as markers
-// or smaller than the group's largest run (small), apart.
+// or smaller than the group's body (small), apart. The body is the size that
+// draws the most characters: a larger heading set with its paragraph makes
+// none of the paragraph small.
 std::vector<DigitString> placed_digit_strings(const std::vector<const zvk::rewrite::TextRun*>& runs) {
-    float largest = 0.0f;
-    for (const zvk::rewrite::TextRun* run : runs) largest = std::max(largest, run->font_size);
+    std::map<float, std::size_t> characters;
+    for (const zvk::rewrite::TextRun* run : runs) characters[run->font_size] += run->advances.size();
+    float body = 0.0f;
+    std::size_t most = 0;
+    for (const auto& [size, n] : characters) {
+        if (n >= most) {
+            body = size;
+            most = n;
+        }
+    }
     std::vector<DigitString> out;
     for (const zvk::rewrite::TextRun* run : runs) {
-        const bool small_run = run->font_size <= 0.85f * largest;
+        const bool small_run = run->font_size <= 0.85f * body;
         bool open = false;
         bool open_small = false;
         std::size_t k = 0;
@@ -205,7 +217,8 @@ void write_digit_check(zvk::JsonWriter& json, const zvk::rewrite::DrawnOutput& d
                        const std::vector<zvk::Glyph>& glyphs, const zvk::TranslationOutcome& outcome,
                        bool list_missing) {
     const std::vector<zvk::rewrite::TextRun>& runs = drawn.runs;
-    // Each run goes with the translation its first source glyph belongs to.
+    // Each run goes with every translation one of its source glyphs belongs
+    // to: a run-in label set with its paragraph draws both texts.
     std::vector<std::size_t> record_of(glyphs.size(), outcome.translations.size());
     for (std::size_t r = 0; r < outcome.translations.size(); ++r) {
         for (const std::uint32_t id : outcome.translations[r].glyph_ids) {
@@ -214,10 +227,12 @@ void write_digit_check(zvk::JsonWriter& json, const zvk::rewrite::DrawnOutput& d
     }
     std::map<std::size_t, std::vector<const zvk::rewrite::TextRun*>> by_record;
     for (const zvk::rewrite::TextRun& run : runs) {
+        std::vector<std::size_t> records;
         for (const std::uint32_t id : run.source_glyph_ids) {
-            if (id < record_of.size() && record_of[id] < outcome.translations.size()) {
+            if (id < record_of.size() && record_of[id] < outcome.translations.size() &&
+                std::find(records.begin(), records.end(), record_of[id]) == records.end()) {
+                records.push_back(record_of[id]);
                 by_record[record_of[id]].push_back(&run);
-                break;
             }
         }
     }
