@@ -20,7 +20,9 @@
 // numbers only, so digits within words, S2ORC or 11th, never come back),
 // "examples": up to 12 of those numbers as "p{page} {digits}", a "^" after
 // a small one; with --missing also "missing_list": every missing string with
-// its segment's source, answer and placed text}. A digit string ends at a non-digit, a word space, a line change or a
+// its segment's source, answer and placed runs, each as its text with a "^"
+// before each character drawn as a raised marker, then "@" and its size}.
+// A digit string ends at a non-digit, a word space, a line change or a
 // change between body size and small; a placed string likewise ends at a
 // change between plain and marker or small. A source string counts as drawn
 // when the placed strings of its kind hold it (each placed digit serves
@@ -281,11 +283,14 @@ void write_digit_check(zvk::JsonWriter& json, const zvk::rewrite::DrawnOutput& d
             for (const zvk::rewrite::TextRun* run : by_record[record]) {
                 char size[32];
                 std::snprintf(size, sizeof size, "@%.1f", static_cast<double>(run->font_size));
-                placed += run->text + size;
-                if (std::find(run->marker_flags.begin(), run->marker_flags.end(), 1) != run->marker_flags.end()) {
-                    placed += "m";
+                // A character drawn as a raised marker has a "^" before it.
+                std::size_t k = 0;
+                for (const zvk::Utf8Step step : zvk::Utf8Range(run->text)) {
+                    if (k < run->marker_flags.size() && run->marker_flags[k] == 1) placed += '^';
+                    placed += run->text.substr(step.offset, step.length);
+                    ++k;
                 }
-                placed += " / ";
+                placed += std::string(size) + " / ";
             }
             json.begin_object();
             json.key("digits");
