@@ -4,20 +4,25 @@
 // tools/place_corpus.py, which points the translator at the tests' stand-in
 // service and then checks and renders the files written here.
 //
-//     place_corpus OUT_DIR [--options JSON] [--lines] FILE.pdf...
+//     place_corpus OUT_DIR [--options JSON] [--lines] [--missing] FILE.pdf...
 //
 // One JSON line per file on stdout: {"file", "output", "pages", "glyphs",
 // "states": {state: n}, "reasons": {reason: n}, "warning": the coverage
 // warning save gives, or null} or {"file", "error"}.
 // "digits" compares the numbers of each placed translation with its source:
 // {"strings": the digit strings of the rewritten source glyphs, "missing":
-// those no placed run of the same source draws unchanged, "missing_small":
+// those no placed run of the same source draws unchanged (a run drawing two
+// sources, a run-in label with its paragraph, counts for both; a digit whose
+// own glyph was drawn anew in its font is drawn unchanged), "missing_small":
 // how many of those the source set small (note markers, exponents, indices),
 // "missing_numbers": how many of those have no letter right before or after
 // them (the tests' stand-in service answers with filler and the protected
 // numbers only, so digits within words, S2ORC or 11th, never come back),
 // "examples": up to 12 of those numbers as "p{page} {digits}", a "^" after
-// a small one}. A digit string ends at a non-digit, a word space, a line change or a
+// a small one; with --missing also "missing_list": every missing string with
+// its segment's source, answer and placed runs, each as its text with a "^"
+// before each character drawn as a raised marker, then "@" and its size}.
+// A digit string ends at a non-digit, a word space, a line change or a
 // change between body size and small; a placed string likewise ends at a
 // change between plain and marker or small. A source string counts as drawn
 // when the placed strings of its kind hold it (each placed digit serves
@@ -57,6 +62,7 @@ struct DigitString {
     bool small = false;
     std::uint32_t page = 0;
     bool number = true;  // no letter right before or after it
+    std::vector<std::uint32_t> glyph_ids;  // a source string's glyph, one per digit
 };
 
 float upper_median(std::vector<float> values) {
@@ -70,11 +76,19 @@ float upper_median(std::vector<float> values) {
 // no number of its own.
 std::vector<DigitString> source_digit_strings(const std::vector<std::uint32_t>& ids,
                                               const std::vector<zvk::Glyph>& glyphs) {
+    // A glyph of the record that was not rewritten (a sign kept where it
+    // stands) parts the digits on either side of it: 250 ± 41 is two numbers.
     std::vector<const zvk::Glyph*> rewritten;
+    std::vector<char> parted;  // per rewritten glyph: a glyph not rewritten came before it
+    bool gap = false;
     for (const std::uint32_t id : ids) {
         if (id < glyphs.size() && glyphs[id].id == id &&
             glyphs[id].disposition.state == zvk::DispositionState::Rewritten) {
             rewritten.push_back(&glyphs[id]);
+            parted.push_back(gap);
+            gap = false;
+        } else {
+            gap = true;
         }
     }
     std::vector<float> sizes;
@@ -86,20 +100,27 @@ std::vector<DigitString> source_digit_strings(const std::vector<std::uint32_t>& 
         char32_t c;
         bool small;
         std::uint32_t page;
+        std::uint32_t glyph_id = 0;
     };
     std::vector<Char> chars;
     const zvk::Glyph* prev = nullptr;
-    for (const zvk::Glyph* g : rewritten) {
+    for (std::size_t n = 0; n < rewritten.size(); ++n) {
+        const zvk::Glyph* g = rewritten[n];
         const bool small = g->font_size <= 0.85f * body;
         if (prev != nullptr) {
             const bool prev_small = prev->font_size <= 0.85f * body;
             const float e = std::max(prev->font_size, 1.0f);
             const bool new_line = prev_small == small && std::fabs(g->matrix[5] - prev->matrix[5]) > 0.5f * e;
-            if (g->page_index != prev->page_index || new_line || zvk::space_between(*prev, *g)) {
+            if (parted[n] || g->page_index != prev->page_index || new_line || zvk::space_between(*prev, *g)) {
                 chars.push_back({U' ', small, g->page_index});
             }
         }
-        for (const zvk::Utf8Step step : zvk::Utf8Range(g->unicode)) chars.push_back({step.scalar, small, g->page_index});
+        // A sign without text (an unmapped symbol font's ±) parts numbers
+        // as any sign does.
+        if (g->unicode.empty()) chars.push_back({U' ', small, g->page_index});
+        for (const zvk::Utf8Step step : zvk::Utf8Range(g->unicode)) {
+            chars.push_back({step.scalar, small, g->page_index, g->id});
+        }
         prev = g;
     }
     std::vector<DigitString> out;
@@ -108,9 +129,10 @@ std::vector<DigitString> source_digit_strings(const std::vector<std::uint32_t>& 
             ++i;
             continue;
         }
-        DigitString d{"", chars[i].small, chars[i].page, true};
+        DigitString d{"", chars[i].small, chars[i].page, true, {}};
         std::size_t j = i;
         while (j < chars.size() && zvk::is_ascii_digit(chars[j].c) && chars[j].small == d.small) {
+            d.glyph_ids.push_back(chars[j].glyph_id);
             d.digits.push_back(static_cast<char>(chars[j++].c));
         }
         // The whole number the string stands in (81.1M: 81 and 1 go with
@@ -130,13 +152,23 @@ std::vector<DigitString> source_digit_strings(const std::vector<std::uint32_t>& 
 }
 
 // The digit strings the runs draw: plain digits, and digits drawn as markers
-// or smaller than the group's largest run (small), apart.
+// or smaller than the group's body (small), apart. The body is the size that
+// draws the most characters: a larger heading set with its paragraph makes
+// none of the paragraph small.
 std::vector<DigitString> placed_digit_strings(const std::vector<const zvk::rewrite::TextRun*>& runs) {
-    float largest = 0.0f;
-    for (const zvk::rewrite::TextRun* run : runs) largest = std::max(largest, run->font_size);
+    std::map<float, std::size_t> characters;
+    for (const zvk::rewrite::TextRun* run : runs) characters[run->font_size] += run->advances.size();
+    float body = 0.0f;
+    std::size_t most = 0;
+    for (const auto& [size, n] : characters) {
+        if (n >= most) {
+            body = size;
+            most = n;
+        }
+    }
     std::vector<DigitString> out;
     for (const zvk::rewrite::TextRun* run : runs) {
-        const bool small_run = run->font_size <= 0.85f * largest;
+        const bool small_run = run->font_size <= 0.85f * body;
         bool open = false;
         bool open_small = false;
         std::size_t k = 0;
@@ -149,7 +181,7 @@ std::vector<DigitString> placed_digit_strings(const std::vector<const zvk::rewri
                 open = false;
                 continue;
             }
-            if (!open || open_small != small) out.push_back({"", small, run->page_index});
+            if (!open || open_small != small) out.push_back({"", small, run->page_index, true, {}});
             out.back().digits.push_back(static_cast<char>(digit));
             open = true;
             open_small = small;
@@ -158,9 +190,37 @@ std::vector<DigitString> placed_digit_strings(const std::vector<const zvk::rewri
     return out;
 }
 
-void write_digit_check(zvk::JsonWriter& json, const std::vector<zvk::rewrite::TextRun>& runs,
-                       const std::vector<zvk::Glyph>& glyphs, const zvk::TranslationOutcome& outcome) {
-    // Each run goes with the translation its first source glyph belongs to.
+// Finds the source string among the placed strings of its kind and marks
+// the digits it takes as used. Its digits whose own glyphs were drawn anew
+// (a formula carried into its slot, a placeholder restored in its source
+// font) are drawn unchanged by that; each run of its other digits must be
+// found placed. Nothing is taken unless the whole string is drawn.
+bool take_placed(std::string& placed, const DigitString& want, const zvk::rewrite::GlyphIdSet& redrawn) {
+    std::vector<std::string> pieces(1);
+    for (std::size_t k = 0; k < want.digits.size(); ++k) {
+        if (k < want.glyph_ids.size() && redrawn.contains(want.glyph_ids[k])) {
+            if (!pieces.back().empty()) pieces.emplace_back();
+        } else {
+            pieces.back().push_back(want.digits[k]);
+        }
+    }
+    std::string left = placed;
+    for (const std::string& piece : pieces) {
+        if (piece.empty()) continue;
+        const std::size_t at = left.find(piece);
+        if (at == std::string::npos) return false;
+        left.replace(at, piece.size(), piece.size(), '|');
+    }
+    placed = std::move(left);
+    return true;
+}
+
+void write_digit_check(zvk::JsonWriter& json, const zvk::rewrite::DrawnOutput& drawn,
+                       const std::vector<zvk::Glyph>& glyphs, const zvk::TranslationOutcome& outcome,
+                       bool list_missing) {
+    const std::vector<zvk::rewrite::TextRun>& runs = drawn.runs;
+    // Each run goes with every translation one of its source glyphs belongs
+    // to: a run-in label set with its paragraph draws both texts.
     std::vector<std::size_t> record_of(glyphs.size(), outcome.translations.size());
     for (std::size_t r = 0; r < outcome.translations.size(); ++r) {
         for (const std::uint32_t id : outcome.translations[r].glyph_ids) {
@@ -169,10 +229,12 @@ void write_digit_check(zvk::JsonWriter& json, const std::vector<zvk::rewrite::Te
     }
     std::map<std::size_t, std::vector<const zvk::rewrite::TextRun*>> by_record;
     for (const zvk::rewrite::TextRun& run : runs) {
+        std::vector<std::size_t> records;
         for (const std::uint32_t id : run.source_glyph_ids) {
-            if (id < record_of.size() && record_of[id] < outcome.translations.size()) {
+            if (id < record_of.size() && record_of[id] < outcome.translations.size() &&
+                std::find(records.begin(), records.end(), record_of[id]) == records.end()) {
+                records.push_back(record_of[id]);
                 by_record[record_of[id]].push_back(&run);
-                break;
             }
         }
     }
@@ -181,6 +243,7 @@ void write_digit_check(zvk::JsonWriter& json, const std::vector<zvk::rewrite::Te
     std::size_t missing_small = 0;
     std::size_t missing_numbers = 0;
     std::vector<std::string> examples;
+    std::vector<std::pair<DigitString, std::size_t>> missed;
     for (const auto& [record, group] : by_record) {
         // The placed numbers of each kind, parted by '|'. A source number
         // is found within them, not as a whole string: the tests' stand-in
@@ -193,12 +256,9 @@ void write_digit_check(zvk::JsonWriter& json, const std::vector<zvk::rewrite::Te
         std::stable_partition(wanted.begin(), wanted.end(), [](const DigitString& d) { return d.number; });
         for (const DigitString& want : wanted) {
             ++strings;
-            std::string& in = placed[want.small];
-            if (const std::size_t at = in.find(want.digits); at != std::string::npos) {
-                in.replace(at, want.digits.size(), want.digits.size(), '|');
-                continue;
-            }
+            if (take_placed(placed[want.small], want, drawn.redrawn_glyph_ids)) continue;
             ++missing;
+            if (list_missing) missed.emplace_back(want, record);
             missing_small += want.small;
             missing_numbers += want.number;
             if (want.number && examples.size() < 12) {
@@ -213,6 +273,42 @@ void write_digit_check(zvk::JsonWriter& json, const std::vector<zvk::rewrite::Te
     json.end_array();
     json.key("missing");
     json.u64(missing);
+    if (list_missing) {
+        // Every missing string with its segment's source, its answer and
+        // the text of the runs placed for it, for a person to judge.
+        json.key("missing_list");
+        json.begin_array();
+        for (const auto& [want, record] : missed) {
+            std::string placed;
+            for (const zvk::rewrite::TextRun* run : by_record[record]) {
+                char size[32];
+                std::snprintf(size, sizeof size, "@%.1f", static_cast<double>(run->font_size));
+                // A character drawn as a raised marker has a "^" before it.
+                std::size_t k = 0;
+                for (const zvk::Utf8Step step : zvk::Utf8Range(run->text)) {
+                    if (k < run->marker_flags.size() && run->marker_flags[k] == 1) placed += '^';
+                    placed += run->text.substr(step.offset, step.length);
+                    ++k;
+                }
+                placed += std::string(size) + " / ";
+            }
+            json.begin_object();
+            json.key("digits");
+            json.string(want.digits + (want.small ? "^" : ""));
+            json.key("number");
+            json.boolean(want.number);
+            json.key("page");
+            json.u64(want.page + 1);
+            json.key("placed");
+            json.string(placed);
+            json.key("source");
+            json.string(outcome.translations[record].source);
+            json.key("translated");
+            json.string(outcome.translations[record].translated);
+            json.end_object();
+        }
+        json.end_array();
+    }
     json.key("missing_numbers");
     json.u64(missing_numbers);
     json.key("missing_small");
@@ -223,7 +319,7 @@ void write_digit_check(zvk::JsonWriter& json, const std::vector<zvk::rewrite::Te
 }
 
 int usage() {
-    std::fputs("usage: place_corpus OUT_DIR [--options JSON] [--lines] FILE.pdf...\n", stderr);
+    std::fputs("usage: place_corpus OUT_DIR [--options JSON] [--lines] [--missing] FILE.pdf...\n", stderr);
     return 2;
 }
 
@@ -264,7 +360,7 @@ void write_lines(zvk::JsonWriter& json, const zvk::ExtractedDocument& extraction
 }
 
 std::string place(const std::string& path, const std::filesystem::path& out_dir, const std::string& options_json,
-                  bool lines) {
+                  bool lines, bool list_missing) {
     std::string out;
     zvk::JsonWriter json(out, false);
     json.begin_object();
@@ -291,9 +387,9 @@ std::string place(const std::string& path, const std::filesystem::path& out_dir,
     if (!jobs) return fail(jobs.error());
     auto outcome = zvk::translate_document(*extraction, parsed->options, *translator, *jobs);
     if (!outcome) return fail(outcome.error());
-    std::vector<zvk::rewrite::TextRun> drawn_runs;
+    zvk::rewrite::DrawnOutput drawn;
     auto rewritten = zvk::rewrite::rewrite_document(*document, *extraction, *outcome,
-                                                     zvk::rewrite::build_rewrite_options(parsed->options), &drawn_runs);
+                                                     zvk::rewrite::build_rewrite_options(parsed->options), &drawn);
     if (!rewritten) return fail(rewritten.error());
     const std::filesystem::path output = out_dir / std::filesystem::path(path).filename();
     auto saved = zvk::save_pdf_document(*document, output.string());
@@ -310,7 +406,7 @@ std::string place(const std::string& path, const std::filesystem::path& out_dir,
     json.key("pages");
     json.u64(extraction->pages.size());
     json.key("digits");
-    write_digit_check(json, drawn_runs, extraction->glyphs, *outcome);
+    write_digit_check(json, drawn, extraction->glyphs, *outcome, list_missing);
     json.key("glyphs");
     json.u64(extraction->glyphs.size());
     for (const auto& [name, counts] : {std::pair{"states", &states}, std::pair{"reasons", &reasons}}) {
@@ -339,6 +435,7 @@ int main(int argc, char** argv) {
     const std::filesystem::path out_dir = argv[1];
     std::string options_json;
     bool lines = false;
+    bool list_missing = false;
     std::vector<std::string> files;
     for (int i = 2; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -347,6 +444,8 @@ int main(int argc, char** argv) {
             options_json = argv[i];
         } else if (arg == "--lines") {
             lines = true;
+        } else if (arg == "--missing") {
+            list_missing = true;
         } else {
             files.push_back(arg);
         }
@@ -358,6 +457,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "place_corpus: cannot make %s\n", out_dir.c_str());
         return 1;
     }
-    for (const std::string& file : files) std::printf("%s\n", place(file, out_dir, options_json, lines).c_str());
+    for (const std::string& file : files) std::printf("%s\n", place(file, out_dir, options_json, lines, list_missing).c_str());
     return 0;
 }

@@ -17,6 +17,7 @@
 #include "geometry/measures.h"
 #include "geometry/textless_signs.h"
 #include "segment/glyph_order.h"
+#include "segment/line_text.h"
 #include "translator/placeholder_token.h"
 
 namespace zvk::geometry {
@@ -210,8 +211,14 @@ std::string build_segment_text_with_placeholders(std::span<const Glyph* const> g
     float previous_right = 0.0f;
     float previous_baseline = 0.0f;
     const float tolerance = 0.65f * size;
+    // A note number or exponent raised over the number before it is written
+    // in superscript digits, as in the text of a line: 10 with exponent 9
+    // run together would read 109.
+    RaisedNumbers raised;
+    const Glyph* previous_glyph = nullptr;
     for (auto& part : parts) {
         order_part(part, size);
+        previous_glyph = nullptr;
         // A new column or page is a new line, whatever its height: the space
         // a line change brings.
         if (has_previous && !part.empty() && &part != &parts.front() && !is_blank_text(previous_text)) {
@@ -220,6 +227,20 @@ std::string build_segment_text_with_placeholders(std::span<const Glyph* const> g
         for (const Piece& piece : part) {
             if (piece.glyph) {
                 const Glyph& g = *piece.glyph;
+                // Only over a glyph of its own line: a line below or the
+                // head of the next column is no place a number is raised to.
+                const bool same_line = previous_glyph != nullptr && std::fabs(gy(g) - previous_baseline) <= tolerance;
+                if (std::optional<std::string> written = raised.take(same_line ? previous_glyph : nullptr, g)) {
+                    // It hangs on the line it is raised over: the baseline
+                    // stays that line's.
+                    text += *written;
+                    previous_text = g.unicode;
+                    previous_right = edge_max(gx(g), g.bbox[2]);
+                    previous_glyph = &g;
+                    has_previous = true;
+                    continue;
+                }
+                previous_glyph = &g;
                 needs_space_between(text, has_previous, previous_text, previous_right, previous_baseline,
                                     edge_min(gx(g), g.bbox[0]), gy(g), g.unicode, size, tolerance);
                 text += g.unicode;
@@ -234,6 +255,7 @@ std::string build_segment_text_with_placeholders(std::span<const Glyph* const> g
                 needs_space_between(text, has_previous, previous_text, previous_right, previous_baseline, e.left,
                                     e.baseline, token, size, tolerance);
                 text += token;
+                previous_glyph = nullptr;
                 previous_text = std::move(token);
                 previous_right = e.right;
                 previous_baseline = e.baseline;

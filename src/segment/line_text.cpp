@@ -199,6 +199,25 @@ void append_superscript_digits(std::string& text, std::string_view digits) {
 
 }  // namespace
 
+std::optional<std::string> RaisedNumbers::take(const Glyph* prev, const Glyph& glyph) {
+    const Glyph* base = prev == nullptr                       ? nullptr
+                        : prev_raised_                        ? number_
+                        : takes_raised_number(prev->unicode) ? prev
+                                                              : nullptr;
+    if (base != nullptr && prev_raised_ && is_note_list_separator(glyph.unicode) && is_raised_over(*base, glyph)) {
+        return std::string(trim_white_space(glyph.unicode));
+    }
+    if (base != nullptr && only_digits(trim_white_space(glyph.unicode)) && is_raised_over(*base, glyph)) {
+        std::string text;
+        append_superscript_digits(text, glyph.unicode);
+        number_ = base;
+        prev_raised_ = true;
+        return text;
+    }
+    prev_raised_ = false;
+    return std::nullopt;
+}
+
 bool space_between(const Glyph& prev, const Glyph& next) {
     if (!may_part(prev, next)) return false;
     float gap = gap_between(prev, next);
@@ -215,30 +234,13 @@ std::string line_text_from_glyphs(std::span<const Glyph* const> glyphs) {
     const std::optional<float> spacing = letter_spacing(glyphs);
     std::string text;
     const Glyph* prev = nullptr;
-    // A note number raised right after a number or punctuation is written in
-    // superscript digits: written as plain digits it would read as part of
-    // the text (750 with note 1 as 7501, 2019. with note 4 as 2019.4).
-    // `number` is the full-size glyph the raised digits hang on.
-    const Glyph* number = nullptr;
-    bool prev_raised = false;
+    RaisedNumbers raised;
     for (const Glyph* glyph : glyphs) {
-        const Glyph* base = prev == nullptr          ? nullptr
-                            : prev_raised              ? number
-                            : takes_raised_number(prev->unicode) ? prev
-                                                       : nullptr;
-        if (base != nullptr && prev_raised && is_note_list_separator(glyph->unicode) && is_raised_over(*base, *glyph)) {
-            text += trim_white_space(glyph->unicode);
+        if (std::optional<std::string> written = raised.take(prev, *glyph)) {
+            text += *written;
             prev = glyph;
             continue;
         }
-        if (base != nullptr && only_digits(trim_white_space(glyph->unicode)) && is_raised_over(*base, *glyph)) {
-            append_superscript_digits(text, glyph->unicode);
-            number = base;
-            prev = glyph;
-            prev_raised = true;
-            continue;
-        }
-        prev_raised = false;
         // An accent drawn as a glyph of its own over the letter beside it,
         // before or after it in the order: one accented letter, which a
         // translation keeps whole ("Färber", not "Fa¨rber").

@@ -4,6 +4,7 @@
 // spacing.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 
@@ -15,12 +16,32 @@ namespace zvk {
 // over 0.18 of the previous glyph's size (and under 24 units).
 bool space_between(const Glyph& prev, const Glyph& next);
 
+// Raised numbers in a run of glyphs read in order: a note number or an
+// exponent set small and raised right after a number or punctuation is
+// written in superscript digits, since as plain digits it would read as part
+// of the text (750 with note 1 as 7501, 10 with exponent 9 as 109, 2019.
+// with note 4 as 2019.4). After a letter the digits stay as they are: they
+// cling to their word, which tells them apart.
+class RaisedNumbers {
+public:
+    // The text `glyph`, which follows `prev` (null at the start or after
+    // something that is no glyph), is written with when it is such a raised
+    // number (its superscript digits) or the comma or dash between two of
+    // them; none when it is written as usual, with the spacing of its line.
+    std::optional<std::string> take(const Glyph* prev, const Glyph& glyph);
+
+private:
+    const Glyph* number_ = nullptr;  // the full-size glyph the raised digits hang on
+    bool prev_raised_ = false;
+};
+
 // The glyphs' texts with a space wherever space_between holds, and, in a run
 // with eight or more gaps to measure its letter spacing by (their median),
 // wherever a gap is over 0.12 of the size and wider than that spacing by
 // as much: a tightly justified line shrinks its word spaces below the usual
 // width, but still sets its letters closer. That narrower space never comes
-// before closing punctuation nor next to a glyph of a math font.
+// before closing punctuation nor next to a glyph of a math font. Raised
+// numbers are written as RaisedNumbers says.
 std::string line_text_from_glyphs(std::span<const Glyph* const> glyphs);
 
 }  // namespace zvk

@@ -400,7 +400,8 @@ Result<void> finish_rewrite(pdf::Document& document, ExtractedDocument& extracti
     // Glyphs carried with moved text are drawn anew only where their source
     // drawing went; the others keep it, and their keep reason.
     Result<void> carried = attach_shifted_glyph_redraw(document, extraction.pages, state.shifted_redraw,
-                                                       state.blanked_glyph_ids, state.keep_reasons);
+                                                       state.blanked_glyph_ids, state.keep_reasons,
+                                                       &state.redrawn_glyph_ids);
     if (!carried) return carried;
     ZVK_TRY(check_interrupt());
 
@@ -441,7 +442,7 @@ Result<std::optional<pdf::Document>> take_source_copy(const pdf::Document& docum
 
 Result<void> rewrite_document(pdf::Document& document, ExtractedDocument& extraction,
                               const TranslationOutcome& outcome, const RewriteOptions& options,
-                              std::vector<TextRun>* drawn_runs) {
+                              DrawnOutput* drawn) {
     // Each stage polls the interrupt flag (per page, per pass) and stops
     // short; the checks between them end the rewrite before the next stage
     // works on what an interrupted one left half done.
@@ -463,8 +464,10 @@ Result<void> rewrite_document(pdf::Document& document, ExtractedDocument& extrac
     ZVK_TRY(check_interrupt());
     redraw_labels_and_leaders(extraction, options, *state);
     ZVK_TRY(check_interrupt());
-    if (drawn_runs != nullptr) *drawn_runs = state->page_runs;
-    return finish_rewrite(document, extraction, outcome, options, *state);
+    if (drawn != nullptr) drawn->runs = state->page_runs;
+    ZVK_TRY(finish_rewrite(document, extraction, outcome, options, *state));
+    if (drawn != nullptr) drawn->redrawn_glyph_ids = std::move(state->redrawn_glyph_ids);
+    return {};
 }
 
 }  // namespace zvk::rewrite

@@ -77,6 +77,7 @@ struct RewriteState {
     std::vector<GlyphShift> placement_shifts;  // formulas moved into their slots
     std::vector<GlyphShift> structure_shifts;  // groups the structure pass moved with a block
     ShiftedGlyphRedraw shifted_redraw;         // carried glyphs to draw once blanking is done
+    GlyphIdSet redrawn_glyph_ids;              // the carried glyphs really drawn anew, in their own fonts
     LabelShiftsByStream label_shifts;  // labels redrawn higher or lower, whose frames follow
     GlyphIdSet blanked_glyph_ids;   // glyphs whose source drawing is gone
     // The document as loaded, before any edit: the untranslated pages of the
@@ -125,12 +126,20 @@ Result<std::optional<pdf::Document>> take_source_copy(const pdf::Document& docum
 Result<void> finish_rewrite(pdf::Document& document, ExtractedDocument& extraction,
                             const TranslationOutcome& outcome, const RewriteOptions& options, RewriteState& state);
 
+// What the pages got drawn anew: a copy of the runs, and the source glyphs
+// carried with their text and drawn again in their own fonts (formulas set
+// into their slots, groups moved with a block).
+struct DrawnOutput {
+    std::vector<TextRun> runs;
+    GlyphIdSet redrawn_glyph_ids;
+};
+
 // The whole stage. On failure the error of the failing step comes back and
 // the document and extraction keep what the earlier steps did; the caller
-// then writes nothing. With `drawn_runs`, it receives a copy of the runs the
-// pages get, so a tool can compare the placed texts with their sources.
+// then writes nothing. With `drawn`, it receives what the pages got drawn
+// anew, so a tool can compare the placed texts with their sources.
 Result<void> rewrite_document(pdf::Document& document, ExtractedDocument& extraction,
                               const TranslationOutcome& outcome, const RewriteOptions& options,
-                              std::vector<TextRun>* drawn_runs = nullptr);
+                              DrawnOutput* drawn = nullptr);
 
 }  // namespace zvk::rewrite

@@ -332,7 +332,7 @@ Result<void> attach_pass(pdf::Document& doc, const std::unordered_map<std::uint3
 
 Result<void> attach_shifted_glyph_redraw(pdf::Document& doc, std::span<const PageInfo> pages,
                                          const ShiftedGlyphRedraw& plan, const GlyphIdSet& blanked_glyph_ids,
-                                         GlyphReasons& keep_reasons) {
+                                         GlyphReasons& keep_reasons, GlyphIdSet* drawn_ids) {
     std::unordered_map<std::uint32_t, pdf::ObjectId> page_ids;
     for (const PageInfo& p : pages) page_ids.try_emplace(p.index, p.object_id);
     GlyphIdSet written;
@@ -349,6 +349,7 @@ Result<void> attach_shifted_glyph_redraw(pdf::Document& doc, std::span<const Pag
     for (const auto& [id, reason] : plan.taken_reasons) {
         if (!written.contains(id) && !blanked_glyph_ids.contains(id)) keep_reasons[id] = reason;
     }
+    if (drawn_ids != nullptr) *drawn_ids = std::move(written);
     return {};
 }
 

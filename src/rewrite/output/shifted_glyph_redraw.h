@@ -82,10 +82,11 @@ void plan_shifted_glyph_redraw(const pdf::Document& doc, std::span<const GlyphSh
 // (`blanked_glyph_ids`), the structure pass's stream before the placement
 // pass's, each as a new last content stream of its page, and gives the
 // glyphs whose operation stayed back the keep reason the plan took. Fails
-// only when a page object is missing or the document refuses an edit.
+// only when a page object is missing or the document refuses an edit. With
+// `drawn_ids`, it receives the ids of the glyphs a page really got drawn anew.
 Result<void> attach_shifted_glyph_redraw(pdf::Document& doc, std::span<const PageInfo> pages,
                                          const ShiftedGlyphRedraw& plan, const GlyphIdSet& blanked_glyph_ids,
-                                         GlyphReasons& keep_reasons);
+                                         GlyphReasons& keep_reasons, GlyphIdSet* drawn_ids = nullptr);
 
 // The text object of one page: header, one Tm line per string, trailer;
 // only the draws in `drawn` (by position) take part. Empty when none does.

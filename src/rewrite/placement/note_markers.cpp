@@ -316,11 +316,19 @@ bool is_marker_like(const Glyph& g) {
 // baseline and 0.9 above: a marker opening a line stands well below the
 // line before it); failing
 // that, the nearest such glyph after it (a marker that opens its line,
-// "1Department"). None when the marker's line holds no text.
-const Glyph* line_reference(std::span<const Glyph* const> glyphs, std::size_t i) {
+// "1Department"). None when the marker's line holds no text. For a glyph
+// of body size, a glyph set small (at most 0.85 of the body size) is passed
+// over like a marker: an index or exponent is no baseline, and measured from
+// the lowered index of Ων the number after it would stand raised.
+const Glyph* line_reference(std::span<const Glyph* const> glyphs, std::size_t i, float body_size) {
     const Glyph& m = *glyphs[i];
+    const bool full_size = m.font_size > 0.85f * body_size;
+    const auto passed_over = [&](const Glyph& g) {
+        return is_marker_like(g) || trim_white_space(g.unicode).empty() ||
+               (full_size && g.font_size <= 0.85f * body_size);
+    };
     const auto on_line = [&](const Glyph& g) {
-        if (g.page_index != m.page_index || is_marker_like(g) || trim_white_space(g.unicode).empty()) return false;
+        if (g.page_index != m.page_index || passed_over(g)) return false;
         const float e = std::fmax(g.font_size, 1.0f);
         const float rise = m.matrix[5] - g.matrix[5];
         return rise >= -0.5f * e && rise <= 0.9f * e;
@@ -328,14 +336,14 @@ const Glyph* line_reference(std::span<const Glyph* const> glyphs, std::size_t i)
     for (std::size_t j = i; j > 0; --j) {
         const Glyph& g = *glyphs[j - 1];
         if (g.page_index != m.page_index) break;
-        if (is_marker_like(g) || trim_white_space(g.unicode).empty()) continue;
+        if (passed_over(g)) continue;
         if (on_line(g)) return &g;
         break;
     }
     for (std::size_t j = i + 1; j < glyphs.size(); ++j) {
         const Glyph& g = *glyphs[j];
         if (g.page_index != m.page_index) break;
-        if (is_marker_like(g) || trim_white_space(g.unicode).empty()) continue;
+        if (passed_over(g)) continue;
         return on_line(g) ? &g : nullptr;
     }
     return nullptr;
@@ -359,7 +367,7 @@ MarkerShape shape_of_marker(std::span<const Glyph* const> glyphs, std::size_t i,
     MarkerShape shape;
     shape.size_ratio = g.font_size / body_size;
     const bool small = g.font_size <= 0.85f * body_size;
-    const Glyph* ref = line_reference(glyphs, i);
+    const Glyph* ref = line_reference(glyphs, i, body_size);
     if (ref == nullptr) {
         shape.marker = small;
         return shape;

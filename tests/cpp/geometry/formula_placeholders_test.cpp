@@ -215,6 +215,46 @@ TEST(FormulaPlaceholders, TextFromPieces) {
              return std::pair{join({a, br, d.words("cd", x, 700)}), FormulaGroups{br}};
          },
          "ab \u27e60\u27e7 cd"},
+        // A number raised over the number or the full stop before it is
+        // written in superscript digits, as in a line's own text: run
+        // together with its base, 10 with exponent 9 would read 109.
+        {"an exponent raised over a number",
+         [](Doc& d) {
+             float x = 100;
+             const Ids a = d.words("if", x, 700);
+             const Ids f = d.x_squared(x, 700);
+             const Ids b = d.words("about 10", x, 700);
+             const Ids e{d.add("9", x - 3, 704.3f, 7)};
+             x += 4;
+             return std::pair{join({a, f, b, e, d.words("y", x, 700)}), FormulaGroups{f}};
+         },
+         "if \u27e60\u27e7 about 10\u2079 y"},
+        {"a note number after a full stop, and a list of them",
+         [](Doc& d) {
+             float x = 100;
+             const Ids f = d.x_squared(x, 700);
+             const Ids a = d.words("end.", x, 700, 0, 0);
+             const Ids n{d.add("1", x, 704, 7), d.add(",", x + 4, 704, 7), d.add("2", x + 6, 704, 7)};
+             x += 13;
+             return std::pair{join({f, a, n, d.words("On", x, 700)}), FormulaGroups{f}};
+         },
+         "\u27e60\u27e7 end.\u00b9,\u00b2 On"},
+        // After a letter a raised digit clings to its word and stays as it
+        // is; so does a digit on the next line down, whatever its size.
+        {"a raised digit after a letter, a small digit a line below",
+         [](Doc& d) {
+             float x = 100;
+             const Ids f = d.x_squared(x, 700);
+             const Ids a = d.words("word", x, 700, 0, 0);
+             const Ids n{d.add("3", x, 704, 7)};
+             x += 7;
+             const Ids b = d.words("at 10", x, 700);
+             float x2 = 100;
+             const Ids c{d.add("5", x2, 688, 7)};
+             x2 += 6;
+             return std::pair{join({f, a, n, b, c, d.words("next", x2, 688)}), FormulaGroups{f}};
+         },
+         "\u27e60\u27e7 word3 at 10 5 next"},
         {"lines top down, each left to right",
          [](Doc& d) {
              float x = 100;

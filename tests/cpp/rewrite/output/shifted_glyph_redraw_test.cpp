@@ -208,7 +208,8 @@ TEST(PlanShiftedGlyphRedraw, EachGlyphLandsAtItsOwnOriginMoved) {
 // Plans the records, blanks what may go, attaches the copies: the order
 // the driver runs them in.
 void redraw_through_blanking(Extracted& x, const std::vector<GlyphShift>& structure,
-                             const std::vector<GlyphShift>& placement, GlyphReasons& reasons) {
+                             const std::vector<GlyphShift>& placement, GlyphReasons& reasons,
+                             GlyphIdSet* drawn = nullptr) {
     GlyphIdSet replaced;
     ShiftedGlyphRedraw plan;
     plan_shifted_glyph_redraw(*x.doc, structure, ShiftRedrawKind::Grouped, x.extracted.glyphs, x.extracted.pages,
@@ -219,7 +220,7 @@ void redraw_through_blanking(Extracted& x, const std::vector<GlyphShift>& struct
     blank_replaced_operations(*x.doc, x.extracted.glyphs, x.index, x.operators, replaced, reasons, runs,
                               OutputMode::replace());
     const GlyphIdSet blanked = collect_blanked_glyph_ids(replaced, reasons);
-    ASSERT_TRUE(attach_shifted_glyph_redraw(*x.doc, x.extracted.pages, plan, blanked, reasons));
+    ASSERT_TRUE(attach_shifted_glyph_redraw(*x.doc, x.extracted.pages, plan, blanked, reasons, drawn));
 }
 
 // Runs a command line of this test's own making.
@@ -381,8 +382,12 @@ TEST(AttachShiftedGlyphRedraw, CopyOnlyWhereTheSourceDrawingWent) {
         ASSERT_EQ(x.extracted.glyphs.size(), 2u);
         const std::uint32_t a = x.extracted.glyphs[0].id;
         GlyphReasons reasons{{a, "formula"}};
-        redraw_through_blanking(x, {}, {{{a}, 0, 0.0f, -30.0f, 670.0f}}, reasons);
+        GlyphIdSet drawn;
+        redraw_through_blanking(x, {}, {{{a}, 0, 0.0f, -30.0f, 670.0f}}, reasons, &drawn);
         EXPECT_EQ(reasons.contains(a), !c.copied);
+        // What the redraw says it drew is what the page got: the copy of
+        // "a", or nothing when its drawing stayed.
+        EXPECT_EQ(drawn, c.copied ? GlyphIdSet{a} : GlyphIdSet{});
         if (!c.copied) {
             EXPECT_EQ(reasons.at(a), "formula");
         }

@@ -321,6 +321,10 @@ TEST(NoteMarkers, ExponentsAndIndicesAsInTheSource) {
         {"a raised range keeps its dash", {{"3-5", true}}, "w3-5", "0111"},
         {"a minus the source did not draw", {{"1", true}}, "s\u22121", "001"},
         {"an index under the line is no exponent", {{"0", true, 0, true}}, "H0", "00"},
+        // Measured from the index before it, a number on the line would
+        // stand raised (the neutrino density, written \u03a9\u03bd 51.013).
+        {"a number after an index stands on the line", {{"\u03bd", true, 0, true}, {"51", false, 3}},
+         "\u03a9\u03bd 51", "00000"},
     };
     for (const Case& c : cases) {
         std::vector<zvk::test::GlyphSpec> specs;
