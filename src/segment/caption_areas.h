@@ -33,11 +33,16 @@ std::vector<std::size_t> grow_caption_area(const std::vector<TextLine>& lines, s
 // Runs only when skip_figures or skip_tables: every caption of an enabled
 // kind (in line reading order) gets its larger area, whose lines not yet
 // taken become skips of the caption's kind; the records are appended to
-// `skipped` when the pass ends. Returns per line (by index) the number of
-// the caption it belongs to (1, 2, ... in the order the captions were
-// found; 0 for none): a caption stays translated whatever covers it.
-std::vector<std::uint32_t> caption_areas(const std::vector<TextLine>& lines, bool skip_figures, bool skip_tables,
-                                std::vector<SkippedGlyph>& skipped);
+// `skipped` when the pass ends. A caption whose larger area another
+// caption facing it takes too, while that one has no other side, gets its
+// other side instead (a table's caption below it, the next table and its
+// caption below). A contents entry by its trailing number alone that a
+// table's area takes is a row of the table: it loses its contents flag.
+// Returns per line (by index) the number of the caption it belongs to (1,
+// 2, ... in the order the captions were found; 0 for none): a caption stays
+// translated whatever covers it.
+std::vector<std::uint32_t> caption_areas(std::vector<TextLine>& lines, bool skip_figures, bool skip_tables,
+                                         std::vector<SkippedGlyph>& skipped);
 
 // A contents line that survived trimming is a title: its glyphs lose every
 // "figure" and "table" record; other reasons stay.
