@@ -52,6 +52,9 @@ constexpr float kBlockLeftEdge = 0.5f;
 constexpr float kRowBaseline = 0.35f;
 // A column of running text holds a line it lies over by this share.
 constexpr float kColumnShare = 0.5f;
+// A table's rows follow each other at most this many times their widest
+// step so far.
+constexpr float kRowStepsApart = 2.0f;
 // Table text is set smaller than the running text, at most this share of it.
 constexpr float kTableTextShare = 0.9f;
 
@@ -293,6 +296,9 @@ std::vector<std::size_t> grow_caption_area(const std::vector<TextLine>& lines, s
     // The area holds lines it is not sure of from this many on (past its
     // end: sure of every line); the area ends before them unless a row of
     // cells follows them.
+    // The widest step between rows of the area so far, and how many rows.
+    float widest_step = 0.0f;
+    std::size_t rows = 0;
     constexpr std::size_t kAllSure = static_cast<std::size_t>(-1);
     std::size_t unsure_from = kAllSure;
     auto finish = [&]() {
@@ -321,6 +327,10 @@ std::vector<std::size_t> grow_caption_area(const std::vector<TextLine>& lines, s
         const float nearest_size = edge_max(lines[candidates.front().line_index].size, 1.0f);
         const float limit = is_table && !area.empty() ? kTableRowGap * nearest_size : kMaxGap;
         if (u > limit) return finish();
+        // Rows of a table follow each other at their pitch; a line much
+        // further off than any step between its rows (the running head over
+        // a table at the top of the page) is not one of them.
+        if (is_table && rows > 1 && u > kRowStepsApart * widest_step) return finish();
         if (std::fabs(frontier - start) > kMaxReach) return finish();
         const float band = u + kRowBand * nearest_size;
         std::size_t batch = 0;
@@ -363,6 +373,8 @@ std::vector<std::size_t> grow_caption_area(const std::vector<TextLine>& lines, s
             all_lo = edge_min(all_lo, line.x0);
             all_hi = edge_max(all_hi, line.x1);
         };
+        if (!area.empty()) widest_step = edge_max(widest_step, u);
+        ++rows;
         std::vector<std::size_t> row;
         for (std::size_t k = 0; k < batch; ++k) {
             const std::size_t l = candidates[k].line_index;

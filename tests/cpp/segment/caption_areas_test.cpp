@@ -212,6 +212,14 @@ TEST(CaptionAreas, TableAreasTakeEveryCell) {
          Texts{"ID", "Topics", "P1", "Co-design methods and examples of interaction techniques",
                "P5 Supported qualitative analysis of data in the studies",
                "P6 Solving math problems with neurosymbolic systems here"}},
+        // A table at the top of the page under its running head: the head
+        // stands more than twice the rows' pitch above the first row.
+        {"the running head over a table at the page top",
+         {{kBody, 60, 720, 10}, {kBody, 60, 708, 10}, {kBody, 60, 696, 10}, {kBody, 60, 684, 10},
+          {"CHI 23, April 2023, Hamburg, Germany", 400, 724, 7}, {"ID", 330, 700, 8}, {"Topic", 350, 700, 8},
+          {"P1", 330, 690, 8}, {"Co-design", 350, 690, 8}, {"P2", 330, 680, 8}, {"Sensemaking", 350, 680, 8},
+          {"Table 1: Literature review topics of the participants.", 330, 665, 8}, {kBody, 330, 640, 10}},
+         Texts{"ID", "Topic", "P1", "Co-design", "P2", "Sensemaking"}},
         // Lines in the table's size that read as prose, and no row of cells
         // anywhere: notes under the caption, not a table.
         {"small prose without rows of cells",
