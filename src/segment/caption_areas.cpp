@@ -293,12 +293,12 @@ std::vector<std::size_t> grow_caption_area(const std::vector<TextLine>& lines, s
     auto small_cell = [&](std::size_t l, AreaEnd end) {
         return is_table && end == AreaEnd::Prose && lines[l].size <= kTableTextShare * running_size;
     };
-    // The area holds lines it is not sure of from this many on (past its
-    // end: sure of every line); the area ends before them unless a row of
-    // cells follows them.
     // The widest step between rows of the area so far, and how many rows.
     float widest_step = 0.0f;
     std::size_t rows = 0;
+    // The area holds lines it is not sure of from this many on (past its
+    // end: sure of every line); the area ends before them unless a row of
+    // cells follows them.
     constexpr std::size_t kAllSure = static_cast<std::size_t>(-1);
     std::size_t unsure_from = kAllSure;
     auto finish = [&]() {

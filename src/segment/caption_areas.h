@@ -24,7 +24,11 @@ namespace zvk {
 // lines of its wider range back to the caption (cells set smaller than the
 // running text may read like prose or a numbered heading; lines of a text
 // column the table does not reach into stay out); a figure's stays within
-// the caption's first line.
+// the caption's first line. A table's row whose cells ran together into one
+// line of small prose counts only when a row of cells side by side follows
+// it; a row "label  157" that the contents pass trimmed without leaders is a
+// row, not an entry; and a line more than twice the widest step between the
+// rows so far away ends the area (a running head over the table).
 std::vector<std::size_t> grow_caption_area(const std::vector<TextLine>& lines, std::span<const std::size_t> page_lines,
                                            std::span<const std::size_t> group, float start, int dir,
                                            std::string_view body, const std::vector<char>& caption_line,
