@@ -52,6 +52,9 @@ constexpr float kBlockLeftEdge = 0.5f;
 constexpr float kRowBaseline = 0.35f;
 // A column of running text holds a line it lies over by this share.
 constexpr float kColumnShare = 0.5f;
+// A table's rows follow each other at most this many times their widest
+// step so far.
+constexpr float kRowStepsApart = 2.0f;
 // Table text is set smaller than the running text, at most this share of it.
 constexpr float kTableTextShare = 0.9f;
 
@@ -132,10 +135,20 @@ bool ends_running_paragraph(const std::vector<TextLine>& lines, std::span<const 
 // plainly belongs to the page (Page).
 enum class AreaEnd { None, Prose, Page };
 
+// A line the contents pass trimmed only of a number standing apart at its
+// end: in a table's area, a row "label  157" rather than a contents entry.
+bool is_table_row_entry(const TextLine& line, bool is_table) {
+    return is_table && line.toc_trimmed && !line.toc_leaders;
+}
+
 AreaEnd area_end(const std::vector<TextLine>& lines, std::span<const std::size_t> page_lines, std::size_t l,
-                 std::string_view body, const std::vector<char>& caption_line, std::span<const char> in_area) {
+                 std::string_view body, const std::vector<char>& caption_line, std::span<const char> in_area,
+                 bool is_table) {
     const TextLine& line = lines[l];
-    if (caption_line[l] || line.toc_trimmed || line_caption_kind(line, body)) return AreaEnd::Page;
+    if (caption_line[l] || (line.toc_trimmed && !is_table_row_entry(line, is_table)) ||
+        line_caption_kind(line, body)) {
+        return AreaEnd::Page;
+    }
     if (starts_with_block_label(line.text) || is_section_number_or_title(lines, page_lines, l) ||
         is_publication_note(line.text) || is_heading_sized(line)) {
         return AreaEnd::Page;
@@ -280,6 +293,18 @@ std::vector<std::size_t> grow_caption_area(const std::vector<TextLine>& lines, s
     auto small_cell = [&](std::size_t l, AreaEnd end) {
         return is_table && end == AreaEnd::Prose && lines[l].size <= kTableTextShare * running_size;
     };
+    // The widest step between rows of the area so far, and how many rows.
+    float widest_step = 0.0f;
+    std::size_t rows = 0;
+    // The area holds lines it is not sure of from this many on (past its
+    // end: sure of every line); the area ends before them unless a row of
+    // cells follows them.
+    constexpr std::size_t kAllSure = static_cast<std::size_t>(-1);
+    std::size_t unsure_from = kAllSure;
+    auto finish = [&]() {
+        if (unsure_from < area.size()) area.resize(unsure_from);
+        return area;
+    };
     while (true) {
         if (is_table && !area.empty()) {
             lo = all_lo;
@@ -296,33 +321,50 @@ std::vector<std::size_t> grow_caption_area(const std::vector<TextLine>& lines, s
             if (!(overlap(line.x0, line.x1, lo, hi) >= need)) continue;
             candidates.push_back(AreaCandidate{page_lines[p], dist});
         }
-        if (candidates.empty()) return area;
+        if (candidates.empty()) return finish();
         sort_area_candidates_nearest_first(candidates);
         const float u = candidates.front().distance;
         const float nearest_size = edge_max(lines[candidates.front().line_index].size, 1.0f);
         const float limit = is_table && !area.empty() ? kTableRowGap * nearest_size : kMaxGap;
-        if (u > limit) return area;
-        if (std::fabs(frontier - start) > kMaxReach) return area;
+        if (u > limit) return finish();
+        // Rows of a table follow each other at their pitch; a line much
+        // further off than any step between its rows (the running head over
+        // a table at the top of the page) is not one of them.
+        if (is_table && rows > 1 && u > kRowStepsApart * widest_step) return finish();
+        if (std::fabs(frontier - start) > kMaxReach) return finish();
         const float band = u + kRowBand * nearest_size;
         std::size_t batch = 0;
         while (batch < candidates.size() && candidates[batch].distance <= band) ++batch;
         std::vector<AreaEnd> ends(batch);
         for (std::size_t k = 0; k < batch; ++k) {
-            ends[k] = area_end(lines, page_lines, candidates[k].line_index, body, caption_line, in_table);
+            ends[k] = area_end(lines, page_lines, candidates[k].line_index, body, caption_line, in_table, is_table);
         }
+        bool unsure = false;
         for (std::size_t k = 0; k < batch; ++k) {
             if (ends[k] == AreaEnd::None) continue;
             // Cells of a table row run together into one long line in the
             // body's face, or read "3 hours" like a numbered heading; other
             // cells of the row beside it tell them from prose.
             const std::size_t l = candidates[k].line_index;
-            const bool cell =
-                small_cell(l, ends[k]) && std::any_of(page_lines.begin(), page_lines.end(), [&](std::size_t m) {
-                    return m != l && same_row(lines[l], lines[m]) &&
-                           area_end(lines, page_lines, m, body, caption_line, in_table) == AreaEnd::None;
-                });
-            if (!cell) return area;
+            if (!small_cell(l, ends[k])) return finish();
+            const bool cell = std::any_of(page_lines.begin(), page_lines.end(), [&](std::size_t m) {
+                return m != l && same_row(lines[l], lines[m]) &&
+                       area_end(lines, page_lines, m, body, caption_line, in_table, is_table) == AreaEnd::None;
+            });
+            // A row whose cells ran together into one line ("P6 Solving
+            // math problems ...") is a cell only if a row of cells side by
+            // side follows further on; small prose without one (a footnote)
+            // stays the page's.
+            unsure = unsure || !cell;
         }
+        if (unsure && unsure_from == kAllSure) unsure_from = area.size();
+        bool row_of_cells = false;
+        for (std::size_t a = 0; a < batch && !row_of_cells; ++a) {
+            for (std::size_t b = a + 1; b < batch && !row_of_cells; ++b) {
+                row_of_cells = same_row(lines[candidates[a].line_index], lines[candidates[b].line_index]);
+            }
+        }
+        if (row_of_cells) unsure_from = kAllSure;
         auto take = [&](std::size_t l) {
             const TextLine& line = lines[l];
             area.push_back(l);
@@ -331,6 +373,8 @@ std::vector<std::size_t> grow_caption_area(const std::vector<TextLine>& lines, s
             all_lo = edge_min(all_lo, line.x0);
             all_hi = edge_max(all_hi, line.x1);
         };
+        if (!area.empty()) widest_step = edge_max(widest_step, u);
+        ++rows;
         std::vector<std::size_t> row;
         for (std::size_t k = 0; k < batch; ++k) {
             const std::size_t l = candidates[k].line_index;
@@ -350,7 +394,7 @@ std::vector<std::size_t> grow_caption_area(const std::vector<TextLine>& lines, s
             const bool beside = std::any_of(row.begin(), row.end(),
                                             [&](std::size_t r) { return same_row(lines[r], lines[l]); });
             if (!beside) continue;
-            const AreaEnd end = area_end(lines, page_lines, l, body, caption_line, in_table);
+            const AreaEnd end = area_end(lines, page_lines, l, body, caption_line, in_table, is_table);
             if ((end == AreaEnd::None || small_cell(l, end)) &&
                 !in_other_column(lines, page_lines, l, all_lo, all_hi, body)) {
                 take(l);
@@ -363,17 +407,81 @@ std::vector<std::size_t> grow_caption_area(const std::vector<TextLine>& lines, s
             if (member[p] || !((line.y - start) * d > kMinStep) || !((frontier - line.y) * d >= 0.0f)) continue;
             const float need = kAreaOverlap * edge_max(edge_min(width(line), wide), 1.0f);
             if (!(overlap(line.x0, line.x1, all_lo, all_hi) >= need)) continue;
-            if (area_end(lines, page_lines, l, body, caption_line, in_table) == AreaEnd::None) take(l);
+            if (area_end(lines, page_lines, l, body, caption_line, in_table, is_table) == AreaEnd::None) take(l);
         }
     }
 }
 
-std::vector<std::uint32_t> caption_areas(const std::vector<TextLine>& lines, bool skip_figures, bool skip_tables,
+namespace {
+
+// A caption with the two areas grown from it.
+struct CaptionSides {
+    CaptionKind kind;
+    std::vector<std::size_t> up;
+    std::vector<std::size_t> down;
+    bool takes_up = false;
+};
+
+// Per line, the captions (by position) whose chosen area holds it.
+std::vector<std::vector<std::size_t>> area_owners(const std::vector<CaptionSides>& captions, std::size_t lines) {
+    std::vector<std::vector<std::size_t>> owners(lines);
+    for (std::size_t c = 0; c < captions.size(); ++c) {
+        for (std::size_t l : captions[c].takes_up ? captions[c].up : captions[c].down) owners[l].push_back(c);
+    }
+    return owners;
+}
+
+// The captions other than `c` whose chosen areas hold more than half of
+// `area`'s lines between them (none: the area is c's alone).
+std::vector<std::size_t> sharers(const std::vector<std::vector<std::size_t>>& owners, std::span<const std::size_t> area,
+                                 std::size_t c) {
+    std::vector<std::size_t> others;
+    std::size_t shared = 0;
+    for (std::size_t l : area) {
+        bool any = false;
+        for (std::size_t o : owners[l]) {
+            if (o == c) continue;
+            any = true;
+            if (std::find(others.begin(), others.end(), o) == others.end()) others.push_back(o);
+        }
+        shared += any ? 1 : 0;
+    }
+    if (2 * shared <= area.size()) others.clear();
+    return others;
+}
+
+// Two captions facing each other across one block (a table's caption below
+// it, the next table's below that) both take the larger side, the block
+// between them, and the first caption's own area goes untouched. The block
+// belongs to the caption that has no other side to take: a caption whose
+// chosen area the chosen areas of others hold for the most part takes its
+// other side instead, when that side is its alone and every other caption
+// claiming the block has nothing else.
+void settle_shared_sides(std::vector<CaptionSides>& captions, std::size_t lines) {
+    const std::vector<std::vector<std::size_t>> owners = area_owners(captions, lines);
+    auto other_side = [&](std::size_t c) -> const std::vector<std::size_t>& {
+        return captions[c].takes_up ? captions[c].down : captions[c].up;
+    };
+    std::vector<std::size_t> switches;
+    for (std::size_t c = 0; c < captions.size(); ++c) {
+        const std::vector<std::size_t>& chosen = captions[c].takes_up ? captions[c].up : captions[c].down;
+        const std::vector<std::size_t> others = sharers(owners, chosen, c);
+        if (others.empty() || other_side(c).empty() || !sharers(owners, other_side(c), c).empty()) continue;
+        const bool others_bound = std::all_of(others.begin(), others.end(), [&](std::size_t o) {
+            return other_side(o).empty() || !sharers(owners, other_side(o), o).empty();
+        });
+        if (others_bound) switches.push_back(c);
+    }
+    for (std::size_t c : switches) captions[c].takes_up = !captions[c].takes_up;
+}
+
+}  // namespace
+
+std::vector<std::uint32_t> caption_areas(std::vector<TextLine>& lines, bool skip_figures, bool skip_tables,
                                          std::vector<SkippedGlyph>& skipped) {
     std::vector<std::uint32_t> caption_number(lines.size(), 0);
     if (!skip_figures && !skip_tables) return caption_number;
     std::vector<char> caption_line(lines.size(), 0);
-    std::uint32_t captions = 0;
     std::vector<std::size_t> order(lines.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
     sort_line_indices_reading_order(order, lines);
@@ -384,8 +492,7 @@ std::vector<std::uint32_t> caption_areas(const std::vector<TextLine>& lines, boo
         if (body == body_fonts.end()) body = body_fonts.emplace(page, page_body_font(lines, pages.at(page))).first;
         return body->second;
     };
-    std::vector<char> taken(lines.size(), 0);
-    std::vector<SkippedGlyph> records;
+    std::vector<CaptionSides> captions;
     for (std::size_t pos = 0; pos < order.size(); ++pos) {
         const std::size_t c = order[pos];
         const TextLine& cap = lines[c];
@@ -396,10 +503,9 @@ std::vector<std::uint32_t> caption_areas(const std::vector<TextLine>& lines, boo
             continue;
         }
         const std::vector<std::size_t> group = caption_group(lines, order, pos, body);
-        ++captions;
         for (std::size_t l : group) {
             caption_line[l] = 1;
-            caption_number[l] = captions;
+            caption_number[l] = static_cast<std::uint32_t>(captions.size() + 1);
         }
         const std::vector<std::size_t>& page_lines = pages.at(cap.page_index);
         float top = lines[group.front()].y;
@@ -409,14 +515,22 @@ std::vector<std::uint32_t> caption_areas(const std::vector<TextLine>& lines, boo
             bottom = edge_min(bottom, lines[l].y);
         }
         const bool is_table = *kind == CaptionKind::Table;
-        std::vector<std::size_t> up = grow_caption_area(lines, page_lines, group, top, +1, body, caption_line, is_table);
-        std::vector<std::size_t> down =
-            grow_caption_area(lines, page_lines, group, bottom, -1, body, caption_line, is_table);
-        const std::vector<std::size_t>& area = !up.empty() && up.size() >= down.size() ? up : down;
-        const std::string reason(caption_kind_word(*kind));
-        for (std::size_t l : area) {
+        CaptionSides sides{*kind, grow_caption_area(lines, page_lines, group, top, +1, body, caption_line, is_table),
+                           grow_caption_area(lines, page_lines, group, bottom, -1, body, caption_line, is_table)};
+        sides.takes_up = !sides.up.empty() && sides.up.size() >= sides.down.size();
+        captions.push_back(std::move(sides));
+    }
+    settle_shared_sides(captions, lines.size());
+    std::vector<char> taken(lines.size(), 0);
+    std::vector<SkippedGlyph> records;
+    for (const CaptionSides& sides : captions) {
+        const std::string reason(caption_kind_word(sides.kind));
+        for (std::size_t l : sides.takes_up ? sides.up : sides.down) {
             if (taken[l] || caption_line[l]) continue;
             taken[l] = 1;
+            // A row "label  157" that the contents pass took for an entry
+            // is the table's: its label is no title to translate.
+            if (is_table_row_entry(lines[l], sides.kind == CaptionKind::Table)) lines[l].toc_trimmed = false;
             for (const Glyph* g : lines[l].glyphs) records.push_back(SkippedGlyph{g->id, reason});
         }
     }

@@ -1,5 +1,6 @@
 #include "segment/code_lines.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <vector>
@@ -45,6 +46,10 @@ constexpr float kBodyIndent = 0.5f;
 // More lines than this in a row that read as no pseudo-code end a header's
 // body: prose after the box, not a statement written out in words.
 constexpr std::size_t kBodyMaxWordedRun = 2;
+// A label and the listing line it names stand on one baseline, at most this
+// many sizes apart.
+constexpr float kRowBaseline = 0.35f;
+constexpr float kLabelGap = 3.0f;
 
 bool is_code_symbol(char c) {
     switch (c) {
@@ -371,6 +376,58 @@ bool sits_in_listing(const TextLine& line, const TextLine& listing) {
            line.x0 <= listing.x1;
 }
 
+// A line that names the listing line it stands in front of, as a display of
+// signatures does ("map" before "(k1,v1) -> list(k2,v2)", "reduce (k2,
+// list(v2)) -> list(v2)"): its only letters in a proportional face are one
+// word at its start. Alone on its line, the word labels a listing line on
+// its baseline right after it; followed by monospace names, the line is a
+// listing line itself when one sits right above or below it. A sentence
+// that mentions a name has more words around it, and a paragraph's last
+// line ("via foo().") ends like a sentence.
+bool labels_listing_line(const std::vector<TextLine>& lines, const PageLines& page, std::size_t l,
+                         const std::vector<char>& code) {
+    const TextLine& line = lines[l];
+    const std::vector<std::string_view> words = split_white_space_words(line.text);
+    if (words.empty() || words.front().size() < 2) return false;
+    if (!std::all_of(words.front().begin(), words.front().end(), [](char c) { return is_ascii_letter(c); })) {
+        return false;
+    }
+    // The label's letters lead the line; no proportional letter after them.
+    std::size_t label = 0;
+    std::size_t mono_letters = 0;
+    for (const Glyph* g : line.glyphs) {
+        const std::size_t a = ascii_letters(g->unicode);
+        if (is_monospace_font_name(g->font_name)) {
+            if (label < words.front().size() && a > 0) return false;
+            mono_letters += a;
+        } else if (a > 0) {
+            if (label >= words.front().size() || mono_letters > 0) return false;
+            label += a;
+        }
+    }
+    if (label != words.front().size()) return false;
+    const bool alone = words.size() == 1;
+    if (!alone) {
+        const std::string_view t = trim_white_space(line.text);
+        if (mono_letters < 2 || t.back() == '.' || t.back() == ':' || t.back() == ',') return false;
+    }
+    for (std::size_t k : page.lines) {
+        if (k == l || code[k] != 1) continue;
+        const TextLine& listing = lines[k];
+        const float s = pair_size(line.size, listing.size);
+        if (alone) {
+            if (std::fabs(listing.y - line.y) <= kRowBaseline * s && listing.x0 >= line.x1 &&
+                listing.x0 - line.x1 <= kLabelGap * s) {
+                return true;
+            }
+        } else if (std::fabs(listing.y - line.y) <= kProseLineGap * s &&
+                   overlaps_horizontally(listing, line.x0, line.x1)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 bool is_monospace_line(std::span<const Glyph* const> glyphs) {
@@ -452,6 +509,13 @@ void code_lines(const std::vector<TextLine>& lines, std::vector<SkippedGlyph>& s
                 }
             }
         }
+        std::vector<std::size_t> labelled;
+        for (std::size_t l : page.lines) {
+            if (!code[l] && !prose[l] && !lines[l].toc_trimmed && labels_listing_line(lines, page, l, code)) {
+                labelled.push_back(l);
+            }
+        }
+        for (std::size_t l : labelled) code[l] = 1;
     }
     std::vector<SkippedGlyph> records;
     for (std::size_t l = 0; l < lines.size(); ++l) {

@@ -33,7 +33,9 @@ bool is_prose_monospace_line(const TextLine& line);
 // below the last and starting within 3 sizes of it, and the short line that
 // ends the paragraph right below them); wholly monospace lines
 // too short to tell (a lone letter, "i++;") right above or below a monospace
-// code line; numbered listing lines; and the lines of algorithm blocks in a
+// code line; a name in the text face that labels a listing line (alone
+// before one on its baseline, or heading monospace names next to one);
+// numbered listing lines; and the lines of algorithm blocks in a
 // text face, with the header that opens such a box and its body (see
 // is_algorithm_header) and the indented lines under a loop that opens a
 // body. Nothing on a contents page (mostly lines the contents pass

@@ -27,6 +27,10 @@ struct TextLine {
     float size = 12.0f;
     // Rebuilt after its table-of-contents glyphs were taken out.
     bool toc_trimmed = false;
+    // The trimmed glyphs held dot leaders: the line was a contents entry by
+    // its leaders, not only by a number standing apart at its end (which a
+    // table row "label  157" has too).
+    bool toc_leaders = false;
     // Cleared when another line of the page sits on the same baseline to its
     // right.
     bool ends_row = true;

@@ -209,10 +209,15 @@ void trim_table_of_contents(std::vector<TextLine>& lines, std::vector<SkippedGly
         for (std::uint32_t id : found) {
             if (trimmed.insert(id).second) skipped.push_back(SkippedGlyph{id, "toc"});
         }
+        bool leaders = false;
+        for (const Glyph* g : glyphs) {
+            leaders = leaders || (trimmed.contains(g->id) && leader_only_count(trim_white_space(g->unicode)) > 0);
+        }
         std::erase_if(glyphs, [&trimmed](const Glyph* g) { return trimmed.contains(g->id); });
         if (glyphs.empty()) continue;
         TextLine rebuilt = build_text_line(std::move(glyphs));
         rebuilt.toc_trimmed = true;
+        rebuilt.toc_leaders = leaders;
         out.push_back(std::move(rebuilt));
     }
     lines = std::move(out);

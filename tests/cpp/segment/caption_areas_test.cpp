@@ -198,8 +198,94 @@ TEST(CaptionAreas, TableAreasTakeEveryCell) {
          {{"Table 5: Sizes of the units.", 250, 700, 8}, {"Name", 60, 688, 8}, {"Size", 260, 688, 8}, {"Unit", 380, 688, 8},
           {kBody, 60, 660, 10}, {"Results", 310, 660, 10}, {kBody, 60, 648, 10}, {kBody, 310, 648, 10}},
          Texts{"Name", "Size", "Unit"}},
+        // Rows whose two cells ran together into one line that reads like
+        // prose in the body face, over the caption; the rows of two cells
+        // side by side above them tell a table.
+        {"rows read as one line below rows of cells",
+         {{kBody, 60, 720, 10}, {kBody, 60, 708, 10}, {kBody, 60, 696, 10}, {kBody, 60, 684, 10},
+          {"ID", 330, 720, 8}, {"Topics", 350, 720, 8}, {"P1", 330, 710, 8},
+          {"Co-design methods and examples of interaction techniques", 350, 710, 8},
+          {"P5 Supported qualitative analysis of data in the studies", 330, 700, 8},
+          {"P6 Solving math problems with neurosymbolic systems here", 330, 690, 8},
+          {"Table 1: Literature review topics of the participants.", 330, 675, 8}, {kBody, 330, 650, 10},
+          {kBody, 330, 638, 10}},
+         Texts{"ID", "Topics", "P1", "Co-design methods and examples of interaction techniques",
+               "P5 Supported qualitative analysis of data in the studies",
+               "P6 Solving math problems with neurosymbolic systems here"}},
+        // A table at the top of the page under its running head: the head
+        // stands more than twice the rows' pitch above the first row.
+        {"the running head over a table at the page top",
+         {{kBody, 60, 720, 10}, {kBody, 60, 708, 10}, {kBody, 60, 696, 10}, {kBody, 60, 684, 10},
+          {"CHI 23, April 2023, Hamburg, Germany", 400, 724, 7}, {"ID", 330, 700, 8}, {"Topic", 350, 700, 8},
+          {"P1", 330, 690, 8}, {"Co-design", 350, 690, 8}, {"P2", 330, 680, 8}, {"Sensemaking", 350, 680, 8},
+          {"Table 1: Literature review topics of the participants.", 330, 665, 8}, {kBody, 330, 640, 10}},
+         Texts{"ID", "Topic", "P1", "Co-design", "P2", "Sensemaking"}},
+        // Lines in the table's size that read as prose, and no row of cells
+        // anywhere: notes under the caption, not a table.
+        {"small prose without rows of cells",
+         {{kBody, 60, 720, 10}, {kBody, 60, 708, 10}, {kBody, 60, 696, 10}, {kBody, 60, 684, 10},
+          {kBody, 330, 720, 10}, {"Table 2: Scores of the systems.", 330, 700, 8},
+          {"1 The scores were computed over the whole test set here.", 330, 688, 8},
+          {"2 The systems were all trained on the same data as ours.", 330, 678, 8}},
+         Texts{}},
     };
     for (const Case& c : cases) expect_area_lines(c.what, c.lines, true, true, "table", c.expected);
+}
+
+// Two tables one above the other, each with its caption below it: the block
+// between the captions is the lower caption's, whose other side is the
+// page's text, and the upper caption takes the rows above it, though fewer.
+TEST(CaptionAreas, CaptionsFacingOneBlockShareNoRows) {
+    expect_area_lines("tables with captions below them",
+                      {{kBody, 60, 760, 10}, {"alpha 1", 100, 720, 8}, {"beta 2", 100, 710, 8},
+                       {"Table 7: Examples.", 100, 690, 8}, {"gamma 3", 100, 670, 8}, {"delta 4", 100, 660, 8},
+                       {"epsilon 5", 100, 650, 8}, {"Table 8: More examples.", 100, 630, 8}, {kBody, 60, 600, 10},
+                       {kBody, 60, 588, 10}},
+                      true, true, "table", {"alpha 1", "beta 2", "gamma 3", "delta 4", "epsilon 5"});
+    // Each caption has rows of its own on its free side: each keeps its
+    // larger one, as before.
+    expect_area_lines("the block shared, both captions with another side",
+                      {{kBody, 60, 760, 10}, {"alpha 1", 100, 720, 8}, {"Table 7: Examples.", 100, 700, 8},
+                       {"gamma 3", 100, 680, 8}, {"delta 4", 100, 670, 8}, {"Table 8: More examples.", 100, 650, 8},
+                       {"omega 9", 100, 630, 8}, {kBody, 60, 600, 10}},
+                      true, true, "table", {"gamma 3", "delta 4"});
+}
+
+// Rows "label  157" lose their number to the contents pass, which takes them
+// for entries; a table's area takes them as rows, and they stay its after
+// the contents titles are protected. Entries that had dot leaders are
+// contents and end the area.
+TEST(CaptionAreas, RowsTakenForContentsEntries) {
+    for (const bool leaders : {false, true}) {
+        test::LinePool pool;
+        std::vector<TextLine> lines{pool.line(kBody, 60, 740, 10),
+                                    pool.line("Number of jobs", 310, 700, 8),
+                                    pool.line("29,423", 420, 700, 8),
+                                    pool.line("Average worker machines per job", 310, 690, 8),
+                                    pool.line("Average worker deaths per job", 310, 680, 8),
+                                    pool.line("1.2", 430, 680, 8),
+                                    pool.line("Unique map/reduce combinations", 310, 670, 8),
+                                    pool.line("Table 1: MapReduce jobs run in August 2004", 310, 640, 10),
+                                    pool.line(kBody, 60, 620, 10),
+                                    pool.line(kBody, 310, 620, 10)};
+        for (std::size_t entry : {3u, 6u}) {
+            lines[entry].toc_trimmed = true;
+            lines[entry].toc_leaders = leaders;
+        }
+        std::vector<SkippedGlyph> skipped;
+        caption_areas(lines, true, true, skipped);
+        protect_toc_trimmed(lines, skipped);
+        const std::vector<std::string> rows = skipped_lines(lines, skipped, "table");
+        if (leaders) {
+            EXPECT_EQ(rows, std::vector<std::string>{});
+            EXPECT_TRUE(lines[3].toc_trimmed && lines[6].toc_trimmed);
+        } else {
+            EXPECT_EQ(rows, (std::vector<std::string>{"Number of jobs", "29,423", "Average worker machines per job",
+                                                      "Average worker deaths per job", "1.2",
+                                                      "Unique map/reduce combinations"}));
+            EXPECT_FALSE(lines[3].toc_trimmed || lines[6].toc_trimmed);
+        }
+    }
 }
 
 TEST(CaptionAreas, NothingWithBothFlagsOff) {

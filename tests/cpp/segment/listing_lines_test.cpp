@@ -248,6 +248,32 @@ TEST(ListingLines, QuantifierLinesKeepTheirBodies) {
         "a paragraph that starts like a loop");
 }
 
+// A display of signatures: each named in the text face, its types in a
+// monospace one. The names stay with their types, whether the row is cut
+// into pieces or read as one line; the sentences around it are translated.
+TEST(ListingLines, NamesBeforeListingLinesStayCode) {
+    expect_fates(
+        {
+            serif("conceptually the map and reduce functions have types:", 315, 660),
+            serif("map", 331, 636, Fate::code),
+            mono("(k1,v1)", 369, 636),
+            Line{{{"\u2192 ", kSerif}, {"list(k2,v2)", kMono}}, 459, 636, Fate::code},
+            Line{{{"reduce ", kSerif}, {"(k2,list(v2)) ", kMono}, {"\u2192 ", kSerif}, {"list(v2)", kMono}},
+                 331, 624, Fate::code},
+            serif("That is, the input keys and values are drawn from", 315, 600),
+            serif("another domain than the output keys and values.", 315, 588),
+        },
+        "types of two functions");
+    expect_fates(
+        {
+            serif("The options are read from the command line by the", 60, 700),
+            Line{{{"call ", kSerif}, {"parse_args(argv).", kMono}}, 60, 688},
+            mono("opts = parse_args(argv)", 70, 670),
+            Line{{{"the ", kSerif}, {"opts", kMono}, {" value then holds every option", kSerif}}, 60, 652},
+        },
+        "a sentence that ends with a name, over a listing");
+}
+
 TEST(ListingLines, ContentsInTypewriterFaceAreTranslated) {
     const Page page({
         mono("Contents", 60, 740, Fate::translated),

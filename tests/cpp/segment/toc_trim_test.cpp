@@ -107,6 +107,8 @@ TEST(TocTrim, ContentsRows) {
         ASSERT_EQ(lines.size(), 1u) << c.what;
         EXPECT_EQ(lines[0].text, c.kept) << c.what;
         EXPECT_EQ(lines[0].toc_trimmed, *c.trimmed != '\0') << c.what;
+        // Whether the entry is one by its leaders or by its number alone.
+        EXPECT_EQ(lines[0].toc_leaders, std::string_view(c.trimmed).find('.') != std::string_view::npos) << c.what;
     }
 }
 
