@@ -1,8 +1,9 @@
-// Reads Type 2 charstrings (Adobe Technical Note #5177) only as far as a
-// bar needs: moves, straight lines, hints (to step over hint masks) and
-// subroutine calls. Anything else ends the glyph's reading with "not a bar",
-// which is always the safe answer: the glyph then keeps the text its name
-// gives.
+// Reads Type 2 charstrings (Adobe Technical Note #5177) as far as a glyph's
+// extent and a bar need: moves, lines, curves and flex, hints (to step over
+// hint masks) and subroutine calls. Anything else (arithmetic, storage, an
+// accented composite) ends the glyph's reading with no outline, which is
+// always the safe answer: the glyph then keeps the text its name gives and
+// the box every glyph is given.
 #include "font/cff_bar_glyphs.h"
 
 #include <cmath>
@@ -39,13 +40,17 @@ public:
     OutlineReader(const CffBytes& bytes, const CffIndex* global_subrs, const CffIndex* local_subrs)
         : bytes_(bytes), global_(global_subrs), local_(local_subrs) {}
 
-    // The glyph's contours, each from its move on; none when the charstring
-    // is malformed or draws anything but straight lines.
+    // The glyph's contours, each from its move on (a curve adds its control
+    // points, which hold the curve between them); none when the charstring is
+    // malformed or cannot be followed.
     std::optional<std::vector<std::vector<Point>>> read(std::string_view charstring) {
         run(charstring, 0);
         if (!ended_) return std::nullopt;
         return std::move(contours_);
     }
+
+    // Whether the outline read has a curve: such a glyph is no bar.
+    bool curved() const { return curved_; }
 
 private:
     // Pushes the number at `pos`; the position after it, none when cut.
@@ -141,6 +146,109 @@ private:
                 }
                 stack_.clear();
                 break;
+            case 8:  // rrcurveto
+                if (stack_.empty() || stack_.size() % 6 != 0 || contours_.empty()) return false;
+                for (std::size_t i = 0; i < stack_.size(); i += 6) {
+                    curve(stack_[i], stack_[i + 1], stack_[i + 2], stack_[i + 3], stack_[i + 4], stack_[i + 5]);
+                }
+                stack_.clear();
+                break;
+            case 24:  // rcurveline
+            {
+                if (stack_.size() < 8 || (stack_.size() - 2) % 6 != 0 || contours_.empty()) return false;
+                std::size_t i = 0;
+                for (; i + 2 < stack_.size(); i += 6) {
+                    curve(stack_[i], stack_[i + 1], stack_[i + 2], stack_[i + 3], stack_[i + 4], stack_[i + 5]);
+                }
+                line(stack_[i], stack_[i + 1]);
+                stack_.clear();
+                break;
+            }
+            case 25:  // rlinecurve
+            {
+                if (stack_.size() < 8 || (stack_.size() - 6) % 2 != 0 || contours_.empty()) return false;
+                std::size_t i = 0;
+                for (; i + 6 < stack_.size(); i += 2) line(stack_[i], stack_[i + 1]);
+                curve(stack_[i], stack_[i + 1], stack_[i + 2], stack_[i + 3], stack_[i + 4], stack_[i + 5]);
+                stack_.clear();
+                break;
+            }
+            case 26:  // vvcurveto
+            case 27:  // hhcurveto
+            {
+                if (stack_.size() < 4 || contours_.empty()) return false;
+                std::size_t i = stack_.size() % 4;
+                if (i > 1) return false;
+                // An odd operand first moves across the curve's direction.
+                double across = i == 1 ? stack_[0] : 0.0;
+                for (; i < stack_.size(); i += 4) {
+                    if (op == 26) {
+                        curve(across, stack_[i], stack_[i + 1], stack_[i + 2], 0.0, stack_[i + 3]);
+                    } else {
+                        curve(stack_[i], across, stack_[i + 1], stack_[i + 2], stack_[i + 3], 0.0);
+                    }
+                    across = 0.0;
+                }
+                stack_.clear();
+                break;
+            }
+            case 30:  // vhcurveto
+            case 31:  // hvcurveto
+            {
+                const std::size_t n = stack_.size();
+                if (n < 4 || (n % 4 != 0 && n % 4 != 1) || contours_.empty()) return false;
+                // The curves alternate their starting direction; the last may
+                // end with a move along the other axis.
+                bool horizontal = op == 31;
+                for (std::size_t i = 0; i + 4 <= n; i += 4) {
+                    const double last = (i + 4 == n - 1) ? stack_[n - 1] : 0.0;
+                    if (horizontal) {
+                        curve(stack_[i], 0.0, stack_[i + 1], stack_[i + 2], last, stack_[i + 3]);
+                    } else {
+                        curve(0.0, stack_[i], stack_[i + 1], stack_[i + 2], stack_[i + 3], last);
+                    }
+                    horizontal = !horizontal;
+                }
+                stack_.clear();
+                break;
+            }
+            case 0x0C00 | 35:  // flex
+                if (stack_.size() != 13 || contours_.empty()) return false;
+                curve(stack_[0], stack_[1], stack_[2], stack_[3], stack_[4], stack_[5]);
+                curve(stack_[6], stack_[7], stack_[8], stack_[9], stack_[10], stack_[11]);
+                stack_.clear();
+                break;
+            case 0x0C00 | 34:  // hflex
+            {
+                if (stack_.size() != 7 || contours_.empty()) return false;
+                const std::vector<double> a = stack_;
+                curve(a[0], 0.0, a[1], a[2], a[3], 0.0);
+                curve(a[4], 0.0, a[5], -a[2], a[6], 0.0);
+                stack_.clear();
+                break;
+            }
+            case 0x0C00 | 36:  // hflex1
+            {
+                if (stack_.size() != 9 || contours_.empty()) return false;
+                const std::vector<double> a = stack_;
+                curve(a[0], a[1], a[2], a[3], a[4], 0.0);
+                curve(a[5], 0.0, a[6], a[7], a[8], -(a[1] + a[3] + a[7]));
+                stack_.clear();
+                break;
+            }
+            case 0x0C00 | 37:  // flex1
+            {
+                if (stack_.size() != 11 || contours_.empty()) return false;
+                const std::vector<double> a = stack_;
+                const double dx = a[0] + a[2] + a[4] + a[6] + a[8];
+                const double dy = a[1] + a[3] + a[5] + a[7] + a[9];
+                // The last coordinate runs along the flex's longer direction.
+                const bool along_x = std::fabs(dx) > std::fabs(dy);
+                curve(a[0], a[1], a[2], a[3], a[4], a[5]);
+                curve(a[6], a[7], a[8], a[9], along_x ? a[10] : -dx, along_x ? -dy : a[10]);
+                stack_.clear();
+                break;
+            }
             case 10:  // callsubr
             case 29:  // callgsubr
             {
@@ -164,7 +272,7 @@ private:
                 stack_.clear();
                 break;
             default:
-                // Curves, flex, arithmetic and storage, reserved operators.
+                // Arithmetic and storage, reserved operators.
                 return false;
             }
         }
@@ -191,6 +299,14 @@ private:
         contours_.back().push_back(at_);
     }
 
+    // A curve by its three relative steps: both control points and its end.
+    void curve(double dxa, double dya, double dxb, double dyb, double dxc, double dyc) {
+        curved_ = true;
+        line(dxa, dya);
+        line(dxb, dyb);
+        line(dxc, dyc);
+    }
+
     const CffBytes& bytes_;
     const CffIndex* global_;
     const CffIndex* local_;
@@ -201,6 +317,7 @@ private:
     std::uint32_t operations_ = 0;
     bool width_taken_ = false;
     bool ended_ = false;
+    bool curved_ = false;
 };
 
 // The rectangle the contours fill: exactly one contour that draws anything,
@@ -229,6 +346,23 @@ std::optional<GlyphBar> filled_rectangle(const std::vector<std::vector<Point>>& 
     }
     const double box_area = (box.x1 - box.x0) * (box.y1 - box.y0);
     if (!(box_area > 0.0) || std::fabs(std::fabs(twice_area) / 2.0 - box_area) > 1e-6 * box_area) return std::nullopt;
+    return box;
+}
+
+// The box of every point the contours draw through; none when nothing is
+// drawn (a space, or moves alone).
+std::optional<GlyphBar> outline_box(const std::vector<std::vector<Point>>& contours) {
+    std::optional<GlyphBar> box;
+    for (const auto& contour : contours) {
+        if (contour.size() < 2) continue;
+        for (const Point& p : contour) {
+            if (!box) box = GlyphBar{p.x, p.y, p.x, p.y};
+            box->x0 = std::min(box->x0, p.x);
+            box->y0 = std::min(box->y0, p.y);
+            box->x1 = std::max(box->x1, p.x);
+            box->y1 = std::max(box->y1, p.y);
+        }
+    }
     return box;
 }
 
@@ -285,6 +419,11 @@ CffGlyphBars read_cff_glyph_bars(std::string_view program) {
         OutlineReader reader(bytes, global_subrs ? &*global_subrs : nullptr, local_subrs ? &*local_subrs : nullptr);
         const auto contours = reader.read(char_strings->item(bytes, gid));
         if (!contours) continue;
+        if (auto ink = outline_box(*contours)) {
+            result.boxes[std::string(*name)] = GlyphBar{ink->x0 * matrix[0] + matrix[4], ink->y0 * matrix[3] + matrix[5],
+                                                        ink->x1 * matrix[0] + matrix[4], ink->y1 * matrix[3] + matrix[5]};
+        }
+        if (reader.curved()) continue;
         const auto box = filled_rectangle(*contours);
         if (!box) continue;
         const GlyphBar in_em{box->x0 * matrix[0] + matrix[4], box->y0 * matrix[3] + matrix[5],

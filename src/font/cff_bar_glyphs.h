@@ -1,5 +1,7 @@
-// Glyphs of a bare CFF program whose outline is one filled, axis-aligned
-// rectangle lying flat: a dash, whatever the glyph is named. Some publishers'
+// The outlines of a bare CFF program's glyphs as far as the font layer uses
+// them: the box each glyph's ink lies in, and the glyphs whose outline is one
+// filled, axis-aligned rectangle lying flat: a dash, whatever the glyph is
+// named. Some publishers'
 // symbol fonts draw their dashes under the names of the keys that type them
 // (an en dash named "e"), so the outline tells what the name does not.
 #pragma once
@@ -27,6 +29,10 @@ struct CffGlyphBars {
     // charstring uses a curve, arithmetic, a seac accent or a subroutine it
     // cannot reach has none.
     std::map<std::string, std::optional<GlyphBar>> by_name;
+    // The box, in em, that holds each named glyph's ink (the box of its
+    // outline's points, control points included), for every glyph whose
+    // charstring could be followed and that draws anything.
+    std::map<std::string, GlyphBar> boxes;
     // The glyph name the program's own encoding gives each code (empty: none).
     std::array<std::string, 256> builtin_names;
 };
