@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <optional>
 
 #include "base/text.h"
@@ -15,6 +16,9 @@ namespace {
 // Delimiters and big operators are centred on the math axis, this far above
 // the baseline of their line.
 constexpr float kMathAxis = 0.25f;
+// The tallest sign spans three or four lines of text; one over more lines
+// than this is no sign of any of them and stays where it is.
+constexpr std::ptrdiff_t kMaxSpannedLines = 8;
 
 bool upright(const Glyph& g) { return g.matrix[1] == 0.0f && g.matrix[2] == 0.0f && g.matrix[3] > 0.0f; }
 
@@ -60,6 +64,15 @@ void fold_hanging_glyphs_into_lines(std::vector<GlyphRun>& lines) {
     if (!any_hanging) return;
     for (std::size_t i = 0; i < lines.size(); ++i) baselines[i] = standing_baseline(lines[i]);
 
+    // The lines by baseline: a sign looks only at those its ink spans, and
+    // at no more than a few of them, whatever a page stacks there.
+    std::vector<std::size_t> by_baseline;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (baselines[i] && std::isfinite(*baselines[i])) by_baseline.push_back(i);
+    }
+    std::stable_sort(by_baseline.begin(), by_baseline.end(),
+                     [&](std::size_t a, std::size_t b) { return *baselines[a] < *baselines[b]; });
+
     std::vector<GlyphRun> taken(lines.size());
     bool moved = false;
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -77,11 +90,21 @@ void fold_hanging_glyphs_into_lines(std::vector<GlyphRun>& lines) {
             const float axis_baseline = (bottom + top) / 2.0f - kMathAxis * size;
             std::optional<std::size_t> best;
             float best_d = 0.0f;
-            for (std::size_t j = 0; j < lines.size(); ++j) {
+            const auto first = std::lower_bound(by_baseline.begin(), by_baseline.end(), bottom,
+                                                [&](std::size_t j, float v) { return *baselines[j] < v; });
+            const auto last = std::upper_bound(first, by_baseline.end(), top,
+                                               [&](float v, std::size_t j) { return v < *baselines[j]; });
+            if (last - first > kMaxSpannedLines) {
+                rest.push_back(g);
+                continue;
+            }
+            for (auto it = first; it != last; ++it) {
+                const std::size_t j = *it;
                 if (j == i || !spans(baselines[j])) continue;
                 if (!stands_next_to(lines[j], glyph_box_left(*g), glyph_box_right(*g), size)) continue;
                 const float d = std::fabs(*baselines[j] - axis_baseline);
-                if (best && !(d < best_d)) continue;
+                // Of two lines as near, the first in line order.
+                if (best && !(d < best_d || (d == best_d && j < *best))) continue;
                 best = j;
                 best_d = d;
             }

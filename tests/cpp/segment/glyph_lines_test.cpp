@@ -73,7 +73,8 @@ TEST(GroupGlyphLines, GlyphHangingBelowItsOriginJoinsTheLineItsInkStandsOn) {
         std::size_t sign;         // the index of the hanging glyph
         float ink_bottom, ink_top;  // its box; the usual one when bottom is NaN
         std::vector<std::string> runs;
-    } cases[] = {
+    };
+    std::vector<Case> cases = {
         {"a radical between two lines goes down to the line it marks",
          join({word("where", 307.4f, 10, 190.7f), {{"V", 307.4f, 315.7f, 10, 186.4f}}, word("dcons", 315.7f, 10, 178.7f)}),
          5, 176.8f, 186.8f, {"where", "Vdcons"}},
@@ -91,6 +92,16 @@ TEST(GroupGlyphLines, GlyphHangingBelowItsOriginJoinsTheLineItsInkStandsOn) {
          join({word("where", 307.4f, 10, 190.7f), {{"V", 400, 408.3f, 10, 186.4f}}, word("dcons", 315.7f, 10, 178.7f)}),
          5, 176.8f, 186.8f, {"where", "V", "dcons"}},
     };
+    // A sign whose ink spans more than eight lines marks none of them: it
+    // stays with the line its origin puts it in, not the one its ink centres on.
+    std::vector<GlyphSpec> stack = {{"V", 95, 100, 10, 697}};
+    std::vector<std::string> stack_runs;
+    for (int i = 0; i < 10; ++i) {
+        const std::vector<GlyphSpec> line = word("ab", 100, 10, 700.0f - 12.0f * static_cast<float>(i));
+        stack.insert(stack.end(), line.begin(), line.end());
+        stack_runs.push_back(i == 0 ? "Vab" : "ab");
+    }
+    cases.push_back({"a sign spanning nine lines stays where its origin puts it", stack, 0, 580.0f, 695.0f, stack_runs});
     for (const Case& c : cases) {
         std::vector<Glyph> glyphs = make_glyphs(c.glyphs);
         Glyph& sign = glyphs[c.sign];
