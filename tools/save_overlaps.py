@@ -118,6 +118,11 @@ NOTES = [
     ("0807.3577.pdf", "overlaps, pk", "6, 11",
      "as in bohnet09: the big brackets (CMEX10) of display formulas under a translated line; pdfminer's "
      "box of each reaches up to the line, their ink stays 7 pt below the ideographs' (ink 0)"),
+    ("agarwal11.pdf", "pk, overlaps", "4, 5",
+     "as in bohnet09: pdfminer boxes CMEX10's signs from the font's declared descent (2.35 em), more "
+     "than a line below their ink: a wide hat over a letter (')'), the top of a big brace ('&') or "
+     "radical ('/') left in place is boxed on the translated line under it; each sign's ink stays above "
+     "the ideographs' (by 1.5 pt at the least; ink 0)"),
     ("glia-calcium-waves.pdf", "pk", "2, 4",
      "signs without text (MathematicalPi's \u00b1 and the + of Ca2+) are carried as placeholders and "
      "drawn anew in their slots; the stand-in's answer (filler, then the numbers and placeholders in "

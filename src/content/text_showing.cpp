@@ -24,7 +24,8 @@ font::DecodedChar no_font_decoding(unsigned char byte) {
 }
 
 // The glyph box reaches 0.2 em below the baseline and 0.8 em above it,
-// whatever the font's real metrics: fonts rarely carry trustworthy ones.
+// whatever the font's declared metrics: fonts rarely carry trustworthy ones.
+// Only a glyph whose outline hangs below the baseline takes its outline's.
 constexpr float kBoxDescent = -0.2f;
 constexpr float kBoxAscent = 0.8f;
 // A rendering matrix flatter than this has no usable size of its own.
@@ -204,7 +205,12 @@ void emit_glyph(ContentInterpreter& interp, const font::DecodedChar& decoded,
     g.font_name = font_name;
     g.font_object = font_object;
     const float w = (decoded.advance < 0.0f || std::isnan(decoded.advance)) ? 0.0f : decoded.advance;
-    g.bbox = map_box(Box{0.0f, kBoxDescent, w, kBoxAscent}, r, true);
+    // A glyph drawn down from its origin (a radical, a big delimiter) has
+    // its box where its ink is: the usual box would stand over the line
+    // above it and leave its own line without it.
+    const float bottom = decoded.hanging_ink ? decoded.hanging_ink->bottom : kBoxDescent;
+    const float top = decoded.hanging_ink ? decoded.hanging_ink->top : kBoxAscent;
+    g.bbox = map_box(Box{0.0f, bottom, w, top}, r, true);
     const float rendered = std::sqrt(r[2] * r[2] + r[3] * r[3]);
     g.font_size = rendered > kMinRenderedSize ? rendered : tfs;
     g.matrix = r;

@@ -3,6 +3,7 @@
 // gives.
 #include "font/cff_bar_glyphs.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -25,6 +26,23 @@ const OutlineContour* only_drawn_contour(const std::vector<OutlineContour>& cont
         only = &contour;
     }
     return only;
+}
+
+// The box of every point the contours draw through; none when nothing is
+// drawn (a space, or moves alone).
+std::optional<GlyphBar> outline_box(const std::vector<OutlineContour>& contours) {
+    std::optional<GlyphBar> box;
+    for (const auto& contour : contours) {
+        if (contour.size() < 2) continue;
+        for (const OutlinePoint& p : contour) {
+            if (!box) box = GlyphBar{p.x, p.y, p.x, p.y};
+            box->x0 = std::min(box->x0, p.x);
+            box->y0 = std::min(box->y0, p.y);
+            box->x1 = std::max(box->x1, p.x);
+            box->y1 = std::max(box->y1, p.y);
+        }
+    }
+    return box;
 }
 
 }  // namespace
@@ -86,6 +104,7 @@ CffGlyphBars read_cff_glyph_bars(std::string_view program) {
                 point.y = point.y * matrix[3] + matrix[5];
             }
         }
+        if (auto ink = outline_box(*contours)) result.boxes.emplace(std::string(*name), *ink);
         if (auto sign = sign_of_outline(*contours)) result.signs.emplace(std::string(*name), std::move(*sign));
         const OutlineContour* only = only_drawn_contour(*contours);
         const auto box = only ? filled_box(*only) : std::nullopt;

@@ -25,6 +25,9 @@ struct CffGlyphBars {
     std::map<std::string, std::optional<GlyphBar>> by_name;
     // The named glyphs whose outline is a sign (sign_of_outline), with it.
     std::map<std::string, std::string> signs;
+    // The box, in em, that holds each named glyph's ink, for every glyph
+    // whose charstring could be followed and that draws anything.
+    std::map<std::string, GlyphBar> boxes;
     // The glyph name the program's own encoding gives each code (empty: none).
     std::array<std::string, 256> builtin_names;
 };

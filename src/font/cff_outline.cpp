@@ -159,8 +159,15 @@ private:
             case 0x0C00:  // dotsection, an old no-op
                 stack_.clear();
                 break;
+            case 0x0C00 | 34:  // hflex
+            case 0x0C00 | 35:  // flex
+            case 0x0C00 | 36:  // hflex1
+            case 0x0C00 | 37:  // flex1
+                if (contours_.empty() || !flexes(op)) return false;
+                stack_.clear();
+                break;
             default:
-                // Flex, arithmetic and storage, reserved operators.
+                // Arithmetic and storage, reserved operators.
                 return false;
             }
         }
@@ -217,6 +224,39 @@ private:
                 }
                 horizontal = !horizontal;
             }
+            return true;
+        }
+        }
+    }
+
+    // A flex operator's two curves (drawn as curves whatever its depth
+    // operand says); false when the operand count does not fit.
+    bool flexes(int op) {
+        const std::vector<double> a = stack_;
+        switch (op & 0xFF) {
+        case 35:  // dx1 dy1 ... dx6 dy6 fd
+            if (a.size() != 13) return false;
+            curve(a[0], a[1], a[2], a[3], a[4], a[5]);
+            curve(a[6], a[7], a[8], a[9], a[10], a[11]);
+            return true;
+        case 34:  // dx1 dx2 dy2 dx3 dx4 dx5 dx6: back to the starting height
+            if (a.size() != 7) return false;
+            curve(a[0], 0.0, a[1], a[2], a[3], 0.0);
+            curve(a[4], 0.0, a[5], -a[2], a[6], 0.0);
+            return true;
+        case 36:  // dx1 dy1 dx2 dy2 dx3 dx4 dx5 dy5 dx6: back to the starting height
+            if (a.size() != 9) return false;
+            curve(a[0], a[1], a[2], a[3], a[4], 0.0);
+            curve(a[5], 0.0, a[6], a[7], a[8], -(a[1] + a[3] + a[7]));
+            return true;
+        default:  // 37, flex1: dx1 dy1 ... dx5 dy5 d6, d6 along the longer way
+        {
+            if (a.size() != 11) return false;
+            const double dx = a[0] + a[2] + a[4] + a[6] + a[8];
+            const double dy = a[1] + a[3] + a[5] + a[7] + a[9];
+            const bool along_x = std::fabs(dx) > std::fabs(dy);
+            curve(a[0], a[1], a[2], a[3], a[4], a[5]);
+            curve(a[6], a[7], a[8], a[9], along_x ? a[10] : -dx, along_x ? -dy : a[10]);
             return true;
         }
         }

@@ -146,6 +146,9 @@ DecodedChar decode_char_code(const PdfFont& font, std::uint32_t code, std::strin
         decoded.vertical = VerticalDisplacement{metric.w1y * m[3] + m[1] * 0.0f, metric.vx * m[0] + m[2] * 0.0f,
                                                 metric.vy * m[3] + m[1] * 0.0f};
     }
+    if (font.hanging_ink && !font.vertical) {
+        if (auto it = font.hanging_ink->find(code); it != font.hanging_ink->end()) decoded.hanging_ink = it->second;
+    }
     decoded.code_bytes = std::move(code_bytes);
     decoded.unicode = std::move(text);
     decoded.gid = gid;

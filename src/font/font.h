@@ -115,6 +115,14 @@ struct Type3Data {
 using CodePointToGid = RunMap;
 using GidToText = RunMap;
 
+// The ink of a glyph that hangs below its baseline (TeX's radicals and big
+// delimiters and operators are drawn down from their origin), as the bottom
+// and top of the glyph's outline in text space for size 1.
+struct InkSpan {
+    float bottom = 0.0f;
+    float top = 0.0f;
+};
+
 // A loaded font. Never changed after loading; the large parts are shared so
 // that the same font selected under another resource name costs a few small
 // copies. Pointers documented "never null" always point at a record.
@@ -135,6 +143,9 @@ struct PdfFont {
     std::shared_ptr<const GidToText> gid_to_text;              // never null
     Matrix font_matrix = kDefaultFontMatrix;
     std::shared_ptr<const Type3Data> type3;                    // null: none
+    // By code, the glyphs of a simple font's embedded program that hang
+    // below the baseline; null: none known.
+    std::shared_ptr<const std::map<std::uint32_t, InkSpan>> hanging_ink;
     std::optional<ObjectId> object_id;
     bool vertical = false;
     bool identity = false;
@@ -158,6 +169,7 @@ struct DecodedChar {
     std::optional<std::string> unicode;
     std::optional<std::uint32_t> gid;
     std::optional<VerticalDisplacement> vertical;  // present exactly for a vertical font
+    std::optional<InkSpan> hanging_ink;            // the glyph hangs below its baseline
     std::uint32_t code = 0;
     float advance = 0.0f;  // horizontal displacement in text space for size 1
 };

@@ -111,6 +111,22 @@ std::shared_ptr<const SimpleEncoding> builtin_encoding_fills(const pdf::Document
     return nullptr;
 }
 
+// The name of the glyph a renderer draws for `code`: the one named by
+// Differences or the base encoding when the program has it, else the one the
+// program's own encoding gives the code; none when the program has neither.
+std::optional<std::string> drawn_glyph_name(const EncodingResult& encoding, const CffGlyphBars& glyphs,
+                                            std::uint32_t code) {
+    std::string_view name;
+    if (auto it = encoding.differences_names.find(code); it != encoding.differences_names.end()) {
+        name = it->second;
+    } else if (encoding.names_from) {
+        name = base_encoding_glyph_name(*encoding.names_from, static_cast<std::uint8_t>(code));
+    }
+    if (!name.empty() && glyphs.by_name.contains(std::string(name))) return std::string(name);
+    if (glyphs.by_name.contains(glyphs.builtin_names[code])) return glyphs.builtin_names[code];
+    return std::nullopt;
+}
+
 // A letter or digit, as a font names the key that types a glyph.
 bool is_single_ascii_alphanumeric(const std::optional<std::string>& text) {
     if (!text || text->size() != 1) return false;
@@ -144,21 +160,14 @@ std::map<std::uint32_t, std::optional<std::string>> correct_drawn_glyph_texts(Si
     for (std::uint32_t code = 0; code < 256; ++code) {
         const bool no_text = !table[code] || table[code]->empty();
         if (!no_text && !is_single_key_character(table[code])) continue;
-        std::string_view name;
-        if (auto it = encoding.differences_names.find(code); it != encoding.differences_names.end()) {
-            name = it->second;
-        } else if (encoding.names_from) {
-            name = base_encoding_glyph_name(*encoding.names_from, static_cast<std::uint8_t>(code));
-        }
-        std::string drawn(name);
-        if (name.empty() || !glyphs.by_name.contains(drawn)) drawn = glyphs.builtin_names[code];
-        if (drawn.empty()) continue;
+        const auto drawn = drawn_glyph_name(encoding, glyphs, code);
+        if (!drawn) continue;
         std::optional<std::string> text;
-        if (auto bar = glyphs.by_name.find(drawn); bar != glyphs.by_name.end() && bar->second &&
-                                                   (no_text || is_single_ascii_alphanumeric(table[code]))) {
+        if (auto bar = glyphs.by_name.find(*drawn); bar != glyphs.by_name.end() && bar->second &&
+                                                    (no_text || is_single_ascii_alphanumeric(table[code]))) {
             text = dash_text_of_bar(*bar->second);
         }
-        if (auto sign = glyphs.signs.find(drawn); !text && sign != glyphs.signs.end()) text = sign->second;
+        if (auto sign = glyphs.signs.find(*drawn); !text && sign != glyphs.signs.end()) text = sign->second;
         if (!text || text == table[code]) continue;
         changed.emplace(code, table[code]);
         table[code] = std::move(*text);
@@ -182,6 +191,30 @@ std::shared_ptr<const ParsedCMap> correct_to_unicode(std::shared_ptr<const Parse
     }
     if (!corrected) return to_unicode;
     return corrected;
+}
+
+// A glyph hangs when its ink reaches well below any letter's descender and
+// lies mostly under the baseline.
+constexpr double kHangingBottom = -0.4;
+
+// The codes whose glyphs hang below the baseline, with their ink. Such a
+// glyph's origin stands at the top of its ink, up to a line above the text
+// it belongs to, so the usual box over the baseline misses it entirely.
+std::shared_ptr<const std::map<std::uint32_t, InkSpan>> hanging_glyph_ink(const EncodingResult& encoding,
+                                                                           const CffGlyphBars& glyphs) {
+    std::map<std::uint32_t, InkSpan> hanging;
+    for (std::uint32_t code = 0; code < 256; ++code) {
+        const auto name = drawn_glyph_name(encoding, glyphs, code);
+        if (!name) continue;
+        auto box = glyphs.boxes.find(*name);
+        if (box == glyphs.boxes.end()) continue;
+        const GlyphBar& ink = box->second;
+        if (!(ink.y0 < kHangingBottom) || !(ink.y0 + ink.y1 < 0.0)) continue;
+        // In em, as text space for size 1 is for a font other than Type3.
+        hanging.emplace(code, InkSpan{static_cast<float>(ink.y0), static_cast<float>(ink.y1)});
+    }
+    if (hanging.empty()) return nullptr;
+    return std::make_shared<const std::map<std::uint32_t, InkSpan>>(std::move(hanging));
 }
 
 // A simple font naming a standard font without Widths takes the standard
@@ -254,6 +287,7 @@ PdfFont load_simple_font(const pdf::Document& doc, const std::string& resource_n
     EncodingResult encoding = read_encoding(doc, font_dictionary, base_font, kind, descriptor.symbolic);
     std::map<std::uint32_t, std::optional<std::string>> drawn_changes;
 
+    std::shared_ptr<const CffGlyphBars> outlines;
     if (descriptor.dictionary) {
         if (auto fills = builtin_encoding_fills(doc, *descriptor.dictionary, parts)) {
             for (std::size_t code = 0; code < 256; ++code) {
@@ -262,9 +296,8 @@ PdfFont load_simple_font(const pdf::Document& doc, const std::string& resource_n
         }
         // A renderer draws with the Type1 program when there is one.
         if (!descriptor.dictionary->has_key("FontFile") && descriptor.dictionary->has_key("FontFile3")) {
-            if (auto glyphs = read_cff_bar_glyphs(doc, descriptor.dictionary->get("FontFile3"), parts)) {
-                drawn_changes = correct_drawn_glyph_texts(encoding.table, encoding, *glyphs);
-            }
+            outlines = read_cff_bar_glyphs(doc, descriptor.dictionary->get("FontFile3"), parts);
+            if (outlines) drawn_changes = correct_drawn_glyph_texts(encoding.table, encoding, *outlines);
         }
     }
 
@@ -283,6 +316,7 @@ PdfFont load_simple_font(const pdf::Document& doc, const std::string& resource_n
         font.type3 = load_type3_data(doc, font_dictionary, encoding.differences_names, encoding.table, parts);
         font.font_matrix = font.type3->font_matrix;
     }
+    if (outlines && kind != FontKind::Type3) font.hanging_ink = hanging_glyph_ink(encoding, *outlines);
     font.simple_encoding = std::make_shared<const SimpleEncoding>(std::move(encoding.table));
     font.object_id = object_id;
     font.kind = kind;

@@ -13,6 +13,7 @@
 #include "segment/column_gutters.h"
 #include "segment/formula_holes.h"
 #include "segment/glyph_order.h"
+#include "segment/hanging_glyphs.h"
 #include "segment/record_order.h"
 #include "segment/running_measures.h"
 #include "segment/text_line.h"
@@ -320,6 +321,7 @@ std::vector<GlyphRun> group_glyph_lines(std::span<const Glyph> glyphs) {
             page_lines.clear();
             return;
         }
+        fold_hanging_glyphs_into_lines(page_lines);
         fold_scripts_into_holes(page_lines);
         const std::vector<FilledHoles> holes =
             fold_formula_pieces_into_lines(page_lines, unmapped_on(page_lines.front().front()->page_index));

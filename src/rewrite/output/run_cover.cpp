@@ -10,6 +10,7 @@
 #include "base/workers.h"
 #include "base/utf8.h"
 #include "geometry/glyph_classes.h"
+#include "segment/hanging_glyphs.h"
 
 namespace zvk::rewrite {
 
@@ -259,6 +260,19 @@ std::vector<std::uint32_t> capture_unmapped_glyphs_under_runs(std::span<const Gl
                 continue;
             }
             std::vector<std::size_t> over = cover.runs_over(g.page_index, glyph_ink_box(g));
+            if (hangs_below_origin(g)) {
+                // A sign drawn down from its origin is tall and thin: new
+                // text across its top covers little of its box, yet stands
+                // on its ink. It also goes when the text covers the usual
+                // box at its origin, where a reader of the page has it.
+                const float y = g.matrix[5];
+                const float size = g.matrix[3];
+                const Box usual{g.bbox[0], y - 0.2f * size, g.bbox[2], y + 0.8f * size};
+                std::vector<std::size_t> more = cover.runs_over(g.page_index, usual);
+                over.insert(over.end(), more.begin(), more.end());
+                std::sort(over.begin(), over.end());
+                over.erase(std::unique(over.begin(), over.end()), over.end());
+            }
             if (over.empty() || !beside_replaced_text(g)) continue;
             found[slice].emplace_back(g.id, std::move(over));
         }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "content/document_fixture.h"
+#include "font/cff_builder.h"
 
 namespace zvk {
 namespace {
@@ -68,6 +69,72 @@ TEST(TextShowing, SimpleFontGeometry) {
     ASSERT_EQ(scaled.glyphs.size(), 2u);
     EXPECT_EQ(scaled.glyphs[0].advance, (std::array<float, 2>{12, 0}));
     EXPECT_EQ(scaled.glyphs[0].matrix[0], 24.0f);
+}
+
+// A math font's bare CFF program of three glyphs, in its own encoding at
+// codes A, B and C: a radical and a big parenthesis drawn down from their
+// origin, as TeX's fonts draw them, and a plus sign standing on the
+// baseline. Curves and lines both reach the glyphs' lowest points.
+std::string hanging_glyphs_cff() {
+    namespace cff = font::test;
+    auto cs = [](std::initializer_list<int> operands, int op) {
+        std::string out;
+        for (int v : operands) out += cff::cs_int(v);
+        return out + static_cast<char>(op);
+    };
+    const std::string endchar = "\x0E";
+    const std::string radical =
+        cs({73, 40}, 21) + cs({-20, -300, 100, -500, 0, -200}, 8) + cs({780, 0}, 5) + endchar;
+    const std::string paren = cs({152, 40}, 21) + cs({-100, -300, 0, -600, 100, -299}, 8) + cs({50, 0}, 5) + endchar;
+    const std::string plus = cs({80, 0}, 21) + cs({500, 0, 0, 580, -500, 0}, 5) + endchar;
+    cff::CffFont program;
+    program.strings = {"radical", "parenleftbig", "plus"};
+    program.glyph_count = 4;
+    program.charset_data = std::string(1, '\0') + cff::cff_card16(391) + cff::cff_card16(392) + cff::cff_card16(393);
+    program.encoding_data = cff::cff_bytes({0, 3, 'A', 'B', 'C'});
+    program.char_strings = {endchar, radical, paren, plus};
+    return cff::build_cff(program);
+}
+
+// A glyph's box is the usual one, 0.2 em under the baseline to 0.8 em over
+// it, unless its outline hangs below the baseline: then it is where the ink
+// is, and a radical drawn from a point above the line it belongs to sits
+// over that line, not the one above.
+TEST(TextShowing, GlyphHangingBelowItsOriginHasItsInkForBox) {
+    const std::string resources = "<< /Font << /M 6 0 R /T1 9 0 R >> >>";
+    const std::string descriptor = "<< /Type /FontDescriptor /FontName /ABCDEF+CMEX10 /Flags 4 /FontFile3 8 0 R >>";
+    const std::string font = "<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+CMEX10 /FirstChar 65 /LastChar 67 "
+                             "/Widths [1000 500 600] /FontDescriptor 7 0 R >>";
+    // The same program, as a Type1 program's neighbour that renderers do
+    // not draw: no outline of it counts.
+    const std::string beside_type1 = "<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+CMEX10 /FirstChar 65 "
+                                     "/LastChar 67 /Widths [1000 500 600] /FontDescriptor 10 0 R >>";
+    const std::string type1_descriptor =
+        "<< /Type /FontDescriptor /FontName /ABCDEF+CMEX10 /Flags 4 /FontFile 11 0 R /FontFile3 8 0 R >>";
+    const struct {
+        const char* label;
+        std::string content;
+        std::vector<Box> boxes;
+    } cases[] = {
+        {"radical_paren_plus", "BT /M 10 Tf 100 200 Td (ABC) Tj ET",
+         {Box{100, 190.4f, 110, 200.4f}, Box{110, 188.41f, 115, 200.4f}, Box{115, 198, 121, 208}}},
+        // Scaled and raised by the text matrix like any box.
+        {"scaled", "BT /M 20 Tf 0 50 Td (A) Tj ET", {Box{0, 30.8f, 20, 50.8f}}},
+        {"type1_program_drawn", "BT /T1 10 Tf 100 200 Td (A) Tj ET", {Box{100, 198, 110, 208}}},
+    };
+    for (const auto& c : cases) {
+        auto doc = extract_objects(one_page(c.content, resources,
+                                            {font, descriptor,
+                                             test::pdf_stream("/Subtype /Type1C", hanging_glyphs_cff()),
+                                             beside_type1, type1_descriptor,
+                                             test::pdf_stream("", "%!PS-AdobeFont-1.0: CMEX10")}));
+        ASSERT_EQ(doc.glyphs.size(), c.boxes.size()) << c.label;
+        for (std::size_t i = 0; i < c.boxes.size(); ++i) {
+            for (std::size_t k = 0; k < 4; ++k) {
+                EXPECT_NEAR(doc.glyphs[i].bbox[k], c.boxes[i][k], 0.001f) << c.label << " glyph " << i << " " << k;
+            }
+        }
+    }
 }
 
 TEST(TextShowing, StandardFontWithoutWidthsUsesItsMetrics) {

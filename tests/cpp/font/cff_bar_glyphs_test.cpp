@@ -96,6 +96,73 @@ TEST(CffBarGlyphs, FindsGlyphsDrawnAsOneFlatRectangle) {
     }
 }
 
+struct OutlineBoxCase {
+    const char* label;
+    std::string glyph;
+    std::optional<GlyphBar> box;  // in em
+};
+
+// Each curve operator steps through its control points and end in its own
+// order; a step taken in the wrong order or missed moves the curve, and the
+// box of its ink (the curve followed in short pieces, so a bulge stops short
+// of its control points) comes out wrong on that side.
+TEST(CffGlyphOutlines, BoxHoldsTheInkTheOutlineDraws) {
+    constexpr int kVvcurveto = 26, kHhcurveto = 27, kVhcurveto = 30, kHvcurveto = 31, kRcurveline = 24,
+                  kRlinecurve = 25;
+    const OutlineBoxCase cases[] = {
+        // A radical as TeX's symbol fonts draw it: down from its origin.
+        {"hangs_below_the_baseline",
+         cs({73, 40}, kRmoveto) + cs({-20, -300, 100, -500, 0, -200}, kRrcurveto) + cs({780, 0}, kRlineto) +
+             kEndcharOp,
+         GlyphBar{0.070695, -0.96, 0.933, 0.04}},
+        {"lines_only", kPublisherDash, GlyphBar{0.05, 0.274, 0.7, 0.326}},
+        {"rcurveline", cs({0, 0}, kRmoveto) + cs({10, 20, 30, 40, 50, 60, 70, -500}, kRcurveline) + kEndcharOp,
+         GlyphBar{0.0, -0.38, 0.16, 0.12}},
+        {"rlinecurve", cs({0, 0}, kRmoveto) + cs({0, -300, 10, 20, 30, 40, 50, 60}, kRlinecurve) + kEndcharOp,
+         GlyphBar{0.0, -0.3, 0.09, 0.0}},
+        // An odd operand first: the first curve starts across its run.
+        {"vvcurveto_with_dx1", cs({0, 0}, kRmoveto) + cs({-40, 100, 20, 30, 200}, kVvcurveto) + kEndcharOp,
+         GlyphBar{-0.025, 0.0, 0.0, 0.33}},
+        {"hhcurveto_with_dy1", cs({0, 0}, kRmoveto) + cs({-70, 100, 20, 30, 200}, kHhcurveto) + kEndcharOp,
+         GlyphBar{0.0, -0.04625, 0.32, 0.0}},
+        // Two curves, the second turning the other way, the last ending
+        // with the odd operand along the other axis.
+        {"hvcurveto_alternates", cs({0, 0}, kRmoveto) + cs({100, 50, 50, 100, 100, -50, 50, -100, -30}, kHvcurveto) +
+                                     kEndcharOp,
+         GlyphBar{0.0, 0.0, 0.15, 0.277969}},
+        {"vhcurveto_alternates", cs({0, 0}, kRmoveto) + cs({-100, 50, -50, 100, 100, 50, 50, -100}, kVhcurveto) +
+                                     kEndcharOp,
+         GlyphBar{0.0, -0.2, 0.3, 0.0}},
+        {"flex", cs({0, 0}, kRmoveto) + cs({10, -5, 10, -5, 10, 0, 10, 5, 10, 5, 10, 0, 50}, 0x0C00 | 35) + kEndcharOp,
+         GlyphBar{0.0, -0.01, 0.06, 0.0}},
+        {"hflex", cs({0, 0}, kRmoveto) + cs({10, 10, -8, 10, 10, 10, 10}, 0x0C00 | 34) + kEndcharOp,
+         GlyphBar{0.0, -0.008, 0.06, 0.0}},
+        {"hflex1", cs({0, 0}, kRmoveto) + cs({10, 3, 10, 4, 10, 10, 10, -6, 10}, 0x0C00 | 36) + kEndcharOp,
+         GlyphBar{0.0, 0.0, 0.06, 0.007}},
+        {"flex1", cs({0, 0}, kRmoveto) + cs({10, -9, 10, -9, 10, 0, 10, 4, 10, 4, 10}, 0x0C00 | 37) + kEndcharOp,
+         GlyphBar{0.0, -0.018, 0.06, 0.0}},
+        // Nothing drawn, or an outline that cannot be followed.
+        {"moves_alone", cs({0, 0}, kRmoveto) + cs({500, 500}, kRmoveto) + kEndcharOp, std::nullopt},
+        {"seac", cs({0, 0, 65, 194}, kEndchar), std::nullopt},
+        {"arithmetic", cs({1, 2}, 0x0C00 | 10) + kPublisherDash, std::nullopt},
+        {"rrcurveto_short", cs({0, 0}, kRmoveto) + cs({1, 2, 3, 4, 5}, kRrcurveto) + kEndcharOp, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const CffGlyphBars glyphs = read_cff_glyph_bars(one_glyph_cff({c.label, c.glyph, {}, {}, std::nullopt}));
+        const auto found = glyphs.boxes.find("g");
+        ASSERT_EQ(found != glyphs.boxes.end(), c.box.has_value()) << c.label;
+        if (!c.box) continue;
+        EXPECT_NEAR(found->second.x0, c.box->x0, 1e-6) << c.label;
+        EXPECT_NEAR(found->second.y0, c.box->y0, 1e-6) << c.label;
+        EXPECT_NEAR(found->second.x1, c.box->x1, 1e-6) << c.label;
+        EXPECT_NEAR(found->second.y1, c.box->y1, 1e-6) << c.label;
+        // A curved outline is never a bar, whatever its box.
+        if (c.glyph != kPublisherDash) {
+            EXPECT_FALSE(glyphs.by_name.at("g").has_value()) << c.label;
+        }
+    }
+}
+
 TEST(CffBarGlyphs, MeasuresInEmThroughTheFontMatrix) {
     // FontMatrix [0.002 0 0 0.002 0 0]: a font of 500 units to the em.
     const std::string half = test::cff_bytes({30, 0x0A, 0x00, 0x2F});

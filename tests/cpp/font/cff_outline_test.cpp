@@ -60,14 +60,14 @@ TEST(CffOutline, FollowsEveryCurveOperatorToItsEnds) {
     }
 }
 
-TEST(CffOutline, WrongOperandCountsAndFlexGiveNoOutline) {
+TEST(CffOutline, WrongOperandCountsGiveNoOutline) {
     const std::string cases[] = {
         cs({10, 0, 20, 10, 0}, kRrcurveto),        // five operands
         cs({10, 0, 20, 10, 0, 30, 5}, kRcurveline),  // no whole line after the curve
         cs({10, 0, 20}, kRlinecurve),
         cs({1, 2, 3}, kHvcurveto),
         cs({1, 2, 3, 4, 5, 6}, kVvcurveto),
-        cs({10, 0, 20, 10, 0, 30, 10, 0, 20, 10, 0, 30, 50}, kFlex),
+        cs({10, 0, 20, 10, 0, 30, 10, 0, 20, 10, 0, 30}, kFlex),  // no flex depth
     };
     for (const auto& ops : cases) {
         const std::string charstring = cs({100, 100}, kRmoveto) + ops + cs({}, kEndchar);

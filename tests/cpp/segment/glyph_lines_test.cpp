@@ -1,6 +1,8 @@
 // Reading order and the cutting of glyphs into glyph lines and runs.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "segment/glyph_fixture.h"
 #include "segment/glyph_lines.h"
 #include "segment/segmentation.h"
@@ -57,6 +59,59 @@ TEST(GroupGlyphLines, BreaksOfTheWalk) {
     };
     for (const Case& c : cases) {
         std::vector<Glyph> glyphs = make_glyphs(c.glyphs);
+        EXPECT_EQ(run_texts(group_glyph_lines(glyphs)), c.runs) << c.name;
+    }
+}
+
+// TeX draws a radical down from its origin, which stands between its own
+// line and the one above; a big parenthesis the same way, from above its own
+// line's baseline. Extraction gives such a glyph the box of its ink.
+TEST(GroupGlyphLines, GlyphHangingBelowItsOriginJoinsTheLineItsInkStandsOn) {
+    struct Case {
+        const char* name;
+        std::vector<GlyphSpec> glyphs;
+        std::size_t sign;         // the index of the hanging glyph
+        float ink_bottom, ink_top;  // its box; the usual one when bottom is NaN
+        std::vector<std::string> runs;
+    };
+    std::vector<Case> cases = {
+        {"a radical between two lines goes down to the line it marks",
+         join({word("where", 307.4f, 10, 190.7f), {{"V", 307.4f, 315.7f, 10, 186.4f}}, word("dcons", 315.7f, 10, 178.7f)}),
+         5, 176.8f, 186.8f, {"where", "Vdcons"}},
+        {"so does one whose line starts further right",
+         join({word("where", 307.4f, 10, 190.7f), {{"V", 330, 338.3f, 10, 186.4f}}, word("xy", 307.4f, 10, 178.7f),
+               word("dcons", 338.3f, 10, 178.7f)}),
+         5, 176.8f, 186.8f, {"where", "xy", "Vdcons"}},
+        {"a big parenthesis whose ink spans its own line's baseline stays in it",
+         join({word("abc", 100), {{"(", 115, 120, 10, 702}}, word("de", 120), word("xyz", 100, 10, 688)}), 3, 690.4f,
+         702.4f, {"abc(de", "xyz"}},
+        {"a sign with the usual box stays where its origin puts it",
+         join({word("where", 307.4f, 10, 190.7f), {{"V", 307.4f, 315.7f, 10, 186.4f}}, word("dcons", 315.7f, 10, 178.7f)}),
+         5, test::kNaN, test::kNaN, {"wVhere", "dcons"}},
+        {"a hanging sign beside nothing of the line under it stays",
+         join({word("where", 307.4f, 10, 190.7f), {{"V", 400, 408.3f, 10, 186.4f}}, word("dcons", 315.7f, 10, 178.7f)}),
+         5, 176.8f, 186.8f, {"where", "V", "dcons"}},
+    };
+    // A sign whose ink spans more than eight lines marks none of them: it
+    // stays with the line its origin puts it in, not the one its ink centres on.
+    std::vector<GlyphSpec> stack = {{"V", 95, 100, 10, 697}};
+    std::vector<std::string> stack_runs;
+    for (int i = 0; i < 10; ++i) {
+        const std::vector<GlyphSpec> line = word("ab", 100, 10, 700.0f - 12.0f * static_cast<float>(i));
+        stack.insert(stack.end(), line.begin(), line.end());
+        stack_runs.push_back(i == 0 ? "Vab" : "ab");
+    }
+    cases.push_back({"a sign spanning nine lines stays where its origin puts it", stack, 0, 580.0f, 695.0f, stack_runs});
+    for (const Case& c : cases) {
+        std::vector<Glyph> glyphs = make_glyphs(c.glyphs);
+        Glyph& sign = glyphs[c.sign];
+        if (std::isnan(c.ink_bottom)) {
+            sign.bbox[1] = sign.matrix[5] - 2.0f;
+            sign.bbox[3] = sign.matrix[5] + 8.0f;
+        } else {
+            sign.bbox[1] = c.ink_bottom;
+            sign.bbox[3] = c.ink_top;
+        }
         EXPECT_EQ(run_texts(group_glyph_lines(glyphs)), c.runs) << c.name;
     }
 }

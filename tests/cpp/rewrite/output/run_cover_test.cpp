@@ -246,6 +246,40 @@ TEST(CaptureUnmappedGlyphsUnderRuns, TakesTheSymbolsOfATranslatedLine) {
     }
 }
 
+// A big delimiter hangs three sizes down from its origin beside the line;
+// extraction gives it the box of its ink. New text crossing the top of that
+// tall, thin box covers little of it, yet stands on the sign.
+TEST(CaptureUnmappedGlyphsUnderRuns, TakesAHangingSignWhoseTopTheNewTextCrosses) {
+    const struct {
+        const char* name;
+        float run_baseline;
+        bool captured;
+    } cases[] = {
+        {"text across the sign's top", 697, true},
+        {"text a line above the sign", 715, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Extracted e = extract_pdf(symbol_pdf("BT /F1 10 Tf 72 700 Td (Hello) Tj (Z) Tj ET"));
+        ASSERT_TRUE(e.doc);
+        auto found = std::ranges::find(e.extracted.glyphs, std::string("Z"), &Glyph::char_code);
+        ASSERT_NE(found, e.extracted.glyphs.end());
+        Glyph* symbol = &*found;
+        symbol->bbox[1] = 670.4f;
+        symbol->bbox[3] = 700.4f;
+        const std::vector<std::uint32_t> hello = word_ids(e.extracted, "Hello");
+        GlyphIdSet replaced(hello.begin(), hello.end());
+        GlyphReasons reasons{{symbol->id, std::string(geometry::kSkipUnmapped)}};
+        std::vector<TextRun> runs = {
+            with_advances(run_at(0, 72, c.run_baseline, 10, "译文译文", hello), std::vector<float>(4, 10)),
+        };
+        const std::vector<std::uint32_t> captured =
+            capture_unmapped_glyphs_under_runs(e.extracted.glyphs, e.index, runs, replaced, reasons);
+        EXPECT_EQ(captured == std::vector<std::uint32_t>{symbol->id}, c.captured);
+        EXPECT_EQ(replaced.contains(symbol->id), c.captured);
+    }
+}
+
 // The run over Hello and the symbol also lies over "kept", which stays: the
 // run goes, and the symbol it took keeps its drawing with Hello.
 TEST(CaptureUnmappedGlyphsUnderRuns, ASymbolStaysWhenItsRunIsRemoved) {

@@ -1,0 +1,97 @@
+"""A radical drawn down from its origin, as TeX's symbol fonts draw it, marks
+the line under the one its origin is closest to. Its paragraph is set as one
+paragraph, its lines one under the other, never on each other. The page is
+written by hand with a bare CFF program built with fontTools; the output is
+read back with pdfminer.six."""
+
+import io
+
+import pytest
+
+import zentavolurmix as z
+
+from pdf_fixtures import build_pdf, cjk_chars, cjk_fonts_present, stream
+
+SIZE = 10.0
+LINES = [
+    (700.0, 72.0, "where U denotes the column of the matrix U. Also, the norm is"),
+    (688.0, 80.3, "d. Consequently, in this specific case, the convex program"),
+    (676.0, 72.0, "takes the form that we study in the rest of this section."),
+]
+RADICAL_ORIGIN = (72.0, 695.7)  # between the first two baselines, nearer the first
+
+
+def radical_program():
+    """A bare CFF program whose one glyph, radical, hangs from 0.04 em over
+    its origin to 0.96 em under it."""
+    from fontTools.fontBuilder import FontBuilder
+    from fontTools.pens.t2CharStringPen import T2CharStringPen
+    from fontTools.ttLib import TTFont
+
+    pen = T2CharStringPen(833, None)
+    pen.moveTo((73, 40))
+    pen.lineTo((853, 40))
+    pen.lineTo((853, 0))
+    pen.lineTo((120, 0))
+    pen.curveTo((100, -300), (80, -600), (60, -960))
+    pen.lineTo((20, -960))
+    pen.closePath()
+    notdef = T2CharStringPen(500, None)
+    notdef.moveTo((0, 0))
+    notdef.closePath()
+    fb = FontBuilder(1000, isTTF=False)
+    fb.setupGlyphOrder([".notdef", "radical"])
+    fb.setupCharacterMap({0x221A: "radical"})
+    fb.setupCFF("ABCDEF+CMSY10", {"FullName": "CMSY10"},
+                {".notdef": notdef.getCharString(), "radical": pen.getCharString()}, {})
+    fb.setupHorizontalMetrics({".notdef": (500, 0), "radical": (833, 73)})
+    fb.setupHorizontalHeader(ascent=800, descent=-200)
+    fb.setupOS2()
+    fb.setupPost()
+    out = io.BytesIO()
+    fb.save(out)
+    out.seek(0)
+    return TTFont(out).reader["CFF "]
+
+
+def radical_page(path):
+    def text(x, y, s):
+        return f"BT /F1 {SIZE:g} Tf {x:g} {y:g} Td ({s}) Tj ET"
+
+    content = " ".join(text(x, y, s) for y, x, s in LINES)
+    content += f" BT /M {SIZE:g} Tf {RADICAL_ORIGIN[0]:g} {RADICAL_ORIGIN[1]:g} Td (V) Tj ET"
+    # The radical's bar over its radicand, as TeX draws it.
+    content += " 0.4 w 80.3 696.1 m 86 696.1 l S"
+    objects = [
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources "
+        "<< /Font << /F1 5 0 R /M 6 0 R >> >> /Contents 4 0 R >>",
+        stream("", content.encode()),
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+CMSY10 /FirstChar 86 /LastChar 86 /Widths [833] "
+        "/Encoding << /Type /Encoding /Differences [86 /radical] >> /FontDescriptor 7 0 R >>",
+        "<< /Type /FontDescriptor /FontName /ABCDEF+CMSY10 /Flags 4 /FontBBox [0 -960 1000 800] "
+        "/ItalicAngle 0 /Ascent 800 /Descent -960 /CapHeight 700 /StemV 50 /FontFile3 8 0 R >>",
+        stream("/Subtype /Type1C", radical_program()),
+    ]
+    path.write_bytes(build_pdf(objects))
+
+
+def test_a_radical_hanging_from_between_two_lines_leaves_its_paragraph_whole(tmp_path, llm_env):
+    pytest.importorskip("pdfminer")
+    pytest.importorskip("fontTools")
+    llm_env.command({"word_for_word": True})
+    source = tmp_path / "page.pdf"
+    radical_page(source)
+    output = tmp_path / "out.pdf"
+    assert z.save(str(source), str(output), None) is None
+    if not cjk_fonts_present(output):
+        pytest.skip("no CJK font on this system")
+    baselines = sorted({round(c.matrix[5], 1) for c in cjk_chars(output) if c.get_text().strip()}, reverse=True)
+    assert baselines, "nothing was placed"
+    # One paragraph set from its first line down, a line pitch apart: no
+    # placed line stands on another, and none starts above the source's.
+    assert baselines[0] <= LINES[0][0] + 0.5, baselines
+    for upper, lower in zip(baselines, baselines[1:]):
+        assert upper - lower >= 0.9 * SIZE, baselines
