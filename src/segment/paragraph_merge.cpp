@@ -214,7 +214,10 @@ bool merge_path_b(const TextLine& prev, const TextLine& next, std::string_view t
     const float wp = prev.x1 - prev.x0;
     const float wn = next.x1 - next.x0;
     if (next.x1 > prev.x1 + 2.2f * s && !continues_wide_line(prev, next, wp)) return false;
-    if (0.5f * wp > wn && count_scalar_values(t) < 32) {
+    // A line under half the one above it, capitalised and not ending a
+    // sentence, stands apart; in a narrow block it is the place name that
+    // ends an affiliation.
+    if (!narrow_block && 0.5f * wp > wn && count_scalar_values(t) < 32) {
         std::string_view end_trimmed = trim_trailing_white_space(t);
         if (!starts_with_ascii_lowercase(t) && !(!end_trimmed.empty() && end_trimmed.back() == '.')) return false;
     }

@@ -18,7 +18,8 @@ namespace zvk {
 // page). `typical_width` is the page's typical line width, 0 where the caller
 // has none (which switches off the short-item rule). `narrow_block`: the
 // lines' group is a narrow column of its own on the page
-// (is_narrow_block), where a capital opens no item.
+// (is_narrow_block), where a capital opens no item and a short last line
+// goes on its paragraph.
 bool should_merge_lines(const TextLine& prev, const TextLine& next, float typical_width, bool narrow_block = false);
 
 // The end-trimmed text, when it ends with an ASCII letter and '-'.

@@ -390,6 +390,9 @@ TEST(AssembleParagraphs, NarrowBlockOfShortLines) {
     };
     std::vector<Case> cases = {
         {"affiliations of a narrow column", column(affiliations), 2},
+        {"a short last line", column({"1Renji Hospital of the", "University School of", "Medicine, Shanghai,", "China",
+                                      "2Institute of Clinical", "Nuclear Medicine of the"}),
+         2},
         {"an address opens an entry", column({"1Renji Hospital of the", "University School of", "Medicine, Shanghai",
                                                "renji@hospital.org", "Nuclear Medicine of the", "Jiaotong University"}),
          2},
