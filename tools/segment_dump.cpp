@@ -44,6 +44,7 @@
 #include <charconv>
 #include <cstdio>
 #include <map>
+#include <set>
 #include <string>
 #include <unordered_map>
 
@@ -53,6 +54,7 @@
 #include "segment/glyph_lines.h"
 #include "segment/line_text.h"
 #include "segment/paragraph_merge.h"
+#include "segment/paragraphs.h"
 #include "segment/segmentation.h"
 #include "geometry/glyph_runs.h"
 #include "geometry/math_blocks.h"
@@ -311,12 +313,13 @@ int main(int argc, char** argv) {
     std::vector<Row> rows;
     for (std::size_t g = 0; g < grouping.groups.size(); ++g) {
         const auto& lines = grouping.groups[g].lines;
+        const std::set<std::uint32_t> narrow = zvk::narrow_block_pages(lines, grouping.typical_line_width);
         for (std::size_t i = 0; i < lines.size(); ++i) {
             Row row{run_of.at(lines[i].glyphs.front()), g, &lines[i], false};
             if (i > 0) {
                 auto width = grouping.typical_line_width.find(lines[i].page_index);
                 float x = width == grouping.typical_line_width.end() ? 0.0f : width->second;
-                row.merges = zvk::should_merge_lines(lines[i - 1], lines[i], x);
+                row.merges = zvk::should_merge_lines(lines[i - 1], lines[i], x, narrow.contains(lines[i].page_index));
             }
             rows.push_back(row);
         }

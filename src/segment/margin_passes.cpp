@@ -267,8 +267,23 @@ bool is_rotated_glyph(const Glyph& glyph) {
     return b > 1.0f && c > 1.0f && a <= kTurnedShare * b && d <= kTurnedShare * c;
 }
 
+bool is_upright_on_turned_page(const Glyph& glyph, std::int32_t rotate) {
+    if (!is_rotated_glyph(glyph)) return false;
+    // Shown turned clockwise by 90, a page reads upright what its content
+    // draws going up (b > 0, c < 0); turned by 270, what goes down.
+    const std::int32_t turn = ((rotate % 360) + 360) % 360;
+    if (turn == 90) return glyph.matrix[1] > 0.0f && glyph.matrix[2] < 0.0f;
+    if (turn == 270) return glyph.matrix[1] < 0.0f && glyph.matrix[2] > 0.0f;
+    return false;
+}
+
 std::vector<TextLine> skip_rotated_glyphs(std::vector<std::vector<const Glyph*>> runs,
-                                          std::vector<SkippedGlyph>& skipped) {
+                                          std::vector<SkippedGlyph>& skipped, std::span<const PageInfo> pages) {
+    const auto rotate_of = [&](std::uint32_t page) -> std::int32_t {
+        if (page < pages.size() && pages[page].index == page) return pages[page].rotate;
+        const auto at = std::find_if(pages.begin(), pages.end(), [&](const PageInfo& p) { return p.index == page; });
+        return at == pages.end() ? 0 : at->rotate;
+    };
     std::vector<TextLine> lines;
     lines.reserve(runs.size());
     for (std::vector<const Glyph*>& run : runs) {
@@ -278,7 +293,8 @@ std::vector<TextLine> skip_rotated_glyphs(std::vector<std::vector<const Glyph*>>
         kept.reserve(run.size());
         for (const Glyph* g : run) {
             if (is_rotated_glyph(*g)) {
-                skipped.push_back({g->id, "margin"});
+                const bool upright = is_upright_on_turned_page(*g, rotate_of(g->page_index));
+                skipped.push_back({g->id, std::string(upright ? kTurnedPageReason : "margin")});
             } else {
                 kept.push_back(g);
             }

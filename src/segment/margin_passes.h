@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
@@ -22,10 +23,22 @@ using GlyphIdSet = std::unordered_set<std::uint32_t>;
 // |d| ≤ 0.25 |c|.
 bool is_rotated_glyph(const Glyph& glyph);
 
-// Each run loses its rotated glyphs to `skipped` (reason "margin", in run and
-// glyph order); the rest of the run, when any, becomes a text line.
+// A rotated glyph that stands upright, reading left to right, once its page
+// is shown turned by the page's Rotate (90 or 270, taken modulo 360): the
+// text of a landscape page, not a sideways note.
+bool is_upright_on_turned_page(const Glyph& glyph, std::int32_t rotate);
+
+// The keep reason of text that stands upright on a page shown turned: it is
+// read as the page shows it, which this segmentation does not do, so it
+// stays as it is and coverage names it.
+inline constexpr std::string_view kTurnedPageReason = "turned-page";
+
+// Each run loses its rotated glyphs to `skipped` (in run and glyph order):
+// reason kTurnedPageReason where is_upright_on_turned_page holds for the
+// Rotate of the glyph's page in `pages` (found by index), "margin"
+// otherwise; the rest of the run, when any, becomes a text line.
 std::vector<TextLine> skip_rotated_glyphs(std::vector<std::vector<const Glyph*>> runs,
-                                          std::vector<SkippedGlyph>& skipped);
+                                          std::vector<SkippedGlyph>& skipped, std::span<const PageInfo> pages = {});
 
 // The glyphs of `ids` leave the lines as skips with `reason`, in line and
 // glyph order. With any id given, every line that loses glyphs is built anew

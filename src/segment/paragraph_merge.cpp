@@ -175,7 +175,8 @@ const Glyph* symbol_marked_item_text(const TextLine& line) {
     return nullptr;
 }
 
-bool merge_path_b(const TextLine& prev, const TextLine& next, std::string_view t, bool hyphen, float x) {
+bool merge_path_b(const TextLine& prev, const TextLine& next, std::string_view t, bool hyphen, float x,
+                  bool narrow_block) {
     const float s = pair_size(prev.size, next.size);
     const float gap = prev.y - next.y;
     const float size_diff = size_difference(prev, next);
@@ -208,12 +209,15 @@ bool merge_path_b(const TextLine& prev, const TextLine& next, std::string_view t
     if (starts_with_bullet(t)) return false;
     if (continues_bullet_item(prev, next)) return true;
     if (next.x0 > prev.x0 + 0.55f * s) return false;  // an indented line opens a paragraph
-    if (is_short_item_line(prev, next, x)) return false;
+    if (is_short_item_line(prev, next, x, narrow_block)) return false;
     if (starts_separate_entry(prev.text, t)) return false;
     const float wp = prev.x1 - prev.x0;
     const float wn = next.x1 - next.x0;
     if (next.x1 > prev.x1 + 2.2f * s && !continues_wide_line(prev, next, wp)) return false;
-    if (0.5f * wp > wn && count_scalar_values(t) < 32) {
+    // A line under half the one above it, capitalised and not ending a
+    // sentence, stands apart; in a narrow block it is the place name that
+    // ends an affiliation.
+    if (!narrow_block && 0.5f * wp > wn && count_scalar_values(t) < 32) {
         std::string_view end_trimmed = trim_trailing_white_space(t);
         if (!starts_with_ascii_lowercase(t) && !(!end_trimmed.empty() && end_trimmed.back() == '.')) return false;
     }
@@ -234,7 +238,7 @@ bool merge_path_a(const TextLine& prev, const TextLine& next, std::string_view t
 
 }  // namespace
 
-bool should_merge_lines(const TextLine& prev, const TextLine& next, float typical_width) {
+bool should_merge_lines(const TextLine& prev, const TextLine& next, float typical_width, bool narrow_block) {
     if (prev.page_index != next.page_index) return false;
     if (caption_kind(prev.text) && continues_paragraph(prev, next)) return true;
     // Both ways on (merge_path_a and merge_path_b) end unless the baselines
@@ -249,10 +253,10 @@ bool should_merge_lines(const TextLine& prev, const TextLine& next, float typica
     const bool hyphen = hyphen_end(prev.text).has_value();
     const bool toc = prev.toc_trimmed || next.toc_trimmed;
     if (hyphen && !t.empty() && is_ascii_alnum(first_char(t))) {
-        return toc ? merge_path_a(prev, next, t) : merge_path_b(prev, next, t, true, typical_width);
+        return toc ? merge_path_a(prev, next, t) : merge_path_b(prev, next, t, true, typical_width, narrow_block);
     }
     if (toc) return merge_path_a(prev, next, t);
-    if (hyphen && starts_with_quoted_alnum(t)) return merge_path_b(prev, next, t, true, typical_width);
+    if (hyphen && starts_with_quoted_alnum(t)) return merge_path_b(prev, next, t, true, typical_width, narrow_block);
     // Path C: numbered titles and formulas stop a paragraph.
     if (!continues_list_item(prev, next) && (has_number_before_title(prev.text) || has_number_before_title(t))) {
         return false;
@@ -260,7 +264,7 @@ bool should_merge_lines(const TextLine& prev, const TextLine& next, float typica
     const bool sentence = continues_sentence(prev.text, t);
     if (stops_paragraph(prev)) return false;
     if (!sentence && stops_paragraph(next)) return false;
-    return merge_path_b(prev, next, t, false, typical_width);
+    return merge_path_b(prev, next, t, false, typical_width, narrow_block);
 }
 
 std::optional<std::string_view> hyphen_end(std::string_view text) {
@@ -438,14 +442,17 @@ bool shares_font(const TextLine& prev, const TextLine& next) {
 
 bool same_font_family(std::string_view a, std::string_view b) { return font_family_key(a) == font_family_key(b); }
 
-bool is_short_item_line(const TextLine& prev, const TextLine& next, float typical_width) {
+bool is_short_item_line(const TextLine& prev, const TextLine& next, float typical_width, bool narrow_block) {
     const float s = pair_size(prev.size, next.size);
     if (typical_width < 18.0f * s) return false;
     if (prev.x1 - prev.x0 >= 0.5f * typical_width || next.x1 - next.x0 >= 0.5f * typical_width) return false;
     std::string_view t = trim_start(next.text);
     if (t.empty()) return false;
-    char c = t[0];
-    if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+    if (t[0] >= '0' && t[0] <= '9') return true;
+    // In a narrow block (a column of affiliations beside the body) every
+    // line is short against the page's lines and a capitalised place name
+    // goes on the line above: there a capital is no item label.
+    if (t[0] >= 'A' && t[0] <= 'Z') return !narrow_block;
     return t.find('@') != std::string_view::npos || t.starts_with("http://") || t.starts_with("https://");
 }
 

@@ -16,8 +16,11 @@ namespace zvk {
 
 // `next` continues the paragraph of `prev` (the line above it on the same
 // page). `typical_width` is the page's typical line width, 0 where the caller
-// has none (which switches off the short-item rule).
-bool should_merge_lines(const TextLine& prev, const TextLine& next, float typical_width);
+// has none (which switches off the short-item rule). `narrow_block`: the
+// lines' group is a narrow column of its own on the page
+// (is_narrow_block), where a capital opens no item and a short last line
+// goes on its paragraph.
+bool should_merge_lines(const TextLine& prev, const TextLine& next, float typical_width, bool narrow_block = false);
 
 // The end-trimmed text, when it ends with an ASCII letter and '-'.
 std::optional<std::string_view> hyphen_end(std::string_view text);
@@ -53,7 +56,10 @@ bool is_right_aligned_pair(const TextLine& prev, const TextLine& next);
 bool is_centred_pair(const TextLine& prev, const TextLine& next);
 bool shares_font(const TextLine& prev, const TextLine& next);
 bool same_font_family(std::string_view a, std::string_view b);
-bool is_short_item_line(const TextLine& prev, const TextLine& next, float typical_width);
+// Both lines shorter than half the page's typical width, and the next one
+// opens an entry: a leading digit, an address or a URL, or a capital
+// outside a narrow block.
+bool is_short_item_line(const TextLine& prev, const TextLine& next, float typical_width, bool narrow_block);
 bool starts_separate_entry(std::string_view prev_text, std::string_view next_text);
 bool continues_wide_line(const TextLine& prev, const TextLine& next, float prev_width);
 // Some word of one to three ASCII digits is followed by a word that begins

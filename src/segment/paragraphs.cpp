@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <set>
 #include <utility>
 
 #include "base/ascii.h"
@@ -263,16 +264,44 @@ void mark_row_neighbours(std::vector<std::vector<TextLine>>& groups, PageScan sc
     for (const LineRef& r : cleared) groups[r.group][r.line].ends_row = false;
 }
 
+bool is_narrow_block(std::span<const TextLine> lines, float typical_width) {
+    if (lines.size() < kNarrowBlockLines) return false;
+    float left = std::numeric_limits<float>::quiet_NaN();
+    for (const TextLine& line : lines) {
+        if (!(line.x1 - line.x0 < 0.5f * typical_width)) return false;
+        left = edge_min(left, line.x0);
+    }
+    // A column is set flush left: a stack of centred names is no block of
+    // paragraphs.
+    std::size_t flush = 0;
+    for (const TextLine& line : lines) flush += line.x0 - left <= own_size(line.size) ? 1 : 0;
+    return 4 * flush >= 3 * lines.size();
+}
+
+std::set<std::uint32_t> narrow_block_pages(std::span<const TextLine> group,
+                                           const std::map<std::uint32_t, float>& typical_line_width) {
+    std::map<std::uint32_t, std::vector<TextLine>> by_page;
+    for (const TextLine& line : group) by_page[line.page_index].push_back(line);
+    std::set<std::uint32_t> pages;
+    for (const auto& [page, lines] : by_page) {
+        auto width = typical_line_width.find(page);
+        if (width != typical_line_width.end() && is_narrow_block(lines, width->second)) pages.insert(page);
+    }
+    return pages;
+}
+
 std::vector<ParagraphGroup> assemble_paragraphs(const std::vector<std::vector<TextLine>>& groups,
                                                 const std::map<std::uint32_t, float>& typical_line_width) {
     std::vector<ParagraphGroup> paragraphs;
     for (const std::vector<TextLine>& group : groups) {
+        const std::set<std::uint32_t> narrow_pages = narrow_block_pages(group, typical_line_width);
         ParagraphGroup open;
         for (const TextLine& line : group) {
             auto width = typical_line_width.find(line.page_index);
             const float x = width == typical_line_width.end() ? 0.0f : width->second;
             const bool same_caption = line.caption != 0 && !open.empty() && open.back().caption == line.caption;
-            if (open.empty() || same_caption || should_merge_lines(open.back(), line, x) ||
+            const bool narrow = narrow_pages.contains(line.page_index);
+            if (open.empty() || same_caption || should_merge_lines(open.back(), line, x, narrow) ||
                 continues_centred_block(open, line)) {
                 open.push_back(line);
                 continue;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <span>
 #include <vector>
 
@@ -46,6 +47,17 @@ void regroup_caption_continuations(std::vector<std::vector<TextLine>>& groups, P
 // baseline (within 0.35 of its size) starting more than 0.3 of its size to
 // its right.
 void mark_row_neighbours(std::vector<std::vector<TextLine>>& groups, PageScan scan = PageScan::buckets);
+
+// How many lines make a column of text rather than a few short lines.
+inline constexpr std::size_t kNarrowBlockLines = 6;
+// The lines of one group on one page form a narrow block of paragraphs (an
+// affiliation column beside the body): kNarrowBlockLines or more, every one
+// shorter than half the page's typical line width, three in four of them
+// starting within one size of the leftmost.
+bool is_narrow_block(std::span<const TextLine> lines, float typical_width);
+// The pages on which the lines of `group` form a narrow block.
+std::set<std::uint32_t> narrow_block_pages(std::span<const TextLine> group,
+                                           const std::map<std::uint32_t, float>& typical_line_width);
 
 // The paragraphs of each group, lines in order: consecutive lines join while
 // should_merge_lines says so, while they belong to one caption (as the

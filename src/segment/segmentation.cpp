@@ -39,7 +39,7 @@ LineGrouping build_line_groups(std::vector<std::vector<const Glyph*>> runs, bool
     // An interrupted call drops the segmentation: the passes stop at the
     // next of these checks and leave what they did.
     // Stage A.
-    std::vector<TextLine> lines = skip_rotated_glyphs(std::move(runs), out.skipped);
+    std::vector<TextLine> lines = skip_rotated_glyphs(std::move(runs), out.skipped, pages);
     if (interrupted()) return out;
     skip_rule_columns(lines, out.skipped);
     skip_rule_character_lines(lines, out.skipped);

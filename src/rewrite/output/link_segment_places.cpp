@@ -101,6 +101,38 @@ std::u32string leading_word(const std::u32string& text) {
     return std::u32string(first, last);
 }
 
+// The occurrence of `key` in the placed text that starts nearest `at`.
+std::optional<std::pair<std::size_t, std::size_t>> nearest_occurrence(const JoinedText& placed,
+                                                                      const std::u32string& key, std::size_t at) {
+    std::optional<std::size_t> best;
+    for (const std::size_t pos : occurrences(placed.text, key)) {
+        const std::size_t d = pos > at ? pos - at : at - pos;
+        if (!best || d < (*best > at ? *best - at : at - *best)) best = pos;
+    }
+    if (!best) return std::nullopt;
+    return std::pair{*best, *best + key.size() - 1};
+}
+
+// Link text that a translation writes as it stands: one holding a digit
+// (a citation's year, a section or figure number), the authors' names of a
+// citation ("(Smith &", "Xu et al.,"), a label or a note's mark without a
+// lower-case letter ("D", "BERT", "*"), or an address.
+bool is_kept_verbatim(const std::u32string& text) {
+    if (std::any_of(text.begin(), text.end(), is_ascii_digit)) return true;
+    if (text.find(U'@') != std::u32string::npos || text.find(U"://") != std::u32string::npos ||
+        text.starts_with(U"www.")) {
+        return true;
+    }
+    const std::u32string name = leading_word(text);
+    if (name.size() >= 2 && name[0] >= U'A' && name[0] <= U'Z' &&
+        (text.starts_with(U'(') || text.find(U"etal") != std::u32string::npos ||
+         text.find(U'&') != std::u32string::npos || text.ends_with(U','))) {
+        return true;
+    }
+    // No lower-case letter: a label, or a note's mark ("*", "†").
+    return std::none_of(text.begin(), text.end(), [](char32_t c) { return c >= U'a' && c <= U'z'; });
+}
+
 std::vector<LinkBox> boxes_over(std::span<const CompactRun> runs, const JoinedText& placed, std::size_t a,
                                 std::size_t b) {
     std::vector<LinkBox> boxes;
@@ -224,11 +256,25 @@ std::vector<LinkBox> place_link_in_segment(std::span<const CompactRun> segment_r
     // contents, marks all of the translation, numbers and all.
     const bool whole = static_cast<float>(linked) >= 0.8f * static_cast<float>(source.text.size());
 
+    // The same share of the placed text as the link's words had of the
+    // source: where the translation of its words stands.
+    const float n = static_cast<float>(source.text.size());
+    const float m = static_cast<float>(placed.text.size());
+    const std::size_t last = placed.text.size() - 1;
+    const std::size_t a = std::min(static_cast<std::size_t>(static_cast<float>(*lo) * m / n), last);
+    const std::size_t end = static_cast<std::size_t>(std::ceil(static_cast<float>(hi + 1) * m / n));
+    const std::size_t b = std::clamp(end, a + 1, last + 1) - 1;
+
     if (!whole) {
-        // The link text itself (a citation or URL the translation kept), else
-        // its numbers, which translation keeps, else the name it begins with.
-        if (auto m = match_by_rank(placed, source, covered, link_text)) {
-            return boxes_over(segment_runs, placed, m->first, m->second);
+        // The link text itself (a citation or URL the translation kept; the
+        // part before the line's end of one broken by a hyphen), else its
+        // numbers, which translation keeps, else the name it begins with.
+        std::u32string unbroken = link_text;
+        if (unbroken.size() > 1 && unbroken.back() == U'-') unbroken.pop_back();
+        for (const std::u32string& key : {link_text, unbroken}) {
+            if (auto m = match_by_rank(placed, source, covered, key)) {
+                return boxes_over(segment_runs, placed, m->first, m->second);
+            }
         }
         const std::u32string core = number_core(link_text);
         if (core != link_text) {
@@ -237,24 +283,31 @@ std::vector<LinkBox> place_link_in_segment(std::span<const CompactRun> segment_r
             }
         }
         const std::u32string word = leading_word(link_text);
-        for (std::size_t n = word.size(); n >= 3; --n) {
-            const std::u32string key = word.substr(0, n);
+        for (std::size_t k = word.size(); k >= 3; --k) {
+            const std::u32string key = word.substr(0, k);
             if (key == link_text) continue;
             if (auto m = match_by_rank(placed, source, covered, key)) {
                 return boxes_over(segment_runs, placed, m->first, m->second);
             }
         }
+        // The translation holds its numbers or its name a different number
+        // of times than the source (a citation dropped or repeated): the
+        // occurrence nearest the link's share of the text.
+        if (!core.empty()) {
+            if (auto m = nearest_occurrence(placed, core, a)) {
+                return boxes_over(segment_runs, placed, m->first, m->second);
+            }
+        }
+        for (std::size_t k = word.size(); k >= 3; --k) {
+            if (auto m = nearest_occurrence(placed, word.substr(0, k), a)) {
+                return boxes_over(segment_runs, placed, m->first, m->second);
+            }
+        }
+        // A number, a label or an address is written as it is in any
+        // language: where it is gone, so is what the link marked, and the
+        // share of the text holds someone else's words.
+        if (is_kept_verbatim(link_text)) return {};
     }
-
-    // The whole segment, or nothing of it stands in the translation as it
-    // was: the link marks the same share of the placed text as its words
-    // had of the source.
-    const float n = static_cast<float>(source.text.size());
-    const float m = static_cast<float>(placed.text.size());
-    const std::size_t last = placed.text.size() - 1;
-    const std::size_t a = std::min(static_cast<std::size_t>(static_cast<float>(*lo) * m / n), last);
-    const std::size_t end = static_cast<std::size_t>(std::ceil(static_cast<float>(hi + 1) * m / n));
-    const std::size_t b = std::clamp(end, a + 1, last + 1) - 1;
     return boxes_over(segment_runs, placed, a, b);
 }
 

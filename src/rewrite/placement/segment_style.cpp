@@ -248,15 +248,14 @@ bool is_centred_comma_block(std::span<const geometry::RewriteLine> lines) {
     for (const geometry::RewriteLine& line : lines) {
         if (!(std::fabs((line.x0 + line.x1) * 0.5f - c) <= 3.0f * biggest)) return false;
     }
-    // A justified paragraph has its centres close together too: its lines
-    // after the first (which may be indented) start together, and those
-    // before the last end together. Centred lines of their own widths
-    // never share both edges.
+    // A paragraph of short lines has its centres close together too: its
+    // lines after the first (which may be indented) start together, set
+    // ragged right (an affiliation in a narrow column) or justified.
+    // Centred lines of their own widths never start together.
     const auto within = [](float a, float b) { return std::fabs(a - b) <= 0.5f; };
-    bool flush_left = true, flush_right = true;
+    bool flush_left = true;
     for (std::size_t i = 2; i < lines.size(); ++i) flush_left = flush_left && within(lines[i].x0, lines[1].x0);
-    for (std::size_t i = 1; i + 1 < lines.size(); ++i) flush_right = flush_right && within(lines[i].x1, lines[0].x1);
-    return !(flush_left && flush_right);
+    return !flush_left;
 }
 
 }  // namespace zvk::rewrite

@@ -387,7 +387,7 @@ std::string_view kept_word(const Glyph& g, const GlyphReasons& keep_reasons) {
 }
 
 bool is_special_word(std::string_view word) {
-    for (const std::string_view w : {"toc", "table", "margin", "figure", "formula", "references"}) {
+    for (const std::string_view w : {"toc", "table", "margin", "turned-page", "figure", "formula", "references"}) {
         if (word == w) return true;
     }
     return false;

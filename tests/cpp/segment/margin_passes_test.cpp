@@ -43,6 +43,47 @@ TEST(MarginPasses, TurnedGlyphs) {
     }
 }
 
+// Text going up reads upright on a page shown turned by 90, text going down
+// on one turned by 270 (or -90); any other turned text is a margin's.
+TEST(MarginPasses, TurnedGlyphsOnATurnedPage) {
+    struct Case {
+        Matrix matrix;
+        std::int32_t rotate;
+        bool upright;
+    } cases[] = {
+        {{0, 10, -10, 0, 0, 0}, 90, true},    {{0, 10, -10, 0, 0, 0}, 450, true},
+        {{0, 10, -10, 0, 0, 0}, -270, true},  {{0, -10, 10, 0, 0, 0}, 270, true},
+        {{0, -10, 10, 0, 0, 0}, -90, true},   {{0, 10, -10, 0, 0, 0}, 0, false},
+        {{0, 10, -10, 0, 0, 0}, 270, false},  {{0, -10, 10, 0, 0, 0}, 90, false},
+        {{0, 10, -10, 0, 0, 0}, 180, false},  {{10, 0, 0, 10, 0, 0}, 90, false},
+    };
+    for (const Case& c : cases) {
+        Glyph g;
+        g.matrix = c.matrix;
+        EXPECT_EQ(is_upright_on_turned_page(g, c.rotate), c.upright) << c.matrix[1] << " " << c.rotate;
+    }
+    // The pass names them by the Rotate of their own page.
+    std::vector<PageInfo> pages(2);
+    pages[0].index = 0;
+    pages[1].index = 1;
+    pages[1].rotate = 90;
+    std::vector<Glyph> glyphs(4);
+    for (std::uint32_t i = 0; i < 4; ++i) {
+        glyphs[i].id = i;
+        glyphs[i].page_index = i / 2;
+        glyphs[i].unicode = "a";
+        glyphs[i].matrix = {0, 10, -10, 0, 100, 700 + 5.0f * static_cast<float>(i % 2)};
+    }
+    const std::vector<std::vector<const Glyph*>> runs = {{&glyphs[0], &glyphs[1]}, {&glyphs[2], &glyphs[3]}};
+    std::vector<SkippedGlyph> skipped;
+    EXPECT_TRUE(skip_rotated_glyphs(runs, skipped, pages).empty());
+    ASSERT_EQ(skipped.size(), 4u);
+    EXPECT_EQ(skipped[0].reason, "margin");
+    EXPECT_EQ(skipped[1].reason, "margin");
+    EXPECT_EQ(skipped[2].reason, kTurnedPageReason);
+    EXPECT_EQ(skipped[3].reason, kTurnedPageReason);
+}
+
 TEST(MarginPasses, SkipGlyphsByIdRebuildsLosersAndResetsFlags) {
     GlyphStore store;
     std::vector<TextLine> lines = {store.line("ab", 100, 700), store.line("cd", 100, 680), store.line("ef", 100, 660)};

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -360,6 +361,54 @@ TEST(AssembleParagraphs, CentredAuthorBlockKept) {
                                        centred("University of Nowhere", 676)};
     ASSERT_FALSE(should_merge_lines(few[1], few[2], 0));
     EXPECT_EQ(assemble_paragraphs({few}, {}).size(), 2u);
+}
+
+// A column of short lines beside the body, with a page whose typical line is
+// 400 wide: in a narrow block a capitalised line goes on the line above, and
+// a digit, an address or a URL still opens an entry. Short lines that are no
+// such block (too few, set centred, or among one wide line) keep the capital
+// as an item's start.
+TEST(AssembleParagraphs, NarrowBlockOfShortLines) {
+    test::LinePool pool;
+    const std::map<std::uint32_t, float> typical = {{0, 400.0f}};
+    const auto column = [&](const std::vector<std::string>& texts, float x0 = 70) {
+        std::vector<TextLine> lines;
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            // Centred on x 150 when x0 is negative.
+            const float x = x0 < 0 ? 150 - text_width(texts[i]) / 2 : x0;
+            lines.push_back(pool.line(texts[i], x, 700 - 12.0f * static_cast<float>(i)));
+        }
+        return lines;
+    };
+    const std::vector<std::string> affiliations = {
+        "1Renji Hospital of the", "University School of", "Medicine, Shanghai",
+        "2Institute of Clinical", "Nuclear Medicine of the", "Jiaotong University"};
+    struct Case {
+        const char* name;
+        std::vector<TextLine> lines;
+        std::size_t paragraphs;
+    };
+    std::vector<Case> cases = {
+        {"affiliations of a narrow column", column(affiliations), 2},
+        {"a short last line", column({"1Renji Hospital of the", "University School of", "Medicine, Shanghai,", "China",
+                                      "2Institute of Clinical", "Nuclear Medicine of the"}),
+         2},
+        {"an address opens an entry", column({"1Renji Hospital of the", "University School of", "Medicine, Shanghai",
+                                               "renji@hospital.org", "Nuclear Medicine of the", "Jiaotong University"}),
+         2},
+        {"five lines are no column", column({"1Renji Hospital of the", "University School of", "Medicine, Shanghai",
+                                             "2Institute of Clinical", "Nuclear Medicine of the"}),
+         5},
+        {"a stack of centred names", column({"Alice Smith", "Bob Jones", "Caroline Whitehead", "Dan Brown",
+                                             "Evangeline Black", "Frank Green"}, -1),
+         6},
+    };
+    std::vector<TextLine> wide = column(affiliations);
+    wide.push_back(pool.line("a line of the body that runs on over the width of the page", 70, 628));
+    cases.push_back({"among a wide line", wide, 7});
+    for (const Case& c : cases) {
+        EXPECT_EQ(assemble_paragraphs({c.lines}, typical).size(), c.paragraphs) << c.name;
+    }
 }
 
 // Empty groups and groups of furniture only: nothing chains and nothing

@@ -94,8 +94,22 @@ TEST(PlaceLinkInSegment, TheLinkMarksTheWordsThatStandForItsOwn) {
          {"我们同意他们此处"}, {{0, 50 + 10 * 6 - 0.5f, 50 + 10 * 8 + 1}}},
         {"a heading linked whole, its number too", "2 Related Work", "2 Related Work", 0, {"2 相关工作"},
          {{0, 49, 111}}},
-        {"a name the translation repeats more often than the source: the same share", "Kim et al. and we",
-         "Kim et al.", 0, {"Kim 与 Kim 等人"}, {{0, 49, 130}}},
+        {"a name the translation repeats more often than the source: the one nearest its share",
+         "Kim et al. and we", "Kim et al.", 0, {"Kim 与 Kim 等人"}, {{0, 49, 81}}},
+        // What a translation writes as it stands and this one left out has
+        // no place: the share of the text holds other words.
+        {"a figure number the translation left out", "as Figure 2 shows here", "2", 0, {"如图所示此处"}, {}},
+        {"a label the translation left out", "in Appendix D we show", "D", 0, {"在附录中我们展示"}, {}},
+        {"a citation's names the translation left out", "as by (Chandrasekaran et al., 2009) we",
+         "(Chandrasekaran et al.,", 0, {"如 2009 所示我们"}, {}},
+        {"names joined by an ampersand, left out", "as by (McCoy & Tropp, 2010) we", "(McCoy & Tropp,", 0,
+         {"如 2010 所示我们"}, {}},
+        {"a note's mark the translation left out", "the title * of it", "*", 0, {"标题的它"}, {}},
+        {"an address the translation left out", "see www.site.org now", "www.site.org", 0, {"见此处现在"}, {}},
+        {"a year the source holds twice and the translation once", "in 2018 and again 2018 we", "2018", 1,
+         {"在 2018 中我们"}, {{0, 69, 111}}},
+        {"a link before a hyphen at the line's end marks the word's start", "by Ah- mad and Afzal", "Ah-", 0,
+         {"由 Ahmad and Afzal"}, {{0, 69, 90}}},
     };
     for (const Case& c : cases) {
         const std::vector<Glyph> glyphs = source_glyphs(c.source);

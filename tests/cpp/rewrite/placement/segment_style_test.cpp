@@ -191,11 +191,14 @@ TEST(SegmentStyle, CentredCommaBlock) {
         {"two lines without", {{"Ann Bo", 200}, {"Cy Di", 205}, {"Ed, Fay", 200}}, false},
         {"two lines", {{"Ann, Bo", 200}, {"Cy, Di", 203}}, false},
         {"a centre 3 sizes and more off", {{"Ann, Bo", 200}, {"Cy, Di", 203}, {"Ed, Fay", 231}}, false},
-        // Lines after the first start together and lines before the last
-        // end together: a justified paragraph, whose centres are close too.
+        // Lines after the first start together: a justified paragraph,
+        // whose centres are close too.
         {"a justified paragraph", {{"Ann, Bo, C", 205.5f}, {"Di, Ed, Fay", 200}, {"Gi, Ho", 200}}, false},
         {"an indented one", {{"Ann, Bo, C", 205.5f}, {"Di, Ed, Fay", 200}, {"Gi, Ho, Jon", 200}, {"Ko, Li", 200}},
          false},
+        // Lines that start together and end where their words do: a
+        // paragraph set ragged right.
+        {"a ragged-right paragraph", {{"Ann, Bo, C", 200}, {"Di, Ed, Fay", 200}, {"Gi, Ho", 200}}, false},
     };
     for (const Case& c : cases) {
         PageGlyphs page;
