@@ -26,9 +26,8 @@ bool contains_any(std::string_view text, const std::array<std::string_view, N>& 
     return false;
 }
 
-// URW's faces (NimbusRomNo9L-Medi, -MediItal: the Times clones of TeX's
-// PostScript fonts) call their bold weight "Medi"; a true medium weight
-// spells "Medium" and stays regular.
+// URW's faces (NimbusRomNo9L-Medi, -MediItal) call their bold weight "Medi";
+// a true medium weight spells "Medium".
 bool names_urw_bold(std::string_view upper) {
     for (std::size_t at = upper.find("MEDI"); at != std::string_view::npos; at = upper.find("MEDI", at + 1)) {
         if (upper.substr(at, 6) != "MEDIUM") return true;
@@ -44,9 +43,14 @@ FontNameStyle classify_font_name(std::string_view name) {
     const AsciiUpper upper(name);
     FontNameStyle style = 0;
     if (contains_any(upper.view(), kSerifMarks)) style |= kFontStyleSerif;
-    if (contains_any(upper.view(), kBoldMarks) || names_urw_bold(upper.view())) style |= kFontStyleBold;
+    if (contains_any(upper.view(), kBoldMarks)) style |= kFontStyleBold;
     if (contains_any(upper.view(), kItalicMarks)) style |= kFontStyleItalic;
     return style;
+}
+
+bool is_bold_face_name(std::string_view name) {
+    const AsciiUpper upper(name);
+    return contains_any(upper.view(), kBoldMarks) || names_urw_bold(upper.view());
 }
 
 }  // namespace zvk

@@ -139,7 +139,7 @@ public:
             font_ = glyph.font_name;
             known_ = true;
             const FontNameStyle style = classify_font_name(font_);
-            kind_ = is_bold_style(style) ? StyleKind::bold
+            kind_ = is_bold_face_name(font_) ? StyleKind::bold
                     : is_italic_style(style) ? StyleKind::italic
                                              : StyleKind::plain;
         }

@@ -28,8 +28,6 @@ namespace {
 
 constexpr float kLargest = std::numeric_limits<float>::max();
 constexpr float kLowest = -std::numeric_limits<float>::max();
-// A word space stays under half a size even in a loose justified line.
-constexpr float kUnmarkedHeadingGap = 0.7f;
 
 bool holds_ascii_letter(std::string_view text) {
     return std::any_of(text.begin(), text.end(), [](char c) { return is_ascii_letter(static_cast<unsigned char>(c)); });
@@ -63,9 +61,6 @@ struct HeadingShape {
     float left = 0.0f;
     float right = 0.0f;
     std::uint32_t page = 0;
-    // The source closes the heading with a full stop or colon; without one
-    // it is set off from its paragraph by a gap alone.
-    bool marked = true;
 };
 
 std::optional<HeadingShape> heading_shape(std::span<const Glyph* const> g) {
@@ -77,16 +72,15 @@ std::optional<HeadingShape> heading_shape(std::span<const Glyph* const> g) {
         joined += glyph->unicode;
         if (!holds_ascii_letter(glyph->unicode)) continue;
         ++letter_glyphs;
-        const bool bold = is_bold_style(classify_font_name(glyph->font_name));
+        const bool bold = is_bold_face_name(glyph->font_name);
         if (!bold && !geometry::is_math_font_name(glyph->font_name)) return std::nullopt;
         any_bold = any_bold || bold;
     }
     if (letter_glyphs < 2 || letter_glyphs > 80 || !any_bold) return std::nullopt;
     const std::string_view text = trim_white_space(joined);
-    if (text.empty()) return std::nullopt;
+    if (text.empty() || !(text.ends_with(".") || text.ends_with(":") || text.ends_with("\u3002"))) return std::nullopt;
 
     HeadingShape h;
-    h.marked = text.ends_with(".") || text.ends_with(":") || text.ends_with("\u3002");
     float low = g.front()->matrix[5];
     float high = low;
     h.line_y = 0.0f;
@@ -177,17 +171,6 @@ std::optional<HeadingMerge> merge_pair(const std::vector<TextRun>& runs, const R
     }
     const float width = right - h.left;
     if (8.0f * h.size > width) return std::nullopt;
-    // A heading without a closing mark is one only where the source sets its
-    // paragraph off by a gap wider than a word space on its line.
-    if (!h.marked) {
-        float body_start = kLargest;
-        for (const Glyph* g : body_glyphs) {
-            if (g->page_index == p && std::fabs(g->matrix[5] - h.line_y) <= 1.6f) {
-                body_start = edge_min(body_start, glyph_box_left(*g));
-            }
-        }
-        if (!(body_start - h.right > kUnmarkedHeadingGap * h.size)) return std::nullopt;
-    }
 
     // The heading is set on its own page; runs of it elsewhere would be
     // carried there.
@@ -206,9 +189,7 @@ std::optional<HeadingMerge> merge_pair(const std::vector<TextRun>& runs, const R
 
     std::string th = join_run_texts(hr, font_h->font);
     const std::string tb = join_run_texts(br, font_b->font);
-    // The translated heading ends as the source's did: a closing mark the
-    // translation lost comes back; one the source never had is not added.
-    if (h.marked && !(th.ends_with(".") || th.ends_with(":") || th.ends_with("\u3002") || th.ends_with("\uFF1A"))) {
+    if (th.empty() || !(th.ends_with(".") || th.ends_with(":") || th.ends_with("\u3002") || th.ends_with("\uFF1A"))) {
         th += "\u3002";
     }
     if (trim_white_space(th).empty() || trim_white_space(tb).empty()) return std::nullopt;
@@ -218,8 +199,7 @@ std::optional<HeadingMerge> merge_pair(const std::vector<TextRun>& runs, const R
     // the room it had, over whatever follows it.
     float s = 1.0f;
     for (const TextRun* r : br) s = edge_max(s, r->font_size);
-    // Without its mark only the gap tells heading from text: it stays a quad.
-    const float gap = (h.marked ? 0.4f : 1.0f) * s;
+    const float gap = 0.4f * s;
     const float heading_width = text_width(th, font_h->font, s);
     const float top = max_run_baseline(hr, br, kLowest);
     float pitch = 1.55f * s;

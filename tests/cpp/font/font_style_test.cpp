@@ -26,11 +26,6 @@ TEST(ClassifyFontName, Table) {
         {"Inter-Black", 0x100},
         {"SourceSans-Heavy", 0x100},
         {"Montserrat-SemiBold", 0x100},
-        {"JVQXHI+NimbusRomNo9L-Medi", 0x101},
-        {"NimbusRomNo9L-MediItal", 0x10101},
-        {"NimbusRomNo9L-Regu", 0x1},
-        {"Roboto-Medium", 0},
-        {"Roboto-MediumItalic", 0x10000},
         {"AbcSansSerif", 0x1},
         {"NotoSansCJKsc-Regular", 0},
         {"STSong-Light", 0x1},
@@ -47,6 +42,19 @@ TEST(ClassifyFontName, Table) {
     for (const Case& c : cases) {
         EXPECT_EQ(classify_font_name(c.name), c.expected) << c.name;
     }
+}
+
+TEST(BoldFaceName, UrwMediIsBoldMediumIsNot) {
+    struct Case {
+        const char* name;
+        bool bold;
+    };
+    const Case cases[] = {
+        {"JVQXHI+NimbusRomNo9L-Medi", true}, {"NimbusRomNo9L-MediItal", true}, {"Times-Bold", true},
+        {"CMBX10", true},                    {"NimbusRomNo9L-Regu", false},    {"Roboto-Medium", false},
+        {"Roboto-MediumItalic", false},      {"Times-Italic", false},          {"", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(is_bold_face_name(c.name), c.bold) << c.name;
 }
 
 TEST(ClassifyFontName, FlagHelpersReadThePackedBits) {

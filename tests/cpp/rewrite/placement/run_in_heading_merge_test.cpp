@@ -83,8 +83,7 @@ std::vector<RunView> view(const std::vector<TextRun>& runs) {
 }
 
 // A heading on baseline 700 from x = 72, its paragraph's source glyphs on
-// the same line from `gap` units (8 unless given) beyond the heading's end;
-// the heading placed as
+// the same line from 8 units beyond the heading's end; the heading placed as
 // 证明 at 72, the paragraph as `body_runs` ideographs at its source start.
 struct Pair {
     std::vector<std::uint32_t> heading;
@@ -92,10 +91,10 @@ struct Pair {
     float body_x = 0;
 };
 Pair heading_pair(Doc& d, std::string_view heading, std::string_view body, std::string heading_font = "Times-Bold",
-                  std::string translated_heading = "\u8BC1\u660E", float gap = 8) {
+                  std::string translated_heading = "\u8BC1\u660E") {
     Pair p;
     p.heading = d.write(heading, 72, 700, heading_font);
-    p.body_x = 72 + 5.0f * static_cast<float>(count_scalar_values(heading)) + gap;
+    p.body_x = 72 + 5.0f * static_cast<float>(count_scalar_values(heading)) + 8;
     p.body = d.write(body, p.body_x, 700);
     d.place(translated_heading, p.heading, 72, 700);
     d.place(ideographs(6), p.body, p.body_x, 700);
@@ -109,19 +108,14 @@ TEST(RunInHeadingMerge, WhichHeadingsAndBodiesPair) {
         std::string heading_font;
         std::string body;
         bool merged;
-        float gap = 8;
     };
-    // Without a closing mark the gap alone sets a heading off: more than
-    // 0.7 sizes (a quad), not a word space.
     const std::vector<Case> cases = {
         {"bold, ends with a period", "Proof.", "Times-Bold", "abcdefghijkl", true},
         {"bold, ends with a colon", "Proof:", "Times-Bold", "abcdefghijkl", true},
-        {"bold, ends with a period at a word space", "Proof.", "Times-Bold", "abcdefghijkl", true, 3},
+        {"URW's bold, named Medi", "Proof:", "NimbusRomNo9L-Medi", "abcdefghijkl", true},
         {"two glyphs", "P.", "Times-Bold", "abcdefghijkl", false},
-        {"ends with a semicolon at a word space", "Proof;", "Times-Bold", "abcdefghijkl", false, 3},
-        {"no closing punctuation at a word space", "Proofs", "Times-Bold", "abcdefghijkl", false, 3},
-        {"no closing punctuation at 0.7 sizes", "Proofs", "Times-Bold", "abcdefghijkl", false, 7},
-        {"no closing punctuation set off by a quad", "Selecting PDFs", "Times-Bold", "abcdefghijkl", true, 10},
+        {"ends with a semicolon", "Proof;", "Times-Bold", "abcdefghijkl", false},
+        {"no closing punctuation", "Proofs", "Times-Bold", "abcdefghijkl", false},
         {"italic, not bold", "Proof.", "Times-Italic", "abcdefghijkl", false},
         {"math letters only", "Proof.", "CMMI10", "abcdefghijkl", false},
         {"regular", "Proof.", "Times-Roman", "abcdefghijkl", false},
@@ -131,7 +125,7 @@ TEST(RunInHeadingMerge, WhichHeadingsAndBodiesPair) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Doc d;
-        const Pair p = heading_pair(d, c.heading, c.body, c.heading_font, "\u8BC1\u660E", c.gap);
+        const Pair p = heading_pair(d, c.heading, c.body, c.heading_font);
         const std::vector<RunView> before = view(d.runs);
         d.merge();
         if (c.merged) {
@@ -222,32 +216,24 @@ TEST(RunInHeadingMerge, LeftUnmergedWhenTooNarrowTooTallOrWithoutFont) {
 }
 
 TEST(RunInHeadingMerge, ClosingMarkOfTheTranslatedHeading) {
-    // The heading is set at 72, two ideographs (20) and its mark wide; the
-    // body follows 0.4 sizes after a marked heading, a quad after one the
-    // source set off by its gap alone (no mark is added to it).
     struct Case {
-        std::string source;
         std::string translated;
         std::string expected;
-        float body_x;
     };
     const std::vector<Case> cases = {
-        {"Proof.", "\u8BC1\u660E\uFF1A", "\u8BC1\u660E\uFF1A", 106},
-        {"Proof.", "\u8BC1\u660E.", "\u8BC1\u660E.", 101},
-        {"Proof.", "\u8BC1\u660E\u3002", "\u8BC1\u660E\u3002", 106},
-        {"Proof.", "\u8BC1\u660E", "\u8BC1\u660E\u3002", 106},
-        {"Proof.", "Proof", "Proof\u3002", 111},
-        {"Proofs", "\u8BC1\u660E", "\u8BC1\u660E", 102},
-        {"Proofs", "\u8BC1\u660E\uFF1A", "\u8BC1\u660E\uFF1A", 112},
+        {"\u8BC1\u660E\uFF1A", "\u8BC1\u660E\uFF1A"},
+        {"\u8BC1\u660E.", "\u8BC1\u660E."},
+        {"\u8BC1\u660E\u3002", "\u8BC1\u660E\u3002"},
+        {"\u8BC1\u660E", "\u8BC1\u660E\u3002"},
+        {"Proof", "Proof\u3002"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.source + " " + c.translated);
+        SCOPED_TRACE(c.translated);
         Doc d;
-        heading_pair(d, c.source, "abcdefghijklmnopqrstuvwxyzabcdefgh", "Times-Bold", c.translated, 10);
+        heading_pair(d, "Proof.", "abcdefghijklmnopqrstuvwxyzabcdefgh", "Times-Bold", c.translated);
         d.merge();
         ASSERT_EQ(d.runs.size(), 2u);
         EXPECT_EQ(d.runs[0].text, c.expected);
-        EXPECT_NEAR(d.runs[1].x, c.body_x, 0.01f);
     }
 }
 
