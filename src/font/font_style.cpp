@@ -26,6 +26,15 @@ bool contains_any(std::string_view text, const std::array<std::string_view, N>& 
     return false;
 }
 
+// URW's faces (NimbusRomNo9L-Medi, -MediItal) call their bold weight "Medi";
+// a true medium weight spells "Medium".
+bool names_urw_bold(std::string_view upper) {
+    for (std::size_t at = upper.find("MEDI"); at != std::string_view::npos; at = upper.find("MEDI", at + 1)) {
+        if (upper.substr(at, 6) != "MEDIUM") return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 FontNameStyle classify_font_name(std::string_view name) {
@@ -37,6 +46,11 @@ FontNameStyle classify_font_name(std::string_view name) {
     if (contains_any(upper.view(), kBoldMarks)) style |= kFontStyleBold;
     if (contains_any(upper.view(), kItalicMarks)) style |= kFontStyleItalic;
     return style;
+}
+
+bool is_bold_face_name(std::string_view name) {
+    const AsciiUpper upper(name);
+    return contains_any(upper.view(), kBoldMarks) || names_urw_bold(upper.view());
 }
 
 }  // namespace zvk

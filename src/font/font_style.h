@@ -23,4 +23,11 @@ FontNameStyle classify_font_name(std::string_view name);
 constexpr bool is_bold_style(FontNameStyle style) { return (style & kFontStyleBold) != 0; }
 constexpr bool is_italic_style(FontNameStyle style) { return (style & kFontStyleItalic) != 0; }
 
+// Whether a run-in label's face is bold: the bold of classify_font_name, and
+// URW's "Medi" faces (NimbusRomNo9L-Medi, the Times-Bold of TeX's PostScript
+// fonts; "Medium" is not). The general style leaves Medi regular: read as
+// bold there, the later stages kept whole paragraphs of such papers (the
+// abstract under its bold heading) in English.
+bool is_bold_face_name(std::string_view name);
+
 }  // namespace zvk

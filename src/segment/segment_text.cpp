@@ -29,6 +29,10 @@ constexpr std::size_t kMinLabelLetters = 3;
 constexpr std::size_t kMaxLabelLetters = 159;
 // The text after a run-in label must be a sentence, not a number or a name.
 constexpr std::size_t kMinRestLetters = 8;
+constexpr std::size_t kMinRestLettersAfterGap = 2;
+// A word space stays under half a size even in a loose justified line; a
+// label set off without a mark stands a quad or so before its text.
+constexpr float kLabelGapSizes = 0.7f;
 
 // Word prefixes that are written with a hyphen ("multi-layer"), so a hyphen
 // after them at a line end belongs to the word.
@@ -135,7 +139,7 @@ public:
             font_ = glyph.font_name;
             known_ = true;
             const FontNameStyle style = classify_font_name(font_);
-            kind_ = is_bold_style(style) ? StyleKind::bold
+            kind_ = is_bold_face_name(font_) ? StyleKind::bold
                     : is_italic_style(style) ? StyleKind::italic
                                              : StyleKind::plain;
         }
@@ -269,6 +273,15 @@ struct RunInLabel {
     std::string rest_text;
 };
 
+// The gap before glyph `split` of a line sorted by left edge is wider than
+// kLabelGapSizes of the label's size.
+bool set_off_by_gap(std::span<const Glyph* const> sorted, std::size_t split) {
+    if (split == 0 || split >= sorted.size()) return false;
+    const Glyph& last = *sorted[split - 1];
+    const float size = last.font_size >= 1.0f ? last.font_size : 1.0f;
+    return glyph_box_left(*sorted[split]) - glyph_box_right(last) > kLabelGapSizes * size;
+}
+
 // A bold or italic lead-in of the first line that runs into plain text
 // ("Proof. The claim…", "Data collection: we…").
 std::optional<RunInLabel> find_run_in_label(const TextLine& line) {
@@ -303,10 +316,18 @@ std::optional<RunInLabel> find_run_in_label(const TextLine& line) {
     std::span<const Glyph* const> all(label.sorted);
     label.label_text = line_text_from_glyphs(all.first(label.split));
     label.rest_text = line_text_from_glyphs(all.subspan(label.split));
-    if (count_ascii_letters(label.rest_text) < kMinRestLetters || contains_year(label.rest_text)) return std::nullopt;
+    // A label set off by a wide gap is one however little text follows it
+    // on its line (a long label leaves room for a word or two).
+    const bool gap = set_off_by_gap(label.sorted, label.split);
+    const std::size_t min_rest = gap ? kMinRestLettersAfterGap : kMinRestLetters;
+    if (count_ascii_letters(label.rest_text) < min_rest || contains_year(label.rest_text)) return std::nullopt;
 
     const std::uint8_t end = line_end_kind(label.label_text);
-    if (end == kLineEndNone) return std::nullopt;
+    // Without a closing mark the label ends only where the line leaves a
+    // gap much wider than a word space before the plain text (a paragraph
+    // heading set off by a quad): a bold first word at an ordinary word
+    // space is emphasis inside the sentence.
+    if (end == kLineEndNone && !gap) return std::nullopt;
     // Italic runs into a full stop for many reasons (book titles, emphasis);
     // it is a label only before a new sentence or as a theorem-like name.
     if (end == 0 && kind == StyleKind::italic && !starts_upper_case(label.rest_text) &&
@@ -364,14 +385,7 @@ public:
         text_.take();
         ids_.clear();
 
-        if (std::optional<RunInLabel> label = find_run_in_label(lines[0])) {
-            std::span<const Glyph* const> sorted(label->sorted);
-            text_.assign(label->label_text);
-            extend_with_glyph_ids(ids_, sorted.first(label->split));
-            emit();
-            text_.assign(label->rest_text);
-            extend_with_glyph_ids(ids_, sorted.subspan(label->split));
-        } else {
+        if (!start_with_run_in_label(lines[0])) {
             text_.assign(end_trim_if_long(lines[0].text));
             extend_with_glyph_ids(ids_, lines[0].glyphs);
             if (is_heading(lines)) emit();
@@ -396,6 +410,23 @@ private:
         ids_.clear();
     }
 
+    // A line opening with a run-in label: the text so far is emitted, the
+    // label becomes a segment of its own (its translation then ends where
+    // the label does, whatever mark it ends in) and the rest of the line
+    // starts the next one.
+    bool start_with_run_in_label(const TextLine& line) {
+        std::optional<RunInLabel> label = find_run_in_label(line);
+        if (!label) return false;
+        emit();
+        std::span<const Glyph* const> sorted(label->sorted);
+        text_.assign(label->label_text);
+        extend_with_glyph_ids(ids_, sorted.first(label->split));
+        emit();
+        text_.assign(label->rest_text);
+        extend_with_glyph_ids(ids_, sorted.subspan(label->split));
+        return true;
+    }
+
     void add_line(const TextLine& line) {
         if (text_.blank()) {
             text_.assign(end_trim_if_long(line.text));
@@ -406,6 +437,9 @@ private:
         const std::string_view next = end_trim_if_long(start_trimmed);
         const RunningText::End end = text_.trimmed_end();
         const std::string_view trimmed = text_.view().substr(0, end.bytes);
+        // Paragraphs that open with a run-in label may share a block with
+        // the one before, with no indent or space between them to part them.
+        if (ends_sentence(trimmed) && start_with_run_in_label(line)) return;
         const RunningText::Word word = text_.last_word(end.bytes);
 
         const Join join = choose_join(trimmed, word, start_trimmed, next);

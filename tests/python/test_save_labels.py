@@ -183,3 +183,46 @@ def test_a_note_keeps_its_marker_small_and_raised(tmp_path, llm_env, answer):
         assert after, marker
         first = min(after, key=lambda c: c.x0)
         assert mark.size < 0.85 * first.size and mark.y1 > first.y1 - 1, (mark, first)
+
+
+def run_in_label_page(path):
+    """Two paragraphs of one block, each opened by a bold label that a quad
+    sets off from its text, with no colon or full stop to end it (LaTeX's
+    paragraph heading)."""
+    from reportlab.pdfgen import canvas
+
+    c = canvas.Canvas(str(path), pagesize=(612, 792))
+    y = 720
+    for label, lines in [("Selecting papers", ["We remove the files which are less likely to be papers",
+                                               "and keep the others for the next steps of the pipeline."]),
+                         ("Merging clusters", ["We join the clusters which hold the same paper twice",
+                                               "and keep the newest version of each of them."])]:
+        c.setFont("Times-Bold", 10)
+        c.drawString(72, y, label)
+        body_x = 72 + c.stringWidth(label, "Times-Bold", 10) + 10
+        c.setFont("Times-Roman", 10)
+        for i, line in enumerate(lines):
+            c.drawString(body_x if i == 0 else 72, y, line)
+            y -= 12
+    c.showPage()
+    c.save()
+
+
+def test_a_run_in_label_without_a_mark_keeps_its_own_translation(tmp_path, llm_env):
+    source = tmp_path / "run_in.pdf"
+    run_in_label_page(source)
+    labels = {"Selecting papers": "\u9009\u62e9\u8bba\u6587", "Merging clusters": "\u5408\u5e76\u805a\u7c7b"}
+    llm_env.command({"answers": labels})
+    output = tmp_path / "out.pdf"
+    z.save(str(source), str(output))
+    if not cjk_fonts_present(output):
+        pytest.skip("no CJK font on this machine")
+    chars = pdf_chars(output)
+    for baseline, answer in zip((720, 696), labels.values()):
+        line = sorted((c for c in chars if abs(c.y0 - baseline) < 4 and c.get_text().strip()), key=lambda c: c.x0)
+        text = "".join(c.get_text() for c in line)
+        # Each label's own answer opens its paragraph's first line, where the
+        # label stood, and the paragraph's text follows it on that line.
+        assert text.startswith(answer), text
+        assert round(line[0].x0) == 72, line[0].x0
+        assert len(text) > len(answer), text

@@ -44,6 +44,19 @@ TEST(ClassifyFontName, Table) {
     }
 }
 
+TEST(BoldFaceName, UrwMediIsBoldMediumIsNot) {
+    struct Case {
+        const char* name;
+        bool bold;
+    };
+    const Case cases[] = {
+        {"JVQXHI+NimbusRomNo9L-Medi", true}, {"NimbusRomNo9L-MediItal", true}, {"Times-Bold", true},
+        {"CMBX10", true},                    {"NimbusRomNo9L-Regu", false},    {"Roboto-Medium", false},
+        {"Roboto-MediumItalic", false},      {"Times-Italic", false},          {"", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(is_bold_face_name(c.name), c.bold) << c.name;
+}
+
 TEST(ClassifyFontName, FlagHelpersReadThePackedBits) {
     const FontNameStyle style = classify_font_name("Helvetica-BoldOblique");
     EXPECT_TRUE(is_bold_style(style));

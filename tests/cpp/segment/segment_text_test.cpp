@@ -111,6 +111,14 @@ TEST(AssembleSegments, RunInLabels) {
         {"bold lead-in ending in an arrow", {{"Input ->", kBold}, {rest}}, {"Input ->", joined_rest}},
         {"bold lead-in without punctuation", {{"Results", kBold}, {rest}},
          {"Results " + joined_rest}},
+        // Three spaces of the fixture leave 0.9 sizes, two 0.6: a label
+        // without a mark ends at a gap well over a word space.
+        {"bold lead-in without punctuation set off by a wide gap", {{"Selecting PDFs", kBold}, {"  " + rest}},
+         {"Selecting PDFs", joined_rest}},
+        {"italic lead-in without punctuation set off by a wide gap", {{"Data sources", kItalic}, {"  " + rest}},
+         {"Data sources", joined_rest}},
+        {"bold lead-in without punctuation at a narrower gap", {{"Results", kBold}, {" " + rest}},
+         {"Results " + joined_rest}},
         {"bold lead-in ending in '!'", {{"Caution!", kBold}, {rest}}, {"Caution! " + joined_rest}},
         {"italic environment label before lower case", {{"Proof.", kItalic}, {rest}}, {"Proof.", joined_rest}},
         {"italic environment label with a number", {{"Theorem 2.", kItalic}, {rest}},
@@ -124,6 +132,10 @@ TEST(AssembleSegments, RunInLabels) {
         {"rest with seven letters", {{"Proof.", kBold}, {" see thus"}}, {"Proof. see thus and the text goes on"}},
         {"rest with eight letters", {{"Proof.", kBold}, {" see these"}},
          {"Proof.", "see these and the text goes on"}},
+        {"rest with two letters after a wide gap", {{"Extracting data from them", kBold}, {"   We"}},
+         {"Extracting data from them", "We and the text goes on"}},
+        {"rest with one letter after a wide gap", {{"Extracting data from them", kBold}, {"   W"}},
+         {"Extracting data from them W and the text goes on"}},
         {"rest with a year", {{"Note.", kBold}, {" published in 2019 by them"}},
          {"Note. published in 2019 by them and the text goes on"}},
         {"plain start: no label", {{"Our "}, {"Proof.", kBold}, {rest}},
@@ -139,6 +151,34 @@ TEST(AssembleSegments, RunInLabels) {
         {"line styled to its end", {{"Proof. the claim follows from it", kBold}},
          {"Proof. the claim follows from it and the text goes on"}},
     });
+}
+
+TEST(AssembleSegments, RunInLabelOpeningALaterLineOfTheBlock) {
+    // Paragraphs that open with a label may share a block with the one
+    // before: a label starts a paragraph there only after a sentence's end.
+    struct Case {
+        const char* name;
+        std::string before;
+        std::vector<Piece> second;
+        std::vector<std::string> expected;
+    };
+    const std::string rest = "   we use it to extract them";
+    const std::vector<Case> cases = {
+        {"after a sentence's end", "the filter keeps them.", {{"Extracting data", kBold}, {rest}},
+         {"the filter keeps them.", "Extracting data", "we use it to extract them and the text goes on"}},
+        {"after a closed label", "the filter keeps them.", {{"Setup:", kBold}, {" we use it to extract them"}},
+         {"the filter keeps them.", "Setup:", "we use it to extract them and the text goes on"}},
+        {"inside a sentence", "the filter keeps the", {{"Extracting data", kBold}, {rest}},
+         {"the filter keeps the Extracting data we use it to extract them and the text goes on"}},
+        {"plain line after a sentence's end", "the filter keeps them.", {{"Extracting data we use it"}},
+         {"the filter keeps them. Extracting data we use it and the text goes on"}},
+    };
+    for (const Case& c : cases) {
+        test::LinePool pool;
+        Block block = {pool.styled_line({{c.before}}, 100, 700), pool.styled_line(c.second, 100, 688),
+                       pool.styled_line({{"and the text goes on"}}, 100, 676)};
+        EXPECT_EQ(sources(assemble_segments({block}, {})), c.expected) << c.name;
+    }
 }
 
 TEST(AssembleSegments, RunInLabelLetterLimit) {

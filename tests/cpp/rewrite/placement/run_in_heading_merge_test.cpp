@@ -112,6 +112,7 @@ TEST(RunInHeadingMerge, WhichHeadingsAndBodiesPair) {
     const std::vector<Case> cases = {
         {"bold, ends with a period", "Proof.", "Times-Bold", "abcdefghijkl", true},
         {"bold, ends with a colon", "Proof:", "Times-Bold", "abcdefghijkl", true},
+        {"URW's bold, named Medi", "Proof:", "NimbusRomNo9L-Medi", "abcdefghijkl", true},
         {"two glyphs", "P.", "Times-Bold", "abcdefghijkl", false},
         {"ends with a semicolon", "Proof;", "Times-Bold", "abcdefghijkl", false},
         {"no closing punctuation", "Proofs", "Times-Bold", "abcdefghijkl", false},
