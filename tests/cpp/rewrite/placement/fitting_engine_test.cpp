@@ -479,6 +479,51 @@ TEST(FitTranslatedSegment, RoomForAnEnvironmentLabelBeforeTheFirstLine) {
     }
 }
 
+// A heading centred over one column of a two-column page keeps to that
+// column's axis when its translation is shorter; the columns stand 12
+// apart, so a body line of each reads as one line of the page. A line that
+// starts at the column's edge is set from there.
+TEST(FitTranslatedSegment, ALineCentredOverItsColumnStaysOnTheColumnAxis) {
+    // Body lines of 43 glyphs: the left column 60 to 296, the right 308 to 544.
+    constexpr float kAxis = 178.0f;
+    struct Case {
+        const char* name;
+        std::vector<std::string_view> lines;  // the segment's, 14 apart from 700 down
+        bool centred;
+    };
+    const Case cases[] = {
+        {"one line", {"abcdefghij"}, true},
+        {"two lines of their own widths", {"abcdefghij", "abcdefghijklmnop"}, true},
+        {"one line from the column's edge", {"abcdefghijklmnopqrstuvwxyz"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Page page;
+        float baseline = 700;
+        for (const std::string_view text : c.lines) {
+            const float width = 0.55f * 10 * static_cast<float>(text.size()) - 0.5f;
+            page.glyphs.write(text, c.centred ? kAxis - 0.5f * width : 60.0f, baseline);
+            baseline -= 14;
+        }
+        page.segment_count = page.glyphs.glyphs.size();
+        const std::string body = "abcdefghij abcdefghij abcdefghij abcdefghij";
+        for (const float y : {728.0f, 714.0f, baseline, baseline - 14}) {
+            page.glyphs.write(body, 60, y);
+            page.glyphs.write(body, 308, y);
+        }
+        const auto runs = page.fit(kThree);
+        ASSERT_TRUE(runs);
+        ASSERT_FALSE(runs->empty());
+        for (const TextRun& run : *runs) {
+            if (c.centred) {
+                EXPECT_NEAR((run.x + run_end(run)) * 0.5f, kAxis, 0.5f);
+            } else {
+                EXPECT_FLOAT_EQ(run.x, 60.0f);
+            }
+        }
+    }
+}
+
 // A title set large over more lines than a display heading has (a paper's
 // title of four or five lines) takes no first-line indent; a paragraph
 // does, at any size, and so does a large block that ends a sentence.
