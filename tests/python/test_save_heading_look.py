@@ -1,7 +1,8 @@
-"""Centred text stays centred on its own axis when its translation is shorter
-than its source: a heading centred over one column of a two-column page
-whose columns stand only a narrow gutter apart, and a block of centred lines
-there. Read back with pdfminer.six."""
+"""A heading's translation looks like its source: centred on the source's own
+axis when it is shorter than its source (a heading centred over one column
+of a two-column page whose columns stand only a narrow gutter apart, and a
+block of centred lines there), and never set larger than the source. Read
+back with pdfminer.six."""
 
 import pytest
 
@@ -72,7 +73,9 @@ def centred_column_page(path):
     c.save()
 
 
-def test_a_heading_centred_over_its_column_stays_centred_there(tmp_path, llm_env):
+def placed_headings(tmp_path, llm_env):
+    """Each heading with the characters of our CJK fonts set on its line in
+    its column."""
     pytest.importorskip("reportlab")
     pytest.importorskip("pdfminer")
     llm_env.command({"answers": {text: answer for _, _, text, answer in HEADINGS}})
@@ -83,9 +86,21 @@ def test_a_heading_centred_over_its_column_stays_centred_there(tmp_path, llm_env
     if not cjk_fonts_present(output):
         pytest.skip("no CJK font on this system")
     chars = cjk_chars(output)
+    found = []
     for column, i, text, answer in HEADINGS:
         y = TOP - STEP * i
         placed = [ch for ch in chars if abs(ch.matrix[5] - y) < 3 and column[0] - 1 <= ch.x0 <= column[1] + 1]
         assert "".join(ch.get_text() for ch in placed) == answer, (text, placed)
+        found.append((column, text, placed))
+    return found
+
+
+def test_a_heading_centred_over_its_column_stays_centred_there(tmp_path, llm_env):
+    for column, text, placed in placed_headings(tmp_path, llm_env):
         middle = (min(ch.x0 for ch in placed) + max(ch.x1 for ch in placed)) / 2
         assert abs(middle - (column[0] + column[1]) / 2) <= 2, (text, middle)
+
+
+def test_a_small_heading_is_not_set_larger_than_its_source(tmp_path, llm_env):
+    for _, text, placed in placed_headings(tmp_path, llm_env):
+        assert max(ch.size for ch in placed) <= SIZE + 0.05, (text, [ch.size for ch in placed])
