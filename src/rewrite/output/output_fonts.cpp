@@ -107,6 +107,14 @@ CjkSizeLadder cjk_size_ladder_from(float cjk_size_scale, float cjk_leading) {
 
 std::string font_face_key(std::string_view font_name) {
     std::string key = ascii_upper(font_name_after_subset_prefix(font_name));
+    // A writer that embeds one face several times tells the copies apart by
+    // a "~" and a hex number ("Times-Roman~18"): they are still one face, or
+    // an author line in the body face would read as a heading in a face of
+    // its own and be set bold.
+    if (const std::size_t tilde = key.rfind('~'); tilde != std::string::npos && tilde + 1 < key.size() &&
+        key.find_first_not_of("0123456789ABCDEF", tilde + 1) == std::string::npos) {
+        key.erase(tilde);
+    }
     while (!key.empty() && is_ascii_digit(static_cast<unsigned char>(key.back()))) key.pop_back();
     return key;
 }
