@@ -157,6 +157,34 @@ std::string body_face_key(std::span<const Glyph> glyphs) {
     return best;
 }
 
+FontNameStyle letters_style(std::span<const Glyph* const> glyphs) {
+    if (glyphs.empty()) return kFontStyleSerif;
+    std::uint64_t total = 0, serif = 0, bold = 0, italic = 0;
+    for (const Glyph* g : glyphs) {
+        const std::uint64_t n = static_cast<std::uint64_t>(std::count_if(
+            g->unicode.begin(), g->unicode.end(), [](char c) { return is_ascii_letter(static_cast<unsigned char>(c)); }));
+        if (n == 0 || is_math_letter_font(g->font_name)) continue;
+        const FontNameStyle style = classify_font_name(g->font_name);
+        total += n;
+        if ((style & kFontStyleSerif) != 0 || names_serif_face(g->font_name)) serif += n;
+        if (is_bold_style(style) || names_bold_face(g->font_name)) bold += n;
+        if (is_italic_style(style) || names_italic_face(g->font_name)) italic += n;
+    }
+    FontNameStyle result = 0;
+    if (total == 0) {
+        const std::string_view first = glyphs.front()->font_name;
+        result = classify_font_name(first);
+        if (names_serif_face(first)) result |= kFontStyleSerif;
+        if (names_bold_face(first)) result |= kFontStyleBold;
+        if (names_italic_face(first)) result |= kFontStyleItalic;
+    } else {
+        if (2 * serif >= total) result |= kFontStyleSerif;
+        if (2 * bold > total) result |= kFontStyleBold;
+        if (2 * italic > total) result |= kFontStyleItalic;
+    }
+    return result;
+}
+
 FontNameStyle translation_style(const TranslationRecord& record, std::string_view final_text,
                                 std::span<const Glyph> glyphs, const geometry::GlyphIdIndex& glyph_index,
                                 std::string_view body_face) {
@@ -167,30 +195,14 @@ FontNameStyle translation_style(const TranslationRecord& record, std::string_vie
         if (pos && *pos < glyphs.size()) found.push_back(&glyphs[*pos]);
     }
     if (found.empty()) return kFontStyleSerif;
-
-    std::uint64_t total = 0, serif = 0, bold = 0, italic = 0, in_body_face = 0;
+    const FontNameStyle result = letters_style(found);
+    std::uint64_t total = 0, in_body_face = 0;
     for (const Glyph* g : found) {
         const std::uint64_t n = static_cast<std::uint64_t>(std::count_if(
             g->unicode.begin(), g->unicode.end(), [](char c) { return is_ascii_letter(static_cast<unsigned char>(c)); }));
         if (n == 0 || is_math_letter_font(g->font_name)) continue;
-        const FontNameStyle style = classify_font_name(g->font_name);
         total += n;
         if (!body_face.empty() && font_face_key(g->font_name) == body_face) in_body_face += n;
-        if ((style & kFontStyleSerif) != 0 || names_serif_face(g->font_name)) serif += n;
-        if (is_bold_style(style) || names_bold_face(g->font_name)) bold += n;
-        if (is_italic_style(style) || names_italic_face(g->font_name)) italic += n;
-    }
-    FontNameStyle result = 0;
-    if (total == 0) {
-        const std::string_view first = found.front()->font_name;
-        result = classify_font_name(first);
-        if (names_serif_face(first)) result |= kFontStyleSerif;
-        if (names_bold_face(first)) result |= kFontStyleBold;
-        if (names_italic_face(first)) result |= kFontStyleItalic;
-    } else {
-        if (2 * serif >= total) result |= kFontStyleSerif;
-        if (2 * bold > total) result |= kFontStyleBold;
-        if (2 * italic > total) result |= kFontStyleItalic;
     }
 
     // A heading is set bold when its own face is not the body's: a face
@@ -216,7 +228,7 @@ FontNameStyle translation_style(const TranslationRecord& record, std::string_vie
     const float median = sizes[sizes.size() / 2];
     const std::uint8_t block_class =
         classify_heading_block(std::max<std::uint64_t>(lines.size(), 1), all_bold, final_text, median);
-    if (block_class == 1 || block_class == 2) result |= kFontStyleBold;
+    if (block_class == 1 || block_class == 2) return static_cast<FontNameStyle>(result | kFontStyleBold);
     return result;
 }
 

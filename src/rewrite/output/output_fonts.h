@@ -49,6 +49,11 @@ std::string font_face_key(std::string_view font_name);
 // count); empty without letters.
 std::string body_face_key(std::span<const Glyph> glyphs);
 
+// The majority look of the glyphs' letters (half is enough for serif, bold
+// and italic need more than half; math fonts do not count), or the first
+// glyph's font when no letter counts; serif for no glyphs.
+FontNameStyle letters_style(std::span<const Glyph* const> glyphs);
+
 // The packed style of a translation's source glyphs, taken in the record's
 // own order: the majority look of its letters (half is enough for serif,
 // bold and italic need more than half; math fonts do not count), the first
