@@ -369,7 +369,8 @@ std::optional<std::vector<TextRun>> fit_segment(std::span<const Glyph* const> gl
     // indent: lines of their own widths around the page's middle or, with
     // the widest of them centred in its column, around the column's; one
     // line around the page's middle that does not start at the column's
-    // left edge; or one line centred in its column.
+    // left edge; or one line centred in its column or in a stack of
+    // centred lines.
     bool centred_source = false;
     if (!overlay && !shaped && !hang.hanging && !reserve) {
         const bool on_page_axis =
@@ -384,7 +385,8 @@ std::optional<std::vector<TextRun>> fit_segment(std::span<const Glyph* const> gl
         } else if (on_page_axis) {
             centred_source = !line_starts_at_column_left_edge(context, lines.front());
         } else {
-            centred_source = line_centred_in_column(context, lines.front());
+            centred_source = line_centred_in_column(context, lines.front()) ||
+                             line_centred_in_stack(context, lines.front());
         }
         if (centred_source) indent = 0;
     }

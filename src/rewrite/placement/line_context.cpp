@@ -200,6 +200,38 @@ bool line_centred_in_column(PageContext& context, const geometry::RewriteLine& l
     return line_centred_in_column(context.line_boxes(line.glyphs.front()->page_index), line);
 }
 
+bool line_centred_in_stack(std::span<const GlyphLineBox> page_boxes, const geometry::RewriteLine& line) {
+    if (line.glyphs.empty()) return false;
+    const float s = line_size_at_least_one(line);
+    const GlyphLineBox* above = nullptr;
+    const GlyphLineBox* below = nullptr;
+    for (const GlyphLineBox& box : page_boxes) {
+        if (!(box.x0 < line.x1 && box.x1 > line.x0) || !holds_nonblank_glyph(box)) continue;
+        const float rise = box.baseline - line.baseline;
+        if (rise > 0.5f * s && rise <= 1.8f * s && (above == nullptr || rise < above->baseline - line.baseline)) {
+            above = &box;
+        }
+        if (rise < -0.5f * s && rise >= -1.8f * s && (below == nullptr || rise > below->baseline - line.baseline)) {
+            below = &box;
+        }
+    }
+    if (above == nullptr && below == nullptr) return false;
+    const float centre = (line.x0 + line.x1) * 0.5f;
+    for (const GlyphLineBox* box : {above, below}) {
+        if (box == nullptr) continue;
+        if (!(std::fabs((box->x0 + box->x1) * 0.5f - centre) <= std::fmax(0.2f * s, 1.0f))) return false;
+        // Lines of a paragraph share their edges; centred lines of other
+        // widths start apart, if only by a point.
+        if (!(std::fabs(box->x0 - line.x0) > std::fmax(0.1f * s, 1.0f))) return false;
+    }
+    return true;
+}
+
+bool line_centred_in_stack(PageContext& context, const geometry::RewriteLine& line) {
+    if (line.glyphs.empty()) return false;
+    return line_centred_in_stack(context.line_boxes(line.glyphs.front()->page_index), line);
+}
+
 std::optional<float> right_aligned_block_edge(PageContext& context, const geometry::RewriteLine& line) {
     if (line.glyphs.empty()) return std::nullopt;
     return right_aligned_block_edge(context.line_boxes(line.glyphs.front()->page_index), line);

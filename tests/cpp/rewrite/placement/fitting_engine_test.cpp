@@ -524,6 +524,42 @@ TEST(FitTranslatedSegment, ALineCentredOverItsColumnStaysOnTheColumnAxis) {
     }
 }
 
+// A line of a stack of centred lines of other widths (an author's e-mail,
+// institute and city, each its own segment) keeps the stack's axis; a line
+// between lines of its own width (a paragraph's) is set from its start.
+TEST(FitTranslatedSegment, ALineOfACentredStackStaysOnTheStackAxis) {
+    constexpr float kAxis = 142.0f;
+    struct Case {
+        const char* name;
+        std::vector<std::string_view> above_and_below;
+        bool centred;
+    };
+    const Case cases[] = {
+        {"between a shorter and a longer line", {"abcdefgh", "abcdefghijklmnopqrst"}, true},
+        {"the last of the stack", {"abcdefgh", ""}, true},
+        {"between lines of its own width", {"abcdefghijklmn", "abcdefghijklmn"}, false},
+    };
+    const auto x_of = [&](std::string_view text) { return kAxis - 0.5f * (5.5f * static_cast<float>(text.size()) - 0.5f); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Page page;
+        const std::string_view line = "abcdefghijklmn";
+        page.glyphs.write(line, x_of(line), 700);
+        page.segment_count = page.glyphs.glyphs.size();
+        if (!c.above_and_below[0].empty()) page.glyphs.write(c.above_and_below[0], x_of(c.above_and_below[0]), 712);
+        if (!c.above_and_below[1].empty()) page.glyphs.write(c.above_and_below[1], x_of(c.above_and_below[1]), 688);
+        const auto runs = page.fit(kThree);
+        ASSERT_TRUE(runs);
+        ASSERT_EQ(runs->size(), 1u);
+        const TextRun& run = runs->front();
+        if (c.centred) {
+            EXPECT_NEAR((run.x + run_end(run)) * 0.5f, kAxis, 0.5f);
+        } else {
+            EXPECT_FLOAT_EQ(run.x, x_of(line));
+        }
+    }
+}
+
 // A title set large over more lines than a display heading has (a paper's
 // title of four or five lines) takes no first-line indent; a paragraph
 // does, at any size, and so does a large block that ends a sentence.
