@@ -125,8 +125,8 @@ std::vector<double> time_passes(std::uint32_t pages, int runs, std::size_t& glyp
         });
         timed([&] { merge_dotted_number_runs(b.runs); });
         timed([&] {
-            redraw_unchanged_lines(b.runs, glyphs, b.document.pages, b.index, operators, entries, b.replaced,
-                                   b.reasons);
+            redraw_unchanged_lines(b.runs, glyphs, b.document.pages, b.index, operators, entries, OutputFontStyles{},
+                                   b.replaced, b.reasons);
         });
         timed([&] { capture_extension_glyphs(glyphs, b.replaced); });
         timed([&] {

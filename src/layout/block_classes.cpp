@@ -135,7 +135,11 @@ float class_size_scale(std::uint8_t block_class, const CjkSizeLadder& ladder, fl
         p = ladder.k0 * x;
         break;
     }
-    return std::fmin(std::fmax(p / x, ladder.k0), 1.35f);
+    // A heading's translation is never set larger than its source: a small
+    // bold line or heading raised to 10 points or more stood out over the
+    // text around it as no source line does. Only a ladder whose own base
+    // asks for more than the source size (the caller's scale) goes past it.
+    return std::fmin(std::fmin(std::fmax(p / x, ladder.k0), 1.35f), std::fmax(ladder.k0, 1.0f));
 }
 
 float block_expansion_factor(std::uint64_t lines, bool bold, std::string_view text, float size) {

@@ -107,6 +107,14 @@ CjkSizeLadder cjk_size_ladder_from(float cjk_size_scale, float cjk_leading) {
 
 std::string font_face_key(std::string_view font_name) {
     std::string key = ascii_upper(font_name_after_subset_prefix(font_name));
+    // A writer that embeds one face several times tells the copies apart by
+    // a "~" and a hex number ("Times-Roman~18"): they are still one face, or
+    // an author line in the body face would read as a heading in a face of
+    // its own and be set bold.
+    if (const std::size_t tilde = key.rfind('~'); tilde != std::string::npos && tilde + 1 < key.size() &&
+        key.find_first_not_of("0123456789ABCDEF", tilde + 1) == std::string::npos) {
+        key.erase(tilde);
+    }
     while (!key.empty() && is_ascii_digit(static_cast<unsigned char>(key.back()))) key.pop_back();
     return key;
 }
@@ -149,6 +157,34 @@ std::string body_face_key(std::span<const Glyph> glyphs) {
     return best;
 }
 
+FontNameStyle letters_style(std::span<const Glyph* const> glyphs) {
+    if (glyphs.empty()) return kFontStyleSerif;
+    std::uint64_t total = 0, serif = 0, bold = 0, italic = 0;
+    for (const Glyph* g : glyphs) {
+        const std::uint64_t n = static_cast<std::uint64_t>(std::count_if(
+            g->unicode.begin(), g->unicode.end(), [](char c) { return is_ascii_letter(static_cast<unsigned char>(c)); }));
+        if (n == 0 || is_math_letter_font(g->font_name)) continue;
+        const FontNameStyle style = classify_font_name(g->font_name);
+        total += n;
+        if ((style & kFontStyleSerif) != 0 || names_serif_face(g->font_name)) serif += n;
+        if (is_bold_style(style) || names_bold_face(g->font_name)) bold += n;
+        if (is_italic_style(style) || names_italic_face(g->font_name)) italic += n;
+    }
+    FontNameStyle result = 0;
+    if (total == 0) {
+        const std::string_view first = glyphs.front()->font_name;
+        result = classify_font_name(first);
+        if (names_serif_face(first)) result |= kFontStyleSerif;
+        if (names_bold_face(first)) result |= kFontStyleBold;
+        if (names_italic_face(first)) result |= kFontStyleItalic;
+    } else {
+        if (2 * serif >= total) result |= kFontStyleSerif;
+        if (2 * bold > total) result |= kFontStyleBold;
+        if (2 * italic > total) result |= kFontStyleItalic;
+    }
+    return result;
+}
+
 FontNameStyle translation_style(const TranslationRecord& record, std::string_view final_text,
                                 std::span<const Glyph> glyphs, const geometry::GlyphIdIndex& glyph_index,
                                 std::string_view body_face) {
@@ -159,30 +195,14 @@ FontNameStyle translation_style(const TranslationRecord& record, std::string_vie
         if (pos && *pos < glyphs.size()) found.push_back(&glyphs[*pos]);
     }
     if (found.empty()) return kFontStyleSerif;
-
-    std::uint64_t total = 0, serif = 0, bold = 0, italic = 0, in_body_face = 0;
+    const FontNameStyle result = letters_style(found);
+    std::uint64_t total = 0, in_body_face = 0;
     for (const Glyph* g : found) {
         const std::uint64_t n = static_cast<std::uint64_t>(std::count_if(
             g->unicode.begin(), g->unicode.end(), [](char c) { return is_ascii_letter(static_cast<unsigned char>(c)); }));
         if (n == 0 || is_math_letter_font(g->font_name)) continue;
-        const FontNameStyle style = classify_font_name(g->font_name);
         total += n;
         if (!body_face.empty() && font_face_key(g->font_name) == body_face) in_body_face += n;
-        if ((style & kFontStyleSerif) != 0 || names_serif_face(g->font_name)) serif += n;
-        if (is_bold_style(style) || names_bold_face(g->font_name)) bold += n;
-        if (is_italic_style(style) || names_italic_face(g->font_name)) italic += n;
-    }
-    FontNameStyle result = 0;
-    if (total == 0) {
-        const std::string_view first = found.front()->font_name;
-        result = classify_font_name(first);
-        if (names_serif_face(first)) result |= kFontStyleSerif;
-        if (names_bold_face(first)) result |= kFontStyleBold;
-        if (names_italic_face(first)) result |= kFontStyleItalic;
-    } else {
-        if (2 * serif >= total) result |= kFontStyleSerif;
-        if (2 * bold > total) result |= kFontStyleBold;
-        if (2 * italic > total) result |= kFontStyleItalic;
     }
 
     // A heading is set bold when its own face is not the body's: a face
@@ -208,7 +228,7 @@ FontNameStyle translation_style(const TranslationRecord& record, std::string_vie
     const float median = sizes[sizes.size() / 2];
     const std::uint8_t block_class =
         classify_heading_block(std::max<std::uint64_t>(lines.size(), 1), all_bold, final_text, median);
-    if (block_class == 1 || block_class == 2) result |= kFontStyleBold;
+    if (block_class == 1 || block_class == 2) return static_cast<FontNameStyle>(result | kFontStyleBold);
     return result;
 }
 

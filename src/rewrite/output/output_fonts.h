@@ -40,13 +40,19 @@ inline constexpr std::string_view kNoCjkFontMessage =
 // they parse as positive numbers, else 0.9 and 1.6; clamped by the ladder.
 CjkSizeLadder cjk_size_ladder_from(float cjk_size_scale, float cjk_leading);
 
-// A font's face without its subset prefix and its design size, upper-cased:
-// CMR8 and CMR10 are one face, NimbusRomNo9L-Regu and -Medi are two.
+// A font's face without its subset prefix, its design size and a copy's
+// "~" number, upper-cased: CMR8 and CMR10 are one face, and so are
+// Times-Roman and Times-Roman~18; NimbusRomNo9L-Regu and -Medi are two.
 std::string font_face_key(std::string_view font_name);
 
 // The face that sets the most letters of the document (math fonts do not
 // count); empty without letters.
 std::string body_face_key(std::span<const Glyph> glyphs);
+
+// The majority look of the glyphs' letters (half is enough for serif, bold
+// and italic need more than half; math fonts do not count), or the first
+// glyph's font when no letter counts; serif for no glyphs.
+FontNameStyle letters_style(std::span<const Glyph* const> glyphs);
 
 // The packed style of a translation's source glyphs, taken in the record's
 // own order: the majority look of its letters (half is enough for serif,

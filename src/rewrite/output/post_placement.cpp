@@ -12,6 +12,7 @@
 #include "font/font_style.h"
 #include "geometry/glyph_classes.h"
 #include "rewrite/output/orderings.h"
+#include "rewrite/output/output_fonts.h"
 #include "rewrite/placement/folio_leader_tests.h"
 #include "rewrite/placement/document_structure.h"
 #include "rewrite/placement/paragraph_refit.h"
@@ -218,7 +219,8 @@ void merge_dotted_number_runs(std::vector<TextRun>& runs) {
 void redraw_unchanged_lines(std::vector<TextRun>& runs, std::span<const Glyph> glyphs,
                             std::span<const PageInfo> pages, const geometry::GlyphIdIndex& glyph_index,
                             const geometry::OperatorGlyphs& operator_map, std::span<const FontEntry> entries,
-                            GlyphIdSet& replaced_glyph_ids, GlyphReasons& keep_reasons) {
+                            const OutputFontStyles& styles, GlyphIdSet& replaced_glyph_ids,
+                            GlyphReasons& keep_reasons) {
     GlyphIdSet drawn;
     for (const TextRun& r : runs) drawn.insert(r.source_glyph_ids.begin(), r.source_glyph_ids.end());
     std::vector<std::uint32_t> candidates;
@@ -273,21 +275,38 @@ void redraw_unchanged_lines(std::vector<TextRun>& runs, std::span<const Glyph> g
             if (chinese == page_has_chinese.end() || !chinese->second) continue;
             if (!inside_text_band(pages, left.page_index, left.matrix[5])) continue;
             if (!geometry::glyphs_cover_their_operators(piece, operator_map)) continue;
-            const FontEntry* e = find_covering_entry(entries, text);
+            const FontNameStyle wanted = letters_style(piece);
+            const FontEntry* e = nullptr;
+            int closest = -1;
+            for (const FontEntry& entry : entries) {
+                if (!font_covers_text(text, entry.font)) continue;
+                const auto style = styles.find(entry.resource_name);
+                const int score = style_closeness(style == styles.end() ? kFontStyleSerif : style->second, wanted);
+                if (score > closest) e = &entry, closest = score;
+            }
             if (e == nullptr) continue;
             float size = 1.0f;
             float skew = 0.0f;
+            float right = left.matrix[4];
             for (const Glyph* g : piece) {
                 size = std::fmax(size, g->font_size);
                 if (italic_skew(g->font_name) != 0.0f) skew = 0.25f;
+                right = std::fmax(right, std::fmax(g->bbox[2], g->matrix[4] + std::fmax(g->advance[0], 0.0f)));
             }
             std::vector<std::uint32_t> ids = collect_glyph_ids(piece);
             for (const std::uint32_t id : ids) {
                 keep_reasons.erase(id);
                 replaced_glyph_ids.insert(id);
             }
-            added.push_back(build_text_run(left.page_index, left.fill_color, text, e->font, left.matrix[4],
-                                           left.matrix[5], size, skew, e->resource_name, std::move(ids)));
+            TextRun run = build_text_run(left.page_index, left.fill_color, text, e->font, left.matrix[4],
+                                         left.matrix[5], size, skew, e->resource_name, ids);
+            const float width = text_run_right_end(run) - run.x;
+            const float room = right - left.matrix[4];
+            if (width > room && room > 0.0f) {
+                run = build_text_run(left.page_index, left.fill_color, text, e->font, left.matrix[4], left.matrix[5],
+                                     std::fmax(size * room / width, 1.0f), skew, e->resource_name, std::move(ids));
+            }
+            added.push_back(std::move(run));
         }
     }
     runs.insert(runs.end(), std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));
@@ -410,7 +429,7 @@ void run_post_placement_passes(const pdf::Document& document, const ExtractedDoc
     // 3. "Unchanged" lines among translated text.
     if (!overlay) {
         redraw_unchanged_lines(state.page_runs, glyphs, extraction.pages, state.glyph_index, state.operator_map,
-                               state.font_entries, state.replaced_glyph_ids, state.keep_reasons);
+                               state.font_entries, state.font_styles, state.replaced_glyph_ids, state.keep_reasons);
     }
     if (interrupted()) return;
     // 4. Paragraphs refit over their full width, then run-in headings and

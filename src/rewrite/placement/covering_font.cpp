@@ -18,6 +18,11 @@ bool font_maps_trimmed_text(const font::SubsetFont& font, std::string_view text)
     return true;
 }
 
+int style_closeness(FontNameStyle style, FontNameStyle wanted) {
+    return 4 * (is_bold_style(style) == is_bold_style(wanted)) + 2 * (is_italic_style(style) == is_italic_style(wanted)) +
+           ((style & kFontStyleSerif) == (wanted & kFontStyleSerif));
+}
+
 std::optional<FontChoice> select_covering_font(const Glyph& glyph, std::span<const FontEntry> entries,
                                                const OutputFontStyles& styles) {
     const FontNameStyle wanted = classify_font_name(glyph.font_name);
@@ -28,9 +33,7 @@ std::optional<FontChoice> select_covering_font(const Glyph& glyph, std::span<con
         if (!font_maps_trimmed_text(entry.font, glyph.unicode)) continue;
         const auto it = styles.find(entry.resource_name);
         const FontNameStyle style = it == styles.end() ? kFontStyleSerif : it->second;
-        const int score = 4 * (is_bold_style(style) == is_bold_style(wanted)) +
-                          2 * (is_italic_style(style) == is_italic_style(wanted)) +
-                          ((style & kFontStyleSerif) == (wanted & kFontStyleSerif));
+        const int score = style_closeness(style, wanted);
         if (score > best_score) {
             best = &entry;
             best_style = style;

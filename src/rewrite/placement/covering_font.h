@@ -42,6 +42,10 @@ struct FontChoice {
 // inner white space included.
 bool font_maps_trimmed_text(const font::SubsetFont& font, std::string_view text);
 
+// How close an output font's style comes to a wanted one: agreement in
+// weight counts 4, in slant 2, in serifs 1.
+int style_closeness(FontNameStyle style, FontNameStyle wanted);
+
 // Of the entries that cover the glyph's text, the one whose style is closest
 // to the glyph font's: bold agreement counts 4, italic 2, serif 1; the
 // earlier entry wins a tie. Slanted when the entry was loaded for italics,

@@ -98,11 +98,19 @@ std::optional<TextRun> quote_run(const FittedRunsInput& in, const Glyph& quote) 
     return run;
 }
 
+// Each run around the source's own axis where it stays inside the block
+// there (the box may reach past the source on one side, to a section number
+// or a page margin), else around the box's middle.
 void centre_runs(std::vector<TextRun>& runs, const FittedRunsInput& in) {
-    const float centre = (in.right + in.x) * 0.5f;
+    const float middle = (in.right + in.x) * 0.5f;
     for (TextRun& run : runs) {
         const float w = run_width(run);
         if (!(w > 0)) continue;
+        float centre = middle;
+        if (in.centre_x && std::isfinite(*in.centre_x) && *in.centre_x - 0.5f * w >= in.x - 0.5f &&
+            *in.centre_x + 0.5f * w <= in.right + 0.5f) {
+            centre = *in.centre_x;
+        }
         const float x = centre - 0.5f * w;
         if (x >= in.page_box[0] + 18 && x + w <= in.page_box[2] - 18) run.x = x;
     }

@@ -64,6 +64,7 @@ struct FittedRunsInput {
 
     // How the block stands.
     bool centred = false;                 // a centred-line box was used
+    std::optional<float> centre_x{};       // the centred source's own axis
     std::optional<float> side_figure_x{};  // left edge of a figure beside the block
     bool overlay = false;
     bool plain_franklin = false;          // the source lines are plain Franklin text

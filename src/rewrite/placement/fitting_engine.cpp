@@ -376,15 +376,30 @@ std::optional<std::vector<TextRun>> fit_segment(std::span<const Glyph* const> gl
         }
     }
     if (!shaped && (!source.big_quotes.empty() || lines_are_plain_franklin_text(lines))) indent = 0;
-    // A block centred on the page (a title, an author and affiliation
-    // block) stays centred, without a first-line indent: lines of their own
-    // widths around the page's middle, or one line there that does not
-    // start at the column's left edge.
+    // A centred block (a title, an author and affiliation block, a heading
+    // over one column) stays centred on its own axis, without a first-line
+    // indent: lines of their own widths around the page's middle or, with
+    // the widest of them centred in its column, around the column's; one
+    // line around the page's middle that does not start at the column's
+    // left edge; or one line centred in its column or in a stack of
+    // centred lines.
     bool centred_source = false;
-    if (!overlay && !shaped && !hang.hanging && !reserve &&
-        std::fabs(median_line_centre(lines) - (page_x0 + page_x1) * 0.5f) <= std::max(q, 6.0f)) {
-        centred_source = lines.size() >= 2 ? is_centred_block(lines, q)
-                                           : !line_starts_at_column_left_edge(context, lines.front());
+    if (!overlay && !shaped && !hang.hanging && !reserve) {
+        const bool on_page_axis =
+            std::fabs(median_line_centre(lines) - (page_x0 + page_x1) * 0.5f) <= std::max(q, 6.0f);
+        if (lines.size() >= 2) {
+            const auto widest = std::ranges::max_element(lines, [](const geometry::RewriteLine& a,
+                                                                   const geometry::RewriteLine& b) {
+                return a.x1 - a.x0 < b.x1 - b.x0;
+            });
+            centred_source =
+                is_centred_block(lines, q) && (on_page_axis || line_centred_in_column(context, *widest));
+        } else if (on_page_axis) {
+            centred_source = !line_starts_at_column_left_edge(context, lines.front());
+        } else {
+            centred_source = line_centred_in_column(context, lines.front()) ||
+                             line_centred_in_stack(context, lines.front());
+        }
         if (centred_source) indent = 0;
     }
     // Set at a display size and ending no sentence, a block of more lines
@@ -745,6 +760,8 @@ std::optional<std::vector<TextRun>> fit_segment(std::span<const Glyph* const> gl
                                 .run_in_label_kept = run_in.has_value(),
                                 .big_quotes = source.big_quotes,
                                 .centred = centred,
+                                .centre_x = centred_source ? std::optional<float>(median_line_centre(lines))
+                                                           : std::nullopt,
                                 .side_figure_x = side_figure,
                                 .overlay = overlay,
                                 .plain_franklin = plain_franklin,

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "base/stable_sort.h"
 #include "base/text.h"
 #include "geometry/measures.h"
 #include "segment/glyph_order.h"
@@ -53,6 +54,36 @@ std::optional<float> side_figure_left_edge(std::span<const Region* const> region
         }
     }
     return least;
+}
+
+struct InkSpan {
+    float left = 0.0f;
+    float right = 0.0f;
+};
+
+// The stretch of the box's inked glyphs, between gaps wider than `gap`, that
+// holds x0 to x1; none when no stretch holds both.
+std::optional<InkSpan> ink_span_around(const GlyphLineBox& box, float x0, float x1, float gap) {
+    std::vector<InkSpan> inks;
+    for (const Glyph* g : box.glyphs) {
+        if (trim_white_space(g->unicode).empty()) continue;
+        inks.push_back({edge_min(g->matrix[4], g->bbox[0]), edge_max(g->matrix[4], g->bbox[2])});
+    }
+    stable_merge_sort(inks, [](const InkSpan& a, const InkSpan& b) { return total_order_key(a.left) < total_order_key(b.left); });
+    std::optional<InkSpan> open;
+    for (const InkSpan& ink : inks) {
+        if (open && ink.left - open->right > gap) {
+            if (open->left <= x0 && open->right >= x1) return open;
+            open.reset();
+        }
+        if (!open) {
+            open = ink;
+        } else {
+            open->right = edge_max(open->right, ink.right);
+        }
+    }
+    if (open && open->left <= x0 && open->right >= x1) return open;
+    return std::nullopt;
 }
 
 }  // namespace
@@ -126,6 +157,79 @@ bool line_starts_at_column_left_edge(std::span<const GlyphLineBox> page_boxes, c
         if (box.x1 - box.x0 >= 12.0f * s && std::fabs(box.x1 - line.x1) > s) least = edge_min(least, box.x0);
     }
     return std::fabs(line.x0 - least) <= 3.0f;
+}
+
+bool line_centred_in_column(std::span<const GlyphLineBox> page_boxes, const geometry::RewriteLine& line) {
+    if (line.glyphs.empty()) return false;
+    const float s = line_size_at_least_one(line);
+    std::optional<InkSpan> above;
+    std::optional<InkSpan> below;
+    float above_rise = kFloatMax;
+    float below_drop = kFloatMax;
+    for (const GlyphLineBox& box : page_boxes) {
+        const float rise = box.baseline - line.baseline;
+        if (!(std::fabs(rise) > 0.5f * s)) continue;
+        if (rise > 0 ? !(rise < above_rise) : !(-rise < below_drop)) continue;
+        // Boxes of two columns a narrow gutter apart run into one another:
+        // only the part of the box between wider gaps than a size counts.
+        const std::optional<InkSpan> span = ink_span_around(box, line.x0, line.x1, s);
+        if (!span || !(span->right - span->left >= 12.0f * s && span->left < line.x0 - s && span->right > line.x1 + s)) {
+            continue;
+        }
+        if (rise > 0) {
+            above = span;
+            above_rise = rise;
+        } else {
+            below = span;
+            below_drop = -rise;
+        }
+    }
+    if (!above && !below) return false;
+    float left = kFloatMax;
+    float right = -kFloatMax;
+    for (const std::optional<InkSpan>& span : {above, below}) {
+        if (!span) continue;
+        left = edge_min(left, span->left);
+        right = edge_max(right, span->right);
+    }
+    return std::fabs((line.x0 + line.x1) * 0.5f - (left + right) * 0.5f) <= std::fmax(0.5f * s, 1.5f);
+}
+
+bool line_centred_in_column(PageContext& context, const geometry::RewriteLine& line) {
+    if (line.glyphs.empty()) return false;
+    return line_centred_in_column(context.line_boxes(line.glyphs.front()->page_index), line);
+}
+
+bool line_centred_in_stack(std::span<const GlyphLineBox> page_boxes, const geometry::RewriteLine& line) {
+    if (line.glyphs.empty()) return false;
+    const float s = line_size_at_least_one(line);
+    const GlyphLineBox* above = nullptr;
+    const GlyphLineBox* below = nullptr;
+    for (const GlyphLineBox& box : page_boxes) {
+        if (!(box.x0 < line.x1 && box.x1 > line.x0) || !holds_nonblank_glyph(box)) continue;
+        const float rise = box.baseline - line.baseline;
+        if (rise > 0.5f * s && rise <= 1.8f * s && (above == nullptr || rise < above->baseline - line.baseline)) {
+            above = &box;
+        }
+        if (rise < -0.5f * s && rise >= -1.8f * s && (below == nullptr || rise > below->baseline - line.baseline)) {
+            below = &box;
+        }
+    }
+    if (above == nullptr && below == nullptr) return false;
+    const float centre = (line.x0 + line.x1) * 0.5f;
+    for (const GlyphLineBox* box : {above, below}) {
+        if (box == nullptr) continue;
+        if (!(std::fabs((box->x0 + box->x1) * 0.5f - centre) <= std::fmax(0.2f * s, 1.0f))) return false;
+        // Lines of a paragraph share their edges; centred lines of other
+        // widths start apart, if only by a point.
+        if (!(std::fabs(box->x0 - line.x0) > std::fmax(0.1f * s, 1.0f))) return false;
+    }
+    return true;
+}
+
+bool line_centred_in_stack(PageContext& context, const geometry::RewriteLine& line) {
+    if (line.glyphs.empty()) return false;
+    return line_centred_in_stack(context.line_boxes(line.glyphs.front()->page_index), line);
 }
 
 std::optional<float> right_aligned_block_edge(PageContext& context, const geometry::RewriteLine& line) {

@@ -40,6 +40,22 @@ bool line_starts_at_column_left_edge(std::span<const GlyphLineBox> page_boxes, c
 bool line_starts_at_column_left_edge(PageContext& context, const geometry::RewriteLine& line);
 bool line_starts_at_column_left_edge(std::span<const Glyph> glyphs, const geometry::RewriteLine& line);
 
+// The line stands centred in its column: the nearest wide boxes (at least
+// 12 × s) above and below it that reach more than s past both its ends give
+// the column's edges, and the line's centre lies within max(0.5 × s, 1.5) of
+// the middle between them. A heading centred over one column of a two-column
+// page is as centred as one over the whole page.
+bool line_centred_in_column(std::span<const GlyphLineBox> page_boxes, const geometry::RewriteLine& line);
+bool line_centred_in_column(PageContext& context, const geometry::RewriteLine& line);
+
+// The line is one of a stack of centred lines of other widths (an author's
+// name, address and affiliation): the nearest box above and the nearest
+// below it, each within 1.8 × s and overlapping it, that are there share its
+// centre within max(0.2 × s, 1) but start more than max(0.1 × s, 1) apart
+// from it; at least one is there.
+bool line_centred_in_stack(std::span<const GlyphLineBox> page_boxes, const geometry::RewriteLine& line);
+bool line_centred_in_stack(PageContext& context, const geometry::RewriteLine& line);
+
 // The line (four glyphs or more) holds a gap between neighbours in x wider
 // than min(max(1.25 × s, 3.5 × median gap), max(2 × s, 24)) that is not a
 // short page number's gap, a caption label's gap, a gap with one of the

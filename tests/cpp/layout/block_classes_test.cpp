@@ -67,10 +67,14 @@ TEST(ClassSizeScale, Table) {
     };
     const Case cases[] = {
         {0, 10, 0.9f},
-        {1, 8, 1.275f},
-        {1, 20, 1.02f},
-        {1, 2, 1.35f},                 // clamped from above
-        {2, 10, (1.02f + 0.14f) * 10.0f / 10.0f},
+        // A small bold line or heading would come out at 10.2 or 11.6, over
+        // its source's size: it stays at the source's size.
+        {1, 8, 1.0f},
+        {1, 9.5f, 1.0f},
+        {1, 20, 1.0f},
+        {1, 2, 1.0f},
+        {2, 10, 1.0f},
+        {2, 11, 1.0f},
         {2, 14, 0.96f},
         {3, 10, 1.0f},
         {9, 10, 0.9f},

@@ -159,6 +159,11 @@ TEST(TranslationStyle, HeadingBoldOnlyOutsideTheBodyFace) {
         {"the same footnote in another face", {{"Code", "CMSS8"}}, "1 代码见项目网站", "CMR", kBold},
         {"author line in the body face", {{"JohnSmith", "Times-Roman", 12}}, "约翰·史密斯", "TIMES-ROMAN",
          kSerif},
+        // The body's face embedded a second time under a "~" number.
+        {"author line in a copy of the body face", {{"JohnSmith", "ZOXFBN+Times-Roman", 12}}, "约翰·史密斯",
+         font_face_key("JYRLLI+Times-Roman~18"), kSerif},
+        {"a copy of another face is still another face", {{"JohnSmith", "Helvetica~1b", 12}}, "约翰·史密斯",
+         font_face_key("Times-Roman~18"), kBold},
         {"author line in a heavier face", {{"JohnSmith", "Times-Semibold", 12}}, "约翰·史密斯", "TIMES-ROMAN",
          kSerif | kBold},
         {"half the letters in the body face: still a heading",
@@ -207,6 +212,8 @@ TEST(BodyFaceKey, FaceWithTheMostLetters) {
         {"math letters and digits do not count", {{"xyzuvw", "CMMI10"}, {"123456", "Helvetica"}, {"a", "Times-Roman"}},
          "TIMES-ROMAN"},
         {"no letters", {{"123", "Times-Roman"}}, ""},
+        {"copies of one face under '~' numbers add up",
+         {{"abc", "Times-Roman~18"}, {"ab", "ABCDEF+Times-Roman"}, {"abcd", "Times-Bold~15"}}, "TIMES-ROMAN"},
     };
     for (const Case& c : cases) {
         Doc doc;

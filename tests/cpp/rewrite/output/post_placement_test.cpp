@@ -146,6 +146,7 @@ struct UnchangedPage {
     geometry::OperatorGlyphs operators;
     std::vector<TextRun> runs{run_at("中文", 72, 300)};
     GlyphIdSet replaced;
+    OutputFontStyles styles;
 
     void write(std::string_view text, float x, float y) {
         const std::size_t first = page.glyphs.size();
@@ -162,7 +163,7 @@ struct UnchangedPage {
     void redraw() {
         operators = build_operator_map(page.glyphs);
         const geometry::GlyphIdIndex index(page.glyphs);
-        redraw_unchanged_lines(runs, page.glyphs, pages, index, operators, entries(), replaced, reasons);
+        redraw_unchanged_lines(runs, page.glyphs, pages, index, operators, entries(), styles, replaced, reasons);
     }
 };
 
@@ -199,6 +200,52 @@ TEST(RedrawUnchangedLines, LengthBandAndTextTests) {
         EXPECT_EQ(r.baseline, c.y) << c.name;
         EXPECT_EQ(p.replaced.size(), p.page.glyphs.size()) << c.name;
         EXPECT_FALSE(p.reasons.contains(0)) << c.name;
+    }
+}
+
+// The line is drawn by the output font nearest its own look (the document's
+// fonts hold a sans, a serif and a bold serif face), and never wider than
+// its source line: an output face whose Latin letters are wider draws it
+// smaller. Drawing it in the first font that covers it set a serif author's
+// e-mail in a sans face that ran past its line.
+TEST(RedrawUnchangedLines, NearestLookAndNoWiderThanTheSource) {
+    struct Case {
+        const char* name;
+        std::string source_font;
+        std::uint16_t latin_width;  // the output fonts' Latin advance, in thousandths
+        std::string resource;
+    };
+    const std::vector<Case> cases = {
+        {"a serif line: the serif font", "Times-Roman", 500, "ZVK1"},
+        {"a sans line: the sans font", "Helvetica", 500, "ZVK0"},
+        {"a bold line: the bold font", "Times-Bold", 500, "ZVK2"},
+        {"a wider output face: drawn smaller", "Times-Roman", 800, "ZVK1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        font::SubsetFont font = kFont;
+        for (auto& [code, glyph] : font.glyphs) {
+            if (code < 0x80) glyph.advance = c.latin_width;
+        }
+        const std::vector<FontEntry> fonts = {FontEntry{"ZVK0", font}, FontEntry{"ZVK1", font},
+                                              FontEntry{"ZVK2", font}};
+        const OutputFontStyles styles = {{"ZVK0", 0},
+                                         {"ZVK1", kFontStyleSerif},
+                                         {"ZVK2", static_cast<FontNameStyle>(kFontStyleSerif | kFontStyleBold)}};
+        UnchangedPage p;
+        p.write("x=f(y)+g(z);", 72, 500);
+        for (Glyph& g : p.page.glyphs) g.font_name = c.source_font;
+        p.operators = build_operator_map(p.page.glyphs);
+        const geometry::GlyphIdIndex index(p.page.glyphs);
+        redraw_unchanged_lines(p.runs, p.page.glyphs, p.pages, index, p.operators, fonts, styles, p.replaced,
+                               p.reasons);
+        ASSERT_EQ(p.runs.size(), 2u);
+        const TextRun& r = p.runs[1];
+        EXPECT_EQ(r.font_resource, c.resource);
+        EXPECT_EQ(r.x, 72.0f);
+        const Glyph& last = p.page.glyphs.back();
+        EXPECT_LE(text_run_right_end(r), last.bbox[2] + 0.01f);
+        EXPECT_LE(r.font_size, 10.0f);
     }
 }
 

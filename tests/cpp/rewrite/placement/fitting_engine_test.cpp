@@ -479,6 +479,87 @@ TEST(FitTranslatedSegment, RoomForAnEnvironmentLabelBeforeTheFirstLine) {
     }
 }
 
+// A heading centred over one column of a two-column page keeps to that
+// column's axis when its translation is shorter; the columns stand 12
+// apart, so a body line of each reads as one line of the page. A line that
+// starts at the column's edge is set from there.
+TEST(FitTranslatedSegment, ALineCentredOverItsColumnStaysOnTheColumnAxis) {
+    // Body lines of 43 glyphs: the left column 60 to 296, the right 308 to 544.
+    constexpr float kAxis = 178.0f;
+    struct Case {
+        const char* name;
+        std::vector<std::string_view> lines;  // the segment's, 14 apart from 700 down
+        bool centred;
+    };
+    const Case cases[] = {
+        {"one line", {"abcdefghij"}, true},
+        {"two lines of their own widths", {"abcdefghij", "abcdefghijklmnop"}, true},
+        {"one line from the column's edge", {"abcdefghijklmnopqrstuvwxyz"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Page page;
+        float baseline = 700;
+        for (const std::string_view text : c.lines) {
+            const float width = 0.55f * 10 * static_cast<float>(text.size()) - 0.5f;
+            page.glyphs.write(text, c.centred ? kAxis - 0.5f * width : 60.0f, baseline);
+            baseline -= 14;
+        }
+        page.segment_count = page.glyphs.glyphs.size();
+        const std::string body = "abcdefghij abcdefghij abcdefghij abcdefghij";
+        for (const float y : {728.0f, 714.0f, baseline, baseline - 14}) {
+            page.glyphs.write(body, 60, y);
+            page.glyphs.write(body, 308, y);
+        }
+        const auto runs = page.fit(kThree);
+        ASSERT_TRUE(runs);
+        ASSERT_FALSE(runs->empty());
+        for (const TextRun& run : *runs) {
+            if (c.centred) {
+                EXPECT_NEAR((run.x + run_end(run)) * 0.5f, kAxis, 0.5f);
+            } else {
+                EXPECT_FLOAT_EQ(run.x, 60.0f);
+            }
+        }
+    }
+}
+
+// A line of a stack of centred lines of other widths (an author's e-mail,
+// institute and city, each its own segment) keeps the stack's axis; a line
+// between lines of its own width (a paragraph's) is set from its start.
+TEST(FitTranslatedSegment, ALineOfACentredStackStaysOnTheStackAxis) {
+    constexpr float kAxis = 142.0f;
+    struct Case {
+        const char* name;
+        std::vector<std::string_view> above_and_below;
+        bool centred;
+    };
+    const Case cases[] = {
+        {"between a shorter and a longer line", {"abcdefgh", "abcdefghijklmnopqrst"}, true},
+        {"the last of the stack", {"abcdefgh", ""}, true},
+        {"between lines of its own width", {"abcdefghijklmn", "abcdefghijklmn"}, false},
+    };
+    const auto x_of = [&](std::string_view text) { return kAxis - 0.5f * (5.5f * static_cast<float>(text.size()) - 0.5f); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Page page;
+        const std::string_view line = "abcdefghijklmn";
+        page.glyphs.write(line, x_of(line), 700);
+        page.segment_count = page.glyphs.glyphs.size();
+        if (!c.above_and_below[0].empty()) page.glyphs.write(c.above_and_below[0], x_of(c.above_and_below[0]), 712);
+        if (!c.above_and_below[1].empty()) page.glyphs.write(c.above_and_below[1], x_of(c.above_and_below[1]), 688);
+        const auto runs = page.fit(kThree);
+        ASSERT_TRUE(runs);
+        ASSERT_EQ(runs->size(), 1u);
+        const TextRun& run = runs->front();
+        if (c.centred) {
+            EXPECT_NEAR((run.x + run_end(run)) * 0.5f, kAxis, 0.5f);
+        } else {
+            EXPECT_FLOAT_EQ(run.x, x_of(line));
+        }
+    }
+}
+
 // A title set large over more lines than a display heading has (a paper's
 // title of four or five lines) takes no first-line indent; a paragraph
 // does, at any size, and so does a large block that ends a sentence.

@@ -1,0 +1,106 @@
+"""A heading's translation looks like its source: centred on the source's own
+axis when it is shorter than its source (a heading centred over one column
+of a two-column page whose columns stand only a narrow gutter apart, and a
+block of centred lines there), and never set larger than the source. Read
+back with pdfminer.six."""
+
+import pytest
+
+import zentavolurmix as z
+
+from pdf_fixtures import cjk_chars, cjk_fonts_present
+
+SIZE = 9.5
+LEFT = (60.0, 299.5)    # the columns, 12 apart: lines of both on one baseline
+RIGHT = (311.5, 551.0)  # read as one line unless the gutter is found
+TOP = 700.0
+STEP = 11.0
+
+BODY = [
+    "the cells of the culture were loaded with a dye and",
+    "imaged at a rate of one frame per second while the",
+    "medium was kept at room heat so that the waves could",
+    "be followed for hours on end in every dish of the set,",
+    "and every recording began with a minute of rest before",
+    "the stimulus; the responses of the cells near the tip",
+    "were compared with those of cells at the far edge of",
+    "the field, imaged with the same settings on that day.",
+]
+
+# (column, line index, text, answer): each centred over its column.
+HEADINGS = [
+    (LEFT, 4, "DISCUSSION AND REVIEW OF THE FINDINGS", "讨论"),
+    (RIGHT, 4, "Spatial and Temporal Characteristics", "时空特征"),
+    (RIGHT, 5, "of the Calcium Waves in Glia", "胶质细胞"),
+]
+SPACE = 3  # a blank row over the headings, and one under them
+
+
+
+def justified(c, text, x0, x1, y, font, size):
+    width = c.stringWidth(text, font, size)
+    gaps = text.count(" ")
+    t = c.beginText(x0, y)
+    t.setFont(font, size)
+    t.setWordSpace((x1 - x0 - width) / gaps if gaps else 0)
+    t.textLine(text)
+    t.setWordSpace(0)
+    c.drawText(t)
+
+
+def centred_column_page(path):
+    """Two columns of justified text on shared baselines, each broken by
+    centred heading lines in bold, a row left blank over and under them; the
+    body goes on under them."""
+    from reportlab.pdfgen import canvas
+
+    c = canvas.Canvas(str(path), pagesize=(612, 792))
+    for column in (LEFT, RIGHT):
+        rows = {i: text for col, i, text, _ in HEADINGS if col == column}
+        blank = {SPACE, max(rows) + 1}
+        y = TOP
+        body = iter(BODY * 2)
+        for i in range(12):
+            if i in blank:
+                pass
+            elif i in rows:
+                c.setFont("Times-Bold", SIZE)
+                c.drawCentredString((column[0] + column[1]) / 2, y, rows[i])
+            else:
+                justified(c, next(body), column[0], column[1], y, "Times-Roman", SIZE)
+            y -= STEP
+    c.showPage()
+    c.save()
+
+
+def placed_headings(tmp_path, llm_env):
+    """Each heading with the characters of our CJK fonts set on its line in
+    its column."""
+    pytest.importorskip("reportlab")
+    pytest.importorskip("pdfminer")
+    llm_env.command({"answers": {text: answer for _, _, text, answer in HEADINGS}})
+    source = tmp_path / "page.pdf"
+    centred_column_page(source)
+    output = tmp_path / "out.pdf"
+    assert z.save(str(source), str(output), None) is None
+    if not cjk_fonts_present(output):
+        pytest.skip("no CJK font on this system")
+    chars = cjk_chars(output)
+    found = []
+    for column, i, text, answer in HEADINGS:
+        y = TOP - STEP * i
+        placed = [ch for ch in chars if abs(ch.matrix[5] - y) < 3 and column[0] - 1 <= ch.x0 <= column[1] + 1]
+        assert "".join(ch.get_text() for ch in placed) == answer, (text, placed)
+        found.append((column, text, placed))
+    return found
+
+
+def test_a_heading_centred_over_its_column_stays_centred_there(tmp_path, llm_env):
+    for column, text, placed in placed_headings(tmp_path, llm_env):
+        middle = (min(ch.x0 for ch in placed) + max(ch.x1 for ch in placed)) / 2
+        assert abs(middle - (column[0] + column[1]) / 2) <= 2, (text, middle)
+
+
+def test_a_small_heading_is_not_set_larger_than_its_source(tmp_path, llm_env):
+    for _, text, placed in placed_headings(tmp_path, llm_env):
+        assert max(ch.size for ch in placed) <= SIZE + 0.05, (text, [ch.size for ch in placed])
