@@ -114,6 +114,16 @@ std::optional<ListItemLabel> detect_numbered_list_label(std::span<const geometry
     return result;
 }
 
+namespace {
+
+// Geometric shapes and arrows: signs no key types, so a symbol font's
+// glyph that reads as one draws that sign.
+bool is_drawn_sign_mark(char32_t c) {
+    return (c >= 0x25A0 && c <= 0x25FF) || (c >= 0x2190 && c <= 0x21FF) || (c >= 0x2794 && c <= 0x27BF);
+}
+
+}  // namespace
+
 std::optional<ListItemLabel> detect_bullet_list_label(std::span<const geometry::RewriteLine> lines) {
     if (lines.empty()) return std::nullopt;
     ListItemLabel result;
@@ -163,9 +173,11 @@ std::optional<ListItemLabel> detect_bullet_list_label(std::span<const geometry::
     const float indent = body_x - result.label_x;
     if (!(indent >= 0.35f * s && indent <= 3.5f * s)) return std::nullopt;
     if (symbol_mark) {
-        // What the symbol font draws for the character is unknown: a square
-        // stands for it, and the translation loses the character itself.
-        result.label = "\u25A0";
+        // A sign the font's glyph is known to draw (a triangle, an arrow: its
+        // outline read as one) is drawn as itself. Any other character is
+        // the key that types a glyph of unknown look: a square stands for
+        // it. Either way the translation loses the character itself.
+        result.label = is_drawn_sign_mark(*mark) ? std::string(trim_white_space(bullet->unicode)) : "\u25A0";
         result.mark = std::string(trim_white_space(bullet->unicode));
     } else if (*mark >= 0xE000 && *mark <= 0xF8FF) {
         result.label = "\u25A0";

@@ -212,7 +212,9 @@ TEST(BulletListLabel, BulletsBodiesAndLabels) {
 }
 
 // A lone mark in a font of its own before a body in another: a symbol
-// font's "<" drawn as a triangle marks an item; a square stands for it.
+// font's "<" drawn as a triangle marks an item; a square stands for it. A
+// mark read as the sign its glyph draws (a triangle, an arrow) is drawn as
+// that sign.
 TEST(BulletListLabel, MarksOfASymbolFont) {
     struct Case {
         const char* name;
@@ -220,9 +222,12 @@ TEST(BulletListLabel, MarksOfASymbolFont) {
         std::string font;
         float body_x;  // the mark is 5 wide from 100
         bool found;
+        std::string label = "\u25A0";
     };
     const std::vector<Case> cases = {
         {"symbol-font mark", "<", "ELJOIO+AdvPS480274", 110, true},
+        {"a triangle read from its outline", "\u25B6", "ELJOIO+AdvPS480274", 110, true, "\u25B6"},
+        {"an arrow", "\u27A2", "ELJOIO+AdvPS480274", 110, true, "\u27A2"},
         {"the body's own font", "<", "Times-Roman", 110, false},
         {"a math font's sign", "<", "CMMI10", 110, false},
         {"a note mark", "*", "ELJOIO+AdvPS480274", 110, false},
@@ -239,7 +244,7 @@ TEST(BulletListLabel, MarksOfASymbolFont) {
         const auto found = detect_bullet_list_label(lines);
         ASSERT_EQ(found.has_value(), c.found);
         if (!found) continue;
-        EXPECT_EQ(found->label, "\u25A0");
+        EXPECT_EQ(found->label, c.label);
         EXPECT_EQ(found->mark, c.mark);
         EXPECT_FLOAT_EQ(found->body_x, c.body_x);
     }
