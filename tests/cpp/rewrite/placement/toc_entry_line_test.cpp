@@ -91,7 +91,7 @@ TEST(TocEntryLine, NumberAndTitleKeepTheirPlaces) {
     EXPECT_EQ(title.x, 100.0f);
     for (const TextRun* run : {&number, &title}) {
         EXPECT_EQ(run->baseline, 700.0f);
-        EXPECT_FLOAT_EQ(run->font_size, 10.2f);  // a numbered line: the ladder's 1.02
+        EXPECT_FLOAT_EQ(run->font_size, 10.0f);  // a numbered line: the ladder's 1.02, capped at the source's size
         EXPECT_EQ(run->skew, 0.25f);
         EXPECT_EQ(run->font_resource, "ZVK1");
         EXPECT_EQ(run->page_index, 0u);
@@ -101,7 +101,7 @@ TEST(TocEntryLine, NumberAndTitleKeepTheirPlaces) {
     EXPECT_EQ(number.source_glyph_ids, (std::vector<std::uint32_t>{0, 1, 2}));
     EXPECT_EQ(title.source_glyph_ids, (std::vector<std::uint32_t>{4}));
     ASSERT_EQ(title.advances.size(), 2u);
-    for (const float advance : title.advances) EXPECT_FLOAT_EQ(advance, 10.2f);
+    for (const float advance : title.advances) EXPECT_FLOAT_EQ(advance, 10.0f);
 }
 
 TEST(TocEntryLine, TranslationSplitAndTitleChecks) {
@@ -205,18 +205,19 @@ TEST(TocEntryLine, SourceLineTests) {
 }
 
 TEST(TocEntryLine, RoomToThePageEdge) {
-    // S = 10.2 and the title starts at 100: 4 × S = 40.8.
+    // S = 10 (the ladder's 1.02 is capped at the source's size) and the
+    // title starts at 100: 4 × S = 40.
     struct Case {
         const char* name;
         std::optional<float> page_right;  // none: no page record
-        int ideographs;                   // each 10.2 wide
+        int ideographs;                   // each 10 wide
         bool placed;
     };
     const std::vector<Case> cases = {
-        {"no page record: 612, room 481.4", std::nullopt, 47, true},
-        {"no page record: 612, 48 too wide", std::nullopt, 48, false},
+        {"no page record: 612, room 482", std::nullopt, 48, true},
+        {"no page record: 612, 49 too wide", std::nullopt, 49, false},
         {"a wide page", 2000.0f, 48, true},
-        {"narrow room (19.4) still allows 4 × S", 150.0f, 3, true},
+        {"narrow room (20) still allows 4 × S", 150.0f, 3, true},
         {"but not more", 150.0f, 5, false},
     };
     for (const Case& c : cases) {
