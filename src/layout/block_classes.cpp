@@ -58,6 +58,10 @@ std::size_t short_letter_digit_runs(const std::vector<char32_t>& t) {
     return runs;
 }
 
+// Footnotes, affiliations and sidebars run at 6 to 8 pt; body text at 9 pt
+// or more.
+constexpr float kLargestNoteSize = 8.5f;
+
 std::uint8_t general_class(std::uint64_t lines, bool bold, std::size_t count, bool terminal, float size) {
     if (lines == 1) {
         if (bold && !terminal && count < 80) return 1;
@@ -108,7 +112,11 @@ std::uint8_t classify_heading_block(std::uint64_t lines, bool bold, std::string_
     const std::size_t count = c.size();
     if (lines <= 3 && size >= 14.0f && count < 160) return 3;
     const bool terminal = is_terminal(last);
-    const int numbers = leading_section_numbers(c);
+    // A regular-weight line set smaller than any body text ("1 Department of
+    // ...", a footnote that opens with its number) is a note: a heading is
+    // larger or bolder than the body around it, never smaller.
+    const bool note_sized = !bold && size < kLargestNoteSize;
+    const int numbers = note_sized ? 0 : leading_section_numbers(c);
     if (numbers == 1 && short_letter_digit_runs(c) < 2 && lines < 3 && count < 80 && !terminal) {
         const bool two_digits_space = c.size() >= 3 && is_ascii_digit(c[0]) && is_ascii_digit(c[1]) && c[2] == U' ';
         if (!(two_digits_space && size < 12.0f && !bold)) return 2;
@@ -135,11 +143,10 @@ float class_size_scale(std::uint8_t block_class, const CjkSizeLadder& ladder, fl
         p = ladder.k0 * x;
         break;
     }
-    // A heading's translation is never set larger than its source: a small
-    // bold line or heading raised to 10 points or more stood out over the
-    // text around it as no source line does. Only a ladder whose own base
-    // asks for more than the source size (the caller's scale) goes past it.
-    return std::fmin(std::fmin(std::fmax(p / x, ladder.k0), 1.35f), std::fmax(ladder.k0, 1.0f));
+    // A class lifts a size above the body scale but never above the source's
+    // own: a small bold line raised to the 10 pt floor would be set larger
+    // than what it translates.
+    return std::fmin(std::fmax(p / x, ladder.k0), std::fmax(1.0f, ladder.k0));
 }
 
 float block_expansion_factor(std::uint64_t lines, bool bold, std::string_view text, float size) {

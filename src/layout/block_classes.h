@@ -19,8 +19,7 @@ namespace zvk {
 std::uint8_t classify_heading_block(std::uint64_t lines, bool bold, std::string_view text, float size);
 
 // The factor from the source size to the block's starting size, within
-// [k0, 1.35] and at most max(k0, 1): never above the source size unless the
-// ladder's base asks for it.
+// [k0, max(1, k0)]: no class sets a block larger than its source.
 float class_size_scale(std::uint8_t block_class, const CjkSizeLadder& ladder, float size);
 
 // 2.0 when the block may take extra room, else 0.

@@ -34,6 +34,11 @@ TEST(ClassifyHeadingBlock, Table) {
         {"four lines at 14 pt", 4, false, "short", 14, 0},
         {"two lines at 13 pt", 2, false, "short", 13, 3},
         {"section number", 1, false, "3 Methods", 10, 2},
+        {"section number at 9 pt", 1, false, "3 Methods", 9, 2},
+        {"numbered note at 7.5 pt", 1, false, "1 Department of Medicine", 7.5f, 0},
+        {"numbered affiliation at 8 pt", 1, false, "1 School of Informatics", 8, 0},
+        {"two-number note at 8 pt", 1, false, "2.1 Setup", 8, 0},
+        {"bold numbered line at 8 pt", 1, true, "3 Methods", 8, 2},
         {"two digits and a space below 12 pt", 1, false, "12 Results", 10, 0},
         {"two digits and a space when bold", 1, true, "12 Results", 10, 2},
         {"two digits and a space at 12 pt", 1, false, "12 Results", 12, 2},
@@ -67,14 +72,15 @@ TEST(ClassSizeScale, Table) {
     };
     const Case cases[] = {
         {0, 10, 0.9f},
-        // A small bold line or heading would come out at 10.2 or 11.6, over
-        // its source's size: it stays at the source's size.
+        // The 10 pt floor of a bold line or a small heading never lifts a
+        // block above its source's size (it came out at 10.2 or 11.6).
         {1, 8, 1.0f},
         {1, 9.5f, 1.0f},
         {1, 20, 1.0f},
         {1, 2, 1.0f},
         {2, 10, 1.0f},
         {2, 11, 1.0f},
+        {2, 7.5f, 1.0f},
         {2, 14, 0.96f},
         {3, 10, 1.0f},
         {9, 10, 0.9f},
@@ -87,6 +93,11 @@ TEST(ClassSizeScale, Table) {
     // Never below the body scale.
     const CjkSizeLadder high{1.05f, 1.05f, 1.0f, 1.0f, 1.6f, 1.408f};
     EXPECT_FLOAT_EQ(class_size_scale(3, high, 20), 1.05f);
+    EXPECT_FLOAT_EQ(class_size_scale(1, high, 7.5f), 1.05f);
+    // A small ladder's floor still lifts a small bold line up to its source.
+    const CjkSizeLadder low = make_cjk_size_ladder(0.65f, 1.5f);
+    EXPECT_FLOAT_EQ(class_size_scale(1, low, 8), 0.77f * 10.0f / 8.0f);
+    EXPECT_FLOAT_EQ(class_size_scale(1, low, 7), 1.0f);
 }
 
 TEST(CjkSizeLadder, FromScaleAndLeading) {

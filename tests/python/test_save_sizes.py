@@ -1,0 +1,98 @@
+"""Small lines (an affiliation under the authors, a one-line note under the
+footnote rule, a bold note label) set no larger than their source after save,
+and in their source's weight: a translation may shrink to fit, never grow, and
+a regular note that opens with its number is no heading. Hand-made reportlab
+pages saved against the stand-in service."""
+
+import logging
+
+import pytest
+import zentavolurmix as z
+
+from pdf_fixtures import cjk_fonts_present, pdf_chars
+
+logging.disable(logging.CRITICAL)
+
+ANSWERS = [pytest.param({"answer_words": 1.6}, id="translation-length"),
+           pytest.param({"word_for_word": True}, id="word-for-word"),
+           pytest.param({"answer_scale": 2}, id="short")]
+
+BODY = ["Clinical records were collected from three hospitals over a period of",
+        "five years and matched against the national registry of admissions, so",
+        "that every patient appears once with the whole course of the treatment.",
+        "We describe the matching first and the measures taken from it after."]
+
+# (bold, size, baseline, text): the small lines of the page, each alone in
+# its band of the page.
+SMALL_LINES = [
+    (False, 8, 684, "1 School of Informatics, University of Edinburgh, United Kingdom"),
+    (True, 8, 170, "Correspondence to the first author"),
+    (False, 7.5, 140, "2 Code and data are available from the authors on request"),
+]
+# The small lines in the body's face, or in a face of their own as a journal
+# sets its notes and sidebars.
+FACES = [pytest.param(("Times-Roman", "Times-Bold"), id="body-face"),
+         pytest.param(("Helvetica", "Helvetica-Bold"), id="own-face")]
+
+
+def small_lines_page(path, faces):
+    """A title, authors with their affiliation line at 8 pt, a body paragraph
+    at 10 pt, and under a footnote rule a bold note label and a numbered
+    note at 7.5 pt; the small lines in `faces` (regular, bold)."""
+    from reportlab.pdfgen import canvas
+
+    c = canvas.Canvas(str(path), pagesize=(612, 792))
+    c.setFont("Times-Bold", 14)
+    c.drawString(72, 730, "Matching Hospital Records Across Registries")
+    c.setFont("Times-Roman", 10)
+    c.drawString(72, 704, "Anna Smith and Brian Jones")
+    y = 640
+    for line in BODY:
+        c.drawString(72, y, line)
+        y -= 12
+    c.line(72, 184, 200, 184)
+    for bold, size, baseline, text in SMALL_LINES:
+        c.setFont(faces[1] if bold else faces[0], size)
+        c.drawString(72, baseline, text)
+    c.showPage()
+    c.save()
+
+
+def is_ideograph(ch):
+    return "\u4e00" <= ch <= "\u9fff"
+
+
+def bold_spans(path):
+    """(baseline, text) of each span the saved page declares bold."""
+    import pymupdf
+
+    page = pymupdf.open(str(path))[0]
+    return [(span["origin"][1], span["text"]) for block in page.get_text("dict")["blocks"]
+            for line in block.get("lines", []) for span in line["spans"] if span["flags"] & 16]
+
+
+@pytest.mark.parametrize("faces", FACES)
+@pytest.mark.parametrize("answer", ANSWERS)
+def test_small_lines_keep_their_source_size_and_weight(tmp_path, llm_env, answer, faces):
+    source = tmp_path / "small.pdf"
+    small_lines_page(source, faces)
+    llm_env.command(answer)
+    output = tmp_path / "out.pdf"
+    z.save(str(source), str(output))
+    if not cjk_fonts_present(output):
+        pytest.skip("no CJK font on this machine")
+    ideographs = [c for c in pdf_chars(output) if is_ideograph(c.get_text())]
+    larger = []
+    for _, size, baseline, text in SMALL_LINES:
+        # The line's translation: the ideographs within a line of its baseline
+        # (pdfminer's y0 is the bottom of the box, a little under it).
+        placed = [c for c in ideographs if abs(c.y0 - baseline) < size]
+        assert placed, text
+        if max(c.size for c in placed) > size + 0.05:
+            larger.append((text, size, sorted({round(c.size, 2) for c in placed})))
+    assert not larger, larger
+    # pymupdf's origin is the baseline counted from the top of the page.
+    regular = [text for bold, _, baseline, text in SMALL_LINES if not bold]
+    bolded = [(792 - y, t) for y, t in bold_spans(output)
+              if any(abs(792 - y - baseline) < size for bold, size, baseline, _ in SMALL_LINES if not bold)]
+    assert not bolded, (regular, bolded)
