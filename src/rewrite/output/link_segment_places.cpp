@@ -113,26 +113,6 @@ std::optional<std::pair<std::size_t, std::size_t>> nearest_occurrence(const Join
     return std::pair{*best, *best + key.size() - 1};
 }
 
-// Link text that a translation writes as it stands: one holding a digit
-// (a citation's year, a section or figure number), the authors' names of a
-// citation ("(Smith &", "Xu et al.,"), a label or a note's mark without a
-// lower-case letter ("D", "BERT", "*"), or an address.
-bool is_kept_verbatim(const std::u32string& text) {
-    if (std::any_of(text.begin(), text.end(), is_ascii_digit)) return true;
-    if (text.find(U'@') != std::u32string::npos || text.find(U"://") != std::u32string::npos ||
-        text.starts_with(U"www.")) {
-        return true;
-    }
-    const std::u32string name = leading_word(text);
-    if (name.size() >= 2 && name[0] >= U'A' && name[0] <= U'Z' &&
-        (text.starts_with(U'(') || text.find(U"etal") != std::u32string::npos ||
-         text.find(U'&') != std::u32string::npos || text.ends_with(U','))) {
-        return true;
-    }
-    // No lower-case letter: a label, or a note's mark ("*", "†").
-    return std::none_of(text.begin(), text.end(), [](char32_t c) { return c >= U'a' && c <= U'z'; });
-}
-
 std::vector<LinkBox> boxes_over(std::span<const CompactRun> runs, const JoinedText& placed, std::size_t a,
                                 std::size_t b) {
     std::vector<LinkBox> boxes;
@@ -303,10 +283,10 @@ std::vector<LinkBox> place_link_in_segment(std::span<const CompactRun> segment_r
                 return boxes_over(segment_runs, placed, m->first, m->second);
             }
         }
-        // A number, a label or an address is written as it is in any
-        // language: where it is gone, so is what the link marked, and the
-        // share of the text holds someone else's words.
-        if (is_kept_verbatim(link_text)) return {};
+        // The text is gone from the translation (or drawn apart from it):
+        // the link keeps its place at the share of the text where its words
+        // stood, as a link over translated words does, rather than being
+        // lost.
     }
     return boxes_over(segment_runs, placed, a, b);
 }

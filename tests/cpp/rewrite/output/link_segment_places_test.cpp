@@ -96,16 +96,17 @@ TEST(PlaceLinkInSegment, TheLinkMarksTheWordsThatStandForItsOwn) {
          {{0, 49, 111}}},
         {"a name the translation repeats more often than the source: the one nearest its share",
          "Kim et al. and we", "Kim et al.", 0, {"Kim 与 Kim 等人"}, {{0, 49, 81}}},
-        // What a translation writes as it stands and this one left out has
-        // no place: the share of the text holds other words.
-        {"a figure number the translation left out", "as Figure 2 shows here", "2", 0, {"如图所示此处"}, {}},
-        {"a label the translation left out", "in Appendix D we show", "D", 0, {"在附录中我们展示"}, {}},
+        // What a translation writes as it stands and this one left out (or
+        // drew apart from its words) keeps the link at the share of the
+        // text where its words stood: a link is never lost for it.
+        {"a figure number the translation left out", "as Figure 2 shows here", "2", 0, {"如图所示此处"}, {{0, 69.5f, 80.5f}}},
+        {"a label the translation left out", "in Appendix D we show", "D", 0, {"在附录中我们展示"}, {{0, 89.5f, 110.5f}}},
         {"a citation's names the translation left out", "as by (Chandrasekaran et al., 2009) we",
-         "(Chandrasekaran et al.,", 0, {"如 2009 所示我们"}, {}},
+         "(Chandrasekaran et al.,", 0, {"如 2009 所示我们"}, {{0, 69, 150.5f}}},
         {"names joined by an ampersand, left out", "as by (McCoy & Tropp, 2010) we", "(McCoy & Tropp,", 0,
-         {"如 2010 所示我们"}, {}},
-        {"a note's mark the translation left out", "the title * of it", "*", 0, {"标题的它"}, {}},
-        {"an address the translation left out", "see www.site.org now", "www.site.org", 0, {"见此处现在"}, {}},
+         {"如 2010 所示我们"}, {{0, 69, 140.5f}}},
+        {"a note's mark the translation left out", "the title * of it", "*", 0, {"标题的它"}, {{0, 69.5f, 80.5f}}},
+        {"an address the translation left out", "see www.site.org now", "www.site.org", 0, {"见此处现在"}, {{0, 49, 101}}},
         {"a year the source holds twice and the translation once", "in 2018 and again 2018 we", "2018", 1,
          {"在 2018 中我们"}, {{0, 69, 111}}},
         {"a link before a hyphen at the line's end marks the word's start", "by Ah- mad and Afzal", "Ah-", 0,
