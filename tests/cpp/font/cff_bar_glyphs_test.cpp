@@ -6,15 +6,7 @@
 namespace zvk::font {
 namespace {
 
-using test::cs_int;
-
-// Operands then an operator (one byte, or 12 and a second byte).
-std::string cs(std::initializer_list<int> operands, int op) {
-    std::string out;
-    for (int v : operands) out += cs_int(v);
-    if (op >= 0x0C00) return out + '\x0C' + static_cast<char>(op & 0xFF);
-    return out + static_cast<char>(op);
-}
+using test::cs;
 
 constexpr int kHstem = 1, kVmoveto = 4, kRlineto = 5, kHlineto = 6, kVlineto = 7, kRrcurveto = 8,
               kCallsubr = 10, kReturn = 11, kEndchar = 14, kHintmask = 19, kRmoveto = 21, kCallgsubr = 29;

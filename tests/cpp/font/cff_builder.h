@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -85,6 +86,15 @@ struct CffFont {
 
 // A Type 2 charstring operand: an integer in its three-byte form.
 inline std::string cs_int(int value) { return cff_bytes({28, (value >> 8) & 0xFF, value & 0xFF}); }
+
+// Operands then a Type 2 operator (one byte, or 12 and a second byte for
+// 0x0C00 | n).
+inline std::string cs(std::initializer_list<int> operands, int op) {
+    std::string out;
+    for (int v : operands) out += cs_int(v);
+    if (op >= 0x0C00) return out + '\x0C' + static_cast<char>(op & 0xFF);
+    return out + static_cast<char>(op);
+}
 
 // Positions in every built program (the Name INDEX holds the one name "T").
 inline constexpr std::size_t kCffNameIndexOffSize = 6;

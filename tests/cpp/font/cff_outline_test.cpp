@@ -7,14 +7,7 @@
 namespace zvk::font {
 namespace {
 
-using test::cs_int;
-
-std::string cs(std::initializer_list<int> operands, int op) {
-    std::string out;
-    for (int v : operands) out += cs_int(v);
-    if (op >= 0x0C00) return out + '\x0C' + static_cast<char>(op & 0xFF);
-    return out + static_cast<char>(op);
-}
+using test::cs;
 
 constexpr int kRlineto = 5, kRrcurveto = 8, kEndchar = 14, kRmoveto = 21, kRcurveline = 24, kRlinecurve = 25,
               kVvcurveto = 26, kHhcurveto = 27, kVhcurveto = 30, kHvcurveto = 31, kFlex = 0x0C23;
