@@ -10,7 +10,7 @@ import pytest
 
 import zentavolurmix as z
 
-from pdf_fixtures import build_pdf, cjk_chars, cjk_fonts_present, stream
+from pdf_fixtures import build_pdf, cjk_chars, cjk_fonts_present, pdf_chars, stream
 
 SIZE = 10.0
 LINES = [
@@ -19,6 +19,7 @@ LINES = [
     (676.0, 72.0, "takes the form that we study in the rest of this section."),
 ]
 RADICAL_ORIGIN = (72.0, 695.7)  # between the first two baselines, nearer the first
+BAR = (80.3, 696.1, 86.0)  # the radical's overline: from x, at y, to x
 
 
 def radical_program():
@@ -61,7 +62,7 @@ def radical_page(path):
     content = " ".join(text(x, y, s) for y, x, s in LINES)
     content += f" BT /M {SIZE:g} Tf {RADICAL_ORIGIN[0]:g} {RADICAL_ORIGIN[1]:g} Td (V) Tj ET"
     # The radical's bar over its radicand, as TeX draws it.
-    content += " 0.4 w 80.3 696.1 m 86 696.1 l S"
+    content += f" 0.4 w {BAR[0]:g} {BAR[1]:g} m {BAR[2]:g} {BAR[1]:g} l S"
     objects = [
         "<< /Type /Catalog /Pages 2 0 R >>",
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
@@ -95,3 +96,36 @@ def test_a_radical_hanging_from_between_two_lines_leaves_its_paragraph_whole(tmp
     assert baselines[0] <= LINES[0][0] + 0.5, baselines
     for upper, lower in zip(baselines, baselines[1:]):
         assert upper - lower >= 0.9 * SIZE, baselines
+
+
+def drawn_lines(path):
+    """The (x0, y, x1) of each straight line pdfminer.six reads on the first page."""
+    from pdfminer.high_level import extract_pages
+    from pdfminer.layout import LTCurve
+
+    layout = next(iter(extract_pages(str(path))))
+    return [(round(item.x0, 1), round(item.y0, 1), round(item.x1, 1)) for item in layout if isinstance(item, LTCurve)]
+
+
+@pytest.mark.parametrize("answer", [{"word_for_word": True}, {"answer_scale": 2}],
+                         ids=["sign set as text", "sign dropped"])
+def test_a_radical_translated_away_leaves_no_overline_behind(tmp_path, llm_env, answer):
+    pytest.importorskip("pdfminer")
+    pytest.importorskip("fontTools")
+    llm_env.command(answer)
+    source = tmp_path / "page.pdf"
+    radical_page(source)
+    output = tmp_path / "out.pdf"
+    assert z.save(str(source), str(output), None) is None
+    if not cjk_fonts_present(output):
+        pytest.skip("no CJK font on this system")
+    assert cjk_chars(output), "nothing was placed"
+    # Every overline drawn stands where its sign, drawn in the source's
+    # font, puts it; with no such sign left, none is drawn.
+    signs = [(c.matrix[4], c.matrix[5]) for c in pdf_chars(output) if "CMSY10" in c.fontname]
+    bars = drawn_lines(output)
+    expected = [(round(x + BAR[0] - RADICAL_ORIGIN[0], 1), round(y + BAR[1] - RADICAL_ORIGIN[1], 1),
+                 round(x + BAR[2] - RADICAL_ORIGIN[0], 1)) for x, y in signs]
+    assert len(bars) == len(signs), (bars, signs)
+    for bar in bars:
+        assert any(max(abs(a - b) for a, b in zip(bar, e)) <= 0.3 for e in expected), (bars, signs)

@@ -84,15 +84,10 @@ void add_growth(std::vector<GrownRange>& ranges, GrownRange range) {
     ranges.insert(at, range);
 }
 
-}  // namespace
-
-std::vector<StrokeShift> find_formula_strokes(std::span<const GlyphShift> shifts, std::span<const Glyph> glyphs,
-                                              const geometry::GlyphIdIndex& glyph_index,
-                                              std::span<const Region> regions, const GlyphIdSet& drawn_anew) {
-    std::vector<StrokeShift> found;
-    if (shifts.empty() || regions.empty()) return found;
-    // A content stream that several pages share draws its paths on each of
-    // them: moving one for a formula of one page would move it on the others.
+// A content stream that several pages share draws its paths on each of
+// them: moving or erasing one for a formula of one page would do so on the
+// others.
+std::map<pdf::ObjectId, bool> shared_streams(std::span<const Region> regions) {
     std::map<pdf::ObjectId, std::uint32_t> page_of_stream;
     std::map<pdf::ObjectId, bool> shared;
     for (const Region& r : regions) {
@@ -100,6 +95,47 @@ std::vector<StrokeShift> find_formula_strokes(std::span<const GlyphShift> shifts
         const auto [it, fresh] = page_of_stream.try_emplace(r.place->stream, r.page_index);
         if (!fresh && it->second != r.page_index) shared[r.place->stream] = true;
     }
+    return shared;
+}
+
+// The bytes with their painting operator turned into "n": the path is built
+// as before, so whatever the stream does after it is unchanged, but nothing
+// is drawn.
+std::string unpainted(std::string_view bytes) {
+    const std::string_view t = trim_white_space(bytes);
+    const std::size_t cut = t.find_last_of(" \t\r\n\f");
+    const std::size_t head = cut == std::string_view::npos ? 0 : cut + 1;
+    return std::string(t.substr(0, head)) + "n";
+}
+
+// A radical's overline is a hairline: a rule, not a box.
+constexpr float kBarThinness = 0.15f;
+// The bar starts where the sign's ink ends; their ends may miss each other
+// by a little.
+constexpr float kBarJoin = 0.15f;
+
+bool is_radical_sign(const Glyph& g) { return g.unicode.find("\u221A") != std::string::npos; }
+
+// Whether `rule` is the overline of the radical whose sign is `sign`: it
+// starts where the sign ends, at the height of the sign's top.
+bool continues_sign(const Region& rule, const Glyph& sign) {
+    const float size = std::fmax(sign.font_size, 1.0f);
+    const float right = std::fmax(sign.matrix[4], std::fmax(sign.bbox[0], sign.bbox[2]));
+    const float top = std::fmax(sign.bbox[1], sign.bbox[3]);
+    const float bottom = std::fmin(sign.bbox[1], sign.bbox[3]);
+    const float y = (rule.bbox[1] + rule.bbox[3]) / 2;
+    return std::fabs(rule.bbox[0] - right) <= kBarJoin * size && y >= bottom && y <= top + kBarJoin * size &&
+           rule.bbox[3] - rule.bbox[1] <= kBarThinness * size && rule.bbox[2] - rule.bbox[0] > 0.0f;
+}
+
+}  // namespace
+
+std::vector<StrokeShift> find_formula_strokes(std::span<const GlyphShift> shifts, std::span<const Glyph> glyphs,
+                                              const geometry::GlyphIdIndex& glyph_index,
+                                              std::span<const Region> regions, const GlyphIdSet& drawn_anew) {
+    std::vector<StrokeShift> found;
+    if (shifts.empty() || regions.empty()) return found;
+    const std::map<pdf::ObjectId, bool> shared = shared_streams(regions);
     std::map<std::uint32_t, std::vector<std::size_t>> by_page;
     for (std::size_t i = 0; i < regions.size(); ++i) {
         if (regions[i].place && regions[i].kind == "path" && !shared.contains(regions[i].place->stream)) {
@@ -121,6 +157,37 @@ std::vector<StrokeShift> find_formula_strokes(std::span<const GlyphShift> shifts
             taken[i] = true;
             found.push_back({i, shift.dx, shift.dy});
         }
+    }
+    return found;
+}
+
+std::vector<StrokeShift> find_orphaned_radical_bars(std::span<const Glyph> glyphs, std::span<const Region> regions,
+                                                    const GlyphIdSet& blanked, const GlyphIdSet& drawn_anew) {
+    std::vector<StrokeShift> found;
+    if (blanked.empty() || regions.empty()) return found;
+    const std::map<pdf::ObjectId, bool> shared = shared_streams(regions);
+    std::map<std::uint32_t, std::vector<const Glyph*>> signs;
+    std::map<std::uint32_t, std::vector<const Glyph*>> staying;
+    for (const Glyph& g : glyphs) {
+        if (!blanked.contains(g.id)) {
+            staying[g.page_index].push_back(&g);
+        } else if (!drawn_anew.contains(g.id) && is_radical_sign(g)) {
+            signs[g.page_index].push_back(&g);
+        }
+    }
+    for (std::size_t i = 0; i < regions.size(); ++i) {
+        const Region& r = regions[i];
+        if (!r.place || r.kind != "path" || shared.contains(r.place->stream)) continue;
+        const auto page = signs.find(r.page_index);
+        if (page == signs.end()) continue;
+        if (std::none_of(page->second.begin(), page->second.end(),
+                         [&](const Glyph* sign) { return continues_sign(r, *sign); })) {
+            continue;
+        }
+        // A radicand that stays keeps its bar over it.
+        const auto kept = staying.find(r.page_index);
+        if (kept != staying.end() && held_by_staying_glyph(r, kept->second)) continue;
+        found.push_back({i, 0.0f, 0.0f, true});
     }
     return found;
 }
@@ -152,10 +219,15 @@ void shift_formula_strokes(pdf::Document& doc, std::span<const Region> regions,
                 if (!(start < end && end <= content->size())) continue;
                 const std::string_view bytes = std::string_view(*content).substr(start, end - start);
                 if (!ends_in_painting(bytes)) continue;
-                const std::optional<std::pair<float, float>> move = move_in_user_space(place.ctm, s->dx, s->dy);
-                if (!move) continue;
-                std::string text = "q 1 0 0 1 " + format_number(move->first) + " " + format_number(move->second) +
-                                   " cm\n" + std::string(bytes) + "\nQ";
+                std::string text;
+                if (s->erase) {
+                    text = unpainted(bytes);
+                } else {
+                    const std::optional<std::pair<float, float>> move = move_in_user_space(place.ctm, s->dx, s->dy);
+                    if (!move) continue;
+                    text = "q 1 0 0 1 " + format_number(move->first) + " " + format_number(move->second) + " cm\n" +
+                           std::string(bytes) + "\nQ";
+                }
                 const std::uint64_t length = text.size();
                 edits.push_back({start, end, std::move(text), {place.byte_start, place.byte_end, length}});
             }

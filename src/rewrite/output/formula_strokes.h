@@ -24,6 +24,8 @@ struct StrokeShift {
     std::size_t region = 0;
     float dx = 0.0f;
     float dy = 0.0f;
+    // The rule is not drawn at all: the formula it belonged to is gone.
+    bool erase = false;
 
     bool operator==(const StrokeShift&) const = default;
 };
@@ -39,7 +41,15 @@ std::vector<StrokeShift> find_formula_strokes(std::span<const GlyphShift> shifts
                                               const geometry::GlyphIdIndex& glyph_index,
                                               std::span<const Region> regions, const GlyphIdSet& drawn_anew);
 
-// Draws each rule at its new place: the bytes that build and paint it in its
+// The overline of a radical whose sign is gone from the page (replaced by
+// the translation: blanked, not drawn anew anywhere): a rule that starts
+// where such a sign "√" ends and whose top it continues, with no glyph that
+// stays (is not blanked) over or under it within 1.2 of its size. Left drawn, it would strike through the text set where the formula
+// was. Rules of a content stream that several pages share stay.
+std::vector<StrokeShift> find_orphaned_radical_bars(std::span<const Glyph> glyphs, std::span<const Region> regions,
+                                                    const GlyphIdSet& blanked, const GlyphIdSet& drawn_anew);
+
+// Draws each rule at its new place (an erased one is built but not painted): the bytes that build and paint it in its
 // content stream are wrapped in "q 1 0 0 1 tx ty cm" and "Q", the move
 // expressed in the space the path was drawn in. The places are offsets of the
 // streams as extracted; `grown` says where edits since then moved them, and

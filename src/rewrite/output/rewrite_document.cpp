@@ -44,7 +44,8 @@ bool composes_bilingual_pages(const RewriteOptions& options) {
 
 // A fraction bar or a radical's overline among glyphs drawn anew elsewhere
 // moves with them, in the order the redraw took the glyphs: the structure
-// pass's moves first, then the formulas' moves into their slots.
+// pass's moves first, then the formulas' moves into their slots. The
+// overline of a radical whose sign went for good goes too.
 void move_formula_strokes(pdf::Document& document, const ExtractedDocument& extraction, const RewriteState& state,
                           GrownRanges& grown) {
     GlyphIdSet drawn_anew;
@@ -55,11 +56,17 @@ void move_formula_strokes(pdf::Document& document, const ExtractedDocument& extr
             }
         }
     }
-    if (drawn_anew.empty()) return;
     std::vector<GlyphShift> shifts = state.structure_shifts;
     shifts.insert(shifts.end(), state.placement_shifts.begin(), state.placement_shifts.end());
-    const std::vector<StrokeShift> strokes =
+    std::vector<StrokeShift> strokes =
         find_formula_strokes(shifts, extraction.glyphs, state.glyph_index, extraction.regions, drawn_anew);
+    // A radical translated away takes its overline with it.
+    for (const StrokeShift& s :
+         find_orphaned_radical_bars(extraction.glyphs, extraction.regions, state.blanked_glyph_ids, drawn_anew)) {
+        if (std::none_of(strokes.begin(), strokes.end(), [&](const StrokeShift& t) { return t.region == s.region; })) {
+            strokes.push_back(s);
+        }
+    }
     shift_formula_strokes(document, extraction.regions, strokes, grown);
 }
 

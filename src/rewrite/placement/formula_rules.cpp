@@ -20,6 +20,8 @@ constexpr float kSlack = 0.25f;
 // From a fraction bar down to its denominator's baseline, from an overline
 // down to its radicand's: about a size, a little more under a tall radical.
 constexpr float kRuledReach = 1.2f;
+// A null delimiter space, in sizes.
+constexpr float kRuleMargin = 0.12f;
 
 float left_of(const Glyph& g) { return edge_min(g.matrix[4], edge_min(g.bbox[0], g.bbox[2])); }
 float right_of(const Glyph& g) { return edge_max(g.matrix[4], edge_max(g.bbox[0], g.bbox[2])); }
@@ -47,6 +49,8 @@ bool is_formula_rule(const Region& rule, std::span<const Glyph* const> formula) 
         return right_of(*g) > x0 && left_of(*g) < x1 && drop > 0.0f && drop <= kRuledReach * size;
     });
 }
+
+float formula_rule_margin(float size) { return std::isfinite(size) && size > 0.0f ? kRuleMargin * size : 0.0f; }
 
 std::vector<const Region*> find_formula_rules(std::span<const Glyph* const> formula,
                                               std::span<const Region* const> paths) {

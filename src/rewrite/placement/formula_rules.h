@@ -22,6 +22,12 @@ namespace zvk::rewrite {
 // over it, is none).
 bool is_formula_rule(const Region& rule, std::span<const Glyph* const> formula);
 
+// The room a formula keeps beyond a rule that is its outermost ink: TeX
+// sets a fraction off by a null delimiter space (1.2 pt at 10 pt) on each
+// side of its bar, so a slot as wide as the bar alone would run the bar into
+// the next character, or into the next fraction's bar.
+float formula_rule_margin(float size);
+
 // The paths among `paths` that are rules of the formula, in their order.
 std::vector<const Region*> find_formula_rules(std::span<const Glyph* const> formula,
                                               std::span<const Region* const> paths);

@@ -151,10 +151,10 @@ private:
             maxr = edge_max(maxr, reach(*c));
         }
         // So are the formula's rules: a fraction bar reaches a little past
-        // its numerator and denominator.
+        // its numerator and denominator, and keeps some room beyond.
         for (const Region* r : find_formula_rules(members, paths_)) {
-            minx = edge_min(minx, r->bbox[0]);
-            maxr = edge_max(maxr, r->bbox[2]);
+            minx = edge_min(minx, r->bbox[0] - formula_rule_margin(size_));
+            maxr = edge_max(maxr, r->bbox[2] + formula_rule_margin(size_));
         }
         float width = std::isfinite(minx) && minx < maxr ? maxr - minx : 0.0f;
         const std::optional<char> letter = letter_before();

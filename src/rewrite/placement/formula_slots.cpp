@@ -240,7 +240,9 @@ private:
         const std::vector<const Glyph*>& companions = companions_[slot.formula_index];
         float left = minx;
         for (const Glyph* c : companions) left = edge_min(left, edge_min(origin_x(*c), c->bbox[0]));
-        for (const Region* r : find_formula_rules(members, paths_)) left = edge_min(left, r->bbox[0]);
+        for (const Region* r : find_formula_rules(members, paths_)) {
+            left = edge_min(left, r->bbox[0] - formula_rule_margin(size_));
+        }
         float dx = slot_x(slot) - left;
         if (const auto anchored = anchored_x(slot, members, group, minx, maxx)) dx = *anchored;
         const float dy = u.baseline - reference;

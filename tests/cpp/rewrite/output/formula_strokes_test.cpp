@@ -154,5 +154,84 @@ TEST(FormulaStrokes, BytesThatAreNoLongerThePathStay) {
     }
 }
 
+// A radical: its sign (a "v" of Helvetica, read as "\u221A" below) ends at
+// x 105, where its overline starts, over the radicand "ab"; a second rule
+// elsewhere.
+const std::string kRadicalContent =
+    "BT /F1 10 Tf 100 700 Td (v) Tj ET BT /F2 7 Tf 106 700 Td (ab) Tj ET\n"
+    "105 707.5 m 120 707.5 l S\n"
+    "300 500 m 380 500 l S\n";
+
+Extracted radical_pdf() {
+    Extracted e = extract_pdf(pdf_with_pages(
+        {"/Resources << /Font << /F1 5 0 R /F2 6 0 R >> >> /Contents 4 0 R"},
+        {zvk::test::pdf_stream("", kRadicalContent), kHelvetica,
+         "<< /Type /Font /Subtype /Type1 /BaseFont /CMMI7 /FirstChar 97 /LastChar 100 "
+         "/Widths [529 429 433 520] >>"}));
+    for (Glyph& g : e.extracted.glyphs) {
+        if (g.font_name == "Helvetica") g.unicode = "\u221A";
+    }
+    return e;
+}
+
+TEST(FormulaStrokes, AGoneRadicalTakesItsOverline) {
+    Extracted e = radical_pdf();
+    ASSERT_TRUE(e.doc);
+    ASSERT_EQ(e.extracted.regions.size(), 2u);
+    const std::uint32_t sign = ids_in_font(e.extracted, "Helvetica").at(0);
+    const std::vector<std::uint32_t> radicand = ids_in_font(e.extracted, "CMMI7");
+    ASSERT_EQ(radicand.size(), 2u);
+    const GlyphIdSet all{sign, radicand[0], radicand[1]};
+
+    struct Case {
+        const char* name;
+        GlyphIdSet blanked;
+        GlyphIdSet drawn;
+        std::vector<StrokeShift> expected;
+    };
+    const std::vector<Case> cases = {
+        {"sign and radicand translated away", all, {}, {{0, 0, 0, true}}},
+        {"the sign drawn anew elsewhere: its move decides", all, GlyphIdSet{sign}, {}},
+        {"a radicand glyph that stays holds the bar", GlyphIdSet{sign, radicand[0]}, {}, {}},
+        {"the sign stays", GlyphIdSet{radicand[0], radicand[1]}, {}, {}},
+        {"nothing gone", {}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(find_orphaned_radical_bars(e.extracted.glyphs, e.extracted.regions, c.blanked, c.drawn), c.expected)
+            << c.name;
+    }
+
+    // The rule that does not start at the sign is no overline of it.
+    std::vector<Glyph> moved_sign = e.extracted.glyphs;
+    for (Glyph& g : moved_sign) {
+        if (g.id == sign) {
+            g.matrix[4] -= 3;
+            g.bbox[0] -= 3;
+            g.bbox[2] -= 3;
+        }
+    }
+    EXPECT_TRUE(find_orphaned_radical_bars(moved_sign, e.extracted.regions, all, {}).empty());
+}
+
+TEST(FormulaStrokes, AnErasedRuleIsBuiltButNotPainted) {
+    Extracted e = radical_pdf();
+    ASSERT_TRUE(e.doc);
+    const std::vector<Region>& regions = e.extracted.regions;
+    ASSERT_EQ(regions.size(), 2u);
+    const ObjectId stream = regions[0].place->stream;
+    GrownRanges grown;
+    shift_formula_strokes(*e.doc, regions, std::vector<StrokeShift>{{0, 0, 0, true}}, grown);
+    const std::string after = *stream_content(*e.doc, e.doc->object(stream));
+    EXPECT_NE(after.find("105 707.5 m 120 707.5 l n\n"), std::string::npos) << after;
+    ASSERT_EQ(grown[stream].size(), 1u);
+    EXPECT_EQ(grown[stream][0].start, regions[0].place->byte_start);
+
+    // Read again, the page draws the other rule alone; the text stays.
+    const ExtractedDocument reread = interpret_document(*e.doc, ExtractLimits{});
+    ASSERT_EQ(reread.regions.size(), 1u);
+    EXPECT_NEAR(reread.regions[0].bbox[0], 300.0f, 0.01f);
+    EXPECT_EQ(reread.glyphs.size(), e.extracted.glyphs.size());
+}
+
 }  // namespace
 }  // namespace zvk::rewrite

@@ -120,7 +120,9 @@ TEST(FormulaSlotReservation, TheFormulasRulesWidenItsSlot) {
     // A rule over the 2n (glyphs from 196, boxes to 203.5, baseline 704)
     // reaching past it on both sides: the formula's overline, which moves
     // with it. A rule of the page under the line and one running far past
-    // the formula are none of its rules.
+    // the formula are none of its rules. Beyond the rule the slot keeps a
+    // null delimiter space (0.12 of the line's 10 pt) on each side, so the
+    // rule meets neither the next character nor the next formula's rule.
     const auto place = PathPlace{ObjectId{4, 0}, 0, 10, {1, 0, 0, 1, 0, 0}};
     struct Case {
         const char* name;
@@ -130,7 +132,7 @@ TEST(FormulaSlotReservation, TheFormulasRulesWidenItsSlot) {
     const std::string slot = "\u27e60\u27e7";
     const std::vector<Case> cases = {
         {"an overline reaching past both ends", Region{0, {194.5f, 709.8f, 205, 710.2f}, "path", place},
-         205 - 194.5f},
+         205 - 194.5f + 2 * 1.2f},
         {"a rule under the line", Region{0, {194.5f, 690, 205, 690.4f}, "path", place}, 7.5f},
         {"a rule running far past the formula", Region{0, {150, 709.8f, 260, 710.2f}, "path", place}, 7.5f},
         {"an overline with no place in the page's content", Region{0, {194.5f, 709.8f, 205, 710.2f}, "path"},
@@ -141,7 +143,7 @@ TEST(FormulaSlotReservation, TheFormulasRulesWidenItsSlot) {
         const Region* paths[] = {&c.rule};
         const ReservedSlots r = reserve_formula_slots("中" + slot, seg.refs(), {}, paths);
         ASSERT_EQ(r.widths.count(0), 1u) << c.name;
-        EXPECT_FLOAT_EQ(r.widths.at(0), c.width) << c.name;
+        EXPECT_NEAR(r.widths.at(0), c.width, 1e-4f) << c.name;
     }
 }
 

@@ -209,7 +209,8 @@ TEST(FormulaSlots, SymbolsTouchingTheFormulaMoveWithIt) {
 
 TEST(FormulaSlots, TheSlotStartsAtTheFormulasRule) {
     // An overline over the formula (196..203.5 on 704, 7 pt) from 194.5:
-    // the slot, as wide as the rule, starts where the rule does.
+    // the slot, as wide as the rule and a null delimiter space (0.12 of the
+    // line's 10 pt) on each side of it, starts that space before the rule.
     const Region overline{0, {194.5f, 709.8f, 205, 710.2f}, "path", PathPlace{ObjectId{4, 0}, 0, 10, {1, 0, 0, 1, 0, 0}}};
     const Region* paths[] = {&overline};
     FormulaSegment seg(1);
@@ -217,7 +218,7 @@ TEST(FormulaSlots, TheSlotStartsAtTheFormulasRule) {
                                                paths);
     ASSERT_TRUE(with_rule);
     ASSERT_EQ(with_rule->moves.size(), 1u);
-    EXPECT_FLOAT_EQ(with_rule->moves[0].dx, 60 - 194.5f);
+    EXPECT_FLOAT_EQ(with_rule->moves[0].dx, 60 - (194.5f - 1.2f));
     const auto without = place_formula_slots(seg.refs(), std::vector{run_of("中00\u3000")}, full_font());
     ASSERT_TRUE(without);
     EXPECT_FLOAT_EQ(without->moves[0].dx, 60 - 196.0f);
