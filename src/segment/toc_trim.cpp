@@ -154,6 +154,13 @@ void trim_trailing_number(const std::vector<const Glyph*>& glyphs, std::vector<s
     }
 }
 
+// Small and raised over the line's baseline by 0.12 to 0.9 of its size,
+// as note markers stand. Every comparison fails on a NaN.
+bool is_raised_marker(const Glyph& g, float baseline, float s) {
+    const float rise = g.matrix[5] - baseline;
+    return g.font_size <= 0.85f * s && rise >= 0.12f * s && rise <= 0.9f * s;
+}
+
 }  // namespace
 
 bool has_dot_leaders(std::string_view text) {
@@ -197,9 +204,14 @@ void trim_table_of_contents(std::vector<TextLine>& lines, std::vector<SkippedGly
         std::vector<const Glyph*> glyphs = line.glyphs;
         sort_left_edge(glyphs);
         const float s = line.size;
+        // A note marker set small over the line (RCTs²⁵ ²⁸ ³⁰ at a column's
+        // edge) is no page number: contents set theirs on the line, at its
+        // size. Such markers take no part in finding entries.
+        std::vector<const Glyph*> on_line = glyphs;
+        std::erase_if(on_line, [&](const Glyph* g) { return is_raised_marker(*g, line.y, s); });
         std::vector<std::uint32_t> found;
-        trim_entry_items(join_leader_items(line_items(glyphs, s)), s, found);
-        trim_trailing_number(glyphs, found);
+        trim_entry_items(join_leader_items(line_items(on_line, s)), s, found);
+        trim_trailing_number(on_line, found);
         if (found.empty()) {
             out.push_back(std::move(line));
             continue;

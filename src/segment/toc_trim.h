@@ -40,7 +40,9 @@ bool is_page_number_like(std::string_view text);
 // Line by line, records the leaders and page numbers of contents entries as
 // "toc" skips (appended to `skipped` as each line is done) and rebuilds the
 // line from its remaining glyphs in left-edge order with toc_trimmed set; a
-// line with nothing left goes.
+// line with nothing left goes. Glyphs set small and raised over the line
+// (note markers: at most 0.85 of its size, 0.12 to 0.9 of it higher) are
+// never taken and do not count in finding an entry.
 void trim_table_of_contents(std::vector<TextLine>& lines, std::vector<SkippedGlyph>& skipped);
 
 }  // namespace zvk
