@@ -104,7 +104,10 @@ private:
             const auto c = nearest_cluster(clusters_of(*g), gy(*g), s_);
             if (!c) continue;
             const float d = std::fabs(gy(*g) - *c);
-            if (0.08f * s_ <= d && d <= 0.65f * s_) candidates.push_back(g);
+            if (0.08f * s_ <= d && d <= 0.65f * s_) {
+                candidates.push_back(g);
+                if (gy(*g) < *c) lowered_.push_back({g, *c});
+            }
         }
         std::vector<std::size_t> parent(candidates.size());
         std::iota(parent.begin(), parent.end(), std::size_t{0});
@@ -203,9 +206,18 @@ private:
         }
         give_back_cut_words(line, bases);
 
+        // Digits and signs raised alone may be note markers. One lowered
+        // under its line is an index of the letter before it (the 1 of ℓ₁),
+        // and so is one raised over such an index (the 2 of χ²₄): each
+        // belongs to that letter's formula when the letter is math.
         const bool all_note_like = std::all_of(members.begin(), members.end(),
                                                [](const Glyph* m) { return is_note_marker_like_text(text_of(*m)); });
-        if (all_note_like && !member_math) return std::nullopt;
+        const bool on_index = std::any_of(members.begin(), members.end(), [&](const Glyph* m) {
+            return std::any_of(lowered_.begin(), lowered_.end(), [&](const LoweredScript& l) {
+                return l.glyph->page_index == m->page_index && l.line == *c && std::fabs(gx(*l.glyph) - gx(*m)) <= 0.3f * s_;
+            });
+        });
+        if (all_note_like && !member_math && !on_index) return std::nullopt;
         const bool base_math = std::any_of(bases.begin(), bases.end(), [&](const Glyph* b) { return in_math_font(*b); });
         if (!member_math && !base_math) return std::nullopt;
         const bool all_footnote = std::all_of(members.begin(), members.end(),
@@ -427,6 +439,12 @@ private:
     std::map<std::uint32_t, std::vector<const Glyph*>> pages_;
     std::unordered_map<std::uint32_t, std::vector<float>> clusters_;
     MathFontNameTest math_font_;
+    // The scripts set under their line, with that line's baseline.
+    struct LoweredScript {
+        const Glyph* glyph = nullptr;
+        float line = 0.0f;
+    };
+    std::vector<LoweredScript> lowered_;
     FormulaGroups result_;
     IdSet claimed_;
 };

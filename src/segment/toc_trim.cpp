@@ -67,7 +67,14 @@ bool is_upper_case_word(std::string_view text) {
     return !t.empty() && std::all_of(t.begin(), t.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
 }
 
-std::vector<TocItem> line_items(const std::vector<const Glyph*>& glyphs, float s) {
+// Small and raised over the line's baseline by 0.12 to 0.9 of its size,
+// as note markers stand. Every comparison fails on a NaN.
+bool is_raised_marker(const Glyph& g, float baseline, float s) {
+    const float rise = g.matrix[5] - baseline;
+    return g.font_size <= 0.85f * s && rise >= 0.12f * s && rise <= 0.9f * s;
+}
+
+std::vector<TocItem> line_items(const std::vector<const Glyph*>& glyphs, float s, float baseline) {
     std::vector<TocItem> items;
     for (std::size_t i = 0; i < glyphs.size(); ++i) {
         const Glyph& g = *glyphs[i];
@@ -81,6 +88,7 @@ std::vector<TocItem> line_items(const std::vector<const Glyph*>& glyphs, float s
         item.text += g.unicode;
         item.a = edge_min(item.a, left);
         item.b = edge_max(item.b, right);
+        item.raised = (item.ids.size() == 1 || item.raised) && is_raised_marker(g, baseline, s);
     }
     return items;
 }
@@ -89,7 +97,10 @@ std::vector<TocItem> line_items(const std::vector<const Glyph*>& glyphs, float s
 void trim_entry_items(const std::vector<TocItem>& items, float s, std::vector<std::uint32_t>& out) {
     auto take = [&out](const TocItem& item) { out.insert(out.end(), item.ids.begin(), item.ids.end()); };
     for (std::size_t k = 1; k < items.size(); ++k) {
-        if (!is_page_number_like(items[k].text)) continue;
+        // A note marker set small over the line (RCTs²⁵ ²⁸ ³⁰ at a column's
+        // edge) is no page number: contents set theirs on the line, at its
+        // size.
+        if (!is_page_number_like(items[k].text) || items[k].raised) continue;
         const float gap = items[k].a - items[k - 1].b;
         const bool lead = has_dot_leaders(items[k - 1].text);
         // Without leaders, capitals that spell a Roman numeral are far more
@@ -118,7 +129,8 @@ void trim_entry_items(const std::vector<TocItem>& items, float s, std::vector<st
 
 // A page number at the line's end after leader glyphs, whatever the item gaps
 // were: the leaders and the number.
-void trim_trailing_number(const std::vector<const Glyph*>& glyphs, std::vector<std::uint32_t>& out) {
+void trim_trailing_number(const std::vector<const Glyph*>& glyphs, float baseline, float s,
+                          std::vector<std::uint32_t>& out) {
     std::size_t end = glyphs.size();
     while (end > 0 && trim_white_space(glyphs[end - 1]->unicode).empty()) --end;
     if (end == 0) return;
@@ -135,6 +147,10 @@ void trim_trailing_number(const std::vector<const Glyph*>& glyphs, std::vector<s
         --start;
     }
     if (!is_page_number_like(token)) return;
+    const bool raised = std::all_of(glyphs.begin() + static_cast<std::ptrdiff_t>(start),
+                                    glyphs.begin() + static_cast<std::ptrdiff_t>(end),
+                                    [&](const Glyph* g) { return is_raised_marker(*g, baseline, s); });
+    if (raised) return;
     std::size_t leaders = 0;
     std::size_t walk = start;
     while (walk > 0) {
@@ -198,8 +214,8 @@ void trim_table_of_contents(std::vector<TextLine>& lines, std::vector<SkippedGly
         sort_left_edge(glyphs);
         const float s = line.size;
         std::vector<std::uint32_t> found;
-        trim_entry_items(join_leader_items(line_items(glyphs, s)), s, found);
-        trim_trailing_number(glyphs, found);
+        trim_entry_items(join_leader_items(line_items(glyphs, s, line.y)), s, found);
+        trim_trailing_number(glyphs, line.y, s, found);
         if (found.empty()) {
             out.push_back(std::move(line));
             continue;

@@ -22,6 +22,7 @@ struct TocItem {
     std::string text;
     float a = 0.0f;
     float b = 0.0f;
+    bool raised = false;  // every glyph a note marker: small and raised over the line
 };
 
 // More than 3 leader characters ('.', U+00B7, U+2022, U+2024, U+2026,
@@ -40,7 +41,9 @@ bool is_page_number_like(std::string_view text);
 // Line by line, records the leaders and page numbers of contents entries as
 // "toc" skips (appended to `skipped` as each line is done) and rebuilds the
 // line from its remaining glyphs in left-edge order with toc_trimmed set; a
-// line with nothing left goes.
+// line with nothing left goes. A number whose glyphs are all set small and
+// raised over the line (note markers: at most 0.85 of its size, 0.12 to 0.9
+// of it higher) is never taken as an entry's page number.
 void trim_table_of_contents(std::vector<TextLine>& lines, std::vector<SkippedGlyph>& skipped);
 
 }  // namespace zvk

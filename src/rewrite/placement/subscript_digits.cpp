@@ -1,7 +1,9 @@
 #include "rewrite/placement/subscript_digits.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -17,6 +19,19 @@ namespace {
 
 using DigitSet = std::array<bool, 10>;
 
+// Two digits the source stacked on one letter, a subscript under a
+// superscript (χ²₄), in the order the segment's text writes them.
+struct StackedPair {
+    char32_t first = 0;
+    char32_t second = 0;
+    bool first_lowered = false;
+};
+
+struct Learnt {
+    DigitSet lowered{};
+    std::vector<StackedPair> stacked;
+};
+
 // The single character of a text, when it has exactly one.
 std::optional<char32_t> single_char(std::string_view text) {
     std::optional<char32_t> found;
@@ -27,12 +42,24 @@ std::optional<char32_t> single_char(std::string_view text) {
     return found;
 }
 
-// Digits drawn small and a little below the nearest line of the segment.
-// Which digits, not where: the translation moves them anyway.
-DigitSet learn_subscript_digits(std::span<const Glyph* const> glyphs) {
-    DigitSet learnt{};
+// A small digit glyph and how far its origin lies below its nearest line
+// (negative above it).
+struct SmallDigit {
+    const Glyph* glyph = nullptr;
+    char32_t digit = 0;
+    float line = 0.0f;
+    float below = 0.0f;
+};
+
+// Digits drawn small and a little below the nearest line of the segment, and
+// pairs of small digits stacked one over the other on a line, the lower one
+// such a subscript. Which digits, not where: the translation moves them
+// anyway.
+Learnt learn_subscript_digits(std::span<const Glyph* const> glyphs) {
+    Learnt learnt;
     const float q = edge_max(geometry::typical_glyph_size(glyphs), 1.0f);
     const std::vector<float> baselines = geometry::cluster_baselines(glyphs, q);
+    std::vector<SmallDigit> small;
     for (const Glyph* g : glyphs) {
         const std::optional<char32_t> c = single_char(trim_white_space(g->unicode));
         if (!c || !is_ascii_digit(*c) || !(g->font_size <= 0.84f * q)) continue;
@@ -49,7 +76,23 @@ DigitSet learn_subscript_digits(std::span<const Glyph* const> glyphs) {
         }
         if (!nearest) continue;
         const float d = *nearest - y;  // positive below the line
-        if (0.08f * q < d && d < 0.55f * q) learnt[*c - U'0'] = true;
+        small.push_back({g, *c, *nearest, d});
+        if (0.08f * q < d && d < 0.55f * q) learnt.lowered[*c - U'0'] = true;
+    }
+    for (const SmallDigit& low : small) {
+        if (!(0.08f * q < low.below && low.below < 0.55f * q)) continue;
+        for (const SmallDigit& high : small) {
+            if (high.line != low.line || high.glyph->page_index != low.glyph->page_index) continue;
+            if (!(-0.7f * q < high.below && high.below < -0.08f * q)) continue;
+            const float dx = high.glyph->matrix[4] - low.glyph->matrix[4];
+            if (!(std::fabs(dx) <= 0.3f * q)) continue;
+            // The text writes them in position order, the lower first on a tie.
+            if (dx >= 0.0f) {
+                learnt.stacked.push_back({low.digit, high.digit, true});
+            } else {
+                learnt.stacked.push_back({high.digit, low.digit, false});
+            }
+        }
     }
     return learnt;
 }
@@ -68,20 +111,45 @@ bool is_close_up_punctuation(char32_t c) {
     }
 }
 
+// A letter a script hangs on: Latin or Greek, plain or mathematical (the
+// translation keeps a formula's χ or 𝜒 as it is).
+bool is_script_base_letter(char32_t c) {
+    return is_ascii_letter(c) || (c >= 0x391 && c <= 0x3C9 && c != 0x3A2) || c == 0x3D1 || c == 0x3D5 ||
+           c == 0x3D6 || (c >= 0x1D400 && c <= 0x1D7CB);
+}
+
+bool after_lone_letter(std::span<const char32_t> chars, std::size_t i) {
+    return is_script_base_letter(chars[i - 1]) && !(i >= 2 && is_script_base_letter(chars[i - 2]));
+}
+
 // A learnt digit right after a lone letter. Two digits that stand before an
 // ideographic space are a formula slot's number, never a subscript.
 bool is_candidate(std::span<const char32_t> chars, std::size_t i, const DigitSet& learnt) {
     const char32_t c = chars[i];
     if (!is_ascii_digit(c) || !learnt[c - U'0']) return false;
-    if (!is_ascii_letter(chars[i - 1])) return false;
-    if (i >= 2 && is_ascii_letter(chars[i - 2])) return false;
+    if (!after_lone_letter(chars, i)) return false;
     const bool slot_number = i + 2 < chars.size() && is_ascii_digit(chars[i + 1]) && chars[i + 2] == 0x3000;
     return !slot_number;
 }
 
+// Exactly two digits after a lone letter that the source stacked: the pair
+// found, or none.
+const StackedPair* stacked_pair_at(std::span<const char32_t> chars, std::size_t i, const Learnt& learnt) {
+    if (i + 1 >= chars.size() || !after_lone_letter(chars, i)) return nullptr;
+    if (i + 2 < chars.size() && (is_ascii_digit(chars[i + 2]) || chars[i + 2] == 0x3000)) return nullptr;
+    for (const StackedPair& pair : learnt.stacked) {
+        if (pair.first == chars[i] && pair.second == chars[i + 1]) return &pair;
+    }
+    return nullptr;
+}
+
 float gap_at(const TextRun& run, std::size_t k) { return k < run.gap_adjustments.size() ? run.gap_adjustments[k] : 0.0f; }
 
-void restore_in_run(TextRun& run, const DigitSet& learnt, const SubsetFont& font, std::vector<TextRun>& added) {
+// How a re-set digit is drawn: lowered under the line, or raised over it
+// as the upper digit of a stacked pair.
+enum class Script : std::uint8_t { none, lowered, raised };
+
+void restore_in_run(TextRun& run, const Learnt& learnt, const SubsetFont& font, std::vector<TextRun>& added) {
     std::vector<char32_t> chars;
     std::vector<std::string> pieces;
     for (const Utf8Step step : Utf8Range(run.text)) {
@@ -90,11 +158,27 @@ void restore_in_run(TextRun& run, const DigitSet& learnt, const SubsetFont& font
     }
     const std::size_t n = chars.size();
     if (n < 2 || run.advances.size() != n) return;
+    std::vector<Script> script(n, Script::none);
     std::vector<bool> candidate(n, false);
+    // Where each re-set digit goes: its own pen position, or for the second
+    // digit of a stacked pair the first one's, over or under it.
+    std::vector<std::size_t> pen(n, 0);
     bool any = false;
     for (std::size_t i = 1; i < n; ++i) {
-        candidate[i] = is_candidate(chars, i, learnt);
-        any = any || candidate[i];
+        if (const StackedPair* pair = stacked_pair_at(chars, i, learnt)) {
+            script[i] = pair->first_lowered ? Script::lowered : Script::raised;
+            script[i + 1] = pair->first_lowered ? Script::raised : Script::lowered;
+            pen[i] = i;
+            pen[i + 1] = i;
+            candidate[i] = candidate[i + 1] = any = true;
+            ++i;
+            continue;
+        }
+        if (is_candidate(chars, i, learnt.lowered)) {
+            script[i] = Script::lowered;
+            pen[i] = i;
+            candidate[i] = any = true;
+        }
     }
     if (!any) return;
 
@@ -102,15 +186,31 @@ void restore_in_run(TextRun& run, const DigitSet& learnt, const SubsetFont& font
     const bool ids_per_char = run.output_glyph_ids.size() == n;
     const bool flags_per_char = run.marker_flags.size() == n;
     std::vector<float> small_advance(n, 0.0f);
+    // Each appended digit's letter (the character before its pen position)
+    // and the letter's advance and gap: the digit stands right after it.
+    struct Placed {
+        std::size_t letter = 0;
+        float after_letter = 0.0f;
+    };
+    std::vector<Placed> placed;
     for (std::size_t i = 0; i < n; ++i) {
         if (!candidate[i]) continue;
-        // The pen position the digit had at full size, on the run as it was.
-        TextRun digit = slice_text_run(run, pieces, i, i + 1, text_run_char_x(run, n, i));
+        const std::size_t letter = pen[i] - 1;
+        placed.push_back({letter, run.advances[letter] + gap_at(run, letter)});
+        TextRun digit = slice_text_run(run, pieces, i, i + 1, text_run_char_x(run, n, pen[i]));
         digit.font_size = small_size;
         digit.advances = collect_char_advances(digit.text, font, small_size);
-        small_advance[i] = digit.advances.front();
+        // Stacked digits take the room of the wider one, once.
+        if (pen[i] == i) {
+            small_advance[i] = digit.advances.front();
+        } else {
+            small_advance[pen[i]] = edge_max(small_advance[pen[i]], digit.advances.front());
+        }
         if (!ids_per_char) digit.output_glyph_ids = collect_text_glyph_ids(digit.text, font);
-        digit.baseline = run.baseline - 0.24f * run.font_size;
+        // Raised about as far as a superscript over a subscript sits in
+        // print, clear of the lowered digit under it.
+        digit.baseline = script[i] == Script::raised ? run.baseline + 0.36f * run.font_size
+                                                     : run.baseline - 0.24f * run.font_size;
         digit.marker_flags = {0};
         added.push_back(std::move(digit));
     }
@@ -150,15 +250,23 @@ void restore_in_run(TextRun& run, const DigitSet& learnt, const SubsetFont& font
     run.output_glyph_ids = std::move(ids);
     run.marker_flags = std::move(flags);
     run.gap_adjustments = std::move(gaps);
+    // The digits go where their letters now stand: an earlier digit's
+    // close-up has moved everything after it to the left.
+    const std::size_t first_added = added.size() - placed.size();
+    for (std::size_t d = 0; d < placed.size(); ++d) {
+        const auto at = std::ranges::find(kept, placed[d].letter);
+        const auto k = static_cast<std::size_t>(at - kept.begin());
+        added[first_added + d].x = text_run_char_x(run, kept.size(), k) + placed[d].after_letter;
+    }
 }
 
 }  // namespace
 
 void restore_subscript_digits(std::vector<TextRun>& runs, std::span<const Glyph* const> glyphs,
                               const SubsetFont& font) {
-    const DigitSet learnt = learn_subscript_digits(glyphs);
+    const Learnt learnt = learn_subscript_digits(glyphs);
     bool any = false;
-    for (const bool b : learnt) any = any || b;
+    for (const bool b : learnt.lowered) any = any || b;
     if (!any) return;
     std::vector<TextRun> added;
     for (TextRun& run : runs) restore_in_run(run, learnt, font, added);

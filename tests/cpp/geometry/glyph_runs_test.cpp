@@ -111,6 +111,38 @@ TEST(GlyphRuns, ScriptGroups) {
              const auto sub = g.add("i", 196, 697, 7, "CMMI7");
              return Groups{{x, sup}, {x, sub}};
          }},
+        {"lowered text-font digit under a math letter is its index",
+         [](Glyphs& g) {
+             g.body(100, 180, 700);
+             const auto ell = g.add("ℓ", 190, 700, 10, "CMMI10");
+             const auto one = g.add("1", 194.5f, 698.5f, 7, "CMR7");
+             return Groups{{ell, one}};
+         }},
+        {"text-font superscript stacked over a text-font index on a math letter",
+         [](Glyphs& g) {
+             g.body(100, 180, 700);
+             const auto chi = g.add("χ", 190, 700, 10, "LibertineMathMI");
+             const auto two = g.add("2", 195, 703.5f, 7.3f, "LinLibertineT");
+             const auto four = g.add("4", 194.5f, 696.5f, 7.3f, "LinLibertineT");
+             return Groups{{chi, two}, {chi, four}};
+         }},
+        {"lowered text digit after a text letter stays text",
+         [](Glyphs& g) {
+             g.body(100, 180, 700);
+             g.add("H", 186, 700, 10, "Times");
+             g.add("2", 192, 698, 7, "Times");
+             return Groups{};
+         }},
+        {"raised text digit after a math letter, with an index on another letter",
+         [](Glyphs& g) {
+             g.body(100, 180, 700);
+             const auto ell = g.add("ℓ", 190, 700, 10, "CMMI10");
+             const auto one = g.add("1", 194.5f, 698.5f, 7, "CMR7");
+             g.body(200, 230, 700);
+             g.add("x", 240, 700, 10, "CMMI10");
+             g.add("2", 246, 704, 7, "Times");
+             return Groups{{ell, one}};
+         }},
         {"wide group takes the five tight letters nearest its first base",
          [](Glyphs& g) {
              g.body(40, 130, 700);

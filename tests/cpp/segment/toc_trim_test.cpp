@@ -112,6 +112,50 @@ TEST(TocTrim, ContentsRows) {
     }
 }
 
+// Note markers set small over the line's end are no page numbers, however
+// far apart they stand; a number on the line at its size still is one.
+TEST(TocTrim, RaisedNoteMarkersAreNoPageNumbers) {
+    struct Case {
+        const char* what;
+        float size;  // of the digits after the words
+        float rise;  // of their baseline over the line's
+        const char* trimmed;
+    } cases[] = {
+        {"markers 6.3 at 9, raised 3.9", 6.3f, 3.9f, ""},
+        {"markers raised 1.1, just enough", 6.3f, 1.1f, ""},
+        {"digits on the line at its size", 9.0f, 0.0f, "30"},
+        {"small digits on the line", 6.3f, 0.0f, "30"},
+        {"digits at the line's size raised", 9.0f, 3.9f, "30"},
+    };
+    for (const Case& c : cases) {
+        test::LinePool pool;
+        std::vector<const Glyph*> glyphs;
+        float x = 100;
+        for (const char* word : {"Three", "RCTs"}) {
+            for (const char* p = word; *p != '\0'; ++p) {
+                glyphs.push_back(&pool.glyph({std::string(1, *p), x, x + 4.5f, 9, 500, "Times-Roman"}));
+                x += 4.5f;
+            }
+            x += 3;
+        }
+        std::map<std::uint32_t, std::string> text_of;
+        for (const char* number : {"25", "28", "30"}) {
+            for (const char* p = number; *p != '\0'; ++p) {
+                const float w = 0.5f * c.size;
+                const Glyph& g = pool.glyph({std::string(1, *p), x, x + w, c.size, 500 + c.rise, "Times-Roman"});
+                text_of[g.id] = g.unicode;
+                glyphs.push_back(&g);
+                x += w;
+            }
+            x += 6;
+        }
+        std::vector<TextLine> lines{build_text_line(std::move(glyphs))};
+        std::vector<SkippedGlyph> skipped;
+        trim_table_of_contents(lines, skipped);
+        EXPECT_EQ(skipped_text(skipped, text_of), c.trimmed) << c.what;
+    }
+}
+
 // A trimmed line is rebuilt in left-edge order with its measures anew; lines
 // around it keep their order and their flags.
 TEST(TocTrim, RebuildsOnlyTrimmedLines) {

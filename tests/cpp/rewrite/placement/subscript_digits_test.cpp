@@ -186,18 +186,20 @@ TEST(RestoreSubscriptDigits, KeepsAirBeforePunctuationOnly) {
     }
 }
 
-// Two digits re-set in one run: each small run's x is measured on the run as
-// it stood, full-size digits included.
-TEST(RestoreSubscriptDigits, MeasuresEachDigitOnTheRunAsItStood) {
+// Two digits re-set in one run: each small run stands right after its
+// letter in the closed-up run, so the second one moves left with its H by
+// what the first digit lost in width (drawn where the full-size digit was,
+// it would land on the text after it).
+TEST(RestoreSubscriptDigits, MeasuresEachDigitOnTheClosedUpRun) {
     const Source source({{"2", 7, 3}});
     TextRun run = run_of("H2O H2O");
     run.gap_adjustments = {0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f};
     std::vector<TextRun> runs = {run};
     restore_subscript_digits(runs, source.refs, layout_font());
     ASSERT_EQ(runs.size(), 3u);
-    EXPECT_EQ(runs[1].x, 100 + 5.5f);
-    EXPECT_EQ(runs[2].x, 100 + 5 * 5.5f);
     const float small_advance = char_advance(layout_font(), U'2', 0.62f * 10);
+    EXPECT_EQ(runs[1].x, 100 + 5.5f);
+    EXPECT_FLOAT_EQ(runs[2].x, 100 + 5 * 5.5f - (5 - small_advance));
     EXPECT_EQ(runs[0].gap_adjustments,
               (std::vector<float>{0.5f + 0.5f + small_advance, 0.5f, 0.5f, 0.5f + 0.5f + small_advance}));
 }
@@ -221,6 +223,82 @@ TEST(RestoreSubscriptDigits, LeavesRunsItCannotMeasure) {
     EXPECT_EQ(runs[1].marker_flags, (std::vector<std::uint8_t>{0, 0}));
     EXPECT_EQ(runs[2].output_glyph_ids, collect_text_glyph_ids("2", layout_font()));
     EXPECT_EQ(runs[2].x, 105);
+}
+
+// A source whose body line holds χ with a small 2 raised 3.3 over the line
+// and a small 4 lowered 3.2 under it, `dx` to the right of the 2 (χ²₄).
+struct StackedSource {
+    test::PageGlyphs page;
+    std::vector<const Glyph*> refs;
+
+    explicit StackedSource(float dx, float raised_by = 3.3f) {
+        page.write("Hydrogen", 72, 700);
+        page.add("χ", 200, 700, 10);
+        page.add("2", 205, 700 + raised_by, 7.3f);
+        page.add("4", 205 + dx, 696.8f, 7.3f);
+        for (const Glyph& g : page.glyphs) refs.push_back(&g);
+    }
+};
+
+// Stacked digits on one letter come back as two small runs at one pen
+// position, the lower one under the line and the upper one over it; digits
+// the source did not stack, or that run on into a longer number, stay.
+TEST(RestoreSubscriptDigits, SetsStackedDigitsOverOneAnother) {
+    struct Case {
+        const char* name;
+        float dx;          // the 4 beside the 2
+        float raised_by;   // the 2 over the line
+        std::string run;
+        std::string kept;
+        std::vector<std::string> small;  // the appended runs' texts, lower ones first in each pair
+        std::vector<bool> raised;        // per appended run
+    };
+    const std::vector<Case> cases = {
+        {"χ42: the 4 left of the 2", -0.5f, 3.3f, "χ42 = 1", "χ = 1", {"4", "2"}, {false, true}},
+        {"χ24: the 2 left of the 4", 0.5f, 3.3f, "χ24 = 1", "χ = 1", {"2", "4"}, {true, false}},
+        {"x42 after a Latin letter", -0.5f, 3.3f, "x42", "x", {"4", "2"}, {false, true}},
+        {"two pairs in one run", -0.5f, 3.3f, "χ42 a χ42", "χ a χ", {"4", "2", "4", "2"}, {false, true, false, true}},
+        {"the 4 too far beside the 2: only the lowered 4", -4.0f, 3.3f, "χ42", "χ2", {"4"}, {false}},
+        {"the 2 raised too little to be stacked", -0.5f, 0.5f, "χ42", "χ2", {"4"}, {false}},
+        {"a third digit makes a number", -0.5f, 3.3f, "χ421", "χ21", {"4"}, {false}},
+        {"pair in the other order", -0.5f, 3.3f, "χ24", "χ24", {}, {}},
+        {"after a word", -0.5f, 3.3f, "ab42", "ab42", {}, {}},
+    };
+    for (const Case& c : cases) {
+        const StackedSource source(c.dx, c.raised_by);
+        std::vector<TextRun> runs = {run_of(c.run)};
+        restore_subscript_digits(runs, source.refs, layout_font());
+        ASSERT_EQ(runs.size(), 1 + c.small.size()) << c.name;
+        EXPECT_EQ(runs[0].text, c.kept) << c.name;
+        for (std::size_t i = 0; i < c.small.size(); ++i) {
+            EXPECT_EQ(runs[1 + i].text, c.small[i]) << c.name;
+            EXPECT_FLOAT_EQ(runs[1 + i].font_size, 0.62f * 10) << c.name;
+            EXPECT_FLOAT_EQ(runs[1 + i].baseline, c.raised[i] ? 650 + 0.36f * 10 : 650 - 0.24f * 10) << c.name;
+        }
+    }
+}
+
+// Each pair stands right after its letter in the closed-up run, both digits
+// at one x; the run closes up by the wider small digit once.
+TEST(RestoreSubscriptDigits, StacksEachPairAtItsOwnPenPosition) {
+    const StackedSource source(-0.5f);
+    TextRun run = run_of("χ42 a χ42");
+    run.gap_adjustments.assign(run.advances.size() - 1, 0.5f);
+    const TextRun before = run;
+    const std::size_t n = before.advances.size();
+    std::vector<TextRun> runs = {run};
+    restore_subscript_digits(runs, source.refs, layout_font());
+    ASSERT_EQ(runs.size(), 5u);
+    const float small_advance = char_advance(layout_font(), U'4', 0.62f * 10);
+    EXPECT_FLOAT_EQ(runs[1].x, text_run_char_x(before, n, 1));
+    EXPECT_FLOAT_EQ(runs[2].x, text_run_char_x(before, n, 1));
+    // The second pair right after the second χ, which the first pair's
+    // close-up moved left by the two full digits less the small one.
+    const float lost = before.advances[1] + before.advances[2] - small_advance;
+    EXPECT_FLOAT_EQ(runs[3].x, text_run_char_x(before, n, 7) - lost);
+    EXPECT_FLOAT_EQ(runs[4].x, text_run_char_x(before, n, 7) - lost);
+    EXPECT_FLOAT_EQ(runs[3].x, text_run_char_x(runs[0], 5, 4) + runs[0].advances[4] + 0.5f);
+    EXPECT_EQ(runs[0].gap_adjustments, (std::vector<float>{0.5f * 3 + small_advance, 0.5f, 0.5f, 0.5f}));
 }
 
 // A segment without subscripts leaves its runs exactly as they were.
