@@ -147,7 +147,7 @@ TEST(TranslationStyle, HeadingBoldOnlyOutsideTheBodyFace) {
         const char* name;
         std::vector<StyleGlyph> glyphs;
         std::string final_text;
-        std::string_view body_face;
+        std::string body_face;  // owned: a key built by font_face_key outlives the table
         FontNameStyle style;
     };
     const std::vector<Case> cases = {
