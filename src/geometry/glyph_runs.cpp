@@ -11,6 +11,7 @@
 
 #include "base/text.h"
 #include "base/utf8.h"
+#include "base/union_find.h"
 #include "geometry/formula_order.h"
 #include "geometry/glyph_classes.h"
 #include "geometry/math_blocks.h"
@@ -42,18 +43,6 @@ bool has_ascii_letter(std::string_view t) {
 void claim_all(IdSet& claimed, const FormulaGroups& groups) {
     claimed.clear();
     for (const Ids& group : groups) claimed.insert(group.begin(), group.end());
-}
-
-// Union-find over candidate positions with path compression.
-std::size_t find_root(std::vector<std::size_t>& parent, std::size_t i) {
-    std::size_t root = i;
-    while (parent[root] != root) root = parent[root];
-    while (parent[i] != root) {
-        const std::size_t next = parent[i];
-        parent[i] = root;
-        i = next;
-    }
-    return root;
 }
 
 // What steps 7, 8 and 10 read of a group: its glyphs found through the id

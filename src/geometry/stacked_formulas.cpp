@@ -8,6 +8,7 @@
 #include <optional>
 #include <unordered_map>
 
+#include "base/union_find.h"
 #include "geometry/math_blocks.h"
 #include "geometry/measures.h"
 #include "segment/glyph_order.h"
@@ -36,14 +37,6 @@ struct Piece {
     float left = std::numeric_limits<float>::max();
     float right = -std::numeric_limits<float>::max();
 };
-
-std::size_t find_root(std::vector<std::size_t>& parent, std::size_t i) {
-    while (parent[i] != i) {
-        parent[i] = parent[parent[i]];
-        i = parent[i];
-    }
-    return i;
-}
 
 }  // namespace
 
