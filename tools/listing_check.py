@@ -28,20 +28,21 @@ from pdfminer.layout import LTChar, LTContainer, LTTextLine
 NARROW, WIDE = set("ilIjtf"), set("mwMW")
 
 
-def _chars(item):
-    if isinstance(item, LTChar):
+def _walk(item, kind):
+    """The layout items of `kind` in `item`, depth first (none inside one)."""
+    if isinstance(item, kind):
         yield item
     elif isinstance(item, LTContainer):
         for child in item:
-            yield from _chars(child)
+            yield from _walk(child, kind)
+
+
+def _chars(item):
+    return _walk(item, LTChar)
 
 
 def _lines(item):
-    if isinstance(item, LTTextLine):
-        yield item
-    elif isinstance(item, LTContainer):
-        for child in item:
-            yield from _lines(child)
+    return _walk(item, LTTextLine)
 
 
 def em_width(char):
