@@ -207,7 +207,19 @@ bool take_placed(std::string& placed, const DigitString& want, const zvk::rewrit
     std::string left = placed;
     for (const std::string& piece : pieces) {
         if (piece.empty()) continue;
-        const std::size_t at = left.find(piece);
+        // A placed number that is the piece whole comes first: the 1 of
+        // "§2.1" must not take the 1 out of "81" while a "1" of its own
+        // stands placed.
+        std::size_t at = std::string::npos;
+        for (std::size_t from = left.find(piece); from != std::string::npos; from = left.find(piece, from + 1)) {
+            const bool starts = from == 0 || left[from - 1] == '|';
+            const bool ends = from + piece.size() == left.size() || left[from + piece.size()] == '|';
+            if (starts && ends) {
+                at = from;
+                break;
+            }
+        }
+        if (at == std::string::npos) at = left.find(piece);
         if (at == std::string::npos) return false;
         left.replace(at, piece.size(), piece.size(), '|');
     }
