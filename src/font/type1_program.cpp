@@ -7,6 +7,10 @@ namespace zvk::font {
 
 namespace {
 
+// Far more subroutines than any real font has (a few hundred); a count past
+// it is not believed, and the subroutines past it are not read.
+constexpr std::int64_t kMaxSubrs = 65536;
+
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\0'; }
 
 bool is_delimiter(char c) {
@@ -216,13 +220,11 @@ std::optional<Type1Program> read_type1_program(std::string_view program) {
     }
 
     std::size_t after_subrs = 0;
-    if (subrs_at != std::string_view::npos && subrs_at < char_strings_at) {
+    if (subrs_at != std::string_view::npos) {
         Tokens tokens(priv, subrs_at + 6);
         const auto count = tokens.integer();
         if (count && *count > 0 && tokens.next() == "array") {
-            // Each entry takes a few bytes at the least: a count past the
-            // text's size is not believed.
-            result.subrs.resize(static_cast<std::size_t>(std::min<std::int64_t>(*count, priv.size())));
+            result.subrs.resize(static_cast<std::size_t>(std::min<std::int64_t>(*count, kMaxSubrs)));
             while (tokens.peek() == "dup") {
                 tokens.next();
                 const auto index = tokens.integer();
@@ -234,7 +236,9 @@ std::optional<Type1Program> read_type1_program(std::string_view program) {
                 skip_entry_end(tokens);
             }
         }
-        after_subrs = tokens.at();
+        // The charstrings follow the subroutines, whose bytes may by chance
+        // hold their key.
+        if (subrs_at < char_strings_at) after_subrs = tokens.at();
     }
 
     const std::size_t key = find_key(priv, "/CharStrings", std::max(after_subrs, char_strings_at));

@@ -86,6 +86,9 @@ struct ProgramSpec {
     std::string rd = "RD", nd = "ND", np = "NP";
     std::string matrix = "[0.001 0 0 0.001 0 0]";
     std::string encoding = "dup 86 /radical put";
+    // The count the Subrs array says it has (empty: its true count).
+    std::string subrs_count;
+    bool subrs_after_char_strings = false;
 };
 
 // The four subroutines every Type 1 font carries: flex's three and hint
@@ -107,21 +110,25 @@ std::string type1_program(const ProgramSpec& spec) {
                        "/ND{noaccess def}executeonly def\n/NP{noaccess put}executeonly def\n"
                        "/BlueValues [-22 0 683 705] def\n/OtherSubrs [{}{}{}{}] def\n";
     if (spec.len_iv != 4) priv += "/lenIV " + std::to_string(spec.len_iv) + " def\n";
+    std::string subrs;
     if (!spec.subrs.empty()) {
-        priv += "/Subrs " + std::to_string(spec.subrs.size()) + " array\n";
+        const std::string count = spec.subrs_count.empty() ? std::to_string(spec.subrs.size()) : spec.subrs_count;
+        subrs += "/Subrs " + count + " array\n";
         for (std::size_t i = 0; i < spec.subrs.size(); ++i) {
             const std::string p = piece(spec.subrs[i]);
-            priv += "dup " + std::to_string(i) + " " + std::to_string(p.size()) + " " + spec.rd + " " + p + " " +
-                    spec.np + "\n";
+            subrs += "dup " + std::to_string(i) + " " + std::to_string(p.size()) + " " + spec.rd + " " + p + " " +
+                     spec.np + "\n";
         }
-        priv += spec.nd + "\n";
+        subrs += spec.nd + "\n";
     }
-    priv += "2 index /CharStrings " + std::to_string(spec.glyphs.size()) + " dict dup begin\n";
+    std::string char_strings = "2 index /CharStrings " + std::to_string(spec.glyphs.size()) + " dict dup begin\n";
     for (const Glyph& g : spec.glyphs) {
         const std::string p = piece(g.charstring);
-        priv += "/" + g.name + " " + std::to_string(p.size()) + " " + spec.rd + " " + p + " " + spec.nd + "\n";
+        char_strings += "/" + g.name + " " + std::to_string(p.size()) + " " + spec.rd + " " + p + " " + spec.nd + "\n";
     }
-    priv += "end\nend\nreadonly put\nnoaccess put\ndup /FontName get exch definefont pop\nmark currentfile closefile\n";
+    char_strings += "end\n";
+    priv += spec.subrs_after_char_strings ? char_strings + subrs : subrs + char_strings;
+    priv += "end\nreadonly put\nnoaccess put\ndup /FontName get exch definefont pop\nmark currentfile closefile\n";
 
     const std::string clear = "%!PS-AdobeFont-1.0: CMEX10 003.002\n12 dict begin\n/FontName /CMEX10 def\n"
                               "/FontMatrix " + spec.matrix + " readonly def\n/Encoding 256 array\n"
@@ -183,6 +190,8 @@ TEST(Type1Outline, HangingGlyphHasItsInkBoxInEveryForm) {
         Form form;
         int len_iv;
         const char *rd, *nd, *np;
+        const char* subrs_count = "";
+        bool subrs_last = false;
     } cases[] = {
         {"binary", Form::Binary, 4, "RD", "ND", "NP"},
         {"hex", Form::Hex, 4, "RD", "ND", "NP"},
@@ -190,6 +199,8 @@ TEST(Type1Outline, HangingGlyphHasItsInkBoxInEveryForm) {
         {"plain charstrings", Form::Binary, -1, "RD", "ND", "NP"},
         {"lenIV 0", Form::Binary, 0, "RD", "ND", "NP"},
         {"bar names", Form::Binary, 4, "-|", "|-", "|"},
+        {"subrs count past belief", Form::Binary, 4, "RD", "ND", "NP", "2000000000"},
+        {"subrs after the charstrings", Form::Binary, 4, "RD", "ND", "NP", "", true},
     };
     for (const auto& c : cases) {
         ProgramSpec spec = radical_spec();
@@ -198,6 +209,8 @@ TEST(Type1Outline, HangingGlyphHasItsInkBoxInEveryForm) {
         spec.rd = c.rd;
         spec.nd = c.nd;
         spec.np = c.np;
+        spec.subrs_count = c.subrs_count;
+        spec.subrs_after_char_strings = c.subrs_last;
         const ProgramGlyphs glyphs = read_type1_glyphs(type1_program(spec));
         expect_box(glyphs, "radical", {0.020, -0.960, 0.853, 0.040}, c.label);
         EXPECT_EQ(glyphs.builtin_names[86], "radical") << c.label;
