@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -220,6 +222,37 @@ TEST(Type1Outline, MalformedProgramsHaveNoGlyphs) {
     for (std::size_t cut = 0; cut < good.size(); cut += 7) {
         const ProgramGlyphs glyphs = read_type1_glyphs(good.substr(0, cut));
         if (glyphs.boxes.contains("radical")) expect_box(glyphs, "radical", {0.020, -0.960, 0.853, 0.040}, "cut");
+    }
+}
+
+// Programs and charstrings with bytes changed at random read to the end,
+// and whatever boxes they give are whole boxes of finite numbers.
+TEST(Type1Outline, ChangedBytesGiveWholeBoxesOrNone) {
+    ProgramSpec spec = radical_spec();
+    spec.len_iv = -1;  // changed charstring bytes reach the reader as they are
+    const std::string good = type1_program(spec);
+    const auto program = read_type1_program(good);
+    ASSERT_TRUE(program.has_value());
+    const std::string glyph = radical_charstring();
+    std::mt19937 random(7);
+    const auto check = [](const GlyphBar& box, const std::string& label) {
+        EXPECT_TRUE(std::isfinite(box.x0) && std::isfinite(box.y0) && std::isfinite(box.x1) && std::isfinite(box.y1))
+            << label;
+        EXPECT_TRUE(box.x0 <= box.x1 && box.y0 <= box.y1) << label;
+    };
+    for (int round = 0; round < 2000; ++round) {
+        std::string changed = glyph;
+        for (int k = 0; k < 1 + round % 4; ++k) {
+            changed[random() % changed.size()] = static_cast<char>(random() % 256);
+        }
+        if (const auto contours = read_type1_outline(*program, changed)) {
+            if (const auto box = outline_box(*contours)) check(*box, "charstring " + std::to_string(round));
+        }
+    }
+    for (int round = 0; round < 300; ++round) {
+        std::string changed = good;
+        for (int k = 0; k < 1 + round % 8; ++k) changed[random() % changed.size()] = static_cast<char>(random() % 256);
+        for (const auto& [name, box] : read_type1_glyphs(changed).boxes) check(box, "program " + std::to_string(round));
     }
 }
 
