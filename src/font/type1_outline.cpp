@@ -240,8 +240,9 @@ private:
         return true;
     }
 
-    // The base glyph, then the accent with its origin moved by (adx, ady)
-    // from the base's and its side bearing lined up with the base's.
+    // The base glyph, then the accent, its side-bearing point set adx past
+    // the base's and ady up (asb, the accent's own side bearing, is what its
+    // hsbw adds back).
     bool accented(int depth) {
         const double* a = operands(5);
         if (!a || depth > 0 || in_accent_) return false;
