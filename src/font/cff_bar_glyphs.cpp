@@ -3,10 +3,8 @@
 // gives.
 #include "font/cff_bar_glyphs.h"
 
-#include <algorithm>
-#include <cmath>
+#include <array>
 #include <cstdint>
-#include <vector>
 
 #include "font/cff_encoding.h"
 #include "font/cff_outline.h"
@@ -15,54 +13,17 @@
 
 namespace zvk::font {
 
-namespace {
-
-// The one contour that draws anything; none when there are more or none.
-const OutlineContour* only_drawn_contour(const std::vector<OutlineContour>& contours) {
-    const OutlineContour* only = nullptr;
-    for (const auto& contour : contours) {
-        if (contour.size() < 2) continue;  // a move alone draws nothing
-        if (only) return nullptr;
-        only = &contour;
-    }
-    return only;
-}
-
-// The box of every point the contours draw through; none when nothing is
-// drawn (a space, or moves alone).
-std::optional<GlyphBar> outline_box(const std::vector<OutlineContour>& contours) {
-    std::optional<GlyphBar> box;
-    for (const auto& contour : contours) {
-        if (contour.size() < 2) continue;
-        for (const OutlinePoint& p : contour) {
-            if (!box) box = GlyphBar{p.x, p.y, p.x, p.y};
-            box->x0 = std::min(box->x0, p.x);
-            box->y0 = std::min(box->y0, p.y);
-            box->x1 = std::max(box->x1, p.x);
-            box->y1 = std::max(box->y1, p.y);
-        }
-    }
-    return box;
-}
-
-}  // namespace
-
-CffGlyphBars read_cff_glyph_bars(std::string_view program) {
-    CffGlyphBars result;
-    auto& bars = result.by_name;
+ProgramGlyphs read_cff_glyph_bars(std::string_view program) {
+    ProgramGlyphs result;
     if (program.size() > kMaxFontStreamBytes) return result;
     const CffBytes bytes(program);
     const auto font = read_cff_first_font(bytes);
     if (!font || font->top.cid_keyed || !font->top.char_strings) return result;
 
-    // Glyph units to em; a matrix that turns or slants the glyphs would turn
-    // the rectangle too, and such a font is left alone.
+    // Glyph units to em.
     std::array<double, 6> matrix{0.001, 0.0, 0.0, 0.001, 0.0, 0.0};
     if (font->top.font_matrix) matrix = *font->top.font_matrix;
-    if (!(matrix[0] > 0.0) || !(matrix[3] > 0.0) || matrix[1] != 0.0 || matrix[2] != 0.0 ||
-        !std::isfinite(matrix[4]) || !std::isfinite(matrix[5])) {
-        return result;
-    }
+    if (!is_upright_font_matrix(matrix)) return result;
 
     const auto char_strings_at = cff_offset_in(bytes, *font->top.char_strings);
     if (!char_strings_at) return result;
@@ -94,21 +55,10 @@ CffGlyphBars read_cff_glyph_bars(std::string_view program) {
         if ((*sids)[gid] == kCffNoName) continue;
         const auto name = cff_string_of(bytes, font->strings, (*sids)[gid]);
         if (!name) continue;
-        std::optional<GlyphBar>& bar = bars[std::string(*name)];
-        auto contours = read_cff_outline(bytes, global_subrs ? &*global_subrs : nullptr,
-                                         local_subrs ? &*local_subrs : nullptr, char_strings->item(bytes, gid));
-        if (!contours) continue;
-        for (auto& contour : *contours) {
-            for (auto& point : contour) {
-                point.x = point.x * matrix[0] + matrix[4];
-                point.y = point.y * matrix[3] + matrix[5];
-            }
-        }
-        if (auto ink = outline_box(*contours)) result.boxes.emplace(std::string(*name), *ink);
-        if (auto sign = sign_of_outline(*contours)) result.signs.emplace(std::string(*name), std::move(*sign));
-        const OutlineContour* only = only_drawn_contour(*contours);
-        const auto box = only ? filled_box(*only) : std::nullopt;
-        if (box && box->x1 - box->x0 >= 2.0 * (box->y1 - box->y0)) bar = box;
+        add_program_glyph(result, std::string(*name),
+                          read_cff_outline(bytes, global_subrs ? &*global_subrs : nullptr,
+                                           local_subrs ? &*local_subrs : nullptr, char_strings->item(bytes, gid)),
+                          matrix);
     }
     for (const auto& [code, name] : read_cff_encoding_entries(program)) result.builtin_names[code] = name;
     return result;

@@ -6,35 +6,18 @@
 // the name does not.
 #pragma once
 
-#include <array>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "font/outline_signs.h"
+#include "font/program_glyphs.h"
 
 namespace zvk::font {
 
-struct CffGlyphBars {
-    // Every named glyph of the program's first font, with its bar when it is
-    // drawn as exactly one contour filling a rectangle at least twice as
-    // wide as it is high (filled_box: its ends may be rounded). A glyph whose
-    // charstring uses flex, arithmetic, a seac accent or a subroutine it
-    // cannot reach has none.
-    std::map<std::string, std::optional<GlyphBar>> by_name;
-    // The named glyphs whose outline is a sign (sign_of_outline), with it.
-    std::map<std::string, std::string> signs;
-    // The box, in em, that holds each named glyph's ink, for every glyph
-    // whose charstring could be followed and that draws anything.
-    std::map<std::string, GlyphBar> boxes;
-    // The glyph name the program's own encoding gives each code (empty: none).
-    std::array<std::string, 256> builtin_names;
-};
-
-// Empty for a CID-keyed program and for one whose structure cannot be
+// The glyphs of the program's first font (program_glyphs.h) and the names
+// its own encoding gives. Empty for a CID-keyed program and for one whose structure cannot be
 // followed.
-CffGlyphBars read_cff_glyph_bars(std::string_view program);
+ProgramGlyphs read_cff_glyph_bars(std::string_view program);
 
 // The dash a bar draws, by its place and length: none unless it lies on the
 // middle of the lower-case letters (its centre 0.1 to 0.5 em above the

@@ -12,9 +12,6 @@ constexpr std::size_t kMaxStack = 48;
 constexpr int kMaxSubrDepth = 10;
 // Far above any real glyph; a loop of subroutine calls ends here.
 constexpr std::uint32_t kMaxOperations = 65536;
-// Straight pieces a curve is followed by: enough to measure the area of a
-// rounded end within a few thousandths.
-constexpr int kCurvePieces = 8;
 
 std::int32_t subr_bias(std::uint32_t count) {
     if (count < 1240) return 107;
@@ -30,7 +27,7 @@ public:
     std::optional<std::vector<OutlineContour>> read(std::string_view charstring) {
         run(charstring, 0);
         if (!ended_) return std::nullopt;
-        return std::move(contours_);
+        return pen_.take_contours();
     }
 
 private:
@@ -114,13 +111,13 @@ private:
                 move(0.0, stack_[0]);
                 break;
             case 5:  // rlineto
-                if (stack_.empty() || stack_.size() % 2 != 0 || contours_.empty()) return false;
+                if (stack_.empty() || stack_.size() % 2 != 0 || !pen_.has_contour()) return false;
                 for (std::size_t i = 0; i < stack_.size(); i += 2) line(stack_[i], stack_[i + 1]);
                 stack_.clear();
                 break;
             case 6:  // hlineto
             case 7:  // vlineto
-                if (stack_.empty() || contours_.empty()) return false;
+                if (stack_.empty() || !pen_.has_contour()) return false;
                 for (std::size_t i = 0; i < stack_.size(); ++i) {
                     const bool horizontal = (i % 2 == 0) == (op == 6);
                     line(horizontal ? stack_[i] : 0.0, horizontal ? 0.0 : stack_[i]);
@@ -134,7 +131,7 @@ private:
             case 27:  // hhcurveto
             case 30:  // vhcurveto
             case 31:  // hvcurveto
-                if (contours_.empty() || !curves(op)) return false;
+                if (!pen_.has_contour() || !curves(op)) return false;
                 stack_.clear();
                 break;
             case 10:  // callsubr
@@ -163,7 +160,7 @@ private:
             case 0x0C00 | 35:  // flex
             case 0x0C00 | 36:  // hflex1
             case 0x0C00 | 37:  // flex1
-                if (contours_.empty() || !flexes(op)) return false;
+                if (!pen_.has_contour() || !flexes(op)) return false;
                 stack_.clear();
                 break;
             default:
@@ -270,40 +267,20 @@ private:
 
     void move(double dx, double dy) {
         stack_.clear();
-        at_.x += dx;
-        at_.y += dy;
-        contours_.push_back({OutlinePoint{at_.x, at_.y, false}});
+        pen_.move(dx, dy);
     }
 
-    void line(double dx, double dy) {
-        at_.x += dx;
-        at_.y += dy;
-        contours_.back().push_back(OutlinePoint{at_.x, at_.y, false});
-    }
+    void line(double dx, double dy) { pen_.line(dx, dy); }
 
-    // A cubic curve by its three relative steps, followed in short pieces.
     void curve(double dxa, double dya, double dxb, double dyb, double dxc, double dyc) {
-        const OutlinePoint p0 = at_;
-        const OutlinePoint p1{p0.x + dxa, p0.y + dya, true};
-        const OutlinePoint p2{p1.x + dxb, p1.y + dyb, true};
-        const OutlinePoint p3{p2.x + dxc, p2.y + dyc, true};
-        for (int k = 1; k <= kCurvePieces; ++k) {
-            const double t = static_cast<double>(k) / kCurvePieces;
-            const double u = 1.0 - t;
-            const double b0 = u * u * u, b1 = 3.0 * u * u * t, b2 = 3.0 * u * t * t, b3 = t * t * t;
-            contours_.back().push_back(OutlinePoint{b0 * p0.x + b1 * p1.x + b2 * p2.x + b3 * p3.x,
-                                                    b0 * p0.y + b1 * p1.y + b2 * p2.y + b3 * p3.y, true});
-        }
-        at_.x = p3.x;
-        at_.y = p3.y;
+        pen_.curve(dxa, dya, dxb, dyb, dxc, dyc);
     }
 
     const CffBytes& bytes_;
     const CffIndex* global_;
     const CffIndex* local_;
     std::vector<double> stack_;
-    std::vector<OutlineContour> contours_;
-    OutlinePoint at_;
+    OutlinePen pen_;
     std::uint32_t stems_ = 0;
     std::uint32_t operations_ = 0;
     bool width_taken_ = false;

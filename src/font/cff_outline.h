@@ -9,19 +9,9 @@
 #include <vector>
 
 #include "font/cff_program.h"
+#include "font/outline_pen.h"
 
 namespace zvk::font {
-
-struct OutlinePoint {
-    double x = 0.0;
-    double y = 0.0;
-    // The piece that ends here is part of a curve (the first point of a
-    // contour is its move).
-    bool on_curve = false;
-};
-
-// One closed contour, from its move on; it closes back to its first point.
-using OutlineContour = std::vector<OutlinePoint>;
 
 // The glyph's contours in glyph units; none when the charstring is
 // malformed, does not end with a plain endchar, or uses anything else

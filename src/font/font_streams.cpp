@@ -3,6 +3,7 @@
 #include "font/cff_encoding.h"
 #include "font/sfnt.h"
 #include "font/simple_font.h"
+#include "font/type1_outline.h"
 #include "pdf/objects.h"
 
 namespace zvk::font {
@@ -134,14 +135,24 @@ std::shared_ptr<const SimpleEncoding> read_cff_builtin_encoding(const pdf::Docum
                         });
 }
 
-std::shared_ptr<const CffGlyphBars> read_cff_bar_glyphs(const pdf::Document& doc, const pdf::Object& entry,
+std::shared_ptr<const ProgramGlyphs> read_cff_bar_glyphs(const pdf::Document& doc, const pdf::Object& entry,
                                                         FontStreamParts* parts) {
     return kept_or_read(part(parts, &FontStreamParts::cff_bars), doc, entry,
-                        [&]() -> std::shared_ptr<const CffGlyphBars> {
+                        [&]() -> std::shared_ptr<const ProgramGlyphs> {
                             if (!is_type1c_stream(doc, entry)) return nullptr;
                             auto program = load_font_stream(doc, entry);
                             if (!program) return nullptr;
-                            return std::make_shared<const CffGlyphBars>(read_cff_glyph_bars(*program));
+                            return std::make_shared<const ProgramGlyphs>(read_cff_glyph_bars(*program));
+                        });
+}
+
+std::shared_ptr<const ProgramGlyphs> read_type1_program_glyphs(const pdf::Document& doc, const pdf::Object& entry,
+                                                               FontStreamParts* parts) {
+    return kept_or_read(part(parts, &FontStreamParts::type1_glyphs), doc, entry,
+                        [&]() -> std::shared_ptr<const ProgramGlyphs> {
+                            auto program = load_font_stream(doc, entry);
+                            if (!program) return nullptr;
+                            return std::make_shared<const ProgramGlyphs>(read_type1_glyphs(*program));
                         });
 }
 

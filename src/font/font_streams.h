@@ -1,7 +1,7 @@
 // Font parts read from streams (ToUnicode and encoding CMaps, CIDToGIDMap
 // tables, the cmap maps of embedded programs, Type1 and bare CFF built-in
-// encodings, the bar glyphs of bare CFF programs and Type3 glyph procedures), kept per document by the stream's
-// object id.
+// encodings, the glyph outlines of Type1 and bare CFF programs and Type3
+// glyph procedures), kept per document by the stream's object id.
 #pragma once
 
 #include <cstdint>
@@ -49,7 +49,8 @@ public:
     CmapBudget cmap_work;
     std::map<ObjectId, std::shared_ptr<const SimpleEncoding>> type1_encodings;
     std::map<ObjectId, std::shared_ptr<const SimpleEncoding>> cff_encodings;
-    std::map<ObjectId, std::shared_ptr<const CffGlyphBars>> cff_bars;
+    std::map<ObjectId, std::shared_ptr<const ProgramGlyphs>> cff_bars;
+    std::map<ObjectId, std::shared_ptr<const ProgramGlyphs>> type1_glyphs;
     // Procedures that decoded, and those that did not at the full bound.
     std::map<ObjectId, ProcedureBytes> procedures;
 };
@@ -79,8 +80,12 @@ std::shared_ptr<const SimpleEncoding> read_cff_builtin_encoding(const pdf::Docum
                                                                 FontStreamParts* parts);
 // The bar-shaped glyphs of a bare CFF program (font/cff_bar_glyphs.h); null
 // when the stream is not of subtype Type1C or does not load.
-std::shared_ptr<const CffGlyphBars> read_cff_bar_glyphs(const pdf::Document& doc, const pdf::Object& entry,
+std::shared_ptr<const ProgramGlyphs> read_cff_bar_glyphs(const pdf::Document& doc, const pdf::Object& entry,
                                                         FontStreamParts* parts);
+// What the glyphs of an embedded Type1 program draw (font/type1_outline.h);
+// null when the stream does not load, no glyphs when it cannot be read.
+std::shared_ptr<const ProgramGlyphs> read_type1_program_glyphs(const pdf::Document& doc, const pdf::Object& entry,
+                                                               FontStreamParts* parts);
 // FontFile2, FontFile3, then FontFile of the descriptor: the maps of the
 // first program that maps anything (empty maps when none does).
 ProgramMaps find_embedded_program_maps(const pdf::Document& doc, const pdf::Object& font_descriptor,

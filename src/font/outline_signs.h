@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "font/cff_outline.h"
+#include "font/outline_pen.h"
 
 namespace zvk::font {
 

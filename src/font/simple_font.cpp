@@ -114,7 +114,7 @@ std::shared_ptr<const SimpleEncoding> builtin_encoding_fills(const pdf::Document
 // The name of the glyph a renderer draws for `code`: the one named by
 // Differences or the base encoding when the program has it, else the one the
 // program's own encoding gives the code; none when the program has neither.
-std::optional<std::string> drawn_glyph_name(const EncodingResult& encoding, const CffGlyphBars& glyphs,
+std::optional<std::string> drawn_glyph_name(const EncodingResult& encoding, const ProgramGlyphs& glyphs,
                                             std::uint32_t code) {
     std::string_view name;
     if (auto it = encoding.differences_names.find(code); it != encoding.differences_names.end()) {
@@ -155,7 +155,7 @@ bool is_single_key_character(const std::optional<std::string>& text) {
 // gives the code. Returns the codes changed, each with the text it had.
 std::map<std::uint32_t, std::optional<std::string>> correct_drawn_glyph_texts(SimpleEncoding& table,
                                                                               const EncodingResult& encoding,
-                                                                              const CffGlyphBars& glyphs) {
+                                                                              const ProgramGlyphs& glyphs) {
     std::map<std::uint32_t, std::optional<std::string>> changed;
     for (std::uint32_t code = 0; code < 256; ++code) {
         const bool no_text = !table[code] || table[code]->empty();
@@ -201,7 +201,7 @@ constexpr double kHangingBottom = -0.4;
 // glyph's origin stands at the top of its ink, up to a line above the text
 // it belongs to, so the usual box over the baseline misses it entirely.
 std::shared_ptr<const std::map<std::uint32_t, InkSpan>> hanging_glyph_ink(const EncodingResult& encoding,
-                                                                           const CffGlyphBars& glyphs) {
+                                                                           const ProgramGlyphs& glyphs) {
     std::map<std::uint32_t, InkSpan> hanging;
     for (std::uint32_t code = 0; code < 256; ++code) {
         const auto name = drawn_glyph_name(encoding, glyphs, code);
@@ -287,15 +287,19 @@ PdfFont load_simple_font(const pdf::Document& doc, const std::string& resource_n
     EncodingResult encoding = read_encoding(doc, font_dictionary, base_font, kind, descriptor.symbolic);
     std::map<std::uint32_t, std::optional<std::string>> drawn_changes;
 
-    std::shared_ptr<const CffGlyphBars> outlines;
+    std::shared_ptr<const ProgramGlyphs> outlines;
     if (descriptor.dictionary) {
         if (auto fills = builtin_encoding_fills(doc, *descriptor.dictionary, parts)) {
             for (std::size_t code = 0; code < 256; ++code) {
                 if (!encoding.table[code] && (*fills)[code]) encoding.table[code] = (*fills)[code];
             }
         }
-        // A renderer draws with the Type1 program when there is one.
-        if (!descriptor.dictionary->has_key("FontFile") && descriptor.dictionary->has_key("FontFile3")) {
+        // A renderer draws with the Type1 program when there is one. Only a
+        // bare CFF program's bars and signs correct the texts; a Type1
+        // program's outlines give its glyphs' ink.
+        if (descriptor.dictionary->has_key("FontFile")) {
+            outlines = read_type1_program_glyphs(doc, descriptor.dictionary->get("FontFile"), parts);
+        } else if (descriptor.dictionary->has_key("FontFile3")) {
             outlines = read_cff_bar_glyphs(doc, descriptor.dictionary->get("FontFile3"), parts);
             if (outlines) drawn_changes = correct_drawn_glyph_texts(encoding.table, encoding, *outlines);
         }

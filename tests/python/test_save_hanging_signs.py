@@ -1,8 +1,8 @@
 """A radical drawn down from its origin, as TeX's symbol fonts draw it, marks
 the line under the one its origin is closest to. Its paragraph is set as one
 paragraph, its lines one under the other, never on each other. The page is
-written by hand with a bare CFF program built with fontTools; the output is
-read back with pdfminer.six."""
+written by hand with a bare CFF program built with fontTools, or a Type 1
+program as TeX papers embed it; the output is read back with pdfminer.six."""
 
 import io
 
@@ -55,7 +55,39 @@ def radical_program():
     return TTFont(out).reader["CFF "]
 
 
-def radical_page(path):
+def radical_type1_program():
+    """The same radical as a Type 1 program (a FontFile stream's clear text
+    and eexec section), and its two lengths."""
+    from fontTools.misc import eexec
+    from fontTools.misc.psCharStrings import T1CharString
+
+    def charstring(program):
+        code = T1CharString(program=program)
+        code.compile()
+        return eexec.encrypt(b"\0\0\0\0" + code.bytecode, 4330)[0]
+
+    glyphs = {
+        ".notdef": charstring([0, 500, "hsbw", "endchar"]),
+        "radical": charstring([73, 833, "hsbw", 0, 40, "rmoveto", 780, 0, "rlineto", 0, -40, "rlineto",
+                               -733, 0, "rlineto", -20, -300, -20, -300, -20, -360, "rrcurveto",
+                               -40, 0, "rlineto", "closepath", "endchar"]),
+    }
+    private = (b"dup /Private 5 dict dup begin\n/RD{string currentfile exch readstring pop}executeonly def\n"
+               b"/ND{noaccess def}executeonly def\n/NP{noaccess put}executeonly def\n"
+               b"2 index /CharStrings 2 dict dup begin\n")
+    for name, code in glyphs.items():
+        private += b"/%s %d RD " % (name.encode(), len(code)) + code + b" ND\n"
+    private += b"end\nend\nreadonly put\nnoaccess put\ndup /FontName get exch definefont pop\n" \
+               b"mark currentfile closefile\n"
+    clear = (b"%!PS-AdobeFont-1.0: CMSY10 003.002\n11 dict begin\n/FontName /ABCDEF+CMSY10 def\n"
+             b"/FontMatrix [0.001 0 0 0.001 0 0] readonly def\n/Encoding 256 array\n"
+             b"0 1 255 {1 index exch /.notdef put} for\ndup 86 /radical put\nreadonly def\n"
+             b"currentdict end\ncurrentfile eexec\n")
+    encrypted = eexec.encrypt(b"\0\0\0\0" + private, 55665)[0]
+    return clear + encrypted, len(clear), len(encrypted)
+
+
+def radical_page(path, program="cff"):
     def text(x, y, s):
         return f"BT /F1 {SIZE:g} Tf {x:g} {y:g} Td ({s}) Tj ET"
 
@@ -73,18 +105,24 @@ def radical_page(path):
         "<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+CMSY10 /FirstChar 86 /LastChar 86 /Widths [833] "
         "/Encoding << /Type /Encoding /Differences [86 /radical] >> /FontDescriptor 7 0 R >>",
         "<< /Type /FontDescriptor /FontName /ABCDEF+CMSY10 /Flags 4 /FontBBox [0 -960 1000 800] "
-        "/ItalicAngle 0 /Ascent 800 /Descent -960 /CapHeight 700 /StemV 50 /FontFile3 8 0 R >>",
-        stream("/Subtype /Type1C", radical_program()),
+        f"/ItalicAngle 0 /Ascent 800 /Descent -960 /CapHeight 700 /StemV 50 /FontFile{'3' if program == 'cff' else ''} "
+        "8 0 R >>",
     ]
+    if program == "cff":
+        objects.append(stream("/Subtype /Type1C", radical_program()))
+    else:
+        data, clear, encrypted = radical_type1_program()
+        objects.append(stream(f"/Length1 {clear} /Length2 {encrypted} /Length3 0", data))
     path.write_bytes(build_pdf(objects))
 
 
-def test_a_radical_hanging_from_between_two_lines_leaves_its_paragraph_whole(tmp_path, llm_env):
+@pytest.mark.parametrize("program", ["cff", "type1"])
+def test_a_radical_hanging_from_between_two_lines_leaves_its_paragraph_whole(tmp_path, llm_env, program):
     pytest.importorskip("pdfminer")
     pytest.importorskip("fontTools")
     llm_env.command({"word_for_word": True})
     source = tmp_path / "page.pdf"
-    radical_page(source)
+    radical_page(source, program)
     output = tmp_path / "out.pdf"
     assert z.save(str(source), str(output), None) is None
     if not cjk_fonts_present(output):

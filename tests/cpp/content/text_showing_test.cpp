@@ -5,6 +5,7 @@
 
 #include "content/document_fixture.h"
 #include "font/cff_builder.h"
+#include "font/type1_builder.h"
 
 namespace zvk {
 namespace {
@@ -101,7 +102,7 @@ std::string hanging_glyphs_cff() {
 // is, and a radical drawn from a point above the line it belongs to sits
 // over that line, not the one above.
 TEST(TextShowing, GlyphHangingBelowItsOriginHasItsInkForBox) {
-    const std::string resources = "<< /Font << /M 6 0 R /T1 9 0 R >> >>";
+    const std::string resources = "<< /Font << /M 6 0 R /T1 9 0 R /R 12 0 R >> >>";
     const std::string descriptor = "<< /Type /FontDescriptor /FontName /ABCDEF+CMEX10 /Flags 4 /FontFile3 8 0 R >>";
     const std::string font = "<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+CMEX10 /FirstChar 65 /LastChar 67 "
                              "/Widths [1000 500 600] /FontDescriptor 7 0 R >>";
@@ -111,6 +112,10 @@ TEST(TextShowing, GlyphHangingBelowItsOriginHasItsInkForBox) {
                                      "/LastChar 67 /Widths [1000 500 600] /FontDescriptor 10 0 R >>";
     const std::string type1_descriptor =
         "<< /Type /FontDescriptor /FontName /ABCDEF+CMEX10 /Flags 4 /FontFile 11 0 R /FontFile3 8 0 R >>";
+    const std::string type1_font = "<< /Type /Font /Subtype /Type1 /BaseFont /GHIJKL+CMEX10 /FirstChar 86 "
+                                   "/LastChar 86 /Widths [853] /FontDescriptor 13 0 R >>";
+    const std::string type1_radical_descriptor =
+        "<< /Type /FontDescriptor /FontName /GHIJKL+CMEX10 /Flags 4 /FontFile 14 0 R >>";
     const struct {
         const char* label;
         std::string content;
@@ -121,13 +126,19 @@ TEST(TextShowing, GlyphHangingBelowItsOriginHasItsInkForBox) {
         // Scaled and raised by the text matrix like any box.
         {"scaled", "BT /M 20 Tf 0 50 Td (A) Tj ET", {Box{0, 30.8f, 20, 50.8f}}},
         {"type1_program_drawn", "BT /T1 10 Tf 100 200 Td (A) Tj ET", {Box{100, 198, 110, 208}}},
+        // A Type1 program's radical, at code V by the program's own
+        // encoding, hangs as a bare CFF program's does.
+        {"type1_radical", "BT /R 10 Tf 100 200 Td (V) Tj ET", {Box{100, 190.4f, 108.53f, 200.4f}}},
     };
     for (const auto& c : cases) {
         auto doc = extract_objects(one_page(c.content, resources,
                                             {font, descriptor,
                                              test::pdf_stream("/Subtype /Type1C", hanging_glyphs_cff()),
                                              beside_type1, type1_descriptor,
-                                             test::pdf_stream("", "%!PS-AdobeFont-1.0: CMEX10")}));
+                                             test::pdf_stream("", "%!PS-AdobeFont-1.0: CMEX10"), type1_font,
+                                             type1_radical_descriptor,
+                                             test::pdf_stream("", font::test::type1_program(
+                                                                      font::test::radical_spec()))}));
         ASSERT_EQ(doc.glyphs.size(), c.boxes.size()) << c.label;
         for (std::size_t i = 0; i < c.boxes.size(); ++i) {
             for (std::size_t k = 0; k < 4; ++k) {

@@ -76,7 +76,7 @@ TEST(CffBarGlyphs, FindsGlyphsDrawnAsOneFlatRectangle) {
         {"missing_subroutine", cs({-107}, kCallsubr) + kEndcharOp, {}, {}, std::nullopt},
     };
     for (const auto& c : cases) {
-        const CffGlyphBars glyphs = read_cff_glyph_bars(one_glyph_cff(c));
+        const ProgramGlyphs glyphs = read_cff_glyph_bars(one_glyph_cff(c));
         ASSERT_TRUE(glyphs.by_name.contains("g")) << c.label;
         const std::optional<GlyphBar>& bar = glyphs.by_name.at("g");
         ASSERT_EQ(bar.has_value(), c.bar.has_value()) << c.label;
@@ -140,7 +140,7 @@ TEST(CffGlyphOutlines, BoxHoldsTheInkTheOutlineDraws) {
         {"rrcurveto_short", cs({0, 0}, kRmoveto) + cs({1, 2, 3, 4, 5}, kRrcurveto) + kEndcharOp, std::nullopt},
     };
     for (const auto& c : cases) {
-        const CffGlyphBars glyphs = read_cff_glyph_bars(one_glyph_cff({c.label, c.glyph, {}, {}, std::nullopt}));
+        const ProgramGlyphs glyphs = read_cff_glyph_bars(one_glyph_cff({c.label, c.glyph, {}, {}, std::nullopt}));
         const auto found = glyphs.boxes.find("g");
         ASSERT_EQ(found != glyphs.boxes.end(), c.box.has_value()) << c.label;
         if (!c.box) continue;
@@ -161,7 +161,7 @@ TEST(CffBarGlyphs, MeasuresInEmThroughTheFontMatrix) {
     const std::string zero = test::cff_bytes({30, 0x0F});
     const std::string matrix = half + zero + zero + half + zero + zero + "\x0C\x07";
     const BarCase dash{"dash", kPublisherDash, {}, {}, std::nullopt};
-    const CffGlyphBars glyphs = read_cff_glyph_bars(one_glyph_cff(dash, matrix));
+    const ProgramGlyphs glyphs = read_cff_glyph_bars(one_glyph_cff(dash, matrix));
     ASSERT_TRUE(glyphs.by_name.at("g").has_value());
     EXPECT_NEAR(glyphs.by_name.at("g")->x1, 1.4, 1e-9);
     EXPECT_NEAR(glyphs.by_name.at("g")->y0, 0.548, 1e-9);
@@ -170,7 +170,7 @@ TEST(CffBarGlyphs, MeasuresInEmThroughTheFontMatrix) {
     // A slanting matrix turns the rectangle: nothing is a bar.
     const std::string slant = test::cff_bytes({30, 0x0A, 0x00, 0x1F});
     const std::string slanted = half + zero + slant + half + zero + zero + "\x0C\x07";
-    const CffGlyphBars slanting = read_cff_glyph_bars(one_glyph_cff(dash, slanted));
+    const ProgramGlyphs slanting = read_cff_glyph_bars(one_glyph_cff(dash, slanted));
     EXPECT_FALSE(slanting.by_name.contains("g") && slanting.by_name.at("g").has_value());
 }
 
@@ -182,7 +182,7 @@ TEST(CffBarGlyphs, TellsSignsInEmThroughTheFontMatrix) {
                          cs({50, 300}, kRmoveto) + cs({650, 0, 0, 20, -650, 0}, kRlineto) + cs({0, 120}, kRmoveto) +
                              cs({650, 0, 0, 20, -650, 0}, kRlineto) + kEndcharOp,
                          {}, {}, std::nullopt};
-    const CffGlyphBars thousand = read_cff_glyph_bars(one_glyph_cff(equals));
+    const ProgramGlyphs thousand = read_cff_glyph_bars(one_glyph_cff(equals));
     ASSERT_TRUE(thousand.signs.contains("g"));
     EXPECT_EQ(thousand.signs.at("g"), "=");
     EXPECT_FALSE(thousand.by_name.at("g").has_value());  // two bars are no dash
@@ -208,7 +208,7 @@ TEST(CffBarGlyphs, ProgramEncodingNamesCodes) {
     font.charset_data = std::string(1, '\0') + test::cff_card16(391);
     font.encoding_data = test::cff_bytes({0, 1, 0x65});
     font.char_strings = {kEndcharOp, kPublisherDash};
-    const CffGlyphBars glyphs = read_cff_glyph_bars(test::build_cff(font));
+    const ProgramGlyphs glyphs = read_cff_glyph_bars(test::build_cff(font));
     EXPECT_EQ(glyphs.builtin_names[0x65], "g");
     EXPECT_EQ(glyphs.builtin_names[0x66], "");
 }
