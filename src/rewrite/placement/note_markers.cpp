@@ -662,6 +662,14 @@ std::vector<std::uint8_t> mark_source_note_markers(std::string_view text, std::s
         std::size_t end = i;
         std::string number;
         while (end < chars.size() && is_ascii_digit(chars[end])) number.push_back(static_cast<char>(chars[end++]));
+        // The index of a placeholder token (⟦2⟧) is no number of the text:
+        // taken for one, it would use up the source's marker 2 that the
+        // Ca2 after it stands for.
+        if ((i > 0 && chars[i - 1] == 0x27E6) || (end < chars.size() && chars[end] == 0x27E7)) {
+            for (std::size_t k = i; k < end; ++k) flags[k] = 0;
+            i = end;
+            continue;
+        }
         // A number with its sign right before it stands for the source's
         // number with that sign, the first one left in text order: an
         // exponent the source raised is raised with its sign (km s−1), a
