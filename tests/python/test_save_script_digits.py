@@ -115,3 +115,57 @@ def test_indices_beside_equal_baseline_numbers_follow_the_source_order(tmp_path,
     found = save_word_for_word(tmp_path, llm_env, MIXED)
     assert found == [("2", "", False), ("1", "_", True), ("2", "_", True), ("4", "^", True), ("1", "", False),
                      ("2", "", False), ("4", "", False), ("3", "^", True)], found
+
+
+def column_break_page(path):
+    """Two columns of 10 pt text; the second paragraph of the left column
+    goes on at the top of the right one, and its last line in the left
+    column holds the indices R1 and R2."""
+    from reportlab.pdfgen import canvas
+
+    words = ("the reduce tasks of the job read the output of every map task and write their part of the result to "
+             "the file system where the master records which execution committed its output first so that a later "
+             "one is dropped and the result stays the same as that of a sequential run of the program").split()
+    at = [0]
+
+    def line():
+        out = []
+        while len(" ".join(out)) < 48:
+            out.append(words[at[0] % len(words)])
+            at[0] += 1
+        return " ".join(out)
+
+    c = canvas.Canvas(str(path), pagesize=(612, 792))
+    c.setFont("Times-Roman", BODY)
+    y = 720
+    for i in range(20 + 9):
+        if i == 20:
+            y -= 6
+        c.drawString(84 if i == 20 else 72, y, line())
+        y -= 12
+    x = 72.0
+    for text, form in [("of M and the reduce tasks R", ""), ("1", "_"), (" and R", ""), ("2", "_"), (" which then", "")]:
+        size = SCRIPT if form else BODY
+        c.setFont("Times-Roman", size)
+        c.drawString(x, y + (-2.0 if form else 0.0), text)
+        x += c.stringWidth(text, "Times-Roman", size)
+    c.setFont("Times-Roman", BODY)
+    y = 720
+    for i in range(6 + 25):
+        if i == 6:
+            y -= 6
+        c.drawString(342 if i == 6 else 330, y, line())
+        y -= 12
+    c.showPage()
+    c.save()
+
+
+def test_indices_of_a_paragraph_over_a_column_break_keep_their_form(tmp_path, llm_env):
+    source = tmp_path / "columns.pdf"
+    column_break_page(source)
+    llm_env.command({"word_for_word": True})
+    output = tmp_path / "out.pdf"
+    z.save(str(source), str(output))
+    if not cjk_fonts_present(output):
+        pytest.skip("no CJK font on this machine")
+    assert placed_digits(output) == [("1", "_", True), ("2", "_", True)]
