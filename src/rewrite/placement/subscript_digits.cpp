@@ -169,7 +169,8 @@ std::vector<SourceDigits> source_digit_strings(std::span<const Glyph* const> gly
     for (std::size_t i = 0; i < glyphs.size(); ++i) {
         const Glyph& g = *glyphs[i];
         const std::string_view t = trim_white_space(g.unicode);
-        const bool digits = !t.empty() && std::ranges::all_of(t, [](char c) { return is_ascii_digit(static_cast<char32_t>(c)); });
+        const bool digits =
+            !t.empty() && std::ranges::all_of(t, [](char c) { return is_ascii_digit(static_cast<char32_t>(c)); });
         if (!digits) {
             prev = nullptr;
             continue;
@@ -417,8 +418,10 @@ void restore_subscript_digits(std::vector<TextRun>& runs, std::span<const Glyph*
         translated_index_spans(std::span<const TextRun>(runs.data(), translated), glyphs, learnt);
     std::vector<TextRun> added;
     for (std::size_t r = 0; r < runs.size(); ++r) {
-        restore_in_run(runs[r], learnt, r < indices.size() ? std::span(indices[r]) : std::span<const std::pair<std::size_t, std::size_t>>(),
-                       font, added);
+        // Runs after the translation's own have no spans.
+        const std::span<const std::pair<std::size_t, std::size_t>> spans =
+            r < indices.size() ? std::span(indices[r]) : std::span<const std::pair<std::size_t, std::size_t>>();
+        restore_in_run(runs[r], learnt, spans, font, added);
     }
     for (TextRun& digit : added) runs.push_back(std::move(digit));
 }
