@@ -255,12 +255,15 @@ std::vector<TextRun> assemble_fitted_runs(const FittedRunsInput& in) {
     }
 
     runs = split_bullet_lead_runs(std::move(runs), in.source_lines, in.font);
+    // The runs so far draw the translation; the glyphs redrawn after them
+    // are the source's own.
+    const std::size_t answer_runs = runs.size();
     if (!in.overlay) {
         spread_centred_comma_lines(runs, in);
         redraw_uncovered_glyph_chunks(runs, in.glyphs, in.font, in.font_resource, in.skew, body_color, in.all_ids,
                                       in.excluded_ids);
     }
-    restore_subscript_digits(runs, in.glyphs, in.font);
+    restore_subscript_digits(runs, in.glyphs, in.font, answer_runs);
     return runs;
 }
 

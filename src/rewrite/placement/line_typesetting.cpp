@@ -23,6 +23,7 @@
 #include "rewrite/placement/line_context.h"
 #include "rewrite/placement/note_markers.h"
 #include "rewrite/placement/source_lines.h"
+#include "rewrite/placement/subscript_digits.h"
 #include "rewrite/placement/tall_slot_lines.h"
 #include "rewrite/placement/text_filters.h"
 #include "rewrite/placement/uncovered_redraw.h"
@@ -484,6 +485,9 @@ std::optional<std::vector<TextRun>> typeset_segment_lines(std::span<const Glyph*
     // The bullet keeps its colour and a lead-in its slant.
     runs = split_bullet_lead_runs(std::move(runs), blocks.front().lines, font);
 
+    // The runs so far draw the translation; the glyphs redrawn after them
+    // are the source's own.
+    const std::size_t answer_runs = runs.size();
     // Source glyphs that no run covers are drawn again in the body's colour;
     // none where flowed lines were kept as they are (a hanging block, a wide
     // body block): there the runs stand for the whole source. Set between
@@ -498,6 +502,7 @@ std::optional<std::vector<TextRun>> typeset_segment_lines(std::span<const Glyph*
         redraw_uncovered_glyph_chunks(runs, glyphs, font, font_resource, skew, colors ? colors->body_color : color,
                                       source_ids, excluded);
     }
+    restore_subscript_digits(runs, glyphs, font, answer_runs);
 
     // A content stream cannot carry a NaN or an infinity: such a run never
     // leaves here, and the segment keeps its source instead.

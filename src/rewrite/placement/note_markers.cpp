@@ -396,6 +396,9 @@ struct SourceNumbers {
     std::vector<std::string> markers;  // drawn as markers, in glyph order; no signed exponent
     std::vector<std::string> plain;    // drawn as text
     std::vector<SignedNumber> signed_numbers;  // in glyph order
+    // The numbers with no sign before them, markers and text: whether each
+    // is a marker.
+    std::vector<std::pair<std::string, bool>> unsigned_numbers;
     bool raised_separators = false;    // a comma or dash drawn inside a marker list
 };
 
@@ -423,6 +426,7 @@ SourceNumbers source_numbers(std::span<const Glyph* const> glyphs) {
             // A raised exponent's digits are no note number: a 1 the
             // translation writes alone elsewhere is not raised for it.
             if (sign == 0 || !number_is_marker) (number_is_marker ? out.markers : out.plain).push_back(number);
+            if (sign == 0) out.unsigned_numbers.emplace_back(number, number_is_marker);
         }
         number.clear();
         last_digit = nullptr;
@@ -463,6 +467,7 @@ SourceNumbers source_numbers(std::span<const Glyph* const> glyphs) {
             // A glyph of three or more digits is text whatever its place.
             close();
             out.plain.emplace_back(t);
+            out.unsigned_numbers.emplace_back(t, false);
             continue;
         }
         if (is_list_separator_text(g.unicode) && last_digit != nullptr && number_is_marker &&
@@ -561,6 +566,59 @@ std::string separate_joined_markers(std::string_view text, std::span<const Glyph
     return out;
 }
 
+namespace {
+
+// Per character of the text: whether the number starting there stands for
+// a number the source drew as a marker although the source also drew those
+// digits as text (O(n4) with a raised 4 beside a 4 of the text). A marker
+// hangs on a letter: the translation's numbers of those digits right after a
+// letter stand for the source's markers of them, the others for its numbers
+// of the text, when each group is as large as the source's. Otherwise which
+// one is the marker is not known, and none is. Numbers with a sign before
+// them are matched by their sign, and counted on neither side.
+std::vector<bool> markers_among_equal_numbers(std::span<const char32_t> chars, const SourceNumbers& source) {
+    std::vector<bool> out(chars.size(), false);
+    // Each unsigned number of the text: where it starts, its digits, and
+    // whether a letter stands right before it.
+    struct Number {
+        std::size_t at;
+        std::string digits;
+        bool after_letter;
+    };
+    std::vector<Number> numbers;
+    for (std::size_t i = 0; i < chars.size();) {
+        if (!is_ascii_digit(chars[i])) {
+            ++i;
+            continue;
+        }
+        std::size_t end = i;
+        std::string digits;
+        while (end < chars.size() && is_ascii_digit(chars[end])) digits.push_back(static_cast<char>(chars[end++]));
+        // The index of a placeholder token (⟦12⟧) is no number of the text.
+        const bool token = (i > 0 && chars[i - 1] == 0x27E6) || (end < chars.size() && chars[end] == 0x27E7);
+        const bool signed_number = i > 0 && is_exponent_sign(chars[i - 1]);
+        if (!token && !signed_number) numbers.push_back({i, std::move(digits), i > 0 && is_alphabetic(chars[i - 1])});
+        i = end;
+    }
+    for (const Number& n : numbers) {
+        if (!n.after_letter) continue;
+        std::size_t markers = 0;
+        std::size_t plain = 0;
+        for (const auto& [digits, marker] : source.unsigned_numbers) {
+            if (digits == n.digits) ++(marker ? markers : plain);
+        }
+        std::size_t after_letter = 0;
+        std::size_t other = 0;
+        for (const Number& m : numbers) {
+            if (m.digits == n.digits) ++(m.after_letter ? after_letter : other);
+        }
+        out[n.at] = markers > 0 && after_letter == markers && other == plain;
+    }
+    return out;
+}
+
+}  // namespace
+
 std::vector<std::uint8_t> mark_source_note_markers(std::string_view text, std::span<const Glyph* const> glyphs) {
     const std::vector<char32_t> chars = to_code_points(text);
     std::vector<std::uint8_t> flags = mark_note_markers(text);
@@ -574,6 +632,7 @@ std::vector<std::uint8_t> mark_source_note_markers(std::string_view text, std::s
         unused.erase(it);
         return true;
     };
+    const std::vector<bool> marker_among_equals = markers_among_equal_numbers(chars, source);
     // Joined to the marker before it by a separator or a space, or both
     // (1,2 and 3–5 and 26 27): a list or range of notes.
     const auto joined_to_marker = [&](std::size_t i) {
@@ -603,6 +662,14 @@ std::vector<std::uint8_t> mark_source_note_markers(std::string_view text, std::s
         std::size_t end = i;
         std::string number;
         while (end < chars.size() && is_ascii_digit(chars[end])) number.push_back(static_cast<char>(chars[end++]));
+        // The index of a placeholder token (⟦2⟧) is no number of the text:
+        // taken for one, it would use up the source's marker 2 that the
+        // Ca2 after it stands for.
+        if ((i > 0 && chars[i - 1] == 0x27E6) || (end < chars.size() && chars[end] == 0x27E7)) {
+            for (std::size_t k = i; k < end; ++k) flags[k] = 0;
+            i = end;
+            continue;
+        }
         // A number with its sign right before it stands for the source's
         // number with that sign, the first one left in text order: an
         // exponent the source raised is raised with its sign (km s−1), a
@@ -627,7 +694,7 @@ std::vector<std::uint8_t> mark_source_note_markers(std::string_view text, std::s
         const bool text_flagged = flags[i] == 1;
         const bool only_marker =
             std::find(source.plain.begin(), source.plain.end(), number) == source.plain.end();
-        const bool marker = (text_flagged || only_marker || joined_to_marker(i)) && take(number);
+        const bool marker = (text_flagged || only_marker || joined_to_marker(i) || marker_among_equals[i]) && take(number);
         for (std::size_t k = i; k < end; ++k) flags[k] = marker ? 1 : 0;
         i = end;
     }

@@ -12,7 +12,9 @@
 #include "base/utf8.h"
 #include "geometry/math_blocks.h"
 #include "rewrite/placement/text_filters.h"
+#include "layout/char_classes.h"
 #include "segment/glyph_order.h"
+#include "segment/line_text.h"
 
 namespace zvk::rewrite {
 namespace {
@@ -30,6 +32,8 @@ struct StackedPair {
 struct Learnt {
     DigitSet lowered{};
     std::vector<StackedPair> stacked;
+    std::vector<bool> lowered_glyphs;  // per glyph of the segment: a digit drawn small and lowered
+    float body = 1.0f;                 // the segment's typical glyph size
 };
 
 // The single character of a text, when it has exactly one.
@@ -58,9 +62,12 @@ struct SmallDigit {
 Learnt learn_subscript_digits(std::span<const Glyph* const> glyphs) {
     Learnt learnt;
     const float q = edge_max(geometry::typical_glyph_size(glyphs), 1.0f);
+    learnt.body = q;
     const std::vector<float> baselines = geometry::cluster_baselines(glyphs, q);
     std::vector<SmallDigit> small;
-    for (const Glyph* g : glyphs) {
+    learnt.lowered_glyphs.assign(glyphs.size(), false);
+    for (std::size_t i = 0; i < glyphs.size(); ++i) {
+        const Glyph* g = glyphs[i];
         const std::optional<char32_t> c = single_char(trim_white_space(g->unicode));
         if (!c || !is_ascii_digit(*c) || !(g->font_size <= 0.84f * q)) continue;
         const float y = g->matrix[5];
@@ -77,7 +84,7 @@ Learnt learn_subscript_digits(std::span<const Glyph* const> glyphs) {
         if (!nearest) continue;
         const float d = *nearest - y;  // positive below the line
         small.push_back({g, *c, *nearest, d});
-        if (0.08f * q < d && d < 0.55f * q) learnt.lowered[*c - U'0'] = true;
+        if (0.08f * q < d && d < 0.55f * q) learnt.lowered[*c - U'0'] = learnt.lowered_glyphs[i] = true;
     }
     for (const SmallDigit& low : small) {
         if (!(0.08f * q < low.below && low.below < 0.55f * q)) continue;
@@ -145,11 +152,147 @@ const StackedPair* stacked_pair_at(std::span<const char32_t> chars, std::size_t 
 
 float gap_at(const TextRun& run, std::size_t k) { return k < run.gap_adjustments.size() ? run.gap_adjustments[k] : 0.0f; }
 
+// How the source drew a digit string: as an index (small and lowered), as
+// some other small script (a note or an exponent), or as text.
+enum class SourceForm : std::uint8_t { index, small, text };
+
+// A digit string of the source, in glyph order: neighbouring digit glyphs on
+// one page with no word space between them, of one form.
+struct SourceDigits {
+    std::string digits;
+    SourceForm form = SourceForm::text;
+};
+
+std::vector<SourceDigits> source_digit_strings(std::span<const Glyph* const> glyphs, const Learnt& learnt) {
+    std::vector<SourceDigits> out;
+    const Glyph* prev = nullptr;  // the digit glyph before, while a string is open
+    for (std::size_t i = 0; i < glyphs.size(); ++i) {
+        const Glyph& g = *glyphs[i];
+        const std::string_view t = trim_white_space(g.unicode);
+        const bool digits =
+            !t.empty() && std::ranges::all_of(t, [](char c) { return is_ascii_digit(static_cast<char32_t>(c)); });
+        if (!digits) {
+            prev = nullptr;
+            continue;
+        }
+        const SourceForm form = learnt.lowered_glyphs[i]             ? SourceForm::index
+                                : g.font_size <= 0.84f * learnt.body ? SourceForm::small
+                                                                     : SourceForm::text;
+        if (prev == nullptr || out.back().form != form || prev->page_index != g.page_index ||
+            space_between(*prev, g)) {
+            out.push_back({"", form});
+        }
+        out.back().digits += t;
+        prev = &g;
+    }
+    return out;
+}
+
+// A letter the translation put in place of the source's: any alphabetic
+// character but a Latin or Greek one (an ideograph, a kana). After the
+// source's own letters the answer kept the symbol as it stands, and the lone
+// letter rule decides.
+bool is_translated_letter(char32_t c) { return !is_script_base_letter(c) && is_alphabetic_from_aa(c); }
+
+// A digit string of the answer: where it stands in the runs, whether a
+// letter stands right before it (where an index hangs), whether a note
+// marker is among its digits, and whether it comes after a translated letter
+// and holds no marker (where this pass re-sets an index).
+struct AnswerDigits {
+    std::size_t run = 0;
+    std::size_t start = 0;
+    std::size_t end = 0;
+    std::string digits;
+    bool after_letter = false;
+    bool marker = false;
+    bool resettable = false;
+};
+
+// The digit strings of the runs, the number of a formula slot (digits
+// before an ideographic space) left out.
+std::vector<AnswerDigits> answer_digit_strings(std::span<const TextRun> runs) {
+    std::vector<AnswerDigits> out;
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        const std::vector<char32_t> chars = to_code_points(runs[r].text);
+        const std::vector<std::uint8_t>& flags = runs[r].marker_flags;
+        for (std::size_t i = 0; i < chars.size();) {
+            if (!is_ascii_digit(chars[i])) {
+                ++i;
+                continue;
+            }
+            std::size_t e = i;
+            bool marker = false;
+            AnswerDigits d{r, i, i, "", false, false, false};
+            while (e < chars.size() && is_ascii_digit(chars[e])) {
+                marker = marker || (e < flags.size() && flags[e] == 1);
+                d.digits.push_back(static_cast<char>(chars[e++]));
+            }
+            d.end = e;
+            if (!(e < chars.size() && chars[e] == 0x3000)) {
+                const char32_t before = i > 0 ? chars[i - 1] : 0;
+                d.after_letter = is_script_base_letter(before) || is_alphabetic_from_aa(before);
+                d.marker = marker;
+                d.resettable = !marker && is_translated_letter(before);
+                out.push_back(std::move(d));
+            }
+            i = e;
+        }
+    }
+    return out;
+}
+
+// Digit strings of the answer that stand for an index of the source whose
+// letter the translation changed (R1 given back as an ideograph and 1), per
+// run as [start, end) character spans. An answer string stands for a source
+// string of equal digits. When the source drew those digits only as an
+// index, each such string after a translated letter is one. When it also
+// drew them as text (an index 1 beside a 1 of the text), the unmarked strings
+// right after a letter stand for the indices and the strings after anything
+// else for the text, if each group is as large as the source's; otherwise
+// which one is the index is not known, and none is. Note markers stand for
+// the source's other small digits and are not counted.
+std::vector<std::vector<std::pair<std::size_t, std::size_t>>> translated_index_spans(
+    std::span<const TextRun> runs, std::span<const Glyph* const> glyphs, const Learnt& learnt) {
+    std::vector<std::vector<std::pair<std::size_t, std::size_t>>> spans(runs.size());
+    const std::vector<SourceDigits> source = source_digit_strings(glyphs, learnt);
+    const std::vector<AnswerDigits> answer = answer_digit_strings(runs);
+    for (const AnswerDigits& d : answer) {
+        if (!d.resettable) continue;
+        std::size_t indices = 0;
+        std::size_t others = 0;
+        std::size_t text = 0;
+        for (const SourceDigits& s : source) {
+            if (s.digits != d.digits) continue;
+            ++(s.form == SourceForm::index ? indices : others);
+            text += s.form == SourceForm::text;
+        }
+        std::size_t after_letter = 0;
+        std::size_t rest = 0;
+        for (const AnswerDigits& e : answer) {
+            if (e.digits == d.digits && !e.marker) ++(e.after_letter ? after_letter : rest);
+        }
+        if (indices > 0 && (others == 0 || (after_letter == indices && rest == text))) {
+            spans[d.run].emplace_back(d.start, d.end);
+        }
+    }
+    return spans;
+}
+
 // How a re-set digit is drawn: lowered under the line, or raised over it
 // as the upper digit of a stacked pair.
 enum class Script : std::uint8_t { none, lowered, raised };
 
-void restore_in_run(TextRun& run, const Learnt& learnt, const SubsetFont& font, std::vector<TextRun>& added) {
+// Characters [start, end) re-set as one small run at the pen position of
+// character `pen`, right after the letter before it.
+struct ScriptPiece {
+    std::size_t start = 0;
+    std::size_t end = 0;
+    std::size_t pen = 0;
+    Script script = Script::lowered;
+};
+
+void restore_in_run(TextRun& run, const Learnt& learnt, std::span<const std::pair<std::size_t, std::size_t>> indices,
+                    const SubsetFont& font, std::vector<TextRun>& added) {
     std::vector<char32_t> chars;
     std::vector<std::string> pieces;
     for (const Utf8Step step : Utf8Range(run.text)) {
@@ -158,33 +301,38 @@ void restore_in_run(TextRun& run, const Learnt& learnt, const SubsetFont& font, 
     }
     const std::size_t n = chars.size();
     if (n < 2 || run.advances.size() != n) return;
-    std::vector<Script> script(n, Script::none);
     std::vector<bool> candidate(n, false);
-    // Where each re-set digit goes: its own pen position, or for the second
-    // digit of a stacked pair the first one's, over or under it.
-    std::vector<std::size_t> pen(n, 0);
-    bool any = false;
+    std::vector<ScriptPiece> script;
     for (std::size_t i = 1; i < n; ++i) {
         if (const StackedPair* pair = stacked_pair_at(chars, i, learnt)) {
-            script[i] = pair->first_lowered ? Script::lowered : Script::raised;
-            script[i + 1] = pair->first_lowered ? Script::raised : Script::lowered;
-            pen[i] = i;
-            pen[i + 1] = i;
-            candidate[i] = candidate[i + 1] = any = true;
+            // Both at the first one's pen position, over or under it.
+            script.push_back({i, i + 1, i, pair->first_lowered ? Script::lowered : Script::raised});
+            script.push_back({i + 1, i + 2, i, pair->first_lowered ? Script::raised : Script::lowered});
+            candidate[i] = candidate[i + 1] = true;
             ++i;
             continue;
         }
         if (is_candidate(chars, i, learnt.lowered)) {
-            script[i] = Script::lowered;
-            pen[i] = i;
-            candidate[i] = any = true;
+            script.push_back({i, i + 1, i, Script::lowered});
+            candidate[i] = true;
         }
     }
-    if (!any) return;
+    for (const auto& [start, end] : indices) {
+        if (start == 0 || end > n || candidate[start - 1]) continue;
+        bool free = true;
+        for (std::size_t k = start; k < end; ++k) free = free && !candidate[k];
+        if (!free) continue;
+        script.push_back({start, end, start, Script::lowered});
+        for (std::size_t k = start; k < end; ++k) candidate[k] = true;
+    }
+    if (script.empty()) return;
+    std::ranges::stable_sort(script, {}, &ScriptPiece::start);
 
     const float small_size = edge_max(0.62f * run.font_size, 0.5f);
     const bool ids_per_char = run.output_glyph_ids.size() == n;
     const bool flags_per_char = run.marker_flags.size() == n;
+    // The room each pen position's re-set digits take: stacked digits the
+    // room of the wider one, once.
     std::vector<float> small_advance(n, 0.0f);
     // Each appended digit's letter (the character before its pen position)
     // and the letter's advance and gap: the digit stands right after it.
@@ -193,25 +341,22 @@ void restore_in_run(TextRun& run, const Learnt& learnt, const SubsetFont& font, 
         float after_letter = 0.0f;
     };
     std::vector<Placed> placed;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (!candidate[i]) continue;
-        const std::size_t letter = pen[i] - 1;
+    for (const ScriptPiece& piece : script) {
+        const std::size_t letter = piece.pen - 1;
         placed.push_back({letter, run.advances[letter] + gap_at(run, letter)});
-        TextRun digit = slice_text_run(run, pieces, i, i + 1, text_run_char_x(run, n, pen[i]));
+        TextRun digit = slice_text_run(run, pieces, piece.start, piece.end, text_run_char_x(run, n, piece.pen));
         digit.font_size = small_size;
         digit.advances = collect_char_advances(digit.text, font, small_size);
-        // Stacked digits take the room of the wider one, once.
-        if (pen[i] == i) {
-            small_advance[i] = digit.advances.front();
-        } else {
-            small_advance[pen[i]] = edge_max(small_advance[pen[i]], digit.advances.front());
-        }
+        float width = 0.0f;
+        for (const float a : digit.advances) width += a;
+        digit.gap_adjustments.clear();
+        small_advance[piece.pen] = edge_max(small_advance[piece.pen], width);
         if (!ids_per_char) digit.output_glyph_ids = collect_text_glyph_ids(digit.text, font);
         // Raised about as far as a superscript over a subscript sits in
         // print, clear of the lowered digit under it.
-        digit.baseline = script[i] == Script::raised ? run.baseline + 0.36f * run.font_size
-                                                     : run.baseline - 0.24f * run.font_size;
-        digit.marker_flags = {0};
+        digit.baseline = piece.script == Script::raised ? run.baseline + 0.36f * run.font_size
+                                                        : run.baseline - 0.24f * run.font_size;
+        digit.marker_flags.assign(piece.end - piece.start, 0);
         added.push_back(std::move(digit));
     }
 
@@ -262,14 +407,22 @@ void restore_in_run(TextRun& run, const Learnt& learnt, const SubsetFont& font, 
 
 }  // namespace
 
-void restore_subscript_digits(std::vector<TextRun>& runs, std::span<const Glyph* const> glyphs,
-                              const SubsetFont& font) {
+void restore_subscript_digits(std::vector<TextRun>& runs, std::span<const Glyph* const> glyphs, const SubsetFont& font,
+                              std::size_t answer_runs) {
     const Learnt learnt = learn_subscript_digits(glyphs);
     bool any = false;
     for (const bool b : learnt.lowered) any = any || b;
     if (!any) return;
+    const std::size_t translated = std::min(answer_runs, runs.size());
+    const std::vector<std::vector<std::pair<std::size_t, std::size_t>>> indices =
+        translated_index_spans(std::span<const TextRun>(runs.data(), translated), glyphs, learnt);
     std::vector<TextRun> added;
-    for (TextRun& run : runs) restore_in_run(run, learnt, font, added);
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        // Runs after the translation's own have no spans.
+        const std::span<const std::pair<std::size_t, std::size_t>> spans =
+            r < indices.size() ? std::span(indices[r]) : std::span<const std::pair<std::size_t, std::size_t>>();
+        restore_in_run(runs[r], learnt, spans, font, added);
+    }
     for (TextRun& digit : added) runs.push_back(std::move(digit));
 }
 

@@ -3,6 +3,8 @@
 // segment's placed runs, sets them small and low again.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -24,7 +26,15 @@ namespace zvk::rewrite {
 // one's pen position, and the run closes up by the wider of them. Runs
 // appended here are not visited again. Without subscript digits in the
 // source, or without a matching digit in the runs, nothing changes.
-void restore_subscript_digits(std::vector<TextRun>& runs, std::span<const Glyph* const> glyphs,
-                              const SubsetFont& font);
+// A translation may also change the letter an index hangs on (R1 given back
+// as an ideograph followed by 1): a digit string of the first `answer_runs`
+// runs (those that draw the translation's own text, in reading order) right
+// after such a translated letter is re-set the same way, as one run, when it
+// stands for a source string of equal digits drawn as an index: the source
+// drew those digits only as an index, or the runs give back as many strings
+// of those digits as the source drew and the one at its place in order is
+// the index.
+void restore_subscript_digits(std::vector<TextRun>& runs, std::span<const Glyph* const> glyphs, const SubsetFont& font,
+                              std::size_t answer_runs = SIZE_MAX);
 
 }  // namespace zvk::rewrite

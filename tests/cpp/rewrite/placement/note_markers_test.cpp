@@ -325,6 +325,13 @@ TEST(NoteMarkers, ExponentsAndIndicesAsInTheSource) {
         // stand raised (the neutrino density, written \u03a9\u03bd 51.013).
         {"a number after an index stands on the line", {{"\u03bd", true, 0, true}, {"51", false, 3}},
          "\u03a9\u03bd 51", "00000"},
+        // The 4 of 2-4 is matched by its sign: the only unsigned 4, after a
+        // letter, stands for the exponent.
+        {"an exponent beside a signed number of its digits", {{"4", true}, {"2-4", false, 6}}, "O(n4) 2-4",
+         "000100000"},
+        {"the exponent's digits after a letter twice", {{"4", true}, {"4", false, 6}}, "n4 x4", "00000"},
+        {"a placeholder's index uses up no marker", {{"2", true}, {"2", true, 20}},
+         "\u8bcd2\u27e62\u27e7\u548c\u8bcd2\u27e61\u27e7", "01000001000"},
     };
     for (const Case& c : cases) {
         std::vector<zvk::test::GlyphSpec> specs;

@@ -301,6 +301,87 @@ TEST(RestoreSubscriptDigits, StacksEachPairAtItsOwnPenPosition) {
     EXPECT_EQ(runs[0].gap_adjustments, (std::vector<float>{0.5f * 3 + small_advance, 0.5f, 0.5f, 0.5f}));
 }
 
+// A translation that changed the letter an index hangs on (R1 given back
+// as an ideograph and 1): a digit string after a translated letter is re-set
+// when it stands for a source index of equal digits, as one run. The source:
+// "Hydrogen" on the line 700, then its digit strings, each glyph 3.5 wide,
+// the glyphs of a string touching and strings 10 apart.
+TEST(RestoreSubscriptDigits, ResetsAnIndexAfterATranslatedLetter) {
+    struct SourceString {
+        std::string digits;
+        bool index;  // 7 pt, 3 under the line; otherwise 10 pt on it
+    };
+    struct Case {
+        const char* name;
+        std::vector<SourceString> source;
+        std::vector<std::string> runs;
+        std::size_t answer_runs;
+        std::vector<std::string> kept;   // the runs' texts after the pass
+        std::vector<std::string> small;  // the appended runs' texts
+    };
+    const std::string word = "\u8bd1\u6587";  // an ideograph pair the stand-in gives for a word
+    const std::vector<Case> cases = {
+        {"only an index", {{"1", true}}, {word + "1\u548c"}, 1, {word + "\u548c"}, {"1"}},
+        {"two indices in one run", {{"1", true}, {"2", true}}, {word + "1" + word + "2"}, 1, {word + word}, {"1", "2"}},
+        {"a two-digit index as one run", {{"12", true}}, {word + "12."}, 1, {word + "."}, {"12"}},
+        {"digits the source drew otherwise", {{"12", true}}, {word + "1"}, 1, {word + "1"}, {}},
+        {"after a Latin word the lone-letter rule decides", {{"1", true}}, {"ab1"}, 1, {"ab1"}, {}},
+        {"after a space", {{"1", true}}, {word + " 1"}, 1, {word + " 1"}, {}},
+        {"a slot's number", {{"12", true}}, {word + "12\u3000"}, 1, {word + "12\u3000"}, {}},
+        {"a 1 of the text too, after a space", {{"1", true}, {"1", false}}, {word + "1 " + word + " 1"}, 1,
+         {word + " " + word + " 1"}, {"1"}},
+        {"a 1 of the text too, after letters both", {{"1", true}, {"1", false}}, {word + "1" + word + "1"}, 1,
+         {word + "1" + word + "1"}, {}},
+        {"a 1 of the text given back twice", {{"1", true}, {"1", false}}, {word + "1 1 1"}, 1, {word + "1 1 1"}, {}},
+        {"runs after the answer's are the source's own", {{"1", true}}, {word + "1", word + "1"}, 1,
+         {word, word + "1"}, {"1"}},
+    };
+    for (const Case& c : cases) {
+        test::PageGlyphs page;
+        page.write("Hydrogen", 72, 700);
+        float x = 200;
+        for (const SourceString& s : c.source) {
+            for (const char d : s.digits) {
+                page.add(std::string(1, d), x, s.index ? 697.0f : 700.0f, s.index ? 7.0f : 10.0f, 3.5f);
+                x += 3.5f;
+            }
+            x += 10;
+        }
+        std::vector<const Glyph*> refs;
+        for (const Glyph& g : page.glyphs) refs.push_back(&g);
+        std::vector<TextRun> runs;
+        for (const std::string& text : c.runs) runs.push_back(run_of(text));
+        restore_subscript_digits(runs, refs, layout_font(), c.answer_runs);
+        ASSERT_EQ(runs.size(), c.kept.size() + c.small.size()) << c.name;
+        for (std::size_t i = 0; i < c.kept.size(); ++i) EXPECT_EQ(runs[i].text, c.kept[i]) << c.name;
+        for (std::size_t i = 0; i < c.small.size(); ++i) {
+            const TextRun& digit = runs[c.kept.size() + i];
+            EXPECT_EQ(digit.text, c.small[i]) << c.name;
+            EXPECT_FLOAT_EQ(digit.font_size, 6.2f) << c.name;
+            EXPECT_FLOAT_EQ(digit.baseline, 650 - 2.4f) << c.name;
+            EXPECT_EQ(digit.advances.size(), c.small[i].size()) << c.name;
+        }
+    }
+}
+
+// An index re-set after a translated letter stands right after it, and the
+// run closes up by its small advance: the ideograph after it moves left by
+// what the digit lost in width.
+TEST(RestoreSubscriptDigits, PlacesATranslatedLettersIndexAfterIt) {
+    test::PageGlyphs page;
+    page.write("Hydrogen", 72, 700);
+    page.add("1", 200, 697, 7, 3.5f);
+    std::vector<const Glyph*> refs;
+    for (const Glyph& g : page.glyphs) refs.push_back(&g);
+    std::vector<TextRun> runs = {run_of("\u8bd1\u6587" "1\u548c")};
+    restore_subscript_digits(runs, refs, layout_font(), 1);
+    ASSERT_EQ(runs.size(), 2u);
+    const float small_advance = char_advance(layout_font(), U'1', 0.62f * 10);
+    EXPECT_FLOAT_EQ(runs[1].x, 100 + 20);
+    EXPECT_EQ(runs[0].gap_adjustments, (std::vector<float>{0, small_advance}));
+    EXPECT_FLOAT_EQ(text_run_char_x(runs[0], 3, 2), 100 + 20 + small_advance);
+}
+
 // A segment without subscripts leaves its runs exactly as they were.
 TEST(RestoreSubscriptDigits, ChangesNothingWithoutSubscripts) {
     const Source plain({});
