@@ -622,6 +622,11 @@ std::vector<std::uint8_t> mark_source_note_markers(std::string_view text, std::s
     // which drew it both as a marker and as text (CORD-19 and a note 19,
     // [1, 3] and a raised 1,2), the k-th one is what the source's k-th one
     // was: the digits alone cannot tell the note from the number.
+    // The index of a placeholder token (⟦3⟧) is no number of the text: taken
+    // for one, it would use up a source marker of the same digits.
+    const auto in_token = [&](std::size_t i, std::size_t end) {
+        return (i > 0 && chars[i - 1] == 0x27E6) || (end < chars.size() && chars[end] == 0x27E7);
+    };
     std::vector<std::size_t> occurrence(chars.size(), 0);
     std::vector<char> counted(chars.size(), 0);
     std::vector<std::pair<std::string, std::size_t>> text_counts;
@@ -635,7 +640,7 @@ std::vector<std::uint8_t> mark_source_note_markers(std::string_view text, std::s
         while (end < chars.size() && is_ascii_digit(chars[end])) number.push_back(static_cast<char>(chars[end++]));
         const bool after_point = i >= 2 && chars[i - 1] == U'.' && is_ascii_digit(chars[i - 2]);
         const bool before_point = end + 1 < chars.size() && chars[end] == U'.' && is_ascii_digit(chars[end + 1]);
-        if (!after_point && !before_point) {
+        if (!after_point && !before_point && !in_token(i, end)) {
             auto it = std::ranges::find_if(text_counts, [&](const auto& c) { return c.first == number; });
             if (it == text_counts.end()) it = text_counts.insert(text_counts.end(), {number, 0});
             occurrence[i] = it->second++;
@@ -685,6 +690,11 @@ std::vector<std::uint8_t> mark_source_note_markers(std::string_view text, std::s
         std::size_t end = i;
         std::string number;
         while (end < chars.size() && is_ascii_digit(chars[end])) number.push_back(static_cast<char>(chars[end++]));
+        if (in_token(i, end)) {
+            for (std::size_t k = i; k < end; ++k) flags[k] = 0;
+            i = end;
+            continue;
+        }
         // A decimal the source set as text (55.32) stays text whole: the
         // digits after its point are no note number.
         if (end + 1 < chars.size() && chars[end] == U'.' && is_ascii_digit(chars[end + 1])) {

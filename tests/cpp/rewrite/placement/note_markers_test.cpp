@@ -391,6 +391,11 @@ TEST(NoteMarkers, NumbersRaisedAsTheSourceDrewThem) {
          {{"[1,", 10, 700, 3}, {"3]", 10, 700, 3}, {"\u201c", 10, 700, 3}, {"1,2", 6, 704}, {"\u201d", 10, 700}},
          "[1, 3] \u201c1,2\u201d",
          "000000001110"},
+        // A placeholder's index is no number: it takes no source marker.
+        {"raised digits with a placeholder of the same digits between",
+         {{"3", 6, 704}, {"x", 10, 700}, {"d", 10, 700, 3}, {"3", 6, 704}, {"x", 10, 700}},
+         "\u8bcd3 \u27e63\u27e7 \u8bcd3",
+         "010000001"},
     };
     for (const Case& c : cases) {
         std::vector<zvk::test::GlyphSpec> specs;
