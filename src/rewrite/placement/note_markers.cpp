@@ -359,6 +359,7 @@ LineReferences line_references(std::span<const Glyph* const> glyphs, std::size_t
 // the baseline of its own line, both in body sizes.
 struct MarkerShape {
     bool marker = false;  // set small (at most 0.85 of the body) or raised
+    bool index = false;   // set small under its line (H0)
     float size_ratio = 1.0f;
     float rise = 0.0f;
 };
@@ -399,6 +400,7 @@ MarkerShape shape_of_marker(std::span<const Glyph* const> glyphs, std::size_t i,
     // on the baseline of the words after it.
     const bool raised = raised_over(*ref) && (refs.after == nullptr || raised_over(*refs.after));
     shape.marker = (small && !lowered) || raised;
+    shape.index = small && lowered && !raised;
     return shape;
 }
 
@@ -417,7 +419,7 @@ struct SourceNumbers {
     std::vector<std::string> plain;    // drawn as text
     std::vector<SignedNumber> signed_numbers;  // in glyph order
     // The numbers of markers and plain together in glyph order, each with
-    // whether it is a marker.
+    // whether it is a marker; indices set under the line left out.
     std::vector<std::pair<std::string, bool>> in_order;
     bool raised_separators = false;    // a comma or dash drawn inside a marker list
 };
@@ -437,6 +439,7 @@ SourceNumbers source_numbers(std::span<const Glyph* const> glyphs) {
     if (!body) return out;
     std::string number;
     bool number_is_marker = false;
+    bool number_is_index = false;  // every digit of it an index
     const Glyph* last_digit = nullptr;
     // The sign glyph right before the number, of the number's kind: 0 for none.
     char32_t sign = 0;
@@ -447,7 +450,9 @@ SourceNumbers source_numbers(std::span<const Glyph* const> glyphs) {
             // translation writes alone elsewhere is not raised for it.
             if (sign == 0 || !number_is_marker) {
                 (number_is_marker ? out.markers : out.plain).push_back(number);
-                out.in_order.emplace_back(number, number_is_marker);
+                // An index (the 1 of d1, mostly inside a formula the text
+                // holds as a placeholder) is no number the text writes out.
+                if (!number_is_index) out.in_order.emplace_back(number, number_is_marker);
             }
         }
         number.clear();
@@ -474,12 +479,15 @@ SourceNumbers source_numbers(std::span<const Glyph* const> glyphs) {
         const Glyph& g = *glyphs[i];
         const std::string_view t = trim_white_space(g.unicode);
         if (only_ascii_digits(t) && t.size() <= 2) {
-            const bool marker = shape_of_marker(glyphs, i, *body).marker;
+            const MarkerShape shape = shape_of_marker(glyphs, i, *body);
+            const bool marker = shape.marker;
             if (last_digit == nullptr || marker != number_is_marker || last_digit->page_index != g.page_index ||
                 space_between(*last_digit, g)) {
                 close();
                 sign = sign_before(i, marker);
+                number_is_index = true;
             }
+            number_is_index = number_is_index && shape.index;
             number += t;
             number_is_marker = marker;
             last_digit = &g;

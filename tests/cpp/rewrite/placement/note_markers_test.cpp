@@ -391,6 +391,13 @@ TEST(NoteMarkers, NumbersRaisedAsTheSourceDrewThem) {
          {{"[1,", 10, 700, 3}, {"3]", 10, 700, 3}, {"\u201c", 10, 700, 3}, {"1,2", 6, 704}, {"\u201d", 10, 700}},
          "[1, 3] \u201c1,2\u201d",
          "000000001110"},
+        // An index under the line (d1, held by a formula's placeholder) is
+        // no number the text writes out: the text's 1s are the note's and
+        // the list's, in that order.
+        {"a note, an index and a number of the same digit",
+         {{"1", 6, 704}, {"d", 10, 700, 3}, {"1", 6, 698}, {"(1,2)", 10, 700, 3}},
+         "\u8bd11 \u8bd1 \u27e60\u27e7 (1,2)",
+         "01000000000000"},
         // A placeholder's index is no number: it takes no source marker.
         {"raised digits with a placeholder of the same digits between",
          {{"3", 6, 704}, {"x", 10, 700}, {"d", 10, 700, 3}, {"3", 6, 704}, {"x", 10, 700}},
