@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <limits>
+#include <set>
 
 #include "base/ascii.h"
 #include "base/text.h"
@@ -314,7 +315,30 @@ GlossDecision decide_gloss_group(std::string_view t) {
     return decide_from_words(all, digits, t.find(' ') != std::string_view::npos, t);
 }
 
-std::string edit_parenthesised_glosses(std::string_view text) {
+namespace {
+
+// The trimmed inner texts of the source's innermost parenthesised groups
+// (either kind): one slice per closing parenthesis, so the whole costs no
+// more than one pass over the source.
+std::set<std::string_view> source_groups(std::string_view source) {
+    std::set<std::string_view> groups;
+    std::size_t inner = std::string_view::npos;  // byte offset after the last opening one
+    for (const Utf8Step step : Utf8Range(source)) {
+        if (step.scalar == U'(' || step.scalar == 0xFF08) {
+            inner = step.offset + step.length;
+        } else if ((step.scalar == U')' || step.scalar == 0xFF09) && inner != std::string_view::npos) {
+            const std::string_view t = trim_white_space(source.substr(inner, step.offset - inner));
+            if (!t.empty()) groups.insert(t);
+            inner = std::string_view::npos;
+        }
+    }
+    return groups;
+}
+
+}  // namespace
+
+std::string edit_parenthesised_glosses(std::string_view text, std::string_view source) {
+    const std::set<std::string_view> held = source_groups(source);
     std::vector<Char> chars;
     chars.reserve(text.size());
     for (Utf8Step step : Utf8Range(text)) {
@@ -336,7 +360,14 @@ std::string edit_parenthesised_glosses(std::string_view text) {
             continue;
         }
         const PlannedGroup& group = plans[plan_of[i]];
-        switch (group.decision.kind) {
+        GlossDecision::Kind kind = group.decision.kind;
+        if (kind != GlossDecision::Kind::Keep && !held.empty()) {
+            const std::size_t inner = chars[i].offset + chars[i].length;
+            if (held.contains(trim_white_space(text.substr(inner, chars[group.close].offset - inner)))) {
+                kind = GlossDecision::Kind::Keep;
+            }
+        }
+        switch (kind) {
         case GlossDecision::Kind::Keep:
             // The walk goes on inside the group: its inner groups are decided
             // on their own.

@@ -15,9 +15,12 @@ namespace zvk {
 constexpr bool is_post_edit_ideograph(char32_t c) { return c >= 0x4E00 && c <= 0x9FFF; }
 
 // The text with its English glosses edited; formulas, numbers, citations,
-// web addresses, identifiers and Chinese stay. Linear in the text's length,
-// whatever the nesting of its parentheses.
-std::string edit_parenthesised_glosses(std::string_view text);
+// web addresses, identifiers and Chinese stay. A group whose inner text the
+// source itself holds in parentheses (acceleration (ä > 0)) is the source's
+// own text carried over, no gloss the translator added: it stays whatever
+// its words. Linear in the lengths of the text and the source, whatever the
+// nesting of their parentheses.
+std::string edit_parenthesised_glosses(std::string_view text, std::string_view source = {});
 
 // The pieces of the text between White_Space and , / ; 、 ， ；, none empty,
 // in order.

@@ -305,7 +305,7 @@ std::string post_edit_translation(std::string_view source, std::string_view tran
     // 3. Everything below edits Chinese text.
     if (!holds_ideograph(translation)) return std::string(translation);
 
-    std::string text = edit_parenthesised_glosses(translation);
+    std::string text = edit_parenthesised_glosses(translation, source);
     replace_all(text, "（莱格链）", "");
     replace_all(text, "(莱格链)", "");
     replace_all(text, "中篇（Medium）", "Medium");

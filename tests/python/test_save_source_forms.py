@@ -311,3 +311,68 @@ def test_author_notes_are_drawn_once_and_raised(tmp_path, llm_env, notes, answer
     first, second = notes
     expected = sorted([(first, True, True), (second, True, True), (second, True, True)])
     assert drawn_notes(output, notes) == expected
+
+
+def numbers_page(path):
+    """Notes whose digits a decimal of the text also holds (32 and 55.32), a
+    formula in parentheses (ä > 0) that the translation carries over, and a
+    copyright line whose © stands larger and 2 pt under the line of the year
+    after it (here a line of its own: the year is its own segment)."""
+    from reportlab.pdfgen import canvas
+
+    lines = [
+        [("The heterogeneity was caused by the study of Sarker et al", False), ("32", True),
+         (" (Q=23.8) in the", False)],
+        [("Hb changes and by the study of Huang et al", False), ("26", True), (" (Q=55.32) in the SF changes,", False)],
+        [("and one can get acceleration (\u00e4 > 0) without employing the cosmological constant.", False)],
+    ]
+    c = canvas.Canvas(str(path), pagesize=(612, 792))
+    for i, pieces in enumerate(lines):
+        x = 72.0
+        for text, raised in pieces:
+            size = 6 if raised else 9
+            c.setFont("Times-Roman", size)
+            c.drawString(x, 700 - 11 * i + (4.0 if raised else 0), text)
+            x += c.stringWidth(text, "Times-Roman", size)
+    c.setFont("Times-Roman", 8.4)
+    c.drawString(72, 597.9, "\u00a9")
+    c.setFont("Times-Roman", 7)
+    c.drawString(79, 600, "1998 Wiley-Liss, Inc.")
+    c.showPage()
+    c.save()
+
+
+def test_notes_years_and_parenthesised_formulas_come_back_as_the_source_drew_them(tmp_path, llm_env):
+    source = tmp_path / "numbers.pdf"
+    numbers_page(source)
+    llm_env.command({"word_for_word": True})
+    output = tmp_path / "out.pdf"
+    z.save(str(source), str(output))
+    if not cjk_fonts_present(output):
+        pytest.skip("no CJK font on this machine")
+    found = placed_digit_strings(output)
+    # The year is set at its line's size, smaller than the paragraph's: only
+    # its rise tells.
+    assert [s for s, up, small in found if up] == ["32", "26"], found
+    assert [s for s, up, small in found if not up] == ["23", "8", "55", "32", "0", "1998"], found
+    assert "(\u00e4>0)" in pdftotext(output).replace(" ", ""), pdftotext(output)
+
+
+def test_a_year_after_a_lowered_copyright_sign_stays_on_its_line(tmp_path, llm_env, corpus):
+    # The glia paper's first page: its copyright line draws © from a symbol
+    # font, larger than the year and 2 pt under its line (read as "r1998").
+    from pypdf import PdfReader, PdfWriter
+
+    writer = PdfWriter()
+    writer.add_page(PdfReader(corpus / "papers" / "glia-calcium-waves.pdf").pages[0])
+    source = tmp_path / "glia_p1.pdf"
+    writer.write(source)
+    llm_env.command({"word_for_word": True})
+    output = tmp_path / "out.pdf"
+    z.save(str(source), str(output))
+    if not cjk_fonts_present(output):
+        pytest.skip("no CJK font on this machine")
+    found = placed_digit_strings(output)
+    # The year of the running head, of the abstract's last line and of the
+    # copyright line, each on its baseline.
+    assert [up for s, up, small in found if s == "1998"] == [False, False, False], found

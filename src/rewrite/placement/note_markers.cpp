@@ -310,17 +310,21 @@ bool is_marker_like(const Glyph& g) {
     return is_short_marker_text(g.unicode) || is_list_separator_text(g.unicode) || is_exponent_sign_text(g.unicode);
 }
 
-// The glyph the marker-like glyph i is measured against: the nearest glyph
-// before it on its page that is not marker-like, has a text and stands on
-// the marker's line (the marker at most 0.5 of that glyph's size below its
-// baseline and 0.9 above: a marker opening a line stands well below the
-// line before it); failing
-// that, the nearest such glyph after it (a marker that opens its line,
-// "1Department"). None when the marker's line holds no text. For a glyph
+// The glyphs the marker-like glyph i is measured against: the nearest
+// glyph before it on its page that is not marker-like, has a text and
+// stands on the marker's line (the marker at most 0.5 of that glyph's size
+// below its baseline and 0.9 above: a marker opening a line stands well
+// below the line before it), and the nearest such glyph after it. Either is
+// null when the marker's line holds no such glyph on that side. For a glyph
 // of body size, a glyph set small (at most 0.85 of the body size) is passed
 // over like a marker: an index or exponent is no baseline, and measured from
 // the lowered index of Ων the number after it would stand raised.
-const Glyph* line_reference(std::span<const Glyph* const> glyphs, std::size_t i, float body_size) {
+struct LineReferences {
+    const Glyph* before = nullptr;
+    const Glyph* after = nullptr;
+};
+
+LineReferences line_references(std::span<const Glyph* const> glyphs, std::size_t i, float body_size) {
     const Glyph& m = *glyphs[i];
     const bool full_size = m.font_size > 0.85f * body_size;
     const auto passed_over = [&](const Glyph& g) {
@@ -333,26 +337,29 @@ const Glyph* line_reference(std::span<const Glyph* const> glyphs, std::size_t i,
         const float rise = m.matrix[5] - g.matrix[5];
         return rise >= -0.5f * e && rise <= 0.9f * e;
     };
+    LineReferences refs;
     for (std::size_t j = i; j > 0; --j) {
         const Glyph& g = *glyphs[j - 1];
         if (g.page_index != m.page_index) break;
         if (passed_over(g)) continue;
-        if (on_line(g)) return &g;
+        if (on_line(g)) refs.before = &g;
         break;
     }
     for (std::size_t j = i + 1; j < glyphs.size(); ++j) {
         const Glyph& g = *glyphs[j];
         if (g.page_index != m.page_index) break;
         if (passed_over(g)) continue;
-        return on_line(g) ? &g : nullptr;
+        if (on_line(g)) refs.after = &g;
+        break;
     }
-    return nullptr;
+    return refs;
 }
 
 // A marker-like glyph as the source drew it: its size and its rise over
 // the baseline of its own line, both in body sizes.
 struct MarkerShape {
     bool marker = false;  // set small (at most 0.85 of the body) or raised
+    bool index = false;   // set small under its line (H0)
     float size_ratio = 1.0f;
     float rise = 0.0f;
 };
@@ -367,18 +374,33 @@ MarkerShape shape_of_marker(std::span<const Glyph* const> glyphs, std::size_t i,
     MarkerShape shape;
     shape.size_ratio = g.font_size / body_size;
     const bool small = g.font_size <= 0.85f * body_size;
-    const Glyph* ref = line_reference(glyphs, i, body_size);
+    const LineReferences refs = line_references(glyphs, i, body_size);
+    // The text before the marker is its line's baseline; failing that, the
+    // text after it (a marker that opens its line, "1Department").
+    const Glyph* ref = refs.before != nullptr ? refs.before : refs.after;
     if (ref == nullptr) {
         shape.marker = small;
         return shape;
     }
+    const auto rise_over = [&](const Glyph& r) { return g.matrix[5] - r.matrix[5]; };
+    const auto raised_over = [&](const Glyph& r) {
+        const float e = std::fmax(r.font_size, 1.0f);
+        const float rise = rise_over(r);
+        return 0.12f * e <= rise && rise <= 0.9f * e;
+    };
     const float e = std::fmax(ref->font_size, 1.0f);
-    const float rise = g.matrix[5] - ref->matrix[5];
+    const float rise = rise_over(*ref);
     shape.rise = rise / body_size;
     // A small digit set under its line is an index (H0), never a note: drawn
     // raised it would turn the index into an exponent.
     const bool lowered = rise <= -0.1f * e;
-    shape.marker = (small && !lowered) || (0.12f * e <= rise && rise <= 0.9f * e);
+    // A number stands raised only over the text on both sides of it where
+    // its line goes on after it: a sign drawn below the line before it (a
+    // symbol font's © before the year of "©1998 Wiley") leaves a number
+    // on the baseline of the words after it.
+    const bool raised = raised_over(*ref) && (refs.after == nullptr || raised_over(*refs.after));
+    shape.marker = (small && !lowered) || raised;
+    shape.index = small && lowered && !raised;
     return shape;
 }
 
@@ -399,6 +421,9 @@ struct SourceNumbers {
     // The numbers with no sign before them, markers and text: whether each
     // is a marker.
     std::vector<std::pair<std::string, bool>> unsigned_numbers;
+    // The numbers of markers and plain together in glyph order, each with
+    // whether it is a marker; indices set under the line left out.
+    std::vector<std::pair<std::string, bool>> in_order;
     bool raised_separators = false;    // a comma or dash drawn inside a marker list
 };
 
@@ -417,6 +442,7 @@ SourceNumbers source_numbers(std::span<const Glyph* const> glyphs) {
     if (!body) return out;
     std::string number;
     bool number_is_marker = false;
+    bool number_is_index = false;  // every digit of it an index
     const Glyph* last_digit = nullptr;
     // The sign glyph right before the number, of the number's kind: 0 for none.
     char32_t sign = 0;
@@ -425,7 +451,12 @@ SourceNumbers source_numbers(std::span<const Glyph* const> glyphs) {
             if (sign != 0) out.signed_numbers.push_back({signed_key(sign, number), number_is_marker});
             // A raised exponent's digits are no note number: a 1 the
             // translation writes alone elsewhere is not raised for it.
-            if (sign == 0 || !number_is_marker) (number_is_marker ? out.markers : out.plain).push_back(number);
+            if (sign == 0 || !number_is_marker) {
+                (number_is_marker ? out.markers : out.plain).push_back(number);
+                // An index (the 1 of d1, mostly inside a formula the text
+                // holds as a placeholder) is no number the text writes out.
+                if (!number_is_index) out.in_order.emplace_back(number, number_is_marker);
+            }
             if (sign == 0) out.unsigned_numbers.emplace_back(number, number_is_marker);
         }
         number.clear();
@@ -452,12 +483,15 @@ SourceNumbers source_numbers(std::span<const Glyph* const> glyphs) {
         const Glyph& g = *glyphs[i];
         const std::string_view t = trim_white_space(g.unicode);
         if (only_ascii_digits(t) && t.size() <= 2) {
-            const bool marker = shape_of_marker(glyphs, i, *body).marker;
+            const MarkerShape shape = shape_of_marker(glyphs, i, *body);
+            const bool marker = shape.marker;
             if (last_digit == nullptr || marker != number_is_marker || last_digit->page_index != g.page_index ||
                 space_between(*last_digit, g)) {
                 close();
                 sign = sign_before(i, marker);
+                number_is_index = true;
             }
+            number_is_index = number_is_index && shape.index;
             number += t;
             number_is_marker = marker;
             last_digit = &g;
@@ -468,7 +502,23 @@ SourceNumbers source_numbers(std::span<const Glyph* const> glyphs) {
             close();
             out.plain.emplace_back(t);
             out.unsigned_numbers.emplace_back(t, false);
+            out.in_order.emplace_back(t, false);
             continue;
+        }
+        // The point of a decimal the source set on the baseline (55.32)
+        // keeps the number whole: its digits after the point are no number
+        // of their own, and a note 32 elsewhere in the segment is still
+        // one the source drew only as a marker.
+        if (t == "." && last_digit != nullptr && !number_is_marker && last_digit->page_index == g.page_index &&
+            !space_between(*last_digit, g) && i + 1 < glyphs.size()) {
+            const Glyph& next = *glyphs[i + 1];
+            const std::string_view nt = trim_white_space(next.unicode);
+            if (only_ascii_digits(nt) && nt.size() <= 2 && next.page_index == g.page_index && !space_between(g, next) &&
+                !shape_of_marker(glyphs, i + 1, *body).marker) {
+                number += '.';
+                last_digit = &g;
+                continue;
+            }
         }
         if (is_list_separator_text(g.unicode) && last_digit != nullptr && number_is_marker &&
             shape_of_marker(glyphs, i, *body).marker) {
@@ -633,6 +683,51 @@ std::vector<std::uint8_t> mark_source_note_markers(std::string_view text, std::s
         return true;
     };
     const std::vector<bool> marker_among_equals = markers_among_equal_numbers(chars, source);
+    // Each ASCII number of the text (a run of digits, not one side of a
+    // decimal point) with its place among the text's numbers of the same
+    // digits. Where the text holds a number exactly as often as the source,
+    // which drew it both as a marker and as text (CORD-19 and a note 19,
+    // [1, 3] and a raised 1,2), the k-th one is what the source's k-th one
+    // was: the digits alone cannot tell the note from the number.
+    // The index of a placeholder token (⟦3⟧) is no number of the text: taken
+    // for one, it would use up a source marker of the same digits.
+    const auto in_token = [&](std::size_t i, std::size_t end) {
+        return (i > 0 && chars[i - 1] == 0x27E6) || (end < chars.size() && chars[end] == 0x27E7);
+    };
+    std::vector<std::size_t> occurrence(chars.size(), 0);
+    std::vector<char> counted(chars.size(), 0);
+    std::vector<std::pair<std::string, std::size_t>> text_counts;
+    for (std::size_t i = 0; i < chars.size();) {
+        if (!is_ascii_digit(chars[i])) {
+            ++i;
+            continue;
+        }
+        std::size_t end = i;
+        std::string number;
+        while (end < chars.size() && is_ascii_digit(chars[end])) number.push_back(static_cast<char>(chars[end++]));
+        const bool after_point = i >= 2 && chars[i - 1] == U'.' && is_ascii_digit(chars[i - 2]);
+        const bool before_point = end + 1 < chars.size() && chars[end] == U'.' && is_ascii_digit(chars[end + 1]);
+        if (!after_point && !before_point && !in_token(i, end)) {
+            auto it = std::ranges::find_if(text_counts, [&](const auto& c) { return c.first == number; });
+            if (it == text_counts.end()) it = text_counts.insert(text_counts.end(), {number, 0});
+            occurrence[i] = it->second++;
+            counted[i] = 1;
+        }
+        i = end;
+    }
+    // The source's kinds of `number` in glyph order when the text holds it
+    // as often as the source and the source drew it both ways; empty
+    // otherwise.
+    const auto ordered_kinds = [&](const std::string& number) {
+        std::vector<bool> kinds;
+        for (const auto& [n, marker] : source.in_order) {
+            if (n == number) kinds.push_back(marker);
+        }
+        const auto it = std::ranges::find_if(text_counts, [&](const auto& c) { return c.first == number; });
+        const bool mixed = std::ranges::find(kinds, true) != kinds.end() && std::ranges::find(kinds, false) != kinds.end();
+        if (!mixed || it == text_counts.end() || it->second != kinds.size()) kinds.clear();
+        return kinds;
+    };
     // Joined to the marker before it by a separator or a space, or both
     // (1,2 and 3–5 and 26 27): a list or range of notes.
     const auto joined_to_marker = [&](std::size_t i) {
@@ -662,13 +757,28 @@ std::vector<std::uint8_t> mark_source_note_markers(std::string_view text, std::s
         std::size_t end = i;
         std::string number;
         while (end < chars.size() && is_ascii_digit(chars[end])) number.push_back(static_cast<char>(chars[end++]));
-        // The index of a placeholder token (⟦2⟧) is no number of the text:
-        // taken for one, it would use up the source's marker 2 that the
-        // Ca2 after it stands for.
-        if ((i > 0 && chars[i - 1] == 0x27E6) || (end < chars.size() && chars[end] == 0x27E7)) {
+        if (in_token(i, end)) {
             for (std::size_t k = i; k < end; ++k) flags[k] = 0;
             i = end;
             continue;
+        }
+        // A decimal the source set as text (55.32) stays text whole: the
+        // digits after its point are no note number.
+        if (end + 1 < chars.size() && chars[end] == U'.' && is_ascii_digit(chars[end + 1])) {
+            std::size_t decimal_end = end;
+            std::string decimal = number;
+            while (decimal_end + 1 < chars.size() && chars[decimal_end] == U'.' && is_ascii_digit(chars[decimal_end + 1])) {
+                decimal.push_back('.');
+                ++decimal_end;
+                while (decimal_end < chars.size() && is_ascii_digit(chars[decimal_end])) {
+                    decimal.push_back(static_cast<char>(chars[decimal_end++]));
+                }
+            }
+            if (std::ranges::find(source.plain, decimal) != source.plain.end()) {
+                for (std::size_t k = i; k < decimal_end; ++k) flags[k] = 0;
+                i = decimal_end;
+                continue;
+            }
         }
         // A number with its sign right before it stands for the source's
         // number with that sign, the first one left in text order: an
@@ -691,6 +801,12 @@ std::vector<std::uint8_t> mark_source_note_markers(std::string_view text, std::s
         // drew only as a marker (a two-digit note, a note after an
         // abbreviation or between ideographs), or one that goes on a list
         // of markers is a marker where the source has one left to give.
+        if (const std::vector<bool> kinds = counted[i] ? ordered_kinds(number) : std::vector<bool>{}; !kinds.empty()) {
+            const bool marker = kinds[occurrence[i]] && take(number);
+            for (std::size_t k = i; k < end; ++k) flags[k] = marker ? 1 : 0;
+            i = end;
+            continue;
+        }
         const bool text_flagged = flags[i] == 1;
         const bool only_marker =
             std::find(source.plain.begin(), source.plain.end(), number) == source.plain.end();

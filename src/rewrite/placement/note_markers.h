@@ -26,12 +26,17 @@ std::vector<std::uint8_t> mark_note_markers(std::string_view text);
 // flag per character of the text. A number is a marker only where the
 // source drew the same digits as a marker (digits at most 0.85 of the body
 // size and not lowered under their line by a tenth of its size or more, or
-// raised over their own line by 0.12 to 0.9 of its size; neighbours
-// parted by a word space are numbers of their own), each such source marker
-// once, in text order; and then when mark_note_markers flags it, when the
-// source drew those digits nowhere as text (a two-digit note, a note after
-// an abbreviation or between ideographs), or when a comma, a dash or a
-// space joins it to the marker before it (1,2 and 3–5 and 26 27). A figure,
+// raised over their own line, and over the text after them where the line
+// goes on, by 0.12 to 0.9 of its size; neighbours parted by a word space are
+// numbers of their own), each such source marker once, in text order; and
+// then when mark_note_markers flags it, when the source drew those digits
+// nowhere as text (a two-digit note, a note after an abbreviation or
+// between ideographs), or when a comma, a dash or a
+// space joins it to the marker before it (1,2 and 3–5 and 26 27). Digits
+// the source drew both as a marker and as text (an index under the line
+// not counted) are raised in the source's order where the text holds them
+// exactly as often. A decimal the source set as text (55.32) and the index
+// of a placeholder token (⟦3⟧) are never markers and take none. A figure,
 // section or step number that follows a word in the translation stays on
 // the baseline. The comma or dash between two markers is one too where the
 // source raised such a separator. A superscript digit is always a marker

@@ -63,6 +63,31 @@ TEST(Glosses, EditTable) {
     for (const Row& r : rows) EXPECT_EQ(edit_parenthesised_glosses(r.in), r.want) << r.name;
 }
 
+// A group the source holds in parentheses is the source's own text, no
+// gloss: it stays whatever its words, in either kind of parenthesis. A
+// gloss of a word the source has outside parentheses goes as before.
+TEST(Glosses, GroupsTheSourceHoldsStay) {
+    struct Row {
+        const char* name;
+        const char* source;
+        const char* in;
+        const char* want;
+    } rows[] = {
+        {"a formula of the source", "one can get acceleration (\u00e4 > 0) without", "\u8bd1 (\u00e4 > 0) \u8bd1",
+         "\u8bd1 (\u00e4 > 0) \u8bd1"},
+        {"full-width parentheses around it", "a sample (n = 10) is small", "\u6837\u672c\uff08n = 10\uff09\u5f88\u5c11",
+         "\u6837\u672c\uff08n = 10\uff09\u5f88\u5c11"},
+        {"spaced inside", "as in (a b c d e f g)", "\u8bd1\uff08 a b c d e f g \uff09", "\u8bd1\uff08 a b c d e f g \uff09"},
+        {"a gloss of a word the source has bare", "the attention mechanism", "\u6ce8\u610f\u529b\uff08attention\uff09",
+         "\u6ce8\u610f\u529b"},
+        {"a gloss the source does not hold whole", "large language models (LLM)",
+         "\u5927\u578b\u8bed\u8a00\u6a21\u578b\uff08Large Language Model, LLM\uff09",
+         "\u5927\u578b\u8bed\u8a00\u6a21\u578b\uff08LLM\uff09"},
+        {"only the source's innermost groups count", "x (n = 10 (see note)) y", "\u8bd1 (n = 10) \u8bd1", "\u8bd1  \u8bd1"},
+    };
+    for (const Row& r : rows) EXPECT_EQ(edit_parenthesised_glosses(r.in, r.source), r.want) << r.name;
+}
+
 TEST(Glosses, AcronymLike) {
     struct Row {
         const char* word;

@@ -72,6 +72,8 @@ TEST(PostEdit, ChineseGateAndFixedPhrases) {
         {"English only comes back unchanged", "Note: keep", "Note: keep (the answer short)",
          "Note: keep (the answer short)"},
         {"gloss reduced", "the LLM", "大型语言模型（Large Language Model, LLM）", "大型语言模型（LLM）"},
+        {"a formula the source holds in parentheses stays", "one can get acceleration (\u00e4 > 0) without",
+         "得到加速 (\u00e4 > 0) 而不", "得到加速 (\u00e4 > 0) 而不"},
         {"medium", "Medium article", "中篇（Medium）文章", "Medium文章"},
         {"medium, ASCII parentheses", "Medium article", "中篇(Medium)文章", "Medium文章"},
         {"name dropped", "x", "链（莱格链）与(莱格链)", "链与"},

@@ -239,8 +239,9 @@ TEST(NoteMarkers, RaisedIsMeasuredOnTheNumbersOwnLine) {
 // raised them: a number the source drew only as a marker is one wherever
 // the translation puts it, a number joined to a marker by a comma, a dash or
 // a space goes with it, and the separator the source raised is raised too.
-// A number the source also drew as text stays on the baseline unless the
-// text alone reads it as a marker.
+// A number the source also drew as text is raised in the source's order
+// where the translation holds it as often; otherwise it stays on the
+// baseline unless the text alone reads it as a marker.
 TEST(NoteMarkers, ListsRangesAndTwoDigitNumbersRaisedAsInTheSource) {
     struct Piece {
         const char* text;
@@ -262,8 +263,12 @@ TEST(NoteMarkers, ListsRangesAndTwoDigitNumbersRaisedAsInTheSource) {
          "001101101100"},
         {"a list after a two-digit note", {{"11", true}, {",", true}, {"2", true}}, "词11,2。", "011110"},
         {"a comma the source left on the baseline", {{"1", true}, {",", false}, {"2", true}}, "词1,2", "0101"},
+        // As often as the source: in the source's order.
         {"digits the text also holds as a number", {{"12", true}, {" ", false}, {"12", false, 6}}, "试验12，共12例",
-         "000000000"},
+         "001100000"},
+        // More often than the source: none can be told for the note.
+        {"digits the text holds more often than the source", {{"12", true}, {" ", false}, {"12", false, 6}},
+         "试验12，共12例，12", "000000000000"},
         {"a range whose end the text also holds as a number", {{"3", true}, {"\u2013", true}, {"5", true}, {"5", false, 9}},
          "词3\u20135，共5例", "01110000"},
         {"a number the source set on the baseline", {{"12", false, 3}}, "试验12。", "00000"},
@@ -329,7 +334,9 @@ TEST(NoteMarkers, ExponentsAndIndicesAsInTheSource) {
         // letter, stands for the exponent.
         {"an exponent beside a signed number of its digits", {{"4", true}, {"2-4", false, 6}}, "O(n4) 2-4",
          "000100000"},
-        {"the exponent's digits after a letter twice", {{"4", true}, {"4", false, 6}}, "n4 x4", "00000"},
+        // Both after a letter, the letter rule cannot tell them apart; the
+        // text holds the 4 as often as the source, so their order does.
+        {"the exponent's digits after a letter twice", {{"4", true}, {"4", false, 6}}, "n4 x4", "01000"},
         {"a placeholder's index uses up no marker", {{"2", true}, {"2", true, 20}},
          "\u8bcd2\u27e62\u27e7\u548c\u8bcd2\u27e61\u27e7", "01000001000"},
     };
@@ -346,6 +353,79 @@ TEST(NoteMarkers, ExponentsAndIndicesAsInTheSource) {
                                  .x1 = x + width,
                                  .size = p.raised ? 7.0f : 10.0f,
                                  .baseline = p.lowered ? 698.0f : p.raised ? 704.0f : 700.0f});
+                x += width;
+            }
+        }
+        const std::vector<Glyph> glyphs = zvk::test::make_glyphs(specs);
+        EXPECT_EQ(flag_string(mark_source_note_markers(c.text, zvk::test::refs(glyphs))), c.flags) << c.name;
+    }
+}
+
+// A number is raised only where it stands over the text on both sides of
+// it: a year after a copyright sign that a symbol font draws larger and
+// below the line (©1998 Wiley) stands on the baseline of the words after
+// it, while a note raised over both sides stays a note. A decimal the source
+// set as text (55.32) is one number: its digits after the point do not make
+// a note number of the same digits (32) a number of the text. Where the
+// source drew the same digits as text and as a note and the translation
+// holds them as often, they are raised in the source's order.
+TEST(NoteMarkers, NumbersRaisedAsTheSourceDrewThem) {
+    struct Piece {
+        const char* text;
+        float size;
+        float baseline;
+        float gap = 0;  // space before the piece, in points
+    };
+    struct Case {
+        const char* name;
+        std::vector<Piece> source;  // after a word of the body (size 10, baseline 700)
+        std::string text;
+        std::string flags;
+    };
+    const std::vector<Case> cases = {
+        {"a year after a lowered sign", {{"©", 12, 697, 2}, {"1998", 10, 700}, {"Wiley", 10, 700, 3}},
+         "译1998 译", "0000000"},
+        {"a full-size note raised over both sides", {{"1", 10, 704}, {"word", 10, 700, 3}}, "词1 词", "0100"},
+        {"a note whose digits a decimal also holds",
+         {{"32", 6, 704}, {"(Q=55.32)", 10, 700, 3}},
+         "译32 (译=55.32)",
+         "0110000000000"},
+        // The source drew 19 in a name and as a note, the text holds it twice:
+        // the second is the note.
+        {"a note whose digits a name also holds",
+         {{"CORD-19", 10, 700, 3}, {"tasks", 10, 700, 3}, {"19", 6, 704}},
+         "\u8bd119 \u8bd119\u3002",
+         "00000110"},
+        {"a raised list after the same number as text",
+         {{"[1,", 10, 700, 3}, {"3]", 10, 700, 3}, {"\u201c", 10, 700, 3}, {"1,2", 6, 704}, {"\u201d", 10, 700}},
+         "[1, 3] \u201c1,2\u201d",
+         "000000001110"},
+        // An index under the line (d1, held by a formula's placeholder) is
+        // no number the text writes out: the text's 1s are the note's and
+        // the list's, in that order.
+        {"a note, an index and a number of the same digit",
+         {{"1", 6, 704}, {"d", 10, 700, 3}, {"1", 6, 698}, {"(1,2)", 10, 700, 3}},
+         "\u8bd11 \u8bd1 \u27e60\u27e7 (1,2)",
+         "01000000000000"},
+        // A placeholder's index is no number: it takes no source marker.
+        {"raised digits with a placeholder of the same digits between",
+         {{"3", 6, 704}, {"x", 10, 700}, {"d", 10, 700, 3}, {"3", 6, 704}, {"x", 10, 700}},
+         "\u8bcd3 \u27e63\u27e7 \u8bcd3",
+         "010000001"},
+    };
+    for (const Case& c : cases) {
+        std::vector<zvk::test::GlyphSpec> specs;
+        for (float x = 100; x < 160; x += 6) specs.push_back({.text = "e", .x0 = x, .x1 = x + 5, .size = 10, .baseline = 700});
+        float x = 160;
+        for (const Piece& p : c.source) {
+            x += p.gap;
+            const float width = 0.5f * p.size;
+            for (Utf8Step step : Utf8Range(p.text)) {
+                specs.push_back({.text = std::string(std::string_view(p.text).substr(step.offset, step.length)),
+                                 .x0 = x,
+                                 .x1 = x + width,
+                                 .size = p.size,
+                                 .baseline = p.baseline});
                 x += width;
             }
         }
