@@ -135,6 +135,55 @@ def test_an_appendix_letter_stays_before_its_heading(tmp_path, llm_env, answer):
         assert any("\u4e00" <= c.get_text() <= "\u9fff" and abs(round(c.y0) - y) <= 2 for c in chars), letters
 
 
+def numbered_heading_page(path):
+    """Headings whose numbers (a dotted one and a plain one) stand a quad
+    before their titles, each over a paragraph."""
+    from reportlab.pdfgen import canvas
+
+    c = canvas.Canvas(str(path), pagesize=(612, 792))
+    y = 720
+    for number, title in [("2.1", "Data"), ("3", "Results")]:
+        c.setFont("Times-Bold", 12)
+        c.drawString(72, y, number)
+        c.drawString(72 + c.stringWidth(number, "Times-Bold", 12) + 12, y, title)
+        y -= 18
+        c.setFont("Times-Roman", 10)
+        for line in ["Before the parser runs, we filter out the files which cannot be read",
+                     "or which are most likely no papers at all, such as long theses."]:
+            c.drawString(72, y, line)
+            y -= 12
+        y -= 16
+    c.showPage()
+    c.save()
+
+
+@pytest.mark.parametrize("answer", ANSWERS + [
+    LONG_ANSWER,
+    pytest.param({"answers": {"Data": "\u6570\u636e \u27e60\u27e7", "Results": "\u7ed3\u679c\u27e60\u27e7"}},
+                 id="number-at-end"),
+    pytest.param({"answers": {"Data": "\u5173\u4e8e\u27e60\u27e7\u6570\u636e",
+                              "Results": "\u7ed3\u679c \u27e60\u27e7 \u6982\u8ff0"}}, id="number-inside"),
+    pytest.param({"answers": {"Data": "\u27e60\u27e7 \u6570\u636e\u27e60\u27e7",
+                              "Results": "\u27e60\u27e7\u7ed3\u679c \u27e60\u27e7"}}, id="number-twice")])
+def test_a_heading_number_is_drawn_once_where_the_source_has_it(tmp_path, llm_env, answer):
+    source = tmp_path / "headings.pdf"
+    numbered_heading_page(source)
+    llm_env.command(answer)
+    output = tmp_path / "out.pdf"
+    z.save(str(source), str(output))
+    if not cjk_fonts_present(output):
+        pytest.skip("no CJK font on this machine")
+    found = digit_strings(output)
+    # 2.1 reads as "2" and "1" here (the full stop parts digit strings).
+    assert [s for s, _ in found] == ["1", "2", "3"], found
+    assert ("2", 72) in found and ("3", 72) in found, found
+    chars = pdf_chars(output)
+    for baseline in (720, 662):
+        line = sorted((c for c in chars if abs(c.y0 - baseline) < 4 and c.get_text().strip()), key=lambda c: c.x0)
+        # The title follows its number on the line, in Chinese.
+        assert any("\u4e00" <= c.get_text() <= "\u9fff" for c in line), [c.get_text() for c in line]
+
+
 def footnote_page(path):
     """A paragraph over two notes, each opened by its marker set small and
     raised against the note's first word."""
