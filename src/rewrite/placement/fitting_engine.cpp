@@ -162,6 +162,17 @@ bool holds_number_apart(std::string_view text, std::string_view label) {
     return false;
 }
 
+// A glyph without text on the line's baseline (within 0.45 of the size) that
+// ends before the line starts, at most three sizes before it: the mark of a
+// list item whose font maps no character to it.
+bool has_textless_mark_before(std::span<const Glyph* const> symbols, const geometry::RewriteLine& line, float size) {
+    return std::ranges::any_of(symbols, [&](const Glyph* g) {
+        return g->page_index == line.glyphs.front()->page_index &&
+               std::fabs(g->matrix[5] - line.baseline) <= 0.45f * size && g->bbox[2] <= line.x0 + 0.5f &&
+               g->matrix[4] >= line.x0 - 3.0f * size;
+    });
+}
+
 // The fit, with or without a heading's label kept apart from its title.
 std::optional<std::vector<TextRun>> fit_segment(std::span<const Glyph* const> glyphs, std::string_view text,
                                                 const SubsetFont& font, float skew, PageContext& context,
@@ -376,6 +387,13 @@ std::optional<std::vector<TextRun>> fit_segment(std::span<const Glyph* const> gl
         }
     }
     if (!shaped && (!source.big_quotes.empty() || lines_are_plain_franklin_text(lines))) indent = 0;
+    // An item mark drawn without text (a symbol font's bullet) stays in place
+    // before the first line: the item's text starts where the source's did,
+    // at the source's gap from the mark, with no paragraph indent.
+    if (!shaped && !hang.hanging && indent != 0 && has_textless_mark_before(collect_unmapped_symbols(context, glyphs),
+                                                                            lines.front(), q1)) {
+        indent = 0;
+    }
     // A centred block (a title, an author and affiliation block, a heading
     // over one column) stays centred on its own axis, without a first-line
     // indent: lines of their own widths around the page's middle or, with
