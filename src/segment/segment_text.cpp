@@ -320,9 +320,15 @@ std::optional<RunInLabel> find_run_in_label(const TextLine& line) {
     // on its line (a long label leaves room for a word or two).
     const bool gap = set_off_by_gap(label.sorted, label.split);
     const std::size_t min_rest = gap ? kMinRestLettersAfterGap : kMinRestLetters;
-    if (count_ascii_letters(label.rest_text) < min_rest || contains_year(label.rest_text)) return std::nullopt;
-
     const std::uint8_t end = line_end_kind(label.label_text);
+    // A year after a bold lead-in reads as a reference entry ("Smith, J.
+    // 2019. Title"); a list item's label closed by a colon is none, whatever
+    // citation opens its text ("• Domain: Beltagy et al. (2019) report").
+    const bool item_label = end == 1 && starts_with_bullet(label.label_text);
+    if (count_ascii_letters(label.rest_text) < min_rest || (contains_year(label.rest_text) && !item_label)) {
+        return std::nullopt;
+    }
+
     // Without a closing mark the label ends only where the line leaves a
     // gap much wider than a word space before the plain text (a paragraph
     // heading set off by a quad): a bold first word at an ordinary word

@@ -1,5 +1,6 @@
 #include "translate/proper_names.h"
 
+#include <algorithm>
 #include <array>
 
 #include "base/ascii.h"
@@ -72,10 +73,14 @@ std::string_view strip_commas_and_full_stops(std::string_view word) {
 
 // Shape of a name word: a capital, then letters, hyphens and apostrophes with
 // at least one small letter; a lone capital is an initial. An all-capital
-// word of two or more letters is an acronym and fails.
+// word of two or more letters is an acronym and fails, and so does its
+// plural ("PDFs", "GPUs"): "Selecting PDFs" is a heading to translate.
 bool has_name_shape(std::string_view v) {
     if (v.empty() || !is_ascii_capital(v.front())) return false;
     if (v.size() == 1) return true;
+    if (v.size() >= 3 && v.back() == 's' && std::ranges::all_of(v.substr(0, v.size() - 1), is_ascii_capital)) {
+        return false;
+    }
     bool small = false;
     for (char c : v.substr(1)) {
         if (!is_ascii_letter(c) && c != '-' && c != '\'') return false;

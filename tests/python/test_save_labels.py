@@ -10,7 +10,7 @@ import re
 import pytest
 import zentavolurmix as z
 
-from pdf_fixtures import cjk_fonts_present, pdf_chars
+from pdf_fixtures import build_pdf, cjk_fonts_present, pdf_chars, stream
 
 logging.disable(logging.CRITICAL)
 
@@ -135,6 +135,55 @@ def test_an_appendix_letter_stays_before_its_heading(tmp_path, llm_env, answer):
         assert any("\u4e00" <= c.get_text() <= "\u9fff" and abs(round(c.y0) - y) <= 2 for c in chars), letters
 
 
+def numbered_heading_page(path):
+    """Headings whose numbers (a dotted one and a plain one) stand a quad
+    before their titles, each over a paragraph."""
+    from reportlab.pdfgen import canvas
+
+    c = canvas.Canvas(str(path), pagesize=(612, 792))
+    y = 720
+    for number, title in [("2.1", "Data"), ("3", "Results")]:
+        c.setFont("Times-Bold", 12)
+        c.drawString(72, y, number)
+        c.drawString(72 + c.stringWidth(number, "Times-Bold", 12) + 12, y, title)
+        y -= 18
+        c.setFont("Times-Roman", 10)
+        for line in ["Before the parser runs, we filter out the files which cannot be read",
+                     "or which are most likely no papers at all, such as long theses."]:
+            c.drawString(72, y, line)
+            y -= 12
+        y -= 16
+    c.showPage()
+    c.save()
+
+
+@pytest.mark.parametrize("answer", ANSWERS + [
+    LONG_ANSWER,
+    pytest.param({"answers": {"Data": "\u6570\u636e \u27e60\u27e7", "Results": "\u7ed3\u679c\u27e60\u27e7"}},
+                 id="number-at-end"),
+    pytest.param({"answers": {"Data": "\u5173\u4e8e\u27e60\u27e7\u6570\u636e",
+                              "Results": "\u7ed3\u679c \u27e60\u27e7 \u6982\u8ff0"}}, id="number-inside"),
+    pytest.param({"answers": {"Data": "\u27e60\u27e7 \u6570\u636e\u27e60\u27e7",
+                              "Results": "\u27e60\u27e7\u7ed3\u679c \u27e60\u27e7"}}, id="number-twice")])
+def test_a_heading_number_is_drawn_once_where_the_source_has_it(tmp_path, llm_env, answer):
+    source = tmp_path / "headings.pdf"
+    numbered_heading_page(source)
+    llm_env.command(answer)
+    output = tmp_path / "out.pdf"
+    z.save(str(source), str(output))
+    if not cjk_fonts_present(output):
+        pytest.skip("no CJK font on this machine")
+    found = digit_strings(output)
+    # 2.1 reads as "2" and "1" here (the full stop parts digit strings).
+    assert [s for s, _ in found] == ["1", "2", "3"], found
+    assert ("2", 72) in found and ("3", 72) in found, found
+    chars = pdf_chars(output)
+    for baseline in (720, 662):
+        line = sorted((c for c in chars if abs(c.y0 - baseline) < 4 and c.get_text().strip()), key=lambda c: c.x0)
+        # The title follows its number on the line, in Chinese.
+        assert any("\u4e00" <= c.get_text() <= "\u9fff" for c in line), [c.get_text() for c in line]
+
+
 def footnote_page(path):
     """A paragraph over two notes, each opened by its marker set small and
     raised against the note's first word."""
@@ -226,3 +275,159 @@ def test_a_run_in_label_without_a_mark_keeps_its_own_translation(tmp_path, llm_e
         assert text.startswith(answer), text
         assert round(line[0].x0) == 72, line[0].x0
         assert len(text) > len(answer), text
+
+
+ITEMS = [("Domain:", ["Beltagy et al. (2019)", " report a pretraining corpus consisting of 82% biomedi-"],
+          ["cal and 18% computer science papers. Our corpus consists of a more",
+           "balanced distribution of papers across diverse disciplines."]),
+         ("Preprocessing:", ["", "S2ORC identifies figure captions, table text and captions,"],
+          ["headers, footers, and footnotes. We exclude these from the corpus."])]
+
+
+def labelled_items_page(path):
+    """Bulleted items opened by bold labels with colons, the first item's text
+    opening with a citation in a link's colour (as the ACL anthology sets
+    it), and a paragraph opened by a bold run-in label without a mark."""
+    from reportlab.pdfgen import canvas
+
+    c = canvas.Canvas(str(path), pagesize=(612, 792))
+    y = 720
+    for label, (link, rest), lines in ITEMS:
+        c.setFont("Times-Roman", 10)
+        c.drawString(72, y, "\u2022")
+        c.setFont("Times-Bold", 10)
+        c.drawString(80, y, label)
+        x = 80 + c.stringWidth(label, "Times-Bold", 10) + 4
+        c.setFont("Times-Roman", 10)
+        if link:
+            c.setFillColorRGB(0, 0, 0.55)
+            c.drawString(x, y, link)
+            x += c.stringWidth(link, "Times-Roman", 10)
+            c.setFillColorRGB(0, 0, 0)
+        c.drawString(x, y, rest)
+        for line in lines:
+            y -= 12
+            c.drawString(80, y, line)
+        y -= 16
+    c.setFont("Times-Bold", 10)
+    c.drawString(72, y, "Selecting PDFs")
+    c.setFont("Times-Roman", 10)
+    c.drawString(72 + c.stringWidth("Selecting PDFs", "Times-Bold", 10) + 10, y,
+                 "We remove the files which are less likely to be papers")
+    c.drawString(72, y - 12, "and keep the others for the next steps of the pipeline.")
+    c.showPage()
+    c.save()
+
+
+def output_chars(path):
+    """(x, baseline from the bottom, character, bold, colour) of each visible
+    character on the saved page, as pymupdf reads them."""
+    import pymupdf
+
+    page = pymupdf.open(str(path))[0]
+    return [(ch["origin"][0], 792 - ch["origin"][1], ch["c"], bool(span["flags"] & 16), span["color"])
+            for block in page.get_text("rawdict")["blocks"] for line in block.get("lines", [])
+            for span in line["spans"] for ch in span["chars"] if ch["c"].strip()]
+
+
+def is_cjk(ch):
+    return "\u4e00" <= ch <= "\u9fff"
+
+
+@pytest.mark.parametrize("answer", ANSWERS)
+def test_an_item_label_is_drawn_in_its_weight_before_its_text(tmp_path, llm_env, answer):
+    source = tmp_path / "items.pdf"
+    labelled_items_page(source)
+    llm_env.command(answer)
+    output = tmp_path / "out.pdf"
+    z.save(str(source), str(output))
+    if not cjk_fonts_present(output):
+        pytest.skip("no CJK font on this machine")
+    chars = output_chars(output)
+    # Each item's line, found by its mark (a shorter translation of the
+    # first item lets the second move up).
+    marks = [c for c in chars if c[2] == "\u2022"]
+    assert len(marks) == 2, marks
+    for mark in marks:
+        line = sorted((c for c in chars if abs(c[1] - mark[1]) < 3), key=lambda c: c[0])
+        # The mark first, near where the source drew it; then the label's
+        # translation, bold, where the label stood; then the item's text,
+        # regular and in the colour of its text (black), not in the colour
+        # of the link that opens it.
+        assert line[0] == mark and abs(mark[0] - 72) < 4, line
+        label = [c for c in line[1:] if c[3]]
+        assert label and is_cjk(label[0][2]) and round(label[0][0]) == 80, line
+        body = [c for c in line if not c[3]]
+        assert any(is_cjk(c[2]) for c in body) and all(c[4] == 0 for c in body), line
+        assert min(c[0] for c in body) > max(c[0] for c in label), line
+    # The continuation lines stay regular and black, and hang under the
+    # label as in the source.
+    # (The word-for-word answer of the first item fits on its first line.)
+    below = [c for c in chars if marks[1][1] + 3 < c[1] < marks[0][1] - 3]
+    assert below or "word_for_word" in answer, chars
+    assert not any(c[3] for c in below) and all(c[4] == 0 for c in below), below
+    assert all(round(c[0]) >= 80 for c in below) and (not below or round(min(c[0] for c in below)) == 80), below
+
+
+def test_a_run_in_label_of_acronyms_is_translated(tmp_path, llm_env):
+    source = tmp_path / "items.pdf"
+    labelled_items_page(source)
+    llm_env.command({"answer_words": 1.6})
+    output = tmp_path / "out.pdf"
+    z.save(str(source), str(output))
+    if not cjk_fonts_present(output):
+        pytest.skip("no CJK font on this machine")
+    text = "".join(c.get_text() for c in pdf_chars(output))
+    # "PDFs" is an acronym's plural, no name to keep in Latin letters.
+    assert "Selecting" not in text and "PDFs" not in text, text
+
+
+def textless_mark_page(path):
+    """Items whose marks a Type 3 font draws with no character behind them
+    (as an Arbortext journal's symbol font does), each item's lines hanging
+    12 pt right of its mark, under a plain paragraph line."""
+    lines = ["BT /F1 10 Tf 72 720 Td (The qualitative interviews sought to address the objectives by identifying:) Tj ET"]
+    y = 704
+    for item in [["awareness and practice of a culture of quality", "improvement in the Medical Department"],
+                 ["stakeholder views, perception and expectations of", "quality of care"]]:
+        lines.append(f"BT /M1 9 Tf 80 {y} Td <01> Tj ET")
+        for text in item:
+            lines.append(f"BT /F1 10 Tf 92 {y} Td ({text}) Tj ET")
+            y -= 12
+    disc = (b"500 0 100 100 400 400 d1 100 250 m 100 333 167 400 250 400 c 333 400 400 333 400 250 c "
+            b"400 167 333 100 250 100 c 167 100 100 167 100 250 c f")
+    path.write_bytes(build_pdf([
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R"
+        " /Resources << /Font << /F1 5 0 R /M1 6 0 R >> >> >>",
+        stream("", "\n".join(lines).encode()),
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >>",
+        "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 500 500] /FontMatrix [0.001 0 0 0.001 0 0]"
+        " /CharProcs << /g1 7 0 R >> /Encoding << /Type /Encoding /Differences [1 /g1] >>"
+        " /FirstChar 1 /LastChar 1 /Widths [500] /Resources << >> >>",
+        stream("", disc)]))
+
+
+@pytest.mark.parametrize("answer", ANSWERS)
+def test_an_item_after_a_textless_mark_starts_at_its_source_gap(tmp_path, llm_env, answer):
+    source = tmp_path / "marks.pdf"
+    textless_mark_page(source)
+    llm_env.command(answer)
+    output = tmp_path / "out.pdf"
+    z.save(str(source), str(output))
+    if not cjk_fonts_present(output):
+        pytest.skip("no CJK font on this machine")
+    chars = pdf_chars(output)
+    starts = []
+    for baseline in (704, 680):
+        # The mark stays; the item's first line starts where its text did,
+        # not a paragraph indent further right. (The word-for-word answer of
+        # the second item is short enough to be set on the first item's
+        # lines: only a mark with text on its line is asked about.)
+        line = sorted((c for c in chars if abs(c.y0 - baseline) < 4 and c.get_text().strip()), key=lambda c: c.x0)
+        assert line and round(line[0].x0) == 80, [(c.get_text(), c.x0) for c in line]
+        text = [c for c in line[1:] if "\u4e00" <= c.get_text() <= "\u9fff" or c.get_text().isalpha()]
+        if text:
+            starts.append(round(text[0].x0))
+    assert starts and all(x == 92 for x in starts), starts

@@ -162,6 +162,17 @@ bool holds_number_apart(std::string_view text, std::string_view label) {
     return false;
 }
 
+// A glyph without text on the line's baseline (within 0.45 of the size) that
+// ends before the line starts, at most three sizes before it: the mark of a
+// list item whose font maps no character to it.
+bool has_textless_mark_before(std::span<const Glyph* const> symbols, const geometry::RewriteLine& line, float size) {
+    return std::ranges::any_of(symbols, [&](const Glyph* g) {
+        return g->page_index == line.glyphs.front()->page_index &&
+               std::fabs(g->matrix[5] - line.baseline) <= 0.45f * size && g->bbox[2] <= line.x0 + 0.5f &&
+               g->matrix[4] >= line.x0 - 3.0f * size;
+    });
+}
+
 // The fit, with or without a heading's label kept apart from its title.
 std::optional<std::vector<TextRun>> fit_segment(std::span<const Glyph* const> glyphs, std::string_view text,
                                                 const SubsetFont& font, float skew, PageContext& context,
@@ -376,6 +387,13 @@ std::optional<std::vector<TextRun>> fit_segment(std::span<const Glyph* const> gl
         }
     }
     if (!shaped && (!source.big_quotes.empty() || lines_are_plain_franklin_text(lines))) indent = 0;
+    // An item mark drawn without text (a symbol font's bullet) stays in place
+    // before the first line: the item's text starts where the source's did,
+    // at the source's gap from the mark, with no paragraph indent.
+    if (!shaped && !hang.hanging && indent != 0 && has_textless_mark_before(collect_unmapped_symbols(context, glyphs),
+                                                                            lines.front(), q1)) {
+        indent = 0;
+    }
     // A centred block (a title, an author and affiliation block, a heading
     // over one column) stays centred on its own axis, without a first-line
     // indent: lines of their own widths around the page's middle or, with
@@ -793,13 +811,13 @@ std::size_t count_baselines(std::span<const TextRun> runs) {
     return seen.size();
 }
 
-std::optional<std::vector<TextRun>> fit_labelled_segment(std::span<const Glyph* const> glyphs, std::string_view text,
-                                                         const SubsetFont& font, float skew, PageContext& context,
-                                                         bool overlay, std::string_view font_resource,
-                                                         const CjkSizeLadder& ladder, bool* no_room_between_lines) {
-    // A title that does not fit after its label is set from the label's
-    // place, the label first in its text, as the translator may have kept
-    // it: the room before the title is all a short heading line may need.
+// A title that does not fit after its label is set from the label's place,
+// the label first in its text, as the translator may have kept it: the room
+// before the title is all a short heading line may need.
+std::optional<std::vector<TextRun>> fit_label_and_title(std::span<const Glyph* const> glyphs, std::string_view text,
+                                                        const SubsetFont& font, float skew, PageContext& context,
+                                                        bool overlay, std::string_view font_resource,
+                                                        const CjkSizeLadder& ladder, bool* no_room_between_lines) {
     std::string heading_label;
     std::optional<std::vector<TextRun>> runs = fit_segment(glyphs, text, font, skew, context, overlay, font_resource,
                                                            ladder, no_room_between_lines, !overlay, &heading_label);
@@ -810,6 +828,37 @@ std::optional<std::vector<TextRun>> fit_labelled_segment(std::span<const Glyph* 
     if (runs) return runs;
     return fit_segment(glyphs, text, font, skew, context, overlay, font_resource, ladder, no_room_between_lines,
                        false);
+}
+
+std::optional<std::vector<TextRun>> fit_labelled_segment(std::span<const Glyph* const> glyphs, std::string_view text,
+                                                         const SubsetFont& font, float skew, PageContext& context,
+                                                         bool overlay, std::string_view font_resource,
+                                                         const CjkSizeLadder& ladder, bool* no_room_between_lines) {
+    // A heading's number stays at its own place: a copy the translator moved
+    // into the title ("结果 3") is dropped, so that the number is kept apart
+    // and drawn once. A text that then fits nowhere is set as it came.
+    if (!overlay) {
+        const std::vector<geometry::RewriteLine> lines = geometry::group_glyphs_into_rewrite_lines(glyphs);
+        if (const std::optional<ListItemLabel> label = detect_heading_label(lines)) {
+            std::string source_title;
+            for (const Glyph* g : lines.front().glyphs) {
+                if (g->matrix[4] >= label->body_x) source_title += g->unicode;
+            }
+            const std::string_view title = strip_translated_list_label(text, label->label);
+            std::string without = std::string(text.substr(0, static_cast<std::size_t>(title.data() - text.data())));
+            without += drop_moved_heading_number(title, label->label, source_title);
+            if (without != text) {
+                const bool no_room_before = no_room_between_lines != nullptr && *no_room_between_lines;
+                std::optional<std::vector<TextRun>> runs = fit_label_and_title(
+                    glyphs, without, font, skew, context, overlay, font_resource, ladder, no_room_between_lines);
+                if (runs) return runs;
+                // The attempt that failed says nothing about the text set now.
+                if (no_room_between_lines != nullptr) *no_room_between_lines = no_room_before;
+            }
+        }
+    }
+    return fit_label_and_title(glyphs, text, font, skew, context, overlay, font_resource, ladder,
+                               no_room_between_lines);
 }
 
 }  // namespace

@@ -310,4 +310,48 @@ std::string_view strip_translated_list_label(std::string_view text, std::string_
     return rest.empty() ? t : rest;
 }
 
+namespace {
+
+// Byte offsets of the copies of `number` in `text` that stand alone: a
+// digit, or a "." joined to a digit, on either side makes them part of
+// another number (the "2" of "2.1", the "2.1" of "12.1" or "2.10").
+std::vector<std::size_t> standalone_number_copies(std::string_view text, std::string_view number) {
+    std::vector<std::size_t> found;
+    for (std::size_t at = text.find(number); at != std::string_view::npos; at = text.find(number, at + 1)) {
+        const std::size_t end = at + number.size();
+        const bool joined_before =
+            at > 0 && (is_ascii_digit(text[at - 1]) || (text[at - 1] == '.' && at > 1 && is_ascii_digit(text[at - 2])));
+        const bool joined_after =
+            end < text.size() &&
+            (is_ascii_digit(text[end]) || (text[end] == '.' && end + 1 < text.size() && is_ascii_digit(text[end + 1])));
+        if (!joined_before && !joined_after) found.push_back(at);
+    }
+    return found;
+}
+
+}  // namespace
+
+std::string drop_moved_heading_number(std::string_view title, std::string_view number,
+                                      std::string_view source_title) {
+    std::string_view core = trim_white_space(number);
+    while (core.ends_with('.')) core.remove_suffix(1);
+    if (!std::ranges::any_of(core, is_ascii_digit)) return std::string(title);
+    const std::vector<std::size_t> copies = standalone_number_copies(title, core);
+    if (copies.size() <= standalone_number_copies(source_title, core).size()) return std::string(title);
+    std::size_t start = copies.back();
+    std::size_t end = start + core.size();
+    // One space goes with it, so that no double or dangling space is left.
+    if (end < title.size() && title[end] == ' ') {
+        ++end;
+    } else if (start > 0 && title[start - 1] == ' ') {
+        --start;
+    }
+    std::string out(title.substr(0, start));
+    out += title.substr(end);
+    const std::string_view kept = trim_white_space(out);
+    // A title that was the number alone keeps it: nothing else would be drawn.
+    if (kept.empty()) return std::string(title);
+    return std::string(kept);
+}
+
 }  // namespace zvk::rewrite

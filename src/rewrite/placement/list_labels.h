@@ -64,4 +64,14 @@ std::string_view strip_leading_bullet(std::string_view text);
 // nothing would remain.
 std::string_view strip_translated_list_label(std::string_view text, std::string_view label);
 
+// The title of a heading whose number (`number`, "2.1", "3", "4.") is drawn
+// apart at its source place, without the copy of that number the translator
+// moved into it ("数据2.1", "结果 3", "方法 3 概述"): the last copy that stands
+// alone (no digit, and no "." with a digit, on either side) goes, with a
+// space beside it. Unchanged when the title holds no more such copies than
+// `source_title` (a title that names a number of its own keeps it) or when
+// `number` has no digit.
+std::string drop_moved_heading_number(std::string_view title, std::string_view number,
+                                      std::string_view source_title);
+
 }  // namespace zvk::rewrite

@@ -16,6 +16,7 @@
 #include "layout/measure.h"
 #include "layout/wrap.h"
 #include "geometry/glyph_classes.h"
+#include "rewrite/placement/list_labels.h"
 #include "rewrite/placement/paragraph_refit.h"
 #include "rewrite/placement/run_folds.h"
 #include "rewrite/placement/run_groups.h"
@@ -151,11 +152,47 @@ struct PairFonts {
     const FontEntry* body = nullptr;
 };
 
+// The heading's first run on its line when it draws only a list item's
+// mark (the "•" of "• Domain:") and the label follows in runs of its own.
+std::optional<std::size_t> leading_mark_run(std::span<const TextRun* const> heading_runs) {
+    if (heading_runs.size() < 2) return std::nullopt;
+    std::size_t first = 0;
+    for (std::size_t i = 1; i < heading_runs.size(); ++i) {
+        if (std::fabs(heading_runs[i]->baseline - heading_runs[0]->baseline) <= 0.8f &&
+            heading_runs[i]->x < heading_runs[first]->x) {
+            first = i;
+        }
+    }
+    const std::string_view text = trim_white_space(heading_runs[first]->text);
+    if (text.empty() || !strip_leading_bullet(text).empty()) return std::nullopt;
+    return first;
+}
+
 std::optional<HeadingMerge> merge_pair(const std::vector<TextRun>& runs, const RunGroup& heading_group,
-                                       const RunGroup& body_group, const HeadingShape& h,
+                                       const RunGroup& body_group, const HeadingShape& shape,
                                        std::span<const Glyph* const> body_glyphs, std::span<const FontEntry> fonts,
                                        bool body_carries_redraws) {
+    HeadingShape h = shape;
     const std::uint32_t p = h.page;
+    // The heading is set on its own page; runs of it elsewhere would be
+    // carried there.
+    std::vector<const TextRun*> hr = runs_on_page(runs, heading_group.run_indices, p);
+    if (hr.size() != heading_group.run_indices.size()) return std::nullopt;
+    // A list item's mark stays where placement drew it; the label and the
+    // body's later lines hang right of it, as the source set them: set again
+    // from the mark's place, the label would take in the mark and the body
+    // would run on under it.
+    std::optional<TextRun> mark;
+    if (const std::optional<std::size_t> m = leading_mark_run(hr)) {
+        mark = *hr[*m];
+        hr.erase(hr.begin() + static_cast<std::ptrdiff_t>(*m));
+        float label_x = kLargest;
+        for (const TextRun* r : hr) {
+            if (std::fabs(r->baseline - mark->baseline) <= 0.8f) label_x = edge_min(label_x, r->x);
+        }
+        if (!(label_x < kLargest) || !(label_x > mark->x)) return std::nullopt;
+        h.left = label_x;
+    }
     // A body that goes on above the heading's line on its page goes on in
     // another column: the heading's column alone measures the width, and the
     // body is not set again as one block (it would span both columns).
@@ -172,16 +209,13 @@ std::optional<HeadingMerge> merge_pair(const std::vector<TextRun>& runs, const R
     const float width = right - h.left;
     if (8.0f * h.size > width) return std::nullopt;
 
-    // The heading is set on its own page; runs of it elsewhere would be
-    // carried there.
-    const std::vector<const TextRun*> hr = runs_on_page(runs, heading_group.run_indices, p);
     std::vector<const TextRun*> br = runs_on_page(runs, body_group.run_indices, p);
     const bool body_elsewhere = other_column || br.size() != body_group.run_indices.size();
     // The body's lines in the heading's column are the ones it shares.
     if (other_column) {
         std::erase_if(br, [&](const TextRun* r) { return r->baseline > h.line_y + 0.45f * h.size; });
     }
-    if (hr.size() != heading_group.run_indices.size() || br.empty()) return std::nullopt;
+    if (br.empty()) return std::nullopt;
 
     const FontEntry* font_h = font_named(fonts, hr.front()->font_resource);
     const FontEntry* font_b = font_named(fonts, br.front()->font_resource);
@@ -320,6 +354,10 @@ std::optional<HeadingMerge> merge_pair(const std::vector<TextRun>& runs, const R
                 if (in_band && across) return std::nullopt;
             }
         }
+    }
+    if (mark) {
+        mark->source_glyph_ids = ids;
+        merge.new_runs.push_back(std::move(*mark));
     }
     merge.removed_runs = heading_group.run_indices;
     merge.removed_runs.insert(merge.removed_runs.end(), body_group.run_indices.begin(), body_group.run_indices.end());

@@ -11,6 +11,7 @@
 #include "geometry/geometry_predicates.h"
 #include "geometry/glyph_classes.h"
 #include "geometry/measures.h"
+#include "rewrite/placement/list_labels.h"
 #include "segment/glyph_order.h"
 #include "segment/text_line.h"
 
@@ -128,6 +129,12 @@ std::optional<std::vector<TextRun>> layout_toc_entry_line(std::span<const Glyph*
         number_text = lead;
         title_text = trim_leading_white_space(t.substr(prefix));
     }
+    // The number is drawn at its own place: a copy the translator moved into
+    // the title ("数据2.1") would show it twice.
+    std::string source_title;
+    for (const Glyph* g : title_items) source_title += g->unicode;
+    const std::string title_kept = drop_moved_heading_number(title_text, source_number, source_title);
+    title_text = title_kept;
 
     if (count_scalar_values(title_text) > 80 || ends_like_a_sentence(title_text)) return std::nullopt;
     if (!font_covers_text(number_text, font) || !font_covers_text(title_text, font)) return std::nullopt;

@@ -46,6 +46,9 @@ TEST(ProperNames, PhraseAtBothLimits) {
         // Acronyms and initials.
         {"acronym", "IBM Research", false, false},
         {"two capitals", "Smith AB", false, false},
+        {"an acronym's plural", "Selecting PDFs", false, false},
+        {"a longer acronym's plural", "Training LLMs", false, false},
+        {"a capital and an s is a name", "Smith Js", true, true},
         {"initial", "J Smith", true, true},
         {"the article a", "A Smith", false, false},
         {"small first letter", "Van der Berg", false, false},

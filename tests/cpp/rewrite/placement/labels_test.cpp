@@ -303,6 +303,35 @@ TEST(StripTranslatedListLabel, Table) {
     }
 }
 
+TEST(HeadingNumber, ACopyMovedIntoTheTitleIsDropped) {
+    struct Case {
+        const char* number;
+        const char* title;
+        const char* source_title;
+        const char* expected;
+    };
+    const std::vector<Case> cases = {
+        {"2.1", "数据2.1", "Data", "数据"},                  // at the end
+        {"2.1", "数据 2.1", "Data", "数据"},
+        {"3", "结果 3 概述", "Results", "结果 概述"},         // in the middle
+        {"3", "译文3译文3", "Results", "译文3译文"},          // the last copy of two
+        {"4.", "方法4", "Method", "方法"},                   // the number's full stop
+        {"2.1", "数据", "Data", "数据"},                    // dropped: nothing to do
+        {"3", "第 3 类任务", "Task 3", "第 3 类任务"},         // the title's own number
+        {"3", "第 3 类任务3", "Task 3", "第 3 类任务"},
+        {"2.1", "数据12.1", "Data", "数据12.1"},             // part of other numbers
+        {"2.1", "数据2.10", "Data", "数据2.10"},
+        {"2", "数据2.1", "Data", "数据2.1"},
+        {"1", "数据2.1", "Data", "数据2.1"},
+        {"2.1", "2.1", "Data", "2.1"},                      // nothing else would remain
+        {"B", "附录B", "Proofs", "附录B"},                   // a letter is left to the translator
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(drop_moved_heading_number(c.title, c.number, c.source_title), c.expected)
+            << c.number << " | " << c.title;
+    }
+}
+
 TEST(RunInAlignment, LeftOrRightAndTheBodyColumn) {
     struct Case {
         const char* name;
