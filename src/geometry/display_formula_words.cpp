@@ -23,6 +23,7 @@ constexpr float kChainGap = 2.0f;       // × size: glyphs of one formula line, 
 constexpr float kDisplayIndent = 2.5f;  // × size: more than a first-line indent
 constexpr float kNearParagraph = 8.0f;  // × size
 constexpr std::size_t kMostlyMath = 4;
+constexpr float kStackReach = 2.0f;     // × size: a fraction's parts and big delimiters
 
 std::size_t ascii_letters(std::string_view text) {
     return static_cast<std::size_t>(
@@ -48,6 +49,31 @@ bool is_relation_or_operator_sign(std::string_view text) {
 
 float origin_x(const Glyph& g) { return g.matrix[4]; }
 float origin_y(const Glyph& g) { return g.matrix[5]; }
+
+// The unit's glyphs stand on one line: those off its baseline are the
+// numerators, denominators, big delimiters and scripts of a formula set on
+// it (math-font glyphs or glyphs without letters, within kStackReach of the
+// baseline and between the line's first and last glyph), never a second line
+// of text.
+bool stands_on_one_line(std::span<const Glyph* const> members, float baseline, float size,
+                        MathFontNameTest& math_font) {
+    float x0 = 0.0f;
+    float x1 = 0.0f;
+    bool any = false;
+    for (const Glyph* g : members) {
+        if (std::fabs(origin_y(*g) - baseline) > kLineBand * size) continue;
+        x0 = any ? std::min(x0, origin_x(*g)) : origin_x(*g);
+        x1 = any ? std::max(x1, origin_x(*g)) : origin_x(*g);
+        any = true;
+    }
+    if (!any) return false;
+    return std::ranges::all_of(members, [&](const Glyph* g) {
+        const float dy = std::fabs(origin_y(*g) - baseline);
+        if (dy <= kLineBand * size) return true;
+        if (!(dy <= kStackReach * size) || !(origin_x(*g) > x0) || !(origin_x(*g) < x1)) return false;
+        return has_formula_skip_reason(*g, math_font) || ascii_letters(g->unicode) == 0;
+    });
+}
 
 }  // namespace
 
@@ -109,7 +135,12 @@ std::vector<std::size_t> display_formula_word_units(std::span<const Segment> uni
     MathFontNameTest math_font;
     for (std::size_t u = 0; u < units.size(); ++u) {
         const Segment& unit = units[u];
-        if (unit.page_index >= pages || unit.source.find(kOpenMark) != std::string::npos) continue;
+        if (unit.page_index >= pages) continue;
+        // A unit that carries placeholders was gathered around a formula;
+        // one of few words on a line set apart is the display formula itself
+        // ("exp" and "sin" between its placeholders), which a translation
+        // would turn into a sentence.
+        const bool carries_placeholders = unit.source.find(kOpenMark) != std::string::npos;
         const std::size_t letters = ascii_letters(unit.source);
         if (letters == 0 || letters > kMostLetters) continue;
         const std::vector<const Glyph*> members = unit_glyphs(unit);
@@ -120,10 +151,8 @@ std::vector<std::size_t> display_formula_word_units(std::span<const Segment> uni
         const float size = upper_median(sizes);
         if (!(size > 0.0f) || !std::isfinite(size)) continue;
         const float baseline = upper_median_baseline(members);
-        const bool one_line = std::ranges::all_of(members, [&](const Glyph* g) {
-            return g->page_index == unit.page_index && std::fabs(origin_y(*g) - baseline) <= kLineBand * size;
-        });
-        if (!one_line) continue;
+        if (!std::ranges::all_of(members, [&](const Glyph* g) { return g->page_index == unit.page_index; })) continue;
+        if (!stands_on_one_line(members, baseline, size, math_font)) continue;
 
         // The line: glyphs on the baseline chained to the unit's own.
         std::vector<const Glyph*> band;
@@ -160,8 +189,10 @@ std::vector<std::size_t> display_formula_word_units(std::span<const Segment> uni
         }
         if (math == 0) continue;
         // A line that is mostly math is a display whatever its indent: a
-        // wide formula starts near the column's edge.
-        if (math >= kMostlyMath && math >= 2 * text_letters) {
+        // wide formula starts near the column's edge. Not so for a unit with
+        // placeholders: "where" before a wide formula at the column's edge
+        // is the sentence's, and reads as English around the formula's slot.
+        if (!carries_placeholders && math >= kMostlyMath && math >= 2 * text_letters) {
             found.push_back(u);
             continue;
         }
