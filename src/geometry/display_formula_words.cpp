@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "base/ascii.h"
+#include "base/text.h"
 #include "base/utf8.h"
 #include "geometry/glyph_classes.h"
 #include "geometry/measures.h"
@@ -24,6 +25,7 @@ constexpr float kDisplayIndent = 2.5f;  // × size: more than a first-line inden
 constexpr float kNearParagraph = 8.0f;  // × size
 constexpr std::size_t kMostlyMath = 4;
 constexpr float kStackReach = 2.0f;     // × size: a fraction's parts and big delimiters
+constexpr float kFractionReach = 0.9f;  // × size: a displayed fraction's numerator and denominator
 
 std::size_t ascii_letters(std::string_view text) {
     return static_cast<std::size_t>(
@@ -73,6 +75,44 @@ bool stands_on_one_line(std::span<const Glyph* const> members, float baseline, f
         if (!(dy <= kStackReach * size) || !(origin_x(*g) > x0) || !(origin_x(*g) < x1)) return false;
         return has_formula_skip_reason(*g, math_font) || ascii_letters(g->unicode) == 0;
     });
+}
+
+// The page's visible glyphs off the line's band and within a fraction's
+// reach of its baseline, each with its signed distance from it.
+struct OffLine {
+    const Glyph* glyph = nullptr;
+    float dy = 0.0f;
+};
+
+std::vector<OffLine> band_free(std::span<const Glyph* const> page, float baseline, float size) {
+    std::vector<OffLine> out;
+    for (const Glyph* g : page) {
+        const float dy = origin_y(*g) - baseline;
+        if (std::fabs(dy) <= kLineBand * size || !(std::fabs(dy) <= kFractionReach * size)) continue;
+        if (trim_white_space(g->unicode).empty()) continue;
+        out.push_back(OffLine{g, dy});
+    }
+    return out;
+}
+
+// A numerator over the baseline and a denominator under it, sharing some
+// width, over the unit's words or just after them: the line goes on in a
+// displayed fraction. The lines of a paragraph stand a whole line apart,
+// beyond this reach. Measured from the unit's own glyphs, not from its
+// chained line: where the columns' baselines are staggered, the chain runs
+// on into the next column, whose lines then stand half a line over and
+// under this one.
+bool fraction_follows(std::span<const OffLine> off_line, XRange unit, float size) {
+    const float from = unit.x0;
+    const float to = unit.x1 + kChainGap * size;
+    for (const OffLine& over : off_line) {
+        if (!(over.dy > 0.0f) || over.glyph->bbox[2] < from || over.glyph->bbox[0] > to) continue;
+        for (const OffLine& under : off_line) {
+            if (!(under.dy < 0.0f) || under.glyph->bbox[2] < from || under.glyph->bbox[0] > to) continue;
+            if (over.glyph->bbox[0] < under.glyph->bbox[2] && under.glyph->bbox[0] < over.glyph->bbox[2]) return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace
@@ -193,6 +233,13 @@ std::vector<std::size_t> display_formula_word_units(std::span<const Segment> uni
         // placeholders: "where" before a wide formula at the column's edge
         // is the sentence's, and reads as English around the formula's slot.
         if (!carries_placeholders && math >= kMostlyMath && math >= 2 * text_letters) {
+            found.push_back(u);
+            continue;
+        }
+        // So is a unit that a fraction continues ("precision =" and a
+        // fraction after it), however little it is indented.
+        if (!carries_placeholders &&
+            fraction_follows(band_free(page_glyphs[unit.page_index], baseline, size), glyph_x_range(members), size)) {
             found.push_back(u);
             continue;
         }

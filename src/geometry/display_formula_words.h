@@ -22,8 +22,11 @@ namespace zvk::geometry {
 // outside its placeholders, whose line (the glyphs on its baseline that
 // follow one another within 2 × size) holds math (math-font glyphs or
 // relation and operator signs), and either is mostly math (4 such glyphs or
-// more, at least twice its letters in text faces; not for a unit with a
-// formula placeholder) or begins at least 2.5 × size right of the left edge
+// more, at least twice its letters in text faces), or goes on in a displayed
+// fraction (a numerator and a denominator that share some width, 0.6 to 0.9
+// × size over and under its baseline, over its glyphs or up to 2 × size
+// after them) -- neither for a unit with a formula placeholder -- or begins at
+// least 2.5 × size right of the left edge
 // of the paragraph lines of its column above or below it (lines of units of
 // 20 letters or more overlapping it horizontally, within 8 × size
 // vertically; with no such line near, this test does not hold). A display

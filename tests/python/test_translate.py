@@ -393,6 +393,8 @@ FORMULA_WORDS = [
     ("P14-1059.pdf", 3, ["min", "p = fcompR", "[u;v] = fdecompR"]),
     ("2020.acl-main.447.pdf", 4, ["min (|N1|,|N2|)"]),
     ("agarwal11.pdf", 3, ["min"]),
+    # A word before a displayed fraction, indented less than a display is.
+    ("mono04.pdf", 3, ["precision ="]),
 ]
 
 

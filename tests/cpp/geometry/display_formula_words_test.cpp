@@ -190,6 +190,45 @@ TEST(DisplayFormulaWords, AFormulaWithStackedPartsIsOneLine) {
     }
 }
 
+// "precision =" indented less than a display usually is, a fraction after
+// it: the numerator over the baseline and the denominator under it make the
+// line a display. A lone raised glyph, parts that do not stack, a fraction
+// far along the line or past other words, or a unit that carries a
+// placeholder (the sentence before a formula) do not.
+TEST(DisplayFormulaWords, ALineThatAFractionContinuesIsADisplay) {
+    struct Row {
+        const char* name;
+        const char* unit;
+        float over_x;    // the numerator's x, or 0 for none
+        float under_x;   // the denominator's x, or 0 for none
+        bool word;
+        const char* rest = nullptr;  // another unit after it on its line, from x 150
+    };
+    const Row rows[] = {
+        {"a fraction after the sign", "precision =", 150, 150, true},
+        {"a fraction over the line's end", "precision =", 134, 136, true},
+        {"no fraction", "precision =", 0, 0, false},
+        {"a numerator alone", "precision =", 150, 0, false},
+        {"parts that do not stack", "precision =", 150, 170, false},
+        {"a fraction far along the line", "precision =", 190, 190, false},
+        {"a placeholder's sentence before it", "where \xe2\x9f\xa6" "0\xe2\x9f\xa7 =", 150, 150, false},
+        // The line chained on (as into the next column, whose staggered lines
+        // stand half a line over and under it): not the unit's fraction.
+        {"parts over and under words after the unit", "precision =", 190, 190, false, "and so"},
+    };
+    for (const Row& r : rows) {
+        Page page;
+        page.paragraph(72, 260, 3);
+        page.paragraph(72, 170, 3);
+        page.unit(r.unit, 90, 200);  // 1.8 sizes in: no display by its indent
+        if (r.rest) page.unit(r.rest, 150, 200);
+        if (r.over_x > 0) page.glyph("a", r.over_x, 207);
+        if (r.under_x > 0) page.glyph("b", r.under_x, 192);
+        const std::vector<std::size_t> found = page.found();
+        EXPECT_EQ(std::ranges::find(found, 2u) != found.end(), r.word) << r.name;
+    }
+}
+
 TEST(DisplayFormulaWords, WithoutAParagraphNearNothingIsJudged) {
     Page page;
     page.paragraph(72, 700, 3);
