@@ -2,7 +2,8 @@
 //   - the TrueType subsetter on wqy-microhei with about 2,500 code points (a
 //     30-page paper's characters), the file read once through the cache and
 //     not timed;
-//   - face 2 of NotoSansCJK-Regular and -Bold with the same code points, cut
+//   - face 2 of NotoSansCJK-Regular and -Bold, and of NotoSerifCJK-Regular
+//     and -Bold (bold serif text's face), with the same code points, cut
 //     in process by the library (reading the file, from the page cache
 //     after the first run, is part of each call) and by the fontTools child: wall time, and the child's peak
 //     memory (maxrss of the reaped children).
@@ -78,7 +79,9 @@ int main(int argc, char** argv) {
     }
 
     for (const char* noto : {"/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc",
-                             "/usr/share/fonts/opentype/noto/NotoSansCJK-Bold.ttc"}) {
+                             "/usr/share/fonts/opentype/noto/NotoSansCJK-Bold.ttc",
+                             "/usr/share/fonts/opentype/noto/NotoSerifCJK-Regular.ttc",
+                             "/usr/share/fonts/opentype/noto/NotoSerifCJK-Bold.ttc"}) {
         if (!is_regular_file(noto)) {
             std::printf("%s absent (install fonts-noto-cjk)\n", noto);
             continue;

@@ -89,6 +89,7 @@ std::optional<SubsetFont> truetype_fallback(std::span<const std::uint32_t> code_
 
 const CjkFontCandidates& default_cjk_font_candidates() {
     static const CjkFontCandidates candidates{
+        "/usr/share/fonts/opentype/noto/NotoSerifCJK-Bold.ttc",
         "/usr/share/fonts/opentype/noto/NotoSansCJK-Bold.ttc",
         {"~/.local/share/fonts/NotoSerifCJKsc-Light.otf", "/usr/local/share/fonts/NotoSerifCJKsc-Light.otf",
          "/usr/share/fonts/opentype/noto/NotoSerifCJKsc-Light.otf"},
@@ -108,6 +109,13 @@ std::optional<SubsetFont> load_cjk_font(FontNameStyle style, std::span<const std
     // the in-process fallback is not worth its time.
     const ChildTimeLimit limit = candidates.subset_time_limit;
     if (is_bold_style(style)) {
+        // A bold serif heading over regular serif text keeps its family: set
+        // in the bold sans face it reads as a different kind of text.
+        if ((style & kFontStyleSerif) != 0) {
+            if (auto font = cff_if_regular_file(candidates.bold_serif_collection, kNotoCjkScFace, code_points, limit))
+                return font;
+            if (interrupted()) return std::nullopt;
+        }
         if (auto font = cff_if_regular_file(candidates.bold_collection, kNotoCjkScFace, code_points, limit))
             return font;
     } else if ((style & kFontStyleSerif) != 0) {

@@ -33,6 +33,7 @@ using ChildTimeLimit = std::optional<std::chrono::milliseconds>;
 // Tests swap the table for paths of their own (or for none at all), and
 // may give the children a shorter time.
 struct CjkFontCandidates {
+    std::string bold_serif_collection;     // CFF, face 2: bold serif text
     std::string bold_collection;           // CFF, face 2
     std::vector<std::string> serif_files;  // CFF, face 0
     std::string serif_collection;          // CFF, face 2
@@ -50,7 +51,8 @@ inline constexpr std::uint32_t kMaxUserFontFaces = 6;
 const CjkFontCandidates& default_cjk_font_candidates();
 
 // A subset covering `code_points` in a face matching `style` (serif, bold;
-// italic is not used), or none when no candidate yields one. A candidate
+// italic is not used), or none when no candidate yields one. Bold serif text
+// takes the bold serif face, else the bold sans one. A candidate
 // whose child fails or runs out of time leaves the next to be tried; once
 // the calling thread's interrupt flag rises, none is.
 std::optional<SubsetFont> load_cjk_font(FontNameStyle style, std::span<const std::uint32_t> code_points,

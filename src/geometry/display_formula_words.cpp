@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "base/ascii.h"
+#include "base/text.h"
 #include "base/utf8.h"
 #include "geometry/glyph_classes.h"
 #include "geometry/measures.h"
@@ -23,6 +24,8 @@ constexpr float kChainGap = 2.0f;       // × size: glyphs of one formula line, 
 constexpr float kDisplayIndent = 2.5f;  // × size: more than a first-line indent
 constexpr float kNearParagraph = 8.0f;  // × size
 constexpr std::size_t kMostlyMath = 4;
+constexpr float kStackReach = 2.0f;     // × size: a fraction's parts and big delimiters
+constexpr float kFractionReach = 0.9f;  // × size: a displayed fraction's numerator and denominator
 
 std::size_t ascii_letters(std::string_view text) {
     return static_cast<std::size_t>(
@@ -48,6 +51,69 @@ bool is_relation_or_operator_sign(std::string_view text) {
 
 float origin_x(const Glyph& g) { return g.matrix[4]; }
 float origin_y(const Glyph& g) { return g.matrix[5]; }
+
+// The unit's glyphs stand on one line: those off its baseline are the
+// numerators, denominators, big delimiters and scripts of a formula set on
+// it (math-font glyphs or glyphs without letters, within kStackReach of the
+// baseline and between the line's first and last glyph), never a second line
+// of text.
+bool stands_on_one_line(std::span<const Glyph* const> members, float baseline, float size,
+                        MathFontNameTest& math_font) {
+    float x0 = 0.0f;
+    float x1 = 0.0f;
+    bool any = false;
+    for (const Glyph* g : members) {
+        if (std::fabs(origin_y(*g) - baseline) > kLineBand * size) continue;
+        x0 = any ? std::min(x0, origin_x(*g)) : origin_x(*g);
+        x1 = any ? std::max(x1, origin_x(*g)) : origin_x(*g);
+        any = true;
+    }
+    if (!any) return false;
+    return std::ranges::all_of(members, [&](const Glyph* g) {
+        const float dy = std::fabs(origin_y(*g) - baseline);
+        if (dy <= kLineBand * size) return true;
+        if (!(dy <= kStackReach * size) || !(origin_x(*g) > x0) || !(origin_x(*g) < x1)) return false;
+        return has_formula_skip_reason(*g, math_font) || ascii_letters(g->unicode) == 0;
+    });
+}
+
+// The page's visible glyphs off the line's band and within a fraction's
+// reach of its baseline, each with its signed distance from it.
+struct OffLine {
+    const Glyph* glyph = nullptr;
+    float dy = 0.0f;
+};
+
+std::vector<OffLine> band_free(std::span<const Glyph* const> page, float baseline, float size) {
+    std::vector<OffLine> out;
+    for (const Glyph* g : page) {
+        const float dy = origin_y(*g) - baseline;
+        if (std::fabs(dy) <= kLineBand * size || !(std::fabs(dy) <= kFractionReach * size)) continue;
+        if (trim_white_space(g->unicode).empty()) continue;
+        out.push_back(OffLine{g, dy});
+    }
+    return out;
+}
+
+// A numerator over the baseline and a denominator under it, sharing some
+// width, over the unit's words or just after them: the line goes on in a
+// displayed fraction. The lines of a paragraph stand a whole line apart,
+// beyond this reach. Measured from the unit's own glyphs, not from its
+// chained line: where the columns' baselines are staggered, the chain runs
+// on into the next column, whose lines then stand half a line over and
+// under this one.
+bool fraction_follows(std::span<const OffLine> off_line, XRange unit, float size) {
+    const float from = unit.x0;
+    const float to = unit.x1 + kChainGap * size;
+    for (const OffLine& over : off_line) {
+        if (!(over.dy > 0.0f) || over.glyph->bbox[2] < from || over.glyph->bbox[0] > to) continue;
+        for (const OffLine& under : off_line) {
+            if (!(under.dy < 0.0f) || under.glyph->bbox[2] < from || under.glyph->bbox[0] > to) continue;
+            if (over.glyph->bbox[0] < under.glyph->bbox[2] && under.glyph->bbox[0] < over.glyph->bbox[2]) return true;
+        }
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -109,7 +175,12 @@ std::vector<std::size_t> display_formula_word_units(std::span<const Segment> uni
     MathFontNameTest math_font;
     for (std::size_t u = 0; u < units.size(); ++u) {
         const Segment& unit = units[u];
-        if (unit.page_index >= pages || unit.source.find(kOpenMark) != std::string::npos) continue;
+        if (unit.page_index >= pages) continue;
+        // A unit that carries placeholders was gathered around a formula;
+        // one of few words on a line set apart is the display formula itself
+        // ("exp" and "sin" between its placeholders), which a translation
+        // would turn into a sentence.
+        const bool carries_placeholders = unit.source.find(kOpenMark) != std::string::npos;
         const std::size_t letters = ascii_letters(unit.source);
         if (letters == 0 || letters > kMostLetters) continue;
         const std::vector<const Glyph*> members = unit_glyphs(unit);
@@ -120,10 +191,8 @@ std::vector<std::size_t> display_formula_word_units(std::span<const Segment> uni
         const float size = upper_median(sizes);
         if (!(size > 0.0f) || !std::isfinite(size)) continue;
         const float baseline = upper_median_baseline(members);
-        const bool one_line = std::ranges::all_of(members, [&](const Glyph* g) {
-            return g->page_index == unit.page_index && std::fabs(origin_y(*g) - baseline) <= kLineBand * size;
-        });
-        if (!one_line) continue;
+        if (!std::ranges::all_of(members, [&](const Glyph* g) { return g->page_index == unit.page_index; })) continue;
+        if (!stands_on_one_line(members, baseline, size, math_font)) continue;
 
         // The line: glyphs on the baseline chained to the unit's own.
         std::vector<const Glyph*> band;
@@ -160,8 +229,17 @@ std::vector<std::size_t> display_formula_word_units(std::span<const Segment> uni
         }
         if (math == 0) continue;
         // A line that is mostly math is a display whatever its indent: a
-        // wide formula starts near the column's edge.
-        if (math >= kMostlyMath && math >= 2 * text_letters) {
+        // wide formula starts near the column's edge. Not so for a unit with
+        // placeholders: "where" before a wide formula at the column's edge
+        // is the sentence's, and reads as English around the formula's slot.
+        if (!carries_placeholders && math >= kMostlyMath && math >= 2 * text_letters) {
+            found.push_back(u);
+            continue;
+        }
+        // So is a unit that a fraction continues ("precision =" and a
+        // fraction after it), however little it is indented.
+        if (!carries_placeholders &&
+            fraction_follows(band_free(page_glyphs[unit.page_index], baseline, size), glyph_x_range(members), size)) {
             found.push_back(u);
             continue;
         }

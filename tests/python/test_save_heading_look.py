@@ -104,3 +104,73 @@ def test_a_heading_centred_over_its_column_stays_centred_there(tmp_path, llm_env
 def test_a_small_heading_is_not_set_larger_than_its_source(tmp_path, llm_env):
     for _, text, placed in placed_headings(tmp_path, llm_env):
         assert max(ch.size for ch in placed) <= SIZE + 0.05, (text, [ch.size for ch in placed])
+
+
+NOTO = "/usr/share/fonts/opentype/noto/"
+FAMILY_HEADING = "Results of the Second Experiment"
+FAMILY_BODY = [
+    "the cells of the culture were loaded with a dye and imaged at a rate of one",
+    "frame per second while the medium was kept at room heat so that the waves",
+    "could be followed for hours on end in every dish of the set and compared.",
+]
+
+
+def embedded_face_names(path):
+    """(baseline y, face) of every text our CJK fonts draw on the first page:
+    the face is the font name the embedded program carries (a CFF subset of
+    Noto CJK names its collection's shared font, NotoSerifCJKjp-Bold say)."""
+    import re
+
+    from pypdf import PdfReader
+
+    def face(font):
+        if "/DescendantFonts" not in font:
+            return None
+        descriptor = font["/DescendantFonts"][0].get_object()["/FontDescriptor"].get_object()
+        program = descriptor.get("/FontFile3") or descriptor.get("/FontFile2")
+        found = re.search(rb"Noto(?:Sans|Serif)CJK[a-z]*-[A-Za-z]+", program.get_object().get_data())
+        return found.group().decode() if found else None
+
+    drawn = []
+
+    def visit(text, cm, tm, font, size):
+        if font is not None and str(font.get("/BaseFont")) == "/ZVKCJK" and text.strip():
+            drawn.append((tm[5], face(font)))
+
+    PdfReader(str(path)).pages[0].extract_text(visitor_text=visit)
+    return drawn
+
+
+def test_bold_serif_stays_bold_serif_and_regular_serif_stays_regular(tmp_path, llm_env):
+    """A bold Times heading over regular Times lines: the heading's
+    translation is set in the bold serif CJK face (not the bold sans one),
+    the paragraph's in a regular serif face."""
+    pytest.importorskip("reportlab")
+    pytest.importorskip("pypdf")
+    import os
+
+    from reportlab.pdfgen import canvas
+
+    if not all(os.path.isfile(NOTO + f) for f in ("NotoSerifCJK-Bold.ttc", "NotoSerifCJK-Regular.ttc")):
+        pytest.skip("the Noto Serif CJK collections are not installed")
+    source = tmp_path / "page.pdf"
+    c = canvas.Canvas(str(source), pagesize=(612, 792))
+    c.setFont("Times-Bold", 14)
+    c.drawString(72, 700, FAMILY_HEADING)
+    c.setFont("Times-Roman", 10)
+    for i, line in enumerate(FAMILY_BODY):
+        c.drawString(72, 676 - 12 * i, line)
+    c.showPage()
+    c.save()
+    llm_env.command({"answers": {FAMILY_HEADING: "第二次实验的结果",
+                                 " ".join(FAMILY_BODY): "细胞被染色并以每秒一帧的速度成像，培养基保持室温以便观察。"}})
+    output = tmp_path / "out.pdf"
+    assert z.save(str(source), str(output), None) is None
+    if not cjk_fonts_present(output):
+        pytest.skip("no CJK font on this system")
+    drawn = embedded_face_names(output)
+    heading = {f for y, f in drawn if abs(y - 700) < 3}
+    body = {f for y, f in drawn if y < 690}
+    assert heading and body, drawn
+    assert all(f and f.startswith("NotoSerifCJK") and f.endswith("-Bold") for f in heading), heading
+    assert all(f and f.startswith("NotoSerifCJK") and not f.endswith("-Bold") for f in body), body

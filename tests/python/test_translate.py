@@ -393,6 +393,8 @@ FORMULA_WORDS = [
     ("P14-1059.pdf", 3, ["min", "p = fcompR", "[u;v] = fdecompR"]),
     ("2020.acl-main.447.pdf", 4, ["min (|N1|,|N2|)"]),
     ("agarwal11.pdf", 3, ["min"]),
+    # A word before a displayed fraction, indented less than a display is.
+    ("mono04.pdf", 3, ["precision ="]),
 ]
 
 
@@ -411,3 +413,28 @@ def test_the_words_of_a_display_formula_are_not_sent(paper, pages, words, llm_en
         assert word.replace(" ", "") in kept.replace(" ", "") or word in kept, (word, kept[:400])
     # The prose around the formulas is still sent.
     assert sum(len(s) > 200 for s in sources) >= 4
+
+
+# Display formulas that the formula pass gathers into a unit of their own
+# with placeholders for their math runs: the operator names and numbers left
+# between the placeholders ("exp", "sup", "+ 1") made them read as a sentence,
+# which was sent and drawn over the formula as text. Each (paper, pages, a
+# piece of the formula's text).
+GATHERED_FORMULAS = [
+    ("0807.3577.pdf", 12, "γ exp"),
+    ("agarwal11.pdf", 6, "|||Θ − Θ |||"),
+    ("1001._0908.0054.pdf", 1, "dτ2 +(1−2φ)"),
+]
+
+
+@pytest.mark.parametrize("paper,pages,piece", GATHERED_FORMULAS)
+def test_a_display_formula_gathered_with_placeholders_is_not_sent(paper, pages, piece, llm_env):
+    path = CORPUS / "papers" / paper
+    if not path.is_file():
+        pytest.skip(f"corpus not found at {CORPUS}")
+    result = translate(path, max_pages=pages)
+    sent = [t["source"] for t in result["translations"] if piece in t["source"]]
+    assert not sent, sent
+    kept = "".join(g["unicode"] for g in result["glyphs"]
+                   if g["disposition"] == {"state": "kept_original", "reason": "formula"})
+    assert piece.replace(" ", "") in kept.replace(" ", ""), kept[:400]

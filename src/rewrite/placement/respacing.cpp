@@ -167,12 +167,16 @@ bool lands_on_kept_text(std::size_t i, std::span<const StructureGroup> groups, s
 
 // Whether source text that no group of the page carries, and that so stays
 // where it is drawn (a heading or a line kept in its source drawing), stands
-// between P's last source line and C's first one, within the width both
-// share. Closing the hole above C over it would set C's translation on or
-// above that text: C would cross the heading of its own section.
+// between P's last source line and C's first one, within the width of
+// either. Closing the hole above C over it would set C's translation on or
+// above that text: C would cross the heading of its own section. Either
+// width, not only the one both share: a display formula kept in place
+// between a paragraph and its equation number stands under the paragraph
+// and left of the number, and the number and the text after it must stay
+// under the formula.
 bool kept_text_between(const StructureGroup& p, const StructureGroup& c, float s, const StructureContext& context) {
-    const float left = edge_max(p.x_min, c.x_min) - s;
-    const float right = edge_min(p.x_max, c.x_max);
+    const float left = edge_min(p.x_min, c.x_min) - s;
+    const float right = edge_max(p.x_max, c.x_max);
     if (!(right > left)) return false;
     const float top = p.glyph_y_min - 0.5f * s;
     const float bottom = c.glyph_y_max + 0.5f * s;

@@ -37,7 +37,7 @@ std::string font_mapping(const std::vector<std::uint32_t>& code_points) {
 
 // Candidates that exist nowhere, with the TrueType fallbacks given.
 CjkFontCandidates nowhere(std::vector<std::string> truetype = {}) {
-    return {"/nonexistent/bold.ttc", {"~/nonexistent/serif.otf", "/nonexistent/serif.otf"}, "/nonexistent/serif.ttc",
+    return {"/nonexistent/bold-serif.ttc", "/nonexistent/bold.ttc", {"~/nonexistent/serif.otf", "/nonexistent/serif.otf"}, "/nonexistent/serif.ttc",
             "/nonexistent/sans.ttc", std::move(truetype)};
 }
 
@@ -311,6 +311,51 @@ TEST(CjkFontDiscovery, ChildOutOfTimeMovesOnToTheNextCandidate) {
     }
 }
 
+// Bold text keeps its family where the bold face of it is installed: bold
+// serif takes the bold serif collection, and the bold sans one only when that
+// is missing, yields nothing or runs out of time; bold sans never tries the
+// serif one.
+TEST(CjkFontDiscovery, BoldKeepsItsFamily) {
+    zvk::test::CleanZvkEnv clean;
+    zvk::test::TempDir dir;
+    HangingChild child;
+    const std::string bold_serif = dir.write("bold-serif.ttc", cff_collection(3));
+    const std::string bold_sans = dir.write("bold-sans.ttc", cff_collection(3));
+    const std::string hang_serif = dir.write("hang-bold-serif.ttc", cff_collection(3));
+    const std::vector<std::uint32_t> request = {0x4E00};
+    struct Case {
+        const char* name;
+        FontNameStyle style;
+        std::string bold_serif_collection;
+        const char* runs;
+        const char* answer;  // the chosen file's name
+    };
+    const std::vector<Case> cases = {
+        {"bold serif takes the bold serif face", kFontStyleBold | kFontStyleSerif, bold_serif,
+         "bold-serif.ttc:2\n", "bold-serif.ttc"},
+        {"so does bold serif italic", kFontStyleBold | kFontStyleSerif | kFontStyleItalic, bold_serif,
+         "bold-serif.ttc:2\n", "bold-serif.ttc"},
+        {"bold sans never tries the serif face", kFontStyleBold, bold_serif, "bold-sans.ttc:2\n", "bold-sans.ttc"},
+        {"without a bold serif face, the bold sans one", kFontStyleBold | kFontStyleSerif, dir.file("missing.ttc"),
+         "bold-sans.ttc:2\n", "bold-sans.ttc"},
+        {"a bold serif face out of time leaves the bold sans one", kFontStyleBold | kFontStyleSerif, hang_serif,
+         "hang-bold-serif.ttc:2\nbold-sans.ttc:2\n", "bold-sans.ttc"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(child.log(), std::ios::trunc).close();
+        CjkFontCandidates candidates = nowhere();
+        candidates.bold_serif_collection = c.bold_serif_collection;
+        candidates.bold_collection = bold_sans;
+        candidates.subset_time_limit = std::chrono::milliseconds(300);
+        const auto font = load_cjk_font(c.style, request, {}, candidates);
+        EXPECT_EQ(child.runs(), c.runs);
+        ASSERT_TRUE(font);
+        EXPECT_EQ(font->font_bytes, c.answer);
+        EXPECT_TRUE(child.tmp_empty());
+    }
+}
+
 // Once the caller's interrupt flag rises, the hanging child is killed and no
 // further candidate is tried, not even the in-process fallback.
 TEST(CjkFontDiscovery, InterruptEndsTheSearch) {
@@ -357,6 +402,7 @@ TEST(CjkFontDiscovery, DebianFontsAreFound) {
     };
     const std::vector<Case> cases = {
         {"bold", kFontStyleBold, "NotoSansCJKsc-Bold"},
+        {"bold serif", kFontStyleBold | kFontStyleSerif, "NotoSerifCJKsc-Bold"},
         {"serif", kFontStyleSerif, "NotoSerifCJKsc-Regular"},
         {"sans", 0, "NotoSansCJKsc-Regular"},
     };

@@ -32,6 +32,11 @@ public:
         }
         units_.push_back(s);
     }
+    // A glyph added to the last unit (a formula's numerator or
+    // denominator, a second line).
+    void add_to_last(const std::string& text, float x, float y, const std::string& font) {
+        units_.back().glyph_ids.push_back(glyph(text, x, y, font));
+    }
     // A glyph of no unit (segmentation left it out).
     std::uint32_t glyph(const std::string& text, float x, float y, const std::string& font = "Times-Roman") {
         const auto id = static_cast<std::uint32_t>(glyphs_.size());
@@ -86,7 +91,9 @@ TEST(DisplayFormulaWords, ShortWordsOnAnIndentedFormulaLineStay) {
         {"a first-line indent is no display", "vector", 84, "p", false},
         {"indented line without any formula sign", "Results", 150, nullptr, false},
         {"twelve letters are words of a sentence", "minimise over", 130, "P", false},
-        {"a placeholder's unit is the formula's own", "min \xe2\x9f\xa6" "0\xe2\x9f\xa7", 130, "P", false},
+        {"a display formula gathered with its placeholders", "min \xe2\x9f\xa6" "0\xe2\x9f\xa7", 130, "P", true},
+        {"a sentence's words around a placeholder at the column's edge", "where \xe2\x9f\xa6" "0\xe2\x9f\xa7", 72,
+         "P", false},
     };
     for (const Case& c : cases) {
         Page page;
@@ -126,21 +133,99 @@ TEST(DisplayFormulaWords, ParagraphsAreMeasuredLineByLine) {
 // symbols in it is not.
 TEST(DisplayFormulaWords, ALineOfMostlyMathIsADisplayAtAnyIndent) {
     struct Row {
+        const char* unit;
         int math_glyphs;
         const char* rest;  // text-face words after them on the line
         bool word;
     };
-    const Row rows[] = {{6, "", true}, {5, "", false}, {3, "", false}, {6, "and so on", false}, {12, "and", true}};
+    // A unit with a placeholder at the column's edge is the sentence that
+    // leads into a wide formula ("where" and its slot), however much math
+    // stands beside it.
+    const Row rows[] = {{"min", 6, "", true},          {"min", 5, "", false},
+                        {"min", 3, "", false},         {"min", 6, "and so on", false},
+                        {"min", 12, "and", true},      {"where \xe2\x9f\xa6" "0\xe2\x9f\xa7", 12, "", false}};
     for (const Row& r : rows) {
         Page page;
         page.paragraph(72, 260, 3);
         page.paragraph(72, 180, 3);
-        page.unit("min", 76, 200);
+        page.unit(r.unit, 76, 200);
         float x = 94;
         for (int i = 0; i < r.math_glyphs; ++i, x += 6) page.glyph("Y", x, 200, "CMMI10");
         if (*r.rest) page.unit(r.rest, x + 3, 200);
         const std::vector<std::size_t> found = page.found();
-        EXPECT_EQ(std::ranges::find(found, 2u) != found.end(), r.word) << r.math_glyphs << " " << r.rest;
+        EXPECT_EQ(std::ranges::find(found, 2u) != found.end(), r.word) << r.unit << " " << r.math_glyphs << " " << r.rest;
+    }
+}
+
+// A display formula gathered into one unit with its placeholders: "exp"
+// between them, a fraction's denominator and a big delimiter off the
+// baseline. The formula stays; a unit whose glyphs off the baseline are a
+// second line of words, or lie beyond the formula's line, is text.
+TEST(DisplayFormulaWords, AFormulaWithStackedPartsIsOneLine) {
+    struct Row {
+        const char* name;
+        const char* text;  // off the baseline
+        float dx;          // from the unit's start
+        float dy;          // from the baseline
+        const char* font;
+        bool word;
+    };
+    const Row rows[] = {
+        {"a denominator in a math font", "d", 30, -8, "CMMI10", true},
+        {"a big delimiter well above the line", "(", 40, 17, "CMEX10", true},
+        {"a numerator of digits", "2", 30, 8, "Times-Roman", true},
+        {"a second line of words", "c", 30, -12, "Times-Roman", false},
+        {"a math glyph two lines down", "d", 30, -24, "CMMI10", false},
+        {"a math glyph left of the line", "d", -6, -8, "CMMI10", false},
+    };
+    for (const Row& r : rows) {
+        Page page;
+        page.paragraph(72, 260, 3);
+        page.paragraph(72, 170, 3);
+        page.unit("exp \xe2\x9f\xa6" "0\xe2\x9f\xa7 + 1", 140, 200);
+        page.add_to_last("x", 200, 200, "CMMI10");
+        page.add_to_last(r.text, 140 + r.dx, 200 + r.dy, r.font);
+        const std::vector<std::size_t> found = page.found();
+        EXPECT_EQ(std::ranges::find(found, 2u) != found.end(), r.word) << r.name;
+    }
+}
+
+// "precision =" indented less than a display usually is, a fraction after
+// it: the numerator over the baseline and the denominator under it make the
+// line a display. A lone raised glyph, parts that do not stack, a fraction
+// far along the line or past other words, or a unit that carries a
+// placeholder (the sentence before a formula) do not.
+TEST(DisplayFormulaWords, ALineThatAFractionContinuesIsADisplay) {
+    struct Row {
+        const char* name;
+        const char* unit;
+        float over_x;    // the numerator's x, or 0 for none
+        float under_x;   // the denominator's x, or 0 for none
+        bool word;
+        const char* rest = nullptr;  // another unit after it on its line, from x 150
+    };
+    const Row rows[] = {
+        {"a fraction after the sign", "precision =", 150, 150, true},
+        {"a fraction over the line's end", "precision =", 134, 136, true},
+        {"no fraction", "precision =", 0, 0, false},
+        {"a numerator alone", "precision =", 150, 0, false},
+        {"parts that do not stack", "precision =", 150, 170, false},
+        {"a fraction far along the line", "precision =", 190, 190, false},
+        {"a placeholder's sentence before it", "where \xe2\x9f\xa6" "0\xe2\x9f\xa7 =", 150, 150, false},
+        // The line chained on (as into the next column, whose staggered lines
+        // stand half a line over and under it): not the unit's fraction.
+        {"parts over and under words after the unit", "precision =", 190, 190, false, "and so"},
+    };
+    for (const Row& r : rows) {
+        Page page;
+        page.paragraph(72, 260, 3);
+        page.paragraph(72, 170, 3);
+        page.unit(r.unit, 90, 200);  // 1.8 sizes in: no display by its indent
+        if (r.rest) page.unit(r.rest, 150, 200);
+        if (r.over_x > 0) page.glyph("a", r.over_x, 207);
+        if (r.under_x > 0) page.glyph("b", r.under_x, 192);
+        const std::vector<std::size_t> found = page.found();
+        EXPECT_EQ(std::ranges::find(found, 2u) != found.end(), r.word) << r.name;
     }
 }
 

@@ -210,6 +210,42 @@ TEST(Respacing, TextKeptBetweenTwoBlocksStopsTheFlow) {
     }
 }
 
+// A paragraph P (source 700, 686, x 72..372; its translation takes one line,
+// leaving a hole of 14), a display formula kept in its source drawing under it (a
+// fraction on the line at 660, left of the number), its equation number C at
+// the right (660) and the paragraph D after them (630, reaching under C).
+// The formula stands under P but not under C, and under D but not over C:
+// closing the hole would draw C beside P's last line, off its formula, and
+// D up over the formula's denominator. A flat formula (nothing of it above
+// or below its line) leaves the flow to the equation number's own rule.
+TEST(Respacing, AFormulaKeptBetweenAParagraphAndItsNumberStopsTheFlow) {
+    const struct {
+        const char* name;
+        bool stacked;
+        float c_expected;
+        float d_expected;
+    } cases[] = {
+        {"a fraction: C and D stay by their formula", true, 660, 630},
+        {"a flat formula far left of C: the flow closes the hole", false, 674, 644},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StructurePageFixture page;
+        page.block({700, 686}, {700}, 72, 10, 300);
+        page.text("x=", 120, 660, 10, "CMMI10");
+        if (c.stacked) {
+            page.text("a", 150, 668, 10, "CMMI10");
+            page.text("b", 150, 652, 10, "CMMI10");
+        }
+        const auto cr = page.block({660}, {660}, 330, 10, 30);
+        const auto dr = page.block({630, 616}, {630, 616}, 72, 10, 300);
+        page.pass();
+        EXPECT_FLOAT_EQ(page.runs[cr[0]].baseline, c.c_expected);
+        EXPECT_FLOAT_EQ(page.runs[dr[0]].baseline, c.d_expected);
+        EXPECT_FLOAT_EQ(page.runs[dr[1]].baseline, c.d_expected - 14);
+    }
+}
+
 TEST(Respacing, FoliosAndLeaderRowsNeitherMoveNorBreakTheFlow) {
     StructurePageFixture page;
     page.block({700, 686}, {700, 686});
