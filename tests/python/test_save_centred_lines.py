@@ -4,7 +4,8 @@ rotated stamp up the left margin whose first digit stands beside the lowest
 line of the third column, a fraction of a point under it (as arXiv stamps
 papers). The digit must not join that line into one piece of text across
 the page, which hid the line under the first column's last line and set it
-flush left. Read back with pdfminer.six."""
+flush left. A heading that fills its column follows the alignment of the
+page's other headings in its face. Read back with pdfminer.six."""
 
 import pytest
 
@@ -75,3 +76,77 @@ def test_centred_author_lines_stay_on_their_axis_beside_a_margin_stamp(tmp_path,
             assert "".join(ch.get_text() for ch in placed) == ANSWERS[text], (text, placed)
             middle = (min(ch.x0 for ch in placed) + max(ch.x1 for ch in placed)) / 2
             assert abs(middle - centre) <= 2, (text, middle, centre)
+
+
+# A two-column page of body text broken by bold headings set in one style:
+# two short ones, and one whose words fill the column from edge to edge, so
+# that its own place cannot tell flush left from centred.
+HEAD_SIZE = 10.0
+HEAD_COLUMNS = ((60.0, 299.5), (311.5, 551.0))
+HEAD_BODY = "the cells of the culture were loaded with a dye and imaged at a rate of one frame per second"
+SHORT_HEADINGS = [(0, "RESULTS", "结果"), (1, "Cell Culture", "细胞培养")]
+FULL_HEADING = "Potential Physiological Roles of the Glial Waves"
+FULL_ANSWER = "胶质波的潜在生理作用"
+
+
+def heading_page(path, style):
+    """Body lines justified over both columns; row 3 of the left column and
+    row 3 of the right hold the short headings, row 9 of the left the full
+    one. The short headings are centred over their columns or set flush left
+    (`style`); the full heading's word spaces stretch it over its column."""
+    from reportlab.pdfgen import canvas
+
+    c = canvas.Canvas(str(path), pagesize=(612, 792))
+    for col, (x0, x1) in enumerate(HEAD_COLUMNS):
+        for row in range(16):
+            y = 700 - 12 * row
+            short = [text for i, text, _ in SHORT_HEADINGS if i == col and row == 3]
+            if short:
+                c.setFont("Times-Bold", HEAD_SIZE)
+                if style == "centred":
+                    c.drawCentredString((x0 + x1) / 2, y, short[0])
+                else:
+                    c.drawString(x0, y, short[0])
+            elif col == 0 and row == 9:
+                t = c.beginText(x0, y)
+                t.setFont("Times-Bold", HEAD_SIZE)
+                width = c.stringWidth(FULL_HEADING, "Times-Bold", HEAD_SIZE)
+                t.setWordSpace((x1 - x0 - width) / FULL_HEADING.count(" "))
+                t.textLine(FULL_HEADING)
+                c.drawText(t)
+            elif row in (2, 4, 8, 10):
+                pass  # a blank row over and under each heading
+            else:
+                t = c.beginText(x0, y)
+                t.setFont("Times-Roman", HEAD_SIZE)
+                width = c.stringWidth(HEAD_BODY, "Times-Roman", HEAD_SIZE)
+                t.setWordSpace((x1 - x0 - width) / HEAD_BODY.count(" "))
+                t.textLine(HEAD_BODY)
+                c.drawText(t)
+    c.showPage()
+    c.save()
+
+
+@pytest.mark.parametrize("style", ["centred", "flush left"])
+def test_a_heading_that_fills_its_column_follows_its_style(tmp_path, llm_env, style):
+    pytest.importorskip("reportlab")
+    pytest.importorskip("pdfminer")
+    answers = {text: answer for _, text, answer in SHORT_HEADINGS}
+    answers[FULL_HEADING] = FULL_ANSWER
+    llm_env.command({"answers": answers})
+    source = tmp_path / "page.pdf"
+    heading_page(source, style)
+    output = tmp_path / "out.pdf"
+    assert z.save(str(source), str(output), None) is None
+    if not cjk_fonts_present(output):
+        pytest.skip("no CJK font on this system")
+    x0, x1 = HEAD_COLUMNS[0]
+    placed = [ch for ch in cjk_chars(output) if abs(ch.matrix[5] - (700 - 12 * 9)) < 3 and ch.x0 < x1]
+    assert "".join(ch.get_text() for ch in placed) == FULL_ANSWER, placed
+    left = min(ch.x0 for ch in placed)
+    middle = (left + max(ch.x1 for ch in placed)) / 2
+    if style == "centred":
+        assert abs(middle - (x0 + x1) / 2) <= 2, middle
+    else:
+        assert abs(left - x0) <= 1, left
+

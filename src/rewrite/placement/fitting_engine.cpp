@@ -18,6 +18,7 @@
 #include "geometry/run_in_labels.h"
 #include "rewrite/placement/callout_labels.h"
 #include "rewrite/placement/centred_boxes.h"
+#include "rewrite/placement/centred_style.h"
 #include "rewrite/placement/fitted_runs.h"
 #include "rewrite/placement/fitting_stages.h"
 #include "rewrite/placement/formula_rules.h"
@@ -397,8 +398,13 @@ std::optional<std::vector<TextRun>> fit_segment(std::span<const Glyph* const> gl
         } else if (on_page_axis) {
             centred_source = !line_starts_at_column_left_edge(context, lines.front());
         } else {
+            // A line that fills its column (a heading as long as the column
+            // is wide) takes the alignment of the document's other lines in
+            // its bold face: its own place cannot tell.
             centred_source = line_centred_in_column(context, lines.front()) ||
-                             line_centred_in_stack(context, lines.front());
+                             line_centred_in_stack(context, lines.front()) ||
+                             (line_fills_column(context, lines.front()) &&
+                              font_set_centred_elsewhere(context, lines.front()));
         }
         if (centred_source) indent = 0;
     }
