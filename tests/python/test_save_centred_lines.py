@@ -150,3 +150,52 @@ def test_a_heading_that_fills_its_column_follows_its_style(tmp_path, llm_env, st
     else:
         assert abs(left - x0) <= 1, left
 
+# A sidebar of affiliations, each opening with its raised number at the
+# column's left edge, beside a column of body text.
+SIDEBAR = (40.0, 140.0)
+ENTRIES = [
+    ("1", ["Department of Cellular and", "Integrative Physiology,", "Indiana University"],
+     "1细胞与整合生理学系，印第安纳大学医学院，美国"),
+    ("2", ["Shanghai Institute of", "Digestive Diseases,", "Shanghai, China"],
+     "2上海市消化疾病研究所，中国上海"),
+]
+
+
+def sidebar_page(path):
+    from reportlab.pdfgen import canvas
+
+    c = canvas.Canvas(str(path), pagesize=(612, 792))
+    y = 700.0
+    for number, lines, _ in ENTRIES:
+        c.setFont("Helvetica", 5.3)
+        c.drawString(SIDEBAR[0], y + 3.5, number)
+        c.setFont("Helvetica", 8)
+        for i, text in enumerate(lines):
+            c.drawString(SIDEBAR[0] + (3 if i == 0 else 0), y, text)
+            y -= 9
+        y -= 9
+    c.setFont("Times-Roman", 9)
+    for row in range(20):
+        c.drawString(170, 700 - 11 * row, "the cells of the culture were loaded with a dye and imaged at a rate of one")
+    c.showPage()
+    c.save()
+
+
+def test_a_note_entry_keeps_its_number_at_the_left_edge(tmp_path, llm_env):
+    """No first-line indent where the source hangs the entry from its number."""
+    pytest.importorskip("reportlab")
+    pytest.importorskip("pdfminer")
+    llm_env.command({"answers": {lines[0]: answer for _, lines, answer in ENTRIES}})
+    source = tmp_path / "page.pdf"
+    sidebar_page(source)
+    output = tmp_path / "out.pdf"
+    assert z.save(str(source), str(output), None) is None
+    if not cjk_fonts_present(output):
+        pytest.skip("no CJK font on this system")
+    chars = [ch for ch in cjk_chars(output) if ch.x0 < SIDEBAR[1] + 20]
+    for number, _, answer in ENTRIES:
+        marks = [ch for ch in chars if ch.get_text() == number]
+        assert len(marks) == 1, (number, marks)
+        assert abs(marks[0].x0 - SIDEBAR[0]) <= 1, (number, marks[0].x0)
+        first = [ch for ch in chars if ch.get_text() == answer[1]]
+        assert first and first[0].x0 - marks[0].x1 <= 1, (answer, first)

@@ -377,6 +377,9 @@ std::optional<std::vector<TextRun>> fit_segment(std::span<const Glyph* const> gl
         }
     }
     if (!shaped && (!source.big_quotes.empty() || lines_are_plain_franklin_text(lines))) indent = 0;
+    // A note entry hangs from its raised number at the left edge, as the
+    // source sets it: a first-line indent would push the number in.
+    if (!shaped && !hang.hanging && opens_with_flush_note_marker(lines, q)) indent = 0;
     // A centred block (a title, an author and affiliation block, a heading
     // over one column) stays centred on its own axis, without a first-line
     // indent: lines of their own widths around the page's middle or, with
