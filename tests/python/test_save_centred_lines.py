@@ -199,3 +199,58 @@ def test_a_note_entry_keeps_its_number_at_the_left_edge(tmp_path, llm_env):
         assert abs(marks[0].x0 - SIDEBAR[0]) <= 1, (number, marks[0].x0)
         first = [ch for ch in chars if ch.get_text() == answer[1]]
         assert first and first[0].x0 - marks[0].x1 <= 1, (answer, first)
+
+
+# An author line whose names carry raised affiliation numbers.
+AUTHORS = [("Josephine Agyeman-Duah", "1*"), ("Antje Theurer", "2,3"), ("Noor Alide", "4")]
+AUTHORS_ANSWER = "Josephine Agyeman-Duah1*、Antje Theurer2,3和Noor Alide4"
+
+
+def author_line_page(path):
+    from reportlab.pdfgen import canvas
+
+    c = canvas.Canvas(str(path), pagesize=(612, 792))
+    x = 60.0
+    for i, (name, marks) in enumerate(AUTHORS):
+        c.setFont("Helvetica", 8)
+        text = name if i == 0 else (", " if i < len(AUTHORS) - 1 else " and ") + name
+        c.drawString(x, 700, text)
+        x += c.stringWidth(text, "Helvetica", 8)
+        c.setFont("Helvetica", 5.3)
+        c.drawString(x, 703.5, marks)
+        x += c.stringWidth(marks, "Helvetica", 5.3)
+    c.setFont("Times-Roman", 9)
+    for row in range(12):
+        c.drawString(60, 670 - 11 * row, "the cells of the culture were loaded with a dye and imaged at a rate of one")
+    c.showPage()
+    c.save()
+
+
+def test_affiliation_numbers_kept_by_the_translation_stay_raised_after_their_names(tmp_path, llm_env):
+    """A translation that keeps the names and their numbers: each number is
+    drawn small and raised, right after its name's last letter, not where the
+    source had it."""
+    pytest.importorskip("reportlab")
+    pytest.importorskip("pdfminer")
+    from pdf_fixtures import pdf_chars
+
+    llm_env.command({"answers": {"Agyeman-Duah": AUTHORS_ANSWER}})
+    source = tmp_path / "page.pdf"
+    author_line_page(source)
+    output = tmp_path / "out.pdf"
+    assert z.save(str(source), str(output), None) is None
+    if not cjk_fonts_present(output):
+        pytest.skip("no CJK font on this system")
+    line = sorted((ch for ch in pdf_chars(output) if abs(ch.matrix[5] - 700) < 6), key=lambda ch: ch.x0)
+    text = "".join(ch.get_text() for ch in line)
+    body = [ch for ch in line if ch.get_text().isalpha()]
+    body_size = max(ch.size for ch in body)
+    for name, marks in AUTHORS:
+        end = text.index(name) + len(name)
+        last = line[end - 1]
+        drawn = line[end:end + len(marks)]
+        assert "".join(ch.get_text() for ch in drawn) == marks, (name, text)
+        assert 0 <= drawn[0].x0 - last.x1 <= 1, (name, last.x1, drawn[0].x0)
+        for ch in drawn:
+            assert ch.size <= 0.85 * body_size, (name, ch.size, body_size)
+            assert ch.y0 > last.y0 + 0.1 * body_size, (name, ch.y0, last.y0)
