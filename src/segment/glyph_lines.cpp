@@ -144,6 +144,16 @@ private:
     bool nan_baseline_ = false;
 };
 
+// How far from a line's baseline a glyph may stand and still join it: half
+// the line's size, or half the glyph's when one is more than 1.8 times the
+// other.
+float stray_tolerance(float line_size, const Glyph& h) {
+    const float d = line_size_of(h);
+    float t = line_size;
+    if (d > 1.8f * t || t > 1.8f * d) t = edge_min(t, d);
+    return t / 2.0f;
+}
+
 // Whether h starts a new line by its horizontal position (steps on gaps,
 // carriage returns and drop capitals).
 bool breaks_horizontally(const GlyphLine& line, const Glyph& h) {
@@ -156,7 +166,15 @@ bool breaks_horizontally(const GlyphLine& line, const Glyph& h) {
     const bool carriage_return =
         glyph_box_left(line.back()) - left > kReturnDistance &&
         (left <= line.left() + 1.0f || (left <= line.left() + 8.0f && h.font_size > 0.85f * w));
-    const bool moved = std::fabs(h.matrix[5] - line.back().matrix[5]) > 0.6f || gap_break;
+    // A return to the line's start must also land near the baseline of the
+    // glyphs it returns over, as any glyph must near the line's: a line
+    // walked across columns ends on another column's baseline, and a raised
+    // note mark at the start of the first column's next line may sit on that
+    // one, a good part of a size under the first column's.
+    const bool moved = std::fabs(h.matrix[5] - line.back().matrix[5]) > 0.6f ||
+                       (carriage_return &&
+                        std::fabs(h.matrix[5] - line.front().matrix[5]) > stray_tolerance(line.font_size(), h)) ||
+                       gap_break;
     const bool usual = carriage_return ? moved : gap_break;
     if (line.size() <= 3) {
         // A drop capital: one to three big glyphs that the text beside them
@@ -347,12 +365,9 @@ std::vector<GlyphRun> group_glyph_lines(std::span<const Glyph> glyphs) {
             continue;
         }
         if (line.size() >= kMaxGlyphLineGlyphs) end_line();
-        const float d = line_size_of(*h);
         if (!line.empty()) {
             const float size = line.font_size();
-            float t = size;
-            if (d > 1.8f * t || t > 1.8f * d) t = edge_min(t, d);
-            t = t / 2.0f;
+            const float t = stray_tolerance(size, *h);
             if (h->page_index != line.back().page_index || line.strays(h->matrix[5], size, t)) end_line();
         }
         if (!line.empty() && breaks_horizontally(line, *h)) end_line();

@@ -125,19 +125,22 @@ std::optional<TextRun> quote_run(const FittedRunsInput& in, const Glyph& quote) 
 }
 
 // Each run around the source's own axis where it stays inside the block
-// there (the box may reach past the source on one side, to a section number
-// or a page margin), else around the box's middle.
+// there, else as near that axis as the block lets it: the box may reach past
+// the source on one side only (from a small label's left edge to the
+// column's right), and the box's middle then lies far off the label. A run
+// wider than the box, or a block without an axis, goes around the box's
+// middle.
 void centre_runs(std::vector<TextRun>& runs, const FittedRunsInput& in) {
     const float middle = (in.right + in.x) * 0.5f;
     for (TextRun& run : runs) {
         const float w = run_width(run);
         if (!(w > 0)) continue;
-        float centre = middle;
-        if (in.centre_x && std::isfinite(*in.centre_x) && *in.centre_x - 0.5f * w >= in.x - 0.5f &&
-            *in.centre_x + 0.5f * w <= in.right + 0.5f) {
-            centre = *in.centre_x;
+        float x = middle - 0.5f * w;
+        if (in.centre_x && std::isfinite(*in.centre_x) && w <= in.right - in.x) {
+            x = *in.centre_x - 0.5f * w;
+            if (x < in.x - 0.5f) x = in.x;
+            if (x + w > in.right + 0.5f) x = in.right - w;
         }
-        const float x = centre - 0.5f * w;
         if (x >= in.page_box[0] + 18 && x + w <= in.page_box[2] - 18) run.x = x;
     }
 }

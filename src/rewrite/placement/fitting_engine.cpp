@@ -18,6 +18,7 @@
 #include "geometry/run_in_labels.h"
 #include "rewrite/placement/callout_labels.h"
 #include "rewrite/placement/centred_boxes.h"
+#include "rewrite/placement/centred_style.h"
 #include "rewrite/placement/fitted_runs.h"
 #include "rewrite/placement/fitting_stages.h"
 #include "rewrite/placement/formula_rules.h"
@@ -394,6 +395,9 @@ std::optional<std::vector<TextRun>> fit_segment(std::span<const Glyph* const> gl
                                                                             lines.front(), q1)) {
         indent = 0;
     }
+    // A note entry hangs from its raised number at the left edge, as the
+    // source sets it: a first-line indent would push the number in.
+    if (!shaped && !hang.hanging && opens_with_flush_note_marker(lines, q)) indent = 0;
     // A centred block (a title, an author and affiliation block, a heading
     // over one column) stays centred on its own axis, without a first-line
     // indent: lines of their own widths around the page's middle or, with
@@ -415,8 +419,13 @@ std::optional<std::vector<TextRun>> fit_segment(std::span<const Glyph* const> gl
         } else if (on_page_axis) {
             centred_source = !line_starts_at_column_left_edge(context, lines.front());
         } else {
+            // A line that fills its column (a heading as long as the column
+            // is wide) takes the alignment of the document's other lines in
+            // its bold face: its own place cannot tell.
             centred_source = line_centred_in_column(context, lines.front()) ||
-                             line_centred_in_stack(context, lines.front());
+                             line_centred_in_stack(context, lines.front()) ||
+                             (line_fills_column(context, lines.front()) &&
+                              font_set_centred_elsewhere(context, lines.front()));
         }
         if (centred_source) indent = 0;
     }

@@ -195,6 +195,42 @@ bool line_centred_in_column(std::span<const GlyphLineBox> page_boxes, const geom
     return std::fabs((line.x0 + line.x1) * 0.5f - (left + right) * 0.5f) <= std::fmax(0.5f * s, 1.5f);
 }
 
+bool line_fills_column(std::span<const GlyphLineBox> page_boxes, const geometry::RewriteLine& line) {
+    if (line.glyphs.empty()) return false;
+    const float s = line_size_at_least_one(line);
+    if (!(line.x1 - line.x0 >= 12.0f * s)) return false;
+    std::optional<InkSpan> above;
+    std::optional<InkSpan> below;
+    float above_rise = kFloatMax;
+    float below_drop = kFloatMax;
+    for (const GlyphLineBox& box : page_boxes) {
+        const float rise = box.baseline - line.baseline;
+        // A heading stands a blank row or two from the column's text.
+        if (!(std::fabs(rise) > 0.5f * s && std::fabs(rise) <= 4.0f * s)) continue;
+        if (rise > 0 ? !(rise < above_rise) : !(-rise < below_drop)) continue;
+        // The column's line may end a little short of the line on either side.
+        const std::optional<InkSpan> span = ink_span_around(box, line.x0 + s, line.x1 - s, s);
+        if (!span || !(span->right - span->left >= 12.0f * s)) continue;
+        if (rise > 0) {
+            above = span;
+            above_rise = rise;
+        } else {
+            below = span;
+            below_drop = -rise;
+        }
+    }
+    if (!above && !below) return false;
+    for (const std::optional<InkSpan>& span : {above, below}) {
+        if (span && !(std::fabs(span->left - line.x0) <= s && std::fabs(span->right - line.x1) <= s)) return false;
+    }
+    return true;
+}
+
+bool line_fills_column(PageContext& context, const geometry::RewriteLine& line) {
+    if (line.glyphs.empty()) return false;
+    return line_fills_column(context.line_boxes(line.glyphs.front()->page_index), line);
+}
+
 bool line_centred_in_column(PageContext& context, const geometry::RewriteLine& line) {
     if (line.glyphs.empty()) return false;
     return line_centred_in_column(context.line_boxes(line.glyphs.front()->page_index), line);

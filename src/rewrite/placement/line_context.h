@@ -48,6 +48,13 @@ bool line_starts_at_column_left_edge(std::span<const Glyph> glyphs, const geomet
 bool line_centred_in_column(std::span<const GlyphLineBox> page_boxes, const geometry::RewriteLine& line);
 bool line_centred_in_column(PageContext& context, const geometry::RewriteLine& line);
 
+// The line (at least 12 × s wide) fills its column: the nearest wide boxes
+// (at least 12 × s) above and below it, within 4 × s, that hold its middle
+// part (all but a size at each end) start and end within s of its own ends;
+// at least one is there. Such a line reads as flush left and as centred alike.
+bool line_fills_column(std::span<const GlyphLineBox> page_boxes, const geometry::RewriteLine& line);
+bool line_fills_column(PageContext& context, const geometry::RewriteLine& line);
+
 // The line is one of a stack of centred lines of other widths (an author's
 // name, address and affiliation): the nearest box above and the nearest
 // below it, each within 1.8 × s and overlapping it, that are there share its

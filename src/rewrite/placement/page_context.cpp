@@ -28,22 +28,34 @@ GlyphLineBox make_box(std::vector<const Glyph*> glyphs) {
     return box;
 }
 
-// One text line cut into pieces at gaps wider than T.
+// The piece's glyphs back in position order, then its box.
+GlyphLineBox make_piece_box(std::vector<const Glyph*> piece) {
+    order_glyphs_by_position(piece);
+    return make_box(std::move(piece));
+}
+
+// One text line cut into pieces at gaps wider than T. The gaps are read left
+// to right: the line's glyphs come highest first, so a glyph a fraction of a
+// point lower but far to the left (a digit of a rotated margin stamp beside a
+// column's line) would follow the line's right end, show no gap, and make one
+// box of the stamp and the column that spans every column between them.
 void cut_line(std::span<const Glyph* const> line, std::vector<GlyphLineBox>& out) {
     const float line_size = representative_font_size(line);
     const float t = edge_max(1.5f * edge_max(line_size, 1.0f), 12.0f);
-    std::vector<const Glyph*> piece{line.front()};
-    for (std::size_t i = 1; i < line.size(); ++i) {
-        const Glyph& g = *line[i];
+    std::vector<const Glyph*> by_x(line.begin(), line.end());
+    sort_origin_x(by_x);
+    std::vector<const Glyph*> piece{by_x.front()};
+    for (std::size_t i = 1; i < by_x.size(); ++i) {
+        const Glyph& g = *by_x[i];
         const Glyph& last = *piece.back();
         const float gap = edge_min(g.matrix[4], g.bbox[0]) - edge_max(last.matrix[4], last.bbox[2]);
         if (gap > t) {
-            out.push_back(make_box(std::move(piece)));
+            out.push_back(make_piece_box(std::move(piece)));
             piece.clear();
         }
         piece.push_back(&g);
     }
-    out.push_back(make_box(std::move(piece)));
+    out.push_back(make_piece_box(std::move(piece)));
 }
 
 }  // namespace

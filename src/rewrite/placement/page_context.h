@@ -26,7 +26,8 @@ struct GlyphLineBox {
 // from the whole glyph list on every call: the visible glyphs with a
 // non-empty text (white space included) ordered by position, joined into a
 // line while the origin y stays within 0.8 of the line's first glyph, and
-// cut where the gap to the previous glyph exceeds max(1.5 × line size, 12).
+// cut where the gap to the previous glyph in origin-x order exceeds
+// max(1.5 × line size, 12); each box's glyphs keep the position order.
 std::vector<GlyphLineBox> collect_page_text_runs(std::span<const Glyph> glyphs, std::uint32_t page);
 
 // The same boxes from one page's glyphs, already in document order.

@@ -11,6 +11,7 @@
 #include "geometry/geometry_predicates.h"
 #include "geometry/glyph_classes.h"
 #include "geometry/measures.h"
+#include "rewrite/placement/note_markers.h"
 #include "rewrite/structure/glyph_predicates.h"
 #include "segment/block_predicates.h"
 #include "segment/glyph_order.h"
@@ -57,6 +58,21 @@ bool all_glyphs_bold_in_lines(std::span<const geometry::RewriteLine> lines) {
         }
     }
     return any;
+}
+
+bool opens_with_flush_note_marker(std::span<const geometry::RewriteLine> lines, float size) {
+    if (lines.size() < 2) return false;
+    const geometry::RewriteLine& first = lines.front();
+    const Glyph* lead = nullptr;
+    for (const Glyph* g : first.glyphs) {
+        if (trim_white_space(g->unicode).empty()) continue;
+        if (lead == nullptr || total_order_key(g->matrix[4]) < total_order_key(lead->matrix[4])) lead = g;
+    }
+    if (lead == nullptr || !is_short_marker_text(lead->unicode)) return false;
+    if (!(lead->font_size <= 0.85f * size) || !(lead->matrix[5] - first.baseline >= 0.12f * size)) return false;
+    float least = lines[1].x0;
+    for (std::size_t i = 2; i < lines.size(); ++i) least = edge_min(least, lines[i].x0);
+    return std::fabs(lead->matrix[4] - least) <= 0.5f * size;
 }
 
 bool lines_are_plain_franklin_text(std::span<const geometry::RewriteLine> lines) {

@@ -23,6 +23,13 @@ bool all_glyphs_bold_in_lines(std::span<const geometry::RewriteLine> lines);
 // is_plain_franklin_text over the glyphs of all lines, line by line.
 bool lines_are_plain_franklin_text(std::span<const geometry::RewriteLine> lines);
 
+// A note entry (an affiliation, a note) of two lines or more that opens
+// with its raised number at its lines' left edge: the first line's leftmost
+// inked glyph is one or two note-mark characters, at most 0.85 × size,
+// raised 0.12 × size or more over the line's baseline, and starting within
+// 0.5 × size of the least left edge of the other lines.
+bool opens_with_flush_note_marker(std::span<const geometry::RewriteLine> lines, float size);
+
 // Six sizes or more that fall, in the given order, into exactly two groups
 // (within 5 % of a group's first size), the second 18 % to 35 % larger than
 // the first and holding less than half of the sizes: that second size (the

@@ -52,6 +52,11 @@ TEST(GroupGlyphLines, BreaksOfTheWalk) {
          join({word("abc", 100), word("def", 100, 10, 694)}), {"abc", "def"}},
         {"a carriage return to the left edge with a moved baseline ends the line",
          join({word("abcdefgh", 100), word("ij", 100, 10, 699)}), {"abcdefgh", "ij"}},
+        // The line's other part holds most glyphs and sets its baseline.
+        {"a return to the left edge over half a size under the first glyph ends the line, though on the last's",
+         join({word("abc", 100), word("uvwxyz", 140, 10, 695.4f), word("7", 95, 7, 694.9f)}), {"abc", "uvwxyz", "7"}},
+        {"a return to the left edge under half a size under the first glyph stays",
+         join({word("abc", 100), word("uvwxyz", 140, 10, 695.4f), word("7", 95, 7, 695.1f)}), {"7abc", "uvwxyz"}},
         {"a large initial and body text on its baseline stay one line",
          join({{{"T", 100, 125, 30, 700}}, word("he", 126)}), {"The"}},
         {"a large initial and body text 0.6 size lower split",

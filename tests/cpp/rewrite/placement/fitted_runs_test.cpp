@@ -242,6 +242,38 @@ TEST(AssembleFittedRuns, ACentredBoxCentresRunsThatStayClearOfThePageEdges) {
     }
 }
 
+TEST(AssembleFittedRuns, ACentredRunStaysAsNearTheSourceAxisAsItsBoxLets) {
+    struct Case {
+        const char* name;
+        float x;
+        float right;
+        float centre_x;
+        float expected_x;
+    };
+    // One run of ten CJK characters at size 10: 100 wide.
+    const Case cases[] = {
+        {"the axis leaves room on both sides", 100, 400, 200, 150},
+        {"within half a point of the box's left edge", 100, 400, 149.6f, 99.6f},
+        {"a box from a small label's left edge to the column's right", 100, 400, 120, 100},
+        {"a box from the column's left to a small label's right edge", 100, 400, 380, 300},
+        {"a run wider than its box goes around the box's middle", 100, 180, 110, 90},
+    };
+    for (const Case& c : cases) {
+        Assembly a;
+        a.lines = {"\u4E00\u4E8C\u4E09\u56DB\u4E94\u516D\u4E03\u516B\u4E5D\u5341"};
+        a.baselines = {700};
+        a.exclude_source();
+        const std::vector<TextRun> runs = a.run([&](FittedRunsInput& in) {
+            in.centred = true;
+            in.centre_x = c.centre_x;
+            in.x = c.x;
+            in.right = c.right;
+        });
+        ASSERT_EQ(runs.size(), 1u) << c.name;
+        EXPECT_FLOAT_EQ(runs[0].x, c.expected_x) << c.name;
+    }
+}
+
 // Two source lines ending together, the second starting two glyphs further
 // right: a flush-right block once the size reaches 14.
 TEST(AssembleFittedRuns, RightAlignedSourceMovesRunsRightwardOnly) {

@@ -83,6 +83,34 @@ TEST(ColumnLeftEdge, StartsWhereTheWideLinesStart) {
     EXPECT_FALSE(line_starts_at_column_left_edge(std::span<const Glyph>(page.glyphs), geometry::RewriteLine{}));
 }
 
+TEST(ColumnFillingLine, BothEndsWithinASizeOfTheColumnsLinesAroundIt) {
+    struct Case {
+        const char* name;
+        float x0;
+        float x1;
+        bool column_lines;
+        bool fills;
+    };
+    // The column's lines run from 60 to 300, at size 10, 12 above and under.
+    const Case cases[] = {
+        {"edge to edge", 60, 300, true, true},
+        {"a few points short at each end", 64, 296, true, true},
+        {"a centred heading shorter by 40 at each end", 100, 260, true, false},
+        {"flush left, ending 50 short", 60, 250, true, false},
+        {"no column lines around it", 60, 300, false, false},
+        {"narrower than 12 sizes", 60, 170, true, false},
+    };
+    for (const Case& c : cases) {
+        PageGlyphs page;
+        // Far from the line when it has none around it.
+        page.add("w", 60, c.column_lines ? 712 : 500, 10, 240);
+        page.add("h", c.x0, 700, 10, c.x1 - c.x0);
+        page.add("w", 60, c.column_lines ? 688 : 400, 10, 240);
+        const std::vector<GlyphLineBox> boxes = collect_page_text_runs(page.glyphs, 0);
+        EXPECT_EQ(line_fills_column(boxes, line_of(page.glyphs, 1, 1)), c.fills) << c.name;
+    }
+}
+
 // A line of glyphs 5 wide and 1 apart, with one gap widened.
 struct GapLine {
     PageGlyphs page;

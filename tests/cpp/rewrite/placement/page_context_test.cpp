@@ -40,6 +40,8 @@ TEST(PageLineBoxes, LinesJoinWithinPointEightAndCutAtWideGaps) {
         {"6 pt: T is 12, so a gap of 10 keeps one box", 0, 113, 6, {"ab"}},
         {"6 pt: a gap of 12 keeps one box", 0, 115, 6, {"ab"}},
         {"6 pt: a gap of 12.01 cuts", 0, 115.01f, 6, {"a", "b"}},
+        {"a glyph 0.5 lower far left parts from the line", -0.5f, 20, 10, {"b", "a"}},
+        {"a glyph 0.5 lower just left of the line joins it", -0.5f, 94, 10, {"ab"}},
     };
     for (const Case& c : cases) {
         PageGlyphs page;

@@ -41,6 +41,35 @@ TEST(SegmentStyle, PlainFranklinOverAllLines) {
     EXPECT_FALSE(lines_are_plain_franklin_text(lines));
 }
 
+TEST(SegmentStyle, NoteEntryOpensWithARaisedMarkAtItsLeftEdge) {
+    struct Case {
+        const char* name;
+        const char* mark;
+        float x;     // the mark's; the first line's text starts just after it
+        float rise;  // over the body baseline
+        float size;
+        bool entry;
+    };
+    // Body text at size 8; the entry's later line starts at 40.
+    const Case cases[] = {
+        {"a raised number at the left edge", "4", 40, 3.5f, 5.3f, true},
+        {"a raised star", "*", 40, 3.5f, 5.3f, true},
+        {"a raised number indented by a size", "4", 48, 3.5f, 5.3f, false},
+        {"a small number on the baseline", "4", 40, 0, 5.3f, false},
+        {"a body-size raised number", "4", 40, 3.5f, 8, false},
+        {"a raised word", "Dr", 40, 3.5f, 5.3f, false},
+    };
+    for (const Case& c : cases) {
+        PageGlyphs page;
+        page.add("D", c.x + 3, 700, 8, 30);
+        page.add(c.mark, c.x, 700 + c.rise, c.size, 2.7f);
+        page.add("I", 40, 691, 8, 60);
+        const std::vector<geometry::RewriteLine> lines = {line_of(page.glyphs, 0, 1), line_of(page.glyphs, 2, 2)};
+        EXPECT_EQ(opens_with_flush_note_marker(lines, 8), c.entry) << c.name;
+        EXPECT_FALSE(opens_with_flush_note_marker(std::span(lines).first(1), 8)) << c.name << ": one line";
+    }
+}
+
 TEST(SegmentStyle, TwoSizeGroups) {
     struct Case {
         const char* name;
