@@ -207,6 +207,10 @@ std::vector<StrokeShift> find_blanked_underscores(std::span<const Glyph> glyphs,
             gone[g.page_index].push_back(&g);
         }
     }
+    std::map<std::uint32_t, std::vector<std::size_t>> paths_by_page;
+    for (std::size_t i = 0; i < regions.size(); ++i) {
+        if (regions[i].kind == "path") paths_by_page[regions[i].page_index].push_back(i);
+    }
     for (std::size_t i = 0; i < regions.size(); ++i) {
         const Region& r = regions[i];
         if (!r.place || r.kind != "path" || shared.contains(r.place->stream)) continue;
@@ -233,6 +237,16 @@ std::vector<StrokeShift> find_blanked_underscores(std::span<const Glyph> glyphs,
             return std::fabs(g->matrix[5] - baseline) <= 0.1f * s && gap >= -0.1f * s && gap <= 0.3f * s;
         });
         if (!after) continue;
+        // A piece of a longer rule (an underline drawn word by word, its
+        // pieces meeting at the gaps) is no underscore.
+        const std::vector<std::size_t>& same_page = paths_by_page[r.page_index];
+        if (std::any_of(same_page.begin(), same_page.end(), [&](std::size_t j) {
+                const Region& q = regions[j];
+                return j != i && std::fabs(q.bbox[1] - r.bbox[1]) <= 0.5f && std::fabs(q.bbox[3] - r.bbox[3]) <= 0.5f &&
+                       q.bbox[0] <= r.bbox[2] + 1.0f && q.bbox[2] >= r.bbox[0] - 1.0f;
+            })) {
+            continue;
+        }
         const auto kept = staying.find(r.page_index);
         if (kept != staying.end() && std::any_of(kept->second.begin(), kept->second.end(), [&](const Glyph* g) {
                 return g->bbox[2] > r.bbox[0] && g->bbox[0] < r.bbox[2] && std::fabs(g->matrix[5] - baseline) <= 0.5f * s;

@@ -55,7 +55,8 @@ std::vector<StrokeShift> find_orphaned_radical_bars(std::span<const Glyph> glyph
 // tenth of it thick, from 0.25 sizes under their baseline to 0.15 over it,
 // the one glyph ending and the other starting within 0.3 sizes of its ends
 // (overlapping it by 0.1 at most), and no glyph that stays over or under it
-// within half a size. Left drawn, it would mark the translation set there.
+// within half a size, nor another rule continuing it (an underline drawn in
+// pieces). Left drawn, it would mark the translation set there.
 // Rules of a content stream that several pages share stay.
 std::vector<StrokeShift> find_blanked_underscores(std::span<const Glyph> glyphs, std::span<const Region> regions,
                                                   const GlyphIdSet& blanked, const GlyphIdSet& drawn_anew);
