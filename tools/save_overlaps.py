@@ -125,6 +125,16 @@ NOTES = [
      "than a line below their ink: a wide hat over a letter (')'), the top of a big brace ('&') or "
      "radical ('/') left in place is boxed on the translated line under it; each sign's ink stays above "
      "the ideographs' (by 1.5 pt at the least; ink 0)"),
+    ("agarwal11.pdf", "pk, overlaps", "3, 4, 5, 6",
+     "as with CMEX10, pdfminer boxes CMSY10's and CMSY7's signs from the fonts' declared descent, 0.95 em "
+     "under the baseline up to 0.05 em over it, under their ink: a subscript's '\u2264' (page 3, "
+     "R(V)\u2264 1 under sup), norm bars, '\u2208', '\u00b7' and 'R' on the line over a translated line are "
+     "boxed onto it; their inks stay 2.5 to 7 pt above the ideographs' (page 3's '\u2264': its ink from "
+     "y 400.0, the ideographs' up to 397.0; ink 0)"),
+    ("agarwal11.pdf", "overlaps", "4, 5, 6",
+     "italic text (CMTI10) is set slanted by a quarter em, and pdfminer boxes a slanted character by its "
+     "sheared box, wider than its advance: an ideograph or digit ends its box on the formula drawn next "
+     "in the same line's slot (',', '(', 'c'), whose inks stay 0.8 to 1.8 pt apart"),
     ("glia-calcium-waves.pdf", "pk", "2, 4",
      "signs without text (MathematicalPi's \u00b1 and the + of Ca2+) are carried as placeholders and "
      "drawn anew in their slots; the stand-in's answer (filler, then the numbers and placeholders in "

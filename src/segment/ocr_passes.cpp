@@ -8,6 +8,7 @@
 
 #include "base/text.h"
 #include "base/utf8.h"
+#include "segment/attach_passes.h"
 #include "segment/glyph_order.h"
 #include "segment/margin_passes.h"
 #include "segment/math_glyphs.h"
@@ -74,10 +75,31 @@ bool is_sentence_with_formula(const TextLine& line) {
     return formula && has_english_function_word(line.text);
 }
 
+// The glyphs of the page's lines that a sign no font mapping names cut out
+// of a sentence with an inline formula ("R(·) = ‖·‖1,2 and R∗(·) = ‖·‖∞,2.
+// To" falls apart at each ‖): a piece is judged with the line it makes once
+// rejoined, never alone, where its odd letter groups and lack of a function
+// word would take it for noise and keep it in place while the rest of its
+// line is translated and moved.
+GlyphIdSet sentence_piece_ids(const std::vector<TextLine>& lines, const PageLines& page,
+                              std::span<const Glyph* const> unmapped) {
+    GlyphIdSet ids;
+    if (unmapped.empty()) return ids;
+    std::vector<TextLine> joined;
+    joined.reserve(page.lines.size());
+    for (std::size_t i : page.lines) joined.push_back(lines[i]);
+    rejoin_across_unmapped(joined, unmapped);
+    for (const TextLine& line : joined) {
+        if (is_sentence_with_formula(line)) add_line_ids(line, ids);
+    }
+    return ids;
+}
+
 }  // namespace
 
 void skip_garbled_lines(std::vector<TextLine>& lines, std::span<const Region> regions,
-                        std::span<const PageInfo> pages, std::vector<SkippedGlyph>& skipped) {
+                        std::span<const PageInfo> pages, std::vector<SkippedGlyph>& skipped,
+                        std::span<const Glyph* const> unmapped) {
     // The first record of each page, and the largest image of each page
     // (a NaN area never counts), gathered once for all pages.
     std::unordered_map<std::uint32_t, const PageInfo*> page_info;
@@ -95,6 +117,11 @@ void skip_garbled_lines(std::vector<TextLine>& lines, std::span<const Region> re
         for (std::size_t i : page.lines) {
             if (is_garbled_text(lines[i].text) && !is_sentence_with_formula(lines[i])) garbled.push_back(i);
         }
+        if (garbled.empty()) continue;
+        const GlyphIdSet sentence_pieces = sentence_piece_ids(lines, page, unmapped);
+        std::erase_if(garbled, [&](std::size_t i) {
+            return !lines[i].glyphs.empty() && sentence_pieces.contains(lines[i].glyphs.front()->id);
+        });
         if (garbled.empty()) continue;
         // Clean lines (not garbled, with an English function word) are
         // counted only where a scanned page is possible.

@@ -21,8 +21,12 @@ void skip_ocr_pages(std::vector<TextLine>& lines, std::vector<SkippedGlyph>& ski
 // Garbled lines go. On a page of at most 24 lines with fewer than 4 clean
 // English lines, which an image covers for at least 0.45 of its media box,
 // every line goes with them: that text layer came from recognition. Without
-// regions or pages only the garbled lines go. Appends to `skipped`.
+// regions or pages only the garbled lines go. A line cut off by glyphs of
+// `unmapped` (collect_unmapped_glyphs) is judged as the line it makes with
+// its neighbours across them (rejoin_across_unmapped): a piece of a sentence
+// with an inline formula stays. Appends to `skipped`.
 void skip_garbled_lines(std::vector<TextLine>& lines, std::span<const Region> regions,
-                        std::span<const PageInfo> pages, std::vector<SkippedGlyph>& skipped);
+                        std::span<const PageInfo> pages, std::vector<SkippedGlyph>& skipped,
+                        std::span<const Glyph* const> unmapped = {});
 
 }  // namespace zvk

@@ -45,7 +45,7 @@ LineGrouping build_line_groups(std::vector<std::vector<const Glyph*>> runs, bool
     skip_rule_character_lines(lines, out.skipped);
     if (interrupted()) return out;
     skip_ocr_pages(lines, out.skipped);
-    skip_garbled_lines(lines, regions, pages, out.skipped);
+    skip_garbled_lines(lines, regions, pages, out.skipped, unmapped);
     if (interrupted()) return out;
     attach_note_markers(lines);
     attach_short_math_lines(lines);

@@ -67,6 +67,13 @@ void move_formula_strokes(pdf::Document& document, const ExtractedDocument& extr
             strokes.push_back(s);
         }
     }
+    // So does an underscore drawn as a rule inside a word that went.
+    for (const StrokeShift& s :
+         find_blanked_underscores(extraction.glyphs, extraction.regions, state.blanked_glyph_ids, drawn_anew)) {
+        if (std::none_of(strokes.begin(), strokes.end(), [&](const StrokeShift& t) { return t.region == s.region; })) {
+            strokes.push_back(s);
+        }
+    }
     shift_formula_strokes(document, extraction.regions, strokes, grown);
 }
 

@@ -186,6 +186,43 @@ std::pair<float, float> page_limits(std::span<const PageInfo> pages, std::uint32
     return {-0.5f, 792.0f};
 }
 
+// A formula taller than the text whose slot fell on a block's last line
+// reaches under it into the text under the block within its width (a
+// display line kept under the paragraph's part, its radical; text of
+// another segment, set anew on its own baselines, reaches as high): the
+// block rises as far as that needs, at most half a size, where its first line
+// then stays 0.1 sizes under everything over the block within its width
+// (glyphs, paths and images) and under the page's top `page_top`; else it
+// stays where it is. A glyph of another segment or of none (`own_ids`, sorted,
+// are the segment's) stands under the block when the middle of its box lies
+// 0.3 sizes under the last baseline or lower (an index within the line is no
+// obstacle); any glyph stands over it when its middle lies 0.9 sizes over
+// the first baseline or higher.
+void raise_over_ink_under(std::vector<float>& baselines, const std::vector<std::string>& lines,
+                          const SlotExtents& extents, float f, float left, float right, float page_top,
+                          std::uint32_t page, std::span<const std::uint32_t> own_ids, const PageContext& context) {
+    if (extents.empty()) return;
+    const float first = baselines.front();
+    const float last = baselines.back();
+    float under_top = std::numeric_limits<float>::quiet_NaN();
+    float over_foot = page_top;
+    for (const Glyph* g : context.page_glyphs(page)) {
+        if (!(g->bbox[2] > left) || !(g->bbox[0] < right)) continue;
+        const float middle = 0.5f * (g->bbox[1] + g->bbox[3]);
+        if (middle <= last - 0.3f * f && !std::binary_search(own_ids.begin(), own_ids.end(), g->id)) {
+            under_top = edge_max(under_top, g->bbox[3]);
+        }
+        if (middle >= first + 0.9f * f) over_foot = edge_min(over_foot, g->bbox[1]);
+    }
+    const float rise = rise_for_slots_under(lines.back(), extents, last, f, under_top);
+    if (!(rise > 0.0f) || !(rise <= 0.5f * f)) return;
+    for (const Region* r : context.page_regions(page)) {
+        if (r->bbox[2] > left && r->bbox[0] < right && r->bbox[1] >= first) over_foot = edge_min(over_foot, r->bbox[1]);
+    }
+    if (!(first + rise + line_reach_above(lines.front(), extents, f) + 0.1f * f <= over_foot)) return;
+    for (float& b : baselines) b += rise;
+}
+
 // Every output line on a source baseline of its block: one size for the
 // segment, searched from the class's start size down to its floor, at which
 // the text flows through the blocks' slots in order.
@@ -194,7 +231,8 @@ std::optional<std::vector<PlacedLineBlock>> place_on_source_lines(
     const std::vector<char32_t>& body_chars, const SubsetFont& font, float s, std::uint8_t block_class,
     const CjkSizeLadder& ladder, const HangingIndent& hang, std::optional<float> fixed_indent, float indent_ems,
     std::span<const PageInfo> pages, bool franklin, const DigitPairWidthMap& digit_widths,
-    const SlotExtents& slot_extents, float& size, float& indent) {
+    const SlotExtents& slot_extents, const PageContext* context, std::span<const std::uint32_t> own_ids, float& size,
+    float& indent) {
     const auto indent_at = [&](float size) { return fixed_indent ? *fixed_indent : indent_ems * size; };
     // Size search from the class's start size down to its floor.
     const float start = std::fmax(class_size_scale(block_class, ladder, s) * s, 1.0f);
@@ -262,6 +300,10 @@ std::optional<std::vector<PlacedLineBlock>> place_on_source_lines(
         }
 
         const float x = block.x0 + (hang.hanging && i == 0 ? hang.indent : 0.0f);
+        if (context != nullptr && !baselines.empty() && baselines.size() == lines.size()) {
+            raise_over_ink_under(baselines, lines, slot_extents, f, x, x + slots[i].width, hi, block.page_index,
+                                 own_ids, *context);
+        }
         placed.push_back(PlacedLineBlock{.baselines = std::move(baselines),
                                          .lines = std::move(lines),
                                          .page_index = block.page_index,
@@ -390,6 +432,8 @@ std::optional<std::vector<TextRun>> typeset_segment_lines(std::span<const Glyph*
         }
     }
 
+    std::vector<std::uint32_t> own_ids = collect_glyph_ids(glyphs);
+    std::sort(own_ids.begin(), own_ids.end());
     std::vector<PlacedLineBlock> placed;
     float size = 0;
     float indent = 0;
@@ -405,7 +449,7 @@ std::optional<std::vector<TextRun>> typeset_segment_lines(std::span<const Glyph*
         std::optional<std::vector<PlacedLineBlock>> on_lines =
             place_on_source_lines(blocks, slots, body, body_chars, font, s, block_class, ladder, hang, fixed_indent,
                                   indent_ems, pages, geometry::is_plain_franklin_text(glyphs), digit_widths, slot_extents,
-                                  size, indent);
+                                  context, own_ids, size, indent);
         if (!on_lines) return std::nullopt;
         placed = std::move(*on_lines);
     }

@@ -60,4 +60,20 @@ std::vector<float> open_lines_for_tall_slots(std::vector<float> baselines, std::
     return baselines;
 }
 
+float rise_for_slots_under(const std::string& line, const SlotExtents& extents, float baseline, float font_size,
+                           float under_top) {
+    if (extents.empty() || !std::isfinite(font_size) || !(font_size > 0.0f) || !std::isfinite(baseline) ||
+        !std::isfinite(under_top)) {
+        return 0.0f;
+    }
+    const SlotExtent reach = line_reach(line, extents);
+    if (!(reach.below > kTextBelow * font_size)) return 0.0f;
+    const float rise = under_top + kLineskip * font_size + reach.below - baseline;
+    return rise > 0.0f ? rise : 0.0f;
+}
+
+float line_reach_above(const std::string& line, const SlotExtents& extents, float font_size) {
+    return std::fmax(line_reach(line, extents).above, kTextAbove * font_size);
+}
+
 }  // namespace zvk::rewrite

@@ -35,4 +35,16 @@ using SlotExtents = std::unordered_map<std::uint64_t, SlotExtent>;
 std::vector<float> open_lines_for_tall_slots(std::vector<float> baselines, std::span<const std::string> lines,
                                              const SlotExtents& extents, float font_size);
 
+// How far `line`, set on `baseline` at `font_size`, must rise for its slots
+// that reach under the text's foot (as above) to stand 0.1 × size over
+// `under_top`, the highest top of what stands under it: 0 when they do
+// already, when none reaches under the foot, or when `under_top` is NaN.
+// The text's own foot is the source line's, so only a slot can need it.
+float rise_for_slots_under(const std::string& line, const SlotExtents& extents, float baseline, float font_size,
+                           float under_top);
+
+// How far `line` at `font_size` reaches over its baseline: its slots' reach
+// or the top of an ideograph's ink (0.88 × size), whichever is higher.
+float line_reach_above(const std::string& line, const SlotExtents& extents, float font_size);
+
 }  // namespace zvk::rewrite

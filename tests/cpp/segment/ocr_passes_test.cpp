@@ -192,6 +192,42 @@ TEST(OcrPasses, SentenceWithAnInlineFormulaIsNoNoise) {
     }
 }
 
+// A sign that maps to no text (the double bar of a norm) cuts a sentence
+// into pieces; the tail piece alone ("· ∞,2. To") has no function word and
+// reads as noise, but it is judged with the sentence it rejoins across the
+// signs: it stays, and the line is not split between kept and translated
+// glyphs. Without the signs between them, or where the rejoined line is no
+// sentence, the tail goes as before.
+TEST(OcrPasses, PieceOfASentenceCutAtUnmappedSignsIsJudgedWithIt) {
+    struct Case {
+        const char* name;
+        const char* head;
+        bool signs;
+        bool tail_skipped;
+    } cases[] = {
+        {"tail across two bars", "Recall that here R(\u00b7) =", true, false},
+        {"same gap, no sign in it", "Recall that here R(\u00b7) =", false, true},
+        {"rejoined line without a function word", "R(\u00b7) =", true, true},
+    };
+    for (const Case& c : cases) {
+        GlyphStore store;
+        std::vector<const Glyph*> head = store.word(c.head, 50, 700, 10, 0, "CMR10");
+        const float head_end = head.back()->bbox[2];
+        std::vector<const Glyph*> tail = test::join(store.word("\u00b7", head_end + 8, 700, 10, 0, "CMSY10"),
+                                                    store.word("\u221e,2. To", head_end + 18, 700, 10, 0, "CMSY7"));
+        std::vector<TextLine> lines = {build_text_line(head), build_text_line(tail),
+                                       store.line("and this line of the paragraph is plain English", 50, 688)};
+        std::vector<const Glyph*> signs;
+        if (c.signs) {
+            signs = {store.glyph("", head_end + 3, head_end + 8, 700), store.glyph("", head_end + 13, head_end + 18, 700)};
+        }
+        std::vector<SkippedGlyph> skipped;
+        skip_garbled_lines(lines, {}, {}, skipped, signs);
+        EXPECT_EQ(skipped.size(), c.tail_skipped ? tail.size() : 0u) << c.name;
+        EXPECT_EQ(lines.size(), c.tail_skipped ? 2u : 3u) << c.name;
+    }
+}
+
 // Section headings are short, so one odd word weighs much among their
 // words; the plural of an acronym is no misreading.
 TEST(OcrPasses, HeadingWithAPluralAcronymStays) {

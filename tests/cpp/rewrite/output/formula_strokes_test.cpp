@@ -233,5 +233,47 @@ TEST(FormulaStrokes, AnErasedRuleIsBuiltButNotPainted) {
     EXPECT_EQ(reread.glyphs.size(), e.extracted.glyphs.size());
 }
 
+
+// "ab_cd" with TeX's underscore, a rule on the baseline in the gap between
+// "ab" (ending at 111.12) and "cd"; under it, "a" underlined by a rule
+// under its own width, "ab cd" underlined word by word (the piece under
+// the gap between the words continues the others), and a short rule alone
+// elsewhere.
+const std::string kUnderscoreContent =
+    "BT /F1 10 Tf 100 700 Td (ab) Tj ET 111.5 700 3.5 0.4 re f BT /F1 10 Tf 115.3 700 Td (cd) Tj ET\n"
+    "BT /F1 10 Tf 100 680 Td (a) Tj ET 100 678.5 5.6 0.5 re f\n"
+    "BT /F1 10 Tf 100 660 Td (ab) Tj ET BT /F1 10 Tf 114 660 Td (cd) Tj ET\n"
+    "100 658.5 11.12 0.5 re f 111.12 658.5 2.88 0.5 re f 114 658.5 11 0.5 re f\n"
+    "300 500 3.5 0.4 re f\n";
+
+TEST(FormulaStrokes, AnUnderscoreRuleGoesWithTheWordAroundIt) {
+    Extracted e = extract_pdf(pdf_with_pages({"/Resources << /Font << /F1 5 0 R >> >> /Contents 4 0 R"},
+                                             {zvk::test::pdf_stream("", kUnderscoreContent), kHelvetica}));
+    ASSERT_TRUE(e.doc);
+    ASSERT_EQ(e.extracted.regions.size(), 6u);
+    ASSERT_EQ(e.extracted.glyphs.size(), 9u);
+    const std::uint32_t a = e.extracted.glyphs[0].id, b = e.extracted.glyphs[1].id;
+    const std::uint32_t underlined = e.extracted.glyphs[4].id;
+    GlyphIdSet all;
+    for (const Glyph& g : e.extracted.glyphs) all.insert(g.id);
+
+    struct Case {
+        const char* name;
+        GlyphIdSet blanked;
+        GlyphIdSet drawn;
+        std::vector<StrokeShift> expected;
+    };
+    const std::vector<Case> cases = {
+        {"the word translated away", all, {}, {{0, 0, 0, true}}},
+        {"the word stays", {}, {}, {}},
+        {"the part after the rule stays", GlyphIdSet{a, b, underlined}, {}, {}},
+        {"the part before it drawn anew elsewhere", all, GlyphIdSet{a, b}, {}},
+    };
+    for (const Case& k : cases) {
+        EXPECT_EQ(find_blanked_underscores(e.extracted.glyphs, e.extracted.regions, k.blanked, k.drawn), k.expected)
+            << k.name;
+    }
+}
+
 }  // namespace
 }  // namespace zvk::rewrite

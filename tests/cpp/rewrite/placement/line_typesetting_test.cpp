@@ -632,5 +632,60 @@ TEST(TypesetSegmentLines, TheLineUnderATallSlotMovesDownWithinItsBlock) {
     }
 }
 
+// The same paragraph's part on page 1 is one line, 720, whose slot reaches
+// 6 under it, over a display line that stays (not the segment's) whose
+// radical stands up to `under_top`: the line rises until the slot stands
+// 0.1 × 9 over that, unless that is more than half a size or something over
+// the block (its foot at `over_foot`) leaves no room for the line's top
+// reach (the slot's 9.5, and 0.9 more) there.
+TEST(TypesetSegmentLines, ALastLineRisesForItsTallSlotOverTextThatStays) {
+    struct Case {
+        const char* name;
+        float under_top;  // NaN: nothing under the line
+        float over_foot;  // NaN: nothing over it
+        float expected;
+    };
+    const std::vector<Case> cases = {
+        {"a radical under the slot, room over the line", 716, kNaN, 716 + 0.9f + 6},
+        {"nothing under the line", kNaN, kNaN, 720},
+        {"text under the line clear of the slot", 712, kNaN, 720},
+        {"rising more than half a size", 719, kNaN, 720},
+        {"a line over the block in the way", 716, 731, 720},
+        {"a line over the block leaving room", 716, 734, 716 + 0.9f + 6},
+    };
+    const std::string text = ideographs(26) + "00\u3000" + ideographs(4, 0x4E20);
+    const font::SubsetFont font = font_of({text});
+    const DigitPairWidthMap widths = {{0, 18.0f}};
+    const SlotExtents extents = {{0, {9.5f, 6.0f}}};
+    for (const Case& c : cases) {
+        Source source;
+        source.line(100, 200, 60, 0, 30);
+        source.line(100, 200, 720, 1, 30);
+        const std::size_t segment_size = source.glyphs.size();
+        if (!std::isnan(c.under_top)) source.add("", 250, 708, 1, 10).bbox = {250, 700, 260, c.under_top};
+        if (!std::isnan(c.over_foot)) {
+            source.add("x", 150, c.over_foot + 2, 1, 5).bbox = {150, c.over_foot, 155, c.over_foot + 8};
+        }
+        ExtractedDocument document;
+        document.glyphs = source.glyphs;
+        document.pages = kPages;
+        std::vector<const Glyph*> segment;
+        for (std::size_t i = 0; i < segment_size; ++i) segment.push_back(&document.glyphs[i]);
+        PageContext context(document);
+        const auto runs = typeset_segment_lines(segment, text, font, 0, kPages, "ZVK3", ladder(0.9f), widths, false,
+                                                {}, &context, {}, nullptr, extents);
+        ASSERT_TRUE(runs) << c.name;
+        std::vector<float> on_page_1;
+        std::string set;
+        for (const TextRun& run : *runs) {
+            set += run.text;
+            if (run.page_index == 1) on_page_1.push_back(run.baseline);
+        }
+        EXPECT_EQ(set, text) << c.name;
+        ASSERT_EQ(on_page_1.size(), 1u) << c.name;
+        EXPECT_NEAR(on_page_1[0], c.expected, 1e-3f) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace zvk::rewrite
