@@ -248,32 +248,52 @@ std::vector<AnswerDigits> answer_digit_strings(std::span<const TextRun> runs) {
 // index, each such string after a translated letter is one. When it also
 // drew them as text (an index 1 beside a 1 of the text), the unmarked strings
 // right after a letter stand for the indices and the strings after anything
-// else for the text, if each group is as large as the source's; otherwise
-// which one is the index is not known, and none is. Note markers stand for
-// the source's other small digits and are not counted.
+// else for the text, if each group is as large as the source's. Failing
+// that, when the answer gives back the strings of those digits as often as
+// the source drew them, kind by kind, the string at the same place in order
+// decides; otherwise which one is the index is not known, and none is. Note
+// markers stand for the source's other small digits.
 std::vector<std::vector<std::pair<std::size_t, std::size_t>>> translated_index_spans(
     std::span<const TextRun> runs, std::span<const Glyph* const> glyphs, const Learnt& learnt) {
     std::vector<std::vector<std::pair<std::size_t, std::size_t>>> spans(runs.size());
     const std::vector<SourceDigits> source = source_digit_strings(glyphs, learnt);
     const std::vector<AnswerDigits> answer = answer_digit_strings(runs);
-    for (const AnswerDigits& d : answer) {
+    for (std::size_t a = 0; a < answer.size(); ++a) {
+        const AnswerDigits& d = answer[a];
         if (!d.resettable) continue;
         std::size_t indices = 0;
         std::size_t others = 0;
         std::size_t text = 0;
+        std::vector<SourceForm> unmarked_forms;  // the index and text strings of those digits, in order
         for (const SourceDigits& s : source) {
             if (s.digits != d.digits) continue;
             ++(s.form == SourceForm::index ? indices : others);
             text += s.form == SourceForm::text;
+            if (s.form != SourceForm::small) unmarked_forms.push_back(s.form);
         }
         std::size_t after_letter = 0;
         std::size_t rest = 0;
-        for (const AnswerDigits& e : answer) {
-            if (e.digits == d.digits && !e.marker) ++(e.after_letter ? after_letter : rest);
+        std::size_t markers = 0;
+        std::size_t order = 0;  // how many unmarked strings of those digits come before this one
+        for (std::size_t b = 0; b < answer.size(); ++b) {
+            const AnswerDigits& e = answer[b];
+            if (e.digits != d.digits) continue;
+            if (e.marker) {
+                ++markers;
+                continue;
+            }
+            ++(e.after_letter ? after_letter : rest);
+            order += b < a;
         }
-        if (indices > 0 && (others == 0 || (after_letter == indices && rest == text))) {
-            spans[d.run].emplace_back(d.start, d.end);
-        }
+        // The answer gives back each string of the source in its kind (as
+        // many markers as small strings, as many others as indices and
+        // text): the translation keeps their order, so the one at this
+        // place in order tells whether it is the index (IP3 written once
+        // full size before the lowered IP₃ of the rest of the paragraph).
+        const bool same_counts = markers == others - text && after_letter + rest == unmarked_forms.size();
+        const bool by_kind = others == 0 || (after_letter == indices && rest == text);
+        const bool by_order = same_counts && unmarked_forms[order] == SourceForm::index;
+        if (indices > 0 && (by_kind || by_order)) spans[d.run].emplace_back(d.start, d.end);
     }
     return spans;
 }
