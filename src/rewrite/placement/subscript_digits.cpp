@@ -209,11 +209,16 @@ struct AnswerDigits {
 };
 
 // The digit strings of the runs, the number of a formula slot (digits
-// before an ideographic space) left out.
+// before an ideographic space) left out. The runs are the answer's lines in
+// reading order: a string opening a line follows the previous line's last
+// character.
 std::vector<AnswerDigits> answer_digit_strings(std::span<const TextRun> runs) {
     std::vector<AnswerDigits> out;
+    char32_t line_end = 0;  // the last character of the run before
     for (std::size_t r = 0; r < runs.size(); ++r) {
         const std::vector<char32_t> chars = to_code_points(runs[r].text);
+        const char32_t previous_line_end = line_end;
+        line_end = chars.empty() ? 0 : chars.back();
         const std::vector<std::uint8_t>& flags = runs[r].marker_flags;
         for (std::size_t i = 0; i < chars.size();) {
             if (!is_ascii_digit(chars[i])) {
@@ -229,7 +234,7 @@ std::vector<AnswerDigits> answer_digit_strings(std::span<const TextRun> runs) {
             }
             d.end = e;
             if (!(e < chars.size() && chars[e] == 0x3000)) {
-                const char32_t before = i > 0 ? chars[i - 1] : 0;
+                const char32_t before = i > 0 ? chars[i - 1] : previous_line_end;
                 d.after_letter = is_script_base_letter(before) || is_alphabetic_from_aa(before);
                 d.marker = marker;
                 d.resettable = !marker && is_translated_letter(before);
@@ -337,8 +342,10 @@ void restore_in_run(TextRun& run, const Learnt& learnt, std::span<const std::pai
             candidate[i] = true;
         }
     }
+    // An index whose letter ended the line before opens its line: it is
+    // re-set there, the rest of the line after it.
     for (const auto& [start, end] : indices) {
-        if (start == 0 || end > n || candidate[start - 1]) continue;
+        if (end > n || (start == 0 && end == n) || (start > 0 && candidate[start - 1])) continue;
         bool free = true;
         for (std::size_t k = start; k < end; ++k) free = free && !candidate[k];
         if (!free) continue;
@@ -357,13 +364,14 @@ void restore_in_run(TextRun& run, const Learnt& learnt, std::span<const std::pai
     // Each appended digit's letter (the character before its pen position)
     // and the letter's advance and gap: the digit stands right after it.
     struct Placed {
-        std::size_t letter = 0;
+        std::size_t letter = 0;  // SIZE_MAX: the digit opens the run
         float after_letter = 0.0f;
     };
     std::vector<Placed> placed;
+    const float run_x = run.x;
     for (const ScriptPiece& piece : script) {
-        const std::size_t letter = piece.pen - 1;
-        placed.push_back({letter, run.advances[letter] + gap_at(run, letter)});
+        const std::size_t letter = piece.pen == 0 ? SIZE_MAX : piece.pen - 1;
+        placed.push_back({letter, letter == SIZE_MAX ? 0.0f : run.advances[letter] + gap_at(run, letter)});
         TextRun digit = slice_text_run(run, pieces, piece.start, piece.end, text_run_char_x(run, n, piece.pen));
         digit.font_size = small_size;
         digit.advances = collect_char_advances(digit.text, font, small_size);
@@ -415,10 +423,19 @@ void restore_in_run(TextRun& run, const Learnt& learnt, std::span<const std::pai
     run.output_glyph_ids = std::move(ids);
     run.marker_flags = std::move(flags);
     run.gap_adjustments = std::move(gaps);
+    // A digit opening the run stands where the run began, the run's text
+    // right after it.
+    if (candidate[0]) {
+        run.x = run_x + small_advance[0] + (is_close_up_punctuation(chars[kept[0]]) ? 0.22f * run.font_size : 0.0f);
+    }
     // The digits go where their letters now stand: an earlier digit's
     // close-up has moved everything after it to the left.
     const std::size_t first_added = added.size() - placed.size();
     for (std::size_t d = 0; d < placed.size(); ++d) {
+        if (placed[d].letter == SIZE_MAX) {
+            added[first_added + d].x = run_x;
+            continue;
+        }
         const auto at = std::ranges::find(kept, placed[d].letter);
         const auto k = static_cast<std::size_t>(at - kept.begin());
         added[first_added + d].x = text_run_char_x(run, kept.size(), k) + placed[d].after_letter;

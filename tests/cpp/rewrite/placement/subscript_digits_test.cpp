@@ -390,6 +390,51 @@ TEST(RestoreSubscriptDigits, PlacesATranslatedLettersIndexAfterIt) {
     EXPECT_FLOAT_EQ(text_run_char_x(runs[0], 3, 2), 100 + 20 + small_advance);
 }
 
+// The line broke between a translated letter and its index: the index
+// opening the next line is re-set where that line began, the rest of the
+// line after it (with a little air before punctuation); a string that fills
+// its line alone, or follows a line ending in a digit, stays.
+TEST(RestoreSubscriptDigits, ResetsAnIndexOpeningTheNextLine) {
+    test::PageGlyphs page;
+    page.write("Hydrogen", 72, 700);
+    page.add("1", 200, 697, 7, 3.5f);
+    page.add("2", 220, 697, 7, 3.5f);
+    std::vector<const Glyph*> refs;
+    for (const Glyph& g : page.glyphs) refs.push_back(&g);
+    const std::string word = "\u8bd1\u6587";
+    const float small_advance = char_advance(layout_font(), U'2', 0.62f * 10);
+    struct Case {
+        const char* name;
+        std::vector<std::string> lines;
+        std::vector<std::string> kept;
+        std::vector<std::string> small;
+        float second_x;  // where the second line's text begins after the pass
+    };
+    const std::vector<Case> cases = {
+        {"before a parenthesis", {word + "1 " + word, "2)"}, {word + " " + word, ")"}, {"1", "2"},
+         100 + small_advance + 2.2f},
+        {"before an ideograph", {word + "1 " + word, "2" + word}, {word + " " + word, word}, {"1", "2"},
+         100 + small_advance},
+        {"alone on its line", {word + "1 " + word, "2"}, {word + " " + word, "2"}, {"1"}, 100},
+        {"after a line ending in a digit", {word + "1", "2)"}, {word, "2)"}, {"1"}, 100},
+    };
+    for (const Case& c : cases) {
+        std::vector<TextRun> runs;
+        for (const std::string& line : c.lines) runs.push_back(run_of(line));
+        restore_subscript_digits(runs, refs, layout_font(), runs.size());
+        ASSERT_EQ(runs.size(), c.kept.size() + c.small.size()) << c.name;
+        for (std::size_t i = 0; i < c.kept.size(); ++i) EXPECT_EQ(runs[i].text, c.kept[i]) << c.name;
+        for (std::size_t i = 0; i < c.small.size(); ++i) {
+            EXPECT_EQ(runs[c.kept.size() + i].text, c.small[i]) << c.name;
+            EXPECT_FLOAT_EQ(runs[c.kept.size() + i].baseline, 650 - 2.4f) << c.name;
+        }
+        EXPECT_FLOAT_EQ(runs[1].x, c.second_x) << c.name;
+        if (c.small.size() == 2) {
+            EXPECT_FLOAT_EQ(runs[3].x, 100) << c.name;
+        }
+    }
+}
+
 // A segment without subscripts leaves its runs exactly as they were.
 TEST(RestoreSubscriptDigits, ChangesNothingWithoutSubscripts) {
     const Source plain({});
