@@ -161,7 +161,10 @@ enum class SourceForm : std::uint8_t { index, small, text };
 struct SourceDigits {
     std::string digits;
     SourceForm form = SourceForm::text;
+    bool signed_index = false;  // an index with a small sign right before it (the +1 of s_{i+1})
 };
+
+bool is_index_sign(char32_t c) { return c == U'+' || c == U'-' || c == 0x2212; }
 
 std::vector<SourceDigits> source_digit_strings(std::span<const Glyph* const> glyphs, const Learnt& learnt) {
     std::vector<SourceDigits> out;
@@ -180,7 +183,14 @@ std::vector<SourceDigits> source_digit_strings(std::span<const Glyph* const> gly
                                                                      : SourceForm::text;
         if (prev == nullptr || out.back().form != form || prev->page_index != g.page_index ||
             space_between(*prev, g)) {
-            out.push_back({"", form});
+            bool signed_index = false;
+            if (form == SourceForm::index && i > 0) {
+                const Glyph& s = *glyphs[i - 1];
+                const std::optional<char32_t> sign = single_char(trim_white_space(s.unicode));
+                signed_index = sign && is_index_sign(*sign) && s.page_index == g.page_index &&
+                               s.font_size <= 0.84f * learnt.body && !space_between(s, g);
+            }
+            out.push_back({"", form, signed_index});
         }
         out.back().digits += t;
         prev = &g;
@@ -206,6 +216,7 @@ struct AnswerDigits {
     bool after_letter = false;
     bool marker = false;
     bool resettable = false;
+    bool signed_index = false;  // a sign stands between the translated letter and the digits (+1)
 };
 
 // The digit strings of the runs, the number of a formula slot (digits
@@ -227,7 +238,7 @@ std::vector<AnswerDigits> answer_digit_strings(std::span<const TextRun> runs) {
             }
             std::size_t e = i;
             bool marker = false;
-            AnswerDigits d{r, i, i, "", false, false, false};
+            AnswerDigits d{r, i, i, "", false, false, false, false};
             while (e < chars.size() && is_ascii_digit(chars[e])) {
                 marker = marker || (e < flags.size() && flags[e] == 1);
                 d.digits.push_back(static_cast<char>(chars[e++]));
@@ -238,6 +249,12 @@ std::vector<AnswerDigits> answer_digit_strings(std::span<const TextRun> runs) {
                 d.after_letter = is_script_base_letter(before) || is_alphabetic_from_aa(before);
                 d.marker = marker;
                 d.resettable = !marker && is_translated_letter(before);
+                // The sign of an index (s_{i+1} given back as an ideograph
+                // and +1) goes with the index it signs.
+                if (!d.resettable && !marker && i > 0 && is_index_sign(chars[i - 1])) {
+                    const char32_t letter = i > 1 ? chars[i - 2] : previous_line_end;
+                    d.signed_index = d.resettable = is_translated_letter(letter);
+                }
                 out.push_back(std::move(d));
             }
             i = e;
@@ -298,7 +315,17 @@ std::vector<std::vector<std::pair<std::size_t, std::size_t>>> translated_index_s
         const bool same_counts = markers == others - text && after_letter + rest == unmarked_forms.size();
         const bool by_kind = others == 0 || (after_letter == indices && rest == text);
         const bool by_order = same_counts && unmarked_forms[order] == SourceForm::index;
-        if (indices > 0 && (by_kind || by_order)) spans[d.run].emplace_back(d.start, d.end);
+        if (!(indices > 0 && (by_kind || by_order))) continue;
+        if (d.signed_index) {
+            // The sign is re-set with the digits where the source lowered
+            // one before an index of those digits; otherwise the sign
+            // stays and the digits are not the index.
+            const bool source_signed = std::ranges::any_of(
+                source, [&](const SourceDigits& s) { return s.digits == d.digits && s.signed_index; });
+            if (source_signed && d.start > 0) spans[d.run].emplace_back(d.start - 1, d.end);
+            continue;
+        }
+        spans[d.run].emplace_back(d.start, d.end);
     }
     return spans;
 }

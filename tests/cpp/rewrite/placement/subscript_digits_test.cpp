@@ -435,6 +435,47 @@ TEST(RestoreSubscriptDigits, ResetsAnIndexOpeningTheNextLine) {
     }
 }
 
+// s_{i+1} given back as an ideograph and +1: the sign is re-set with the
+// digits where the source lowered a sign before an index of those digits;
+// a sign the source did not set so stays, and its digits with it.
+TEST(RestoreSubscriptDigits, ResetsASignedIndexWithItsSign) {
+    struct Case {
+        const char* name;
+        const char* source_sign;  // before the lowered 1; "" for none
+        bool sign_small;
+        std::string kept;
+        std::vector<std::string> small;
+    };
+    const std::string word = "\u8bd1\u6587";
+    const std::vector<Case> cases = {
+        {"a lowered plus", "+", true, word + word, {"+1"}},
+        {"a lowered minus: the sign as the answer writes it", "\u2212", true, word + word, {"+1"}},
+        {"no sign in the source", "", true, word + "+1" + word, {}},
+        {"a full-size sign", "+", false, word + "+1" + word, {}},
+    };
+    for (const Case& c : cases) {
+        test::PageGlyphs page;
+        page.write("Hydrogen", 72, 700);
+        float x = 200;
+        if (*c.source_sign != 0) {
+            page.add(c.source_sign, x, c.sign_small ? 697.0f : 700.0f, c.sign_small ? 7.0f : 10.0f, 3.5f);
+            x += 3.5f;
+        }
+        page.add("1", x, 697, 7, 3.5f);
+        std::vector<const Glyph*> refs;
+        for (const Glyph& g : page.glyphs) refs.push_back(&g);
+        std::vector<TextRun> runs = {run_of(word + "+1" + word)};
+        restore_subscript_digits(runs, refs, layout_font(), 1);
+        ASSERT_EQ(runs.size(), 1 + c.small.size()) << c.name;
+        EXPECT_EQ(runs[0].text, c.kept) << c.name;
+        for (std::size_t i = 0; i < c.small.size(); ++i) {
+            EXPECT_EQ(runs[1 + i].text, c.small[i]) << c.name;
+            EXPECT_FLOAT_EQ(runs[1 + i].baseline, 650 - 2.4f) << c.name;
+            EXPECT_FLOAT_EQ(runs[1 + i].x, 100 + 20) << c.name;
+        }
+    }
+}
+
 // A segment without subscripts leaves its runs exactly as they were.
 TEST(RestoreSubscriptDigits, ChangesNothingWithoutSubscripts) {
     const Source plain({});
