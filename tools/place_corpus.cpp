@@ -107,36 +107,27 @@ std::vector<DigitString> source_digit_strings(const std::vector<std::uint32_t>& 
     };
     std::vector<Char> chars;
     const zvk::Glyph* prev = nullptr;
-    // The body-size glyphs nearest before and after each glyph: the line a
-    // small one stands on.
-    std::vector<const zvk::Glyph*> body_before(rewritten.size(), nullptr);
-    std::vector<const zvk::Glyph*> body_after(rewritten.size(), nullptr);
-    for (std::size_t n = 1; n < rewritten.size(); ++n) {
-        const zvk::Glyph* g = rewritten[n - 1];
-        body_before[n] = g->font_size > 0.85f * body ? g : body_before[n - 1];
-    }
-    for (std::size_t n = rewritten.size(); n-- > 1;) {
-        const zvk::Glyph* g = rewritten[n];
-        body_after[n - 1] = g->font_size > 0.85f * body ? g : body_after[n];
-    }
     for (std::size_t n = 0; n < rewritten.size(); ++n) {
         const zvk::Glyph* g = rewritten[n];
         const bool small = g->font_size <= 0.85f * body;
-        // Under its line by more than a little: an index. A neighbour of
-        // body size further off than 0.85 of the body stands on another
-        // line (a note opening its line lies under the line before); the
-        // small glyph must stand under every neighbour on its own line,
-        // and there must be one.
-        bool lowered = small;
-        bool on_a_line = false;
-        for (const zvk::Glyph* b : {body_before[n], body_after[n]}) {
-            if (b == nullptr || b->page_index != g->page_index) continue;
-            const float below = b->matrix[5] - g->matrix[5];
-            if (std::fabs(below) > 0.85f * body) continue;
-            on_a_line = true;
-            lowered = lowered && below > 0.08f * body;
+        // Under its line by more than a little: an index. The line is the
+        // body-size glyph nearest beside it among those within half the
+        // body above or below it (a raised note lies closer to the line
+        // above than a line's height; a note opening its line lies under
+        // the line before, beside the first word of its own).
+        bool lowered = false;
+        if (small && std::ranges::any_of(g->unicode, [](char c) { return zvk::is_ascii_digit(static_cast<char32_t>(c)); })) {
+            const zvk::Glyph* line = nullptr;
+            for (const zvk::Glyph* b : rewritten) {
+                if (b->font_size <= 0.85f * body || b->page_index != g->page_index) continue;
+                if (!(std::fabs(b->matrix[5] - g->matrix[5]) <= 0.5f * body)) continue;
+                if (line == nullptr ||
+                    std::fabs(b->matrix[4] - g->matrix[4]) < std::fabs(line->matrix[4] - g->matrix[4])) {
+                    line = b;
+                }
+            }
+            lowered = line != nullptr && line->matrix[5] - g->matrix[5] > 0.08f * body;
         }
-        lowered = lowered && on_a_line;
         if (prev != nullptr) {
             const bool prev_small = prev->font_size <= 0.85f * body;
             const float e = std::max(prev->font_size, 1.0f);
