@@ -219,21 +219,6 @@ void mark_number_separators(std::span<const char32_t> c, std::vector<std::uint8_
     }
 }
 
-// A lone digit right after an ideograph or kana ("译文1"): a translation
-// writes a letter's index so when it renders the letter, and the line must
-// not part the index from its letter, as the pair rule already keeps "w1"
-// whole. A digit before an ideographic space is a slot's number and a
-// longer number is a number of its own; both may still start a line.
-void mark_lone_digits_after_letters(std::span<const char32_t> c, std::vector<std::uint8_t>& mask) {
-    for (std::size_t i = 0; i + 1 < c.size(); ++i) {
-        if (!is_cjk_char(c[i]) || !is_alphabetic_from_aa(c[i]) || !is_ascii_digit(c[i + 1])) continue;
-        const char32_t after = i + 2 < c.size() ? c[i + 2] : 0;
-        const bool decimal = (after == U'.' || after == U',') && i + 3 < c.size() && is_ascii_digit(c[i + 3]);
-        if (is_ascii_digit(after) || after == 0x3000 || decimal) continue;
-        mask[i] = 1;
-    }
-}
-
 }  // namespace
 
 bool may_break_between(char32_t previous, char32_t next) {
@@ -309,7 +294,6 @@ std::vector<std::uint8_t> no_break_mask(std::span<const char32_t> c) {
     mark_keep_together_words(c, mask);
     mark_digit_pair_spaces(c, mask);
     mark_number_separators(c, mask);
-    mark_lone_digits_after_letters(c, mask);
     return mask;
 }
 

@@ -79,16 +79,7 @@ TEST(NoBreakMask, RenderedTable) {
         {"single digit before an ideographic space", "第1\u3000文", "第|1|\u3000|文"},
         {"decimal number", "增长98.5%", "增|长|98.5|%"},
         {"thousands separator", "共1,000元", "共|1,000|元"},
-        // The stop may end a line; the lone 3 stays with its 第.
-        {"sentence stop between digits and a word", "第3.节", "第3.|节"},
-        // A lone digit stays with the ideograph before it (a translated
-        // letter's index); numbers of their own may still open a line.
-        {"index digit after an ideograph", "设译文1为", "设|译|文1|为"},
-        {"index digit before a comma", "(译文1,译文2)", "(译|文1,|译|文2)"},
-        {"index digit at the end", "译文2", "译|文2"},
-        {"index digit after kana", "かな3と", "か|な3|と"},
-        {"two digits are a number", "共12个", "共|12|个"},
-        {"decimal after an ideograph", "值1.5元", "值|1.5|元"},
+        {"sentence stop between digits and a word", "第3.节", "第|3.|节"},
         {"whole proper name", "Smith, John", "Smith, John"},
         {"not a proper name", "Smith, the", "Smith,| |the"},
         {"single character", "中", "中"},
