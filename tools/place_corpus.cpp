@@ -19,15 +19,16 @@
 // them (the tests' stand-in service answers with filler and the protected
 // numbers only, so digits within words, S2ORC or 11th, never come back),
 // "examples": up to 12 of those numbers as "p{page} {digits}", a "^" after
-// a small one; with --missing also "missing_list": every missing string with
+// a small raised one, a "_" after a small lowered one (an index); with --missing also "missing_list": every missing string with
 // its segment's source, answer and placed runs, each as its text with a "^"
 // before each character drawn as a raised marker, then "@" and its size}.
 // A digit string ends at a non-digit, a word space, a line change or a
-// change between body size and small; a placed string likewise ends at a
-// change between plain and marker or small. A source string counts as drawn
+// change between body size, small raised and small lowered; a placed string
+// likewise ends at a change between plain, marker or small raised, and small
+// lowered (a small run under the nearest body run's baseline). A source string counts as drawn
 // when the placed strings of its kind hold it (each placed digit serves
-// once), so a note number run into the number before it, or a plain number
-// drawn raised, counts as missing.
+// once), so a note number run into the number before it, a plain number
+// drawn raised, or an index drawn raised, counts as missing.
 // With --lines the object also holds "lines": every glyph line in reading
 // order as {"page" (from 1), "x", "y" (its first glyph's origin), "text",
 // "kept": {reason: n}}, so a person can see which lines a keep reason took
@@ -60,6 +61,7 @@ namespace {
 struct DigitString {
     std::string digits;
     bool small = false;
+    bool lowered = false;  // small and under the line it stands on (an index), not over it
     std::uint32_t page = 0;
     bool number = true;  // no letter right before or after it
     std::vector<std::uint32_t> glyph_ids;  // a source string's glyph, one per digit
@@ -101,12 +103,31 @@ std::vector<DigitString> source_digit_strings(const std::vector<std::uint32_t>& 
         bool small;
         std::uint32_t page;
         std::uint32_t glyph_id = 0;
+        bool lowered = false;
     };
     std::vector<Char> chars;
     const zvk::Glyph* prev = nullptr;
     for (std::size_t n = 0; n < rewritten.size(); ++n) {
         const zvk::Glyph* g = rewritten[n];
         const bool small = g->font_size <= 0.85f * body;
+        // Under its line by more than a little: an index. The line is the
+        // body-size glyph nearest beside it among those within half the
+        // body above or below it (a raised note lies closer to the line
+        // above than a line's height; a note opening its line lies under
+        // the line before, beside the first word of its own).
+        bool lowered = false;
+        if (small && std::ranges::any_of(g->unicode, [](char c) { return zvk::is_ascii_digit(static_cast<char32_t>(c)); })) {
+            const zvk::Glyph* line = nullptr;
+            for (const zvk::Glyph* b : rewritten) {
+                if (b->font_size <= 0.85f * body || b->page_index != g->page_index) continue;
+                if (!(std::fabs(b->matrix[5] - g->matrix[5]) <= 0.5f * body)) continue;
+                if (line == nullptr ||
+                    std::fabs(b->matrix[4] - g->matrix[4]) < std::fabs(line->matrix[4] - g->matrix[4])) {
+                    line = b;
+                }
+            }
+            lowered = line != nullptr && line->matrix[5] - g->matrix[5] > 0.08f * body;
+        }
         if (prev != nullptr) {
             const bool prev_small = prev->font_size <= 0.85f * body;
             const float e = std::max(prev->font_size, 1.0f);
@@ -119,7 +140,7 @@ std::vector<DigitString> source_digit_strings(const std::vector<std::uint32_t>& 
         // as any sign does.
         if (g->unicode.empty()) chars.push_back({U' ', small, g->page_index});
         for (const zvk::Utf8Step step : zvk::Utf8Range(g->unicode)) {
-            chars.push_back({step.scalar, small, g->page_index, g->id});
+            chars.push_back({step.scalar, small, g->page_index, g->id, lowered});
         }
         prev = g;
     }
@@ -129,9 +150,10 @@ std::vector<DigitString> source_digit_strings(const std::vector<std::uint32_t>& 
             ++i;
             continue;
         }
-        DigitString d{"", chars[i].small, chars[i].page, true, {}};
+        DigitString d{"", chars[i].small, chars[i].lowered, chars[i].page, true, {}};
         std::size_t j = i;
-        while (j < chars.size() && zvk::is_ascii_digit(chars[j].c) && chars[j].small == d.small) {
+        while (j < chars.size() && zvk::is_ascii_digit(chars[j].c) && chars[j].small == d.small &&
+               chars[j].lowered == d.lowered) {
             d.glyph_ids.push_back(chars[j].glyph_id);
             d.digits.push_back(static_cast<char>(chars[j++].c));
         }
@@ -151,6 +173,10 @@ std::vector<DigitString> source_digit_strings(const std::vector<std::uint32_t>& 
     return out;
 }
 
+// How a digit string's form is shown after it: "^" small and raised, "_"
+// small and lowered, nothing at body size.
+std::string suffix(const DigitString& d) { return d.small ? (d.lowered ? "_" : "^") : ""; }
+
 // The digit strings the runs draw: plain digits, and digits drawn as markers
 // or smaller than the group's body (small), apart. The body is the size that
 // draws the most characters: a larger heading set with its paragraph makes
@@ -169,6 +195,21 @@ std::vector<DigitString> placed_digit_strings(const std::vector<const zvk::rewri
     std::vector<DigitString> out;
     for (const zvk::rewrite::TextRun* run : runs) {
         const bool small_run = run->font_size <= 0.85f * body;
+        // A small run under the nearest body run's baseline is an index.
+        bool lowered_run = false;
+        if (small_run) {
+            float nearest = 0.0f;
+            bool found = false;
+            for (const zvk::rewrite::TextRun* line : runs) {
+                if (line->font_size <= 0.85f * body || line->page_index != run->page_index) continue;
+                const float d = std::fabs(line->baseline - run->baseline);
+                if (d <= 0.85f * body && (!found || d < std::fabs(nearest - run->baseline))) {
+                    nearest = line->baseline;
+                    found = true;
+                }
+            }
+            lowered_run = found && run->baseline < nearest - 0.08f * body;
+        }
         bool open = false;
         bool open_small = false;
         std::size_t k = 0;
@@ -177,11 +218,14 @@ std::vector<DigitString> placed_digit_strings(const std::vector<const zvk::rewri
             ++k;
             char32_t digit = zvk::is_ascii_digit(step.scalar) ? step.scalar : zvk::digit_of_superscript(step.scalar);
             const bool small = small_run || marker || (digit != 0 && digit != step.scalar);
+            const bool lowered = small && lowered_run && !marker && digit == step.scalar;
             if (digit == 0) {
                 open = false;
                 continue;
             }
-            if (!open || open_small != small) out.push_back({"", small, run->page_index, true, {}});
+            if (!open || open_small != small || out.back().lowered != lowered) {
+                out.push_back({"", small, lowered, run->page_index, true, {}});
+            }
             out.back().digits.push_back(static_cast<char>(digit));
             open = true;
             open_small = small;
@@ -260,21 +304,22 @@ void write_digit_check(zvk::JsonWriter& json, const zvk::rewrite::DrawnOutput& d
         // The placed numbers of each kind, parted by '|'. A source number
         // is found within them, not as a whole string: the tests' stand-in
         // service answers with its tokens run together.
-        std::string placed[2];
-        for (const DigitString& p : placed_digit_strings(group)) placed[p.small] += p.digits + "|";
+        std::string placed[3];  // plain, small and raised, small and lowered
+        const auto kind = [](const DigitString& d) { return d.small ? (d.lowered ? 2 : 1) : 0; };
+        for (const DigitString& p : placed_digit_strings(group)) placed[kind(p)] += p.digits + "|";
         // Numbers first: a digit within a word (S2ORC) must not take the
         // placed digit of a number.
         std::vector<DigitString> wanted = source_digit_strings(outcome.translations[record].glyph_ids, glyphs);
         std::stable_partition(wanted.begin(), wanted.end(), [](const DigitString& d) { return d.number; });
         for (const DigitString& want : wanted) {
             ++strings;
-            if (take_placed(placed[want.small], want, drawn.redrawn_glyph_ids)) continue;
+            if (take_placed(placed[kind(want)], want, drawn.redrawn_glyph_ids)) continue;
             ++missing;
             if (list_missing) missed.emplace_back(want, record);
             missing_small += want.small;
             missing_numbers += want.number;
             if (want.number && examples.size() < 12) {
-                examples.push_back("p" + std::to_string(want.page + 1) + " " + want.digits + (want.small ? "^" : ""));
+                examples.push_back("p" + std::to_string(want.page + 1) + " " + want.digits + suffix(want));
             }
         }
     }
@@ -306,7 +351,7 @@ void write_digit_check(zvk::JsonWriter& json, const zvk::rewrite::DrawnOutput& d
             }
             json.begin_object();
             json.key("digits");
-            json.string(want.digits + (want.small ? "^" : ""));
+            json.string(want.digits + suffix(want));
             json.key("number");
             json.boolean(want.number);
             json.key("page");

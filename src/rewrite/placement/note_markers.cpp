@@ -327,9 +327,9 @@ struct LineReferences {
 LineReferences line_references(std::span<const Glyph* const> glyphs, std::size_t i, float body_size) {
     const Glyph& m = *glyphs[i];
     const bool full_size = m.font_size > 0.85f * body_size;
+    const auto is_small = [&](const Glyph& g) { return g.font_size <= 0.85f * body_size; };
     const auto passed_over = [&](const Glyph& g) {
-        return is_marker_like(g) || trim_white_space(g.unicode).empty() ||
-               (full_size && g.font_size <= 0.85f * body_size);
+        return is_marker_like(g) || trim_white_space(g.unicode).empty() || (full_size && is_small(g));
     };
     const auto on_line = [&](const Glyph& g) {
         if (g.page_index != m.page_index || passed_over(g)) return false;
@@ -337,21 +337,25 @@ LineReferences line_references(std::span<const Glyph* const> glyphs, std::size_t
         const float rise = m.matrix[5] - g.matrix[5];
         return rise >= -0.5f * e && rise <= 0.9f * e;
     };
+    // A small glyph is measured from the body-size text of its line where
+    // there is some: the i of s_{i+1} stands as low as the 1 after it, and
+    // measured from the i that 1 would stand on the line, a marker. Only a
+    // line of small glyphs alone is measured from the small glyph nearest.
+    const auto nearest = [&](auto&& glyph_at, std::size_t count) -> const Glyph* {
+        const Glyph* small = nullptr;
+        for (std::size_t k = 0; k < count; ++k) {
+            const Glyph& g = glyph_at(k);
+            if (g.page_index != m.page_index) break;
+            if (passed_over(g)) continue;
+            if (!on_line(g)) break;
+            if (!is_small(g)) return &g;
+            if (small == nullptr) small = &g;
+        }
+        return small;
+    };
     LineReferences refs;
-    for (std::size_t j = i; j > 0; --j) {
-        const Glyph& g = *glyphs[j - 1];
-        if (g.page_index != m.page_index) break;
-        if (passed_over(g)) continue;
-        if (on_line(g)) refs.before = &g;
-        break;
-    }
-    for (std::size_t j = i + 1; j < glyphs.size(); ++j) {
-        const Glyph& g = *glyphs[j];
-        if (g.page_index != m.page_index) break;
-        if (passed_over(g)) continue;
-        if (on_line(g)) refs.after = &g;
-        break;
-    }
+    refs.before = nearest([&](std::size_t k) -> const Glyph& { return *glyphs[i - 1 - k]; }, i);
+    refs.after = nearest([&](std::size_t k) -> const Glyph& { return *glyphs[i + 1 + k]; }, glyphs.size() - i - 1);
     return refs;
 }
 

@@ -161,7 +161,10 @@ enum class SourceForm : std::uint8_t { index, small, text };
 struct SourceDigits {
     std::string digits;
     SourceForm form = SourceForm::text;
+    bool signed_index = false;  // an index with a small sign right before it (the +1 of s_{i+1})
 };
+
+bool is_index_sign(char32_t c) { return c == U'+' || c == U'-' || c == 0x2212; }
 
 std::vector<SourceDigits> source_digit_strings(std::span<const Glyph* const> glyphs, const Learnt& learnt) {
     std::vector<SourceDigits> out;
@@ -180,7 +183,14 @@ std::vector<SourceDigits> source_digit_strings(std::span<const Glyph* const> gly
                                                                      : SourceForm::text;
         if (prev == nullptr || out.back().form != form || prev->page_index != g.page_index ||
             space_between(*prev, g)) {
-            out.push_back({"", form});
+            bool signed_index = false;
+            if (form == SourceForm::index && i > 0) {
+                const Glyph& s = *glyphs[i - 1];
+                const std::optional<char32_t> sign = single_char(trim_white_space(s.unicode));
+                signed_index = sign && is_index_sign(*sign) && s.page_index == g.page_index &&
+                               s.font_size <= 0.84f * learnt.body && !space_between(s, g);
+            }
+            out.push_back({"", form, signed_index});
         }
         out.back().digits += t;
         prev = &g;
@@ -206,14 +216,20 @@ struct AnswerDigits {
     bool after_letter = false;
     bool marker = false;
     bool resettable = false;
+    bool signed_index = false;  // a sign stands between the translated letter and the digits (+1)
 };
 
 // The digit strings of the runs, the number of a formula slot (digits
-// before an ideographic space) left out.
+// before an ideographic space) left out. The runs are the answer's lines in
+// reading order: a string opening a line follows the previous line's last
+// character.
 std::vector<AnswerDigits> answer_digit_strings(std::span<const TextRun> runs) {
     std::vector<AnswerDigits> out;
+    char32_t line_end = 0;  // the last character of the run before
     for (std::size_t r = 0; r < runs.size(); ++r) {
         const std::vector<char32_t> chars = to_code_points(runs[r].text);
+        const char32_t previous_line_end = line_end;
+        line_end = chars.empty() ? 0 : chars.back();
         const std::vector<std::uint8_t>& flags = runs[r].marker_flags;
         for (std::size_t i = 0; i < chars.size();) {
             if (!is_ascii_digit(chars[i])) {
@@ -222,17 +238,23 @@ std::vector<AnswerDigits> answer_digit_strings(std::span<const TextRun> runs) {
             }
             std::size_t e = i;
             bool marker = false;
-            AnswerDigits d{r, i, i, "", false, false, false};
+            AnswerDigits d{r, i, i, "", false, false, false, false};
             while (e < chars.size() && is_ascii_digit(chars[e])) {
                 marker = marker || (e < flags.size() && flags[e] == 1);
                 d.digits.push_back(static_cast<char>(chars[e++]));
             }
             d.end = e;
             if (!(e < chars.size() && chars[e] == 0x3000)) {
-                const char32_t before = i > 0 ? chars[i - 1] : 0;
+                const char32_t before = i > 0 ? chars[i - 1] : previous_line_end;
                 d.after_letter = is_script_base_letter(before) || is_alphabetic_from_aa(before);
                 d.marker = marker;
                 d.resettable = !marker && is_translated_letter(before);
+                // The sign of an index (s_{i+1} given back as an ideograph
+                // and +1) goes with the index it signs.
+                if (!d.resettable && !marker && i > 0 && is_index_sign(chars[i - 1])) {
+                    const char32_t letter = i > 1 ? chars[i - 2] : previous_line_end;
+                    d.signed_index = d.resettable = is_translated_letter(letter);
+                }
                 out.push_back(std::move(d));
             }
             i = e;
@@ -248,32 +270,62 @@ std::vector<AnswerDigits> answer_digit_strings(std::span<const TextRun> runs) {
 // index, each such string after a translated letter is one. When it also
 // drew them as text (an index 1 beside a 1 of the text), the unmarked strings
 // right after a letter stand for the indices and the strings after anything
-// else for the text, if each group is as large as the source's; otherwise
-// which one is the index is not known, and none is. Note markers stand for
-// the source's other small digits and are not counted.
+// else for the text, if each group is as large as the source's. Failing
+// that, when the answer gives back the strings of those digits as often as
+// the source drew them, kind by kind, the string at the same place in order
+// decides; otherwise which one is the index is not known, and none is. Note
+// markers stand for the source's other small digits.
 std::vector<std::vector<std::pair<std::size_t, std::size_t>>> translated_index_spans(
     std::span<const TextRun> runs, std::span<const Glyph* const> glyphs, const Learnt& learnt) {
     std::vector<std::vector<std::pair<std::size_t, std::size_t>>> spans(runs.size());
     const std::vector<SourceDigits> source = source_digit_strings(glyphs, learnt);
     const std::vector<AnswerDigits> answer = answer_digit_strings(runs);
-    for (const AnswerDigits& d : answer) {
+    for (std::size_t a = 0; a < answer.size(); ++a) {
+        const AnswerDigits& d = answer[a];
         if (!d.resettable) continue;
         std::size_t indices = 0;
         std::size_t others = 0;
         std::size_t text = 0;
+        std::vector<SourceForm> unmarked_forms;  // the index and text strings of those digits, in order
         for (const SourceDigits& s : source) {
             if (s.digits != d.digits) continue;
             ++(s.form == SourceForm::index ? indices : others);
             text += s.form == SourceForm::text;
+            if (s.form != SourceForm::small) unmarked_forms.push_back(s.form);
         }
         std::size_t after_letter = 0;
         std::size_t rest = 0;
-        for (const AnswerDigits& e : answer) {
-            if (e.digits == d.digits && !e.marker) ++(e.after_letter ? after_letter : rest);
+        std::size_t markers = 0;
+        std::size_t order = 0;  // how many unmarked strings of those digits come before this one
+        for (std::size_t b = 0; b < answer.size(); ++b) {
+            const AnswerDigits& e = answer[b];
+            if (e.digits != d.digits) continue;
+            if (e.marker) {
+                ++markers;
+                continue;
+            }
+            ++(e.after_letter ? after_letter : rest);
+            order += b < a;
         }
-        if (indices > 0 && (others == 0 || (after_letter == indices && rest == text))) {
-            spans[d.run].emplace_back(d.start, d.end);
+        // The answer gives back each string of the source in its kind (as
+        // many markers as small strings, as many others as indices and
+        // text): the translation keeps their order, so the one at this
+        // place in order tells whether it is the index (IP3 written once
+        // full size before the lowered IP₃ of the rest of the paragraph).
+        const bool same_counts = markers == others - text && after_letter + rest == unmarked_forms.size();
+        const bool by_kind = others == 0 || (after_letter == indices && rest == text);
+        const bool by_order = same_counts && unmarked_forms[order] == SourceForm::index;
+        if (!(indices > 0 && (by_kind || by_order))) continue;
+        if (d.signed_index) {
+            // The sign is re-set with the digits where the source lowered
+            // one before an index of those digits; otherwise the sign
+            // stays and the digits are not the index.
+            const bool source_signed = std::ranges::any_of(
+                source, [&](const SourceDigits& s) { return s.digits == d.digits && s.signed_index; });
+            if (source_signed && d.start > 0) spans[d.run].emplace_back(d.start - 1, d.end);
+            continue;
         }
+        spans[d.run].emplace_back(d.start, d.end);
     }
     return spans;
 }
@@ -317,8 +369,10 @@ void restore_in_run(TextRun& run, const Learnt& learnt, std::span<const std::pai
             candidate[i] = true;
         }
     }
+    // An index whose letter ended the line before opens its line: it is
+    // re-set there, the rest of the line after it.
     for (const auto& [start, end] : indices) {
-        if (start == 0 || end > n || candidate[start - 1]) continue;
+        if (end > n || (start == 0 && end == n) || (start > 0 && candidate[start - 1])) continue;
         bool free = true;
         for (std::size_t k = start; k < end; ++k) free = free && !candidate[k];
         if (!free) continue;
@@ -337,13 +391,14 @@ void restore_in_run(TextRun& run, const Learnt& learnt, std::span<const std::pai
     // Each appended digit's letter (the character before its pen position)
     // and the letter's advance and gap: the digit stands right after it.
     struct Placed {
-        std::size_t letter = 0;
+        std::size_t letter = 0;  // SIZE_MAX: the digit opens the run
         float after_letter = 0.0f;
     };
     std::vector<Placed> placed;
+    const float run_x = run.x;
     for (const ScriptPiece& piece : script) {
-        const std::size_t letter = piece.pen - 1;
-        placed.push_back({letter, run.advances[letter] + gap_at(run, letter)});
+        const std::size_t letter = piece.pen == 0 ? SIZE_MAX : piece.pen - 1;
+        placed.push_back({letter, letter == SIZE_MAX ? 0.0f : run.advances[letter] + gap_at(run, letter)});
         TextRun digit = slice_text_run(run, pieces, piece.start, piece.end, text_run_char_x(run, n, piece.pen));
         digit.font_size = small_size;
         digit.advances = collect_char_advances(digit.text, font, small_size);
@@ -395,10 +450,19 @@ void restore_in_run(TextRun& run, const Learnt& learnt, std::span<const std::pai
     run.output_glyph_ids = std::move(ids);
     run.marker_flags = std::move(flags);
     run.gap_adjustments = std::move(gaps);
+    // A digit opening the run stands where the run began, the run's text
+    // right after it.
+    if (candidate[0]) {
+        run.x = run_x + small_advance[0] + (is_close_up_punctuation(chars[kept[0]]) ? 0.22f * run.font_size : 0.0f);
+    }
     // The digits go where their letters now stand: an earlier digit's
     // close-up has moved everything after it to the left.
     const std::size_t first_added = added.size() - placed.size();
     for (std::size_t d = 0; d < placed.size(); ++d) {
+        if (placed[d].letter == SIZE_MAX) {
+            added[first_added + d].x = run_x;
+            continue;
+        }
         const auto at = std::ranges::find(kept, placed[d].letter);
         const auto k = static_cast<std::size_t>(at - kept.begin());
         added[first_added + d].x = text_run_char_x(run, kept.size(), k) + placed[d].after_letter;

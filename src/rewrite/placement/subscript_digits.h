@@ -33,7 +33,8 @@ namespace zvk::rewrite {
 // stands for a source string of equal digits drawn as an index: the source
 // drew those digits only as an index, or the runs give back as many strings
 // of those digits as the source drew and the one at its place in order is
-// the index.
+// the index. Such a string opening a run, after a run that ends in the
+// translated letter, is re-set at the run's start, its text moved on past it.
 void restore_subscript_digits(std::vector<TextRun>& runs, std::span<const Glyph* const> glyphs, const SubsetFont& font,
                               std::size_t answer_runs = SIZE_MAX);
 

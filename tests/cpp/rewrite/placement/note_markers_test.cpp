@@ -326,6 +326,10 @@ TEST(NoteMarkers, ExponentsAndIndicesAsInTheSource) {
         {"a raised range keeps its dash", {{"3-5", true}}, "w3-5", "0111"},
         {"a minus the source did not draw", {{"1", true}}, "s\u22121", "001"},
         {"an index under the line is no exponent", {{"0", true, 0, true}}, "H0", "00"},
+        // s_{i+1}: measured from the small i beside it, the 1 would stand
+        // on a line of its own and be raised with its sign.
+        {"a signed index after a letter index", {{"i+1", true, 0, true}}, "s+1", "000"},
+        {"a signed index after a letter index, translated", {{"i+1", true, 0, true}}, "\u8bcd+1", "000"},
         // Measured from the index before it, a number on the line would
         // stand raised (the neutrino density, written \u03a9\u03bd 51.013).
         {"a number after an index stands on the line", {{"\u03bd", true, 0, true}, {"51", false, 3}},

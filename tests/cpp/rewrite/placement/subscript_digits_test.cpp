@@ -330,8 +330,16 @@ TEST(RestoreSubscriptDigits, ResetsAnIndexAfterATranslatedLetter) {
         {"a slot's number", {{"12", true}}, {word + "12\u3000"}, 1, {word + "12\u3000"}, {}},
         {"a 1 of the text too, after a space", {{"1", true}, {"1", false}}, {word + "1 " + word + " 1"}, 1,
          {word + " " + word + " 1"}, {"1"}},
+        // Both after letters: given back as often as the source drew them,
+        // the place in order tells the index from the text.
         {"a 1 of the text too, after letters both", {{"1", true}, {"1", false}}, {word + "1" + word + "1"}, 1,
-         {word + "1" + word + "1"}, {}},
+         {word + word + "1"}, {"1"}},
+        {"the text's 1 first, then the index", {{"1", false}, {"1", true}}, {word + "1" + word + "1"}, 1,
+         {word + "1" + word}, {"1"}},
+        {"text once, then three indices, over two lines", {{"3", false}, {"3", true}, {"3", true}, {"3", true}},
+         {word + "3" + word + "3", word + "3" + word + "3"}, 2, {word + "3" + word, word + word}, {"3", "3", "3"}},
+        {"one index given back twice after letters: order unknown", {{"1", false}, {"1", true}},
+         {word + "1" + word + "1" + word + "1"}, 1, {word + "1" + word + "1" + word + "1"}, {}},
         {"a 1 of the text given back twice", {{"1", true}, {"1", false}}, {word + "1 1 1"}, 1, {word + "1 1 1"}, {}},
         {"runs after the answer's are the source's own", {{"1", true}}, {word + "1", word + "1"}, 1,
          {word, word + "1"}, {"1"}},
@@ -380,6 +388,92 @@ TEST(RestoreSubscriptDigits, PlacesATranslatedLettersIndexAfterIt) {
     EXPECT_FLOAT_EQ(runs[1].x, 100 + 20);
     EXPECT_EQ(runs[0].gap_adjustments, (std::vector<float>{0, small_advance}));
     EXPECT_FLOAT_EQ(text_run_char_x(runs[0], 3, 2), 100 + 20 + small_advance);
+}
+
+// The line broke between a translated letter and its index: the index
+// opening the next line is re-set where that line began, the rest of the
+// line after it (with a little air before punctuation); a string that fills
+// its line alone, or follows a line ending in a digit, stays.
+TEST(RestoreSubscriptDigits, ResetsAnIndexOpeningTheNextLine) {
+    test::PageGlyphs page;
+    page.write("Hydrogen", 72, 700);
+    page.add("1", 200, 697, 7, 3.5f);
+    page.add("2", 220, 697, 7, 3.5f);
+    std::vector<const Glyph*> refs;
+    for (const Glyph& g : page.glyphs) refs.push_back(&g);
+    const std::string word = "\u8bd1\u6587";
+    const float small_advance = char_advance(layout_font(), U'2', 0.62f * 10);
+    struct Case {
+        const char* name;
+        std::vector<std::string> lines;
+        std::vector<std::string> kept;
+        std::vector<std::string> small;
+        float second_x;  // where the second line's text begins after the pass
+    };
+    const std::vector<Case> cases = {
+        {"before a parenthesis", {word + "1 " + word, "2)"}, {word + " " + word, ")"}, {"1", "2"},
+         100 + small_advance + 2.2f},
+        {"before an ideograph", {word + "1 " + word, "2" + word}, {word + " " + word, word}, {"1", "2"},
+         100 + small_advance},
+        {"alone on its line", {word + "1 " + word, "2"}, {word + " " + word, "2"}, {"1"}, 100},
+        {"after a line ending in a digit", {word + "1", "2)"}, {word, "2)"}, {"1"}, 100},
+    };
+    for (const Case& c : cases) {
+        std::vector<TextRun> runs;
+        for (const std::string& line : c.lines) runs.push_back(run_of(line));
+        restore_subscript_digits(runs, refs, layout_font(), runs.size());
+        ASSERT_EQ(runs.size(), c.kept.size() + c.small.size()) << c.name;
+        for (std::size_t i = 0; i < c.kept.size(); ++i) EXPECT_EQ(runs[i].text, c.kept[i]) << c.name;
+        for (std::size_t i = 0; i < c.small.size(); ++i) {
+            EXPECT_EQ(runs[c.kept.size() + i].text, c.small[i]) << c.name;
+            EXPECT_FLOAT_EQ(runs[c.kept.size() + i].baseline, 650 - 2.4f) << c.name;
+        }
+        EXPECT_FLOAT_EQ(runs[1].x, c.second_x) << c.name;
+        if (c.small.size() == 2) {
+            EXPECT_FLOAT_EQ(runs[3].x, 100) << c.name;
+        }
+    }
+}
+
+// s_{i+1} given back as an ideograph and +1: the sign is re-set with the
+// digits where the source lowered a sign before an index of those digits;
+// a sign the source did not set so stays, and its digits with it.
+TEST(RestoreSubscriptDigits, ResetsASignedIndexWithItsSign) {
+    struct Case {
+        const char* name;
+        const char* source_sign;  // before the lowered 1; "" for none
+        bool sign_small;
+        std::string kept;
+        std::vector<std::string> small;
+    };
+    const std::string word = "\u8bd1\u6587";
+    const std::vector<Case> cases = {
+        {"a lowered plus", "+", true, word + word, {"+1"}},
+        {"a lowered minus: the sign as the answer writes it", "\u2212", true, word + word, {"+1"}},
+        {"no sign in the source", "", true, word + "+1" + word, {}},
+        {"a full-size sign", "+", false, word + "+1" + word, {}},
+    };
+    for (const Case& c : cases) {
+        test::PageGlyphs page;
+        page.write("Hydrogen", 72, 700);
+        float x = 200;
+        if (*c.source_sign != 0) {
+            page.add(c.source_sign, x, c.sign_small ? 697.0f : 700.0f, c.sign_small ? 7.0f : 10.0f, 3.5f);
+            x += 3.5f;
+        }
+        page.add("1", x, 697, 7, 3.5f);
+        std::vector<const Glyph*> refs;
+        for (const Glyph& g : page.glyphs) refs.push_back(&g);
+        std::vector<TextRun> runs = {run_of(word + "+1" + word)};
+        restore_subscript_digits(runs, refs, layout_font(), 1);
+        ASSERT_EQ(runs.size(), 1 + c.small.size()) << c.name;
+        EXPECT_EQ(runs[0].text, c.kept) << c.name;
+        for (std::size_t i = 0; i < c.small.size(); ++i) {
+            EXPECT_EQ(runs[1 + i].text, c.small[i]) << c.name;
+            EXPECT_FLOAT_EQ(runs[1 + i].baseline, 650 - 2.4f) << c.name;
+            EXPECT_FLOAT_EQ(runs[1 + i].x, 100 + 20) << c.name;
+        }
+    }
 }
 
 // A segment without subscripts leaves its runs exactly as they were.
