@@ -431,3 +431,28 @@ def test_an_item_after_a_textless_mark_starts_at_its_source_gap(tmp_path, llm_en
         if text:
             starts.append(round(text[0].x0))
     assert starts and all(x == 92 for x in starts), starts
+
+
+@pytest.mark.parametrize("answer", ANSWERS)
+def test_a_run_in_label_and_its_paragraph_move_together(tmp_path, llm_env, answer):
+    source = tmp_path / "items.pdf"
+    labelled_items_page(source)
+    llm_env.command(answer)
+    output = tmp_path / "out.pdf"
+    z.save(str(source), str(output))
+    if not cjk_fonts_present(output):
+        pytest.skip("no CJK font on this machine")
+    chars = output_chars(output)
+    # The items above translate shorter and free room; "Selecting PDFs"
+    # and the paragraph it opens stand under the second item's mark.
+    last_mark = min(c[1] for c in chars if c[2] == "\u2022")
+    label = [c for c in chars if c[3] and c[1] < last_mark - 3]
+    assert label and round(min(c[0] for c in label)) == 72, chars
+    label_y = label[0][1]
+    assert all(abs(c[1] - label_y) < 1 for c in label), label
+    body = [c for c in chars if not c[3] and c[1] < last_mark - 3]
+    # The paragraph's first line goes on after its label, on its line, and
+    # no line of it stands above it.
+    assert body and max(c[1] for c in body) < label_y + 1, (label_y, sorted({round(c[1]) for c in body}))
+    first = [c for c in body if abs(c[1] - label_y) < 1]
+    assert first and min(c[0] for c in first) > max(c[0] for c in label), (label, first)
