@@ -422,15 +422,16 @@ def test_an_item_after_a_textless_mark_starts_at_its_source_gap(tmp_path, llm_en
     starts = []
     for baseline in (704, 680):
         # The mark stays; the item's first line starts where its text did,
-        # not a paragraph indent further right. (The word-for-word answer of
-        # the second item is short enough to be set on the first item's
-        # lines: only a mark with text on its line is asked about.)
+        # not a paragraph indent further right. Each item is set after its
+        # own mark, however short its answer: the word-for-word answer of
+        # the first item is one line, and the second item must not go up
+        # onto the first item's lines, away from its mark.
         line = sorted((c for c in chars if abs(c.y0 - baseline) < 4 and c.get_text().strip()), key=lambda c: c.x0)
         assert line and round(line[0].x0) == 80, [(c.get_text(), c.x0) for c in line]
         text = [c for c in line[1:] if "\u4e00" <= c.get_text() <= "\u9fff" or c.get_text().isalpha()]
-        if text:
-            starts.append(round(text[0].x0))
-    assert starts and all(x == 92 for x in starts), starts
+        assert text, (baseline, [(c.get_text(), round(c.x0), round(c.y0)) for c in chars])
+        starts.append(round(text[0].x0))
+    assert starts == [92, 92], starts
 
 
 @pytest.mark.parametrize("answer", ANSWERS)

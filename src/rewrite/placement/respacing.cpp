@@ -232,6 +232,24 @@ bool starts_beside(const StructureGroup& p, const StructureGroup& c, float s, co
     return edge_max(a.low, b.low) - edge_min(a.high, b.high) <= 1.2f * s;
 }
 
+// A list item's mark drawn without text (a symbol font's bullet), which no
+// translation carries and so stays where the source drew it, just left of
+// the group's first source line. Moved up, the item would leave its mark and
+// run on the lines of the item above.
+bool kept_mark_before(const StructureGroup& c, const StructureContext& context) {
+    const float s = edge_max(c.size, 1.0f);
+    const Band source = source_x_extent(c, context);
+    if (std::isnan(source.low)) return false;
+    for (const Glyph* g : context.page.glyphs) {
+        if (g->invisible || !g->unmapped || !trim_white_space(g->unicode).empty()) continue;
+        if (context.claimed.contains(g->id) || context.code_ids.contains(g->id)) continue;
+        if (!(std::fabs(g->matrix[5] - c.glyph_y_max) <= 0.35f * s)) continue;
+        const float right = glyph_box_right(*g);
+        if (right <= source.low + 0.5f && right >= source.low - 3.0f * s) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 bool is_folio_group(const StructureGroup& group, const StructureContext& context) {
@@ -357,6 +375,7 @@ void respace_page_groups(std::vector<StructureGroup>& groups, StructureContext& 
             // it up there.
             const float room = edge_max(c.glyph_y_max - c.run_y_max, 0.0f);
             if (!code_like && total > room + 0.5f && is_section_heading_group(c, body_size(), context)) total = room;
+            if (!code_like && total > 0.4f && kept_mark_before(c, context)) total = 0.0f;
         }
         // A run-in heading met after its paragraph holds the pair: the
         // paragraph goes back by what the heading may not go up.
