@@ -265,7 +265,9 @@ void respace_page_groups(std::vector<StructureGroup>& groups, StructureContext& 
         return total_order_key(a.run_y_max) > total_order_key(b.run_y_max);
     });
     std::optional<StructureGroup> previous;
-    std::optional<std::size_t> previous_index;
+    // The position of the group `previous` was taken from (none after an anchor).
+    constexpr std::size_t kNoGroup = static_cast<std::size_t>(-1);
+    std::size_t previous_index = kNoGroup;
     float carried = 0.0f;
     bool held = false;
     // By group: how far the walk moved it (a code group by redraw), and
@@ -290,7 +292,7 @@ void respace_page_groups(std::vector<StructureGroup>& groups, StructureContext& 
         if (role == Role::Skip) continue;
         if (role == Role::Anchor) {
             previous = c;
-            previous_index.reset();
+            previous_index = kNoGroup;
             carried = 0.0f;
             continue;
         }
@@ -379,13 +381,13 @@ void respace_page_groups(std::vector<StructureGroup>& groups, StructureContext& 
         }
         // A run-in heading met after its paragraph holds the pair: the
         // paragraph goes back by what the heading may not go up.
-        if (beside && previous_index) {
+        if (beside && previous_index != kNoGroup) {
             const float room = edge_max(c.glyph_y_max - c.run_y_max, 0.0f);
             if (total > room + 0.5f && is_section_heading_group(c, body_size(), context)) {
                 const float back = total - room;
                 total = room;
-                for (const std::size_t r : groups[*previous_index].run_indices) context.runs[r].baseline -= back;
-                moves[*previous_index] -= back;
+                for (const std::size_t r : groups[previous_index].run_indices) context.runs[r].baseline -= back;
+                moves[previous_index] -= back;
                 previous->run_y_max -= back;
                 previous->run_y_min -= back;
             }
