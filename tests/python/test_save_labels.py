@@ -457,3 +457,22 @@ def test_a_run_in_label_and_its_paragraph_move_together(tmp_path, llm_env, answe
     assert body and max(c[1] for c in body) < label_y + 1, (label_y, sorted({round(c[1]) for c in body}))
     first = [c for c in body if abs(c[1] - label_y) < 1]
     assert first and min(c[0] for c in first) > max(c[0] for c in label), (label, first)
+
+
+@pytest.mark.parametrize("answer", [LONG_ANSWER, pytest.param({"answer_words": 1.6}, id="translation-length")])
+def test_a_numbered_heading_title_is_not_set_below_its_floor(tmp_path, llm_env, answer):
+    source = tmp_path / "headings.pdf"
+    numbered_heading_page(source)
+    llm_env.command(answer)
+    output = tmp_path / "out.pdf"
+    z.save(str(source), str(output))
+    if not cjk_fonts_present(output):
+        pytest.skip("no CJK font on this machine")
+    chars = pdf_chars(output)
+    for baseline in (720, 662):
+        title = [c for c in chars if abs(c.y0 - baseline) < 4 and "\u4e00" <= c.get_text() <= "\u9fff"]
+        assert title, baseline
+        # The line right of the title is free and the paragraph under it
+        # runs far wider: a title longer than its English goes on there at
+        # no less than 0.8 of the heading's 12 pt.
+        assert min(c.size for c in title) >= 0.8 * 12 - 0.05, (baseline, sorted({round(c.size, 2) for c in title}))
