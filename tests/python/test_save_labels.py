@@ -422,12 +422,57 @@ def test_an_item_after_a_textless_mark_starts_at_its_source_gap(tmp_path, llm_en
     starts = []
     for baseline in (704, 680):
         # The mark stays; the item's first line starts where its text did,
-        # not a paragraph indent further right. (The word-for-word answer of
-        # the second item is short enough to be set on the first item's
-        # lines: only a mark with text on its line is asked about.)
+        # not a paragraph indent further right. Each item is set after its
+        # own mark, however short its answer: the word-for-word answer of
+        # the first item is one line, and the second item must not go up
+        # onto the first item's lines, away from its mark.
         line = sorted((c for c in chars if abs(c.y0 - baseline) < 4 and c.get_text().strip()), key=lambda c: c.x0)
         assert line and round(line[0].x0) == 80, [(c.get_text(), c.x0) for c in line]
         text = [c for c in line[1:] if "\u4e00" <= c.get_text() <= "\u9fff" or c.get_text().isalpha()]
-        if text:
-            starts.append(round(text[0].x0))
-    assert starts and all(x == 92 for x in starts), starts
+        assert text, (baseline, [(c.get_text(), round(c.x0), round(c.y0)) for c in chars])
+        starts.append(round(text[0].x0))
+    assert starts == [92, 92], starts
+
+
+@pytest.mark.parametrize("answer", ANSWERS)
+def test_a_run_in_label_and_its_paragraph_move_together(tmp_path, llm_env, answer):
+    source = tmp_path / "items.pdf"
+    labelled_items_page(source)
+    llm_env.command(answer)
+    output = tmp_path / "out.pdf"
+    z.save(str(source), str(output))
+    if not cjk_fonts_present(output):
+        pytest.skip("no CJK font on this machine")
+    chars = output_chars(output)
+    # The items above translate shorter and free room; "Selecting PDFs"
+    # and the paragraph it opens stand under the second item's mark.
+    last_mark = min(c[1] for c in chars if c[2] == "\u2022")
+    label = [c for c in chars if c[3] and c[1] < last_mark - 3]
+    assert label and round(min(c[0] for c in label)) == 72, chars
+    label_y = label[0][1]
+    assert all(abs(c[1] - label_y) < 1 for c in label), label
+    body = [c for c in chars if not c[3] and c[1] < last_mark - 3]
+    # The paragraph's first line goes on after its label, on its line, and
+    # no line of it stands above it.
+    assert body and max(c[1] for c in body) < label_y + 1, (label_y, sorted({round(c[1]) for c in body}))
+    first = [c for c in body if abs(c[1] - label_y) < 1]
+    assert first and min(c[0] for c in first) > max(c[0] for c in label), (label, first)
+
+
+@pytest.mark.parametrize("answer", [LONG_ANSWER, pytest.param({"answer_words": 1.6}, id="translation-length")])
+def test_a_numbered_heading_title_is_not_set_below_its_floor(tmp_path, llm_env, answer):
+    source = tmp_path / "headings.pdf"
+    numbered_heading_page(source)
+    llm_env.command(answer)
+    output = tmp_path / "out.pdf"
+    z.save(str(source), str(output))
+    if not cjk_fonts_present(output):
+        pytest.skip("no CJK font on this machine")
+    chars = pdf_chars(output)
+    for baseline in (720, 662):
+        title = [c for c in chars if abs(c.y0 - baseline) < 4 and "\u4e00" <= c.get_text() <= "\u9fff"]
+        assert title, baseline
+        # The line right of the title is free and the paragraph under it
+        # runs far wider: a title longer than its English goes on there at
+        # no less than 0.8 of the heading's 12 pt.
+        assert min(c.size for c in title) >= 0.8 * 12 - 0.05, (baseline, sorted({round(c.size, 2) for c in title}))

@@ -331,6 +331,14 @@ std::optional<std::vector<TextRun>> fit_segment(std::span<const Glyph* const> gl
         heading_label = false;
     }
     if (heading_label_found != nullptr && heading_label) *heading_label_found = numbered->label;
+    // A heading alone on its line may run on over the width of the text it
+    // opens: measured by its English title alone, a longer translation was
+    // set smaller than the source allows.
+    if (!overlay && heading_label && lines.size() == 1) {
+        if (const std::optional<float> edge = heading_line_column_right(context.line_boxes(page), lines.front())) {
+            right = std::max(right, *edge);
+        }
+    }
     const std::optional<ListItemLabel> bullet =
         numbered ? std::nullopt : detect_bullet_list_label(lines);
     HangingIndent hang;

@@ -149,6 +149,27 @@ std::optional<float> paragraph_extends_right_of_line(std::span<const GlyphLineBo
     return std::nullopt;
 }
 
+std::optional<float> heading_line_column_right(std::span<const GlyphLineBox> page_boxes,
+                                               const geometry::RewriteLine& line) {
+    if (line.glyphs.empty()) return std::nullopt;
+    const float s = line_size_at_least_one(line);
+    float right = kFloatMax;
+    bool found = false;
+    float column = line.x1;
+    for (const GlyphLineBox& box : page_boxes) {
+        const float drop = line.baseline - box.baseline;
+        if (std::fabs(drop) <= 0.8f) {
+            if (box.x0 > line.x1 + 0.5f) right = edge_min(right, box.x0 - s);
+        } else if (drop > 0.8f && drop <= 3.0f * s && std::fabs(box.x0 - line.x0) <= 1.5f) {
+            column = edge_max(column, box.x1);
+            found = true;
+        }
+    }
+    column = edge_min(column, right);
+    if (found && column > line.x1 + 0.4f * s) return column;
+    return std::nullopt;
+}
+
 bool line_starts_at_column_left_edge(std::span<const GlyphLineBox> page_boxes, const geometry::RewriteLine& line) {
     if (line.glyphs.empty()) return false;
     const float s = line_size_at_least_one(line);

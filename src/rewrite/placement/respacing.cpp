@@ -210,6 +210,50 @@ bool rule_between(const StructureGroup& p, const StructureGroup& c, const Struct
     return false;
 }
 
+// The left and right edges of the group's visible source glyphs on its page
+// (NaN for a group without any, a code line group among them).
+Band source_x_extent(const StructureGroup& c, const StructureContext& context) {
+    Band extent;
+    for (const std::size_t r : c.run_indices) {
+        for (const std::uint32_t id : context.runs[r].source_glyph_ids) {
+            const Glyph* g = glyph_for_id(context.document, context.index, id);
+            if (g == nullptr || g->page_index != context.page.page || g->invisible) continue;
+            if (trim_white_space(g->unicode).empty()) continue;
+            extent.low = edge_min(extent.low, glyph_box_left(*g));
+            extent.high = edge_max(extent.high, glyph_box_right(*g));
+        }
+    }
+    return extent;
+}
+
+// P and C start on one source line and stand together there: their source
+// spans overlap (one runs on under the other) or meet within about an em.
+bool starts_beside(const StructureGroup& p, const StructureGroup& c, float s, const StructureContext& context) {
+    if (p.is_code || c.is_code || !(std::fabs(p.glyph_y_max - c.glyph_y_max) <= 0.45f * s)) return false;
+    const Band a = source_x_extent(p, context);
+    const Band b = source_x_extent(c, context);
+    if (std::isnan(a.low) || std::isnan(b.low)) return false;
+    return edge_max(a.low, b.low) - edge_min(a.high, b.high) <= 1.2f * s;
+}
+
+// A list item's mark drawn without text (a symbol font's bullet), which no
+// translation carries and so stays where the source drew it, just left of
+// the group's first source line. Moved up, the item would leave its mark and
+// run on the lines of the item above.
+bool kept_mark_before(const StructureGroup& c, const StructureContext& context) {
+    const float s = edge_max(c.size, 1.0f);
+    const Band source = source_x_extent(c, context);
+    if (std::isnan(source.low)) return false;
+    for (const Glyph* g : context.page.glyphs) {
+        if (g->invisible || !g->unmapped || !trim_white_space(g->unicode).empty()) continue;
+        if (context.claimed.contains(g->id) || context.code_ids.contains(g->id)) continue;
+        if (!(std::fabs(g->matrix[5] - c.glyph_y_max) <= 0.35f * s)) continue;
+        const float right = glyph_box_right(*g);
+        if (right <= source.low + 0.5f && right >= source.low - 3.0f * s) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 bool is_folio_group(const StructureGroup& group, const StructureContext& context) {
@@ -225,6 +269,9 @@ void respace_page_groups(std::vector<StructureGroup>& groups, StructureContext& 
         return total_order_key(a.run_y_max) > total_order_key(b.run_y_max);
     });
     std::optional<StructureGroup> previous;
+    // The position of the group `previous` was taken from (none after an anchor).
+    constexpr std::size_t kNoGroup = static_cast<std::size_t>(-1);
+    std::size_t previous_index = kNoGroup;
     float carried = 0.0f;
     bool held = false;
     // By group: how far the walk moved it (a code group by redraw), and
@@ -249,16 +296,25 @@ void respace_page_groups(std::vector<StructureGroup>& groups, StructureContext& 
         if (role == Role::Skip) continue;
         if (role == Role::Anchor) {
             previous = c;
+            previous_index = kNoGroup;
             carried = 0.0f;
             continue;
         }
         const bool code_like = role == Role::Code;
 
         float bits = 0.0f;
+        // C and P start on one source line and one runs on under the other:
+        // a run-in label and the paragraph it opens, translated apart. They
+        // move as one, by the move of whichever the walk met first; apart,
+        // the paragraph would go up into the room a shorter block above
+        // left while its label stays, and its text would stand above it.
+        bool beside = false;
         if (previous) {
             const StructureGroup& p = *previous;
             const float s = edge_max(std::isnan(c.size) ? p.size : edge_max(p.size, c.size), 1.0f);
             const float d = p.glyph_y_min - c.glyph_y_max;
+            beside = !code_like && starts_beside(p, c, s, context) &&
+                     std::fabs(p.run_y_max - (c.run_y_max + carried)) <= 0.45f * s;
             bool related;
             if (code_like && p.is_code) {
                 related = std::fabs(p.x_min - c.x_min) < 16.0f * s;
@@ -288,6 +344,7 @@ void respace_page_groups(std::vector<StructureGroup>& groups, StructureContext& 
             if (kind == Case::Same && (kept_text_between(p, c, s, context) || rule_between(p, c, context))) {
                 kind = Case::New;
             }
+            if (beside) kind = Case::Continues;
             if (kind == Case::Same) {
                 const float gap = p.run_y_min - (c.run_y_max + carried);
                 bits = gap > d + 1.0f ? gap - d : 0.0f;
@@ -302,7 +359,7 @@ void respace_page_groups(std::vector<StructureGroup>& groups, StructureContext& 
             // the other column never meets P's translation, and pushing it
             // down would set it over its own neighbour below.
             const bool under = edge_min(p.x_max, c.x_max) > edge_max(p.x_min, c.x_min);
-            if (under && d > 0.0f && p.glyph_y_min > p.run_y_min + 0.5f) {
+            if (!beside && under && d > 0.0f && p.glyph_y_min > p.run_y_min + 0.5f) {
                 const float gap_now = p.run_y_min - (c.run_y_max + carried);
                 if (gap_now < 0.85f * s) bits = bits + gap_now - edge_max(d, 1.05f * s);
             }
@@ -310,7 +367,9 @@ void respace_page_groups(std::vector<StructureGroup>& groups, StructureContext& 
 
         float total;
         bool is_held = false;
-        if (!code_like && is_held_numbered_heading(c, carried + bits, context)) {
+        if (beside) {
+            total = carried;
+        } else if (!code_like && is_held_numbered_heading(c, carried + bits, context)) {
             total = 0.0f;
             is_held = true;
         } else {
@@ -322,6 +381,20 @@ void respace_page_groups(std::vector<StructureGroup>& groups, StructureContext& 
             // it up there.
             const float room = edge_max(c.glyph_y_max - c.run_y_max, 0.0f);
             if (!code_like && total > room + 0.5f && is_section_heading_group(c, body_size(), context)) total = room;
+            if (!code_like && total > 0.4f && kept_mark_before(c, context)) total = 0.0f;
+        }
+        // A run-in heading met after its paragraph holds the pair: the
+        // paragraph goes back by what the heading may not go up.
+        if (beside && previous_index != kNoGroup) {
+            const float room = edge_max(c.glyph_y_max - c.run_y_max, 0.0f);
+            if (total > room + 0.5f && is_section_heading_group(c, body_size(), context)) {
+                const float back = total - room;
+                total = room;
+                for (const std::size_t r : groups[previous_index].run_indices) context.runs[r].baseline -= back;
+                moves[previous_index] -= back;
+                previous->run_y_max -= back;
+                previous->run_y_min -= back;
+            }
         }
 
         if (!code_like) {
@@ -346,9 +419,22 @@ void respace_page_groups(std::vector<StructureGroup>& groups, StructureContext& 
             if (std::fabs(total) > 0.4f) shifts.push_back(GlyphShift{c.glyph_ids, context.page.page, 0.0f, total, NAN});
         }
 
-        previous = c;
-        previous->run_y_max += total;
-        previous->run_y_min += total;
+        StructureGroup moved = c;
+        moved.run_y_max += total;
+        moved.run_y_min += total;
+        if (beside) {
+            // The pair ends where the lower of the two ends.
+            const StructureGroup& p = *previous;
+            moved.run_y_max = edge_max(moved.run_y_max, p.run_y_max);
+            moved.run_y_min = edge_min(moved.run_y_min, p.run_y_min);
+            moved.glyph_y_max = edge_max(moved.glyph_y_max, p.glyph_y_max);
+            moved.glyph_y_min = edge_min(moved.glyph_y_min, p.glyph_y_min);
+            moved.x_min = edge_min(moved.x_min, p.x_min);
+            moved.x_max = edge_max(moved.x_max, p.x_max);
+            moved.run_indices.insert(moved.run_indices.end(), p.run_indices.begin(), p.run_indices.end());
+        }
+        previous = std::move(moved);
+        previous_index = i;
         carried = total;
         held = is_held;
     }
