@@ -622,6 +622,34 @@ std::string separate_joined_markers(std::string_view text, std::span<const Glyph
 
 namespace {
 
+// A run of ASCII digits of the text: [at, end) and its digits.
+struct TextNumber {
+    std::size_t at;
+    std::size_t end;
+    std::string digits;
+};
+
+std::vector<TextNumber> ascii_numbers(std::span<const char32_t> chars) {
+    std::vector<TextNumber> out;
+    for (std::size_t i = 0; i < chars.size();) {
+        if (!is_ascii_digit(chars[i])) {
+            ++i;
+            continue;
+        }
+        TextNumber n{i, i, {}};
+        while (n.end < chars.size() && is_ascii_digit(chars[n.end])) n.digits.push_back(static_cast<char>(chars[n.end++]));
+        i = n.end;
+        out.push_back(std::move(n));
+    }
+    return out;
+}
+
+// The index of a placeholder token (⟦12⟧) is no number of the text: taken
+// for one, it would use up a source marker of the same digits.
+bool in_placeholder_token(std::span<const char32_t> chars, const TextNumber& n) {
+    return (n.at > 0 && chars[n.at - 1] == 0x27E6) || (n.end < chars.size() && chars[n.end] == 0x27E7);
+}
+
 // Per character of the text: whether the number starting there stands for
 // a number the source drew as a marker although the source also drew those
 // digits as text (O(n4) with a raised 4 beside a 4 of the text). A marker
@@ -640,19 +668,10 @@ std::vector<bool> markers_among_equal_numbers(std::span<const char32_t> chars, c
         bool after_letter;
     };
     std::vector<Number> numbers;
-    for (std::size_t i = 0; i < chars.size();) {
-        if (!is_ascii_digit(chars[i])) {
-            ++i;
-            continue;
-        }
-        std::size_t end = i;
-        std::string digits;
-        while (end < chars.size() && is_ascii_digit(chars[end])) digits.push_back(static_cast<char>(chars[end++]));
-        // The index of a placeholder token (⟦12⟧) is no number of the text.
-        const bool token = (i > 0 && chars[i - 1] == 0x27E6) || (end < chars.size() && chars[end] == 0x27E7);
-        const bool signed_number = i > 0 && is_exponent_sign(chars[i - 1]);
-        if (!token && !signed_number) numbers.push_back({i, std::move(digits), i > 0 && is_alphabetic(chars[i - 1])});
-        i = end;
+    for (TextNumber& t : ascii_numbers(chars)) {
+        const bool signed_number = t.at > 0 && is_exponent_sign(chars[t.at - 1]);
+        if (in_placeholder_token(chars, t) || signed_number) continue;
+        numbers.push_back({t.at, std::move(t.digits), t.at > 0 && is_alphabetic(chars[t.at - 1])});
     }
     for (const Number& n : numbers) {
         if (!n.after_letter) continue;
@@ -693,31 +712,18 @@ std::vector<std::uint8_t> mark_source_note_markers(std::string_view text, std::s
     // which drew it both as a marker and as text (CORD-19 and a note 19,
     // [1, 3] and a raised 1,2), the k-th one is what the source's k-th one
     // was: the digits alone cannot tell the note from the number.
-    // The index of a placeholder token (⟦3⟧) is no number of the text: taken
-    // for one, it would use up a source marker of the same digits.
-    const auto in_token = [&](std::size_t i, std::size_t end) {
-        return (i > 0 && chars[i - 1] == 0x27E6) || (end < chars.size() && chars[end] == 0x27E7);
-    };
     std::vector<std::size_t> occurrence(chars.size(), 0);
     std::vector<char> counted(chars.size(), 0);
     std::vector<std::pair<std::string, std::size_t>> text_counts;
-    for (std::size_t i = 0; i < chars.size();) {
-        if (!is_ascii_digit(chars[i])) {
-            ++i;
-            continue;
-        }
-        std::size_t end = i;
-        std::string number;
-        while (end < chars.size() && is_ascii_digit(chars[end])) number.push_back(static_cast<char>(chars[end++]));
+    for (const TextNumber& t : ascii_numbers(chars)) {
+        const std::size_t i = t.at;
         const bool after_point = i >= 2 && chars[i - 1] == U'.' && is_ascii_digit(chars[i - 2]);
-        const bool before_point = end + 1 < chars.size() && chars[end] == U'.' && is_ascii_digit(chars[end + 1]);
-        if (!after_point && !before_point && !in_token(i, end)) {
-            auto it = std::ranges::find_if(text_counts, [&](const auto& c) { return c.first == number; });
-            if (it == text_counts.end()) it = text_counts.insert(text_counts.end(), {number, 0});
-            occurrence[i] = it->second++;
-            counted[i] = 1;
-        }
-        i = end;
+        const bool before_point = t.end + 1 < chars.size() && chars[t.end] == U'.' && is_ascii_digit(chars[t.end + 1]);
+        if (after_point || before_point || in_placeholder_token(chars, t)) continue;
+        auto it = std::ranges::find_if(text_counts, [&](const auto& c) { return c.first == t.digits; });
+        if (it == text_counts.end()) it = text_counts.insert(text_counts.end(), {t.digits, 0});
+        occurrence[i] = it->second++;
+        counted[i] = 1;
     }
     // The source's kinds of `number` in glyph order when the text holds it
     // as often as the source and the source drew it both ways; empty
@@ -761,7 +767,7 @@ std::vector<std::uint8_t> mark_source_note_markers(std::string_view text, std::s
         std::size_t end = i;
         std::string number;
         while (end < chars.size() && is_ascii_digit(chars[end])) number.push_back(static_cast<char>(chars[end++]));
-        if (in_token(i, end)) {
+        if (in_placeholder_token(chars, {i, end, {}})) {
             for (std::size_t k = i; k < end; ++k) flags[k] = 0;
             i = end;
             continue;
