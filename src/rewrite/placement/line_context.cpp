@@ -180,31 +180,49 @@ bool line_starts_at_column_left_edge(std::span<const GlyphLineBox> page_boxes, c
     return std::fabs(line.x0 - least) <= 3.0f;
 }
 
-bool line_centred_in_column(std::span<const GlyphLineBox> page_boxes, const geometry::RewriteLine& line) {
-    if (line.glyphs.empty()) return false;
-    const float s = line_size_at_least_one(line);
+namespace {
+
+// The nearest lines above and below `line` (more than half a size and at
+// most `max_rise` away) whose ink around [x0, x1] `accept` takes: the part
+// of a box between gaps wider than a size, since the boxes of two columns a
+// narrow gutter apart run into one another.
+struct SpansAround {
     std::optional<InkSpan> above;
     std::optional<InkSpan> below;
+};
+
+template <typename Accept>
+SpansAround nearest_spans_around(std::span<const GlyphLineBox> page_boxes, const geometry::RewriteLine& line, float s,
+                                 float max_rise, float x0, float x1, Accept accept) {
+    SpansAround out;
     float above_rise = kFloatMax;
     float below_drop = kFloatMax;
     for (const GlyphLineBox& box : page_boxes) {
         const float rise = box.baseline - line.baseline;
-        if (!(std::fabs(rise) > 0.5f * s)) continue;
+        if (!(std::fabs(rise) > 0.5f * s && std::fabs(rise) <= max_rise)) continue;
         if (rise > 0 ? !(rise < above_rise) : !(-rise < below_drop)) continue;
-        // Boxes of two columns a narrow gutter apart run into one another:
-        // only the part of the box between wider gaps than a size counts.
-        const std::optional<InkSpan> span = ink_span_around(box, line.x0, line.x1, s);
-        if (!span || !(span->right - span->left >= 12.0f * s && span->left < line.x0 - s && span->right > line.x1 + s)) {
-            continue;
-        }
+        const std::optional<InkSpan> span = ink_span_around(box, x0, x1, s);
+        if (!span || !accept(*span)) continue;
         if (rise > 0) {
-            above = span;
+            out.above = span;
             above_rise = rise;
         } else {
-            below = span;
+            out.below = span;
             below_drop = -rise;
         }
     }
+    return out;
+}
+
+}  // namespace
+
+bool line_centred_in_column(std::span<const GlyphLineBox> page_boxes, const geometry::RewriteLine& line) {
+    if (line.glyphs.empty()) return false;
+    const float s = line_size_at_least_one(line);
+    const auto [above, below] =
+        nearest_spans_around(page_boxes, line, s, kFloatMax, line.x0, line.x1, [&](const InkSpan& span) {
+            return span.right - span.left >= 12.0f * s && span.left < line.x0 - s && span.right > line.x1 + s;
+        });
     if (!above && !below) return false;
     float left = kFloatMax;
     float right = -kFloatMax;
@@ -220,26 +238,10 @@ bool line_fills_column(std::span<const GlyphLineBox> page_boxes, const geometry:
     if (line.glyphs.empty()) return false;
     const float s = line_size_at_least_one(line);
     if (!(line.x1 - line.x0 >= 12.0f * s)) return false;
-    std::optional<InkSpan> above;
-    std::optional<InkSpan> below;
-    float above_rise = kFloatMax;
-    float below_drop = kFloatMax;
-    for (const GlyphLineBox& box : page_boxes) {
-        const float rise = box.baseline - line.baseline;
-        // A heading stands a blank row or two from the column's text.
-        if (!(std::fabs(rise) > 0.5f * s && std::fabs(rise) <= 4.0f * s)) continue;
-        if (rise > 0 ? !(rise < above_rise) : !(-rise < below_drop)) continue;
-        // The column's line may end a little short of the line on either side.
-        const std::optional<InkSpan> span = ink_span_around(box, line.x0 + s, line.x1 - s, s);
-        if (!span || !(span->right - span->left >= 12.0f * s)) continue;
-        if (rise > 0) {
-            above = span;
-            above_rise = rise;
-        } else {
-            below = span;
-            below_drop = -rise;
-        }
-    }
+    // A heading stands a blank row or two from the column's text; the
+    // column's line may end a little short of the line on either side.
+    const auto [above, below] = nearest_spans_around(page_boxes, line, s, 4.0f * s, line.x0 + s, line.x1 - s,
+                                                     [&](const InkSpan& span) { return span.right - span.left >= 12.0f * s; });
     if (!above && !below) return false;
     for (const std::optional<InkSpan>& span : {above, below}) {
         if (span && !(std::fabs(span->left - line.x0) <= s && std::fabs(span->right - line.x1) <= s)) return false;
