@@ -425,12 +425,7 @@ void respace_page_groups(std::vector<StructureGroup>& groups, StructureContext& 
         if (beside) {
             // The pair ends where the lower of the two ends.
             const StructureGroup& p = *previous;
-            moved.run_y_max = edge_max(moved.run_y_max, p.run_y_max);
-            moved.run_y_min = edge_min(moved.run_y_min, p.run_y_min);
-            moved.glyph_y_max = edge_max(moved.glyph_y_max, p.glyph_y_max);
-            moved.glyph_y_min = edge_min(moved.glyph_y_min, p.glyph_y_min);
-            moved.x_min = edge_min(moved.x_min, p.x_min);
-            moved.x_max = edge_max(moved.x_max, p.x_max);
+            widen_group_bounds(moved, p);
             moved.run_indices.insert(moved.run_indices.end(), p.run_indices.begin(), p.run_indices.end());
         }
         previous = std::move(moved);
