@@ -1,5 +1,6 @@
 #include "geometry/glyph_classes.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -83,6 +84,14 @@ bool is_formula_glyph(const Glyph& glyph, bool math_font) {
 
 bool has_formula_skip_reason(const Glyph& glyph, MathFontNameTest& math_font) {
     return !is_unmapped_glyph(glyph) && is_formula_glyph(glyph, math_font(glyph.font_name));
+}
+
+bool is_math_operator_glyph(const Glyph& glyph, MathFontNameTest& math_font) {
+    const std::string_view t = trim_white_space(glyph.unicode);
+    if (t.empty() || !has_formula_skip_reason(glyph, math_font)) return false;
+    return std::none_of(t.begin(), t.end(), [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+    });
 }
 
 std::optional<std::string_view> glyph_skip_reason(const Glyph& glyph) {

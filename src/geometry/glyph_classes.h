@@ -55,6 +55,11 @@ private:
 // keeps across glyphs.
 bool has_formula_skip_reason(const Glyph& glyph, MathFontNameTest& math_font);
 
+// A formula glyph (has_formula_skip_reason) whose trimmed text is not empty
+// and holds no ASCII letter or digit: an operator or a relation of a math
+// font, such as the centred dot that stands for a function's argument.
+bool is_math_operator_glyph(const Glyph& glyph, MathFontNameTest& math_font);
+
 // Turned by about a quarter: |b| > 1, |c| > 1, |a| <= 0.25 |b| and
 // |d| <= 0.25 |c| in f32. Every comparison with NaN fails, so a NaN matrix is
 // never turned.

@@ -69,6 +69,7 @@ public:
         formula_runs();
         stray_small_glyphs();
         brackets();
+        enclosed_operators();
         hats();
         // An inline fraction's numerator and denominator are one formula.
         merge_stacked_groups(result_, glyphs_, s_);
@@ -384,6 +385,27 @@ private:
             if (!winner) continue;
             result_[*winner].push_back(g->id);
             claimed_.insert(g->id);
+        }
+    }
+
+    // A math-font operator left alone between glyphs of one formula (the dot
+    // of R*(·), whose letter went to a script group and whose brackets came
+    // after it) is part of that formula: sent as text, the translation would
+    // drop it or move it out of the formula.
+    void enclosed_operators() {
+        claim_all(claimed_, result_);
+        if (result_.empty()) return;
+        for (const Glyph* g : glyphs_) {
+            if (claimed_.contains(g->id) || !is_math_operator_glyph(*g, math_font_)) continue;
+            for (std::size_t k = 0; k < result_.size(); ++k) {
+                const GroupExtent e = extent(result_[k]);
+                if (e.glyphs.empty() || !same_page(e, *g)) continue;
+                if (!(std::fabs(gy(*g) - e.mean_baseline) <= 0.4f * s_)) continue;
+                if (!(e.left < left_edge(*g) && right_edge(*g) < e.right)) continue;
+                result_[k].push_back(g->id);
+                claimed_.insert(g->id);
+                break;
+            }
         }
     }
 

@@ -1,12 +1,13 @@
 // The formulas inside one segment's glyphs: display formulas, raised or
 // lowered scripts with the letters they belong to, runs of math-font glyphs
 // and hats over math letters, each with the stray small glyphs and brackets
-// beside it and the limits over and under its big operators (an inline
-// fraction's numerator and denominator in one group: merge_stacked_groups),
-// and signs without text (group_textless_signs). Group k
-// becomes placeholder k in the segment's text at translate time, and
-// placement finds group k again by running the same analysis, so the result
-// depends on the glyph list (its order included) and size alone.
+// beside it, the math-font operators between its ends, and the limits over
+// and under its big operators (an inline fraction's numerator and
+// denominator in one group: merge_stacked_groups), and signs without text
+// (group_textless_signs). Group k becomes placeholder k in the segment's
+// text at translate time, and placement finds group k again by running the
+// same analysis, so the result depends on the glyph list (its order
+// included) and size alone.
 // A word of a text font goes into a formula whole or not at all, so that no
 // placeholder stands for the end of an English word.
 #pragma once

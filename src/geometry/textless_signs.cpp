@@ -38,6 +38,11 @@ constexpr float kTouchGap = 0.1f;
 // Font sizes of one level of a formula; a script beside a full-size glyph is
 // another level.
 constexpr float kTouchSizeRatio = 1.25f;
+// TeX sets a binary operator or a relation off by a medium or thick math
+// space (4/18 or 5/18 em) on each side, stretched on a justified line up to
+// about double: an operator stands that far from the formula glyphs around
+// it and still belongs to them.
+constexpr float kOperatorGap = 0.5f;
 
 // An accent or a ring drawn over a glyph shares most of its width with it;
 // neighbours kerned against each other share a sliver.
@@ -144,7 +149,10 @@ bool is_carried_sign(const Glyph& g) {
            !is_math_extension_font_name(g.font_name);
 }
 
-std::optional<float> sign_touching_gap(const Glyph& sign, const Glyph& g) {
+namespace {
+
+// sign_touching_gap with `reach` sizes allowed between the boxes.
+std::optional<float> gap_within(const Glyph& sign, const Glyph& g, float reach) {
     if (sign.page_index != g.page_index) return std::nullopt;
     const float a = sign.font_size;
     const float b = g.font_size;
@@ -155,9 +163,13 @@ std::optional<float> sign_touching_gap(const Glyph& sign, const Glyph& g) {
     const float s0 = std::fmin(sign.bbox[0], sign.bbox[2]), s1 = std::fmax(sign.bbox[0], sign.bbox[2]);
     const float g0 = std::fmin(g.bbox[0], g.bbox[2]), g1 = std::fmax(g.bbox[0], g.bbox[2]);
     const float gap = std::fmax(s0 - g1, g0 - s1);
-    if (!(gap <= kTouchGap * size)) return std::nullopt;
+    if (!(gap <= reach * size)) return std::nullopt;
     return std::fmax(gap, 0.0f);
 }
+
+}  // namespace
+
+std::optional<float> sign_touching_gap(const Glyph& sign, const Glyph& g) { return gap_within(sign, g, kTouchGap); }
 
 std::vector<const Glyph*> find_textless_signs(std::span<const Glyph* const> segment_glyphs,
                                               std::span<const Glyph* const> candidates, float size) {
@@ -384,7 +396,12 @@ private:
     }
 
     // A sign set against a formula's glyph belongs to that formula, the
-    // nearest one on a tie the earlier.
+    // nearest one on a tie the earlier; a math-font operator counts as set
+    // against it across the math space TeX puts around it. A lone operator
+    // that no group holds (the centred dot between a norm's bars, which are
+    // signs without text) is a glyph of the same formula: it goes with the
+    // sign, so the bars and the dot reach the translator as one placeholder
+    // instead of two with the dot as text between them.
     bool join_touched(const Glyph& sign) {
         std::optional<std::size_t> best;
         float best_gap = 0.0f;
@@ -392,15 +409,52 @@ private:
             for (const std::uint32_t id : groups_[k]) {
                 const auto it = by_id_.find(id);
                 if (it == by_id_.end() || it->second == &sign) continue;
-                const std::optional<float> gap = sign_touching_gap(sign, *it->second);
+                const Glyph& g = *it->second;
+                const std::optional<float> gap = is_math_operator_glyph(g, math_font_) ? gap_within(sign, g, kOperatorGap)
+                                                                     : sign_touching_gap(sign, g);
                 if (gap && (!best || *gap < best_gap)) {
                     best = k;
                     best_gap = *gap;
                 }
             }
         }
-        if (!best) return false;
-        add(*best, sign);
+        const Glyph* operand = nullptr;
+        float operand_gap = 0.0f;
+        for (const Glyph* g : glyphs_) {
+            if (g == &sign || group_of_.contains(g->id) || !is_math_operator_glyph(*g, math_font_)) continue;
+            const std::optional<float> gap = gap_within(sign, *g, kOperatorGap);
+            if (gap && (!operand || *gap < operand_gap)) {
+                operand = g;
+                operand_gap = *gap;
+            }
+        }
+        if (!operand) {
+            if (!best) return false;
+            add(*best, sign);
+            return true;
+        }
+        // The operator goes where the sign goes; a sign that touches no
+        // group goes into one set against the operator's other side (the
+        // other bar of the norm, with its index), else the two make a group
+        // of their own.
+        std::optional<std::size_t> other;
+        float other_gap = 0.0f;
+        for (std::size_t k = 0; k < groups_.size(); ++k) {
+            for (const std::uint32_t id : groups_[k]) {
+                const auto it = by_id_.find(id);
+                if (it == by_id_.end() || it->second == &sign) continue;
+                const std::optional<float> gap = gap_within(*operand, *it->second, kOperatorGap);
+                if (gap && (!other || *gap < other_gap)) {
+                    other = k;
+                    other_gap = *gap;
+                }
+            }
+        }
+        const std::size_t k = best ? *best : other ? *other : groups_.size();
+        if (k == groups_.size()) groups_.emplace_back();
+        add(k, *operand);
+        add(k, sign);
+        std::sort(groups_[k].begin(), groups_[k].end());
         return true;
     }
 

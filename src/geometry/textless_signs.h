@@ -76,7 +76,9 @@ std::vector<std::uint32_t> insert_sign_ids(std::span<const std::uint32_t> ids,
 //     it is a letter of a text font: a word goes into a formula whole or not
 //     at all);
 //   - a sign set against a glyph of a group (sign_touching_gap) joins the
-//     group of the nearest such glyph, the earlier group on a tie;
+//     group of the nearest such glyph, the earlier group on a tie; a math-font
+//     operator that no group holds (no letter, no digit: the dot between a
+//     norm's bars) set nearer than any of them starts a new group with it;
 //   - the rest, in reading order, make groups of their own, a sign set
 //     against the one before it joining its group.
 // New groups are appended. Nothing changes for a list without such signs.

@@ -278,6 +278,26 @@ TEST(GlyphRuns, RunsBracketsAndHats) {
              g.add("(", 184.5f, 700, 10);
              return Groups{{x, two}};
          }},
+        {"a math-font dot between the brackets of a group joins it, appended",
+         [](Glyphs& g) {
+             g.body(100, 178, 700);
+             // R*(.): the star makes a script group with R, the brackets
+             // join that group, and the dot between them is the argument.
+             const auto r = g.add("R", 190, 700, 10, "CMSY10");
+             const auto star = g.add("∗", 195.5f, 704, 7, "CMSY7");
+             const auto open = g.add("(", 199, 700, 10);
+             const auto dot = g.add("·", 204, 700, 10, "CMSY10");
+             const auto close = g.add(")", 207.5f, 700, 10);
+             return Groups{{r, star, open, close, dot}};
+         }},
+        {"a math-font dot beyond a group's ends stays out",
+         [](Glyphs& g) {
+             g.body(100, 178, 700);
+             const auto x = g.add("x", 190, 700, 10, "CMMI10");
+             const auto two = g.add("2", 196, 704, 7, "CMMI7");
+             g.add("·", 204, 700, 10, "CMSY10");
+             return Groups{{x, two}};
+         }},
         {"a hat over a text letter makes nothing",
          [](Glyphs& g) {
              g.body(100, 180, 700);

@@ -235,6 +235,49 @@ TEST(TextlessSigns, EachSignEndsInTheGroupOfWhatItBelongsWith) {
              expected = join({f, {sign}});
              return join({a, f, {sign}, p.words("is small", x, 700)});
          }},
+        {"a norm's bars around a math-font dot: one group with the dot",
+         [](Page& p, Ids& expected) {
+             float x = 72;
+             Ids a = p.words("the norm", x, 700);
+             const std::uint32_t left = p.sign(x, 700);
+             // A binary operator: a medium math space (0.22 em) each side.
+             const Ids dot = {p.add("\u00B7", x + 7.2f, 700, 10, "CMSY10", 2.8f)};
+             const std::uint32_t right = p.sign(x + 12.2f, 700);
+             x += 20;
+             expected = {left, dot[0], right};
+             return join({a, {left}, dot, {right}, p.words("is small", x, 700)});
+         }},
+        {"the same on a stretched line: a thick space and more each side",
+         [](Page& p, Ids& expected) {
+             float x = 72;
+             Ids a = p.words("the norm", x, 700);
+             const std::uint32_t left = p.sign(x, 700);
+             const Ids dot = {p.add("\u00B7", x + 8.3f, 700, 10, "CMSY10", 2.8f)};
+             const std::uint32_t right = p.sign(x + 14.4f, 700);
+             x += 22;
+             expected = {left, dot[0], right};
+             return join({a, {left}, dot, {right}, p.words("is small", x, 700)});
+         }},
+        {"a dot of a text font beside a sign stays text",
+         [](Page& p, Ids& expected) {
+             float x = 72;
+             Ids a = p.words("the norm", x, 700);
+             expected = {p.sign(x, 700)};
+             const Ids dot = {p.add("\u00B7", x + 7.2f, 700, 10, "Times", 2.8f)};
+             x += 13;
+             return join({a, expected, dot, p.words("is small", x, 700)});
+         }},
+        {"a math-font dot a word away from a sign stays text",
+         [](Page& p, Ids& expected) {
+             float x = 72;
+             Ids a = p.words("the norm", x, 700);
+             expected = {p.sign(x, 700)};
+             x += 8;
+             const Ids of = p.words("of", x, 700);
+             const Ids dot = {p.add("\u00B7", x, 700, 10, "CMSY10", 2.8f)};
+             x += 6;
+             return join({a, expected, of, dot, p.words("is small", x, 700)});
+         }},
         {"an accent over a math letter takes the letter",
          [](Page& p, Ids& expected) {
              float x = 72;
