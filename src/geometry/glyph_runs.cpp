@@ -224,7 +224,18 @@ private:
                 return l.glyph->page_index == m->page_index && l.line == *c && std::fabs(gx(*l.glyph) - gx(*m)) <= 0.3f * s_;
             });
         });
-        if (all_note_like && !member_math && !on_index) return std::nullopt;
+        // A note marker ends its word and a space follows it; a digit raised
+        // against the closing bracket after it is an exponent (the 2 of
+        // log(d²)).
+        const auto closes_bracket = [&](const Glyph* m) {
+            return std::any_of(line.begin(), line.end(), [&](const Glyph* g) {
+                const float gap = left_edge(*g) - right_edge(*m);
+                return gx(*g) > gx(*m) && -0.2f * s_ <= gap && gap <= 0.12f * s_ &&
+                       (text_of(*g) == ")" || text_of(*g) == "]");
+            });
+        };
+        const bool before_bracket = closes_bracket(members.back());
+        if (all_note_like && !member_math && !on_index && !before_bracket) return std::nullopt;
         const bool base_math = std::any_of(bases.begin(), bases.end(), [&](const Glyph* b) { return in_math_font(*b); });
         if (!member_math && !base_math) return std::nullopt;
         const bool all_footnote = std::all_of(members.begin(), members.end(),

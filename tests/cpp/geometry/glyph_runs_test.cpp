@@ -206,6 +206,17 @@ TEST(GlyphRuns, IndicesGoWithTheirFormula) {
              g.body(160, 200, 700);
              return Groups{{theta, star, one, eleven}};
          }},
+        {"raised text-font 2 on a math letter against a closing bracket",
+         [](Glyphs& g) {
+             g.body(190, 230, 700);
+             const auto open = g.add("(", 250.46f, 700, 9.96f, "CMR10", 0, 3.87f);
+             const auto d = g.add("d", 254.33f, 700, 9.96f, "CMMI10", 0, 5.18f);
+             const auto two = g.add("2", 259.51f, 703.61f, 6.97f, "CMR7", 0, 3.97f);
+             const auto close = g.add(")", 263.99f, 700, 9.96f, "CMR10", 0, 3.87f);
+             g.body(273, 300, 700);
+             // The brackets join as brackets beside a formula do.
+             return Groups{{d, two, open, close}};
+         }},
         {"R with a raised d that has lowered 1 and 2",
          [](Glyphs& g) {
              g.body(150, 215, 700);
