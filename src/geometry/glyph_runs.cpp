@@ -76,6 +76,9 @@ public:
         // Signs without text have no other way into the translation: each
         // is carried by a formula, its own when it touches none.
         group_textless_signs(result_, glyphs_, s_);
+        // An index under a sign without text (the 11 of Θ⋆₁₁ when the star
+        // has no text) found no group before the sign's group was made.
+        stray_small_glyphs(true);
         order();
         return std::move(result_);
     }
@@ -167,7 +170,21 @@ private:
             }
             return best;
         };
-        for (const Glyph* m : members) add_base(rightmost_in(gx(*m) - 0.95f * s_, gx(*m) + 0.2f * s_));
+        // The line glyph a script abuts: its right edge ends at the script's
+        // origin. A wide capital (the W of W₂) starts more than a size
+        // before its index, out of reach of the window on origins.
+        const auto abutted_by = [&](const Glyph& m) -> const Glyph* {
+            const Glyph* best = nullptr;
+            for (const Glyph* g : line) {
+                const float gap = gx(m) - right_edge(*g);
+                if (gx(*g) < gx(m) && -0.2f * s_ <= gap && gap <= 0.2f * s_ && (!best || gx(*g) >= gx(*best))) best = g;
+            }
+            return best;
+        };
+        for (const Glyph* m : members) {
+            const Glyph* near = rightmost_in(gx(*m) - 0.95f * s_, gx(*m) + 0.2f * s_);
+            add_base(near ? near : abutted_by(*m));
+        }
         if (width > 1.3f * s_) {
             for (const Glyph* g : line) {
                 if (left - 0.95f * s_ <= gx(*g) && gx(*g) <= right + 0.08f * s_) add_base(g);
@@ -207,7 +224,18 @@ private:
                 return l.glyph->page_index == m->page_index && l.line == *c && std::fabs(gx(*l.glyph) - gx(*m)) <= 0.3f * s_;
             });
         });
-        if (all_note_like && !member_math && !on_index) return std::nullopt;
+        // A note marker ends its word and a space follows it; a digit raised
+        // against the closing bracket after it is an exponent (the 2 of
+        // log(d²)).
+        const auto closes_bracket = [&](const Glyph* m) {
+            return std::any_of(line.begin(), line.end(), [&](const Glyph* g) {
+                const float gap = left_edge(*g) - right_edge(*m);
+                return gx(*g) > gx(*m) && -0.2f * s_ <= gap && gap <= 0.12f * s_ &&
+                       (text_of(*g) == ")" || text_of(*g) == "]");
+            });
+        };
+        const bool before_bracket = closes_bracket(members.back());
+        if (all_note_like && !member_math && !on_index && !before_bracket) return std::nullopt;
         const bool base_math = std::any_of(bases.begin(), bases.end(), [&](const Glyph* b) { return in_math_font(*b); });
         if (!member_math && !base_math) return std::nullopt;
         const bool all_footnote = std::all_of(members.begin(), members.end(),
@@ -333,12 +361,17 @@ private:
         });
     }
 
-    // Step 7.
-    void stray_small_glyphs() {
+    // Step 7. With `lowered_only`, only the scripts set under their line
+    // are taken: an index, never a note marker.
+    void stray_small_glyphs(bool lowered_only = false) {
         claim_all(claimed_, result_);
         if (result_.empty()) return;
         for (const Glyph* g : glyphs_) {
             if (claimed_.contains(g->id) || is_blank(*g) || !(g->font_size <= 0.84f * s_)) continue;
+            if (lowered_only && std::none_of(lowered_.begin(), lowered_.end(),
+                                             [&](const LoweredScript& l) { return l.glyph == g; })) {
+                continue;
+            }
             std::optional<std::size_t> winner;
             float best = 0.0f;
             GroupExtent winner_extent;

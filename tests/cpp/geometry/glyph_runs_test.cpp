@@ -18,12 +18,24 @@ using Groups = std::vector<Ids>;
 // half its size wide.
 class Glyphs {
 public:
+    // `width` 0 means half the size.
     std::uint32_t add(const std::string& text, float x, float y, float size, const std::string& font = "Times",
-                      std::uint32_t page = 0) {
-        Glyph g = test::make_glyph({.text = text, .x0 = x, .x1 = x + 0.5f * size, .size = size, .baseline = y, .font = font},
+                      std::uint32_t page = 0, float width = 0) {
+        const float x1 = x + (width > 0 ? width : 0.5f * size);
+        Glyph g = test::make_glyph({.text = text, .x0 = x, .x1 = x1, .size = size, .baseline = y, .font = font},
                                    static_cast<std::uint32_t>(glyphs_.size()), page);
         glyphs_.push_back(std::move(g));
         return glyphs_.back().id;
+    }
+    // A sign whose code maps to no text, carried as it stands.
+    std::uint32_t sign(float x, float y, float size, const std::string& font) {
+        const std::uint32_t id = add("", x, y, size, font);
+        Glyph& g = glyphs_.back();
+        g.unmapped = true;
+        g.char_code = "a";
+        g.font_resource = "F2";
+        g.font_object = pdf::ObjectId{6, 0};
+        return id;
     }
     // Body text: one letter every 6 points from x0 to x1.
     void body(float x0, float x1, float y, std::uint32_t page = 0) {
@@ -156,6 +168,66 @@ TEST(GlyphRuns, ScriptGroups) {
              for (auto id : {y, a, b, c}) expected.push_back(id);
              // The three letters left over are a run of math glyphs.
              return Groups{{letters[0], letters[1], letters[2]}, expected};
+         }},
+    });
+}
+
+// A small digit lowered or raised right after a glyph of a formula is that
+// formula's index, whatever its font, and so is a script of a script: sent
+// as text, it would be drawn at body size on the baseline.
+TEST(GlyphRuns, IndicesGoWithTheirFormula) {
+    run_cases({
+        {"math W with a lowered text-font 2",
+         [](Glyphs& g) {
+             g.body(100, 180, 700);
+             // A wide capital: its origin lies a whole size before its index.
+             const auto w = g.add("W", 190, 700, 10.9f, "CMMI10", 0, 10.3f);
+             const auto two = g.add("2", 200.3f, 698.36f, 8, "CMR8");
+             g.add(".", 211, 700, 10.9f, "Times");
+             return Groups{{w, two}};
+         }},
+        {"text-font letter with a math star over a text-font 11",
+         [](Glyphs& g) {
+             g.body(90, 120, 700);
+             const auto theta = g.add("\u0398", 129.62f, 700, 9.96f, "CMR10", 0, 7.2f);
+             const auto star = g.add("\u22c6", 137.37f, 703.61f, 6.97f, "CMMI7");
+             const auto one = g.add("1", 137.37f, 697.52f, 6.97f, "CMR7");
+             const auto eleven = g.add("1", 141.34f, 697.52f, 6.97f, "CMR7");
+             g.body(160, 200, 700);
+             return Groups{{theta, star, one, eleven}};
+         }},
+        {"text-font letter with a star without text over a text-font 11",
+         [](Glyphs& g) {
+             g.body(90, 120, 700);
+             const auto theta = g.add("\u0398", 129.62f, 700, 9.96f, "CMR10", 0, 7.2f);
+             const auto star = g.sign(137.37f, 703.61f, 6.97f, "CMMI7");
+             const auto one = g.add("1", 137.37f, 697.52f, 6.97f, "CMR7");
+             const auto eleven = g.add("1", 141.34f, 697.52f, 6.97f, "CMR7");
+             g.body(160, 200, 700);
+             return Groups{{theta, star, one, eleven}};
+         }},
+        {"raised text-font 2 on a math letter against a closing bracket",
+         [](Glyphs& g) {
+             g.body(190, 230, 700);
+             const auto open = g.add("(", 250.46f, 700, 9.96f, "CMR10", 0, 3.87f);
+             const auto d = g.add("d", 254.33f, 700, 9.96f, "CMMI10", 0, 5.18f);
+             const auto two = g.add("2", 259.51f, 703.61f, 6.97f, "CMR7", 0, 3.97f);
+             const auto close = g.add(")", 263.99f, 700, 9.96f, "CMR10", 0, 3.87f);
+             g.body(273, 300, 700);
+             // The brackets join as brackets beside a formula do.
+             return Groups{{d, two, open, close}};
+         }},
+        {"R with a raised d that has lowered 1 and 2",
+         [](Glyphs& g) {
+             g.body(150, 215, 700);
+             const auto r = g.add("R", 226.38f, 700, 9.96f, "MSBM10");
+             const auto d1 = g.add("d", 233.57f, 703.62f, 6.97f, "CMMI7");
+             const auto one = g.add("1", 237.72f, 702.62f, 4.98f, "CMR5");
+             const auto times = g.add("\u00d7", 241.61f, 703.62f, 6.97f, "CMSY7");
+             const auto d2 = g.add("d", 247.83f, 703.62f, 6.97f, "CMMI7");
+             const auto two = g.add("2", 251.98f, 702.62f, 4.98f, "CMR5");
+             g.body(262, 300, 700);
+             return Groups{{r, d1, one, times, d2, two}};
          }},
     });
 }
