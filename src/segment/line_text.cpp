@@ -12,6 +12,7 @@
 #include "base/utf8.h"
 #include "segment/glyph_order.h"
 #include "segment/math_glyphs.h"
+#include "segment/rule_underscores.h"
 #include "segment/text_predicates.h"
 
 namespace zvk {
@@ -255,7 +256,11 @@ std::string line_text_from_glyphs(std::span<const Glyph* const> glyphs) {
                 continue;
             }
         }
-        if (prev != nullptr) {
+        // An underscore drawn as a rule joins its word ("sahand_n@"): the
+        // gap it fills is no word space.
+        if (prev != nullptr && underscore_rule_between(*prev, *glyph)) {
+            text.push_back('_');
+        } else if (prev != nullptr) {
             bool space = space_between(*prev, *glyph);
             if (!space && spacing && may_part(*prev, *glyph) && !closes(glyph->unicode) && !is_math_glyph(*prev) &&
                 !is_math_glyph(*glyph)) {

@@ -41,7 +41,8 @@ private:
 // as much: a tightly justified line shrinks its word spaces below the usual
 // width, but still sets its letters closer. That narrower space never comes
 // before closing punctuation nor next to a glyph of a math font. Raised
-// numbers are written as RaisedNumbers says.
+// numbers are written as RaisedNumbers says, and an underscore rule of the
+// thread's UnderscoreRulesScope between two glyphs as "_".
 std::string line_text_from_glyphs(std::span<const Glyph* const> glyphs);
 
 }  // namespace zvk

@@ -15,6 +15,7 @@
 #include "segment/paragraphs.h"
 #include "segment/segment_text.h"
 #include "segment/region_figures.h"
+#include "segment/rule_underscores.h"
 #include "segment/toc_trim.h"
 
 namespace zvk {
@@ -30,11 +31,19 @@ std::map<std::uint32_t, float> typical_line_width(const std::vector<TextLine>& l
     return typical_line_width_by_page(std::move(widths));
 }
 
-}  // namespace
+// The underscores drawn as rules among the glyphs of the runs.
+UnderscoreRules underscore_rules_of(const std::vector<std::vector<const Glyph*>>& runs,
+                                    std::span<const Region> regions) {
+    if (regions.empty()) return {};
+    std::vector<const Glyph*> glyphs;
+    for (const std::vector<const Glyph*>& run : runs) glyphs.insert(glyphs.end(), run.begin(), run.end());
+    return find_underscore_rules(glyphs, regions);
+}
 
-LineGrouping build_line_groups(std::vector<std::vector<const Glyph*>> runs, bool skip_figures, bool skip_tables,
-                               std::span<const Region> regions, std::span<const PageInfo> pages,
-                               std::span<const Glyph* const> unmapped) {
+// build_line_groups under the caller's UnderscoreRulesScope.
+LineGrouping group_lines_in_scope(std::vector<std::vector<const Glyph*>> runs, bool skip_figures, bool skip_tables,
+                                  std::span<const Region> regions, std::span<const PageInfo> pages,
+                                  std::span<const Glyph* const> unmapped) {
     LineGrouping out;
     // An interrupted call drops the segmentation: the passes stop at the
     // next of these checks and leave what they did.
@@ -79,10 +88,24 @@ LineGrouping build_line_groups(std::vector<std::vector<const Glyph*>> runs, bool
     return out;
 }
 
+}  // namespace
+
+LineGrouping build_line_groups(std::vector<std::vector<const Glyph*>> runs, bool skip_figures, bool skip_tables,
+                               std::span<const Region> regions, std::span<const PageInfo> pages,
+                               std::span<const Glyph* const> unmapped) {
+    const UnderscoreRules rules = underscore_rules_of(runs, regions);
+    const UnderscoreRulesScope scope(rules);
+    return group_lines_in_scope(std::move(runs), skip_figures, skip_tables, regions, pages, unmapped);
+}
+
 SegmentationResult build_segments(std::vector<std::vector<const Glyph*>> runs, bool skip_figures, bool skip_tables,
                                   std::span<const Region> regions, std::span<const PageInfo> pages,
                                   std::span<const Glyph* const> unmapped) {
-    LineGrouping grouping = build_line_groups(std::move(runs), skip_figures, skip_tables, regions, pages, unmapped);
+    // Segment texts are built from line texts after the grouping; the
+    // rules read as underscores hold for both.
+    const UnderscoreRules rules = underscore_rules_of(runs, regions);
+    const UnderscoreRulesScope scope(rules);
+    LineGrouping grouping = group_lines_in_scope(std::move(runs), skip_figures, skip_tables, regions, pages, unmapped);
     if (interrupted()) return {};
     // Stage C: paragraphs from the groups, chained across column and page
     // breaks, then their segments.

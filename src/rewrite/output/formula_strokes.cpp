@@ -14,6 +14,7 @@
 #include "rewrite/output/text_run_content.h"
 #include "rewrite/placement/formula_rules.h"
 #include "segment/glyph_order.h"
+#include "segment/rule_underscores.h"
 
 namespace zvk::rewrite {
 
@@ -214,42 +215,23 @@ std::vector<StrokeShift> find_blanked_underscores(std::span<const Glyph> glyphs,
     for (std::size_t i = 0; i < regions.size(); ++i) {
         const Region& r = regions[i];
         if (!r.place || r.kind != "path" || shared.contains(r.place->stream)) continue;
-        const float width = r.bbox[2] - r.bbox[0];
-        const float thickness = r.bbox[3] - r.bbox[1];
-        if (!(width > 0.0f) || !(thickness >= 0.0f)) continue;
         const auto page = gone.find(r.page_index);
         if (page == gone.end()) continue;
-        // The rule's shape and place against a glyph's size and baseline.
-        const auto on_baseline_of = [&](const Glyph& g) {
-            const float s = g.font_size;
-            return width <= s && thickness <= 0.1f * s && r.bbox[1] >= g.matrix[5] - 0.25f * s &&
-                   r.bbox[3] <= g.matrix[5] + 0.15f * s;
-        };
-        const auto before = std::find_if(page->second.begin(), page->second.end(), [&](const Glyph* g) {
-            const float gap = r.bbox[0] - g->bbox[2];
-            return on_baseline_of(*g) && gap >= -0.1f * g->font_size && gap <= 0.3f * g->font_size;
-        });
+        const auto before = std::find_if(page->second.begin(), page->second.end(),
+                                         [&](const Glyph* g) { return underscore_rule_after(r.bbox, *g); });
         if (before == page->second.end()) continue;
-        const float baseline = (*before)->matrix[5];
-        const float s = (*before)->font_size;
-        const bool after = std::any_of(page->second.begin(), page->second.end(), [&](const Glyph* g) {
-            const float gap = g->bbox[0] - r.bbox[2];
-            return std::fabs(g->matrix[5] - baseline) <= 0.1f * s && gap >= -0.1f * s && gap <= 0.3f * s;
-        });
-        if (!after) continue;
-        // A piece of a longer rule (an underline drawn word by word, its
-        // pieces meeting at the gaps) is no underscore.
+        if (std::none_of(page->second.begin(), page->second.end(),
+                         [&](const Glyph* g) { return underscore_rule_before(r.bbox, **before, *g); })) {
+            continue;
+        }
         const std::vector<std::size_t>& same_page = paths_by_page[r.page_index];
-        if (std::any_of(same_page.begin(), same_page.end(), [&](std::size_t j) {
-                const Region& q = regions[j];
-                return j != i && std::fabs(q.bbox[1] - r.bbox[1]) <= 0.5f && std::fabs(q.bbox[3] - r.bbox[3]) <= 0.5f &&
-                       q.bbox[0] <= r.bbox[2] + 1.0f && q.bbox[2] >= r.bbox[0] - 1.0f;
-            })) {
+        if (std::any_of(same_page.begin(), same_page.end(),
+                        [&](std::size_t j) { return j != i && continues_rule(regions[j].bbox, r.bbox); })) {
             continue;
         }
         const auto kept = staying.find(r.page_index);
         if (kept != staying.end() && std::any_of(kept->second.begin(), kept->second.end(), [&](const Glyph* g) {
-                return g->bbox[2] > r.bbox[0] && g->bbox[0] < r.bbox[2] && std::fabs(g->matrix[5] - baseline) <= 0.5f * s;
+                return stands_over_rule(*g, r.bbox, **before);
             })) {
             continue;
         }

@@ -51,12 +51,10 @@ std::vector<StrokeShift> find_orphaned_radical_bars(std::span<const Glyph> glyph
 
 // An underscore drawn as a rule (TeX's \_ is a short rule on the baseline,
 // no glyph) between two glyphs of a word whose drawing is gone (blanked, not
-// drawn anew elsewhere), as in "sahand_n@": a rule at most a size wide and a
-// tenth of it thick, from 0.25 sizes under their baseline to 0.15 over it,
-// the one glyph ending and the other starting within 0.3 sizes of its ends
-// (overlapping it by 0.1 at most), and no glyph that stays over or under it
-// within half a size, nor another rule continuing it (an underline drawn in
-// pieces). Left drawn, it would mark the translation set there.
+// drawn anew elsewhere), as in "sahand_n@": underscore_rule_after and
+// underscore_rule_before hold for the two, no glyph that stays stands over
+// it (stands_over_rule) and no other rule continues it (an underline drawn
+// in pieces). Left drawn, it would mark the translation set there.
 // Rules of a content stream that several pages share stay.
 std::vector<StrokeShift> find_blanked_underscores(std::span<const Glyph> glyphs, std::span<const Region> regions,
                                                   const GlyphIdSet& blanked, const GlyphIdSet& drawn_anew);
