@@ -254,3 +254,59 @@ def test_affiliation_numbers_kept_by_the_translation_stay_raised_after_their_nam
         for ch in drawn:
             assert ch.size <= 0.85 * body_size, (name, ch.size, body_size)
             assert ch.y0 > last.y0 + 0.1 * body_size, (name, ch.y0, last.y0)
+
+
+# A sidebar paragraph (a licence note) set ragged in a narrow column beside
+# a column of body text in Times 10.
+ADDRESS = ["This paper is freely available", "online under the journal's open", "access scheme; see its web site",
+           "for the terms under which it may", "be copied and shared by readers."]
+ADDRESS_ANSWER = "本文依据期刊的开放获取计划在线免费提供；读者可以复制和分享本文的条件请参阅期刊网站上的说明。"
+
+
+def address_page(path, size, first_offset):
+    """The address in Helvetica at `size`, its first line `first_offset`
+    right of its other lines, left of twenty lines of body text."""
+    from reportlab.pdfgen import canvas
+
+    c = canvas.Canvas(str(path), pagesize=(612, 792))
+    c.setFont("Helvetica", size)
+    for i, text in enumerate(ADDRESS):
+        c.drawString(SIDEBAR[0] + (first_offset if i == 0 else 0), 600 - 1.15 * size * i, text)
+    c.setFont("Times-Roman", 10)
+    for row in range(20):
+        c.drawString(190, 700 - 12 * row, "the cells of the culture were loaded with a dye and imaged at a rate")
+    c.showPage()
+    c.save()
+
+
+@pytest.mark.parametrize(
+    "size, first_offset, indented",
+    [
+        (8.0, 0.0, False),  # smaller than the body and flush: no indent
+        (8.0, 8.0, True),  # its first line indented in the source
+        (10.0, 0.0, True),  # at the body's size a paragraph takes the body's indent
+    ],
+)
+def test_a_flush_sidebar_paragraph_in_small_type_stays_flush(tmp_path, llm_env, size, first_offset, indented):
+    pytest.importorskip("reportlab")
+    pytest.importorskip("pdfminer")
+    llm_env.command({"answers": {ADDRESS[0]: ADDRESS_ANSWER}})
+    source = tmp_path / "page.pdf"
+    address_page(source, size, first_offset)
+    output = tmp_path / "out.pdf"
+    assert z.save(str(source), str(output), None) is None
+    if not cjk_fonts_present(output):
+        pytest.skip("no CJK font on this system")
+    chars = [ch for ch in cjk_chars(output) if ch.x0 < 180]
+    assert "".join(ch.get_text() for ch in chars) == ADDRESS_ANSWER
+    starts = {}
+    for ch in chars:
+        baseline = round(ch.matrix[5], 1)
+        starts[baseline] = min(starts.get(baseline, ch.x0), ch.x0)
+    assert len(starts) >= 3, starts
+    first, *others = [starts[b] for b in sorted(starts, reverse=True)]
+    assert abs(min(others) - SIDEBAR[0]) <= 1, starts
+    if indented:
+        assert first - min(others) >= 0.5 * size, starts
+    else:
+        assert abs(first - min(others)) <= 1, starts

@@ -406,6 +406,10 @@ std::optional<std::vector<TextRun>> fit_segment(std::span<const Glyph* const> gl
     // A note entry hangs from its raised number at the left edge, as the
     // source sets it: a first-line indent would push the number in.
     if (!shaped && !hang.hanging && opens_with_flush_note_marker(lines, q)) indent = 0;
+    // Body paragraphs take the two-em indent whatever the source does; text
+    // set apart from the body in smaller type (a sidebar's address, a credit,
+    // a licence note) keeps the flush start its source gives it.
+    if (!shaped && !hang.hanging && sets_small_type_flush(lines, q, context.body_size())) indent = 0;
     // A centred block (a title, an author and affiliation block, a heading
     // over one column) stays centred on its own axis, without a first-line
     // indent: lines of their own widths around the page's middle or, with

@@ -22,6 +22,7 @@
 #include "rewrite/placement/label_fit.h"
 #include "rewrite/placement/line_context.h"
 #include "rewrite/placement/note_markers.h"
+#include "rewrite/placement/segment_style.h"
 #include "rewrite/placement/source_lines.h"
 #include "rewrite/placement/subscript_digits.h"
 #include "rewrite/placement/tall_slot_lines.h"
@@ -417,6 +418,10 @@ std::optional<std::vector<TextRun>> typeset_segment_lines(std::span<const Glyph*
     if (hang.hanging) {
         indent_ems = -hang.indent / s;
         slots.front().width = edge_max(slots.front().width - hang.indent, s);
+    }
+    // Smaller type set flush keeps its flush start, as in one column.
+    if (!hang.hanging && context != nullptr && sets_small_type_flush(blocks.front().lines, s, context->body_size())) {
+        indent_ems = 0;
     }
     std::optional<float> fixed_indent;
     if (callout) {

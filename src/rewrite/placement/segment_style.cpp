@@ -75,6 +75,13 @@ bool opens_with_flush_note_marker(std::span<const geometry::RewriteLine> lines, 
     return std::fabs(lead->matrix[4] - least) <= 0.5f * size;
 }
 
+bool sets_small_type_flush(std::span<const geometry::RewriteLine> lines, float size, float body_size) {
+    if (lines.size() < 2 || !(size < 0.95f * body_size)) return false;
+    float least = lines[1].x0;
+    for (std::size_t i = 2; i < lines.size(); ++i) least = edge_min(least, lines[i].x0);
+    return std::fabs(lines.front().x0 - least) <= 0.6f * size;
+}
+
 bool lines_are_plain_franklin_text(std::span<const geometry::RewriteLine> lines) {
     std::vector<const Glyph*> glyphs;
     for (const geometry::RewriteLine& line : lines) glyphs.insert(glyphs.end(), line.glyphs.begin(), line.glyphs.end());

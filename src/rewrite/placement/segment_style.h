@@ -30,6 +30,12 @@ bool lines_are_plain_franklin_text(std::span<const geometry::RewriteLine> lines)
 // 0.5 × size of the least left edge of the other lines.
 bool opens_with_flush_note_marker(std::span<const geometry::RewriteLine> lines, float size);
 
+// A paragraph of two lines or more set apart from the body text in smaller
+// type (`size` under 0.95 of `body_size`) whose first line starts within
+// 0.6 × size of the least left edge of its other lines: a sidebar's address,
+// a credit or a licence note that the source sets flush.
+bool sets_small_type_flush(std::span<const geometry::RewriteLine> lines, float size, float body_size);
+
 // Six sizes or more that fall, in the given order, into exactly two groups
 // (within 5 % of a group's first size), the second 18 % to 35 % larger than
 // the first and holding less than half of the sizes: that second size (the

@@ -70,6 +70,32 @@ TEST(SegmentStyle, NoteEntryOpensWithARaisedMarkAtItsLeftEdge) {
     }
 }
 
+TEST(SegmentStyle, SmallTypeSetFlush) {
+    struct Case {
+        const char* name;
+        float first;   // the first line's left edge
+        float second;  // the later lines'; the third starts at 40
+        float size;
+        bool flush;
+    };
+    // Body text at size 10.
+    const Case cases[] = {
+        {"small type, all lines at one edge", 40, 40, 8, true},
+        {"small type, the least later edge counts", 40, 44, 8, true},
+        {"small type, first line half a size in", 44, 40, 8, true},
+        {"small type, first line indented by a size", 48, 40, 8, false},
+        {"small type, first line hanging a size out", 32, 40, 8, false},
+        {"near the body's size", 40, 40, 9.6f, false},
+        {"at the body's size", 40, 40, 10, false},
+    };
+    for (const Case& c : cases) {
+        const std::vector<geometry::RewriteLine> lines = {
+            {{}, 700, c.first, 140}, {{}, 691, c.second, 140}, {{}, 682, 40, 120}};
+        EXPECT_EQ(sets_small_type_flush(lines, c.size, 10), c.flush) << c.name;
+        EXPECT_FALSE(sets_small_type_flush(std::span(lines).first(1), c.size, 10)) << c.name << ": one line";
+    }
+}
+
 TEST(SegmentStyle, TwoSizeGroups) {
     struct Case {
         const char* name;
