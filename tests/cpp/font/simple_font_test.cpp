@@ -282,10 +282,14 @@ TEST(SimpleFontEmbeddedCff, BuiltInEncodingFillsEmptyCodes) {
     const CffProgramCase cases[] = {
         {"glyph_list_and_tex_names", "", symbolic_cff, {{12, greek}},
          {{0x61, "\u03B1"}, {0x53, "\u2211"}, {0x21, "\u2192"}, {0x28, "("}, {0x41, std::nullopt}}},
-        // The Encoding dictionary starts from StandardEncoding: its codes
-        // keep their text, and Differences win over the program.
+        // An Encoding dictionary without BaseEncoding changes the program's
+        // own encoding: Differences win over the program, the codes the
+        // program encodes are its glyphs, the others keep StandardEncoding's
+        // text.
         {"encoding_and_differences_win", "/Encoding << /Differences [97 /B] >>", symbolic_cff, {{12, greek}},
-         {{0x61, "B"}, {0x53, "S"}, {0x21, "!"}}},
+         {{0x61, "B"}, {0x53, "\u2211"}, {0x21, "\u2192"}, {0x41, "A"}}},
+        {"named_base_encoding_wins", "/Encoding << /BaseEncoding /StandardEncoding /Differences [97 /B] >>",
+         symbolic_cff, {{12, greek}}, {{0x61, "B"}, {0x53, "S"}, {0x21, "!"}}},
         {"fills_codes_unknown_differences_emptied", "/Encoding << /Differences [97 /g1] >>", symbolic_cff,
          {{12, greek}}, {{0x61, "\u03B1"}}},
         // A non-symbolic font without Encoding starts from StandardEncoding:
