@@ -463,7 +463,8 @@ TEST(SimpleFontEmbeddedCff, KeyNamedSignGlyphsReadAsTheSignTheyDraw) {
         // With a Type1 program beside it, that one is drawn: no change.
         {"type1_program_drawn_instead", encoding,
          "<< /Type /FontDescriptor /Flags 32 /FontFile 13 0 R /FontFile3 12 0 R >>",
-         {{12, signs}, {13, {"<< >>", "%!PS-AdobeFont-1.0"}}}, {{0xBC, "\u00BC"}, {0x36, "6"}, {0x3C, "<"}, {0x79, "y"}, {0x6E, "n"}}},
+         {{12, signs}, {13, {"<< >>", "%!PS-AdobeFont-1.0"}}},
+         {{0xBC, "\u00BC"}, {0x36, "6"}, {0x3C, "<"}, {0x79, "y"}, {0x6E, "n"}}},
     };
     for (const auto& c : cases) {
         std::map<std::uint32_t, FixtureObject> objects = c.programs;
