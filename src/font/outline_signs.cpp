@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace zvk::font {
 
@@ -12,6 +13,9 @@ constexpr double kMaxStroke = 0.15;
 // Two strokes of one sign are as long as each other to within this share
 // of the longer.
 constexpr double kSameLength = 0.8;
+// How far below the baseline a round letter's overshoot may reach, in em;
+// a stroke that goes further descends.
+constexpr double kBelowBaseline = 0.03;
 
 double twice_signed_area(const OutlineContour& p) {
     double twice_area = 0.0;
@@ -131,7 +135,124 @@ std::optional<std::string> triangle_sign(const OutlineContour& contour) {
     return std::nullopt;
 }
 
+// The stretches of x that the contours fill along the line at height y
+// (even-odd), left to right.
+std::vector<std::pair<double, double>> runs_at(const std::vector<const OutlineContour*>& contours, double y) {
+    std::vector<double> xs;
+    for (const OutlineContour* contour : contours) {
+        const OutlineContour& p = *contour;
+        for (std::size_t i = 0; i < p.size(); ++i) {
+            const OutlinePoint& a = p[i];
+            const OutlinePoint& b = p[(i + 1) % p.size()];
+            if ((a.y > y) != (b.y > y)) xs.push_back(a.x + (y - a.y) * (b.x - a.x) / (b.y - a.y));
+        }
+    }
+    std::ranges::sort(xs);
+    std::vector<std::pair<double, double>> runs;
+    for (std::size_t i = 0; i + 1 < xs.size(); i += 2) runs.emplace_back(xs[i], xs[i + 1]);
+    return runs;
+}
+
+// Heights at which the outline is read across: `count` lines spread over
+// [low, high], none on either end (where a corner would stand).
+std::vector<double> scan_heights(double low, double high, int count) {
+    std::vector<double> heights;
+    for (int i = 0; i < count; ++i) heights.push_back(low + (high - low) * (i + 0.5) / count);
+    return heights;
+}
+
+// A dagger: one contour whose every line across is centred on the same
+// upright axis and is one thin stretch (the stem) except in one band (the
+// cross bar, as wide as the glyph) that sits nearer the top than the
+// bottom, the stem reaching below the baseline. A plus has its bar in the middle, a
+// letter t stands on the baseline and is not mirrored.
+bool is_dagger(const OutlineContour& contour, const GlyphBar& box) {
+    const double width = box.x1 - box.x0;
+    const double height = box.y1 - box.y0;
+    if (!(box.y0 < -kBelowBaseline) || !(height >= 1.5 * width)) return false;
+    const double axis = (box.x0 + box.x1) / 2.0;
+    const double tolerance = 0.05 * width;
+    std::optional<double> band_low, band_high;
+    bool wide = false;
+    for (double y : scan_heights(box.y0, box.y1, 200)) {
+        const auto runs = runs_at({&contour}, y);
+        if (runs.empty()) return false;
+        // Arms that droop to their tips cross a line as stretches of their
+        // own beside the stem's.
+        const double x0 = runs.front().first, x1 = runs.back().second;
+        if (std::fabs((x0 + x1) / 2.0 - axis) > tolerance) return false;
+        if (runs.size() == 1 && x1 - x0 <= std::min(kMaxStroke, 0.4 * width)) continue;  // the stem
+        if (band_high && y - *band_high > 0.02) return false;  // a second bar
+        if (!band_low) band_low = y;
+        band_high = y;
+        wide = wide || x1 - x0 >= 0.8 * width;
+    }
+    if (!band_low || !wide || *band_high - *band_low > kMaxStroke) return false;
+    const double above = box.y1 - *band_high;
+    const double below = *band_low - box.y0;
+    return above > kMaxStroke / 2.0 && below >= 1.5 * above;
+}
+
+// A micro sign: one contour drawn as a u (two thin stems across its upper
+// part) whose left stem alone goes on below the baseline. No letter or
+// digit has that shape: a y descends from its middle or right, an eta on
+// its right, and a rho or a p has a closed bowl (a second contour).
+bool is_micro_sign(const OutlineContour& contour, const GlyphBar& box) {
+    if (!(box.y0 < -2.0 * kBelowBaseline) || !(box.y1 > 0.3)) return false;
+    std::optional<std::pair<double, double>> left, right;
+    for (double y : scan_heights(0.4 * box.y1, 0.9 * box.y1, 20)) {
+        const auto runs = runs_at({&contour}, y);
+        if (runs.size() != 2) return false;
+        for (const auto& [x0, x1] : runs) {
+            if (x1 - x0 > kMaxStroke) return false;
+        }
+        if (!left) {
+            left = runs[0];
+            right = runs[1];
+        }
+        if (!same_span(left->first, left->second, runs[0].first, runs[0].second) ||
+            !same_span(right->first, right->second, runs[1].first, runs[1].second)) {
+            return false;
+        }
+    }
+    const double stroke = left->second - left->first;
+    // The tail under the stem, below where a letter's bowl overshoots.
+    for (double y : scan_heights(box.y0 + 0.1 * -box.y0, std::min(-kBelowBaseline, box.y0 / 3.0), 20)) {
+        const auto runs = runs_at({&contour}, y);
+        if (runs.size() != 1) return false;
+        const auto [x0, x1] = runs[0];
+        if (x1 <= left->first || x0 >= left->second || x1 - x0 > 2.0 * stroke || x1 >= right->first) return false;
+    }
+    return true;
+}
+
+// The symbol one contour draws, when it is one that no letter or digit is
+// drawn as: a solid triangle, a dagger or a micro sign.
+std::optional<std::string> symbol_of_contour(const OutlineContour& contour) {
+    if (auto triangle = triangle_sign(contour)) return triangle;
+    const auto box = outline_box({contour});
+    if (!box) return std::nullopt;
+    if (is_dagger(contour, *box)) return "\u2020";
+    if (is_micro_sign(contour, *box)) return "\u00B5";
+    return std::nullopt;
+}
+
 }  // namespace
+
+std::optional<GlyphBar> outline_box(const std::vector<OutlineContour>& contours) {
+    std::optional<GlyphBar> box;
+    for (const auto& contour : contours) {
+        if (contour.size() < 2) continue;
+        for (const OutlinePoint& p : contour) {
+            if (!box) box = GlyphBar{p.x, p.y, p.x, p.y};
+            box->x0 = std::min(box->x0, p.x);
+            box->y0 = std::min(box->y0, p.y);
+            box->x1 = std::max(box->x1, p.x);
+            box->y1 = std::max(box->y1, p.y);
+        }
+    }
+    return box;
+}
 
 std::optional<GlyphBar> filled_box(const OutlineContour& p) {
     if (p.size() < 2) return std::nullopt;
@@ -161,7 +282,7 @@ std::optional<std::string> sign_of_outline(const std::vector<OutlineContour>& co
     for (const auto& contour : contours) {
         if (contour.size() >= 2) drawn.push_back(&contour);  // a move alone draws nothing
     }
-    if (drawn.size() == 1) return triangle_sign(*drawn[0]);
+    if (drawn.size() == 1) return symbol_of_contour(*drawn[0]);
     if (drawn.size() != 2) return std::nullopt;
 
     const auto first = filled_box(*drawn[0]);

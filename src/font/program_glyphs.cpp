@@ -1,6 +1,5 @@
 #include "font/program_glyphs.h"
 
-#include <algorithm>
 #include <cmath>
 
 namespace zvk::font {
@@ -19,21 +18,6 @@ const OutlineContour* only_drawn_contour(const std::vector<OutlineContour>& cont
 }
 
 }  // namespace
-
-std::optional<GlyphBar> outline_box(const std::vector<OutlineContour>& contours) {
-    std::optional<GlyphBar> box;
-    for (const auto& contour : contours) {
-        if (contour.size() < 2) continue;
-        for (const OutlinePoint& p : contour) {
-            if (!box) box = GlyphBar{p.x, p.y, p.x, p.y};
-            box->x0 = std::min(box->x0, p.x);
-            box->y0 = std::min(box->y0, p.y);
-            box->x1 = std::max(box->x1, p.x);
-            box->y1 = std::max(box->y1, p.y);
-        }
-    }
-    return box;
-}
 
 bool is_upright_font_matrix(const std::array<double, 6>& matrix) {
     return matrix[0] > 0.0 && matrix[3] > 0.0 && matrix[1] == 0.0 && matrix[2] == 0.0 &&

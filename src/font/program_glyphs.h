@@ -28,10 +28,6 @@ struct ProgramGlyphs {
     std::array<std::string, 256> builtin_names;
 };
 
-// The box of every point the contours draw through; none when nothing is
-// drawn (a space, or moves alone).
-std::optional<GlyphBar> outline_box(const std::vector<OutlineContour>& contours);
-
 // A font matrix that only scales glyph units up and shifts them; a matrix
 // that turns or slants the glyphs would turn a bar too, and such a font is
 // left alone.

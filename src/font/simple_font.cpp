@@ -41,6 +41,9 @@ struct EncodingResult {
     // table started empty because the font's own encoding is unknown.
     std::optional<BaseEncoding> names_from;
     bool base_named = false;  // an Encoding name or BaseEncoding was recognised
+    // An Encoding dictionary without a recognised BaseEncoding: its
+    // Differences change an encoding the dictionary does not name.
+    bool unnamed_base = false;
 };
 
 void apply_differences(const pdf::Document& doc, const pdf::Object& differences, EncodingResult& result) {
@@ -89,6 +92,7 @@ EncodingResult read_encoding(const pdf::Document& doc, const pdf::Object& font_d
             named = parse_base_encoding_name(*base);
         }
         start_from(named);
+        result.unnamed_base = !named;
         apply_differences(doc, encoding.get("Differences"), result);
     } else {
         start_from(std::nullopt);
@@ -109,6 +113,20 @@ std::shared_ptr<const SimpleEncoding> builtin_encoding_fills(const pdf::Document
     }
     if (descriptor.has_key("FontFile3")) return read_cff_builtin_encoding(doc, descriptor.get("FontFile3"), parts);
     return nullptr;
+}
+
+// A symbolic font's Differences change the encoding of its own program, not
+// StandardEncoding, when the dictionary names no base: a code they leave
+// alone means the glyph the program's encoding puts there. A symbol font
+// whose program names its copyright sign H23040 at the code of r must not
+// read r there. Such codes lose the StandardEncoding text; the program's
+// encoding fills them again when its glyph name has a text.
+void drop_guessed_base_entries(EncodingResult& encoding, const ProgramGlyphs& glyphs) {
+    for (std::uint32_t code = 0; code < 256; ++code) {
+        const std::string& name = glyphs.builtin_names[code];
+        if (name.empty() || name == ".notdef" || encoding.differences_names.contains(code)) continue;
+        encoding.table[code].reset();
+    }
 }
 
 // The name of the glyph a renderer draws for `code`: the one named by
@@ -289,20 +307,22 @@ PdfFont load_simple_font(const pdf::Document& doc, const std::string& resource_n
 
     std::shared_ptr<const ProgramGlyphs> outlines;
     if (descriptor.dictionary) {
+        // A renderer draws with the Type1 program when there is one. Only a
+        // bare CFF program's bars and signs correct the texts; a Type1
+        // program's outlines give its glyphs' ink.
+        const bool type1_program = descriptor.dictionary->has_key("FontFile");
+        if (type1_program) {
+            outlines = read_type1_program_glyphs(doc, descriptor.dictionary->get("FontFile"), parts);
+        } else if (descriptor.dictionary->has_key("FontFile3")) {
+            outlines = read_cff_bar_glyphs(doc, descriptor.dictionary->get("FontFile3"), parts);
+        }
+        if (outlines && descriptor.symbolic && encoding.unnamed_base) drop_guessed_base_entries(encoding, *outlines);
         if (auto fills = builtin_encoding_fills(doc, *descriptor.dictionary, parts)) {
             for (std::size_t code = 0; code < 256; ++code) {
                 if (!encoding.table[code] && (*fills)[code]) encoding.table[code] = (*fills)[code];
             }
         }
-        // A renderer draws with the Type1 program when there is one. Only a
-        // bare CFF program's bars and signs correct the texts; a Type1
-        // program's outlines give its glyphs' ink.
-        if (descriptor.dictionary->has_key("FontFile")) {
-            outlines = read_type1_program_glyphs(doc, descriptor.dictionary->get("FontFile"), parts);
-        } else if (descriptor.dictionary->has_key("FontFile3")) {
-            outlines = read_cff_bar_glyphs(doc, descriptor.dictionary->get("FontFile3"), parts);
-            if (outlines) drawn_changes = correct_drawn_glyph_texts(encoding.table, encoding, *outlines);
-        }
+        if (outlines && !type1_program) drawn_changes = correct_drawn_glyph_texts(encoding.table, encoding, *outlines);
     }
 
     PdfFont font;

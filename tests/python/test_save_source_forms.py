@@ -111,14 +111,18 @@ def placed_digit_strings(output):
     found = []
     body = None
     current = None
+    previous = None
     for c in ours:
         t = c.get_text()
+        # Digits that end one line and begin the next are two strings.
+        same_line = previous is not None and abs(c.y0 - previous.y0) < 0.8 * max(c.size, previous.size)
+        previous = c
         if "\u4e00" <= t <= "\u9fff":
             body = c
         if (t.isdigit() or t in "\u2013\u2212+") and body is not None:
             raised = c.y0 - body.y0 > 0.15 * body.size
             small = c.size < 0.85 * body.size
-            if current and current[1] == raised and current[2] == small:
+            if current and same_line and current[1] == raised and current[2] == small:
                 current[0] += t
             else:
                 current = [t, raised, small]
@@ -360,7 +364,7 @@ def test_notes_years_and_parenthesised_formulas_come_back_as_the_source_drew_the
 
 def test_a_year_after_a_lowered_copyright_sign_stays_on_its_line(tmp_path, llm_env, corpus):
     # The glia paper's first page: its copyright line draws © from a symbol
-    # font, larger than the year and 2 pt under its line (read as "r1998").
+    # font, larger than the year and 2 pt under its line.
     from pypdf import PdfReader, PdfWriter
 
     writer = PdfWriter()
@@ -373,6 +377,7 @@ def test_a_year_after_a_lowered_copyright_sign_stays_on_its_line(tmp_path, llm_e
     if not cjk_fonts_present(output):
         pytest.skip("no CJK font on this machine")
     found = placed_digit_strings(output)
-    # The year of the running head, of the abstract's last line and of the
-    # copyright line, each on its baseline.
-    assert [up for s, up, small in found if s == "1998"] == [False, False, False], found
+    # The year of the running head, of the abstract's last line, of the
+    # copyright line and of the page foot's copyright line, each on its
+    # baseline.
+    assert [up for s, up, small in found if s == "1998"] == [False, False, False, False], found

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 
 namespace zvk::font {
 namespace {
@@ -43,6 +44,69 @@ OutlineContour plus_contour() {
                     {0.439, 0.618}, {0.393, 0.618}, {0.393, 0.449}, {0.121, 0.449}, {0.121, 0.403}, {0.393, 0.403}});
 }
 
+// A contour drawn as a glyph program draws it, in thousandths of an em:
+// straight lines and cubic curves (followed as short straight pieces).
+class Path {
+public:
+    Path(double x, double y) : contour_{{x / 1000.0, y / 1000.0, false}} {}
+    Path& line(double x, double y) {
+        contour_.push_back({x / 1000.0, y / 1000.0, false});
+        return *this;
+    }
+    Path& curve(double xa, double ya, double xb, double yb, double xc, double yc) {
+        const OutlinePoint p0 = contour_.back();
+        for (int k = 1; k <= 8; ++k) {
+            const double t = k / 8.0, u = 1.0 - t;
+            const double x = u * u * u * p0.x + 3 * u * u * t * xa / 1000.0 + 3 * u * t * t * xb / 1000.0 +
+                             t * t * t * xc / 1000.0;
+            const double y = u * u * u * p0.y + 3 * u * u * t * ya / 1000.0 + 3 * u * t * t * yb / 1000.0 +
+                             t * t * t * yc / 1000.0;
+            contour_.push_back({x, y, true});
+        }
+        return *this;
+    }
+    OutlineContour contour() const { return contour_; }
+
+private:
+    OutlineContour contour_;
+};
+
+// A publisher's dagger: a stem tapering to its ends, crossed by slightly
+// slanted arms; `dy` moves it up or down.
+OutlineContour dagger(double dy = 0.0) {
+    return polygon({{0.268, -0.144 + dy}, {0.364, -0.144 + dy}, {0.352, 0.410 + dy}, {0.521, 0.398 + dy},
+                    {0.527, 0.470 + dy}, {0.352, 0.458 + dy}, {0.364, 0.723 + dy}, {0.268, 0.723 + dy},
+                    {0.280, 0.458 + dy}, {0.111, 0.470 + dy}, {0.105, 0.398 + dy}, {0.280, 0.410 + dy}});
+}
+
+// A publisher's micro sign (its key name is m): a u whose left stem runs on
+// into a tail below the baseline.
+OutlineContour micro_sign() {
+    return Path(547, 84)
+        .line(547, 101).line(527, 101).curve(525, 74, 520, 40, 486, 40).curve(447, 40, 447, 103, 447, 129)
+        .line(447, 450).line(367, 450).line(367, 109).curve(334, 80, 301, 47, 254, 47)
+        .curve(186, 47, 172, 99, 172, 156).line(172, 450).line(92, 450).line(92, -4)
+        .curve(92, -48, 66, -97, 66, -131).curve(66, -164, 79, -189, 115, -189).curve(148, -189, 157, -147, 157, -121)
+        .curve(157, -89, 138, -49, 138, -10).line(138, 16).curve(164, 3, 185, -10, 215, -10)
+        .curve(276, -10, 327, 48, 367, 87).curve(367, 36, 396, -8, 452, -8).curve(502, -8, 547, 34, 547, 84)
+        .contour();
+}
+
+// A u of two upright stems joined at the bottom, with a tail of the given
+// span hanging under it (none when `tail_x0` equals `tail_x1`).
+OutlineContour u_with_tail(double tail_x0, double tail_x1) {
+    OutlineContour u = polygon({{0.09, 0.45}, {0.09, 0.0}});
+    if (tail_x0 != tail_x1) {
+        for (auto [x, y] : {std::pair{tail_x0, 0.0}, {tail_x0, -0.19}, {tail_x1, -0.19}, {tail_x1, 0.0}}) {
+            u.push_back({x, y, false});
+        }
+    }
+    for (auto [x, y] : {std::pair{0.45, 0.0}, {0.45, 0.45}, {0.37, 0.45}, {0.37, 0.08}, {0.17, 0.08}, {0.17, 0.45}}) {
+        u.push_back({x, y, false});
+    }
+    return u;
+}
+
 TEST(OutlineSigns, TellsSignsNoLetterIsDrawnAs) {
     const struct {
         const char* label;
@@ -74,6 +138,34 @@ TEST(OutlineSigns, TellsSignsNoLetterIsDrawnAs) {
         {"chevron", {polygon({{0.69, 0.54}, {0.08, 0.25}, {0.69, -0.04}, {0.69, 0.02}, {0.2, 0.25}, {0.69, 0.48}})},
          std::nullopt},
         {"slanted_triangle", {polygon({{0.0, 0.0}, {0.6, 0.1}, {0.2, 0.6}})}, std::nullopt},
+        {"dagger", {dagger()}, "\u2020"},
+        {"micro_sign", {micro_sign()}, "\u00B5"},
+        {"micro_sign_drawn_square", {u_with_tail(0.09, 0.17)}, "\u00B5"},
+        // Not a dagger: the same cross standing on the baseline (a letter
+        // t), a plus, a cross with a second bar, with its bar off the axis,
+        // or with nothing above its bar.
+        {"cross_on_the_baseline", {dagger(0.144)}, std::nullopt},
+        {"plus_cross", {polygon({{0.28, -0.1}, {0.35, -0.1}, {0.35, 0.27}, {0.55, 0.27}, {0.55, 0.33}, {0.35, 0.33},
+                                 {0.35, 0.7}, {0.28, 0.7}, {0.28, 0.33}, {0.08, 0.33}, {0.08, 0.27}, {0.28, 0.27}})},
+         std::nullopt},
+        {"double_dagger", {polygon({{0.28, -0.15}, {0.35, -0.15}, {0.35, 0.05}, {0.52, 0.05}, {0.52, 0.11},
+                                    {0.35, 0.11}, {0.35, 0.45}, {0.52, 0.45}, {0.52, 0.51}, {0.35, 0.51},
+                                    {0.35, 0.72}, {0.28, 0.72}, {0.28, 0.51}, {0.11, 0.51}, {0.11, 0.45},
+                                    {0.28, 0.45}, {0.28, 0.11}, {0.11, 0.11}, {0.11, 0.05}, {0.28, 0.05}})},
+         std::nullopt},
+        {"cross_bar_to_one_side", {polygon({{0.28, -0.15}, {0.35, -0.15}, {0.35, 0.42}, {0.62, 0.42}, {0.62, 0.48},
+                                            {0.35, 0.48}, {0.35, 0.72}, {0.28, 0.72}, {0.28, 0.48}, {0.2, 0.48},
+                                            {0.2, 0.42}, {0.28, 0.42}})},
+         std::nullopt},
+        {"bar_on_top", {polygon({{0.28, -0.15}, {0.35, -0.15}, {0.35, 0.66}, {0.52, 0.66}, {0.52, 0.72},
+                                 {0.11, 0.72}, {0.11, 0.66}, {0.28, 0.66}})},
+         std::nullopt},
+        // Not a micro sign: a u without a tail, with its tail under the
+        // right stem or under its middle, or a u with a closed bowl.
+        {"u_alone", {u_with_tail(0.0, 0.0)}, std::nullopt},
+        {"tail_under_the_right_stem", {u_with_tail(0.37, 0.45)}, std::nullopt},
+        {"tail_in_the_middle", {u_with_tail(0.22, 0.3)}, std::nullopt},
+        {"u_with_a_bowl", {u_with_tail(0.09, 0.17), rectangle(0.2, 0.2, 0.3, 0.3)}, std::nullopt},
         {"three_bars", {rectangle(0.05, 0.1, 0.7, 0.14), rectangle(0.05, 0.23, 0.7, 0.27), rectangle(0.05, 0.36, 0.7, 0.4)},
          std::nullopt},
     };

@@ -282,10 +282,14 @@ TEST(SimpleFontEmbeddedCff, BuiltInEncodingFillsEmptyCodes) {
     const CffProgramCase cases[] = {
         {"glyph_list_and_tex_names", "", symbolic_cff, {{12, greek}},
          {{0x61, "\u03B1"}, {0x53, "\u2211"}, {0x21, "\u2192"}, {0x28, "("}, {0x41, std::nullopt}}},
-        // The Encoding dictionary starts from StandardEncoding: its codes
-        // keep their text, and Differences win over the program.
+        // An Encoding dictionary without BaseEncoding changes the program's
+        // own encoding: Differences win over the program, the codes the
+        // program encodes are its glyphs, the others keep StandardEncoding's
+        // text.
         {"encoding_and_differences_win", "/Encoding << /Differences [97 /B] >>", symbolic_cff, {{12, greek}},
-         {{0x61, "B"}, {0x53, "S"}, {0x21, "!"}}},
+         {{0x61, "B"}, {0x53, "\u2211"}, {0x21, "\u2192"}, {0x41, "A"}}},
+        {"named_base_encoding_wins", "/Encoding << /BaseEncoding /StandardEncoding /Differences [97 /B] >>",
+         symbolic_cff, {{12, greek}}, {{0x61, "B"}, {0x53, "S"}, {0x21, "!"}}},
         {"fills_codes_unknown_differences_emptied", "/Encoding << /Differences [97 /g1] >>", symbolic_cff,
          {{12, greek}}, {{0x61, "\u03B1"}}},
         // A non-symbolic font without Encoding starts from StandardEncoding:
@@ -392,7 +396,8 @@ namespace {
 // that type them, drawn as its programs draw them: onequarter an equals sign
 // (two bars with round ends), six a plus-minus sign, less a solid triangle
 // pointing right (a list bullet), C0 a minus with round ends (its name gives
-// no text), and m a curve, as a letter may be drawn.
+// no text), m a curve, as a letter may be drawn, y a dagger and n a micro
+// sign (a u whose left stem runs on below the baseline).
 std::string key_named_signs_cff() {
     auto ops = [](std::initializer_list<int> operands, int op) {
         std::string out;
@@ -413,12 +418,21 @@ std::string key_named_signs_cff() {
     const std::string minus = ops({112, 271}, kRmoveto) + ops({-6, -22, 0, -20, -22, 20, 0, 8}, kHvcurveto) +
                               ops({551}, kHlineto) + ops({8, 20, 0, 22, 20, -22, 0, -6}, kHvcurveto) + endchar;
     const std::string letter = ops({50, 0}, kRmoveto) + ops({0, 300, 400, 300, 400, 0}, kRrcurveto) + endchar;
+    const std::string dagger = ops({268, -144}, kRmoveto) +
+                               ops({96, 0, -12, 554, 169, -12, 6, 72, -175, -12, 12, 265, -96, 0, 12, -265, -169, 12,
+                                    -6, -72, 175, 12},
+                                   kRlineto) +
+                               endchar;
+    const std::string micro =
+        ops({90, 450}, kRmoveto) +
+        ops({0, -640, 80, 0, 0, 190, 280, 0, 0, 450, -80, 0, 0, -370, -200, 0, 0, 370}, kRlineto) + endchar;
     test::CffFont font;
-    font.strings = {"onequarter", "six", "less", "C0", "m"};
-    font.glyph_count = 6;
+    font.strings = {"onequarter", "six", "less", "C0", "m", "y", "n"};
+    font.glyph_count = 8;
     font.charset_data = std::string(1, '\0') + test::cff_card16(391) + test::cff_card16(392) +
-                        test::cff_card16(393) + test::cff_card16(394) + test::cff_card16(395);
-    font.char_strings = {endchar, equals, plus_minus, triangle, minus, letter};
+                        test::cff_card16(393) + test::cff_card16(394) + test::cff_card16(395) +
+                        test::cff_card16(396) + test::cff_card16(397);
+    font.char_strings = {endchar, equals, plus_minus, triangle, minus, letter, dagger, micro};
     return test::build_cff(font);
 }
 
@@ -435,7 +449,8 @@ TEST(SimpleFontEmbeddedCff, KeyNamedSignGlyphsReadAsTheSignTheyDraw) {
     const std::string encoding = "/Encoding << /BaseEncoding /WinAnsiEncoding /Differences [2 /C0 188 /onequarter] >>";
     const CffProgramCase cases[] = {
         {"names_only", encoding, nonsymbolic, {{12, signs}},
-         {{0xBC, "="}, {0x36, "\u00B1"}, {0x3C, "\u25B6"}, {0x02, "\u2013"}, {0x6D, "m"}, {0x35, "5"}}},
+         {{0xBC, "="}, {0x36, "\u00B1"}, {0x3C, "\u25B6"}, {0x02, "\u2013"}, {0x6D, "m"}, {0x35, "5"},
+          {0x79, "\u2020"}, {0x6E, "\u00B5"}}},
         // A ToUnicode entry that repeats what the name says was made from
         // the name: the drawn sign wins.
         {"to_unicode_repeats_the_name", encoding + " /ToUnicode 14 0 R", nonsymbolic,
@@ -448,7 +463,8 @@ TEST(SimpleFontEmbeddedCff, KeyNamedSignGlyphsReadAsTheSignTheyDraw) {
         // With a Type1 program beside it, that one is drawn: no change.
         {"type1_program_drawn_instead", encoding,
          "<< /Type /FontDescriptor /Flags 32 /FontFile 13 0 R /FontFile3 12 0 R >>",
-         {{12, signs}, {13, {"<< >>", "%!PS-AdobeFont-1.0"}}}, {{0xBC, "\u00BC"}, {0x36, "6"}, {0x3C, "<"}}},
+         {{12, signs}, {13, {"<< >>", "%!PS-AdobeFont-1.0"}}},
+         {{0xBC, "\u00BC"}, {0x36, "6"}, {0x3C, "<"}, {0x79, "y"}, {0x6E, "n"}}},
     };
     for (const auto& c : cases) {
         std::map<std::uint32_t, FixtureObject> objects = c.programs;
