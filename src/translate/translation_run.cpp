@@ -132,7 +132,8 @@ bool is_equation_number_text(std::string_view text) {
         const char c = label[i];
         if (is_ascii_digit(static_cast<unsigned char>(c))) {
             digits = true;
-        } else if (c == '.' && digits && i + 1 < label.size() && is_ascii_digit(static_cast<unsigned char>(label[i + 1]))) {
+        } else if (c == '.' && digits && i + 1 < label.size() &&
+                   is_ascii_digit(static_cast<unsigned char>(label[i + 1]))) {
             continue;
         } else {
             break;
