@@ -33,7 +33,21 @@ constexpr float kMinHole = 0.5f;
 // two around a relation sign.
 constexpr float kMaxOpen = 0.8f;
 
+// A script and the glyph it belongs to, or an accent and the letters beside
+// it, stand at most this far apart (in the line's sizes): less than a thin
+// space, and far less than any gutter.
+constexpr float kMaxTouch = 0.15f;
+
 bool is_blank(const Glyph& g) { return trim_white_space(g.unicode).empty(); }
+
+// The inked glyph is set as a script of a line of size e at baseline b:
+// at most 0.85 of the size, raised by 0.12 to 0.9 of it or lowered by 0.08
+// to 0.6 of it.
+bool is_script_beside(const Glyph& g, float e, float b) {
+    if (is_blank(g) || !(g.font_size <= 0.85f * e)) return false;
+    const float dy = g.matrix[5] - b;
+    return (dy >= 0.12f * e && dy <= 0.9f * e) || (-dy >= 0.08f * e && -dy <= 0.6f * e);
+}
 
 std::size_t ascii_letter_count(std::string_view text) {
     std::size_t n = 0;
@@ -338,13 +352,24 @@ private:
         bool filled = false;
         float reach = glyph_box_right(*ink.front().first);
         std::size_t reach_line = ink.front().second;
+        const Glyph* reach_glyph = ink.front().first;
         for (std::size_t k = 1; k < ink.size(); ++k) {
             const auto& [g, line] = ink[k];
             const float left = glyph_box_left(*g);
             const bool across = line != reach_line;
             if (left - reach > kMinHole * e || (across && left > reach - 0.5f * e)) {
                 std::vector<const Piece*> found;
-                if (fill_hole(band, reach, left, e, b, open, !across, found)) {
+                // The walk ends a line at every unmapped sign, so a formula
+                // with accents comes here as lines that abut. Two lines are
+                // one, with nothing to fill between them, where a script
+                // touches a glyph of the line's size across them (that
+                // glyph's index or exponent), or an accent over the glyph on
+                // one side touches the glyph on the other.
+                const bool script_touch = across && left - reach <= kMaxTouch * e &&
+                                          is_script_beside(*g, e, b) != is_script_beside(*reach_glyph, e, b) &&
+                                          (is_script_beside(*g, e, b) ? *reach_glyph : *g).font_size >= 0.85f * e;
+                const bool accent_touch = across && !script_touch && accent_between(*reach_glyph, *g, e, b);
+                if (script_touch || accent_touch || fill_hole(band, reach, left, e, b, open, !across, found)) {
                     const std::size_t a = find(slot(reach_line));
                     const std::size_t c = find(slot(line));
                     root[std::max(a, c)] = std::min(a, c);
@@ -357,6 +382,7 @@ private:
             if (!(glyph_box_right(*g) <= reach)) {
                 reach = edge_max(reach, glyph_box_right(*g));
                 reach_line = line;
+                reach_glyph = g;
             }
         }
         // Pieces stacked over the formula glyphs of a line (a numerator over
@@ -411,6 +437,27 @@ private:
             }
         }
         return true;
+    }
+
+    // Whether an unmapped sign stands over one of the two glyphs (over at
+    // least half of the sign's width) and within kMaxTouch sizes of the
+    // other: an accent over a letter, the two glyphs side by side.
+    bool accent_between(const Glyph& before, const Glyph& after, float e, float b) const {
+        const float touch = kMaxTouch * e;
+        auto low = std::lower_bound(unmapped_.begin(), unmapped_.end(), b - 0.6f * e,
+                                    [](const Glyph* g, float y) { return g->matrix[5] < y; });
+        for (auto it = low; it != unmapped_.end() && (*it)->matrix[5] <= b + 0.9f * e; ++it) {
+            const float gl = glyph_box_left(**it);
+            const float gr = glyph_box_right(**it);
+            const float half = 0.5f * (gr - gl);
+            if (!(half > 0.0f)) continue;
+            auto over = [&](const Glyph& q) {
+                return edge_min(gr, glyph_box_right(q)) - edge_max(gl, glyph_box_left(q)) >= half;
+            };
+            if (over(after) && gl - glyph_box_right(before) <= touch) return true;
+            if (over(before) && glyph_box_left(after) - gr <= touch) return true;
+        }
+        return false;
     }
 
     // Whether the pieces and unmapped glyphs within [l, r] fill the hole;

@@ -26,6 +26,11 @@ namespace zvk {
 // size below to 1.2 sizes above the line's) together with the unmapped glyphs
 // on the line leave no open stretch wider than 0.8 sizes, and at least one of
 // those pieces holds a math-font or vector-font glyph or reads as a script.
+// The gap between two lines needs no filling where the lines abut: a script
+// glyph (at most 0.85 of the size, 0.12 to 0.9 of it above the baseline or
+// 0.08 to 0.6 below) within 0.15 sizes of a glyph of the line's size across
+// the gap, or an unmapped sign over one of the two glyphs beside the gap
+// (over half of its width or more) within 0.15 sizes of the other.
 // A piece is a cluster of a line of at most 64 glyphs, cut where its glyphs
 // stand more than half a size apart. The pieces that fill a hole go into the
 // line (and a line to the right whose gap was filled joins it); lines left

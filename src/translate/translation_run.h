@@ -30,6 +30,13 @@ namespace zvk {
 bool is_mostly_math_unit(const Segment& unit, std::span<const Glyph> glyphs,
                          const std::unordered_map<std::uint32_t, std::size_t>& glyph_index);
 
+// The text, trimmed, is only an equation's number in parentheses: an
+// optional prefix of one or two ASCII letters (an appendix "A", "S") with an
+// optional dot, then numbers of digits parted by dots, and an optional small
+// letter ("(A.7)", "(S1)", "(2.3b)"). Such a unit has nothing to translate:
+// sent, its letter comes back translated and its digits lost.
+bool is_equation_number_text(std::string_view text);
+
 // How the calling thread watches a run. While workers translate, it asks
 // `keep_going` about every 50 ms; once that says no, no more work is handed
 // out, `stop` is raised (the translator's requests and pauses end at once),
@@ -45,9 +52,10 @@ inline constexpr std::string_view kRunInterrupted = kInterrupted;
 
 // Translates units already planned from `document` (their reference glyphs
 // marked), on up to `jobs` (1 to 8) workers, and assembles the outcome. A
-// unit whose text is blank, holds no letter (holds_no_letter), is only links,
-// or is mostly mathematics costs no request and keeps its source. A
-// failed batch never ends the run: its units keep their source and the
+// unit whose text is blank, holds no letter (holds_no_letter), is an
+// equation number (is_equation_number_text), is only links, or is mostly
+// mathematics costs no request and keeps its source. A failed batch never
+// ends the run: its units keep their source and the
 // document gets a diagnostic per unit. The run fails when assembly does,
 // when a worker stops on an unexpected fault, and when no unit got a
 // translation because the service refused the key (its 401 or 403 error).

@@ -1,10 +1,13 @@
 """What save draws as the source drew it: an algorithm box keeps its header,
-its quantifier loops and their bodies in English, and note numbers are raised
-and small where the source raised them. Hand-made reportlab pages, saved
+its quantifier loops and their bodies in English, note numbers are raised
+and small where the source raised them, and an equation's number stays where
+it stands. Hand-made reportlab pages, saved
 against the stand-in service answering word for word (every number and sign
 of the text comes back where it stood)."""
 
+import json
 import logging
+import re
 import subprocess
 
 import pytest
@@ -381,3 +384,70 @@ def test_a_year_after_a_lowered_copyright_sign_stays_on_its_line(tmp_path, llm_e
     # copyright line and of the page foot's copyright line, each on its
     # baseline.
     assert [up for s, up, small in found if s == "1998"] == [False, False, False, False], found
+
+
+def equation_page(path, label):
+    """Two paragraphs of 10 pt text with a display formula between them,
+    numbered at the right margin by `label`."""
+    from reportlab.pdfgen import canvas
+
+    c = canvas.Canvas(str(path), pagesize=(612, 792))
+    c.setFont("Times-Roman", 10)
+    for i, line in enumerate(["The density of the model at the time of last scattering is a sum of two",
+                              "terms, one for the void and one for the wall around it, as follows:"]):
+        c.drawString(72, 700 - 12 * i, line)
+    c.setFont("Times-Italic", 10)
+    c.drawString(250, 662, "p = b + g d")
+    c.setFont("Times-Roman", 10)
+    c.drawRightString(540, 662, label)
+    for i, line in enumerate(["where the constants of the two terms are fitted to the observed profile of",
+                              "the void, and the bang time function is set to zero everywhere in it."]):
+        c.drawString(72, 636 - 12 * i, line)
+    c.showPage()
+    c.save()
+
+
+def sent_texts(server):
+    """The text of every segment the service was asked for."""
+    out = []
+    for request in server.requests():
+        try:
+            content = json.loads(request["body"])["messages"][-1]["content"]
+            out += [s["text"] for s in json.loads(content)["segments"]]
+        except (ValueError, KeyError, TypeError, IndexError):
+            continue
+    return out
+
+
+@pytest.mark.parametrize("label", ["(A.7)", "(2.3b)", "(S1)"])
+def test_an_equation_number_with_a_letter_is_never_sent_and_stays_in_place(tmp_path, llm_env, label):
+    from pdfminer.high_level import extract_pages
+    from pdfminer.layout import LTChar
+
+    source = tmp_path / "equation.pdf"
+    equation_page(source, label)
+    llm_env.command({"answer_words": 1.6})
+    output = tmp_path / "out.pdf"
+    z.save(str(source), str(output))
+    # Numbers go out as placeholders ("(A.\u27e60\u27e7)"): the texts are
+    # compared without them and without digits.
+    def skeleton(text):
+        return re.sub(r"\u27e6\d+\u27e7|\d", "", text).strip()
+
+    sent = sent_texts(llm_env)
+    assert sent, "the paragraphs were translated"
+    assert skeleton(label) not in [skeleton(text) for text in sent], sent
+
+    def chars(e):
+        if isinstance(e, LTChar):
+            yield e
+        elif hasattr(e, "__iter__"):
+            for child in e:
+                yield from chars(child)
+
+    # Drawn where the source has it: on the formula's baseline, ending at
+    # the right margin.
+    right = sorted((c for page in extract_pages(str(output)) for c in chars(page)
+                    if abs(c.matrix[5] - 662) < 0.5 and c.x0 > 450), key=lambda c: c.x0)
+    assert "".join(c.get_text() for c in right) == label, [(c.get_text(), c.x0) for c in right]
+    assert abs(right[-1].x1 - 540) < 0.5, right[-1].x1

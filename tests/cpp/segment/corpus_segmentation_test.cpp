@@ -223,6 +223,59 @@ TEST(CorpusSegmentation, GliaCalciumWavesKeepsItsColumnsApart) {
     EXPECT_EQ(two_column_pages, 7);
 }
 
+// A script set against the glyph it belongs to stays in that glyph's line,
+// where the walk cut the formula into lines at its unmapped accents (P14's
+// W with its index 2 across the accent over the v after it) or a lowered
+// script split its line (glia's "Vm,"): cut apart, the index opens the next
+// segment and is drawn full size on the baseline.
+TEST(CorpusSegmentation, ScriptsStayInTheLineOfTheGlyphTheyTouch) {
+    if (!fs::exists(kPapers)) GTEST_SKIP() << "no corpus at " << kPapers;
+    struct Case {
+        const char* paper;
+        std::uint32_t page;  // from 0
+        const char* first;
+        float first_x;  // origin
+        const char* second;
+        float second_x;
+    };
+    const Case cases[] = {
+        {"P14-1059.pdf", 1, "W", 432.68f, "2", 442.99f},
+        {"P14-1059.pdf", 1, "W", 399.15f, "1", 409.46f},
+        {"P14-1059.pdf", 1, "R", 353.07f, "(", 359.35f},
+        {"glia-calcium-waves.pdf", 5, "m", 504.64f, ",", 509.08f},
+    };
+    std::map<std::string, Segmented> papers;
+    for (const Case& c : cases) {
+        if (!papers.contains(c.paper)) {
+            auto segmented = segment_paper(c.paper);
+            ASSERT_TRUE(segmented) << c.paper;
+            papers.emplace(c.paper, std::move(*segmented));
+        }
+        const Segmented& segmented = papers.at(c.paper);
+        auto find = [&](const char* text, float x) -> const Glyph* {
+            for (const Glyph& g : segmented.extraction.glyphs) {
+                if (g.page_index == c.page && g.unicode == text && std::fabs(g.matrix[4] - x) < 0.05f) return &g;
+            }
+            return nullptr;
+        };
+        const Glyph* first = find(c.first, c.first_x);
+        const Glyph* second = find(c.second, c.second_x);
+        ASSERT_NE(first, nullptr) << c.paper << " " << c.first;
+        ASSERT_NE(second, nullptr) << c.paper << " " << c.second;
+        const TextLine* home = nullptr;
+        const TextLine* other = nullptr;
+        for (const LineGroup& group : segmented.grouping.groups) {
+            for (const TextLine& line : group.lines) {
+                if (std::ranges::find(line.glyphs, first) != line.glyphs.end()) home = &line;
+                if (std::ranges::find(line.glyphs, second) != line.glyphs.end()) other = &line;
+            }
+        }
+        ASSERT_NE(home, nullptr) << c.paper << " " << c.first;
+        EXPECT_EQ(home, other) << c.paper << " page " << c.page + 1 << ": " << c.first << c.second << " in \""
+                               << home->text << "\" and \"" << (other ? other->text : std::string("none")) << "\"";
+    }
+}
+
 // The glyphs of `page` turned by about a quarter turn (|b| and |c| well above
 // |a| and |d|), in extraction order, and their text.
 struct TurnedGlyphs {

@@ -56,6 +56,24 @@ TEST(FormulaHoles, PiecesGoIntoTheLineTheyStandIn) {
         {"the exponent of the line below, set into a word space, stays with its line",
          {word("alpha", 100), word("beta", 135), word("Ca", 124, 688), {small("2", 131, 692, "CMR7")}},
          {}, {5}, {11}},
+        // The walk ends a line at each accent that maps to no text, so the
+        // formula comes as lines that abut. "tors" stands a hair lower, as a
+        // text font's baseline may: the walk takes it, and the indices after
+        // it, into the line of "We will go", away from their letters W.
+        {"an index touching its letter across lines cut at unmapped accents",
+         {word("tors", 60, 699.99f), {{"(", 90, 94, 10, 700, "CMR10"}}, {{"", 94, 99, 10, 700, "CMMI10"}},
+          {{"u", 94.2f, 100, 10, 700, "CMMI10"}, {",", 100, 103, 10, 700, "CMMI10"}},
+          {{"", 104.5f, 109.5f, 10, 700, "CMMI10"}},
+          {{"v", 105, 110, 10, 700, "CMMI10"}, {")", 110, 114, 10, 700, "CMR10"}, {"=", 117, 125, 10, 700, "CMR10"},
+           {"W", 128, 138, 10, 700, "CMMI10"}},
+          {{"", 142.6f, 147.6f, 10, 700, "CMMI10"}},
+          {{"u", 142.8f, 148.6f, 10, 700, "CMMI10"}, {"+", 150, 158, 10, 700, "CMR10"},
+           {"W", 160, 170, 10, 700, "CMMI10"}},
+          {{"1", 138, 142, 7, 698.5f, "CMR7"}, {"2", 170.01f, 174, 7, 698.5f, "CMR7"}},
+          {{"", 174.1f, 179.1f, 10, 700, "CMMI10"}},
+          {{"v", 174.5f, 179.5f, 10, 700, "CMMI10"}, {".", 180, 182.5f, 10, 700, "CMR10"}},
+          word("We", 186), word("will", 199), word("go", 222)},
+         {5, 8, 13, 19}, {4, 6, 7, 9, 10, 11, 12, 14, 15, 16, 17, 18, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29}, {}},
         {"a word of small type in a gap is no formula piece",
          {word("alpha", 100), word("beta", 137), word("movements", 126, 704, "Times-Roman", 2.2f)},
          {}, {5}, {9, 10, 11, 12, 13, 14, 15, 16, 17}},

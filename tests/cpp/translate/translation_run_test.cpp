@@ -90,8 +90,9 @@ TEST(TranslationRun, UnitsThatNeedNoRequestAndRepeatedTexts) {
 }
 
 // A text of no letter (equation numbers, formula placeholders, a dash) never
-// reaches the service and keeps its source; a letter of any script sends it.
-TEST(TranslationRun, TextsWithoutALetterAreNeverSent) {
+// reaches the service and keeps its source, nor does an equation number with
+// a letter in it; any other letter of any script sends it.
+TEST(TranslationRun, TextsWithoutALetterAndEquationNumbersAreNeverSent) {
     struct Case {
         std::string source;
         bool sent;
@@ -101,7 +102,17 @@ TEST(TranslationRun, TextsWithoutALetterAreNeverSent) {
         {"\u27e60\u27e7 (13)", false},
         {"\u2014", false},
         {"2.1 \u2264 4", false},
+        {"(A.7)", false},
+        {" (S12) ", false},
+        {"(2.3b)", false},
+        {"(Eq.4)", false},
         {"(a)", true},
+        {"(A.)", true},
+        {"(A.7", true},
+        {"(see 3)", true},
+        {"(ABC1)", true},
+        {"(2.3bc)", true},
+        {"(A.7) gives", true},
         {"\u03b1\u03bd\u03ac\u03bb\u03c5\u03c3\u03b7", true},
         {kA, true},
     };
@@ -120,7 +131,8 @@ TEST(TranslationRun, TextsWithoutALetterAreNeverSent) {
     for (std::size_t k = 0; k < cases.size(); ++k) {
         const std::string& answer = outcome->translations[k].translated;
         if (cases[k].sent) {
-            EXPECT_EQ(answer, kFiller) << cases[k].source;
+            // The stand-in's filler, followed by the source's digits.
+            EXPECT_TRUE(answer.starts_with(kFiller)) << cases[k].source << " -> " << answer;
         } else {
             EXPECT_EQ(answer, cases[k].source) << cases[k].source;
         }
