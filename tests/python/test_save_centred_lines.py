@@ -206,14 +206,14 @@ AUTHORS = [("Josephine Agyeman-Duah", "1*"), ("Antje Theurer", "2,3"), ("Noor Al
 AUTHORS_ANSWER = "Josephine Agyeman-Duah1*、Antje Theurer2,3和Noor Alide4"
 
 
-def author_line_page(path):
+def author_line_page(path, authors=AUTHORS):
     from reportlab.pdfgen import canvas
 
     c = canvas.Canvas(str(path), pagesize=(612, 792))
     x = 60.0
-    for i, (name, marks) in enumerate(AUTHORS):
+    for i, (name, marks) in enumerate(authors):
         c.setFont("Helvetica", 8)
-        text = name if i == 0 else (", " if i < len(AUTHORS) - 1 else " and ") + name
+        text = name if i == 0 else (", " if i < len(authors) - 1 else " and ") + name
         c.drawString(x, 700, text)
         x += c.stringWidth(text, "Helvetica", 8)
         c.setFont("Helvetica", 5.3)
@@ -310,3 +310,52 @@ def test_a_flush_sidebar_paragraph_in_small_type_stays_flush(tmp_path, llm_env, 
         assert first - min(others) >= 0.5 * size, starts
     else:
         assert abs(first - min(others)) <= 1, starts
+
+
+# An author line of four names, and translations of it that leave out some
+# or all of its numbers, with the numbers each keeps after its names.
+FOUR_AUTHORS = [("Josephine Agyeman-Duah", "1*"), ("Antje Theurer", "2"), ("Charles Munthali", "3"),
+                ("Noor Alide", "4")]
+DROPPED_MARKS = [
+    pytest.param("约瑟芬·阿吉曼-杜阿、安特耶·特雷尔、查尔斯·蒙塔利和诺尔·阿利德", [], id="all-dropped"),
+    pytest.param("约瑟芬·阿吉曼-杜阿、安特耶·特雷尔2、查尔斯·蒙塔利和诺尔·阿利德", ["2"], id="one-kept"),
+]
+
+
+@pytest.mark.parametrize("answer, kept", DROPPED_MARKS)
+def test_affiliation_numbers_the_translation_drops_follow_its_line(tmp_path, llm_env, answer, kept):
+    """Numbers the translation leaves out are drawn small and raised after the
+    end of the translated line, in source order: drawn where the source had
+    them they stood in the middle of the Chinese (and were lost there as
+    covered) or far right of its end."""
+    pytest.importorskip("reportlab")
+    pytest.importorskip("pdfminer")
+    from pdf_fixtures import pdf_chars
+
+    llm_env.command({"answers": {"Agyeman-Duah": answer}})
+    source = tmp_path / "page.pdf"
+    author_line_page(source, FOUR_AUTHORS)
+    output = tmp_path / "out.pdf"
+    assert z.save(str(source), str(output), None) is None
+    if not cjk_fonts_present(output):
+        pytest.skip("no CJK font on this system")
+    line = sorted((ch for ch in pdf_chars(output) if abs(ch.matrix[5] - 700) < 6), key=lambda ch: ch.x0)
+    ideographs = [ch for ch in line if "\u4e00" <= ch.get_text() <= "\u9fff"]
+    assert ideographs, line
+    body_size = max(ch.size for ch in ideographs)
+    end = max(ch.x1 for ch in ideographs)
+    after = [ch for ch in line if ch.x0 >= end - 0.5]
+    dropped = [marks for _, marks in FOUR_AUTHORS if marks not in kept]
+    # Every dropped number after the line's end, in the source's order, a
+    # thin space apart, the first one right at the end.
+    assert "".join(ch.get_text() for ch in after).replace(" ", "") == "".join(dropped), [
+        (ch.get_text(), ch.x0) for ch in line]
+    assert -0.1 <= after[0].x0 - end <= 1, (after[0].x0, end)
+    for ch in after:
+        assert ch.size <= 0.85 * body_size, (ch.get_text(), ch.size, body_size)
+        assert ch.y0 > ideographs[-1].y0 + 0.1 * body_size, (ch.get_text(), ch.y0)
+    # None of them drawn anywhere else on the line, and the kept ones right
+    # after their names' translations.
+    before = "".join(ch.get_text() for ch in line if ch.x1 <= end + 0.5 and not ch.get_text().isalpha()
+                     and ch.get_text() not in "·-、")
+    assert before == "".join(kept), before

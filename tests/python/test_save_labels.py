@@ -284,16 +284,17 @@ ITEMS = [("Domain:", ["Beltagy et al. (2019)", " report a pretraining corpus con
           ["headers, footers, and footnotes. We exclude these from the corpus."])]
 
 
-def labelled_items_page(path):
+def labelled_items_page(path, mark_font="Times-Roman"):
     """Bulleted items opened by bold labels with colons, the first item's text
     opening with a citation in a link's colour (as the ACL anthology sets
-    it), and a paragraph opened by a bold run-in label without a mark."""
+    it), and a paragraph opened by a bold run-in label without a mark. The
+    marks are set in `mark_font`."""
     from reportlab.pdfgen import canvas
 
     c = canvas.Canvas(str(path), pagesize=(612, 792))
     y = 720
     for label, (link, rest), lines in ITEMS:
-        c.setFont("Times-Roman", 10)
+        c.setFont(mark_font, 10)
         c.drawString(72, y, "\u2022")
         c.setFont("Times-Bold", 10)
         c.drawString(80, y, label)
@@ -334,10 +335,17 @@ def is_cjk(ch):
     return "\u4e00" <= ch <= "\u9fff"
 
 
+# The mark is drawn in the weight of its own source glyph, whatever the
+# weight of the label it opens.
+MARK_FONTS = [pytest.param("Times-Roman", False, id="regular-mark"),
+              pytest.param("Times-Bold", True, id="bold-mark")]
+
+
 @pytest.mark.parametrize("answer", ANSWERS)
-def test_an_item_label_is_drawn_in_its_weight_before_its_text(tmp_path, llm_env, answer):
+@pytest.mark.parametrize("mark_font, mark_bold", MARK_FONTS)
+def test_an_item_label_is_drawn_in_its_weight_before_its_text(tmp_path, llm_env, answer, mark_font, mark_bold):
     source = tmp_path / "items.pdf"
-    labelled_items_page(source)
+    labelled_items_page(source, mark_font)
     llm_env.command(answer)
     output = tmp_path / "out.pdf"
     z.save(str(source), str(output))
@@ -355,9 +363,10 @@ def test_an_item_label_is_drawn_in_its_weight_before_its_text(tmp_path, llm_env,
         # regular and in the colour of its text (black), not in the colour
         # of the link that opens it.
         assert line[0] == mark and abs(mark[0] - 72) < 4, line
+        assert mark[3] == mark_bold, line
         label = [c for c in line[1:] if c[3]]
         assert label and is_cjk(label[0][2]) and round(label[0][0]) == 80, line
-        body = [c for c in line if not c[3]]
+        body = [c for c in line[1:] if not c[3]]
         assert any(is_cjk(c[2]) for c in body) and all(c[4] == 0 for c in body), line
         assert min(c[0] for c in body) > max(c[0] for c in label), line
     # The continuation lines stay regular and black, and hang under the

@@ -17,6 +17,7 @@
 #include "base/workers.h"
 #include "layout/block_classes.h"
 #include "geometry/geometry_predicates.h"
+#include "rewrite/placement/list_mark_fonts.h"
 #include "segment/font_names.h"
 #include "segment/glyph_order.h"
 #include "segment/paragraph_merge.h"
@@ -242,6 +243,9 @@ std::u32string shared_font_characters(const WrappedTocEntries& wrapped, std::str
     for (const Glyph& g : glyphs) {
         const bool toc = g.disposition.state == DispositionState::KeptOriginal && g.disposition.payload == "toc";
         if (toc || (!toc_redraw_ids.empty() && toc_redraw_ids.contains(g.id))) append_chars(chars, g.unicode);
+        // A list item's mark is drawn in the face of its own glyph, which
+        // may be another face than the one of the text it opens.
+        if (is_list_mark_text(g.unicode)) append_chars(chars, g.unicode);
     }
     for (const std::uint32_t id : operator_redraw_ids) {
         const std::optional<std::size_t> pos = glyph_index.position(id);

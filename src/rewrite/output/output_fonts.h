@@ -66,8 +66,9 @@ FontNameStyle translation_style(const TranslationRecord& record, std::string_vie
 
 // The texts every output font must cover besides its group's own, built
 // once: joined contents entries, bullet items, contents glyphs and glyphs
-// that are drawn again, and glyphs kept "unchanged" (which a later pass may
-// redraw).
+// that are drawn again, glyphs kept "unchanged" (which a later pass may
+// redraw), and the glyphs that may mark a list item (is_list_mark_text),
+// drawn in the face nearest their own look.
 std::u32string shared_font_characters(const WrappedTocEntries& wrapped, std::string_view bullet_items,
                                       std::span<const Glyph> glyphs, const geometry::GlyphIdIndex& glyph_index,
                                       const GlyphIdSet& toc_redraw_ids, const GlyphIdSet& operator_redraw_ids,

@@ -14,6 +14,7 @@
 #include "rewrite/output/orderings.h"
 #include "rewrite/output/output_fonts.h"
 #include "rewrite/placement/folio_leader_tests.h"
+#include "rewrite/placement/list_mark_fonts.h"
 #include "rewrite/placement/document_structure.h"
 #include "rewrite/placement/paragraph_refit.h"
 #include "rewrite/placement/run_in_heading_merge.h"
@@ -441,6 +442,9 @@ void run_post_placement_passes(const pdf::Document& document, const ExtractedDoc
         merge_run_in_headings(state.page_runs, glyphs, state.glyph_index, state.font_entries,
                               state.placement_shifts);
     }
+    // A list item's mark in the face of its own source glyph, not in the
+    // face of the label or text it was placed with.
+    restyle_list_mark_runs(state.page_runs, glyphs, state.glyph_index, state.font_entries, state.font_styles);
     if (interrupted()) return;
     // 5. Math extension pieces between replaced glyphs.
     capture_extension_glyphs(glyphs, state.replaced_glyph_ids);

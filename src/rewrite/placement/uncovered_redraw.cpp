@@ -1,5 +1,6 @@
 #include "rewrite/placement/uncovered_redraw.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -98,6 +99,15 @@ bool run_covers(const TextRun& run, const ChunkBox& box, const SubsetFont& font)
     const float ry0 = edge_min(below, above);
     const float ry1 = edge_max(below, above);
     return box.yhi > ry0 - 2.0f && box.xhi > rx0 - 2.0f && box.xlo < rx1 + 2.0f && box.ylo < ry1 + 2.0f;
+}
+
+// Where the run's pen stops: its advances and gap adjustments when they
+// number its characters, else its text's width in the font.
+float run_right(const TextRun& run, const SubsetFont& font) {
+    const float a = run.advances.size() == char_count(run.text)
+                        ? sum_of(run.advances) + sum_of(run.gap_adjustments)
+                        : text_width(run.text, font, run.font_size);
+    return run.x + a;
 }
 
 bool holds(const SubsetFont& font, char32_t c) { return font.glyphs.contains(static_cast<std::uint32_t>(c)); }
@@ -217,6 +227,88 @@ std::vector<std::vector<const Glyph*>> marker_numbers(std::span<const Glyph* con
     return numbers;
 }
 
+// A note marker the translation over its line left out: its number's
+// glyphs and the chunk of the line it rides on.
+struct LostMarker {
+    std::vector<const Glyph*> glyphs;
+    std::size_t host = 0;
+};
+
+// Runs for the markers of one source line that the translation placed over
+// that line left out, drawn after the end of the placed line that covers
+// the line, in source order, at the source's size and rise over its line
+// scaled as the line's text was: drawn where the source had them they would
+// stand in the middle of the translation (and be left out as covered) or
+// far right of its end. None when no run of `runs` covers the line's text,
+// or when the markers would reach past the source line's right end (the
+// room the source itself took) or onto a run of another line.
+std::optional<std::vector<TextRun>> markers_after_line(std::span<const LostMarker> lost,
+                                                       const std::vector<std::vector<const Glyph*>>& chunks,
+                                                       const std::vector<ChunkBox>& boxes,
+                                                       std::span<const TextRun> runs, const SubsetFont& font,
+                                                       std::span<const Glyph* const> glyphs) {
+    const std::vector<const Glyph*>& host = chunks[lost.front().host];
+    const std::uint32_t page = host.front()->page_index;
+    const float host_baseline = mean_baseline(host);
+    const float host_size = largest_size(host);
+    // The placed line over the host: of the runs covering a host chunk, the
+    // one whose baseline lies nearest the host's.
+    const TextRun* line = nullptr;
+    for (const LostMarker& m : lost) {
+        for (const TextRun& run : runs) {
+            if (run.page_index != page || !run_covers(run, boxes[m.host], font)) continue;
+            if (line == nullptr || std::fabs(run.baseline - host_baseline) < std::fabs(line->baseline - host_baseline)) {
+                line = &run;
+            }
+        }
+    }
+    if (line == nullptr || !(host_size > 0.0f) || !(line->font_size > 0.0f)) return std::nullopt;
+    const float same_line = 0.3f * line->font_size;
+    float line_end = kLowest;
+    for (const TextRun& run : runs) {
+        if (run.page_index == page && std::fabs(run.baseline - line->baseline) <= same_line) {
+            line_end = edge_max(line_end, run_right(run, font));
+        }
+    }
+    // The source line's right end, its raised markers included.
+    float source_end = kLowest;
+    for (const Glyph* g : glyphs) {
+        const float rise = g->matrix[5] - host_baseline;
+        if (g->page_index == page && rise >= -0.3f * host_size && rise <= 0.9f * host_size) {
+            source_end = edge_max(source_end, glyph_box_right(*g));
+        }
+    }
+    const float scale = std::fmin(line->font_size / host_size, 1.0f);
+    std::vector<TextRun> placed;
+    float x = line_end;
+    for (const LostMarker& m : lost) {
+        const std::string text = narrow_chunk_text(m.glyphs, font);
+        if (text.empty()) continue;
+        const float size = edge_max(largest_size(m.glyphs) * scale, 1.0f);
+        // Markers apart in the source stay apart: a thin space between them.
+        if (!placed.empty()) x += 0.25f * size;
+        const float baseline = line->baseline + (mean_baseline(m.glyphs) - host_baseline) * scale;
+        TextRun run = build_text_run(page, line->fill_color, text, font, x, baseline, size, 0.0f, line->font_resource,
+                                     line->source_glyph_ids);
+        run.gap_adjustments.clear();
+        run.marker_flags.clear();  // set small and raised here, not by the writer
+        if (!text_run_is_finite(run)) return std::nullopt;
+        x = run_right(run, font);
+        placed.push_back(std::move(run));
+    }
+    // A hair of slack for rounding, no more: past the source line's end lies
+    // the margin or another column's text.
+    if (placed.empty() || !(x <= source_end + 0.1f * host_size)) return std::nullopt;
+    const ChunkBox chain{line_end, x, line->baseline - same_line, line->baseline + line->font_size};
+    for (const TextRun& run : runs) {
+        if (run.page_index == page && std::fabs(run.baseline - line->baseline) > same_line &&
+            run_covers(run, chain, font)) {
+            return std::nullopt;
+        }
+    }
+    return placed;
+}
+
 }  // namespace
 
 void redraw_uncovered_glyph_chunks(std::vector<TextRun>& runs, std::span<const Glyph* const> glyphs,
@@ -276,6 +368,7 @@ void redraw_uncovered_glyph_chunks(std::vector<TextRun>& runs, std::span<const G
         std::size_t chunk = 0;
     };
     std::vector<Drawn> drawn;
+    std::vector<LostMarker> lost;
     for (std::size_t c = 0; c < chunks.size(); ++c) {
         if (all_set_aside(c)) continue;
         const auto host = marker_host(chunks, boxes, c);
@@ -285,11 +378,50 @@ void redraw_uncovered_glyph_chunks(std::vector<TextRun>& runs, std::span<const G
         }
         // A note marker goes where its line goes: set aside with it, or gone
         // with it when the translation placed over the line carries it. One
-        // that the translation lost is drawn again in place like any chunk.
+        // that the translation lost is drawn after the translation of its
+        // line, or, where that cannot be, again in place like any chunk.
         if (all_set_aside(*host)) continue;
         const bool host_covered = covered(*host);
+        // A marker before its line's first word opens a note, whose
+        // placement draws it as the note's label: it never follows the line.
+        const bool follows_host = boxes[c].xlo >= boxes[*host].xlo;
         for (const std::vector<const Glyph*>& number : marker_numbers(chunks[c])) {
-            if (!(host_covered && claim_carried(number))) drawn.push_back({number, c});
+            if (host_covered && claim_carried(number)) continue;
+            if (host_covered && follows_host) {
+                lost.push_back({number, *host});
+            } else {
+                drawn.push_back({number, c});
+            }
+        }
+    }
+    // The lost markers line by line (hosts on one page and baseline), each
+    // line's in the chunks' position order, which is the source's.
+    const std::size_t placed_runs = runs.size();
+    std::vector<bool> taken(lost.size(), false);
+    for (std::size_t i = 0; i < lost.size(); ++i) {
+        if (taken[i]) continue;
+        const std::vector<const Glyph*>& host = chunks[lost[i].host];
+        std::vector<LostMarker> line;
+        for (std::size_t j = i; j < lost.size(); ++j) {
+            const std::vector<const Glyph*>& other = chunks[lost[j].host];
+            if (taken[j] || other.front()->page_index != host.front()->page_index ||
+                !(std::fabs(mean_baseline(other) - mean_baseline(host)) <= 2.0f)) {
+                continue;
+            }
+            taken[j] = true;
+            line.push_back(lost[j]);
+        }
+        std::optional<std::vector<TextRun>> after =
+            markers_after_line(line, chunks, boxes, std::span<const TextRun>(runs.data(), placed_runs), font, glyphs);
+        if (after) {
+            runs.insert(runs.end(), std::make_move_iterator(after->begin()), std::make_move_iterator(after->end()));
+            continue;
+        }
+        for (const LostMarker& m : line) {
+            const auto chunk = std::ranges::find_if(chunks, [&](const auto& ch) {
+                return std::ranges::find(ch, m.glyphs.front()) != ch.end();
+            });
+            drawn.push_back({m.glyphs, static_cast<std::size_t>(chunk - chunks.begin())});
         }
     }
     std::size_t chunk_runs_from = kNone;  // the first run appended for the current chunk

@@ -23,8 +23,12 @@ namespace zvk::rewrite {
 // note markers (small letters, digits or note symbols raised over a line
 // they touch) goes with that line: it is left alone when the line's glyphs
 // are all excluded, or when runs cover the line and their text holds the
-// marker's characters, each such character claimed once. Runs already in
-// the list are never changed.
+// marker's characters, each such character claimed once. The markers of a
+// covered line that the runs' text does not hold are drawn small and raised
+// after the end of the placed line over it, in source order, where that
+// stays within the source line's right end and off the runs of other lines;
+// otherwise in place like any chunk. Runs already in the list are never
+// changed.
 void redraw_uncovered_glyph_chunks(std::vector<TextRun>& runs, std::span<const Glyph* const> glyphs,
                                    const SubsetFont& font, std::string_view font_resource, float skew,
                                    const Color& fill_color, std::span<const std::uint32_t> source_glyph_ids,
