@@ -87,11 +87,6 @@ bool holds_variable(std::span<const Glyph* const> members, MathFontNameTest& mat
 
 }  // namespace
 
-bool is_greek_letter(char32_t c) {
-    return (c >= 0x0391 && c <= 0x03A9 && c != 0x03A2) || (c >= 0x03B1 && c <= 0x03C9) || c == 0x03D1 ||
-           c == 0x03D5 || c == 0x03D6 || c == 0x03F0 || c == 0x03F1 || c == 0x03F5;
-}
-
 bool formula_groups_hold_math(std::span<const Glyph* const> glyphs, const FormulaGroups& groups) {
     std::unordered_map<std::uint32_t, const Glyph*> by_id;
     for (const Glyph* g : glyphs) by_id.emplace(g->id, g);

@@ -27,8 +27,4 @@ namespace zvk::geometry {
 // bars of a norm alone) hold none.
 bool formula_groups_hold_math(std::span<const Glyph* const> glyphs, const FormulaGroups& groups);
 
-// One of the Greek letters U+0391..U+03A9 (not the unassigned U+03A2),
-// U+03B1..U+03C9, or the variant forms ϑ ϕ ϖ ϰ ϱ ϵ.
-bool is_greek_letter(char32_t c);
-
 }  // namespace zvk::geometry
