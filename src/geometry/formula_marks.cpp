@@ -52,9 +52,18 @@ bool holds_script(std::span<const Glyph* const> members) {
     });
 }
 
+// A list bullet set in a math font (LaTeX takes its • from CMSY) marks an
+// item, not a formula; the centred dot of a product or of f(·) is an
+// operator, whatever a list may use it for.
+bool is_centred_dot(std::string_view text) {
+    const std::string_view t = trim_white_space(text);
+    return t == "\u00b7" || t == "\u22c5";
+}
+
 bool holds_operator(std::span<const Glyph* const> members, MathFontNameTest& math_font) {
     return std::any_of(members.begin(), members.end(), [&](const Glyph* g) {
-        return is_math_operator_glyph(*g, math_font) && !is_math_bracket_glyph(*g) && !is_bullet_glyph(*g);
+        return is_math_operator_glyph(*g, math_font) && !is_math_bracket_glyph(*g) &&
+               (!is_bullet_glyph(*g) || is_centred_dot(g->unicode));
     });
 }
 

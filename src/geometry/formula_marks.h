@@ -19,7 +19,7 @@ namespace zvk::geometry {
 //                largest size and more);
 //   an operator - a math-font glyph without ASCII letters or digits
 //                (is_math_operator_glyph) that is no bracket or bar and no
-//                list bullet;
+//                list bullet other than a centred dot;
 //   a variable - a math-font letter (Latin, Greek or mathematical
 //                alphanumeric) that abuts at most one other such letter: a
 //                run of three or more reads as a word set in that font.
