@@ -128,9 +128,10 @@ NOTES = [
     ("agarwal11.pdf", "pk, overlaps", "3, 4, 5, 6",
      "as with CMEX10, pdfminer boxes CMSY10's and CMSY7's signs from the fonts' declared descent, 0.95 em "
      "under the baseline up to 0.05 em over it, under their ink: a subscript's '\u2264' (page 3, "
-     "R(V)\u2264 1 under sup), norm bars, '\u2208', '\u00b7' and 'R' on the line over a translated line are "
-     "boxed onto it; their inks stay 2.5 to 7 pt above the ideographs' (page 3's '\u2264': its ink from "
-     "y 400.0, the ideographs' up to 397.0; ink 0)"),
+     "R(V)\u2264 1 under sup), norm bars and the '\u221e' of their index, '\u2208', '\u00b7' and 'R' on the "
+     "line over a translated line are boxed onto it; their inks stay 2 to 7 pt above the ideographs' (page "
+     "3's '\u2264': its ink from y 400.0, the ideographs' up to 397.0; page 3's \u2016\u0398\u2016\u221e: the "
+     "bars' ink from y 399.0, the digits' under it up to 396.7; ink 0)"),
     ("agarwal11.pdf", "overlaps", "4, 5, 6",
      "italic text (CMTI10) is set slanted by a quarter em, and pdfminer boxes a slanted character by its "
      "sheared box, wider than its advance: an ideograph or digit ends its box on the formula drawn next "

@@ -12,6 +12,7 @@
 #include "base/text.h"
 #include "base/utf8.h"
 #include "geometry/formula_fragments.h"
+#include "geometry/formula_marks.h"
 #include "geometry/glyph_classes.h"
 #include "geometry/math_blocks.h"
 #include "geometry/measures.h"
@@ -345,7 +346,14 @@ Segment insert_formula_placeholders(Segment segment, std::span<const Glyph> glyp
     const FormulaGroups groups = analyze_segment_glyph_runs(refs, s);
     MathFontNameTest math_font;
     const std::size_t f = formula_count(refs, math_font);
-    if (formula_run_reads_as_text(refs) && (f < 3 || segment.page_index < 4)) return segment;
+    // Prose that only borrows a math font for a word or a marker goes as it
+    // is; a script, an operator or a variable among its formulas does not
+    // read as text, whatever the page: sent as text, a subscript comes back
+    // on the baseline and the signs are redrawn in a text font.
+    if (formula_run_reads_as_text(refs) && (f < 3 || segment.page_index < 4) &&
+        !formula_groups_hold_math(refs, groups)) {
+        return segment;
+    }
     if (groups.empty()) return segment;
     std::unordered_set<std::uint32_t> grouped;
     for (const auto& group : groups) grouped.insert(group.begin(), group.end());

@@ -21,7 +21,8 @@ namespace zvk::geometry {
 
 // The segment with its text rebuilt around placeholders, or as it came (a
 // text that already holds a token, a "[A..." reference label, fewer than 4
-// glyphs, prose, no formula, few letters outside the formulas).
+// glyphs, prose whose formulas hold no script, operator or variable
+// (formula_groups_hold_math), no formula, few letters outside the formulas).
 Segment insert_formula_placeholders(Segment segment, std::span<const Glyph> glyphs, const GlyphIdIndex& index);
 
 // The segment with the signs without text that stand inside its lines

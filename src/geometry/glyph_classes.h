@@ -75,6 +75,10 @@ bool is_math_font_name(std::string_view name);
 // with the glyphs and rules around them.
 bool is_math_extension_font_name(std::string_view name);
 
+// One of the Greek letters U+0391..U+03A9 (not the unassigned U+03A2),
+// U+03B1..U+03C9, or the variant forms ϑ ϕ ϖ ϰ ϱ ϵ.
+bool is_greek_letter(char32_t c);
+
 // The trimmed text is exactly one of * # § ¶ ∗ † ‡ ⋆.
 bool is_footnote_marker_text(std::string_view text);
 

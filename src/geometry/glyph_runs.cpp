@@ -76,6 +76,9 @@ public:
         // Signs without text have no other way into the translation: each
         // is carried by a formula, its own when it touches none.
         group_textless_signs(result_, glyphs_, s_);
+        // Upright Greek capitals come from the text font: one standing
+        // against a formula is its letter, not a word of the sentence.
+        greek_letters();
         // An index under a sign without text (the 11 of Θ⋆₁₁ when the star
         // has no text) found no group before the sign's group was made.
         stray_small_glyphs(true);
@@ -438,6 +441,74 @@ private:
                 result_[k].push_back(g->id);
                 claimed_.insert(g->id);
                 break;
+            }
+        }
+    }
+
+    // A Greek letter of a text font standing alone: no letter of body size
+    // touches it on its line, as letters of a word do.
+    bool is_lone_text_greek(const Glyph& g) {
+        if (in_math_font(g) || !(g.font_size > 0.84f * s_)) return false;
+        const std::string_view t = text_of(g);
+        const auto step = Utf8Range(t).begin();
+        if (t.empty() || !(*step).valid || (*step).length != t.size() || !is_greek_letter((*step).scalar)) return false;
+        return std::none_of(glyphs_.begin(), glyphs_.end(), [&](const Glyph* h) {
+            if (h == &g || h->page_index != g.page_index || !(h->font_size > 0.84f * s_)) return false;
+            if (!(std::fabs(gy(*h) - gy(g)) <= 0.35f * s_) || !holds_letter(text_of(*h))) return false;
+            return gap_between(g, *h) <= 0.12f * s_;
+        });
+    }
+
+    static bool holds_letter(std::string_view t) {
+        if (has_ascii_letter(t)) return true;
+        for (const auto step : Utf8Range(t)) {
+            if (step.valid && is_greek_letter(step.scalar)) return true;
+        }
+        return false;
+    }
+
+    // The white between two glyphs side by side; negative when they overlap.
+    static float gap_between(const Glyph& a, const Glyph& b) {
+        return std::max(left_edge(b) - right_edge(a), left_edge(a) - right_edge(b));
+    }
+
+    // A lone Greek letter of a text font that touches a formula (within
+    // 0.45 sizes of its ends, on its baseline) is a letter of it: Θ between
+    // the bars of its norm, the Ψ of Ψ²(M(S)). It joins that formula, and
+    // the formulas on both its sides become one; its scripts and the
+    // brackets against it come with it. Sent as text, it would be redrawn
+    // apart from the signs around it and its script put on the baseline.
+    void greek_letters() {
+        claim_all(claimed_, result_);
+        if (result_.empty()) return;
+        for (const Glyph* g : glyphs_) {
+            if (claimed_.contains(g->id) || !is_lone_text_greek(*g)) continue;
+            std::vector<std::size_t> touched;
+            for (std::size_t k = 0; k < result_.size(); ++k) {
+                const GroupExtent e = extent(result_[k]);
+                if (e.glyphs.empty() || !same_page(e, *g)) continue;
+                if (!(std::fabs(gy(*g) - e.mean_baseline) <= 0.4f * s_)) continue;
+                const float gap = std::max(e.left - right_edge(*g), left_edge(*g) - e.right);
+                if (gap <= 0.45f * s_) touched.push_back(k);
+            }
+            if (touched.empty()) continue;
+            Ids& group = result_[touched.front()];
+            for (auto it = touched.rbegin(); it + 1 != touched.rend(); ++it) {
+                group.insert(group.end(), result_[*it].begin(), result_[*it].end());
+                result_.erase(result_.begin() + static_cast<std::ptrdiff_t>(*it));
+            }
+            group.push_back(g->id);
+            claimed_.insert(g->id);
+            for (const Glyph* h : glyphs_) {
+                if (claimed_.contains(h->id) || is_blank(*h) || h->page_index != g->page_index) continue;
+                const float dy = std::fabs(gy(*h) - gy(*g));
+                const bool script = h->font_size <= 0.84f * s_ && 0.08f * s_ <= dy && dy <= 0.65f * s_ &&
+                                    gx(*g) < gx(*h) && gx(*h) <= right_edge(*g) + 0.2f * s_;
+                const bool bracket =
+                    is_bracket_text(text_of(*h)) && dy <= 0.4f * s_ && gap_between(*g, *h) <= 0.45f * s_;
+                if (!script && !bracket) continue;
+                group.push_back(h->id);
+                claimed_.insert(h->id);
             }
         }
     }

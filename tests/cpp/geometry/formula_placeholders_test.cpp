@@ -45,6 +45,16 @@ public:
         x += 13;
         return ids;
     }
+    // Letters of a math font set as one word, 5 wide each and touching.
+    Ids math_word(const std::string& letters, float& x, float y) {
+        Ids ids;
+        for (char c : letters) {
+            ids.push_back(add(std::string(1, c), x, y, 10, "CMMI10"));
+            x += 5;
+        }
+        x += 3;
+        return ids;
+    }
     std::vector<const Glyph*> refs(const Ids& ids) const {
         std::vector<const Glyph*> out;
         for (auto id : ids) out.push_back(&glyphs_[id]);
@@ -116,18 +126,23 @@ TEST(FormulaPlaceholders, WhenASegmentIsRebuilt) {
              return join({a, d.x_squared(x, 700)});
          },
          ""},
-        {"prose with three formula glyphs on page index 3", 3, "orig",
+        {"prose with a word set in a math font on page index 3", 3, "orig",
          [](Doc& d) {
              float x = 100;
              const Ids a = d.words("the value of", x, 700);
-             const Ids f = d.x_squared(x, 700);
-             const Ids b = d.words("and", x, 700);
-             const Ids y{d.add("y", x, 700, 10, "CMMI10")};
-             x += 8;
-             return join({a, f, b, y, d.words("grows fast", x, 700)});
+             return join({a, d.math_word("max", x, 700), d.words("and grows fast", x, 700)});
          },
          ""},
         {"the same on page index 4", 4, "orig",
+         [](Doc& d) {
+             float x = 100;
+             const Ids a = d.words("the value of", x, 700);
+             return join({a, d.math_word("max", x, 700), d.words("and grows fast", x, 700)});
+         },
+         "the value of \u27e60\u27e7 and grows fast"},
+        // A script, an operator or a variable among the formulas is no text
+        // set in a math font, on any page and however few its glyphs.
+        {"an exponent on a math letter on page index 3", 3, "orig",
          [](Doc& d) {
              float x = 100;
              const Ids a = d.words("the value of", x, 700);
@@ -138,6 +153,40 @@ TEST(FormulaPlaceholders, WhenASegmentIsRebuilt) {
              return join({a, f, b, y, d.words("grows fast", x, 700)});
          },
          "the value of \u27e60\u27e7 and y grows fast"},
+        {"an index in a text font under a math letter, two formula glyphs on page index 6", 6, "orig",
+         [](Doc& d) {
+             float x = 100;
+             const Ids a = d.words("the value of", x, 700);
+             const Ids f{d.add("x", x, 700, 10, "CMMI10"), d.add("1", x + 5, 698.5f, 7, "CMR7")};
+             const Ids g{d.add("y", x + 12, 700, 10, "CMMI10")};
+             x += 20;
+             return join({a, f, g, d.words("grows fast", x, 700)});
+         },
+         "the value of \u27e60\u27e7 y grows fast"},
+        {"a relation between math letters on page index 3", 3, "orig",
+         [](Doc& d) {
+             float x = 100;
+             const Ids a = d.words("given a subspace", x, 700);
+             const Ids f{d.add("M", x, 700, 10, "CMMI10"), d.add("\u2286", x + 7, 700, 10, "CMSY10"),
+                         d.add("R", x + 15, 700, 10, "CMSY10")};
+             x += 24;
+             return join({a, f, d.words("and its complement", x, 700)});
+         },
+         "given a subspace \u27e60\u27e7 and its complement"},
+        {"a norm with a centred dot and a lowered index on page index 1", 1, "orig",
+         [](Doc& d) {
+             float x = 100;
+             const Ids a = d.words("and", x, 700);
+             Ids f;
+             for (const char* t : {"|", "|", "|", "\u00b7", "|", "|", "|"}) {
+                 f.push_back(d.add(t, x, 700, 10, "CMSY10", 0, 1.5f));
+                 x += t[0] == '|' ? 1.5f : 4.0f;
+             }
+             f.push_back(d.add("F", x, 698.5f, 7, "CMR7", 0, 3.5f));
+             x += 7;
+             return join({a, f, d.words("is the Frobenius norm", x, 700)});
+         },
+         "and \u27e60\u27e7 \u27e61\u27e7 is the Frobenius norm"},
         {"a tightly justified line keeps the word before a math letter out of its token", 4, "orig",
          [](Doc& d) {
              float x = 100;

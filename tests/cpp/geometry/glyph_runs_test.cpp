@@ -507,3 +507,65 @@ TEST(GlyphRuns, NoteMarkerLikeText) {
 
 }  // namespace
 }  // namespace zvk::geometry
+
+namespace zvk::geometry {
+namespace {
+
+// Upright Greek capitals come from the text font (CMR10's Θ and Ψ): a lone
+// one against a formula is a letter of it, sent as text it would be drawn
+// apart from its bars and brackets and its script set on the baseline.
+TEST(GlyphRuns, GreekLettersOfATextFont) {
+    run_cases({
+        {"a capital between the bars of its norm joins them, and both bars make one formula",
+         [](Glyphs& g) {
+             g.body(40, 130, 700);
+             const auto a = g.add("|", 140, 700, 10, "CMSY10", 0, 2);
+             const auto b = g.add("|", 143, 700, 10, "CMSY10", 0, 2);
+             const auto theta = g.add("\u0398", 146, 700, 10, "Times", 0, 7.5f);
+             const auto c = g.add("|", 154, 700, 10, "CMSY10", 0, 2);
+             const auto d = g.add("|", 157, 700, 10, "CMSY10", 0, 2);
+             return Groups{{a, b, c, d, theta}};
+         }},
+        {"a capital with its exponent before a bracketed formula",
+         [](Glyphs& g) {
+             g.body(40, 130, 700);
+             const auto psi = g.add("\u03a8", 140, 700, 10, "Times", 0, 7.8f);
+             const auto two = g.add("2", 147.8f, 704, 7, "Times", 0, 3.5f);
+             const auto open = g.add("(", 152, 700, 10, "Times", 0, 3.5f);
+             const auto m = g.add("M", 155.5f, 700, 10, "CMMI10", 0, 8);
+             const auto sub = g.add("\u2286", 166, 700, 10, "CMSY10", 0, 8);
+             const auto r = g.add("R", 176, 700, 10, "CMSY10", 0, 8);
+             return Groups{{m, sub, r, open, psi, two}};
+         }},
+        {"a capital in brackets after a math letter with an index takes the closing bracket",
+         [](Glyphs& g) {
+             g.body(40, 130, 700);
+             const auto phi = g.add("\u03d5", 140, 700, 10, "CMMI10", 0, 5);
+             const auto r = g.add("R", 145, 698, 7, "Times", 0, 3.5f);
+             const auto open = g.add("(", 149, 700, 10, "Times", 0, 3.5f);
+             const auto theta = g.add("\u0398", 152.5f, 700, 10, "Times", 0, 7.5f);
+             const auto close = g.add(")", 160, 700, 10, "Times", 0, 3.5f);
+             return Groups{{phi, r, open, theta, close}};
+         }},
+        {"a capital after a word and away from the formula stays in the sentence",
+         [](Glyphs& g) {
+             float x = 140;
+             g.word("of", x, 700);
+             g.add("\u0398", x + 1, 700, 10, "Times", 0, 7.5f);
+             const auto v = g.add("x", 200, 700, 10, "CMMI10");
+             const auto two = g.add("2", 206, 704, 7, "CMMI7");
+             return Groups{{v, two}};
+         }},
+        {"a Greek letter touching a letter is part of a word",
+         [](Glyphs& g) {
+             const auto a = g.add("|", 134, 700, 10, "CMSY10", 0, 2);
+             const auto b = g.add("|", 137, 700, 10, "CMSY10", 0, 2);
+             g.add("\u03bc", 140, 700, 10, "Times", 0, 5);
+             g.add("m", 145, 700, 10, "Times", 0, 5);
+             return Groups{{a, b}};
+         }},
+    });
+}
+
+}  // namespace
+}  // namespace zvk::geometry
