@@ -58,9 +58,16 @@ std::optional<Line> repair_boundary(std::u32string_view x, std::span<const char3
     const float room = width + 0.6f;
 
     // A shortened X, trimmed at its end; none when nothing would be left.
+    // An opening mark right before the characters pushed down goes with
+    // them: left behind, it would end the line (at the end of a slot no
+    // later pass moves it).
     const auto pushed = [&](std::size_t drop) -> std::optional<Line> {
         Line rest(x.substr(0, x.size() - drop));
         trim_line_end(rest);
+        while (!rest.empty() && is_opening_mark(rest.back())) {
+            rest.pop_back();
+            trim_line_end(rest);
+        }
         if (rest.empty()) return std::nullopt;
         return rest;
     };

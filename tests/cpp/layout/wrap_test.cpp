@@ -146,6 +146,8 @@ TEST(RelayoutRemainder, Table) {
         {"lone character before a space and a full stop", "ab甲乙", U"丙 。xy", 40, true, "ab"},
         {"keep-together word pulled up with its hanging comma", "甲乙丙我", U"们，丁戊", 50, true, "甲乙丙我们，"},
         {"keep-together word whose parenthesis does not fit", "甲乙丙我", U"们）丁戊", 50, true, "甲乙丙"},
+        {"push takes the opening bracket before it", "ab（甲乙", U"丙）xy", 40, true, "ab"},
+        {"push takes the opening quote and its space", "ab “甲乙", U"丙”xy", 40, true, "ab"},
         {"lone character at the end", "甲乙丙", U"丁", 40, true, "甲乙丙丁"},
         {"up to four characters pushed down", "ab甲乙丙丁戊", U"己abc", 60, true, "ab甲"},
         {"push trims the line end", "ab 甲乙", U"丙x", 30, true, "ab"},
