@@ -234,6 +234,15 @@ bool may_break_between(char32_t previous, char32_t next) {
     return true;
 }
 
+bool break_strands_mark(std::span<const char32_t> c, std::size_t p) {
+    std::size_t before = p;
+    while (before > 0 && is_line_edge_space(c[before - 1])) --before;
+    if (before > 0 && is_opening_mark(c[before - 1])) return true;
+    std::size_t after = p;
+    while (after < c.size() && is_line_edge_space(c[after])) ++after;
+    return after < c.size() && is_closing_mark(c[after]);
+}
+
 std::span<const std::u32string_view> keep_together_words() { return kKeepTogether; }
 
 void mark_citation_parentheticals(std::span<const char32_t> c, std::vector<std::uint8_t>& mask) {

@@ -14,6 +14,13 @@ namespace zvk {
 
 bool may_break_between(char32_t previous, char32_t next);
 
+// The pair rule's marks seen across the white space that line edges drop: a
+// break before c[p] (0 < p < size) whose line would end on an opening mark,
+// or whose next line would start with a closing mark, once that space is
+// gone. The pair rule alone lets "甲 ）" break before the space and so set
+// the bracket first on the next line.
+bool break_strands_mark(std::span<const char32_t> chars, std::size_t p);
+
 // n − 1 entries for n characters (none below 2); 1 forbids the break.
 std::vector<std::uint8_t> no_break_mask(std::span<const char32_t> chars);
 

@@ -3,9 +3,12 @@
 #include <unicode/uchar.h>
 
 #include "base/ascii.h"
+#include "base/text.h"
 #include "base/utf8.h"
 
 namespace zvk {
+
+bool is_line_edge_space(char32_t c) { return c != 0x3000 && is_unicode_white_space(c); }
 
 bool is_alphabetic_from_aa(char32_t c) {
     return c >= 0xAA && u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC);

@@ -32,10 +32,12 @@ constexpr bool is_hanging_mark(char32_t c) {
     }
 }
 
-// No line may end after one of these.
+// No line may end after one of these. The curly opening quotes belong here
+// as in any Chinese text: a line must not end on “ or ‘.
 constexpr bool is_opening_mark(char32_t c) {
     switch (c) {
     case U'(': case U'<': case U'[': case U'{':
+    case 0x2018: case 0x201C:
     case 0x3008: case 0x300A: case 0x300C: case 0x300E: case 0x3010: case 0x3014:
     case 0x3016: case 0x3018: case 0x301A: case 0xFF08: case 0xFF3B: case 0xFF5B: case 0xFF62:
         return true;
@@ -44,17 +46,26 @@ constexpr bool is_opening_mark(char32_t c) {
     }
 }
 
-// No line may start with one of these.
+// No line may start with one of these: the partner of every opening mark
+// above (〉 〕 ］ ｝ and the rest close what 〈 〔 ［ ｛ open) and the closing
+// quotes, as well as the terminal marks.
 constexpr bool is_closing_mark(char32_t c) {
     switch (c) {
     case U'!': case U')': case U',': case U'.': case U':': case U';': case U'?': case U']': case U'}':
-    case 0x3001: case 0x3002: case 0x300B: case 0x300D: case 0x300F: case 0x3011:
+    case 0x2019: case 0x201D:
+    case 0x3001: case 0x3002: case 0x3009: case 0x300B: case 0x300D: case 0x300F: case 0x3011:
+    case 0x3015: case 0x3017: case 0x3019: case 0x301B:
     case 0xFF01: case 0xFF09: case 0xFF0C: case 0xFF1A: case 0xFF1B: case 0xFF1F:
+    case 0xFF3D: case 0xFF5D: case 0xFF63:
         return true;
     default:
         return false;
     }
 }
+
+// White space that a line end loses and a line start skips: every White_Space
+// character but U+3000, which is text (digit-pair runs, fullwidth gaps).
+bool is_line_edge_space(char32_t c);
 
 // Unicode Alphabetic from U+00AA up (ICU).
 bool is_alphabetic_from_aa(char32_t c);

@@ -24,7 +24,7 @@ std::optional<std::pair<std::string, std::string>> split_line_near_middle(std::s
         const std::size_t offset = offsets[k];
         while (range < ranges.size() && ranges[range].end <= offset) ++range;
         if (range < ranges.size() && ranges[range].start < offset) continue;  // strictly inside
-        if (mask[k - 1] != 0 || !may_break_between(chars[k - 1], chars[k])) continue;
+        if (mask[k - 1] != 0 || !may_break_between(chars[k - 1], chars[k]) || break_strands_mark(chars, k)) continue;
         const std::size_t distance = k > middle ? k - middle : middle - k;
         if (!best || distance < best_distance) {
             best = k;

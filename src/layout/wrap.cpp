@@ -13,15 +13,12 @@ namespace {
 
 using Line = std::u32string;
 
-// White space that a line end loses and a line start skips: U+3000 stays.
-bool is_trimmed_space(char32_t c) { return c != 0x3000 && is_unicode_white_space(c); }
-
 bool is_blank(std::u32string_view line) {
     return std::all_of(line.begin(), line.end(), [](char32_t c) { return is_unicode_white_space(c); });
 }
 
 void trim_line_end(Line& line) {
-    while (!line.empty() && is_trimmed_space(line.back())) line.pop_back();
+    while (!line.empty() && is_line_edge_space(line.back())) line.pop_back();
 }
 
 std::vector<DigitPairRun> find_digit_pair_runs(std::span<const char32_t> c) {
@@ -61,11 +58,30 @@ std::optional<Line> repair_boundary(std::u32string_view x, std::span<const char3
     const float room = width + 0.6f;
 
     // A shortened X, trimmed at its end; none when nothing would be left.
+    // An opening mark right before the characters pushed down goes with
+    // them: left behind, it would end the line (at the end of a slot no
+    // later pass moves it).
     const auto pushed = [&](std::size_t drop) -> std::optional<Line> {
         Line rest(x.substr(0, x.size() - drop));
         trim_line_end(rest);
+        while (!rest.empty() && is_opening_mark(rest.back())) {
+            rest.pop_back();
+            trim_line_end(rest);
+        }
         if (rest.empty()) return std::nullopt;
         return rest;
+    };
+    // X grown by the characters of Y from k0 up to `end`, and by the closing
+    // marks right after them: a mark left behind would start the next line.
+    // None when a closing mark still would (one behind a space) or when the
+    // grown line is too wide.
+    const auto grown_to = [&](std::size_t end) -> std::optional<Line> {
+        while (end < y.size() && is_closing_mark(y[end])) ++end;
+        if (end < y.size() && break_strands_mark(y, end)) return std::nullopt;
+        Line grown(x);
+        grown.append(y.data() + k0, end - k0);
+        if (measure(grown, font, map, size) > room) return std::nullopt;
+        return grown;
     };
 
     // Keep-together words across the boundary.
@@ -88,13 +104,11 @@ std::optional<Line> repair_boundary(std::u32string_view x, std::span<const char3
     if (best_h > 0) {
         const std::size_t t = best_j + best_h - a;
         const std::size_t u = a - best_j;
-        Line grown(x);
         std::size_t taken = 0;
-        while (taken < t && k0 + taken < y.size() && !is_unicode_white_space(y[k0 + taken])) {
-            grown.push_back(y[k0 + taken]);
-            ++taken;
+        while (taken < t && k0 + taken < y.size() && !is_unicode_white_space(y[k0 + taken])) ++taken;
+        if (taken == t) {
+            if (auto grown = grown_to(k0 + t)) return grown;
         }
-        if (taken == t && measure(grown, font, map, size) <= room) return grown;
         if (u < x.size()) {
             if (auto rest = pushed(u)) return rest;
         }
@@ -103,9 +117,7 @@ std::optional<Line> repair_boundary(std::u32string_view x, std::span<const char3
     // A lone CJK character at the start of Y.
     const bool lone = k0 + 1 == y.size() || !is_cjk_char(y[k0 + 1]);
     if (!lone) return std::nullopt;
-    Line grown(x);
-    grown.push_back(y[k0]);
-    if (measure(grown, font, map, size) <= room) return grown;
+    if (auto grown = grown_to(k0 + 1)) return grown;
     std::size_t k = 0;
     while (k < 4 && k < x.size() && is_cjk_char(x[x.size() - 1 - k])) ++k;
     if (k < x.size()) return pushed(k);
@@ -162,8 +174,10 @@ std::optional<std::vector<std::string>> wrap_layout_text(const LayoutText& text,
             ++items;
         }
     }
-    const auto allowed = [&](std::size_t p) { return p >= n || (text.mask[p - 1] == 0 && may_break_between(c[p - 1], c[p])); };
-    const auto pair_allowed = [&](std::size_t p) { return p >= n || may_break_between(c[p - 1], c[p]); };
+    const auto pair_allowed = [&](std::size_t p) {
+        return p >= n || (may_break_between(c[p - 1], c[p]) && !break_strands_mark(c, p));
+    };
+    const auto allowed = [&](std::size_t p) { return p >= n || (text.mask[p - 1] == 0 && pair_allowed(p)); };
 
     std::vector<Line> lines;
     std::size_t s = 0;
@@ -250,7 +264,7 @@ std::optional<std::vector<std::string>> wrap_layout_text(const LayoutText& text,
                     for (std::size_t pp = p - 1; pp >= s + 1; --pp) {
                         const char32_t before = c[pp - 1];
                         const bool comma = before == 0x3001 || (!enumeration && before == 0xFF0C);
-                        if (comma && text.mask[pp - 1] == 0 && may_break_between(before, c[pp])) {
+                        if (comma && allowed(pp)) {
                             const bool keeps = enumeration ? 5 * (pp - s) >= 3 * length : 10 * (pp - s) >= 9 * length;
                             if (keeps) p = pp;
                             break;
@@ -269,7 +283,7 @@ std::optional<std::vector<std::string>> wrap_layout_text(const LayoutText& text,
             lines.push_back(std::move(line));
             if (lines.size() > kMaxWrappedLines) return std::nullopt;
         }
-        while (next < n && is_trimmed_space(c[next])) ++next;
+        while (next < n && is_line_edge_space(c[next])) ++next;
         s = next;
     }
 

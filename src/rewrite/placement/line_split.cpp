@@ -2,6 +2,8 @@
 
 #include "base/text.h"
 #include "base/utf8.h"
+#include "layout/breaks.h"
+#include "layout/char_classes.h"
 #include "layout/split_lines.h"
 
 namespace zvk::rewrite {
@@ -14,7 +16,8 @@ std::vector<std::string> split_text_into_line_count(std::string_view text, std::
             const std::string_view first = t.substr(0, space);
             const std::string_view rest = trim_white_space(t.substr(space + 1));
             const std::size_t first_chars = count_scalar_values(first);
-            if (first_chars > 0 && first_chars <= 12 && collect_non_whitespace_chars(rest).size() >= 3) {
+            if (first_chars > 0 && first_chars <= 12 && collect_non_whitespace_chars(rest).size() >= 3 &&
+                !break_strands_mark(to_code_points(t), first_chars)) {
                 return {std::string(first), std::string(rest)};
             }
         }

@@ -13,7 +13,8 @@ namespace zvk::rewrite {
 
 // The trimmed text in `count` lines: for two lines a first word of at most 12
 // characters and a rest of at least three visible characters split at the
-// first space; otherwise the general split of the text layout.
+// first space, unless the rest would start with a closing mark or the word
+// end on an opening one; otherwise the general split of the text layout.
 std::vector<std::string> split_text_into_line_count(std::string_view text, std::size_t count);
 
 // The baselines, top first, with every later line lowered so that neighbours

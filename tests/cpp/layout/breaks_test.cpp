@@ -39,6 +39,9 @@ TEST(BreakPairRule, Table) {
         {U'x', U'-', false},      {U'\'', U'x', false},  {U'-', U' ', true},
         {0x300C, 0x4E2D, false},  {0x4E2D, 0xFF09, false}, {U'a', U'.', false}, {U'.', U'a', true},
         {0x2212, U'1', false},    {U's', 0x2212, false},   {0x2212, U' ', true},  {U' ', 0x2212, true},
+        // Quotes and the partners of the opening brackets.
+        {0x4E2D, 0x201D, false},  {0x201C, 0x4E2D, false}, {U's', 0x2019, false}, {0x2018, U'a', false},
+        {0x4E2D, 0x3015, false},  {0x4E2D, 0xFF3D, false}, {0x4E2D, 0x3009, false}, {0x4E2D, 0xFF5D, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(may_break_between(c.previous, c.next), c.allowed)

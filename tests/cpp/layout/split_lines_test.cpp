@@ -33,6 +33,9 @@ TEST(SplitLineNearMiddle, Table) {
         {"empty", "", "none"},
         {"url kept whole", "看https://example.org/abc", "看|https://example.org/abc"},
         {"decimal number", "长98.5%甲乙丙", "长98.5|%甲乙丙"},
+        // The gaps around a space count as the line edges they become.
+        {"no cut before a space and a closing mark", "甲乙丙 ）丁戊己", "甲乙丙 ）|丁戊己"},
+        {"no cut after an opening mark and a space", "甲乙（ 丙丁戊己", "甲乙（ 丙|丁戊己"},
     };
     for (const Case& c : cases) EXPECT_EQ(join_split(c.line), c.expected) << c.name;
 }

@@ -95,6 +95,37 @@ TEST(WrapTextLines, RepairKeepsEveryLineWithinTheWidth) {
     }
 }
 
+// No line starts with a closing mark or ends with an opening one, whichever
+// step set the break: the break search across a space, or the repair that
+// pulls a character up to the line before and would leave its mark behind.
+TEST(WrapTextLines, NoClosingMarkStartsALine) {
+    struct Case {
+        const char* name;
+        std::string text;
+        DigitPairWidthMap pairs;
+        float width;
+        Lines expected;
+    };
+    const DigitPairWidthMap pairs{{99, 1.0f}};
+    const Case cases[] = {
+        {"repair leaves a fullwidth parenthesis", "甲乙丙丁）戊己", {}, 40, {"甲乙丙", "丁）戊己"}},
+        {"repair leaves a comma that may not hang", "甲乙丙丁,戊己", pairs, 40, {"甲乙丙", "丁,戊己"}},
+        {"repair takes a hanging comma along", "ab甲乙丙，戊己", {}, 40, {"ab甲乙丙，", "戊己"}},
+        {"space before a parenthesis", "甲乙丙 ）丁", {}, 40, {"甲乙", "丙 ）丁"}},
+        {"space before a corner bracket", "甲乙丙 」丁", {}, 40, {"甲乙", "丙 」丁"}},
+        {"full stop hangs past a space", "甲乙丙 。丁", {}, 40, {"甲乙丙 。", "丁"}},
+        {"closing quote", "甲乙丙丁”戊", {}, 40, {"甲乙丙", "丁”戊"}},
+        {"closing tortoise-shell bracket", "甲乙丙丁〕戊", {}, 40, {"甲乙丙", "丁〕戊"}},
+        {"fullwidth square bracket", "甲乙丙丁］戊", {}, 40, {"甲乙丙", "丁］戊"}},
+        {"opening quote", "甲乙丙“丁戊", {}, 40, {"甲乙丙", "“丁戊"}},
+    };
+    for (const Case& c : cases) {
+        const auto lines = wrap_text_lines(c.text, layout_font(), c.pairs, 10, c.width, c.width);
+        ASSERT_TRUE(lines) << c.name;
+        EXPECT_EQ(*lines, c.expected) << c.name;
+    }
+}
+
 TEST(RelayoutRemainder, Table) {
     struct Case {
         const char* name;
@@ -110,6 +141,13 @@ TEST(RelayoutRemainder, Table) {
         {"pull within width plus 0.6", "甲乙丙我", U"们丁戊", 49.4f, true, "甲乙丙我们"},
         {"longest straddling word wins", "甲一个", U"词乙", 60, true, "甲一个词"},
         {"lone character pulled up", "甲乙丙", U" 丁abc", 40, true, "甲乙丙丁"},
+        {"lone character pulled up with its hanging comma", "甲乙丙", U"丁，abc", 40, true, "甲乙丙丁，"},
+        {"lone character whose parenthesis does not fit", "ab甲乙", U"丙）xy", 40, true, "ab"},
+        {"lone character before a space and a full stop", "ab甲乙", U"丙 。xy", 40, true, "ab"},
+        {"keep-together word pulled up with its hanging comma", "甲乙丙我", U"们，丁戊", 50, true, "甲乙丙我们，"},
+        {"keep-together word whose parenthesis does not fit", "甲乙丙我", U"们）丁戊", 50, true, "甲乙丙"},
+        {"push takes the opening bracket before it", "ab（甲乙", U"丙）xy", 40, true, "ab"},
+        {"push takes the opening quote and its space", "ab “甲乙", U"丙”xy", 40, true, "ab"},
         {"lone character at the end", "甲乙丙", U"丁", 40, true, "甲乙丙丁"},
         {"up to four characters pushed down", "ab甲乙丙丁戊", U"己abc", 60, true, "ab甲"},
         {"push trims the line end", "ab 甲乙", U"丙x", 30, true, "ab"},

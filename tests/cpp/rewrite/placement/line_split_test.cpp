@@ -42,6 +42,8 @@ TEST(SplitTextIntoLineCount, ShortFirstWordOrTheGeneralSplit) {
         {"a rest of two characters", "Word ab", 2, {}},
         {"no space", "\u4E2D\u6587\u5B57\u4E2D\u6587\u5B57", 2, {}},
         {"three lines wanted", "Word and the rest of it", 3, {}},
+        {"rest would start with a closing mark", "Word ) and the rest", 2, {}},
+        {"first word an opening mark", "( and the rest", 2, {}},
     };
     for (const Case& c : cases) {
         const Lines got = split_text_into_line_count(c.text, c.count);
