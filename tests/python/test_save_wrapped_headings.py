@@ -49,9 +49,11 @@ def justified(c, text, column, y, last):
     c.drawText(t)
 
 
-def heading_page(path, left_lines, right_lines):
+def heading_page(path, left_lines, right_lines, figure=None):
     """Three lines of text, the bold 12 pt heading and `left_lines` of body
-    in the left column; `right_lines` of body in the right one."""
+    in the left column; `right_lines` of body in the right one. With
+    `figure` (after, height): a grey panel that far under the left body's
+    last line, and two more body lines under it."""
     from reportlab.pdfgen import canvas
 
     c = canvas.Canvas(str(path), pagesize=(WIDTH, HEIGHT))
@@ -63,11 +65,19 @@ def heading_page(path, left_lines, right_lines):
         justified(c, BODY[i % 4], LEFT, BODY_Y - i * STEP, i % 4 == 3)
     for i in range(right_lines):
         justified(c, BODY[i % 4], RIGHT, TOP - i * STEP, i % 4 == 3)
+    if figure:
+        after, height = figure
+        top = BODY_Y - (left_lines - 1) * STEP - after
+        c.setFillGray(0.6)
+        c.rect(LEFT[0], top - height, LEFT[1] - LEFT[0], height, stroke=0, fill=1)
+        c.setFillGray(0)
+        for i in range(2):
+            justified(c, BODY[i], LEFT, top - height - 14 - i * STEP, False)
     c.showPage()
     c.save()
 
 
-def saved_lines(tmp_path, llm_env, left_lines, right_lines, answer=NUMBERED):
+def saved_lines(tmp_path, llm_env, left_lines, right_lines, answer=NUMBERED, figure=None):
     """The output's CJK characters by baseline in each column, and its
     characters of other fonts."""
     pytest.importorskip("reportlab")
@@ -75,7 +85,7 @@ def saved_lines(tmp_path, llm_env, left_lines, right_lines, answer=NUMBERED):
     llm_env.command({"answer_scale": 2})
     llm_env.command({"answers": {"section heading": answer}})
     source = tmp_path / "page.pdf"
-    heading_page(source, left_lines, right_lines)
+    heading_page(source, left_lines, right_lines, figure)
     output = tmp_path / "out.pdf"
     assert z.save(str(source), str(output), None) is None
     if not cjk_fonts_present(output):
@@ -123,3 +133,17 @@ def test_without_room_at_the_column_foot_the_column_stays(tmp_path, llm_env):
     # No line was added under the heading: nothing stands between it and
     # the body's first line.
     assert not [y for y in left if BODY_Y + 1 < y < HEADING_Y - 1], sorted(left)
+
+
+def test_text_under_a_figure_stays_where_the_column_moves_down(tmp_path, llm_env):
+    # Four body lines, 40 pt of free room, a panel 60 tall, two lines under it.
+    (left, _), kept = saved_lines(tmp_path, llm_env, 4, 30, figure=(40, 60))
+    assert not [ch for ch in kept if ch.get_text().strip()], "".join(ch.get_text() for ch in kept)
+    second = max(y for y in left if y < HEADING_Y - 1)
+    added = HEADING_Y - second
+    assert abs(added - 1.2 * 12) < 0.6, sorted(left)
+    panel_top = BODY_Y - 3 * STEP - 40
+    above = sorted((y for y in left if panel_top < y < second - 1), reverse=True)
+    assert [round(y, 1) for y in above[:4]] == [round(BODY_Y - i * STEP - added, 1) for i in range(4)], above
+    under = sorted((y for y in left if y < panel_top), reverse=True)
+    assert [round(y, 1) for y in under[:2]] == [round(panel_top - 60 - 14 - i * STEP, 1) for i in range(2)], under
