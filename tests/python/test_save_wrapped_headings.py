@@ -97,9 +97,12 @@ def saved_lines(tmp_path, llm_env, left_lines, right_lines, answer=NUMBERED, fig
     return columns, [ch for ch in pdf_chars(output) if "ZVKCJK" not in ch.fontname]
 
 
-@pytest.mark.parametrize("answer", [NUMBERED, PLACEHOLDER], ids=["number-written", "number-placeholder"])
-def test_a_long_heading_wraps_and_its_column_moves_down(tmp_path, llm_env, answer):
-    (left, right), kept = saved_lines(tmp_path, llm_env, 6, 30, answer)
+# The right column ends lower than the left one, or there is none and the
+# left column ends the page's text half way down.
+@pytest.mark.parametrize("answer, right_lines", [(NUMBERED, 30), (PLACEHOLDER, 30), (NUMBERED, 0)],
+                         ids=["number-written", "number-placeholder", "one-column"])
+def test_a_long_heading_wraps_and_its_column_moves_down(tmp_path, llm_env, answer, right_lines):
+    (left, right), kept = saved_lines(tmp_path, llm_env, 6, right_lines, answer)
     assert not [ch for ch in kept if ch.get_text().strip()], "".join(ch.get_text() for ch in kept)
     heading = [y for y, chars in left.items() if any(ch.get_text() == "关" for ch in chars)]
     assert len(heading) == 1 and abs(heading[0] - HEADING_Y) < 0.5, sorted(left)
@@ -121,15 +124,16 @@ def test_a_long_heading_wraps_and_its_column_moves_down(tmp_path, llm_env, answe
     for i, y in enumerate(body[:6]):
         assert abs(y - (BODY_Y - i * STEP - (HEADING_Y - second))) < 0.6, (i, body)
     # The other column stays on its source lines.
-    assert sorted(right, reverse=True) == [pytest.approx(TOP - i * STEP, abs=0.5) for i in range(30)]
+    assert sorted(right, reverse=True) == [pytest.approx(TOP - i * STEP, abs=0.5) for i in range(right_lines)]
 
 
 def test_without_room_at_the_column_foot_the_column_stays(tmp_path, llm_env):
-    # The left column reaches the page's lowest text: no line may be added.
-    (left, right), kept = saved_lines(tmp_path, llm_env, 30, 20)
+    # The left column runs down to 78, less than a line above the page's
+    # foot an inch over its edge: no line may be added.
+    (left, right), kept = saved_lines(tmp_path, llm_env, 49, 20)
     body = sorted((y for y in left if y < HEADING_Y - 1), reverse=True)
     assert body and abs(body[0] - BODY_Y) < 0.5, body
-    assert all(y > BODY_Y - 30 * STEP for y in body)
+    assert all(y > BODY_Y - 49 * STEP for y in body)
     # No line was added under the heading: nothing stands between it and
     # the body's first line.
     assert not [y for y in left if BODY_Y + 1 < y < HEADING_Y - 1], sorted(left)

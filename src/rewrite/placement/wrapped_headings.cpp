@@ -20,6 +20,9 @@ namespace {
 // none: the pitch a typesetter gives a line of that size.
 constexpr float kDefaultLeading = 1.2f;
 
+// The least a column's text keeps from the bottom edge of its page.
+constexpr float kFootMargin = 72.0f;
+
 bool is_visible_text(const Glyph& g) { return !g.invisible && !trim_white_space(g.unicode).empty(); }
 
 bool within(const Glyph& g, float left, float right) {
@@ -123,8 +126,28 @@ float column_room_under_heading(const PageContext& context, std::span<const Glyp
     const ColumnBelow column = text_under_heading(context, heading, baseline, size, left, right);
     if (std::isnan(column.last_baseline)) return 0.0f;
     const std::uint32_t page = heading.front()->page_index;
-    return room_below_block(context.page_glyphs(page), context.page_regions(page), heading, left, right,
-                            column.last_baseline, std::fmax(column.last_size, 1.0f), page_y0);
+    const float last_size = std::fmax(column.last_size, 1.0f);
+    const float room = room_below_block(context.page_glyphs(page), context.page_regions(page), heading, left, right,
+                                        column.last_baseline, last_size, page_y0);
+    if (room > 0.0f) return room;
+    // A column that ends the page's text (the last page of a paper, a page
+    // of one column) has the room down to the page's foot, an inch above its
+    // edge, less what is drawn under it there.
+    for (const Glyph* g : context.page_glyphs(page)) {
+        if (is_visible_text(*g) && !is_own(*g, heading) && g->matrix[5] < column.last_baseline - 0.35f * last_size) {
+            return 0.0f;
+        }
+    }
+    float limit = page_y0 + kFootMargin;
+    for (const Region* r : context.page_regions(page)) {
+        const Box& b = r->bbox;
+        if (!(std::fmin(b[0], b[2]) < right && std::fmax(b[0], b[2]) > left)) continue;
+        const float top = std::fmax(b[1], b[3]);
+        const float bottom = std::fmin(b[1], b[3]);
+        if (!(bottom < column.last_baseline)) continue;
+        limit = std::fmax(limit, (top <= column.last_baseline ? top : bottom) + 0.2f * last_size + 2.0f);
+    }
+    return std::fmax(column.last_baseline - limit, 0.0f);
 }
 
 std::optional<WrappedHeading> wrap_section_heading(const PageContext& context, const geometry::RewriteLine& line,

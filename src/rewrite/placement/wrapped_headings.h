@@ -33,8 +33,9 @@ std::optional<float> numbered_title_start(const geometry::RewriteLine& line, std
 // the text below it in that width, down to the first thing that keeps its
 // place (a path or image, or a glyph kept in its source drawing), is moved
 // as a whole by the passes after placement, so the room is the free room
-// under the last line of that text (room_below_block). 0 when no text stands
-// there.
+// under the last line of that text (room_below_block), or, where that line
+// is the page's lowest text, down to an inch above the page's bottom edge.
+// 0 when no text stands there.
 float column_room_under_heading(const PageContext& context, std::span<const Glyph* const> heading,
                                 float baseline, float left, float right, float page_y0);
 
