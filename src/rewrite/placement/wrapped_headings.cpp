@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "base/ascii.h"
+#include "base/stable_sort.h"
 #include "base/text.h"
 #include "geometry/glyph_classes.h"
 #include "layout/fit.h"
@@ -99,7 +100,9 @@ float source_leading(const ColumnBelow& column) {
 
 std::optional<float> numbered_title_start(const geometry::RewriteLine& line, std::string_view text) {
     std::vector<const Glyph*> glyphs(line.glyphs.begin(), line.glyphs.end());
-    std::ranges::stable_sort(glyphs, [](const Glyph* a, const Glyph* b) { return a->matrix[4] < b->matrix[4]; });
+    stable_merge_sort(glyphs, [](const Glyph* a, const Glyph* b) {
+        return total_order_key(a->matrix[4]) < total_order_key(b->matrix[4]);
+    });
     std::string number;
     std::size_t k = 0;
     for (; k < glyphs.size(); ++k) {
@@ -184,6 +187,13 @@ std::optional<WrappedHeading> wrap_section_heading(const PageContext& context, c
 std::optional<BlockShift> heading_column_push(const PageContext& context, std::span<const Glyph* const> segment,
                                               std::span<const TextRun> runs, float page_y0) {
     if (segment.empty() || runs.empty()) return std::nullopt;
+    // Most segments are set on as many lines as their source: a run lower
+    // than every source glyph by half a line is what to look further for.
+    float source_low = segment.front()->matrix[5];
+    for (const Glyph* g : segment) source_low = std::fmin(source_low, g->matrix[5]);
+    if (std::ranges::none_of(runs, [&](const TextRun& r) { return r.baseline < source_low - 0.5f * r.font_size; })) {
+        return std::nullopt;
+    }
     const std::vector<geometry::RewriteLine> lines = geometry::group_glyphs_into_rewrite_lines(segment);
     if (lines.size() != 1 || lines.front().glyphs.empty()) return std::nullopt;
     const geometry::RewriteLine& line = lines.front();
