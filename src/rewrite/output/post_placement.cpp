@@ -385,8 +385,11 @@ void shift_runs_below_blocks(std::vector<TextRun>& runs, std::span<const BlockSh
         if (page == blocks_by_page.end()) continue;
         const float before = run.baseline;
         float shift = 0.0f;
+        float run_right = run.x;
+        for (const float a : run.advances) run_right += a;
         for (const BlockShift* m : page->second) {
-            if (!(m->y - 0.5f > before)) continue;
+            if (!(m->y - 0.5f > before) || !(before > m->floor)) continue;
+            if (!(run_right > m->x0 && run.x < m->x1)) continue;
             if (!m->glyph_ids.empty() && !run.source_glyph_ids.empty() &&
                 std::any_of(run.source_glyph_ids.begin(), run.source_glyph_ids.end(),
                             [&](std::uint32_t id) { return m->glyph_ids.contains(id); })) {
@@ -461,6 +464,9 @@ void run_post_placement_passes(const pdf::Document& document, const ExtractedDoc
         std::vector<float> baselines_before;
         baselines_before.reserve(state.page_runs.size());
         for (const TextRun& r : state.page_runs) baselines_before.push_back(r.baseline);
+        // A heading set over two lines moves its column down first: the walk
+        // then finds the source's spacing under it and keeps it.
+        shift_runs_below_blocks(state.page_runs, state.column_pushes);
         state.structure_shifts = analyse_document_structure(state.page_runs, extraction, state.glyph_index);
         update_placement_shifts(state.placement_shifts, state.page_runs, baselines_before);
         // Symbols without text set against glyphs that move with their block

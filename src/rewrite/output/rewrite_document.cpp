@@ -219,7 +219,8 @@ void place_translations(const ExtractedDocument& extraction, const TranslationOu
         place_translated_segment(group.translations, entry.font, entry.resource_name, state.size_ladder,
                                  group.skew, records, context, state.glyph_index, overlay,
                                  state.replaced_glyph_ids, state.page_runs, state.keep_reasons,
-                                 state.wrapped_toc_entries, placement_blocks, state.placement_shifts, fits[g]);
+                                 state.wrapped_toc_entries, placement_blocks, state.placement_shifts, fits[g],
+                                 &state.column_pushes);
     }
     // Placement stops short once the call is interrupted; nothing after it
     // is worth doing then.

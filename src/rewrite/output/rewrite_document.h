@@ -74,6 +74,9 @@ struct RewriteState {
     // Placed blocks that end above or below their source's last line: the
     // bullet re-flow's, then placement's (joined pairs of lines).
     std::vector<BlockShift> moved_blocks;
+    // Columns under headings set over more lines than their source, moved
+    // down before the structure pass.
+    std::vector<BlockShift> column_pushes;
     std::vector<GlyphShift> placement_shifts;  // formulas moved into their slots
     std::vector<GlyphShift> structure_shifts;  // groups the structure pass moved with a block
     ShiftedGlyphRedraw shifted_redraw;         // carried glyphs to draw once blanking is done

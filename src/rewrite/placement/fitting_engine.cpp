@@ -38,6 +38,7 @@
 #include "rewrite/placement/text_filters.h"
 #include "rewrite/placement/toc_entry_line.h"
 #include "rewrite/placement/touching_symbols.h"
+#include "rewrite/placement/wrapped_headings.h"
 #include "segment/glyph_order.h"
 #include "segment/paragraph_merge.h"
 #include "segment/text_line.h"
@@ -534,6 +535,30 @@ std::optional<std::vector<TextRun>> fit_segment(std::span<const Glyph* const> gl
             }
         }
     }
+    // A numbered heading alone on its line that takes no single line at 0.8
+    // of its size, or only a smaller one, goes on over a second line at the
+    // largest size down to 0.8 that gives two, the text under it moving down
+    // by the added line where the column has that room.
+    // Its second line hangs under the title, after the number, whether the
+    // source's number stays apart or the translation opens with it.
+    bool heading_wrapped = false;
+    if (!overlay && !interlinear && lines.size() == 1 && !centred_source && !hang.hanging &&
+        (!fitted || fitted->lines.size() >= 2 || fitted->font_size < 0.8f * std::max(q * scale, 1.0f) - 0.01f)) {
+        float title_hang = 0.0f;
+        if (!numbered) {
+            if (const std::optional<float> title = numbered_title_start(lines.front(), laid_out)) {
+                title_hang = std::clamp(*title - left, 0.0f, (right - left) / 3.0f);
+            }
+        }
+        if (std::optional<WrappedHeading> wrapped =
+                wrap_section_heading(context, lines.front(), laid_out, font, std::max(q * scale, 1.0f), left,
+                                     std::max(right, left + q), title_hang, page_y0, digit_pairs)) {
+            fitted = FittedText{std::move(wrapped->lines), wrapped->font_size, wrapped->line_pitch, -title_hang,
+                                wrapped->font_size};
+            left += title_hang;
+            heading_wrapped = true;
+        }
+    }
     if (!fitted) {
         if (const std::optional<InsetBox> inset = centred_block_inset_box(mode, q, page_x0, page_x1, left, right)) {
             left = inset->left;
@@ -590,7 +615,7 @@ std::optional<std::vector<TextRun>> fit_segment(std::span<const Glyph* const> gl
     std::vector<std::string> drawn;
     bool wrapped_in_box = false;  // drawn as the fit wrapped it over the box
     std::optional<std::vector<std::string>> areas;
-    if (!overlay && !hang.hanging && !grown) {
+    if (!overlay && !hang.hanging && !grown && !heading_wrapped) {
         // Each area spans its own source line, and the first line is drawn
         // from x + first_indent: its room is from there to its area's end.
         // (The whole indent taken off an area that starts after a run-in
@@ -621,7 +646,7 @@ std::optional<std::vector<TextRun>> fit_segment(std::span<const Glyph* const> gl
             }
         }
     }
-    if (overlay || hang.hanging || grown) {
+    if (overlay || hang.hanging || grown || heading_wrapped) {
         drawn = fitted->lines;
     } else if (areas) {
         drawn = std::move(*areas);
@@ -656,7 +681,7 @@ std::optional<std::vector<TextRun>> fit_segment(std::span<const Glyph* const> gl
         split_lines_to_count(drawn, lines.size());
     }
     const std::vector<std::uint32_t> all_ids = collect_glyph_ids(glyphs);
-    if (hang.hanging || wide || numbered || grown) excluded.insert(excluded.end(), all_ids.begin(), all_ids.end());
+    if (hang.hanging || wide || numbered || grown || heading_wrapped) excluded.insert(excluded.end(), all_ids.begin(), all_ids.end());
     if (run_in) excluded.insert(excluded.end(), run_in->glyph_ids.begin(), run_in->glyph_ids.end());
 
     std::vector<float> baselines;
@@ -677,6 +702,8 @@ std::optional<std::vector<TextRun>> fit_segment(std::span<const Glyph* const> gl
         const float source_pitch = height / static_cast<float>(lines.size() - 1);
         const float step = std::min(pitch, std::max(source_pitch, 1.05f * font_size));
         for (std::size_t i = 0; i < drawn.size(); ++i) baselines.push_back(b0 - static_cast<float>(i) * step);
+    } else if (heading_wrapped) {
+        for (std::size_t i = 0; i < drawn.size(); ++i) baselines.push_back(b0 - static_cast<float>(i) * pitch);
     } else if (overlay) {
         baselines = overlay_baselines(b0, font_size, pitch, drawn.size(), page_y1);
         if (!baselines.empty()) first_baseline = baselines.front();

@@ -15,6 +15,7 @@
 #include "rewrite/placement/single_line_pair.h"
 #include "rewrite/placement/touching_symbols.h"
 #include "rewrite/placement/translation_acceptance.h"
+#include "rewrite/placement/wrapped_headings.h"
 
 namespace zvk::rewrite {
 
@@ -72,6 +73,7 @@ SegmentFit fit_segment(const AcceptedTranslation& item, const TranslationRecord&
         return fit;
     }
     fit.runs = std::move(*fitted);
+    if (!overlay) fit.column_push = heading_column_push(context, glyphs, fit.runs, page.box[1]);
     if (text.find(kPlaceholderOpen) != std::string::npos) {
         std::optional<PlacedFormulas> formulas =
             place_formula_slots(glyphs, fit.runs, font, collect_unmapped_symbols(context, glyphs), overlay,
@@ -158,7 +160,8 @@ void place_translated_segment(std::span<const AcceptedTranslation> work_items, c
                               const geometry::GlyphIdIndex& glyph_index, bool overlay, GlyphIdSet& placed_glyph_ids,
                               std::vector<TextRun>& runs, GlyphReasons& keep_reasons,
                               const WrappedTocEntries& pairs, std::vector<BlockShift>& pair_shifts,
-                              std::vector<GlyphShift>& formula_moves, std::span<SegmentFit> prepared) {
+                              std::vector<GlyphShift>& formula_moves, std::span<SegmentFit> prepared,
+                              std::vector<BlockShift>* column_pushes) {
     // A second line's text is part of its lead's joined text.
     const std::unordered_set<std::size_t> partners = pair_partners(pairs);
 
@@ -214,6 +217,7 @@ void place_translated_segment(std::span<const AcceptedTranslation> work_items, c
             }
             formula_moves.insert(formula_moves.end(), fit.moves.begin(), fit.moves.end());
         }
+        if (fit.column_push && column_pushes != nullptr) column_pushes->push_back(std::move(*fit.column_push));
         for (const Glyph* g : fit.segment) placed_glyph_ids.insert(g->id);
         runs.insert(runs.end(), std::make_move_iterator(fit.runs.begin()), std::make_move_iterator(fit.runs.end()));
     }

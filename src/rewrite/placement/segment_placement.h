@@ -4,6 +4,7 @@
 // their slots, and a keep word on every glyph of a segment that is not placed.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,7 @@ struct SegmentFit {
     std::string_view keep_word;         // empty when the translation is placed
     std::vector<TextRun> runs;
     std::vector<GlyphShift> moves;
+    std::optional<BlockShift> column_push;  // a heading set over more lines than its source
 };
 
 // The items placed with one output font.
@@ -71,6 +73,7 @@ void place_translated_segment(std::span<const AcceptedTranslation> work_items, c
                               const geometry::GlyphIdIndex& glyph_index, bool overlay, GlyphIdSet& placed_glyph_ids,
                               std::vector<TextRun>& runs, GlyphReasons& keep_reasons,
                               const WrappedTocEntries& pairs, std::vector<BlockShift>& pair_shifts,
-                              std::vector<GlyphShift>& formula_moves, std::span<SegmentFit> prepared = {});
+                              std::vector<GlyphShift>& formula_moves, std::span<SegmentFit> prepared = {},
+                              std::vector<BlockShift>* column_pushes = nullptr);
 
 }  // namespace zvk::rewrite

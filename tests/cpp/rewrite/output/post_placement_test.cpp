@@ -342,6 +342,38 @@ TEST(ShiftRunsBelowBlocks, RunsBelowMoveExceptTheBlocksOwn) {
     EXPECT_FLOAT_EQ(runs[3].baseline, 500.0f);  // another page
 }
 
+// A heading's column moves down to what keeps its place: only runs across
+// the block's width and above its floor move.
+TEST(ShiftRunsBelowBlocks, BoundedBlockMovesOnlyItsColumnAboveItsFloor) {
+    struct Case {
+        const char* name;
+        float x;
+        float baseline;
+        float expected;
+    };
+    const Case cases[] = {
+        {"in the column under the heading", 60, 500, 485.6f},
+        {"just above the floor", 60, 320.5f, 306.1f},
+        {"under the floor (a figure's caption)", 60, 300, 300},
+        {"in the other column", 380, 500, 500},
+        {"ending where the column starts", 20, 500, 500},
+        {"above the heading", 60, 650, 650},
+    };
+    BlockShift block;
+    block.page_index = 0;
+    block.y = 600.0f;
+    block.shift = 14.4f;
+    block.x0 = 50.0f;
+    block.x1 = 330.0f;
+    block.floor = 320.0f;
+    for (const Case& c : cases) {
+        std::vector<TextRun> runs = {run_at("中文", c.x, c.baseline)};
+        // Two ideographs of 10: the run from x 20 ends at 40, before the column.
+        shift_runs_below_blocks(runs, std::vector<BlockShift>{block});
+        EXPECT_NEAR(runs[0].baseline, c.expected, 1e-3) << c.name;
+    }
+}
+
 TEST(RunPostPlacementPasses, OverlayRedrawsOnlyCarriedFormulas) {
     for (const bool overlay : {false, true}) {
         test_support::Extracted x = test_support::extract_pdf(test_support::pdf_with_pages(
