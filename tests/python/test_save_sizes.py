@@ -96,3 +96,48 @@ def test_small_lines_keep_their_source_size_and_weight(tmp_path, llm_env, answer
     bolded = [(792 - y, t) for y, t in bold_spans(output)
               if any(abs(792 - y - baseline) < size for bold, size, baseline, _ in SMALL_LINES if not bold)]
     assert not bolded, (regular, bolded)
+
+
+def section_end_page(path, footer):
+    """A bold heading at 700 over a paragraph of four lines at 10 pt (12 pt
+    apart), then nothing but empty page, or a page number at the foot."""
+    from reportlab.pdfgen import canvas
+
+    c = canvas.Canvas(str(path), pagesize=(612, 792))
+    c.setFont("Times-Bold", 12)
+    c.drawString(72, 700, "2 Matching the Records")
+    c.setFont("Times-Roman", 10)
+    y = 680
+    for line in BODY:
+        c.drawString(72, y, line)
+        y -= 12
+    if footer:
+        c.drawString(303, 60, "3")
+    c.showPage()
+    c.save()
+
+
+@pytest.mark.parametrize("footer", [pytest.param(False, id="nothing-below"), pytest.param(True, id="page-number")])
+@pytest.mark.parametrize("scale", [2, 3])
+def test_a_paragraph_runs_on_into_the_empty_page_below_rather_than_shrink(tmp_path, llm_env, scale, footer):
+    # Answers of about one ideograph per `scale` characters take more room
+    # than the source's lines at its size. The page is empty under the
+    # paragraph: its translation runs on there, at 0.8 of the source's size
+    # or more, its lines clear of each other, under the heading and above
+    # the foot of the page (the bottom margin as deep as the top one).
+    source = tmp_path / "section.pdf"
+    section_end_page(source, footer)
+    llm_env.command({"answer_scale": scale})
+    output = tmp_path / "out.pdf"
+    z.save(str(source), str(output))
+    if not cjk_fonts_present(output):
+        pytest.skip("no CJK font on this machine")
+    body = [c for c in pdf_chars(output) if is_ideograph(c.get_text()) and c.y1 < 695]
+    assert body
+    small = sorted({round(c.size, 2) for c in body if c.size < 0.8 * 10})
+    assert not small, small
+    lines = sorted({round(c.y0, 1) for c in body}, reverse=True)
+    size = max(c.size for c in body)
+    assert all(a - b >= size for a, b in zip(lines, lines[1:])), lines
+    assert lines[0] + size <= 700, lines
+    assert lines[-1] >= 792 - 712, lines

@@ -66,10 +66,13 @@ std::optional<LineBelow> find_line_below(std::span<const Glyph> glyphs, std::uin
 // [left, right]: the top of a line (0.8 of its size), a path or image, or the
 // bottom edge of a box the block stands in, with 0.2 × size + 2 between; and
 // never below the lowest text of the page nor within 36 of the page's
-// bottom. Excluded glyphs (the block's own) do not count; 0 when there is no
-// room.
+// bottom (page_y0). When no other text stands lower than the block, the
+// text area ends as far above the page's bottom as its highest line's top
+// (0.8 of its size over the baseline) stands under its top (page_y1).
+// Excluded glyphs (the block's own) do not count as obstacles; 0 when there
+// is no room or no other text.
 float room_below_block(std::span<const Glyph* const> page_glyphs, std::span<const Region* const> page_regions,
                        std::span<const Glyph* const> excluded, float left, float right, float y, float size,
-                       float page_y0);
+                       float page_y0, float page_y1);
 
 }  // namespace zvk::rewrite
