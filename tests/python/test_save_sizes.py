@@ -98,12 +98,19 @@ def test_small_lines_keep_their_source_size_and_weight(tmp_path, llm_env, answer
     assert not bolded, (regular, bolded)
 
 
-def section_end_page(path, footer):
+def section_end_page(path, layout):
     """A bold heading at 700 over a paragraph of four lines at 10 pt (12 pt
-    apart), then nothing but empty page, or a page number at the foot."""
+    apart), then nothing but empty page, or a page number at the foot; for
+    "after-full-page" on the second page, after a page of text from 740 down
+    to 100. Returns the page the section is on."""
     from reportlab.pdfgen import canvas
 
     c = canvas.Canvas(str(path), pagesize=(612, 792))
+    c.setFont("Times-Roman", 10)
+    if layout == "after-full-page":
+        for k, y in enumerate(range(740, 99, -12)):
+            c.drawString(72, y, BODY[k % len(BODY)])
+        c.showPage()
     c.setFont("Times-Bold", 12)
     c.drawString(72, 700, "2 Matching the Records")
     c.setFont("Times-Roman", 10)
@@ -111,28 +118,47 @@ def section_end_page(path, footer):
     for line in BODY:
         c.drawString(72, y, line)
         y -= 12
-    if footer:
+    if layout == "page-number":
         c.drawString(303, 60, "3")
     c.showPage()
     c.save()
+    return 1 if layout == "after-full-page" else 0
 
 
-@pytest.mark.parametrize("footer", [pytest.param(False, id="nothing-below"), pytest.param(True, id="page-number")])
+# Where the text area of the section's page ends: a bottom margin as deep as
+# the top one over the heading, or where the text of the page before ends.
+LAYOUTS = [pytest.param("nothing-below", 792 - 710, id="nothing-below"),
+           pytest.param("page-number", 792 - 710, id="page-number"),
+           pytest.param("after-full-page", 100, id="after-full-page")]
+
+
+@pytest.mark.parametrize("layout,foot", LAYOUTS)
 @pytest.mark.parametrize("scale", [2, 3])
-def test_a_paragraph_runs_on_into_the_empty_page_below_rather_than_shrink(tmp_path, llm_env, scale, footer):
+def test_a_paragraph_runs_on_into_the_empty_page_below_rather_than_shrink(tmp_path, llm_env, scale, layout, foot):
     # Answers of about one ideograph per `scale` characters take more room
     # than the source's lines at its size. The page is empty under the
     # paragraph: its translation runs on there, at 0.8 of the source's size
     # or more, its lines clear of each other, under the heading and above
-    # the foot of the page (the bottom margin as deep as the top one).
+    # the end of the page's text area.
     source = tmp_path / "section.pdf"
-    section_end_page(source, footer)
+    page = section_end_page(source, layout)
     llm_env.command({"answer_scale": scale})
     output = tmp_path / "out.pdf"
     z.save(str(source), str(output))
     if not cjk_fonts_present(output):
         pytest.skip("no CJK font on this machine")
-    body = [c for c in pdf_chars(output) if is_ideograph(c.get_text()) and c.y1 < 695]
+    from pdfminer.high_level import extract_pages
+    from pdfminer.layout import LTChar, LTContainer
+
+    def walk(item):
+        if isinstance(item, LTChar):
+            yield item
+        elif isinstance(item, LTContainer):
+            for child in item:
+                yield from walk(child)
+
+    chars = list(walk(list(extract_pages(str(output)))[page]))
+    body = [c for c in chars if is_ideograph(c.get_text()) and c.y1 < 695]
     assert body
     small = sorted({round(c.size, 2) for c in body if c.size < 0.8 * 10})
     assert not small, small
@@ -140,4 +166,4 @@ def test_a_paragraph_runs_on_into_the_empty_page_below_rather_than_shrink(tmp_pa
     size = max(c.size for c in body)
     assert all(a - b >= size for a, b in zip(lines, lines[1:])), lines
     assert lines[0] + size <= 700, lines
-    assert lines[-1] >= 792 - 712, lines
+    assert lines[-1] >= foot - 2, lines
