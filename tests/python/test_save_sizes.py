@@ -167,3 +167,52 @@ def test_a_paragraph_runs_on_into_the_empty_page_below_rather_than_shrink(tmp_pa
     assert all(a - b >= size for a, b in zip(lines, lines[1:])), lines
     assert lines[0] + size <= 700, lines
     assert lines[-1] >= foot - 2, lines
+
+
+def continued_paragraph_page(path):
+    """Two columns: a heading at 720 and a paragraph of 30 lines at 10 pt
+    (12 apart) filling the left column down to 352, going on for three lines
+    at the head of the right column (720 to 696), the page empty under
+    them."""
+    from reportlab.pdfgen import canvas
+
+    words = " ".join(BODY).split()
+    lines, line, k = [], "", 0
+    while len(lines) < 33:
+        word = words[k % len(words)]
+        k += 1
+        if len(line) + len(word) + 1 > 40:
+            lines.append(line)
+            line = word
+        else:
+            line = f"{line} {word}".strip()
+    c = canvas.Canvas(str(path), pagesize=(612, 792))
+    c.setFont("Times-Bold", 12)
+    c.drawString(72, 720, "2 Matching the Records")
+    c.setFont("Times-Roman", 10)
+    for i, text in enumerate(lines[:30]):
+        c.drawString(72, 700 - 12 * i, text)
+    for i, text in enumerate(lines[30:]):
+        c.drawString(322, 720 - 12 * i, text + ("." if i == 2 else ""))
+    c.showPage()
+    c.save()
+
+
+def test_a_continued_paragraph_runs_on_under_its_last_part_rather_than_shrink(tmp_path, llm_env):
+    # At about one ideograph per two characters the translation does not
+    # fit the source's lines at 0.8 of the source's size: its part in the
+    # right column runs on under its three lines instead, at the source's
+    # pitch, clear of each other.
+    source = tmp_path / "columns.pdf"
+    continued_paragraph_page(source)
+    llm_env.command({"answer_scale": 2})
+    output = tmp_path / "out.pdf"
+    z.save(str(source), str(output))
+    if not cjk_fonts_present(output):
+        pytest.skip("no CJK font on this machine")
+    body = [c for c in pdf_chars(output) if is_ideograph(c.get_text()) and c.y1 < 715]
+    small = sorted({round(c.size, 2) for c in body if c.size < 0.8 * 10})
+    assert not small, small
+    right = sorted({round(c.y0, 1) for c in body if c.x0 > 300}, reverse=True)
+    assert len(right) > 3, right
+    assert all(a - b >= 11.5 for a, b in zip(right, right[1:])), right
