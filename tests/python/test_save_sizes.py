@@ -1,8 +1,11 @@
 """Small lines (an affiliation under the authors, a one-line note under the
 footnote rule, a bold note label) set no larger than their source after save,
 and in their source's weight: a translation may shrink to fit, never grow, and
-a regular note that opens with its number is no heading. Hand-made reportlab
-pages saved against the stand-in service."""
+a regular note that opens with its number is no heading. A paragraph whose
+translation is longer than its source runs on into the empty page under it,
+or under its last part when it goes on in the next column, rather than be
+set below 0.8 of its size. Hand-made reportlab pages saved against the
+stand-in service."""
 
 import logging
 
