@@ -1,8 +1,11 @@
 """Small lines (an affiliation under the authors, a one-line note under the
 footnote rule, a bold note label) set no larger than their source after save,
 and in their source's weight: a translation may shrink to fit, never grow, and
-a regular note that opens with its number is no heading. Hand-made reportlab
-pages saved against the stand-in service."""
+a regular note that opens with its number is no heading. A paragraph whose
+translation is longer than its source runs on into the empty page under it,
+or under its last part when it goes on in the next column, rather than be
+set below 0.8 of its size. Hand-made reportlab pages saved against the
+stand-in service."""
 
 import logging
 
@@ -96,3 +99,123 @@ def test_small_lines_keep_their_source_size_and_weight(tmp_path, llm_env, answer
     bolded = [(792 - y, t) for y, t in bold_spans(output)
               if any(abs(792 - y - baseline) < size for bold, size, baseline, _ in SMALL_LINES if not bold)]
     assert not bolded, (regular, bolded)
+
+
+def section_end_page(path, layout):
+    """A bold heading at 700 over a paragraph of four lines at 10 pt (12 pt
+    apart), then nothing but empty page, or a page number at the foot; for
+    "after-full-page" on the second page, after a page of text from 740 down
+    to 100. Returns the page the section is on."""
+    from reportlab.pdfgen import canvas
+
+    c = canvas.Canvas(str(path), pagesize=(612, 792))
+    c.setFont("Times-Roman", 10)
+    if layout == "after-full-page":
+        for k, y in enumerate(range(740, 99, -12)):
+            c.drawString(72, y, BODY[k % len(BODY)])
+        c.showPage()
+    c.setFont("Times-Bold", 12)
+    c.drawString(72, 700, "2 Matching the Records")
+    c.setFont("Times-Roman", 10)
+    y = 680
+    for line in BODY:
+        c.drawString(72, y, line)
+        y -= 12
+    if layout == "page-number":
+        c.drawString(303, 60, "3")
+    c.showPage()
+    c.save()
+    return 1 if layout == "after-full-page" else 0
+
+
+# Where the text area of the section's page ends: a bottom margin as deep as
+# the top one over the heading, or where the text of the page before ends.
+LAYOUTS = [pytest.param("nothing-below", 792 - 710, id="nothing-below"),
+           pytest.param("page-number", 792 - 710, id="page-number"),
+           pytest.param("after-full-page", 100, id="after-full-page")]
+
+
+@pytest.mark.parametrize("layout,foot", LAYOUTS)
+@pytest.mark.parametrize("scale", [2, 3])
+def test_a_paragraph_runs_on_into_the_empty_page_below_rather_than_shrink(tmp_path, llm_env, scale, layout, foot):
+    # Answers of about one ideograph per `scale` characters take more room
+    # than the source's lines at its size. The page is empty under the
+    # paragraph: its translation runs on there, at 0.8 of the source's size
+    # or more, its lines clear of each other, under the heading and above
+    # the end of the page's text area.
+    source = tmp_path / "section.pdf"
+    page = section_end_page(source, layout)
+    llm_env.command({"answer_scale": scale})
+    output = tmp_path / "out.pdf"
+    z.save(str(source), str(output))
+    if not cjk_fonts_present(output):
+        pytest.skip("no CJK font on this machine")
+    from pdfminer.high_level import extract_pages
+    from pdfminer.layout import LTChar, LTContainer
+
+    def walk(item):
+        if isinstance(item, LTChar):
+            yield item
+        elif isinstance(item, LTContainer):
+            for child in item:
+                yield from walk(child)
+
+    chars = list(walk(list(extract_pages(str(output)))[page]))
+    body = [c for c in chars if is_ideograph(c.get_text()) and c.y1 < 695]
+    assert body
+    small = sorted({round(c.size, 2) for c in body if c.size < 0.8 * 10})
+    assert not small, small
+    lines = sorted({round(c.y0, 1) for c in body}, reverse=True)
+    size = max(c.size for c in body)
+    assert all(a - b >= size for a, b in zip(lines, lines[1:])), lines
+    assert lines[0] + size <= 700, lines
+    assert lines[-1] >= foot - 2, lines
+
+
+def continued_paragraph_page(path):
+    """Two columns: a heading at 720 and a paragraph of 30 lines at 10 pt
+    (12 apart) filling the left column down to 352, going on for three lines
+    at the head of the right column (720 to 696), the page empty under
+    them."""
+    from reportlab.pdfgen import canvas
+
+    words = " ".join(BODY).split()
+    lines, line, k = [], "", 0
+    while len(lines) < 33:
+        word = words[k % len(words)]
+        k += 1
+        if len(line) + len(word) + 1 > 40:
+            lines.append(line)
+            line = word
+        else:
+            line = f"{line} {word}".strip()
+    c = canvas.Canvas(str(path), pagesize=(612, 792))
+    c.setFont("Times-Bold", 12)
+    c.drawString(72, 720, "2 Matching the Records")
+    c.setFont("Times-Roman", 10)
+    for i, text in enumerate(lines[:30]):
+        c.drawString(72, 700 - 12 * i, text)
+    for i, text in enumerate(lines[30:]):
+        c.drawString(322, 720 - 12 * i, text + ("." if i == 2 else ""))
+    c.showPage()
+    c.save()
+
+
+def test_a_continued_paragraph_runs_on_under_its_last_part_rather_than_shrink(tmp_path, llm_env):
+    # At about one ideograph per two characters the translation does not
+    # fit the source's lines at 0.8 of the source's size: its part in the
+    # right column runs on under its three lines instead, at the source's
+    # pitch, clear of each other.
+    source = tmp_path / "columns.pdf"
+    continued_paragraph_page(source)
+    llm_env.command({"answer_scale": 2})
+    output = tmp_path / "out.pdf"
+    z.save(str(source), str(output))
+    if not cjk_fonts_present(output):
+        pytest.skip("no CJK font on this machine")
+    body = [c for c in pdf_chars(output) if is_ideograph(c.get_text()) and c.y1 < 715]
+    small = sorted({round(c.size, 2) for c in body if c.size < 0.8 * 10})
+    assert not small, small
+    right = sorted({round(c.y0, 1) for c in body if c.x0 > 300}, reverse=True)
+    assert len(right) > 3, right
+    assert all(a - b >= 11.5 for a, b in zip(right, right[1:])), right

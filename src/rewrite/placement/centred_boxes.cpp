@@ -132,13 +132,28 @@ std::optional<LineBelow> find_line_below(std::span<const Glyph> glyphs, std::uin
     return find_line_below(collect_page_glyphs(glyphs, page), page, excluded, y, size);
 }
 
+float text_area_bottom(PageContext& context, std::uint32_t page, float page_y0, float page_y1) {
+    if (const std::optional<float> foot = context.text_foot_elsewhere(page)) return page_y0 + *foot;
+    float highest_top = -kFloatMax;
+    for (const Glyph* g : context.page_glyphs(page)) {
+        const float baseline = g->matrix[5];
+        if (g->invisible || is_blank(*g) || !std::isfinite(baseline)) continue;
+        highest_top = edge_max(highest_top, baseline + 0.8f * g->font_size);
+    }
+    if (highest_top == -kFloatMax) return page_y0;
+    return page_y0 + (page_y1 - highest_top);
+}
+
 float room_below_block(std::span<const Glyph* const> page_glyphs, std::span<const Region* const> page_regions,
                        std::span<const Glyph* const> excluded, float left, float right, float y, float size,
-                       float page_y0) {
+                       float page_y0, float area_bottom) {
     const std::vector<std::uint32_t> ids = sorted_ids(excluded);
     float limit = page_y0 + 36.0f;
     // The page's text area ends at its lowest text, whichever column that
-    // stands in; a page without other text gives no room.
+    // stands in; a page without other text gives no room. Where nothing
+    // stands lower than the block's last line (a section that ends the
+    // page's text, the page left empty under it), it ends where the
+    // document's text ends on its other pages.
     std::optional<float> lowest;
     for (const Glyph* g : page_glyphs) {
         if (is_blank(*g) || std::binary_search(ids.begin(), ids.end(), g->id)) continue;
@@ -159,7 +174,7 @@ float room_below_block(std::span<const Glyph* const> page_glyphs, std::span<cons
         limit = edge_max(limit, (top <= y ? top : bottom) + 0.2f * size + 2.0f);
     }
     if (!lowest) return 0.0f;
-    limit = edge_max(limit, *lowest);
+    limit = edge_max(limit, *lowest < y - 0.35f * size ? *lowest : area_bottom);
     const float room = y - limit;
     return room > 0.0f ? room : 0.0f;
 }

@@ -61,15 +61,24 @@ std::optional<LineBelow> find_line_below(const PageContext& context, std::uint32
 std::optional<LineBelow> find_line_below(std::span<const Glyph> glyphs, std::uint32_t page,
                                          std::span<const Glyph* const> excluded, float y, float size);
 
+// Where the page's text area ends when no text on the page shows it: as
+// high over the page's bottom (page_y0) as the document's text ends on its
+// other pages (PageContext::text_foot_elsewhere); on a page alone with text,
+// as far above its bottom as the top of its highest line (0.8 of its size
+// over the baseline) stands under its top (page_y1).
+float text_area_bottom(PageContext& context, std::uint32_t page, float page_y0, float page_y1);
+
 // How far the last baseline of a block may move down from y (its last
 // source baseline) before its text would touch what stands below it across
 // [left, right]: the top of a line (0.8 of its size), a path or image, or the
 // bottom edge of a box the block stands in, with 0.2 × size + 2 between; and
 // never below the lowest text of the page nor within 36 of the page's
-// bottom. Excluded glyphs (the block's own) do not count; 0 when there is no
-// room.
+// bottom (page_y0). Where no other text stands lower than the block, the
+// text area ends at `area_bottom` instead of the lowest text. Excluded
+// glyphs (the block's own) do not count; 0 when there is no room or no other
+// text.
 float room_below_block(std::span<const Glyph* const> page_glyphs, std::span<const Region* const> page_regions,
                        std::span<const Glyph* const> excluded, float left, float right, float y, float size,
-                       float page_y0);
+                       float page_y0, float area_bottom);
 
 }  // namespace zvk::rewrite

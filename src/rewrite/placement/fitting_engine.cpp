@@ -524,7 +524,8 @@ std::optional<std::vector<TextRun>> fit_segment(std::span<const Glyph* const> gl
     if (!overlay && !interlinear && !hang.hanging && mode == 0 && lines.size() >= 2 &&
         (!fitted || fitted->font_size < 0.8f * q)) {
         const float room = room_below_block(context.page_glyphs(page), context.page_regions(page), glyphs, left,
-                                            right, bn, q, page_y0);
+                                            right, bn, q, page_y0,
+                                            text_area_bottom(context, page, page_y0, page_y1));
         if (room >= 0.5f * q) {
             std::optional<FittedText> taller =
                 fit_text_in_box(laid_out, font, ladder, reserve, q, scale, std::max(right - left, q), indent,
@@ -786,7 +787,8 @@ std::optional<std::vector<TextRun>> fit_segment(std::span<const Glyph* const> gl
         std::vector<float> opened = open_lines_for_tall_slots(baselines, drawn, slot_extents, font_size);
         if (opened.back() < baselines.back()) {
             const float room = room_below_block(context.page_glyphs(page), context.page_regions(page), glyphs, x,
-                                                right, bn, q, page_y0);
+                                                right, bn, q, page_y0,
+                                            text_area_bottom(context, page, page_y0, page_y1));
             if (opened.back() >= std::fmin(baselines.back(), bn - room)) baselines = std::move(opened);
         }
     }

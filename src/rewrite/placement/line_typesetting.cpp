@@ -17,6 +17,7 @@
 #include "geometry/rewrite_lines.h"
 #include "rewrite/placement/bullet_lead_runs.h"
 #include "rewrite/placement/callout_labels.h"
+#include "rewrite/placement/centred_boxes.h"
 #include "rewrite/placement/fitting_stages.h"
 #include "rewrite/placement/interlinear_lines.h"
 #include "rewrite/placement/label_fit.h"
@@ -224,35 +225,94 @@ void raise_over_ink_under(std::vector<float>& baselines, const std::vector<std::
     for (float& b : baselines) b += rise;
 }
 
+// How many lines a block's last part may add under its last source line,
+// `pitch` apart, before they would touch what stands under it on its page
+// (room_below_block over the part's slot).
+std::size_t lines_in_room_below(PageContext& context, std::span<const PageInfo> pages, const PageLineBlock& block,
+                                float width, float s, float pitch) {
+    if (block.lines.empty() || !(pitch > 0.0f)) return 0;
+    std::vector<const Glyph*> own;
+    for (const geometry::RewriteLine& line : block.lines) own.insert(own.end(), line.glyphs.begin(), line.glyphs.end());
+    float page_y0 = 0.0f;
+    float page_y1 = 792.0f;
+    for (const PageInfo& page : pages) {
+        if (page.index == block.page_index) {
+            page_y0 = page.media_box[1];
+            page_y1 = page.media_box[3];
+            break;
+        }
+    }
+    const std::uint32_t p = block.page_index;
+    const float room = room_below_block(context.page_glyphs(p), context.page_regions(p), own, block.x0,
+                                        block.x0 + width, block.lines.back().baseline, s, page_y0,
+                                        text_area_bottom(context, p, page_y0, page_y1));
+    const float lines = std::floor(room / pitch);
+    return lines >= 1.0f && lines < 1000.0f ? static_cast<std::size_t>(lines) : 0;
+}
+
 // Every output line on a source baseline of its block: one size for the
 // segment, searched from the class's start size down to its floor, at which
-// the text flows through the blocks' slots in order.
+// the text flows through the blocks' slots in order. A paragraph is not set
+// much smaller than its source while its last part has room under it: where
+// the search went below 0.8 of the source size, or found none, the last part
+// takes lines under its last source line, at the source's pitch, as far as
+// the room there allows, when that gives a larger size.
 std::optional<std::vector<PlacedLineBlock>> place_on_source_lines(
     const std::vector<PageLineBlock>& blocks, const std::vector<LineSlot>& slots, std::string_view body,
     const std::vector<char32_t>& body_chars, const SubsetFont& font, float s, std::uint8_t block_class,
     const CjkSizeLadder& ladder, const HangingIndent& hang, std::optional<float> fixed_indent, float indent_ems,
     std::span<const PageInfo> pages, bool franklin, const DigitPairWidthMap& digit_widths,
-    const SlotExtents& slot_extents, const PageContext* context, std::span<const std::uint32_t> own_ids, float& size,
+    const SlotExtents& slot_extents, PageContext* context, std::span<const std::uint32_t> own_ids, float& size,
     float& indent) {
     const auto indent_at = [&](float size) { return fixed_indent ? *fixed_indent : indent_ems * size; };
     // Size search from the class's start size down to its floor.
     const float start = std::fmax(class_size_scale(block_class, ladder, s) * s, 1.0f);
     const float floor = std::fmin(std::fmax(0.62f * s, 0.78f * start), start);
+    const auto search = [&](const std::vector<LineSlot>& in, float& found,
+                            std::vector<std::vector<std::string>>& out) {
+        for (float tried = start;;) {
+            std::optional<std::vector<std::vector<std::string>>> lines =
+                flow_text_into_slots(body, in, font, tried, indent_at(tried), true, digit_widths);
+            if (lines && collect_nonblank_text(*lines) == body_chars) {
+                found = tried;
+                out = std::move(*lines);
+                return true;
+            }
+            if (floor + 0.01f >= tried) return false;
+            const float next = edge_max(0.94f * tried, floor);
+            if (std::fabs(next - tried) < 0.01f) return false;
+            tried = next;
+        }
+    };
     size = start;
     std::vector<std::vector<std::string>> flowed;
-    while (true) {
-        indent = indent_at(size);
-        std::optional<std::vector<std::vector<std::string>>> lines =
-            flow_text_into_slots(body, slots, font, size, indent, true, digit_widths);
-        if (lines && collect_nonblank_text(*lines) == body_chars) {
-            flowed = std::move(*lines);
-            break;
+    bool fitted = search(slots, size, flowed);
+    // The last part's own pitch, or the ladder's for a part of one line.
+    float grown_pitch = 0.0f;
+    if (context != nullptr && block_class == 0 && !hang.hanging && blocks.size() == slots.size() &&
+        (!fitted || size < 0.8f * s)) {
+        const PageLineBlock& last = blocks.back();
+        const std::size_t m = last.lines.size();
+        const float pitch = m >= 2 ? (last.lines.front().baseline - last.lines.back().baseline) /
+                                         static_cast<float>(m - 1)
+                                   : ladder.leading * start;
+        if (pitch >= 1.05f * floor) {
+            if (const std::size_t extra = lines_in_room_below(*context, pages, last, slots.back().width, s, pitch)) {
+                std::vector<LineSlot> taller = slots;
+                taller.back().line_count = std::max<std::uint64_t>(taller.back().line_count, 1) + extra;
+                float grown_size = 0.0f;
+                std::vector<std::vector<std::string>> grown;
+                if (search(taller, grown_size, grown) && (!fitted || grown_size > size + 0.01f)) {
+                    size = grown_size;
+                    flowed = std::move(grown);
+                    fitted = true;
+                    grown_pitch = pitch;
+                }
+            }
         }
-        if (floor + 0.01f >= size) return std::nullopt;
-        const float next = edge_max(0.94f * size, floor);
-        if (std::fabs(next - size) < 0.01f) return std::nullopt;
-        size = next;
     }
+    if (!fitted) return std::nullopt;
+    indent = indent_at(size);
     const float f = size;
 
     // Each page block takes its slot's lines on its own source baselines.
@@ -269,16 +329,26 @@ std::optional<std::vector<PlacedLineBlock>> place_on_source_lines(
                           (block_class == 0 && m >= 2 && slots[i].width >= 16.0f * s);
         if (!keep) split_lines_to_count(lines, m);
         const std::size_t n = lines.size();
-        const float pitch = n <= 1 ? ladder.leading * f
-                                   : std::fmax(std::fmin((top - bottom) / static_cast<float>(n - 1), ladder.leading * f),
-                                               1.05f * f);
+        // The last part's lines past its source lines run on under them.
+        const bool run_on = grown_pitch > 0.0f && i + 1 == blocks.size() && n > m;
+        const float pitch = run_on ? grown_pitch
+                            : n <= 1
+                                ? ladder.leading * f
+                                : std::fmax(std::fmin((top - bottom) / static_cast<float>(n - 1), ladder.leading * f),
+                                            1.05f * f);
 
         // Written as "not inside" so that a NaN baseline or limit fails the
         // test instead of slipping through it.
         const auto [lo, hi] = page_limits(pages, block.page_index);
         if (!(lo <= top - pitch * static_cast<float>(n - 1)) || !(top <= hi)) return std::nullopt;
 
-        std::vector<float> baselines = spread_line_baselines(block.lines, n, f);
+        std::vector<float> baselines;
+        if (run_on) {
+            for (const geometry::RewriteLine& line : block.lines) baselines.push_back(line.baseline);
+            for (std::size_t k = m; k < n; ++k) baselines.push_back(bottom - pitch * static_cast<float>(k + 1 - m));
+        } else {
+            baselines = spread_line_baselines(block.lines, n, f);
+        }
         if (franklin) {
             const float gap = 1.05f * std::fmax(f, 1.0f);
             for (std::size_t k = 1; k < baselines.size(); ++k) {

@@ -47,8 +47,10 @@ std::vector<std::vector<const Glyph*>> split_segment_into_column_runs(std::span<
 // `context` (its page's other text), a first line that starts right of its
 // block after other text on that line (the end of the block before it)
 // starts where the source's did instead of taking the first-line indent
-// over that text. `marker_flags`, one per character of the text, are the
-// note markers the caller found (mark_source_note_markers); without them
+// over that text, and a paragraph that would go below 0.8 of its source
+// size runs on under its last part, at the source's pitch, where the page
+// has room there (room_below_block). `marker_flags`, one per character of
+// the text, are the note markers the caller found (mark_source_note_markers); without them
 // they are found in the text here. Between the lines the least readable size
 // follows the document's body size (`context`; without one, the segment's);
 // when no readable size lets the text flow, `*no_room_between_lines`, when

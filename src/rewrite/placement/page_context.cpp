@@ -1,9 +1,11 @@
 #include "rewrite/placement/page_context.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 
 #include "base/stable_sort.h"
+#include "base/text.h"
 #include "base/workers.h"
 #include "geometry/math_blocks.h"
 #include "segment/glyph_order.h"
@@ -157,6 +159,39 @@ void PageContext::build_all() {
     });
     for (std::size_t b = 0; b < buckets_.size(); ++b) line_boxes_of(buckets_[b]);
     body_size();
+    measure_feet();
+}
+
+void PageContext::measure_feet() {
+    if (feet_) return;
+    std::vector<float> feet;
+    for (Bucket& b : buckets_) {
+        const float bottom = b.info != nullptr ? std::fmin(b.info->media_box[1], b.info->media_box[3]) : 0.0f;
+        for (const Glyph* g : b.glyphs) {
+            const float baseline = g->matrix[5];
+            if (g->invisible || !std::isfinite(baseline) || trim_white_space(g->unicode).empty()) continue;
+            b.foot = b.foot ? std::fmin(*b.foot, baseline - bottom) : baseline - bottom;
+        }
+        if (b.foot && std::isfinite(*b.foot)) feet.push_back(*b.foot);
+    }
+    std::sort(feet.begin(), feet.end());
+    feet_ = std::move(feet);
+}
+
+std::optional<float> PageContext::text_foot_elsewhere(std::uint32_t page) {
+    measure_feet();
+    const std::vector<float>& feet = *feet_;
+    // The page's own foot, when it has one, is left out of the sorted list
+    // by skipping its first copy.
+    const Bucket* own = find(page);
+    std::size_t skip = feet.size();
+    if (own != nullptr && own->foot && std::isfinite(*own->foot)) {
+        skip = static_cast<std::size_t>(std::lower_bound(feet.begin(), feet.end(), *own->foot) - feet.begin());
+    }
+    const std::size_t others = skip < feet.size() ? feet.size() - 1 : feet.size();
+    if (others == 0) return std::nullopt;
+    const std::size_t k = others / 2;
+    return feet[k < skip ? k : k + 1];
 }
 
 float PageContext::body_size() {

@@ -63,6 +63,12 @@ public:
     // The size of the document's body text, at least 1: typical_glyph_size
     // of its visible glyphs, measured on the first call.
     float body_size();
+    // How far above its page's bottom edge the document's text ends, read
+    // from its other pages: the upper median, over the pages other than
+    // `page` that show text, of the height of their lowest visible text's
+    // baseline over their media box's bottom. None when no other page shows
+    // text. Measured over every page on the first call.
+    std::optional<float> text_foot_elsewhere(std::uint32_t page);
     // Builds every page's boxes and the body size now, on worker threads:
     // from then on the context is only read, and several threads may ask it
     // at once.
@@ -75,6 +81,7 @@ private:
         const PageInfo* info = nullptr;
         std::vector<GlyphLineBox> boxes;
         bool boxes_built = false;
+        std::optional<float> foot;  // its lowest visible text over its bottom edge
     };
 
     const Bucket* find(std::uint32_t page) const;
@@ -86,6 +93,8 @@ private:
     std::unordered_map<std::uint32_t, std::size_t> slots_;
     std::vector<GlyphLineBox> no_boxes_;
     std::optional<float> body_size_;
+    std::optional<std::vector<float>> feet_;  // every page's foot, ascending
+    void measure_feet();
 };
 
 }  // namespace zvk::rewrite

@@ -130,8 +130,11 @@ float column_room_under_heading(const PageContext& context, std::span<const Glyp
     if (std::isnan(column.last_baseline)) return 0.0f;
     const std::uint32_t page = heading.front()->page_index;
     const float last_size = std::fmax(column.last_size, 1.0f);
+    // Room ends at the page's lowest text here; a column that is itself the
+    // lowest text is measured by the rule below.
     const float room = room_below_block(context.page_glyphs(page), context.page_regions(page), heading, left, right,
-                                        column.last_baseline, last_size, page_y0);
+                                        column.last_baseline, last_size, page_y0,
+                                        column.last_baseline);
     if (room > 0.0f) return room;
     // A column that ends the page's text (the last page of a paper, a page
     // of one column) has the room down to the page's foot, an inch above its
@@ -169,7 +172,7 @@ std::optional<WrappedHeading> wrap_section_heading(const PageContext& context, c
     // The second line goes into the free room under the heading, or the
     // text under it moves down by a line into the free room at its foot.
     const float own_room = room_below_block(context.page_glyphs(page), context.page_regions(page), heading, left,
-                                            right, line.baseline, size, page_y0);
+                                            right, line.baseline, size, page_y0, line.baseline);
     const float pushed_room = column_room_under_heading(context, heading, line.baseline, left, right, page_y0);
     const float room = std::fmax(own_room, pushed_room);
     const float floor = 0.8f * start_size;
@@ -215,7 +218,7 @@ std::optional<BlockShift> heading_column_push(const PageContext& context, std::s
     for (const Glyph* g : line.glyphs) size = std::fmax(size, g->font_size);
     if (!(depth > 0.5f) || !std::isfinite(depth)) return std::nullopt;
     const float own_room = room_below_block(context.page_glyphs(page), context.page_regions(page), segment, left,
-                                            right, line.baseline, size, page_y0);
+                                            right, line.baseline, size, page_y0, line.baseline);
     if (depth <= own_room) return std::nullopt;
     const ColumnBelow column = text_under_heading(context, segment, line.baseline, size, left, right);
     if (std::isnan(column.last_baseline)) return std::nullopt;

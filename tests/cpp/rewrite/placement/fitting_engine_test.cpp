@@ -333,6 +333,10 @@ TEST(FitTranslatedSegment, CentredLinesStayCentred) {
 // the paragraph runs on below its last line at (about) the source size while what stands
 // below it in its column leaves room for a third line (12 below: 676, above
 // the obstacle's top + 0.2 × 10 + 2); it shrinks as before when nothing does.
+// Under a heading (12 points at 730) on a page with no text lower than the
+// paragraph, the page's empty lower part is room as well, down to a bottom
+// margin as deep as the top one (792 − 739.6): before, the paragraph itself
+// was taken for the end of the page's text and shrank to 0.75.
 TEST(FitTranslatedSegment, AParagraphRunsOnIntoTheRoomBelowRatherThanShrink) {
     struct Case {
         const char* name;
@@ -340,6 +344,7 @@ TEST(FitTranslatedSegment, AParagraphRunsOnIntoTheRoomBelowRatherThanShrink) {
         float y;
         float size;   // of the three lines; 0: two lines below 0.8 of the source, as before
         float limit;  // the lowest a baseline may go
+        const char* other = "foot";  // the page's other text: "foot" at 300, 100, or "heading" at 72, 730
     };
     // The fixture's ladder sets body text at the source size, 10, with
     // leading 1.5 and at least 1.4: three lines at 10 take a span of 26.4.
@@ -352,6 +357,10 @@ TEST(FitTranslatedSegment, AParagraphRunsOnIntoTheRoomBelowRatherThanShrink) {
         // a span of 25 takes three lines one step down, at 9.4
         {"a rule below", "rule", 670, 9.4f, 675},
         {"a box ending under the last line", "box", 684, 0, 688},
+        {"a heading above, nothing below", "", 0, 10, 52.4f, "heading"},
+        {"a heading above, the other column ending beside", "other column", 688, 10, 52.4f, "heading"},
+        {"a heading above, a line just leaving room", "line", 660, 10, 672, "heading"},
+        {"a heading above, a box ending under the last line", "box", 684, 0, 688, "heading"},
     };
     const std::string text = ideographs(28);
     for (const Case& c : cases) {
@@ -360,7 +369,8 @@ TEST(FitTranslatedSegment, AParagraphRunsOnIntoTheRoomBelowRatherThanShrink) {
         write_line(page, 700);
         write_line(page, 688);
         page.segment_count = page.glyphs.glyphs.size();
-        page.glyphs.write("foot", 300, 100);
+        if (std::string_view(c.other) == "foot") page.glyphs.write("foot", 300, 100);
+        if (std::string_view(c.other) == "heading") page.glyphs.write("Methods", 72, 730, 12);
         const std::string_view below = c.below;
         if (below == "line") page.glyphs.write("abcdefghij", 72, c.y);
         if (below == "other column") page.glyphs.write("abcdefghij", 300, c.y);

@@ -553,6 +553,59 @@ TEST(TypesetSegmentLines, ParagraphContinuedInTheNextColumn) {
     EXPECT_EQ(places[3], (std::pair<float, float>{320.0f, 708.0f}));
 }
 
+// The same paragraph with 44 ideographs: its four source lines take them
+// only at 7.47526 (0.75 of the source's 10; at 9, the start, they take 38).
+// Where the right column has room under its last line, its part runs on
+// there at the source's pitch (12) and the paragraph keeps the start size;
+// what stands under that part (text of size 10 at x 320, or a rule) bounds
+// the lines it may add; without room it shrinks as before.
+TEST(TypesetSegmentLines, AContinuedParagraphRunsOnUnderItsLastPartRatherThanShrink) {
+    struct Case {
+        const char* name;
+        const char* under;  // "text" or "rule" at x 320 to 410, or nothing
+        float y;
+        float size;
+        std::vector<float> right_baselines;
+    };
+    const std::vector<Case> cases = {
+        {"nothing under", "", 0, 9.0f, {720, 708, 696}},
+        {"text two lines under", "text", 672, 9.0f, {720, 708, 696}},
+        {"text right under", "text", 690, 7.47526f, {720, 708}},
+        {"a rule right under", "rule", 700, 7.47526f, {720, 708}},
+    };
+    const std::string text = ideographs(44);
+    const font::SubsetFont font = font_of({text});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Source source;
+        source.line(72, 90.5f, 100, 0);
+        source.line(72, 90.5f, 88, 0);
+        source.line(320, 90.5f, 720, 0);
+        source.line(320, 90.5f, 708, 0);
+        const std::size_t segment_size = source.glyphs.size();
+        if (std::string_view(c.under) == "text") source.line(320, 90.5f, c.y, 0);
+        ExtractedDocument document;
+        document.glyphs = source.glyphs;
+        document.pages = kPages;
+        if (std::string_view(c.under) == "rule") document.regions.push_back({0, {320, c.y, 410, c.y + 0.5f}, "path"});
+        std::vector<const Glyph*> segment;
+        for (std::size_t i = 0; i < segment_size; ++i) segment.push_back(&document.glyphs[i]);
+        PageContext context(document);
+        const auto runs = typeset_segment_lines(segment, text, font, 0.25f, kPages, "ZVK3", ladder(0.9f), {}, false,
+                                                {}, &context);
+        ASSERT_TRUE(runs.has_value());
+        std::string set;
+        std::vector<float> right;
+        for (const TextRun& run : *runs) {
+            set += run.text;
+            EXPECT_NEAR(run.font_size, c.size, 1e-4f);
+            if (run.x >= 320) right.push_back(run.baseline);
+        }
+        EXPECT_EQ(set, text);
+        EXPECT_EQ(right, c.right_baselines);
+    }
+}
+
 // The same paragraph whose first line starts at 120, after the end of the
 // block before it (in the case that says so: 72 to 110 on that line, outside
 // the segment). Given the page's text, the first line starts where the
