@@ -27,8 +27,9 @@ using test::ideographs;
 using test::run_end;
 
 // A line of 21 source glyphs at size 10 from x 72 to 187.
+// A line of a paragraph that opens a sentence.
 void write_line(Page& page, float baseline, std::uint32_t on_page = 0) {
-    page.glyphs.write("abcdefghij abcdefghij", 72, baseline, 10, on_page);
+    page.glyphs.write("Abcdefghij abcdefghij", 72, baseline, 10, on_page);
 }
 
 TEST(FitTranslatedSegment, OverlaySetsTheLineBetweenTheSourceLines) {
@@ -464,7 +465,7 @@ TEST(FitTranslatedSegment, RoomForAnEnvironmentLabelBeforeTheFirstLine) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Page page;
-        page.glyphs.write("abcdefghij", 72 + c.first_offset, 700);
+        page.glyphs.write("Abcdefghij", 72 + c.first_offset, 700);
         page.glyphs.write("abcdefghijklmnopqrst", 72, 686);
         page.segment_count = page.glyphs.glyphs.size();
         float x = 72;
@@ -579,7 +580,7 @@ TEST(FitTranslatedSegment, ALongTitleTakesNoFirstLineIndent) {
         SCOPED_TRACE(c.name);
         Page page;
         page.font.glyphs[0x3002] = {100, 1000};
-        for (int i = 0; i < 5; ++i) page.glyphs.write("abcdefghij abcdefghij abcdefghij", 72, 700 - 1.25f * c.size * i, c.size);
+        for (int i = 0; i < 5; ++i) page.glyphs.write("Abcdefghij abcdefghij abcdefghij", 72, 700 - 1.25f * c.size * i, c.size);
         const auto runs = page.fit(ideographs(60) + c.end);
         ASSERT_TRUE(runs);
         ASSERT_GE(runs->size(), 2u);
