@@ -619,6 +619,30 @@ TEST(FitTranslatedSegment, ASegmentOnTwoPagesIsTypesetUnlessOverlay) {
     }
 }
 
+// A paragraph over a page break whose part on the first page starts flush
+// takes the two-em indent when it opens a sentence; when it carries on one
+// (the rest of a paragraph cut off before it) it stays flush.
+TEST(FitTranslatedSegment, ASegmentOnTwoPagesThatCarriesOnASentenceStaysFlush) {
+    struct Case {
+        const char* first;  // the first line's text
+        bool indented;
+    };
+    const Case cases[] = {{"Abcdefghij klmnopqrst", true}, {"abcdefghij klmnopqrst", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.first);
+        Page page;
+        page.glyphs.write(c.first, 72, 112, 10, 0);
+        page.glyphs.write("abcdefghij klmnopqrst", 72, 100, 10, 0);
+        page.glyphs.write("abcdefghij klmnopqrst", 72, 700, 10, 1);
+        page.pages = 2;
+        const auto runs = page.fit(ideographs(30));
+        ASSERT_TRUE(runs);
+        ASSERT_GE(runs->size(), 2u);
+        EXPECT_EQ((*runs)[0].page_index, 0u);
+        EXPECT_EQ((*runs)[0].x > (*runs)[1].x + 1.0f, c.indented) << (*runs)[0].x << " " << (*runs)[1].x;
+    }
+}
+
 // Overlay over a page break: each line of the translation in the gap above
 // a source line, on that line's page (12 pt leading: F = 6, baselines
 // B + 5.12).
