@@ -116,7 +116,9 @@ NOTES = [
      "onto the translated line under them: the big sum sign (CMEX10, descent 2.96 em: boxed 685.5 to "
      "695.5, while its ink, where our extraction boxes it, runs from 705.1 to 715.0, 8.5 pt above the "
      "ideographs) and the signs of 'w0...w1<NxN>' (CMSY10, descent 0.96 em; the angle brackets' ink "
-     "ends 0.25 em under their baseline, 3.5 pt above the ideographs); ink 0"),
+     "ends 0.25 em under their baseline, 3.5 pt above the ideographs); the paragraph that holds those "
+     "signs goes on with the sentence of the line over it and starts flush, as in the source, which "
+     "moves its last line's ideographs into two more of the CMSY10 boxes; ink 0"),
     ("0807.3577.pdf", "overlaps, pk", "6, 11",
      "as in bohnet09: the big brackets (CMEX10) of display formulas under a translated line; pdfminer's "
      "box of each reaches up to the line, their ink stays 7 pt below the ideographs' (ink 0)"),

@@ -411,6 +411,11 @@ std::optional<std::vector<TextRun>> fit_segment(std::span<const Glyph* const> gl
     // set apart from the body in smaller type (a sidebar's address, a credit,
     // a licence note) keeps the flush start its source gives it.
     if (!shaped && !hang.hanging && sets_small_type_flush(lines, q, context.body_size())) indent = 0;
+    // Nor is a paragraph that carries on a sentence (after a display formula,
+    // or past a float or a break) a new one: flush in the source, it stays so.
+    if (!shaped && !hang.hanging && indent != 0 && continues_sentence_flush(context, page, glyphs, lines, q)) {
+        indent = 0;
+    }
     // A centred block (a title, an author and affiliation block, a heading
     // over one column) stays centred on its own axis, without a first-line
     // indent: lines of their own widths around the page's middle or, with

@@ -493,6 +493,11 @@ std::optional<std::vector<TextRun>> typeset_segment_lines(std::span<const Glyph*
     if (!hang.hanging && context != nullptr && sets_small_type_flush(blocks.front().lines, s, context->body_size())) {
         indent_ems = 0;
     }
+    // A first part that carries on a sentence begun before it starts flush.
+    if (!hang.hanging && context != nullptr && indent_ems != 0 &&
+        continues_sentence_flush(*context, blocks.front().page_index, glyphs, blocks.front().lines, s)) {
+        indent_ems = 0;
+    }
     std::optional<float> fixed_indent;
     if (callout) {
         fixed_indent = edge_max(callout->body_x - blocks.front().x0, 0.0f);

@@ -27,8 +27,9 @@ using test::ideographs;
 using test::run_end;
 
 // A line of 21 source glyphs at size 10 from x 72 to 187.
+// A line of a paragraph that opens a sentence.
 void write_line(Page& page, float baseline, std::uint32_t on_page = 0) {
-    page.glyphs.write("abcdefghij abcdefghij", 72, baseline, 10, on_page);
+    page.glyphs.write("Abcdefghij abcdefghij", 72, baseline, 10, on_page);
 }
 
 TEST(FitTranslatedSegment, OverlaySetsTheLineBetweenTheSourceLines) {
@@ -474,7 +475,7 @@ TEST(FitTranslatedSegment, RoomForAnEnvironmentLabelBeforeTheFirstLine) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Page page;
-        page.glyphs.write("abcdefghij", 72 + c.first_offset, 700);
+        page.glyphs.write("Abcdefghij", 72 + c.first_offset, 700);
         page.glyphs.write("abcdefghijklmnopqrst", 72, 686);
         page.segment_count = page.glyphs.glyphs.size();
         float x = 72;
@@ -589,7 +590,7 @@ TEST(FitTranslatedSegment, ALongTitleTakesNoFirstLineIndent) {
         SCOPED_TRACE(c.name);
         Page page;
         page.font.glyphs[0x3002] = {100, 1000};
-        for (int i = 0; i < 5; ++i) page.glyphs.write("abcdefghij abcdefghij abcdefghij", 72, 700 - 1.25f * c.size * i, c.size);
+        for (int i = 0; i < 5; ++i) page.glyphs.write("Abcdefghij abcdefghij abcdefghij", 72, 700 - 1.25f * c.size * i, c.size);
         const auto runs = page.fit(ideographs(60) + c.end);
         ASSERT_TRUE(runs);
         ASSERT_GE(runs->size(), 2u);
@@ -625,6 +626,30 @@ TEST(FitTranslatedSegment, ASegmentOnTwoPagesIsTypesetUnlessOverlay) {
         EXPECT_EQ((*runs)[0].baseline, 100);
         EXPECT_EQ((*runs)[1].page_index, 1u);
         EXPECT_EQ((*runs)[1].baseline, 700);
+    }
+}
+
+// A paragraph over a page break whose part on the first page starts flush
+// takes the two-em indent when it opens a sentence; when it carries on one
+// (the rest of a paragraph cut off before it) it stays flush.
+TEST(FitTranslatedSegment, ASegmentOnTwoPagesThatCarriesOnASentenceStaysFlush) {
+    struct Case {
+        const char* first;  // the first line's text
+        bool indented;
+    };
+    const Case cases[] = {{"Abcdefghij klmnopqrst", true}, {"abcdefghij klmnopqrst", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.first);
+        Page page;
+        page.glyphs.write(c.first, 72, 112, 10, 0);
+        page.glyphs.write("abcdefghij klmnopqrst", 72, 100, 10, 0);
+        page.glyphs.write("abcdefghij klmnopqrst", 72, 700, 10, 1);
+        page.pages = 2;
+        const auto runs = page.fit(ideographs(30));
+        ASSERT_TRUE(runs);
+        ASSERT_GE(runs->size(), 2u);
+        EXPECT_EQ((*runs)[0].page_index, 0u);
+        EXPECT_EQ((*runs)[0].x > (*runs)[1].x + 1.0f, c.indented) << (*runs)[0].x << " " << (*runs)[1].x;
     }
 }
 

@@ -1,0 +1,126 @@
+"""A paragraph's first-line indent after translation: a paragraph that opens
+takes the two-em indent of Chinese text, but one that carries on a sentence
+begun before it (text after a display formula, the rest of a paragraph cut
+off by a float) and that the source sets flush stays flush. A hand-made page
+of Times 10 body text with display formulas in the Symbol font, read back
+with pdfminer.six."""
+
+import pytest
+
+import zentavolurmix as z
+
+from pdf_fixtures import cjk_chars, cjk_fonts_present
+
+SIZE = 10.0
+LEAD = 12.0
+LEFT = 72.0
+WIDTH = 420.0
+OPENING = [
+    "We model the growth of the region by a single scale that changes with",
+    "time, and we ask how the averaged rate of expansion relates to the local",
+    "rates measured along the lines of sight of distant observers, which",
+    "leads to the relation between the two rates that is given by",
+]
+FORMULA = "a = b g + d"  # drawn in Symbol: Greek letters and signs
+# (name, lines, first line indented in the source)
+PARAGRAPHS = {
+    "where": [
+        "where the first term is the scale factor of the region and the next the",
+        "rate at which it grows, while the other two measure the shear of the flow",
+        "and the curvature of the space, and both vanish for a uniform medium.",
+    ],
+    "capital after formula": [
+        "This relation gives the averaged rate once the local terms are known,",
+        "and it holds for any region whose boundary moves with the flow of the",
+        "matter inside it, whatever the shape of that boundary may be.",
+    ],
+    "new paragraph": [
+        "Observations of distant sources fix the local rates only along their",
+        "lines of sight, so that the averaged rate must be inferred from a set",
+        "of such measurements taken in many directions across the whole sky.",
+    ],
+}
+
+
+def page(path, flush):
+    """The opening paragraph (indented), a formula, the "where" paragraph, a
+    second formula, the paragraph that starts with a capital under it, a gap
+    and the new paragraph; the last three start flush when `flush`, else
+    indented by 15 points."""
+    from reportlab.pdfgen import canvas
+
+    c = canvas.Canvas(str(path), pagesize=(612, 792))
+    y = 720.0
+    regions = {}
+
+    def paragraph(lines, indent):
+        nonlocal y
+        top = y
+        c.setFont("Times-Roman", SIZE)
+        for i, text in enumerate(lines):
+            c.drawString(LEFT + (indent if i == 0 else 0), y, text)
+            y -= LEAD
+        return (y + LEAD - 3, top + SIZE)
+
+    def formula():
+        nonlocal y
+        y -= 8
+        c.setFont("Symbol", SIZE)
+        c.drawCentredString(LEFT + WIDTH / 2, y, FORMULA)
+        y -= LEAD + 8
+
+    paragraph(OPENING, 15)
+    formula()
+    regions["where"] = paragraph(PARAGRAPHS["where"], 0 if flush else 15)
+    formula()
+    regions["capital after formula"] = paragraph(PARAGRAPHS["capital after formula"], 0 if flush else 15)
+    y -= 2 * LEAD
+    regions["new paragraph"] = paragraph(PARAGRAPHS["new paragraph"], 0 if flush else 15)
+    c.showPage()
+    c.save()
+    return regions
+
+
+def first_line_offsets(output, regions):
+    """Per paragraph, how far right of its other lines the first translated
+    line starts."""
+    chars = cjk_chars(output)
+    offsets = {}
+    for name, (bottom, top) in regions.items():
+        starts = {}
+        for ch in chars:
+            if bottom <= ch.y0 <= top:
+                baseline = round(ch.y0, 0)
+                starts[baseline] = min(starts.get(baseline, ch.x0), ch.x0)
+        assert len(starts) >= 2, (name, starts)
+        first, *others = [starts[b] for b in sorted(starts, reverse=True)]
+        offsets[name] = first - min(others)
+    return offsets
+
+
+@pytest.mark.parametrize(
+    "flush, indented",
+    [
+        # Flush in the source: what goes on from a formula stays flush, a
+        # new paragraph takes the indent.
+        (True, {"where": False, "capital after formula": False, "new paragraph": True}),
+        # Indented in the source: each is a paragraph of its own.
+        (False, {"where": True, "capital after formula": True, "new paragraph": True}),
+    ],
+)
+def test_a_paragraph_that_carries_on_a_sentence_keeps_its_flush_start(tmp_path, llm_env, flush, indented):
+    pytest.importorskip("reportlab")
+    pytest.importorskip("pdfminer")
+    llm_env.command({"answer_words": 1.6})
+    source = tmp_path / "page.pdf"
+    regions = page(source, flush)
+    output = tmp_path / "out.pdf"
+    assert z.save(str(source), str(output), None) is None
+    if not cjk_fonts_present(output):
+        pytest.skip("no CJK font on this system")
+    offsets = first_line_offsets(output, regions)
+    for name, expect in indented.items():
+        if expect:
+            assert offsets[name] >= 1.5 * SIZE * 0.8, (name, offsets)
+        else:
+            assert abs(offsets[name]) <= 1, (name, offsets)
