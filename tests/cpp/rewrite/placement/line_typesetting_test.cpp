@@ -578,7 +578,8 @@ TEST(TypesetSegmentLines, AContinuedParagraphRunsOnUnderItsLastPartRatherThanShr
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Source source;
-        source.line(72, 90.5f, 100, 0);
+        // It opens a sentence (a capital), so it takes the first-line indent.
+        source.line(72, 90.5f, 100, 0, 10, "A");
         source.line(72, 90.5f, 88, 0);
         source.line(320, 90.5f, 720, 0);
         source.line(320, 90.5f, 708, 0);
