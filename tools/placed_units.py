@@ -9,8 +9,8 @@ translation (1.6 ideographs per English word).
 A unit counts when its answer holds an ideograph and its source glyphs with
 a letter or digit are erased: fewer than half of them are still drawn by a
 font of the input within 0.5 pt of their origin. Its translation counts as
-placed when one of its three-ideograph pieces (the whole answer when it has
-fewer) stands in the ideographs our CJK fonts draw on its page or the next
+placed when one of its three-ideograph pieces (a shorter run of ideographs
+whole) stands in the ideographs our CJK fonts draw on its page or the next
 (a paragraph runs on to the next column or page).
 
     python3 tools/placed_units.py [FILE.pdf ...]   (default: every paper)
@@ -40,8 +40,8 @@ def is_ideograph(c):
 
 
 def pieces(text):
-    """The three-ideograph pieces of the runs of ideographs of `text`, or the
-    whole ideographs when there are fewer than three."""
+    """The three-ideograph pieces of the runs of ideographs of `text`; a
+    shorter run (ideographs between numbers) is a piece of its own."""
     runs, run = [], ""
     for c in text:
         if is_ideograph(c):
@@ -51,8 +51,7 @@ def pieces(text):
             run = ""
     if run:
         runs.append(run)
-    found = {r[i:i + 3] for r in runs for i in range(len(r) - 2)}
-    return found or {"".join(runs)} - {""}
+    return {r[i:i + 3] for r in runs for i in range(max(1, len(r) - 2))}
 
 
 def letters(text):

@@ -156,8 +156,11 @@ std::optional<std::vector<std::string_view>> match_document_name_phrase(std::str
                                                                          const LowerCaseWords& document_words) {
     std::optional<std::vector<std::string_view>> words = match_proper_name_phrase(text, word_limit);
     if (!words) return words;
+    // An initial ("A." of "A. S.") is no word, whatever articles the
+    // document writes.
     const bool all_written_small = std::ranges::all_of(*words, [&](std::string_view word) {
-        return document_words.contains(ascii_lower(strip_ascii_punctuation(word)));
+        const std::string_view bare = strip_ascii_punctuation(word);
+        return bare.size() > 1 && document_words.contains(ascii_lower(bare));
     });
     if (all_written_small) return std::nullopt;
     return words;

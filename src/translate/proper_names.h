@@ -42,7 +42,7 @@ using LowerCaseWords = std::unordered_set<std::string>;
 LowerCaseWords lower_case_words_of(std::span<const TranslationRecord> records);
 
 // match_proper_name_phrase, except for a phrase whose every word (lowered)
-// is one of `document_words`.
+// is one of `document_words`; an initial never is.
 std::optional<std::vector<std::string_view>> match_document_name_phrase(std::string_view text, std::size_t word_limit,
                                                                          const LowerCaseWords& document_words);
 

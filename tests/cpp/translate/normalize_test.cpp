@@ -159,7 +159,7 @@ TEST(Normalize, FixProperNameLine) {
 // a paragraph on failed workers is English to translate.
 TEST(Normalize, FixProperNameLineAgainstDocumentWords) {
     std::vector<TranslationRecord> records(2);
-    records[0].source = "If a worker fails, (failure, master) the master resets its tasks.";
+    records[0].source = "If a worker fails, (failure, master) the master resets its tasks, s of a.";
     records[1].source = "John Smith";
     const LowerCaseWords words = lower_case_words_of(records);
     struct Row {
@@ -172,6 +172,7 @@ TEST(Normalize, FixProperNameLineAgainstDocumentWords) {
         {"punctuation around the words", "Master Failure", "主节点故障", "主节点故障"},
         {"one word never written small: a name", "Worker Smith", "沃克·史密斯", "Worker Smith"},
         {"a name the document never writes small", "John Smith", "约翰·史密斯", "John Smith"},
+        {"initials are no words", "A. S.", "阿·斯", "A. S."},
         {"name part after a label", "Editor: Master Failure", "编辑: 主节点故障", "编辑: 主节点故障"},
         {"name part after a label that is a name", "Editor: John Smith", "编辑: 约翰", "编辑：John Smith"},
         {"and list of ordinary words", "and Master Failure", "和主节点故障", "和主节点故障"},
