@@ -164,12 +164,13 @@ std::string full_width_label_colon(std::string candidate) {
 
 }  // namespace
 
-std::string fix_proper_name_line(std::string_view source, std::string_view translation) {
+std::string fix_proper_name_line(std::string_view source, std::string_view translation,
+                                 const LowerCaseWords& document_words) {
     const std::string_view s = trim_white_space(source);
     // A department name that translators render in many ways; this one form
     // is wanted, whatever the translation says.
     if (s == "Special Sales Department") return "特别销售部";
-    if (match_proper_name_phrase(s, kShortNamePhraseWords)) return std::string(s);
+    if (match_document_name_phrase(s, kShortNamePhraseWords, document_words)) return std::string(s);
 
     const bool and_list = s.starts_with("and ");
     std::string_view name_part;
@@ -181,7 +182,7 @@ std::string fix_proper_name_line(std::string_view source, std::string_view trans
         return std::string(translation);
     }
     const std::string_view name = trim_white_space(name_part);
-    if (!match_proper_name_phrase(name, kShortNamePhraseWords)) return std::string(translation);
+    if (!match_document_name_phrase(name, kShortNamePhraseWords, document_words)) return std::string(translation);
 
     std::string candidate;
     // The name comes from the document and may be long (hyphens and

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "translate/proper_names.h"
+
 namespace zvk {
 
 // "part" left in Chinese text becomes 部分, a lone "Part 3" becomes 部分 3,
@@ -26,8 +28,10 @@ std::string restore_leading_number(std::string_view source, std::string_view tra
 
 // Short lines that are names: one fixed department name, proper-name
 // phrases kept in Latin letters, name lists introduced by "and", and the
-// full-width colon after a Chinese label.
-std::string fix_proper_name_line(std::string_view source, std::string_view translation);
+// full-width colon after a Chinese label. A phrase whose every word the
+// document also writes in lower case (`document_words`) is no name.
+std::string fix_proper_name_line(std::string_view source, std::string_view translation,
+                                 const LowerCaseWords& document_words);
 
 struct LeadingDigits {
     std::string digits;     // one or two ASCII digits

@@ -127,7 +127,44 @@ bool ends_like_a_sentence(std::string_view trimmed) {
     return count_ascii_letters(words.back()) >= kSentenceWordLetters;
 }
 
+// The word without the ASCII punctuation around it ("(failure," gives
+// "failure"); hyphens and apostrophes inside stay.
+std::string_view strip_ascii_punctuation(std::string_view word) {
+    const auto is_edge = [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u < 0x80 && !is_ascii_letter(c) && !is_ascii_digit(u);
+    };
+    while (!word.empty() && is_edge(word.front())) word.remove_prefix(1);
+    while (!word.empty() && is_edge(word.back())) word.remove_suffix(1);
+    return word;
+}
+
 }  // namespace
+
+LowerCaseWords lower_case_words_of(std::span<const TranslationRecord> records) {
+    LowerCaseWords words;
+    for (const TranslationRecord& record : records) {
+        for (std::string_view word : split_white_space_words(record.source)) {
+            const std::string_view bare = strip_ascii_punctuation(word);
+            if (!bare.empty() && is_ascii_small(bare.front())) words.emplace(bare);
+        }
+    }
+    return words;
+}
+
+std::optional<std::vector<std::string_view>> match_document_name_phrase(std::string_view text, std::size_t word_limit,
+                                                                         const LowerCaseWords& document_words) {
+    std::optional<std::vector<std::string_view>> words = match_proper_name_phrase(text, word_limit);
+    if (!words) return words;
+    // An initial ("A." of "A. S.") is no word, whatever articles the
+    // document writes.
+    const bool all_written_small = std::ranges::all_of(*words, [&](std::string_view word) {
+        const std::string_view bare = strip_ascii_punctuation(word);
+        return bare.size() > 1 && document_words.contains(ascii_lower(bare));
+    });
+    if (all_written_small) return std::nullopt;
+    return words;
+}
 
 std::optional<std::vector<std::string_view>> match_proper_name_phrase(std::string_view text,
                                                                        std::size_t word_limit) {

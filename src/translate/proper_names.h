@@ -6,8 +6,13 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
+#include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
+
+#include "translate/outcome.h"
 
 namespace zvk {
 
@@ -25,6 +30,21 @@ std::optional<std::vector<std::string_view>> match_proper_name_phrase(std::strin
 
 // match_proper_name_phrase with the limit of 24 words gives a result.
 bool is_proper_name_phrase(std::string_view text);
+
+// The words a document writes in lower case somewhere (a word starting with
+// an ASCII small letter), without the ASCII punctuation around them. A
+// capitalised phrase whose every word the document also writes in lower case
+// is ordinary English in title case ("Worker Failure" over a paragraph on
+// failed workers), not a name.
+using LowerCaseWords = std::unordered_set<std::string>;
+
+// The lower-case words of every record's source.
+LowerCaseWords lower_case_words_of(std::span<const TranslationRecord> records);
+
+// match_proper_name_phrase, except for a phrase whose every word (lowered)
+// is one of `document_words`; an initial never is.
+std::optional<std::vector<std::string_view>> match_document_name_phrase(std::string_view text, std::size_t word_limit,
+                                                                         const LowerCaseWords& document_words);
 
 // The whole word, lower-cased by the ASCII rule and otherwise untouched, is one
 // of the 64 common English words: "the," with its comma is no match.

@@ -174,3 +174,68 @@ def test_bold_serif_stays_bold_serif_and_regular_serif_stays_regular(tmp_path, l
     assert heading and body, drawn
     assert all(f and f.startswith("NotoSerifCJK") and f.endswith("-Bold") for f in heading), heading
     assert all(f and f.startswith("NotoSerifCJK") and not f.endswith("-Bold") for f in body), body
+
+
+# A short bold heading of capitalised words inside a column, a paragraph
+# under it. Words the paragraph also writes in lower case make English in
+# title case, which is translated; a name the page never writes in lower case
+# keeps its Latin letters.
+SHORT_BODY = [
+    "the master pings every worker from time to time; when a",
+    "worker gives no answer in a certain amount of time, the",
+    "master marks the worker as failed and any task the worker",
+    "finished goes back to its idle state, so this failure is",
+    "handled by running the tasks again on other machines.",
+]
+
+
+def short_heading_page(path, heading):
+    """Two columns: the left one plain body text, the right one the bold
+    heading over the paragraph."""
+    from reportlab.pdfgen import canvas
+
+    c = canvas.Canvas(str(path), pagesize=(612, 792))
+    for column, rows in ((LEFT, BODY[:6]), (RIGHT, [heading] + SHORT_BODY)):
+        y = TOP
+        for i, text in enumerate(rows):
+            bold = column is RIGHT and i == 0
+            if bold:
+                c.setFont("Times-Bold", SIZE)
+                c.drawString(column[0], y, text)
+                y -= 4
+            else:
+                justified(c, text, column[0], column[1], y, "Times-Roman", SIZE)
+            y -= STEP
+    c.showPage()
+    c.save()
+
+
+@pytest.mark.parametrize(
+    "heading, answer, translated",
+    [
+        ("Worker Failure", "工作节点故障", True),
+        ("Master Failure", "主节点故障", True),
+        ("Sanjay Ghemawat", "桑杰·格玛瓦特", False),
+    ],
+)
+def test_a_short_title_case_heading_of_ordinary_words_is_translated(tmp_path, llm_env, heading, answer, translated):
+    pytest.importorskip("reportlab")
+    pytest.importorskip("pdfminer")
+    from pdf_fixtures import pdf_chars
+
+    llm_env.command({"answers": {heading: answer}})
+    source = tmp_path / "page.pdf"
+    short_heading_page(source, heading)
+    output = tmp_path / "out.pdf"
+    assert z.save(str(source), str(output), None) is None
+    if not cjk_fonts_present(output):
+        pytest.skip("no CJK font on this system")
+
+    def on_heading_line(chars):
+        return "".join(ch.get_text() for ch in chars
+                       if abs(ch.matrix[5] - TOP) < 3 and RIGHT[0] - 1 <= ch.x0 <= RIGHT[1] + 1)
+
+    # The translation alone on the heading's line; a name reads as itself
+    # there (kept, or drawn again in Latin letters), never as the answer.
+    read = on_heading_line(pdf_chars(output)).replace(" ", "")
+    assert read == (answer if translated else heading.replace(" ", ""))

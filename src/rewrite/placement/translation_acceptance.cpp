@@ -66,10 +66,10 @@ const Glyph* glyph_by_id(std::uint32_t id, std::span<const Glyph> glyphs, const 
 }
 
 // The three post-edits that decide whether a translation changes the text.
-std::string finished_core_text(const TranslationRecord& record) {
+std::string finished_core_text(const TranslationRecord& record, const LowerCaseWords& document_words) {
     const std::string normalized = normalize_translated_text(record.translated);
     const std::string bulleted = restore_leading_bullet(record.source, normalized);
-    return fix_proper_name_line(record.source, bulleted);
+    return fix_proper_name_line(record.source, bulleted, document_words);
 }
 
 // "note", "definition", "warning" or "tip" at the start, in any case, ending
@@ -93,9 +93,10 @@ float nan_ignoring_min(float a, float b) { return std::fmin(a, b); }
 
 GlyphIdSet collect_changed_glyph_ids(std::span<const TranslationRecord> records) {
     GlyphIdSet changed;
+    const LowerCaseWords document_words = lower_case_words_of(records);
     for (const TranslationRecord& record : records) {
         if (record.glyph_ids.empty() || is_blank(record.source)) continue;
-        const std::string text = finished_core_text(record);
+        const std::string text = finished_core_text(record, document_words);
         if (is_blank(text) || text == record.source) continue;
         changed.insert(record.glyph_ids.begin(), record.glyph_ids.end());
     }
@@ -402,7 +403,8 @@ class RecordJudge {
 public:
     RecordJudge(const AcceptanceInputs& in, const OperationFactsIndex& operations, GlyphReasons& keep_reasons,
                 AcceptanceResult& out)
-        : in_(in), operations_(operations), keep_reasons_(keep_reasons), out_(out) {}
+        : in_(in), operations_(operations), keep_reasons_(keep_reasons), out_(out),
+          document_words_(lower_case_words_of(in.records)) {}
 
     void judge(std::size_t i) {
         const TranslationRecord& record = in_.records[i];
@@ -499,12 +501,12 @@ private:
         return any;
     }
 
-    static std::string finished_text(const TranslationRecord& record, bool prompt_section) {
+    std::string finished_text(const TranslationRecord& record, bool prompt_section) const {
         const std::string& source = record.source;
         const std::string t1 = normalize_translated_text(record.translated);
         const std::string t2 = restore_leading_bullet(source, t1);
         const std::string t3 = restore_leading_number(source, t2);
-        const std::string t4 = fix_proper_name_line(source, t3);
+        const std::string t4 = fix_proper_name_line(source, t3, document_words_);
         std::string final_text = post_edit_translation(source, t4);
         if (prompt_section) final_text = post_edit_section_label(source, final_text);
         return final_text;
@@ -608,6 +610,7 @@ private:
     const OperationFactsIndex& operations_;
     GlyphReasons& keep_reasons_;
     AcceptanceResult& out_;
+    const LowerCaseWords document_words_;
 };
 
 }  // namespace

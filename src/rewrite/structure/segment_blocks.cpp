@@ -23,6 +23,7 @@ struct Context {
     const geometry::GlyphIdIndex& index;
     const RecordMap& record_map;
     const BlockPages& pages;
+    LowerCaseWords document_words;
 };
 
 // An entry whose page number stands on its second line: joined with the item
@@ -106,7 +107,7 @@ std::optional<SegmentBlock> block_from_group(const Context& ctx, const BulletGro
     for (std::size_t m = 0; m < members.size(); ++m) {
         if (!one_page[m]) continue;
         const TranslationRecord& record = ctx.records[members[m]];
-        std::string text = strip_bullet_prefix(finalize_translation_text(record));
+        std::string text = strip_bullet_prefix(finalize_translation_text(record, ctx.document_words));
         if (text.empty()) continue;
         const std::vector<const Glyph*> g = segment_text_glyphs(record.glyph_ids, ctx.glyphs, ctx.index);
         if (g.empty()) continue;
@@ -165,7 +166,7 @@ std::vector<SegmentBlock> analyse_segment_blocks(std::span<const TranslationReco
         group_segment_blocks_by_page(blocks);
         return blocks;
     }
-    const Context ctx{records, glyphs, index, record_map, pages};
+    const Context ctx{records, glyphs, index, record_map, pages, lower_case_words_of(records)};
     std::vector<SegmentBlock> blocks;
     std::vector<std::size_t> consumed;
     // Groups come ordered by their first member, and so do their blocks: the

@@ -90,6 +90,7 @@ std::vector<SegmentBlock> analyse_segment_layout(std::span<const TranslationReco
                                                  const BlockPages& pages) {
     std::vector<SegmentBlock> blocks;
     std::optional<std::unordered_map<std::uint32_t, std::vector<NumeralRecord>>> numerals;
+    const LowerCaseWords document_words = lower_case_words_of(records);
     for (std::size_t r = 0; r < records.size(); ++r) {
         // An interrupted call writes nothing: the blocks found so far will do.
         if (interrupted()) break;
@@ -164,7 +165,7 @@ std::vector<SegmentBlock> analyse_segment_layout(std::span<const TranslationReco
             }
         }
 
-        std::string text = strip_bullet_prefix(finalize_translation_text(record));
+        std::string text = strip_bullet_prefix(finalize_translation_text(record, document_words));
         if (text.empty()) continue;
 
         float x0 = std::nanf("");

@@ -67,10 +67,10 @@ std::string strip_bullet_prefix(std::string_view text) {
     return std::string(t);
 }
 
-std::string finalize_translation_text(const TranslationRecord& record) {
+std::string finalize_translation_text(const TranslationRecord& record, const LowerCaseWords& document_words) {
     const std::string normalized = normalize_translated_text(record.translated);
     const std::string bulleted = restore_leading_bullet(record.source, normalized);
-    std::string fixed = fix_proper_name_line(record.source, bulleted);
+    std::string fixed = fix_proper_name_line(record.source, bulleted, document_words);
     if (trim_white_space(fixed).empty()) return record.source;
     return fixed;
 }

@@ -18,6 +18,7 @@
 #include "content/records.h"
 #include "geometry/glyph_id_index.h"
 #include "translate/outcome.h"
+#include "translate/proper_names.h"
 
 namespace zvk::rewrite {
 
@@ -41,8 +42,9 @@ std::string strip_bullet_prefix(std::string_view text);
 
 // The text the rewriter draws for a segment: the translation normalised, its
 // lost bullet restored and name lines fixed; the source when that leaves a
-// blank text.
-std::string finalize_translation_text(const TranslationRecord& record);
+// blank text. `document_words`: the lower-case words of every record
+// (lower_case_words_of), which tell title-case English from names.
+std::string finalize_translation_text(const TranslationRecord& record, const LowerCaseWords& document_words);
 
 // The extent of a segment's text glyphs (bullets left out).
 struct SegmentBounds {

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "translate/normalize.h"
+#include "translate/proper_names.h"
 
 namespace zvk {
 namespace {
@@ -149,7 +151,42 @@ TEST(Normalize, FixProperNameLine) {
         {"Latin label keeps its colon", "Editor: John Smith", "Ed: Jon", "Ed:John Smith"},
         {"no colon in the candidate", "Editor: John Smith", "约翰", "约翰"},
     };
-    for (const Row& r : rows) EXPECT_EQ(fix_proper_name_line(r.source, r.translation), r.want) << r.name;
+    for (const Row& r : rows) EXPECT_EQ(fix_proper_name_line(r.source, r.translation, {}), r.want) << r.name;
+}
+
+// A capitalised line is a name only while the document does not write all
+// its words in lower case elsewhere: a heading such as "Worker Failure" over
+// a paragraph on failed workers is English to translate.
+TEST(Normalize, FixProperNameLineAgainstDocumentWords) {
+    std::vector<TranslationRecord> records(2);
+    records[0].source = "If a worker fails, (failure, master) the master resets its tasks, s of a.";
+    records[1].source = "John Smith";
+    const LowerCaseWords words = lower_case_words_of(records);
+    struct Row {
+        const char* name;
+        const char* source;
+        const char* translation;
+        const char* want;
+    } rows[] = {
+        {"every word written small: a heading", "Worker Failure", "工作节点故障", "工作节点故障"},
+        {"punctuation around the words", "Master Failure", "主节点故障", "主节点故障"},
+        {"one word never written small: a name", "Worker Smith", "沃克·史密斯", "Worker Smith"},
+        {"a name the document never writes small", "John Smith", "约翰·史密斯", "John Smith"},
+        {"initials are no words", "A. S.", "阿·斯", "A. S."},
+        {"name part after a label", "Editor: Master Failure", "编辑: 主节点故障", "编辑: 主节点故障"},
+        {"name part after a label that is a name", "Editor: John Smith", "编辑: 约翰", "编辑：John Smith"},
+        {"and list of ordinary words", "and Master Failure", "和主节点故障", "和主节点故障"},
+    };
+    for (const Row& r : rows) EXPECT_EQ(fix_proper_name_line(r.source, r.translation, words), r.want) << r.name;
+}
+
+TEST(Normalize, LowerCaseWordsOfRecords) {
+    std::vector<TranslationRecord> records(2);
+    records[0].source = "The (worker, failed\u00A0and) re-executes it's";
+    records[1].source = "  Master\tfailure.  ";
+    const LowerCaseWords words = lower_case_words_of(records);
+    const LowerCaseWords want = {"worker", "failed", "and", "re-executes", "it's", "failure"};
+    EXPECT_EQ(words, want);
 }
 
 }  // namespace

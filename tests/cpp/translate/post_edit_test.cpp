@@ -143,7 +143,7 @@ TEST(PostEdit, WholeChainKeepsTextValid) {
         std::string text = normalize_translated_text(remove_cjk_hyphens(translation));
         text = restore_leading_bullet(source, text);
         text = restore_leading_number(source, text);
-        text = fix_proper_name_line(source, text);
+        text = fix_proper_name_line(source, text, {});
         text = post_edit_translation(source, text);
         text = post_edit_section_label(source, text);
         text += drop_long_english_runs(translation) + tidy_quotes_and_spaces(translation);

@@ -35,7 +35,7 @@ struct Input {
 
 class Reference {
 public:
-    explicit Reference(const Input& in) : in_(in), index_(in.glyphs) {
+    explicit Reference(const Input& in) : in_(in), index_(in.glyphs), words_(lower_case_words_of(in.records)) {
         for (const Glyph& g : in.glyphs) all_.push_back(&g);
     }
 
@@ -219,7 +219,7 @@ private:
         for (const std::size_t r : members) {
             if (segment_spans_pages(ids(r), in_.glyphs, index_)) continue;
             BlockItem item;
-            item.text = strip_bullet_prefix(finalize_translation_text(in_.records[r]));
+            item.text = strip_bullet_prefix(finalize_translation_text(in_.records[r], words_));
             if (item.text.empty()) continue;
             const std::vector<const Glyph*> g = segment_text_glyphs(ids(r), in_.glyphs, index_);
             if (g.empty()) continue;
@@ -359,7 +359,7 @@ private:
                 }
                 if (led) continue;
             }
-            const std::string text = strip_bullet_prefix(finalize_translation_text(rec));
+            const std::string text = strip_bullet_prefix(finalize_translation_text(rec, words_));
             if (text.empty()) continue;
             float x0 = std::nanf(""), top = std::nanf("");
             for (const Glyph* g : usable) {
@@ -387,6 +387,7 @@ private:
 
     const Input& in_;
     geometry::GlyphIdIndex index_;
+    LowerCaseWords words_;
     std::vector<const Glyph*> all_;
     std::vector<std::size_t> parent_;
     std::set<std::size_t> s_;

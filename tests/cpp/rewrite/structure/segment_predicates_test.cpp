@@ -61,7 +61,7 @@ TEST(SegmentPredicates, FinalizedTextFallsBackToTheSource) {
         TranslationRecord record;
         record.source = c.source;
         record.translated = c.translated;
-        EXPECT_EQ(finalize_translation_text(record), c.finalized) << c.source << " / " << c.translated;
+        EXPECT_EQ(finalize_translation_text(record, {}), c.finalized) << c.source << " / " << c.translated;
     }
 }
 
