@@ -138,13 +138,12 @@ NOTES = [
      "italic text (CMTI10) is set slanted by a quarter em, and pdfminer boxes a slanted character by its "
      "sheared box, wider than its advance: an ideograph or digit ends its box on the formula drawn next "
      "in the same line's slot (',', '(', 'c'), whose inks stay 0.8 to 1.8 pt apart"),
-    ("glia-calcium-waves.pdf", "pk", "4, 5",
-     "signs without text (MathematicalPi's + of Ca2+) are carried as placeholders and drawn anew in "
-     "their slots; the stand-in's answer (filler, then the numbers and placeholders in source order) "
-     "puts two slots within 0.5 pt of where the sign stood, on the line's own baseline, so they read as "
-     "signs left in place (page 4: drawn at x 75.4 between '0.51' and '(Charles', the source's at 75.8; "
-     "page 5: drawn at x 168.7 between '3060' and '(Kim', the source's at 168.7); saved with another "
-     "answer (answer_words 1.6) no sign stands at either place"),
+    ("glia-calcium-waves.pdf", "pk", "4",
+     "a sign without text (MathematicalPi's + of Ca2+) is carried as a placeholder and drawn anew in "
+     "its slot; the stand-in's answer (filler, then the numbers and placeholders in source order) puts "
+     "the slot within 0.5 pt of where the sign stood, on the line's own baseline, so it reads as a sign "
+     "left in place (drawn at x 75.4 between '0.51' and '(Charles', the source's at 75.8); saved with "
+     "another answer (answer_words 1.6) no sign stands there"),
     ("pdkids.pdf", "ink", "1, 17, 55",
      "underlines the source draws under a title, a heading and link texts stay under the words set "
      "there; ideographs (to 0.12 em) and Latin descenders reach under the baseline onto them, as the "

@@ -18,6 +18,7 @@
 #include "geometry/measures.h"
 #include "geometry/textless_signs.h"
 #include "segment/glyph_order.h"
+#include "segment/line_joins.h"
 #include "segment/line_text.h"
 #include "translator/placeholder_token.h"
 
@@ -206,12 +207,25 @@ std::string build_segment_text_with_placeholders(std::span<const Glyph* const> g
         parts.back().push_back({g, 0, gx(*g), gy(*g)});
     }
 
-    std::string text;
+    // Each line is written on its own and the lines run together as a
+    // paragraph's text does, so a word broken at a line-final hyphen reads
+    // whole here as it does in a segment without formulas.
+    RunningText joined;
+    std::string text;  // the current line
+    const auto end_line = [&] {
+        joined.join_line(collapse_white_space(text));
+        text.clear();
+    };
     bool has_previous = false;
     std::string previous_text;
     float previous_right = 0.0f;
     float previous_baseline = 0.0f;
     const float tolerance = 0.65f * size;
+    // A new line, where the space of needs_space_between would be the space
+    // a line change brings.
+    const auto starts_line = [&](float baseline) {
+        return has_previous && !is_blank_text(previous_text) && std::fabs(previous_baseline - baseline) > tolerance;
+    };
     // A note number or exponent raised over the number before it is written
     // in superscript digits, as in the text of a line: 10 with exponent 9
     // run together would read 109.
@@ -220,11 +234,8 @@ std::string build_segment_text_with_placeholders(std::span<const Glyph* const> g
     for (auto& part : parts) {
         order_part(part, size);
         previous_glyph = nullptr;
-        // A new column or page is a new line, whatever its height: the space
-        // a line change brings.
-        if (has_previous && !part.empty() && &part != &parts.front() && !is_blank_text(previous_text)) {
-            text.push_back(' ');
-        }
+        // A new column or page is a new line, whatever its height.
+        if (has_previous && !part.empty() && &part != &parts.front() && !is_blank_text(previous_text)) end_line();
         for (const Piece& piece : part) {
             if (piece.glyph) {
                 const Glyph& g = *piece.glyph;
@@ -242,8 +253,12 @@ std::string build_segment_text_with_placeholders(std::span<const Glyph* const> g
                     continue;
                 }
                 previous_glyph = &g;
-                needs_space_between(text, has_previous, previous_text, previous_right, previous_baseline,
-                                    edge_min(gx(g), g.bbox[0]), gy(g), g.unicode, size, tolerance);
+                if (starts_line(gy(g))) {
+                    end_line();
+                } else {
+                    needs_space_between(text, has_previous, previous_text, previous_right, previous_baseline,
+                                        edge_min(gx(g), g.bbox[0]), gy(g), g.unicode, size, tolerance);
+                }
                 text += g.unicode;
                 previous_text = g.unicode;
                 previous_right = edge_max(gx(g), g.bbox[2]);
@@ -253,8 +268,12 @@ std::string build_segment_text_with_placeholders(std::span<const Glyph* const> g
                 std::string token(kOpenMark);
                 token += std::to_string(piece.group);
                 token += kCloseMark;
-                needs_space_between(text, has_previous, previous_text, previous_right, previous_baseline, e.left,
-                                    e.baseline, token, size, tolerance);
+                if (starts_line(e.baseline)) {
+                    end_line();
+                } else {
+                    needs_space_between(text, has_previous, previous_text, previous_right, previous_baseline, e.left,
+                                        e.baseline, token, size, tolerance);
+                }
                 text += token;
                 previous_glyph = nullptr;
                 previous_text = std::move(token);
@@ -264,7 +283,8 @@ std::string build_segment_text_with_placeholders(std::span<const Glyph* const> g
             has_previous = true;
         }
     }
-    return collapse_white_space(text);
+    end_line();
+    return joined.take();
 }
 
 bool formula_run_reads_as_text(std::span<const Glyph* const> glyphs) {

@@ -44,7 +44,9 @@ std::vector<const Glyph*> glyph_refs_for_ids(std::span<const std::uint32_t> ids,
                                              const GlyphIdIndex& index);
 
 // The text of the glyphs in reading order with each group as its token, at
-// the place of the group's left edge; spaces come from the geometry alone.
+// the place of the group's left edge; spaces within a line come from the
+// geometry alone, and the lines join as a paragraph's lines do (a word
+// broken at a line-final hyphen is whole again: line_joins.h).
 // Math-font brackets outside the groups leave no text; a group of brackets
 // alone is a token all the same, since placement gives every group a slot.
 // The glyph list is read in parts: a part ends where the page changes or the

@@ -14,6 +14,7 @@
 #include "font/font_style.h"
 #include "segment/block_predicates.h"
 #include "segment/glyph_order.h"
+#include "segment/line_joins.h"
 #include "segment/line_text.h"
 #include "segment/math_glyphs.h"
 #include "segment/text_predicates.h"
@@ -34,96 +35,10 @@ constexpr std::size_t kMinRestLettersAfterGap = 2;
 // label set off without a mark stands a quad or so before its text.
 constexpr float kLabelGapSizes = 0.7f;
 
-// Word prefixes that are written with a hyphen ("multi-layer"), so a hyphen
-// after them at a line end belongs to the word.
-constexpr std::array<std::string_view, 11> kHyphenPrefixes = {
-    "non", "self", "semi", "meta", "anti", "multi", "cross", "ultra", "micro", "macro", "pseudo",
-};
-constexpr std::size_t kLongestHyphenPrefix = 6;
-// Endings that show the part after a line-final hyphen is the rest of one
-// word ("cross-" "ing"), even after one of the prefixes above.
-constexpr std::array<std::string_view, 34> kHyphenSuffixes = {
-    "ed",   "ing",  "tion", "sion", "ified", "ally", "ment",    "ness",    "able",  "ible",  "ence", "ance",
-    "ous",  "ive",  "ers",  "ly",   "es",    "er",   "al",      "ity",     "or",    "ions",  "ted",  "ned",
-    "red",  "ies",  "ability", "ibility", "ation", "ition", "ful", "less", "ship", "hood",
-};
-
-constexpr bool is_ascii_alnum(char c) {
-    const auto u = static_cast<unsigned char>(c);
-    return is_ascii_letter(u) || is_ascii_digit(u);
-}
-
-bool is_url_join_char(char c) {
-    switch (c) {
-    case '#': case '%': case '&': case '-': case '.': case '/': case '=': case '?': case '_': case '~':
-        return true;
-    default:
-        return false;
-    }
-}
-
 std::size_t count_ascii_letters(std::string_view text) {
     std::size_t n = 0;
     for (char c : text) n += is_ascii_letter(static_cast<unsigned char>(c)) ? 1 : 0;
     return n;
-}
-
-template <std::size_t N>
-bool is_one_of(std::string_view word, const std::array<std::string_view, N>& words) {
-    for (std::string_view w : words) {
-        if (w == word) return true;
-    }
-    return false;
-}
-
-// The characters of a word that the joins ask about. Words can grow to the
-// length of a whole block (a URL or a hyphenated chain broken over many
-// lines), so they are counted as the word grows rather than searched again.
-struct WordMarks {
-    std::size_t dots = 0;
-    std::size_t slashes = 0;
-    std::size_t ats = 0;
-    std::size_t hyphens = 0;
-
-    std::size_t* slot(char c) {
-        switch (c) {
-        case '.': return &dots;
-        case '/': return &slashes;
-        case '@': return &ats;
-        case '-': return &hyphens;
-        default: return nullptr;
-        }
-    }
-    void add(char c) {
-        if (std::size_t* n = slot(c)) ++*n;
-    }
-    void remove(char c) {
-        if (std::size_t* n = slot(c)) --*n;
-    }
-};
-
-// A word that reads as a web address or a path: an http(s) or www start, or
-// a dot and a slash without an '@' (which marks a mail address).
-bool is_url_like(std::string_view word, const WordMarks& marks) {
-    if (word.starts_with("https://") || word.starts_with("http://") || word.starts_with("www.")) return true;
-    return marks.dots > 0 && marks.slashes > 0 && marks.ats == 0;
-}
-
-// The text up to its first White_Space.
-std::string_view first_word(std::string_view text) {
-    for (std::size_t offset = 0; offset < text.size();) {
-        Utf8Step step = utf8_decode_at(text, offset);
-        if (step.valid && is_unicode_white_space(step.scalar)) return text.substr(0, offset);
-        offset += step.length;
-    }
-    return text;
-}
-
-// A line's trailing white space is cut only when it is three bytes or more;
-// a shorter tail (one or two spaces, one no-break space) stays in the text.
-std::string_view end_trim_if_long(std::string_view text) {
-    std::string_view trimmed = trim_trailing_white_space(text);
-    return text.size() - trimmed.size() >= 3 ? trimmed : text;
 }
 
 enum class StyleKind : std::uint8_t { plain, bold, italic };
@@ -158,112 +73,6 @@ private:
     bool known_ = false;
     StyleKind kind_ = StyleKind::plain;
     MathGlyphTest is_math_;
-};
-
-// The text of a block as it grows line by line. Joins only ever cut white
-// space or a hyphen off the end and append, so the text is grown in place
-// and its character count kept as it goes; the last word is found by
-// scanning only what was added since the previous look. A block of thousands
-// of lines without a sentence end thus costs time linear in its text.
-class RunningText {
-public:
-    struct End {
-        std::size_t bytes = 0;
-        std::size_t chars = 0;
-    };
-
-    std::string_view view() const { return text_; }
-    bool blank() const { return trim_leading_white_space(text_).empty(); }
-
-    void assign(std::string_view text) {
-        text_.assign(text);
-        chars_ = count_scalar_values(text);
-        word_from_ = word_to_ = 0;
-        marks_ = {};
-    }
-
-    std::string take() {
-        std::string out = std::move(text_);
-        text_.clear();
-        chars_ = 0;
-        word_from_ = word_to_ = 0;
-        marks_ = {};
-        return out;
-    }
-
-    // Where the text ends without its trailing white space.
-    End trimmed_end() const {
-        std::string_view trimmed = trim_trailing_white_space(text_);
-        return {trimmed.size(), chars_ - count_scalar_values(std::string_view(text_).substr(trimmed.size()))};
-    }
-
-    void truncate(End end) {
-        forget_from(end.bytes);
-        text_.resize(end.bytes);
-        chars_ = end.chars;
-    }
-
-    void append(std::string_view text) {
-        text_.append(text);
-        chars_ += count_scalar_values(text);
-    }
-
-    struct Word {
-        std::string_view text;
-        WordMarks marks;
-    };
-
-    // The last word of the first `end` bytes: what follows their last
-    // White_Space character.
-    Word last_word(std::size_t end) {
-        forget_from(end);
-        std::string_view text(text_);
-        WordMarks added;
-        std::size_t pos = end;
-        bool restarted = false;
-        while (pos > word_to_) {
-            std::size_t start = pos - 1;
-            while (start > word_to_ && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
-            Utf8Step step = utf8_decode_at(text, start);
-            if (step.valid && start + step.length == pos && is_unicode_white_space(step.scalar)) {
-                restarted = true;
-                break;
-            }
-            for (std::size_t i = start; i < pos; ++i) added.add(text[i]);
-            pos = start;
-        }
-        if (restarted) {
-            word_from_ = pos;
-            marks_ = added;
-        } else {
-            marks_.dots += added.dots;
-            marks_.slashes += added.slashes;
-            marks_.ats += added.ats;
-            marks_.hyphens += added.hyphens;
-        }
-        word_to_ = end;
-        return {text.substr(word_from_, end - word_from_), marks_};
-    }
-
-private:
-    // Bytes from `end` on may change: the known part of the last word stops
-    // there.
-    void forget_from(std::size_t end) {
-        if (end < word_from_) {
-            word_from_ = word_to_ = 0;
-            marks_ = {};
-            return;
-        }
-        for (; word_to_ > end; --word_to_) marks_.remove(text_[word_to_ - 1]);
-    }
-
-    std::string text_;
-    std::size_t chars_ = 0;
-    // [word_from_, word_to_) holds no White_Space and word_from_ is 0 or
-    // follows White_Space: the known part of the last word, with its marks.
-    std::size_t word_from_ = 0;
-    std::size_t word_to_ = 0;
-    WordMarks marks_;
 };
 
 struct RunInLabel {
@@ -401,8 +210,6 @@ public:
     }
 
 private:
-    enum class Join : std::uint8_t { direct, hyphen_then_space, keep_hyphen, drop_hyphen, space };
-
     void emit() {
         if (!ids_.empty() && !text_.blank()) {
             Segment segment;
@@ -439,71 +246,17 @@ private:
             extend_with_glyph_ids(ids_, line.glyphs);
             return;
         }
-        const std::string_view start_trimmed = trim_leading_white_space(line.text);
-        const std::string_view next = end_trim_if_long(start_trimmed);
-        const RunningText::End end = text_.trimmed_end();
-        const std::string_view trimmed = text_.view().substr(0, end.bytes);
+        const RunningText::Plan plan = text_.plan(line.text);
         // Paragraphs that open with a run-in label may share a block with
         // the one before, with no indent or space between them to part them.
-        if (ends_sentence(trimmed) && start_with_run_in_label(line)) return;
-        const RunningText::Word word = text_.last_word(end.bytes);
-
-        const Join join = choose_join(trimmed, word, start_trimmed, next);
-        std::size_t joined_chars = end.chars + count_scalar_values(next);
-        if (join == Join::space || join == Join::hyphen_then_space) ++joined_chars;
-        if (join == Join::drop_hyphen) --joined_chars;
-
-        if (joined_chars > kSegmentCharLimit && ends_sentence(trimmed)) {
+        if (ends_sentence(text_.view().substr(0, plan.end.bytes)) && start_with_run_in_label(line)) return;
+        if (plan.joined_chars > kSegmentCharLimit && ends_sentence(text_.view().substr(0, plan.end.bytes))) {
             emit();
             text_.assign(line.text);
         } else {
-            text_.truncate(end);
-            switch (join) {
-            case Join::direct:
-            case Join::keep_hyphen:
-                break;
-            case Join::drop_hyphen:
-                text_.truncate({end.bytes - 1, end.chars - 1});
-                break;
-            case Join::hyphen_then_space:
-            case Join::space:
-                text_.append(" ");
-                break;
-            }
-            text_.append(next);
+            text_.apply(plan);
         }
         extend_with_glyph_ids(ids_, line.glyphs);
-    }
-
-    // How the end-trimmed text (last word `word`) meets the next line.
-    static Join choose_join(std::string_view trimmed, const RunningText::Word& word,
-                            std::string_view start_trimmed, std::string_view next) {
-        // A URL broken after one of its punctuation characters goes on
-        // without a space.
-        if (is_url_like(word.text, word.marks) && start_trimmed.size() >= 2 && is_url_join_char(start_trimmed[0]) &&
-            is_ascii_alnum(start_trimmed[1])) {
-            return Join::direct;
-        }
-        const std::size_t n = trimmed.size();
-        if (n < 2 || trimmed[n - 1] != '-' || !is_ascii_letter(static_cast<unsigned char>(trimmed[n - 2]))) {
-            return Join::space;
-        }
-        if (next.empty() || !is_ascii_alnum(next[0])) return Join::hyphen_then_space;
-        // The word ends with the hyphen: the word before it is the rest, with
-        // the same marks but that one hyphen.
-        const std::string_view before = word.text.substr(0, word.text.size() - 1);
-        WordMarks before_marks = word.marks;
-        before_marks.hyphens -= 1;
-        const std::string_view after = first_word(next);
-        if (is_url_like(before, before_marks) || is_ascii_digit(static_cast<unsigned char>(next[0])) ||
-            after.find('-') != std::string_view::npos || before_marks.hyphens > 0) {
-            return Join::keep_hyphen;
-        }
-        if (before.size() <= kLongestHyphenPrefix && is_one_of(ascii_lower(before), kHyphenPrefixes)) {
-            const std::string_view letters = trim_to_ascii_letters(after);
-            if (letters.size() > 2 && !is_one_of(ascii_lower(letters), kHyphenSuffixes)) return Join::keep_hyphen;
-        }
-        return Join::drop_hyphen;
     }
 
     std::vector<Segment>& out_;

@@ -4,11 +4,14 @@
 // goes as it is.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "geometry/segment_restructure.h"
 #include "segment/corpus_paper.h"
+#include "segment/line_joins.h"
 #include "segment/segmentation.h"
 
 namespace zvk::geometry {
@@ -65,6 +68,36 @@ TEST(CorpusFormulaText, FormulasOfTheFirstPagesAreTokens) {
         for (const std::string& piece : row.formula) {
             EXPECT_EQ(text.find(piece), std::string::npos) << piece << " left in: " << found->source;
         }
+    }
+}
+
+// Text rebuilt around placeholders joins words broken at a line-final
+// hyphen as a paragraph without formulas does: every "letter- letter" left in
+// it is one the paragraph rule also leaves apart.
+TEST(CorpusFormulaText, LineEndHyphensJoinAsInPlainText) {
+    for (const char* paper : {"agarwal11.pdf", "P14-1059.pdf"}) {
+        const auto extraction = test::extract_paper(paper);
+        if (!extraction) GTEST_SKIP() << "no corpus at " << test::kPapers;
+        std::vector<Segment> segments =
+            segment_glyphs(extraction->glyphs, true, true, extraction->regions, extraction->pages).segments;
+        segments = restructure_segments_for_translation(std::move(segments), extraction->glyphs);
+        std::size_t with_tokens = 0;
+        for (const Segment& s : segments) {
+            if (s.source.find("\u27e6") == std::string::npos) continue;
+            ++with_tokens;
+            const std::string& t = s.source;
+            for (std::size_t i = 1; i + 2 < t.size(); ++i) {
+                if (t[i] != '-' || t[i + 1] != ' ' || !std::isalpha(static_cast<unsigned char>(t[i - 1])) ||
+                    !std::isalpha(static_cast<unsigned char>(t[i + 2]))) {
+                    continue;
+                }
+                RunningText before;
+                before.assign(std::string_view(t).substr(0, i + 1));
+                EXPECT_NE(before.plan(std::string_view(t).substr(i + 2)).join, LineJoin::drop_hyphen)
+                    << paper << " page " << s.page_index << ": " << t.substr(i < 30 ? 0 : i - 30, 60);
+            }
+        }
+        EXPECT_GT(with_tokens, 10u) << paper;
     }
 }
 

@@ -338,6 +338,47 @@ TEST(FormulaPlaceholders, ParagraphAcrossColumnsAndPagesKeepsItsOrder) {
               "at the foot \u27e60\u27e7 head of two next page");
 }
 
+// A word broken at a line-final hyphen in a paragraph with a formula: the
+// rebuilt text joins the lines as a paragraph without formulas joins them,
+// so the translator reads "parameters", not "param- eters", and a hyphen of
+// the word's own (a compound, a prefix, a number or a path) stays.
+TEST(FormulaPlaceholders, LineEndHyphens) {
+    struct Case {
+        const char* name;
+        std::string first;   // the first line's words, after the formula
+        std::string second;  // the next line's words
+        bool next_column;    // the second line heads the next column
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"a broken word", "with its param-", "eters fixed", false, "with its parameters fixed"},
+        {"a broken word at the foot of a column", "by the com-", "position rule", true, "by the composition rule"},
+        {"a suffix after a prefix", "then the cross-", "ing cost", false, "then the crossing cost"},
+        {"a compound already hyphenated", "with state-of-the-", "art results", false,
+         "with state-of-the-art results"},
+        {"a prefix written with its hyphen", "for the non-", "linear case", false, "for the non-linear case"},
+        {"a digit after the hyphen", "in the version-", "2 model", false, "in the version-2 model"},
+        {"a path broken after a hyphen", "see example.org/some-", "path there", false,
+         "see example.org/some-path there"},
+        {"a hyphen after a space", "we take the -", "sign here", false, "we take the - sign here"},
+    };
+    for (const Case& c : cases) {
+        Doc d;
+        float x = 100;
+        const Ids a = d.words("we set", x, 700);
+        const Ids f = d.x_squared(x, 700);
+        const Ids b = d.words(c.first, x, 700);
+        x = c.next_column ? 320 : 100;
+        const Ids e = d.words(c.second, x, c.next_column ? 760 : 688);
+        const Ids ids = join({a, f, b, e});
+        const GlyphIdIndex index(d.glyphs());
+        const Segment segment{.glyph_ids = ids, .source = "orig", .id = 0, .page_index = 0};
+        EXPECT_EQ(insert_formula_placeholders(segment, d.glyphs(), index).source,
+                  "we set \u27e60\u27e7 " + c.expected)
+            << c.name;
+    }
+}
+
 TEST(FormulaPlaceholders, Spaces) {
     struct Row {
         const char* name;
