@@ -123,8 +123,10 @@ def test_a_long_heading_wraps_and_its_column_moves_down(tmp_path, llm_env, answe
     assert len(body) >= 6, body
     for i, y in enumerate(body[:6]):
         assert abs(y - (BODY_Y - i * STEP - (HEADING_Y - second))) < 0.6, (i, body)
-    # The other column stays on its source lines.
-    assert sorted(right, reverse=True) == [pytest.approx(TOP - i * STEP, abs=0.5) for i in range(right_lines)]
+    # The other column stays on its source lines; a paragraph that ends the
+    # page's text may run on under them at their pitch rather than shrink.
+    assert len(right) >= right_lines, sorted(right)
+    assert sorted(right, reverse=True) == [pytest.approx(TOP - i * STEP, abs=0.5) for i in range(len(right))]
 
 
 def test_without_room_at_the_column_foot_the_column_stays(tmp_path, llm_env):
