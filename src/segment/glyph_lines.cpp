@@ -190,8 +190,10 @@ bool is_blank_glyph(const Glyph& g) { return trim_white_space(g.unicode).empty()
 
 // Whether the glyphs [left, right] of a script fill a hole inside `line`
 // (of size e): an inked glyph of the line ends within half a size of the
-// script's left, another starts within half a size of its right, and no
-// inked glyph of it lies under the script.
+// script's left, another starts less than a size after its right (a
+// justified line stretches the word space after a note), and no inked glyph
+// of it lies under the script. A gap of a full size or more after the
+// script is left to the gutter rules.
 bool fills_hole(const GlyphRun& line, float e, float left, float right) {
     bool before = false;
     bool after = false;
@@ -201,7 +203,7 @@ bool fills_hole(const GlyphRun& line, float e, float left, float right) {
         const bool blank = is_blank_glyph(*q);
         if (!blank && edge_min(qr, right) - edge_max(ql, left) > 0.1f * e) return false;
         before = before || (!blank && std::fabs(left - qr) <= 0.5f * e);
-        after = after || (!blank && ql >= left && std::fabs(ql - right) <= 0.5f * e);
+        after = after || (!blank && ql >= left && ql - right >= -0.5f * e && ql - right < e);
     }
     return before && after;
 }

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <unordered_set>
 
@@ -175,6 +177,58 @@ const Glyph* symbol_marked_item_text(const TextLine& line) {
     return nullptr;
 }
 
+// The number of a line that opens with an item number ("7 ", "7. ", "7) ",
+// "(7) "), or none.
+std::optional<unsigned> leading_item_number(std::string_view text) {
+    if (!strip_list_number_prefix(text) && !opens_with_bracketed_number(text)) return std::nullopt;
+    std::string_view t = trim_start(text);
+    if (t.starts_with('(')) t.remove_prefix(1);
+    unsigned number = 0;
+    const auto [end, error] = std::from_chars(t.data(), t.data() + t.size(), number);
+    if (error != std::errc{} || end == t.data()) return std::nullopt;
+    return number;
+}
+
+// A sentence of a paragraph may run on through a number that happens to
+// open a line ("... divided the studies into 4 weeks and" over "8 weeks and
+// undertook a subanalysis"). That number labels no item: no "." or ")"
+// closes it, it stands at the paragraph's left edge as close to its word as
+// words stand, the line above opens no item numbered one less (a sequence)
+// and that line breaks its sentence there or runs full to the column's
+// width (`typical_width`, 0 where the caller has none).
+bool number_runs_on(const TextLine& prev, const TextLine& next, float typical_width) {
+    const std::string_view t = trim_start(next.text);
+    const std::size_t digits = t.find_first_not_of("0123456789");
+    if (digits == 0 || digits == std::string_view::npos || t[digits] == '.' || t[digits] == ')') return false;
+    // "7 ..." over "8 ..." numbers items; "8 weeks" over "8 week" does not.
+    if (const auto above = leading_item_number(prev.text)) {
+        unsigned number = 0;
+        const auto parsed = std::from_chars(t.data(), t.data() + digits, number);
+        if (parsed.ec == std::errc{} && number == *above + 1) return false;
+    }
+    const float s = pair_size(prev.size, next.size);
+    if (std::fabs(next.x0 - prev.x0) > 0.55f * s) return false;
+    const float wp = prev.x1 - prev.x0;
+    const bool full = typical_width > 0.0f && wp >= 0.9f * typical_width;
+    if (ends_sentence(prev.text) && !full) return false;
+    // The gap after the number: a label stands apart from its text by more
+    // than a word space.
+    std::vector<const Glyph*> glyphs = next.glyphs;
+    sort_origin_x(glyphs);
+    float number_end = std::numeric_limits<float>::quiet_NaN();
+    for (const Glyph* g : glyphs) {
+        const std::string_view u = trim_white_space(g->unicode);
+        if (u.empty()) continue;
+        if (is_all_ascii_digits(u)) {
+            number_end = edge_max(number_end, edge_max(g->matrix[4] + edge_max(g->advance[0], 0.0f),
+                                                       edge_max(g->bbox[0], g->bbox[2])));
+            continue;
+        }
+        return !std::isnan(number_end) && g->matrix[4] - number_end < 0.45f * edge_max(s, 1.0f);
+    }
+    return false;
+}
+
 bool merge_path_b(const TextLine& prev, const TextLine& next, std::string_view t, bool hyphen, float x,
                   bool narrow_block) {
     const float s = pair_size(prev.size, next.size);
@@ -192,7 +246,7 @@ bool merge_path_b(const TextLine& prev, const TextLine& next, std::string_view t
         if (!(next.x0 < prev.x1 && next.x1 > prev.x0)) return false;
         return !(size_diff > 0.45f * s);
     }
-    if (strip_list_number_prefix(t)) return false;
+    if (strip_list_number_prefix(t) && !number_runs_on(prev, next, x)) return false;
     if (size_diff > 0.2f * s) return false;
     if (continues_list_item(prev, next)) return true;
     // The next mark opens the next item; a line at the item text's left edge

@@ -434,16 +434,19 @@ TEST(GroupGlyphLines, NarrowGuttersRecurringOnLinesAreColumnGaps) {
 // glyphs of size 5.5 stands after the left column's words and ", as" follows
 // it up to the column's edge. Where the script sits in a hole of the line it
 // goes back into it, and the row is cut at the gutter alone; at the end of
-// the column it leaves no hole and stays a line of its own.
+// the column it leaves no hole and stays a line of its own. A justified
+// line may stretch the space after the script to most of a size.
 TEST(GroupGlyphLines, ScriptsInsideALineFillTheHoleTheyLeft) {
     struct Case {
         const char* name;
         float rise;       // of the script's baseline over the row's
         bool tail;        // ", as" follows the script in the left column
+        float space = 0;  // between the script and ", as", in sizes
     } cases[] = {
         {"a raised reference list inside the line", 3.5f, true},
         {"a lowered index inside the line", -2.0f, true},
         {"a raised reference list at the column's end", 3.5f, false},
+        {"a raised reference list before a stretched space", 3.5f, true, 0.85f},
     };
     for (const Case& c : cases) {
         std::vector<ColumnRow> rows(4);
@@ -454,7 +457,7 @@ TEST(GroupGlyphLines, ScriptsInsideALineFillTheHoleTheyLeft) {
         const float baseline = 456;
         const std::size_t left_start = specs.size();
         const std::vector<float> gaps = {2.5f, 3, 2.5f, 6.5f, 3, 2.5f, 3, 2.5f, 3, 2.5f};
-        const float tail_width = c.tail ? 14 : 0;
+        const float tail_width = c.tail ? 14 + c.space * kColumnSize : 0;
         float x = 291 - tail_width - 12.5f - words_width(gaps);
         add_column_words(specs, 'l', x, gaps, baseline);
         x += words_width(gaps);
@@ -462,6 +465,7 @@ TEST(GroupGlyphLines, ScriptsInsideALineFillTheHoleTheyLeft) {
             specs.push_back({t, x, x + 2.5f, 5.5f, baseline + c.rise});
             x += 2.5f;
         }
+        x += c.space * kColumnSize;
         if (c.tail) {
             for (const char* t : {",", " ", "a", "s"}) {
                 const float w = t[0] == ' ' ? 2.0f : 4.0f;

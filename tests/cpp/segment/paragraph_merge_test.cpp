@@ -89,6 +89,42 @@ TEST(ShouldMergeLines, Table) {
     for (const Case& c : cases) EXPECT_EQ(should_merge_lines(c.prev, c.next, c.width), c.expected) << c.name;
 }
 
+// A sentence may run on through a bare number that opens a line; a number
+// that labels an item has a closing mark, a wide gap after it, a sequence
+// above it or a hanging indent.
+TEST(ShouldMergeLines, LineOpeningWithANumber) {
+    test::LinePool pool;
+    const std::string full = "the values of the waves were larger than before.";  // 224 wide
+    const std::string rest = "weeks and undertook a subanalysis of the waves";
+    struct Case {
+        const char* name;
+        TextLine prev;
+        TextLine next;
+        float width;
+        bool expected;
+    } cases[] = {
+        {"the sentence runs on through the number", pool.line(kLong, 100, 700), pool.line("8 " + rest, 100, 688), 0,
+         true},
+        {"a full line ends a sentence before the number", pool.line(full, 100, 700),
+         pool.line("8 " + rest, 100, 688), 240, true},
+        {"a short line ends a sentence before the number", pool.line(full, 100, 700),
+         pool.line("8 " + rest, 100, 688), 400, false},
+        {"two digits, the sentence runs on", pool.line(kLong, 100, 700), pool.line("12 " + rest, 100, 688), 0, true},
+        {"a wide gap after the number", pool.line(kLong, 100, 700),
+         pool.pieces({{"8", 100}, {rest, 112}}, 688), 0, false},
+        {"the number closed by a stop", pool.line(kLong, 100, 700), pool.line("8. " + rest, 100, 688), 0, false},
+        {"the number closed by a parenthesis", pool.line(kLong, 100, 700), pool.line("8) " + rest, 100, 688), 0,
+         false},
+        {"the next number of a sequence", pool.line("7 " + kLong, 100, 700), pool.line("8 " + rest, 100, 688), 0,
+         false},
+        {"the same number on the line above", pool.line("8 " + kLong, 100, 700), pool.line("8 " + rest, 100, 688),
+         0, true},
+        {"the number left of a hanging indent", pool.line(kLong, 110, 700), pool.line("8 " + rest, 100, 688), 0,
+         false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(should_merge_lines(c.prev, c.next, c.width), c.expected) << c.name;
+}
+
 // Lines with inline formulas: TeX sets a line lower where a fraction in the
 // line above hangs below it, and a line with more formula glyphs than
 // letters goes on with its paragraph when words of the sentence stand
