@@ -144,6 +144,12 @@ NOTES = [
      "the slot within 0.5 pt of where the sign stood, on the line's own baseline, so it reads as a sign "
      "left in place (drawn at x 75.4 between '0.51' and '(Charles', the source's at 75.8); saved with "
      "another answer (answer_words 1.6) no sign stands there"),
+    ("glia-calcium-waves.pdf", "cross", "2",
+     "a charge (the 2 and the sign without text of Ca2+) moves whole into its slot; the stand-in's answer "
+     "(filler, then the numbers and placeholders in source order) ends in a line of slots alone, with no "
+     "ideograph on it, so the charges raised over that line (y 303.1, the slots' line at 300.1) stand in no "
+     "placed line and are matched with the nearest charge of the source, under the figure's rule; saved "
+     "with another answer (answer_words 1.6) every charge stands in a line of ideographs"),
     ("pdkids.pdf", "ink", "1, 17, 55",
      "underlines the source draws under a title, a heading and link texts stay under the words set "
      "there; ideographs (to 0.12 em) and Latin descenders reach under the baseline onto them, as the "

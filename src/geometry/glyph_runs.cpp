@@ -82,6 +82,7 @@ public:
         // An index under a sign without text (the 11 of Θ⋆₁₁ when the star
         // has no text) found no group before the sign's group was made.
         stray_small_glyphs(true);
+        script_sign_neighbours();
         order();
         return std::move(result_);
     }
@@ -371,10 +372,8 @@ private:
         if (result_.empty()) return;
         for (const Glyph* g : glyphs_) {
             if (claimed_.contains(g->id) || is_blank(*g) || !(g->font_size <= 0.84f * s_)) continue;
-            if (lowered_only && std::none_of(lowered_.begin(), lowered_.end(),
-                                             [&](const LoweredScript& l) { return l.glyph == g; })) {
-                continue;
-            }
+            const auto own = std::find_if(lowered_.begin(), lowered_.end(), [&](const LoweredScript& l) { return l.glyph == g; });
+            if (lowered_only && own == lowered_.end()) continue;
             std::optional<std::size_t> winner;
             float best = 0.0f;
             GroupExtent winner_extent;
@@ -382,7 +381,11 @@ private:
                 GroupExtent e = extent(result_[k]);
                 if (e.glyphs.empty() || !same_page(e, *g)) continue;
                 if (!(e.left - 0.2f * s_ <= gx(*g) && gx(*g) <= e.right + 0.45f * s_)) continue;
-                if (!(std::fabs(gy(*g) - e.mean_baseline) <= 0.7f * s_) && !is_limit_of(e, *g)) continue;
+                const bool limit = is_limit_of(e, *g);
+                if (!(std::fabs(gy(*g) - e.mean_baseline) <= 0.7f * s_) && !limit) continue;
+                // An index under its line goes with a formula of that line,
+                // never with one raised over the line below it.
+                if (own != lowered_.end() && !limit && !holds_glyph_of_line(e, own->line)) continue;
                 const float d = distance(e, gx(*g));
                 if (!winner || d < best) {
                     winner = k;
@@ -397,6 +400,181 @@ private:
             result_[*winner].push_back(g->id);
             claimed_.insert(g->id);
         }
+    }
+
+    // A sign without text set as a script (the + of Ca²⁺, raised over its
+    // line) is one formula with the script glyphs set against it on its
+    // script baseline (the 2 of the charge): sent as text, the digits would
+    // come back at full size on the line while the sign keeps its raised
+    // place. A glyph of the line between two glyphs of such a formula, set
+    // against both (the bracket of [Ca²⁺]ᵢ between the charge and the
+    // index), is one of its glyphs as well: the formula would be drawn
+    // over it.
+    void script_sign_neighbours() {
+        claim_all(claimed_, result_);
+        const auto glyph_of = [&](std::uint32_t id) -> const Glyph* {
+            const auto it = position_.find(id);
+            return it == position_.end() ? nullptr : glyphs_[it->second];
+        };
+        const auto is_script = [&](const Glyph& g) {
+            if (!(g.font_size <= 0.84f * s_)) return false;
+            const auto c = nearest_cluster(clusters_of(g), gy(g), s_);
+            if (!c) return false;
+            const float d = std::fabs(gy(g) - *c);
+            return 0.08f * s_ <= d && d <= 0.65f * s_;
+        };
+        for (Ids& group : result_) {
+            std::vector<const Glyph*> members;
+            for (const std::uint32_t id : group) {
+                if (const Glyph* g = glyph_of(id)) members.push_back(g);
+            }
+            const bool script_sign = std::any_of(members.begin(), members.end(), [&](const Glyph* m) {
+                return is_carried_sign(*m) && is_script(*m);
+            });
+            if (!script_sign) continue;
+            const auto take = [&](const Glyph* g) {
+                group.push_back(g->id);
+                claimed_.insert(g->id);
+                members.push_back(g);
+            };
+            for (bool grown = true; grown;) {
+                grown = false;
+                for (const Glyph* g : glyphs_) {
+                    if (claimed_.contains(g->id) || is_blank(*g) || !is_script(*g)) continue;
+                    const bool touches = std::any_of(members.begin(), members.end(), [&](const Glyph* m) {
+                        return m->font_size <= 0.84f * s_ && sign_touching_gap(*g, *m).has_value();
+                    });
+                    if (!touches) continue;
+                    take(g);
+                    grown = true;
+                }
+            }
+            take_script_base(members, take);
+            const float reach = 0.2f * s_;
+            for (const Glyph* g : glyphs_) {
+                if (claimed_.contains(g->id) || is_blank(*g)) continue;
+                bool before = false;
+                bool after = false;
+                for (const Glyph* m : members) {
+                    if (m->page_index != g->page_index || !same_line(*m, *g)) continue;
+                    const float gap_before = left_edge(*g) - right_edge(*m);
+                    const float gap_after = left_edge(*m) - right_edge(*g);
+                    before = before || (gx(*m) < gx(*g) && -reach <= gap_before && gap_before <= reach);
+                    after = after || (gx(*m) > gx(*g) && -reach <= gap_after && gap_after <= reach);
+                }
+                if (before && after) take(g);
+            }
+            take_enclosing_brackets(members, take, is_script);
+            std::sort(group.begin(), group.end());
+        }
+    }
+
+    // Brackets set against such a formula on both sides ([Ca²⁺]) are its
+    // own, with the index hung on the closing one ([Ca²⁺]ᵢ): a formula
+    // taken out of its brackets leaves them as text that the translation
+    // moves away from it.
+    template <typename Take, typename IsScript>
+    void take_enclosing_brackets(const std::vector<const Glyph*>& members, Take&& take, IsScript&& is_script) {
+        const float reach = 0.2f * s_;
+        const auto set_against = [&](const Glyph& left, const Glyph& right) {
+            const float gap = left_edge(right) - right_edge(left);
+            return left.page_index == right.page_index && gx(left) < gx(right) && -reach <= gap && gap <= reach;
+        };
+        const auto on_line = [&](const Glyph& a, const Glyph& b) { return same_line(a, b); };
+        const Glyph* open = nullptr;
+        const Glyph* close = nullptr;
+        for (const Glyph* m : members) {
+            const std::string_view t = text_of(*m);
+            if (t == "]" || t == ")") close = m;
+        }
+        for (const Glyph* g : glyphs_) {
+            const std::string_view t = text_of(*g);
+            const bool opening = t == "(" || t == "[";
+            const bool closing = t == ")" || t == "]";
+            if (claimed_.contains(g->id) || !(opening || closing)) continue;
+            for (const Glyph* m : members) {
+                if (!on_line(*m, *g)) continue;
+                if (opening && set_against(*g, *m)) open = g;
+                if (closing && !close && set_against(*m, *g)) close = g;
+            }
+        }
+        if (!open || !close || (text_of(*open) == "(") != (text_of(*close) == ")")) return;
+        for (const Glyph* g : {open, close}) {
+            if (!claimed_.contains(g->id)) take(g);
+        }
+        for (const Glyph* g : glyphs_) {
+            if (claimed_.contains(g->id) || is_blank(*g) || !is_script(*g) || g->page_index != close->page_index) continue;
+            const float gap = left_edge(*g) - right_edge(*close);
+            if (gx(*g) > gx(*close) && -reach <= gap && gap <= 0.3f * s_ && on_line(*g, *close)) {
+                take(g);
+                break;
+            }
+        }
+    }
+
+    // The glyph of the line that such a script hangs on (ending right before
+    // its first glyph, at least 0.3 sizes short of it, the nearest) joins it,
+    // with its whole word when it is a letter of a text font (the Ca of
+    // Ca²⁺): a word goes into a formula whole or not at all, and a symbol
+    // given to the translator apart from its charge comes back translated.
+    template <typename Take>
+    void take_script_base(const std::vector<const Glyph*>& members, Take&& take) {
+        const Glyph* first = nullptr;
+        for (const Glyph* m : members) {
+            if (!first || total_less(left_edge(*m), left_edge(*first))) first = m;
+        }
+        if (!first) return;
+        const Glyph* base = nullptr;
+        float base_gap = 0.0f;
+        for (const Glyph* g : glyphs_) {
+            if (claimed_.contains(g->id) || is_blank(*g) || g->page_index != first->page_index) continue;
+            if (!(g->font_size > 0.84f * s_) || !(gx(*g) < gx(*first))) continue;
+            const float rise = std::fabs(gy(*first) - gy(*g));
+            const float gap = left_edge(*first) - right_edge(*g);
+            if (!(0.08f * s_ <= rise && rise <= 0.65f * s_) || !(-0.2f * s_ <= gap && gap <= 0.3f * s_)) continue;
+            if (!base || gap < base_gap) {
+                base = g;
+                base_gap = gap;
+            }
+        }
+        if (!base) return;
+        std::vector<const Glyph*> word = {base};
+        if (is_text_letter(*base)) {
+            std::vector<const Glyph*> line;
+            for (const Glyph* g : glyphs_) {
+                if (g->page_index == base->page_index && is_text_letter(*g) && g->font_name == base->font_name &&
+                    std::fabs(gy(*g) - gy(*base)) <= 0.15f * s_) {
+                    line.push_back(g);
+                }
+            }
+            std::stable_sort(line.begin(), line.end(), [](const Glyph* a, const Glyph* b) { return total_less(gx(*a), gx(*b)); });
+            const auto at = std::find(line.begin(), line.end(), base);
+            auto from = at;
+            while (from != line.begin() && abuts(**(from - 1), **from)) --from;
+            auto to = at + 1;
+            while (to != line.end() && abuts(**(to - 1), **to)) ++to;
+            word.assign(from, to);
+        }
+        if (std::any_of(word.begin(), word.end(), [&](const Glyph* g) { return claimed_.contains(g->id); })) return;
+        for (const Glyph* g : word) take(g);
+    }
+
+    // Two glyphs of one page that stand on, or are set as scripts of, the
+    // same line.
+    bool same_line(const Glyph& a, const Glyph& b) {
+        if (a.page_index != b.page_index) return false;
+        const auto ca = nearest_cluster(clusters_of(a), gy(a), s_);
+        const auto cb = nearest_cluster(clusters_of(b), gy(b), s_);
+        return ca && cb && *ca == *cb;
+    }
+
+    // Whether a glyph of the group stands on the line whose baseline is
+    // `line` or is set as a script of it.
+    bool holds_glyph_of_line(const GroupExtent& e, float line) {
+        return std::any_of(e.glyphs.begin(), e.glyphs.end(), [&](const Glyph* m) {
+            const auto c = nearest_cluster(clusters_of(*m), gy(*m), s_);
+            return c && *c == line;
+        });
     }
 
     // Step 8.

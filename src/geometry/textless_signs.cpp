@@ -506,4 +506,36 @@ bool is_textless_group(std::span<const std::uint32_t> group, std::span<const Gly
     });
 }
 
+std::optional<std::string> overlay_text_of_sign_group(std::span<const std::uint32_t> group,
+                                                      std::span<const Glyph* const> glyphs) {
+    std::unordered_map<std::uint32_t, const Glyph*> by_id;
+    for (const Glyph* g : glyphs) by_id.try_emplace(g->id, g);
+    bool sign = false;
+    std::vector<const Glyph*> lettered;
+    for (const std::uint32_t id : group) {
+        const auto it = by_id.find(id);
+        if (it == by_id.end()) return std::nullopt;
+        const Glyph& g = *it->second;
+        if (is_carried_sign(g)) {
+            sign = true;
+            continue;
+        }
+        const std::string_view t = trim_white_space(g.unicode);
+        if (t.empty() || !std::all_of(t.begin(), t.end(), [](char c) {
+                return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '[' ||
+                       c == ']' || c == '(' || c == ')';
+            })) {
+            return std::nullopt;
+        }
+        lettered.push_back(&g);
+    }
+    if (!sign || lettered.empty() || lettered.size() > 12) return std::nullopt;
+    std::stable_sort(lettered.begin(), lettered.end(), [](const Glyph* a, const Glyph* b) {
+        return total_order_key(a->matrix[4]) < total_order_key(b->matrix[4]);
+    });
+    std::string text;
+    for (const Glyph* g : lettered) text += trim_white_space(g->unicode);
+    return text;
+}
+
 }  // namespace zvk::geometry

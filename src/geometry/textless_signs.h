@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "content/records.h"
@@ -89,5 +90,14 @@ void group_textless_signs(std::vector<std::vector<std::uint32_t>>& groups, std::
 // sign. Overlay draws the translation over a source that stays, so such a
 // placeholder is left out there rather than drawn a second time.
 bool is_textless_group(std::span<const std::uint32_t> group, std::span<const Glyph* const> glyphs);
+
+// The text overlay writes for a group of carried signs and glyphs with text
+// that are only letters, digits and brackets (a charge: [Ca²⁺]ᵢ gives
+// "[Ca2]i"): their texts in x order. The source stays drawn under the
+// translation, so the signs are left out as a textless group's are, and a
+// formula drawn again at its source size would cover the lines around it.
+// None for any other group.
+std::optional<std::string> overlay_text_of_sign_group(std::span<const std::uint32_t> group,
+                                                      std::span<const Glyph* const> glyphs);
 
 }  // namespace zvk::geometry

@@ -80,6 +80,34 @@ std::optional<std::vector<std::vector<std::string>>> flow_text_into_slots(
     return result;
 }
 
+std::optional<std::vector<std::vector<std::string>>> flow_text_by_slot_weights(
+    std::string_view text, const std::vector<LineSlot>& slots, std::span<const std::size_t> weights,
+    const SubsetFont& font, float size, float indent, bool relayout, const DigitPairWidthMap& map) {
+    auto filled = flow_text_into_slots(text, slots, font, size, indent, relayout, map);
+    if (!filled || slots.size() < 2 || weights.size() != slots.size()) return filled;
+    std::uint64_t total_lines = 0;
+    for (const std::vector<std::string>& lines : *filled) total_lines += lines.size();
+    std::uint64_t total_weight = 0;
+    for (const std::size_t w : weights) total_weight += w;
+    if (total_weight == 0) return filled;
+    std::vector<LineSlot> shared = slots;
+    for (std::uint64_t extra = 0;; ++extra) {
+        bool capped = false;
+        // Every slot but the last takes its share rounded down; the last
+        // takes what is left, so a short continuation is not starved by
+        // rounding on the slots before it.
+        for (std::size_t j = 0; j + 1 < slots.size(); ++j) {
+            const std::uint64_t own = std::max<std::uint64_t>(slots[j].line_count, 1);
+            const std::uint64_t share = total_lines * weights[j] / total_weight + extra;
+            shared[j].line_count = std::clamp<std::uint64_t>(share, 1, own);
+            if (shared[j].line_count < own) capped = true;
+        }
+        if (!capped) return filled;
+        auto flowed = flow_text_into_slots(text, shared, font, size, indent, relayout, map);
+        if (flowed) return flowed;
+    }
+}
+
 std::optional<std::vector<std::string>> distribute_text_over_areas(std::string_view text,
                                                                    const std::vector<LineArea>& areas,
                                                                    const SubsetFont& font, float size, float indent,

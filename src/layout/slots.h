@@ -28,6 +28,20 @@ std::optional<std::vector<std::vector<std::string>>> flow_text_into_slots(
     std::string_view text, const std::vector<LineSlot>& slots, const SubsetFont& font, float size, float indent,
     bool relayout, const DigitPairWidthMap& digit_pairs);
 
+// As flow_text_into_slots, but a text continued from slot to slot (a
+// paragraph over a column or page break) takes from each slot a share of its
+// lines in proportion to the slot's weight (the source text that stood
+// there), at least one line each: filling the first slots before the next
+// would leave a later part of the paragraph empty and its text drawn where
+// other source text stood. The shares are of the lines the text takes when it
+// fills the slots in order; each slot but the last takes its share rounded
+// down and the last what is left. Where that cannot hold the text, the slots
+// but the last take a line more each, up to their own counts. `weights`
+// holds one per slot.
+std::optional<std::vector<std::vector<std::string>>> flow_text_by_slot_weights(
+    std::string_view text, const std::vector<LineSlot>& slots, std::span<const std::size_t> weights,
+    const SubsetFont& font, float size, float indent, bool relayout, const DigitPairWidthMap& digit_pairs);
+
 // One line per area (empty for an area that got nothing), or none.
 std::optional<std::vector<std::string>> distribute_text_over_areas(std::string_view text,
                                                                    const std::vector<LineArea>& areas,

@@ -194,10 +194,12 @@ std::string drop_textless_placeholders(std::string_view text, std::span<const Gl
     const float size = geometry::typical_glyph_size(segment_glyphs);
     const geometry::FormulaGroups groups = geometry::analyze_segment_glyph_runs(segment_glyphs, size);
     std::vector<bool> textless(groups.size(), false);
+    std::vector<std::optional<std::string>> written(groups.size());
     bool any = false;
     for (std::size_t k = 0; k < groups.size(); ++k) {
         textless[k] = geometry::is_textless_group(groups[k], segment_glyphs);
-        any = any || textless[k];
+        if (!textless[k]) written[k] = geometry::overlay_text_of_sign_group(groups[k], segment_glyphs);
+        any = any || textless[k] || written[k];
     }
     if (!any) return std::string(text);
     const std::vector<char32_t> t = to_code_points(text);
@@ -208,11 +210,15 @@ std::string drop_textless_placeholders(std::string_view text, std::span<const Gl
         while (t[i] == kOpen && close < t.size() && t[close] != kClose) ++close;
         const auto n = t[i] == kOpen && close < t.size() ? placeholder_number(std::span(t).subspan(i + 1, close - i - 1))
                                                          : std::nullopt;
-        if (!n || *n >= groups.size() || !textless[*n]) {
+        if (!n || *n >= groups.size() || !(textless[*n] || written[*n])) {
             out.push_back(t[i++]);
             continue;
         }
         i = close + 1;
+        if (written[*n]) {
+            for (const char c : *written[*n]) out.push_back(static_cast<char32_t>(c));
+            continue;
+        }
         // The token stood between two spaces: one of them goes with it.
         if (!out.empty() && out.back() == U' ' && i < t.size() && t[i] == U' ') ++i;
     }

@@ -216,7 +216,11 @@ private:
         }
         for (std::size_t k = 0; k < seen.size(); ++k) {
             if (seen[k]) continue;
-            if (!textless_optional_ || !geometry::is_textless_group(groups[k], glyphs_)) return false;
+            if (!textless_optional_) return false;
+            if (!geometry::is_textless_group(groups[k], glyphs_) &&
+                !geometry::overlay_text_of_sign_group(groups[k], glyphs_)) {
+                return false;
+            }
         }
         return true;
     }

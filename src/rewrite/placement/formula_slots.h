@@ -60,8 +60,9 @@ ReservedSlots reserve_formula_slots(std::string_view text, std::span<const Glyph
 // of signs without text (is_textless_group), a space beside such a token
 // going with it when it stood between two. Overlay leaves the source drawn
 // under the translation, so a sign drawn again in the translation would
-// stand there twice; the formulas with glyphs that have text keep their
-// tokens.
+// stand there twice; a charge's token becomes the text of its letters,
+// digits and brackets (overlay_text_of_sign_group), and the other formulas
+// with glyphs that have text keep their tokens.
 std::string drop_textless_placeholders(std::string_view text, std::span<const Glyph* const> segment_glyphs);
 
 struct PlacedFormulas {

@@ -268,11 +268,19 @@ std::optional<std::vector<PlacedLineBlock>> place_on_source_lines(
     // Size search from the class's start size down to its floor.
     const float start = std::fmax(class_size_scale(block_class, ladder, s) * s, 1.0f);
     const float floor = std::fmin(std::fmax(0.62f * s, 0.78f * start), start);
+    // Each block's share of the text follows the source text it held.
+    std::vector<std::size_t> weights;
+    for (const PageLineBlock& block : blocks) {
+        std::size_t count = 0;
+        for (const geometry::RewriteLine& line : block.lines) count += line.glyphs.size();
+        weights.push_back(count);
+    }
     const auto search = [&](const std::vector<LineSlot>& in, float& found,
                             std::vector<std::vector<std::string>>& out) {
         for (float tried = start;;) {
             std::optional<std::vector<std::vector<std::string>>> lines =
-                flow_text_into_slots(body, in, font, tried, indent_at(tried), true, digit_widths);
+                flow_text_by_slot_weights(body, in, weights, font, tried, indent_at(tried), true,
+                                          digit_widths);
             if (lines && collect_nonblank_text(*lines) == body_chars) {
                 found = tried;
                 out = std::move(*lines);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -444,6 +445,61 @@ TEST(TextlessSigns, AParagraphOpeningWithABracketTakesItsSigns) {
     std::size_t tokens = 0;
     for (std::size_t at = out[0].source.find(open); at != std::string::npos; at = out[0].source.find(open, at + 1)) ++tokens;
     EXPECT_GE(tokens, 2u) << out[0].source;
+}
+
+// A charge without text raised over its line (the + of Ca²⁺) is one formula
+// with the raised digits set against it, the symbol they hang on, the
+// brackets around them and the index under the closing bracket: the digit
+// sent as text would come back on the line at full size, the symbol
+// translated, and the brackets moved away from what they enclose. An index
+// under the line above is none of its glyphs.
+TEST(TextlessSigns, AChargeIsOneFormulaWithItsDigitsSymbolBracketsAndIndex) {
+    struct Case {
+        const char* name;
+        bool brackets;
+        bool index;
+        bool index_above;  // an index of the line above, over the charge
+    };
+    const Case cases[] = {
+        {"[Ca2+]i", true, true, false},
+        {"Ca2+", false, false, false},
+        {"[Ca2+]", true, false, false},
+        {"[Ca2+]i under an index of the line above", true, true, true},
+    };
+    for (const Case& c : cases) {
+        Page page;
+        float x = 72;
+        Ids text = page.words("the rise of", x, 700);
+        Ids formula;
+        if (c.brackets) formula.push_back(page.add("[", x, 700)), x += 5;
+        formula.push_back(page.add("C", x, 700));
+        formula.push_back(page.add("a", x + 5, 700));
+        formula.push_back(page.add("2", x + 10, 703, 6.5f, "Times", 3.5f));
+        const std::uint32_t plus = page.sign(x + 13.5f, 703, 6.5f, 3.5f);
+        formula.push_back(plus);
+        x += 17;
+        if (c.brackets) formula.push_back(page.add("]", x, 700)), x += 5;
+        if (c.index) formula.push_back(page.add("i", x, 698.5f, 6.5f, "Times", 2)), x += 2;
+        x += 3;
+        text = join({text, formula, page.words("in the stimulated cell", x, 700)});
+        if (c.index_above) {
+            float above = 72;
+            // The line above ends right over the charge with an index.
+            Ids upper = page.words("the glial cells", above, 711);
+            upper.push_back(page.add("i", 143, 709.5f, 6.5f, "Times", 2));
+            text = join({upper, text});
+        }
+        const Groups groups = analyze_segment_glyph_runs(page.refs(text), 10);
+        const auto holder = std::find_if(groups.begin(), groups.end(), [&](const Ids& g) {
+            return std::find(g.begin(), g.end(), plus) != g.end();
+        });
+        ASSERT_NE(holder, groups.end()) << c.name;
+        Ids expected = formula;
+        std::sort(expected.begin(), expected.end());
+        Ids got = *holder;
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, expected) << c.name;
+    }
 }
 
 }  // namespace

@@ -45,6 +45,42 @@ TEST(FlowTextIntoSlots, Table) {
                                       false, {}));
 }
 
+// A text continued over several slots (a paragraph over a page break) shares
+// its lines out by the weight of each slot's source text, instead of filling
+// the first slot and leaving the later ones empty.
+TEST(FlowTextBySlotWeights, Table) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<LineSlot> slots;
+        std::vector<std::size_t> weights;
+        std::optional<SlotLines> expected;
+    };
+    const std::string ten = repeat("甲", 10);
+    const Case cases[] = {
+        {"the continuation takes its share", repeat("甲", 30), {{8, 100}, {2, 100}}, {80, 20},
+         SlotLines{{ten, ten}, {ten}}},
+        {"equal parts take equal lines", repeat("甲", 40), {{4, 100}, {4, 100}}, {1, 1}, SlotLines{{ten, ten}, {ten, ten}}},
+        {"three parts", repeat("甲", 60), {{6, 100}, {6, 100}, {6, 100}}, {1, 1, 1},
+         SlotLines{{ten, ten}, {ten, ten}, {ten, ten}}},
+        {"a small first part keeps a line", repeat("甲", 30), {{8, 100}, {8, 100}}, {1, 99},
+         SlotLines{{ten}, {ten, ten}}},
+        {"rounding down leaves the rest to the last part", repeat("甲", 30), {{8, 100}, {8, 100}}, {99, 1},
+         SlotLines{{ten, ten}, {ten}}},
+        {"the first part grows where the last is full", repeat("甲", 30), {{8, 100}, {1, 100}}, {50, 50},
+         SlotLines{{ten, ten}, {ten}}},
+        {"too long for the slots", repeat("甲", 50), {{2, 100}, {2, 100}}, {1, 1}, std::nullopt},
+        {"weights that do not match fill in order", repeat("甲", 30), {{8, 100}, {2, 100}}, {1},
+         SlotLines{{ten, ten, ten}, {}}},
+        {"no weight fills in order", repeat("甲", 30), {{8, 100}, {2, 100}}, {0, 0}, SlotLines{{ten, ten, ten}, {}}},
+    };
+    for (const Case& c : cases) {
+        const auto got = flow_text_by_slot_weights(c.text, c.slots, c.weights, layout_font(), 10, 0, false,
+                                                   DigitPairWidthMap{});
+        EXPECT_EQ(got, c.expected) << c.name;
+    }
+}
+
 TEST(ConsumedCharCount, Table) {
     const std::u32string text = U"AB CD";
     EXPECT_EQ(consumed_char_count(text, {"AB", "CD"}), 5u);

@@ -350,22 +350,24 @@ TEST(TypesetSegmentLines, CalloutLabelRunComesFirst) {
     EXPECT_EQ(first.x, 130);
     EXPECT_EQ(first.fill_color, kBlue);
     EXPECT_EQ(first.text.substr(0, 3), body.substr(0, 3)) << "the label is cut off the body";
-    // The body fills page 0; page 1's source line, which the body never
-    // reaches, is drawn again (a run without marker flags) in the body's blue.
+    // The body goes on to page 1's source line, its share of the text:
+    // nothing of the source is left to draw again.
     std::string set;
     std::size_t redrawn = 0;
+    bool on_page_1 = false;
     for (std::size_t i = 1; i < runs->size(); ++i) {
         const TextRun& run = (*runs)[i];
         EXPECT_EQ(run.fill_color, kBlue) << i;
         if (run.marker_flags.empty()) {
             ++redrawn;
-            EXPECT_EQ(run.page_index, 1u);
             continue;
         }
+        on_page_1 = on_page_1 || run.page_index == 1u;
         set += run.text;
     }
     EXPECT_EQ(set, body);
-    EXPECT_EQ(redrawn, 1u);
+    EXPECT_TRUE(on_page_1);
+    EXPECT_EQ(redrawn, 0u);
 }
 
 // A raised footnote marker in the source (size 6 against 10): the marker in
