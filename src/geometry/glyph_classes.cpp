@@ -16,8 +16,12 @@ namespace zvk::geometry {
 
 namespace {
 
-constexpr std::array<std::string_view, 10> kMathFontMarks = {
+// TXMI, TXBMI and TXSY name the newtx math italics and symbols (NewTXMI,
+// txmiaX, txsys) that set the variables, relations and minus signs of
+// papers in Libertine or Times.
+constexpr std::array<std::string_view, 13> kMathFontMarks = {
     "CMMI", "CMSY", "CMEX", "MSAM", "MSBM", "STIX", "CAMBRIAMATH", "LATINMODERNMATH", "SYMBOL", "MATH",
+    "TXMI", "TXBMI", "TXSY",
 };
 
 constexpr std::array<std::string_view, 8> kFootnoteMarkers = {
@@ -110,6 +114,9 @@ std::optional<std::string_view> glyph_skip_reason(const Glyph& glyph) {
 }
 
 bool is_math_font_name(std::string_view name) {
+    // The six capitals of a subset tag are random: "ABTXMI+Times" is no
+    // math font.
+    if (const auto plus = name.find('+'); plus == 6) name.remove_prefix(plus + 1);
     if (name.empty()) return false;
     const AsciiUpper upper(name);
     for (std::string_view mark : kMathFontMarks) {

@@ -65,9 +65,10 @@ bool is_math_operator_glyph(const Glyph& glyph, MathFontNameTest& math_font);
 // never turned.
 bool is_quarter_turned(const Matrix& matrix);
 
-// The ASCII upper-cased name holds CMMI, CMSY, CMEX, MSAM, MSBM, STIX,
-// CAMBRIAMATH, LATINMODERNMATH, SYMBOL or MATH. Wider than segmentation's
-// test of the same name: Symbol fonts count here.
+// The ASCII upper-cased name, without its subset tag (six letters and a
+// "+"), holds CMMI, CMSY, CMEX, MSAM, MSBM, STIX, CAMBRIAMATH,
+// LATINMODERNMATH, SYMBOL, MATH, TXMI, TXBMI or TXSY. Wider than
+// segmentation's test of the same name: Symbol fonts count here.
 bool is_math_font_name(std::string_view name);
 
 // The ASCII upper-cased name holds EXTENSION or CMEX: a math extension font,

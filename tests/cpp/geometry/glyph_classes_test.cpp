@@ -114,6 +114,10 @@ TEST(GlyphClassifiers, MathFontNames) {
         {"CMMI10", true},           {"ABCDEF+CMSY7", true}, {"Symbol", true},   {"latinmodern-math", true},
         {"CambriaMath", true},      {"MSBM10", true},       {"ArialMT", false}, {"", false},
         {"Times-Roman", false},     {"CMR10", false},
+        // The newtx math fonts of Libertine and Times papers; a subset tag
+        // that happens to spell a mark names no math font.
+        {"FWCOTL+NewTXMI", true},   {"OGYQFN+txmiaX", true}, {"FBEZIX+txsys", true}, {"NewTXBMI", true},
+        {"ABTXMI+Times-Roman", false}, {"TXSYAB+LinLibertineT", false}, {"XMATHX+CMR10", false},
     };
     for (const auto& [name, math] : cases) EXPECT_EQ(is_math_font_name(name), math) << name;
 }
