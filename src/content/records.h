@@ -122,6 +122,9 @@ struct Glyph {
     bool clipped = false;
     bool clip_uncertain = false;
     bool vertical = false;
+    // Its font's program draws the stems of a bold cut, whatever the font's
+    // name says (font/stem_weight.h).
+    bool heavy_font = false;
     GlyphDisposition disposition;
     GlyphSource source;
 };

@@ -153,6 +153,7 @@ std::optional<std::size_t> show_string(ContentInterpreter& interp, const std::st
         emit_glyph(interp, decoded, font->resource_name, font->base_font, font->object_id, place,
                    source);
         const std::size_t index = interp.glyphs.size() - 1;
+        interp.glyphs[index].heavy_font = font->heavy_stems;
         if (font->type3) {
             auto proc = font->type3->char_procs.find(decoded.code);
             if (proc != font->type3->char_procs.end() && proc->second) {

@@ -147,6 +147,9 @@ struct PdfFont {
     // below the baseline; null: none known.
     std::shared_ptr<const std::map<std::uint32_t, InkSpan>> hanging_ink;
     std::optional<ObjectId> object_id;
+    // The embedded program draws the stems of a bold cut (stem_weight.h),
+    // whatever its name says.
+    bool heavy_stems = false;
     bool vertical = false;
     bool identity = false;
     bool cid_keyed = false;

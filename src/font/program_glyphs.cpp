@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "font/stem_weight.h"
+
 namespace zvk::font {
 
 namespace {
@@ -36,6 +38,9 @@ void add_program_glyph(ProgramGlyphs& glyphs, const std::string& name,
         }
     }
     if (auto ink = outline_box(*contours)) glyphs.boxes.emplace(name, *ink);
+    if (is_stem_letter_name(name)) {
+        if (const auto stem = narrowest_ink_run(*contours)) glyphs.stems.emplace(name, *stem);
+    }
     if (auto sign = sign_of_outline(*contours)) glyphs.signs.emplace(name, std::move(*sign));
     const OutlineContour* only = only_drawn_contour(*contours);
     const auto box = only ? filled_box(*only) : std::nullopt;

@@ -24,6 +24,9 @@ struct ProgramGlyphs {
     // The box, in em, that holds each named glyph's ink, for every glyph
     // whose charstring could be followed and that draws anything.
     std::map<std::string, GlyphBar> boxes;
+    // The stem (stem_weight.h), in em, of each plain lower-case letter
+    // whose charstring could be followed.
+    std::map<std::string, double> stems;
     // The glyph name the program's own encoding gives each code (empty: none).
     std::array<std::string, 256> builtin_names;
 };

@@ -9,6 +9,7 @@
 #include "font/glyph_names.h"
 #include "font/sfnt.h"
 #include "font/standard_metrics.h"
+#include "font/stem_weight.h"
 #include "pdf/objects.h"
 
 namespace zvk::font {
@@ -340,7 +341,12 @@ PdfFont load_simple_font(const pdf::Document& doc, const std::string& resource_n
         font.type3 = load_type3_data(doc, font_dictionary, encoding.differences_names, encoding.table, parts);
         font.font_matrix = font.type3->font_matrix;
     }
-    if (outlines && kind != FontKind::Type3) font.hanging_ink = hanging_glyph_ink(encoding, *outlines);
+    if (outlines && kind != FontKind::Type3) {
+        font.hanging_ink = hanging_glyph_ink(encoding, *outlines);
+        std::vector<double> stems;
+        for (const auto& [name, stem] : outlines->stems) stems.push_back(stem);
+        font.heavy_stems = stems_read_bold(std::move(stems));
+    }
     font.simple_encoding = std::make_shared<const SimpleEncoding>(std::move(encoding.table));
     font.object_id = object_id;
     font.kind = kind;

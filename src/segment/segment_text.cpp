@@ -44,17 +44,19 @@ std::size_t count_ascii_letters(std::string_view text) {
 enum class StyleKind : std::uint8_t { plain, bold, italic };
 
 // The emphasis style of glyphs and their letters that count for it, read
-// from font names for the glyphs of a line at a time: glyphs of a line
-// mostly share a font, so a name is classified again only when it changes.
+// from font names, and from the stems of a font whose name hides its weight,
+// for the glyphs of a line at a time: glyphs of a line mostly share a font,
+// so a name is classified again only when it changes.
 // Holds views of font names; use one while the glyphs live.
 class GlyphStyles {
 public:
     StyleKind style_kind(const Glyph& glyph) {
-        if (!known_ || glyph.font_name != font_) {
+        if (!known_ || glyph.font_name != font_ || glyph.heavy_font != heavy_) {
             font_ = glyph.font_name;
+            heavy_ = glyph.heavy_font;
             known_ = true;
             const FontNameStyle style = classify_font_name(font_);
-            kind_ = is_bold_face_name(font_) ? StyleKind::bold
+            kind_ = is_bold_face_name(font_) || heavy_ ? StyleKind::bold
                     : is_italic_style(style) ? StyleKind::italic
                                              : StyleKind::plain;
         }
@@ -70,6 +72,7 @@ public:
 
 private:
     std::string_view font_;
+    bool heavy_ = false;
     bool known_ = false;
     StyleKind kind_ = StyleKind::plain;
     MathGlyphTest is_math_;

@@ -168,7 +168,7 @@ FontNameStyle letters_style(std::span<const Glyph* const> glyphs) {
         const FontNameStyle style = classify_font_name(g->font_name);
         total += n;
         if ((style & kFontStyleSerif) != 0 || names_serif_face(g->font_name)) serif += n;
-        if (is_bold_style(style) || names_bold_face(g->font_name)) bold += n;
+        if (is_bold_style(style) || names_bold_face(g->font_name) || g->heavy_font) bold += n;
         if (is_italic_style(style) || names_italic_face(g->font_name)) italic += n;
     }
     FontNameStyle result = 0;
@@ -176,7 +176,7 @@ FontNameStyle letters_style(std::span<const Glyph* const> glyphs) {
         const std::string_view first = glyphs.front()->font_name;
         result = classify_font_name(first);
         if (names_serif_face(first)) result |= kFontStyleSerif;
-        if (names_bold_face(first)) result |= kFontStyleBold;
+        if (names_bold_face(first) || glyphs.front()->heavy_font) result |= kFontStyleBold;
         if (names_italic_face(first)) result |= kFontStyleItalic;
     } else {
         if (2 * serif >= total) result |= kFontStyleSerif;
@@ -219,7 +219,7 @@ FontNameStyle translation_style(const TranslationRecord& record, std::string_vie
     for (const Glyph* g : found) {
         sizes.push_back(g->font_size);
         lines.insert(line_key(g->matrix[5]));
-        all_bold = all_bold && is_bold_style(classify_font_name(g->font_name));
+        all_bold = all_bold && (is_bold_style(classify_font_name(g->font_name)) || g->heavy_font);
     }
     // A numbered list item over several lines is body text, however little
     // of its number the translation keeps: "1患者流程" (the digit without its
