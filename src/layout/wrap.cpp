@@ -124,6 +124,17 @@ std::optional<Line> repair_boundary(std::u32string_view x, std::span<const char3
     return std::nullopt;
 }
 
+// The characters a shortened X pushes down to the next line. The repaired X
+// was trimmed at its end, so what it dropped may open with the space before
+// them: that space is the break and stays behind. A line opening with it
+// would be drawn a space to the right, and it no longer follows the text
+// its slots are cut from.
+Line pushed_down(const Line& line, const Line& repaired) {
+    std::size_t start = repaired.size();
+    while (start < line.size() && is_line_edge_space(line[start])) ++start;
+    return line.substr(start);
+}
+
 // Applies a repaired X to the pair (line, next): characters pulled up leave
 // the start of `next` (after its white space), characters pushed down go to
 // its front.
@@ -133,7 +144,7 @@ void reconcile(Line& line, Line& next, Line repaired) {
         while (skip < next.size() && is_unicode_white_space(next[skip])) ++skip;
         next.erase(0, skip + (repaired.size() - line.size()));
     } else {
-        next.insert(0, line.substr(repaired.size()));
+        next.insert(0, pushed_down(line, repaired));
     }
     line = std::move(repaired);
 }
@@ -296,7 +307,7 @@ std::optional<std::vector<std::string>> wrap_layout_text(const LayoutText& text,
                 // an overfull line is drawn past its column's edge, over the
                 // next column's text.
                 if (repaired->size() < lines[i].size()) {
-                    Line pushed = lines[i].substr(repaired->size());
+                    Line pushed = pushed_down(lines[i], *repaired);
                     pushed += lines[i + 1];
                     if (measure(pushed, font, map, size) > line_width + 0.6f) continue;
                 }

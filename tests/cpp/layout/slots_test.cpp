@@ -33,6 +33,8 @@ TEST(FlowTextIntoSlots, Table) {
         {"trailing spaces are accepted", "甲乙 ", {{1, 20}}, 0, SlotLines{{"甲乙"}}},
         {"a trailing ideographic space is not", "甲乙\u3000", {{1, 20}}, 0, std::nullopt},
         {"slot after the text gets nothing", "甲乙", {{1, 20}, {1, 20}}, 0, SlotLines{{"甲乙"}, {}}},
+        {"a line pushed down after a Latin comma still follows the text", "甲乙, 丙丁 戊", {{2, 40}}, 0,
+         SlotLines{{"甲乙,", "丙丁 戊"}}},
         {"blank text", " \u3000 ", {{1, 20}}, 0, std::nullopt},
         {"no slots", "甲", {}, 0, std::nullopt},
     };

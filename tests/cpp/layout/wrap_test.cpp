@@ -40,6 +40,9 @@ TEST(WrapTextLines, Table) {
         {"number not split after its point", "甲乙丙丁98.5%", 55, {"甲乙丙丁", "98.5%"}},
         {"keep-together word not split", "甲乙丙我们丁", 40, {"甲乙丙", "我们丁"}},
         {"spaces at line ends dropped", "ab   cd", 12, {"ab", "cd"}},
+        // The repair pushes the lone character down: the space before it
+        // stays behind, it does not open the next line.
+        {"no space opens a line after a push", "甲乙, 丙丁 戊", 40, {"甲乙,", "丙丁 戊"}},
     };
     for (const Case& c : cases) {
         const auto lines = wrap_text_plain(c.text, layout_font(), 10, c.width, c.width);
