@@ -138,12 +138,6 @@ NOTES = [
      "italic text (CMTI10) is set slanted by a quarter em, and pdfminer boxes a slanted character by its "
      "sheared box, wider than its advance: an ideograph or digit ends its box on the formula drawn next "
      "in the same line's slot (',', '(', 'c'), whose inks stay 0.8 to 1.8 pt apart"),
-    ("glia-calcium-waves.pdf", "pk", "4",
-     "a sign without text (MathematicalPi's + of Ca2+) is carried as a placeholder and drawn anew in "
-     "its slot; the stand-in's answer (filler, then the numbers and placeholders in source order) puts "
-     "the slot within 0.5 pt of where the sign stood, on the line's own baseline, so it reads as a sign "
-     "left in place (drawn at x 75.4 between '0.51' and '(Charles', the source's at 75.8); saved with "
-     "another answer (answer_words 1.6) no sign stands there"),
     ("glia-calcium-waves.pdf", "cross", "2",
      "a charge (the 2 and the sign without text of Ca2+) moves whole into its slot; the stand-in's answer "
      "(filler, then the numbers and placeholders in source order) ends in a line of slots alone, with no "
