@@ -10,18 +10,14 @@
 #include "font/decode.h"
 #include "font/font_loader.h"
 #include "pdf/objects.h"
+#include "support/temp_dir.h"
 
 namespace zvk::font {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
+using test::read_file;
 
 struct SweepCounts {
     std::size_t fonts = 0;

@@ -15,6 +15,7 @@
 
 #include "font/font_loader.h"
 #include "pdf/objects.h"
+#include "support/temp_dir.h"
 
 namespace zvk::font {
 namespace {
@@ -100,13 +101,6 @@ TEST(StemLetterNames, AreThePlainLowerCaseUprights) {
 
 namespace fs = std::filesystem;
 
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
 // Fonts of corpus papers: the bold cuts whose names say nothing of their
 // weight (key-like names, an Arbortext ".B") and regular faces of every kind
 // beside them, which must stay regular.
@@ -139,7 +133,7 @@ TEST(StemWeightCorpus, BoldCutsReadHeavyAndRegularFacesDoNot) {
     const fs::path papers = fs::path(ZVK_CORPUS_DIR) / "papers";
     if (!fs::exists(papers)) GTEST_SKIP() << "no corpus at " << papers;
     for (const CorpusFont& want : kCorpusFonts) {
-        auto doc = pdf::Document::from_bytes(read_file(papers / want.paper), pdf::LoadSettings{});
+        auto doc = pdf::Document::from_bytes(test::read_file((papers / want.paper).string()), pdf::LoadSettings{});
         ASSERT_TRUE(doc) << want.paper;
         FontCache cache;
         bool found = false;
