@@ -21,6 +21,7 @@
 #include "translate/placeholders.h"
 #include "translate/planning.h"
 #include "translate/retries.h"
+#include "translate/heading_numbers.h"
 #include "translator/request_budget.h"
 
 namespace zvk {
@@ -162,11 +163,21 @@ bool is_mostly_math_unit(const Segment& unit, std::span<const Glyph> glyphs,
     return math >= 3 && letters <= 7 && math > letters;
 }
 
-Result<TranslationOutcome> translate_planned_units(ExtractedDocument& document, std::span<const Segment> units,
+Result<TranslationOutcome> translate_planned_units(ExtractedDocument& document, std::span<const Segment> planned,
                                                    const std::unordered_set<std::uint32_t>& reference_glyphs,
                                                    const TranslateOptions& options,
                                                    const TranslatorBackend& translator, unsigned jobs,
                                                    const RunWatch& watch, DispositionTexts texts) {
+    // A numbered heading goes out as its title alone and gets its number
+    // back in front of the answer; everything below works on the texts sent
+    // (requests, cache, checkpoint), the outcome on the planned units.
+    std::vector<std::optional<HeadingNumber>> splits(planned.size());
+    std::vector<Segment> sent(planned.begin(), planned.end());
+    for (std::size_t k = 0; k < planned.size(); ++k) {
+        splits[k] = split_heading_number(planned[k].source);
+        if (splits[k]) sent[k].source = std::string(splits[k]->title);
+    }
+    const std::span<const Segment> units = sent;
     jobs = std::clamp(jobs, 1u, 8u);
     // Set once the watcher says stop: workers take no more work.
     std::atomic<bool> interrupted{false};
@@ -378,7 +389,7 @@ Result<TranslationOutcome> translate_planned_units(ExtractedDocument& document, 
             if (answers[k]) continue;
             answers[k] = units[k].source;
             failed_sources.try_emplace(units[k].source, error);
-            add_unchanged_diagnostic(document, units[k], error);
+            add_unchanged_diagnostic(document, planned[k], error);
         }
     }
 
@@ -445,7 +456,7 @@ Result<TranslationOutcome> translate_planned_units(ExtractedDocument& document, 
 
     for (const auto& [index, error] : flagged) {
         failed_sources.try_emplace(units[index].source, error);
-        add_unchanged_diagnostic(document, units[index], error);
+        add_unchanged_diagnostic(document, planned[index], error);
     }
 
     if (translated_units == 0 && auth_error) return fail(CoreError::translation(failure_cause(*auth_error)));
@@ -459,16 +470,20 @@ Result<TranslationOutcome> translate_planned_units(ExtractedDocument& document, 
     if (!cause && given_up()) cause = budget->last_failure().value_or("stopped");
     if (work_left.load() || (translated_units == 0 && cause)) return fail(CoreError::translation(failure_cause(*cause)));
 
-    auto outcome = assemble_translation_outcome(document.glyphs, units, reference_glyphs, answers, calls, cache_hits, texts);
+    for (std::size_t k = 0; k < units.size(); ++k) {
+        if (splits[k] && answers[k]) answers[k] = join_heading_number(planned[k].source, *splits[k], *answers[k]);
+    }
+    auto outcome =
+        assemble_translation_outcome(document.glyphs, planned, reference_glyphs, answers, calls, cache_hits, texts);
     if (outcome && cause) {
         std::size_t failed = 0;
         for (std::size_t k = 0; k < units.size(); ++k) {
-            if (is_reference[k] || !answers[k] || *answers[k] != units[k].source) continue;
+            if (is_reference[k] || !answers[k] || *answers[k] != planned[k].source) continue;
             const auto found = failed_sources.find(units[k].source);
             if (found == failed_sources.end()) continue;
             ++failed;
             if (outcome->failed_beginnings.size() < kNamedFailures)
-                outcome->failed_beginnings.push_back(beginning_of(units[k].source));
+                outcome->failed_beginnings.push_back(beginning_of(planned[k].source));
             count_failure_reason(outcome->failure_reasons, failure_reason(found->second));
         }
         outcome->failed_units = failed;

@@ -159,12 +159,11 @@ def numbered_heading_page(path):
 
 @pytest.mark.parametrize("answer", ANSWERS + [
     LONG_ANSWER,
-    pytest.param({"answers": {"Data": "\u6570\u636e \u27e60\u27e7", "Results": "\u7ed3\u679c\u27e60\u27e7"}},
-                 id="number-at-end"),
-    pytest.param({"answers": {"Data": "\u5173\u4e8e\u27e60\u27e7\u6570\u636e",
-                              "Results": "\u7ed3\u679c \u27e60\u27e7 \u6982\u8ff0"}}, id="number-inside"),
-    pytest.param({"answers": {"Data": "\u27e60\u27e7 \u6570\u636e\u27e60\u27e7",
-                              "Results": "\u27e60\u27e7\u7ed3\u679c \u27e60\u27e7"}}, id="number-twice")])
+    # The title goes out alone: an answer cannot move the number, and one
+    # that writes it in front itself gets it once.
+    pytest.param({"answers": {"Data": "2.1 \u6570\u636e", "Results": "3\u7ed3\u679c"}}, id="number-echoed"),
+    pytest.param({"answers": {"Data": " \u5173\u4e8e\u6570\u636e ",
+                              "Results": "\u7ed3\u679c \u6982\u8ff0"}}, id="title-alone")])
 def test_a_heading_number_is_drawn_once_where_the_source_has_it(tmp_path, llm_env, answer):
     source = tmp_path / "headings.pdf"
     numbered_heading_page(source)

@@ -20,10 +20,10 @@ HEADING = "3.2 A fairly long section heading about several things"
 HEADING_Y = TOP - 3 * STEP - 10
 BODY_Y = HEADING_Y - 20
 # Too long for one line of the column at 0.8 of 12 pt, two lines at 12 pt;
-# the number as the translator may write it, or as its placeholder.
+# the title's answer with the number written in by the translator, or
+# without it (the title goes out alone and gets its number back).
 TITLE = "关于若干事项的一个相当长的章节标题" * 2 + "以及更多"
 NUMBERED = "3.2 " + TITLE
-PLACEHOLDER = "\u27e60\u27e7 " + TITLE
 ABOVE = ["the cells of the culture were loaded with a dye and imaged at a",
          "rate of one frame per second while the medium was kept warm and",
          "still, so that the waves could be followed for hours on end."]
@@ -99,8 +99,8 @@ def saved_lines(tmp_path, llm_env, left_lines, right_lines, answer=NUMBERED, fig
 
 # The right column ends lower than the left one, or there is none and the
 # left column ends the page's text half way down.
-@pytest.mark.parametrize("answer, right_lines", [(NUMBERED, 30), (PLACEHOLDER, 30), (NUMBERED, 0)],
-                         ids=["number-written", "number-placeholder", "one-column"])
+@pytest.mark.parametrize("answer, right_lines", [(NUMBERED, 30), (TITLE, 30), (NUMBERED, 0)],
+                         ids=["number-written", "number-put-back", "one-column"])
 def test_a_long_heading_wraps_and_its_column_moves_down(tmp_path, llm_env, answer, right_lines):
     (left, right), kept = saved_lines(tmp_path, llm_env, 6, right_lines, answer)
     assert not [ch for ch in kept if ch.get_text().strip()], "".join(ch.get_text() for ch in kept)

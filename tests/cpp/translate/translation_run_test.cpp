@@ -564,6 +564,36 @@ TEST(TranslationRun, StillEnglishParagraphSentAlone) {
     }
 }
 
+// A numbered heading (a contents entry too) is sent as its title alone and
+// comes back behind its number exactly as the source writes it: sent whole,
+// "2.4.1" went out as two number tokens around a dot that the answer is free
+// to translate. Texts that only open with a count are sent whole.
+TEST(TranslationRun, SectionNumbersStayOutOfTheRequest) {
+    StandInTranslator stand_in;
+    stand_in.server().command({{"answer_words", 1.6}});
+    const std::string count = "3 hours were needed before the cells released any calcium at all.";
+    Fixture f({"2.4.1 Blowfish", "6.1.1 Time and space", "A.2 Proofs", count});
+    const auto outcome = translate_planned_units(f.document, f.units, {}, options_with(8), stand_in.translator(), 1);
+    ASSERT_TRUE(outcome.has_value()) << outcome.error().display();
+    std::multiset<std::string> texts;
+    for (const auto& request : stand_in.sent()) {
+        for (const auto& segment : request.user.at("segments")) texts.insert(segment.at("text").get<std::string>());
+    }
+    // The count goes out whole, its number as a token.
+    EXPECT_EQ(texts, (std::multiset<std::string>{"Blowfish", "Time and space", "Proofs",
+                                                 "\u27e60\u27e7" + count.substr(1)}));
+    const std::vector<std::string> numbers = {"2.4.1 ", "6.1.1 ", "A.2 "};
+    for (std::size_t k = 0; k < numbers.size(); ++k) {
+        const std::string& translated = outcome->translations[k].translated;
+        EXPECT_EQ(outcome->translations[k].source, f.units[k].source);
+        ASSERT_TRUE(translated.starts_with(numbers[k])) << translated;
+        const std::string title = translated.substr(numbers[k].size());
+        EXPECT_FALSE(title.empty());
+        EXPECT_EQ(title.find_first_of("0123456789. "), std::string::npos) << translated;
+        EXPECT_EQ(f.document.glyphs[k].disposition, GlyphDisposition::translated_pending_rewrite(translated));
+    }
+}
+
 // The whole stage on an extracted page: prose translated, the reference
 // section left as it was with its glyphs kept as references, and a margin
 // note kept with segmentation's reason.
