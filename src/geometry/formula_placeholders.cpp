@@ -252,6 +252,22 @@ std::string build_segment_text_with_placeholders(std::span<const Glyph* const> g
                     has_previous = true;
                     continue;
                 }
+                // An accent drawn over the letter beside it reads as the one
+                // accented letter, as in the text of a line: split into its
+                // letter and accent ("Lemaˆıtre"), a name is no word that a
+                // translator or an output font knows.
+                if (same_line) {
+                    if (const std::optional<AccentedLetter> pair = accented_pair(*previous_glyph, g);
+                        pair && text.ends_with(previous_glyph->unicode)) {
+                        text.resize(text.size() - previous_glyph->unicode.size());
+                        append_utf8(text, pair->composed);
+                        previous_text = pair->letter->unicode;
+                        previous_right = edge_max(previous_right, edge_max(gx(g), g.bbox[2]));
+                        previous_baseline = gy(*pair->letter);
+                        previous_glyph = pair->letter;
+                        continue;
+                    }
+                }
                 previous_glyph = &g;
                 if (starts_line(gy(g))) {
                     end_line();

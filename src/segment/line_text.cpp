@@ -219,6 +219,15 @@ std::optional<std::string> RaisedNumbers::take(const Glyph* prev, const Glyph& g
     return std::nullopt;
 }
 
+std::optional<AccentedLetter> accented_pair(const Glyph& prev, const Glyph& next) {
+    const bool accent_after = combining_mark_of(single_scalar(next.unicode)) != 0;
+    const Glyph& letter = accent_after ? prev : next;
+    const Glyph& accent = accent_after ? next : prev;
+    const char32_t c = accented_letter(letter, accent);
+    if (c == 0) return std::nullopt;
+    return AccentedLetter{c, &letter};
+}
+
 bool space_between(const Glyph& prev, const Glyph& next) {
     if (!may_part(prev, next)) return false;
     float gap = gap_between(prev, next);
@@ -246,13 +255,11 @@ std::string line_text_from_glyphs(std::span<const Glyph* const> glyphs) {
         // before or after it in the order: one accented letter, which a
         // translation keeps whole ("Färber", not "Fa¨rber").
         if (prev != nullptr) {
-            const bool accent_after = combining_mark_of(single_scalar(glyph->unicode)) != 0;
-            const Glyph& letter = accent_after ? *prev : *glyph;
-            const Glyph& accent = accent_after ? *glyph : *prev;
-            if (const char32_t c = accented_letter(letter, accent); c != 0 && text.ends_with(prev->unicode)) {
+            if (const std::optional<AccentedLetter> pair = accented_pair(*prev, *glyph);
+                pair && text.ends_with(prev->unicode)) {
                 text.resize(text.size() - prev->unicode.size());
-                append_utf8(text, c);
-                prev = &letter;
+                append_utf8(text, pair->composed);
+                prev = pair->letter;
                 continue;
             }
         }

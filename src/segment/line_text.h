@@ -35,13 +35,24 @@ private:
     bool prev_raised_ = false;
 };
 
+// Two glyphs side by side in reading order that stand for one accented
+// letter: a spacing accent drawn as a glyph of its own over the letter
+// before or after it (TeX's \"a), as the character with its precomposed form
+// ("a" and "¨" as "ä"; a dotless i or j takes the accent as i or j does).
+struct AccentedLetter {
+    char32_t composed = 0;
+    const Glyph* letter = nullptr;  // the one of the two that is no accent
+};
+std::optional<AccentedLetter> accented_pair(const Glyph& prev, const Glyph& next);
+
 // The glyphs' texts with a space wherever space_between holds, and, in a run
 // with eight or more gaps to measure its letter spacing by (their median),
 // wherever a gap is over 0.12 of the size and wider than that spacing by
 // as much: a tightly justified line shrinks its word spaces below the usual
 // width, but still sets its letters closer. That narrower space never comes
 // before closing punctuation nor next to a glyph of a math font. Raised
-// numbers are written as RaisedNumbers says, and an underscore rule of the
+// numbers are written as RaisedNumbers says, an accented_pair as its one
+// letter, and an underscore rule of the
 // thread's UnderscoreRulesScope between two glyphs as "_".
 std::string line_text_from_glyphs(std::span<const Glyph* const> glyphs);
 

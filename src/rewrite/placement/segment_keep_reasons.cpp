@@ -51,7 +51,40 @@ std::size_t count_ascii_letters(std::string_view text) {
     }));
 }
 
+constexpr std::string_view kPlaceholderClose = "\u27E7";
+
+// The text without its placeholder tokens (an open mark to its close mark,
+// or to the end where none closes it).
+std::string without_placeholders(std::string_view text) {
+    std::string out;
+    std::size_t at = 0;
+    for (std::size_t open = text.find(kPlaceholderOpen); open != std::string_view::npos;
+         open = text.find(kPlaceholderOpen, at)) {
+        out.append(text.substr(at, open - at));
+        const std::size_t close = text.find(kPlaceholderClose, open);
+        if (close == std::string_view::npos) return out;
+        at = close + kPlaceholderClose.size();
+    }
+    out.append(text.substr(at));
+    return out;
+}
+
+std::size_t count_visible_scalars(std::string_view text) {
+    std::size_t n = 0;
+    for (const Utf8Step step : Utf8Range(text)) {
+        if (!is_unicode_white_space(step.scalar)) ++n;
+    }
+    return n;
+}
+
 }  // namespace
+
+bool is_mostly_formula(std::span<const Glyph* const> segment_glyphs, std::string_view source) {
+    std::size_t drawn = 0;
+    for (const Glyph* g : segment_glyphs) drawn += count_visible_scalars(g->unicode);
+    const std::size_t spelled = count_visible_scalars(without_placeholders(source));
+    return 2 * spelled < drawn;
+}
 
 bool is_folio_glyph_text(std::span<const Glyph* const> glyphs) {
     if (glyphs.empty()) return false;
@@ -92,8 +125,16 @@ bool source_is_mostly_url(std::string_view source) {
 std::string_view failed_fit_keep_reason(std::span<const Glyph* const> segment_glyphs, std::string_view text,
                                         std::string_view source, const SubsetFont& font,
                                         const PageContext& context) {
-    if (text.find(kPlaceholderOpen) != std::string_view::npos) return kKeepMathBlock;
-    if (!text.empty() && font_lacks_a_char(text, font)) return kKeepMissingGlyph;
+    // A unit that is mostly formula is a formula kept in its source; a
+    // paragraph that only names a symbol or two is prose left in English,
+    // for whatever reason the rest of the rules find. Its placeholders are
+    // slots, not characters the font must hold.
+    if (text.find(kPlaceholderOpen) != std::string_view::npos && is_mostly_formula(segment_glyphs, source)) {
+        return kKeepMathBlock;
+    }
+    if (const std::string letters = without_placeholders(text); !letters.empty() && font_lacks_a_char(letters, font)) {
+        return kKeepMissingGlyph;
+    }
     if (is_folio_glyph_text(segment_glyphs)) return kKeepFolio;
     if (glyphs_width(segment_glyphs) <= 44.0f) return kKeepTight;
     if (source_is_mostly_url(source)) return kKeepUrl;

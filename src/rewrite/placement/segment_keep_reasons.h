@@ -32,9 +32,15 @@ bool is_folio_glyph_text(std::span<const Glyph* const> glyphs);
 // page height of the top or the bottom of `page_box` (x0 y0 x1 y1).
 bool is_folio_near_page_edge(std::span<const Glyph* const> glyphs, const Box& page_box);
 
+// A unit whose source spells outside its placeholders fewer than half the
+// characters its glyphs draw (White_Space aside): the rest are the formulas
+// the placeholders stand for.
+bool is_mostly_formula(std::span<const Glyph* const> segment_glyphs, std::string_view source);
+
 // The word for a segment that no layout fitted: "math-block" for a text with
-// a formula placeholder, "missing-glyph" when the font lacks one of its
-// characters (white space included), "folio", "tight" at 44 across or less,
+// a formula placeholder whose unit is_mostly_formula, "missing-glyph" when
+// the font lacks one of the characters outside its placeholders (white space
+// included), "folio", "tight" at 44 across or less,
 // "url" for a source that is mostly one web address, "line-kept" for a lone
 // line with a centred box around it, else "overflow".
 std::string_view failed_fit_keep_reason(std::span<const Glyph* const> segment_glyphs, std::string_view text,

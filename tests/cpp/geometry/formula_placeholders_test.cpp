@@ -304,6 +304,25 @@ TEST(FormulaPlaceholders, TextFromPieces) {
              return std::pair{join({f, a, n, b, c, d.words("next", x2, 688)}), FormulaGroups{f}};
          },
          "\u27e60\u27e7 word3 at 10 5 next"},
+        // An accent set as a glyph of its own over its letter (TeX's \^{\i}
+        // and \"a) reads as the accented letter, as in a line's text, before
+        // or after the letter in the order: kept apart, the name is no word
+        // and its dotless i no character of the output font.
+        {"an accent over its letter, before and after it",
+         [](Doc& d) {
+             float x = 100;
+             const Ids f = d.x_squared(x, 700);
+             Ids name = d.words("Lema", x, 700, 0, 0);
+             name.push_back(d.add("\u02C6", x - 0.5f, 700));
+             name.push_back(d.add("\u0131", x, 700));
+             x += 5;
+             const Ids rest = join({d.words("tre", x, 700), d.words("F", x, 700, 0, 0)});
+             const Ids a{d.add("a", x, 700)};
+             const Ids umlaut{d.add("\u00A8", x + 0.5f, 700)};
+             x += 5;
+             return std::pair{join({f, name, rest, a, umlaut, d.words("rber", x, 700)}), FormulaGroups{f}};
+         },
+         "\u27e60\u27e7 Lema\u00EEtre F\u00E4rber"},
         {"lines top down, each left to right",
          [](Doc& d) {
              float x = 100;

@@ -113,7 +113,18 @@ TEST(FailedFitKeepReason, TheFirstRuleThatAppliesGivesTheWord) {
     const auto two_digits_mid_page = [](PageGlyphs& p) { p.write("12", 300, 400); };
     const auto wide_line_left = [](PageGlyphs& p) { p.write("abcdefghijklmnopqrst", 72, 400); };
     const std::vector<Case> cases = {
-        {"a placeholder wins over a page number", two_digits_mid_page, "中⟦0⟧文", "12", kKeepMathBlock},
+        {"a formula wins over a page number", two_digits_mid_page, "中⟦0⟧文", "⟦0⟧", kKeepMathBlock},
+        // 20 glyphs drawn: a source that spells fewer than 10 characters
+        // outside its placeholders is a formula, one that spells more is a
+        // paragraph naming one, which fails as prose does.
+        {"9 of 20 characters spelled: a formula", wide_line_left, "中⟦0⟧文", "⟦0⟧ = ⟦1⟧ where abc", kKeepMathBlock},
+        {"10 of 20 characters spelled: prose", wide_line_left, "中⟦0⟧文", "⟦0⟧ = ⟦1⟧ where abcd",
+         kKeepOverflow},
+        {"a paragraph naming a formula, a placeholder the font lacks", wide_line_left, "中⟦0⟧文",
+         "we calculated ⟦0⟧ in some models", kKeepOverflow},
+        {"a paragraph naming a formula, a letter the font lacks", wide_line_left, "中⟦0⟧ı文",
+         "we calculated ⟦0⟧ in some models", kKeepMissingGlyph},
+        {"a text with a placeholder over a source without one", two_digits_mid_page, "中⟦0⟧文", "12", kKeepFolio},
         {"a space the font lacks", wide_line_left, "中 文", "abc", kKeepMissingGlyph},
         {"an empty text lacks nothing", two_digits_mid_page, "", "12", kKeepFolio},
         {"a page number mid-page", two_digits_mid_page, "中文", "12", kKeepFolio},
