@@ -79,10 +79,11 @@ SegmentFit fit_segment(const AcceptedTranslation& item, const TranslationRecord&
             place_formula_slots(glyphs, fit.runs, font, collect_unmapped_symbols(context, glyphs), overlay,
                                 collect_movable_paths(context, glyphs));
         // Runs rebuilt around the slots at no finite place would be
-        // written as nothing readable: the formula stays where it was.
+        // written as nothing readable: the formula stays where it was. Prose
+        // around an inline formula that stays English is counted as such.
         if (!formulas || !text_runs_are_finite(formulas->runs)) {
             fit.runs.clear();
-            fit.keep_word = kKeepMathBlock;
+            fit.keep_word = is_mostly_formula(glyphs, record.source) ? kKeepMathBlock : kKeepOverflow;
             return fit;
         }
         fit.moves = std::move(formulas->moves);
