@@ -770,9 +770,9 @@ private:
     // may cut it into one segment per word; a word long enough to read as a
     // line of its own then opens a column of its own in the reading order,
     // read after the list has ended ("Sort benchmark home page." lost its
-    // "benchmark"). A segment on the baseline of an entry's segment, right
-    // of where that one starts and ending within the typical right edge of
-    // the entries of its column, is a word of that entry.
+    // "benchmark"). A segment right of an entry's glyphs on its baseline,
+    // in the entry's column (ending within the typical right edge of the
+    // entries there), is a word of that entry.
     void add_spread_words(IdSet& result) const {
         // The right edge of the reference lines of each page and column:
         // the lines within kColumnReach of an entry's start.
@@ -804,9 +804,19 @@ private:
             const auto page = entries.find(l.page);
             if (page == entries.end()) continue;
             const float reach = kBaselineReach * edge_max(segment_size(l.segment), 1.0f);
+            const std::span<const std::size_t> band = baselines_.band(l.page, l.y, reach);
+            // An entry's segment may hold the start of the line and more
+            // lines above it: its glyphs on this baseline tell.
+            const auto starts_line = [&](const SegmentLine& e) {
+                return std::any_of(band.begin(), band.end(), [&](std::size_t i) {
+                    const Glyph& g = glyphs_[i];
+                    return std::fabs(g.matrix[5] - l.y) <= reach && result.contains(g.id) &&
+                           g.matrix[4] >= e.x - 1.0f && g.matrix[4] < l.x;
+                });
+            };
             const bool joins = std::any_of(page->second.begin(), page->second.end(), [&](const auto& entry) {
                 const SegmentLine& e = *entry.first;
-                return std::fabs(e.y - l.y) <= reach && e.x < l.x && l.right <= entry.second + 1.0f;
+                return e.x < l.x && l.right <= entry.second + 1.0f && starts_line(e);
             });
             if (joins) added.push_back(l.segment);
         }
