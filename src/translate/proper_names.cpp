@@ -139,14 +139,37 @@ std::string_view strip_ascii_punctuation(std::string_view word) {
     return word;
 }
 
+// kParagraphWords words or more, most of those that start with a letter
+// starting with a small one: a paragraph of text, not the next author's
+// affiliation ("Department of EECS, University of California") or a list
+// of names.
+bool reads_as_paragraph(std::string_view text) {
+    const std::vector<std::string_view> words = split_white_space_words(text);
+    if (words.size() < kParagraphWords) return false;
+    std::size_t lettered = 0, small = 0;
+    for (std::string_view word : words) {
+        const std::string_view bare = strip_ascii_punctuation(word);
+        if (bare.empty() || !is_ascii_letter(bare.front())) continue;
+        ++lettered;
+        small += is_ascii_small(bare.front()) ? 1 : 0;
+    }
+    return small * 2 > lettered;
+}
+
 }  // namespace
 
 LowerCaseWords lower_case_words_of(std::span<const TranslationRecord> records) {
     LowerCaseWords words;
-    for (const TranslationRecord& record : records) {
-        for (std::string_view word : split_white_space_words(record.source)) {
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const std::vector<std::string_view> split = split_white_space_words(records[i].source);
+        for (std::string_view word : split) {
             const std::string_view bare = strip_ascii_punctuation(word);
-            if (!bare.empty() && is_ascii_small(bare.front())) words.emplace(bare);
+            if (!bare.empty() && is_ascii_small(bare.front())) words.small.emplace(bare);
+        }
+        if (split.empty() || split.size() > kShortNamePhraseWords || i + 1 == records.size()) continue;
+        const TranslationRecord& next = records[i + 1];
+        if (next.page_index == records[i].page_index && reads_as_paragraph(next.source)) {
+            words.paragraph_heads.emplace(trim_white_space(records[i].source));
         }
     }
     return words;
@@ -158,11 +181,17 @@ std::optional<std::vector<std::string_view>> match_document_name_phrase(std::str
     if (!words) return words;
     // An initial ("A." of "A. S.") is no word, whatever articles the
     // document writes.
-    const bool all_written_small = std::ranges::all_of(*words, [&](std::string_view word) {
-        const std::string_view bare = strip_ascii_punctuation(word);
-        return bare.size() > 1 && document_words.contains(ascii_lower(bare));
-    });
-    if (all_written_small) return std::nullopt;
+    const auto written_small = [&](std::string_view word) {
+        std::string_view bare = strip_ascii_punctuation(word);
+        if (bare.size() > 2 && bare.ends_with("'s")) bare.remove_suffix(2);
+        return bare.size() > 1 && document_words.small.contains(ascii_lower(bare));
+    };
+    if (std::ranges::all_of(*words, written_small)) return std::nullopt;
+    const std::string_view trimmed = trim_white_space(text);
+    if (trimmed.find(',') == std::string_view::npos && document_words.paragraph_heads.contains(std::string(trimmed)) &&
+        std::ranges::any_of(*words, written_small)) {
+        return std::nullopt;
+    }
     return words;
 }
 

@@ -31,18 +31,31 @@ std::optional<std::vector<std::string_view>> match_proper_name_phrase(std::strin
 // match_proper_name_phrase with the limit of 24 words gives a result.
 bool is_proper_name_phrase(std::string_view text);
 
-// The words a document writes in lower case somewhere (a word starting with
-// an ASCII small letter), without the ASCII punctuation around them. A
-// capitalised phrase whose every word the document also writes in lower case
-// is ordinary English in title case ("Worker Failure" over a paragraph on
-// failed workers), not a name.
-using LowerCaseWords = std::unordered_set<std::string>;
+// What a document says of its capitalised lines. `small`: the words it
+// writes in lower case somewhere (a word starting with an ASCII small
+// letter), without the ASCII punctuation around them. A capitalised phrase
+// whose every word the document also writes in lower case is ordinary
+// English in title case ("Worker Failure" over a paragraph on failed
+// workers), not a name. `paragraph_heads`: the trimmed sources of short
+// lines that a paragraph follows on their page, the next record a text of
+// kParagraphWords words or more, most of them in lower case: a line set
+// over a paragraph heads it.
+struct LowerCaseWords {
+    std::unordered_set<std::string> small;
+    std::unordered_set<std::string> paragraph_heads;
+};
 
-// The lower-case words of every record's source.
+inline constexpr std::size_t kParagraphWords = 8;
+
+// The lower-case words of every record's source, and the lines of the
+// records (in their reading order) that head a paragraph.
 LowerCaseWords lower_case_words_of(std::span<const TranslationRecord> records);
 
-// match_proper_name_phrase, except for a phrase whose every word (lowered)
-// is one of `document_words`; an initial never is.
+// match_proper_name_phrase, except for a phrase whose every word (lowered;
+// a possessive "'s" taken off) the document writes small, and a heading: a
+// phrase without a comma that heads a paragraph, with a word the document
+// writes small ("Hand Wrestling" over the rules of a game, where a name over
+// a paragraph has no such word). An initial is never such a word.
 std::optional<std::vector<std::string_view>> match_document_name_phrase(std::string_view text, std::size_t word_limit,
                                                                          const LowerCaseWords& document_words);
 

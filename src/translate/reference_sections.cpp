@@ -766,6 +766,74 @@ private:
         end_probe();
     }
 
+    // A justified entry line spreads its words far apart, and segmentation
+    // may cut it into one segment per word; a word long enough to read as a
+    // line of its own then opens a column of its own in the reading order,
+    // read after the list has ended ("Sort benchmark home page." lost its
+    // "benchmark"). A segment right of an entry's glyphs on its baseline,
+    // in the entry's column (ending within the typical right edge of the
+    // entries there), is a word of that entry.
+    void add_spread_words(IdSet& result) const {
+        // The right edge of the reference lines of each page and column:
+        // the lines within kColumnReach of an entry's start.
+        std::unordered_map<std::uint32_t, std::vector<std::pair<const SegmentLine*, float>>> entries;
+        for (const SegmentLine& l : lines_) {
+            if (in_reference_[l.segment] && std::isfinite(l.x) && std::isfinite(l.y)) {
+                entries[l.page].emplace_back(&l, l.right);
+            }
+        }
+        if (entries.empty()) return;
+        // The median, as a line that segmentation ran on into the next
+        // column must not widen its column.
+        std::vector<float> rights;
+        for (auto& [page, page_entries] : entries) {
+            for (auto& [entry, right] : page_entries) {
+                rights.clear();
+                for (const auto& [other, other_right] : page_entries) {
+                    if (std::fabs(other->x - entry->x) <= kColumnReach && !std::isnan(other->right)) {
+                        rights.push_back(other->right);
+                    }
+                }
+                std::sort(rights.begin(), rights.end(), total_less);
+                right = rights.empty() ? entry->right : rights[rights.size() / 2];
+            }
+        }
+        std::vector<std::size_t> added;
+        for (const SegmentLine& l : lines_) {
+            if (in_reference_[l.segment] || !std::isfinite(l.right)) continue;
+            const auto page = entries.find(l.page);
+            if (page == entries.end()) continue;
+            const float reach = kBaselineReach * edge_max(segment_size(l.segment), 1.0f);
+            const std::span<const std::size_t> band = baselines_.band(l.page, l.y, reach);
+            // An entry's segment may hold the start of the line and more
+            // lines above it: its glyphs on this baseline tell.
+            const auto starts_line = [&](const SegmentLine& e) {
+                return std::any_of(band.begin(), band.end(), [&](std::size_t i) {
+                    const Glyph& g = glyphs_[i];
+                    return std::fabs(g.matrix[5] - l.y) <= reach && result.contains(g.id) &&
+                           g.matrix[4] >= e.x - 1.0f && g.matrix[4] < l.x;
+                });
+            };
+            const bool joins = std::any_of(page->second.begin(), page->second.end(), [&](const auto& entry) {
+                const SegmentLine& e = *entry.first;
+                return e.x < l.x && l.right <= entry.second + 1.0f && starts_line(e);
+            });
+            if (joins) added.push_back(l.segment);
+        }
+        for (std::size_t s : added) {
+            for (std::uint32_t id : segments_[s].glyph_ids) result.insert(id);
+        }
+    }
+
+    // The largest font size of the segment's glyphs; 0 for none.
+    float segment_size(std::size_t segment) const {
+        float size = 0.0f;
+        for (std::uint32_t id : segments_[segment].glyph_ids) {
+            for (const auto& [gid, position] : index_.positions(id)) size = edge_max(size, glyphs_[position].font_size);
+        }
+        return size;
+    }
+
     std::vector<std::uint32_t> to_glyph_ids() const {
         IdSet result(glyphs_);
         std::unordered_set<std::uint32_t> ids;
@@ -791,6 +859,7 @@ private:
                 }
             }
         }
+        add_spread_words(result);
         // A text operation is drawn whole or not at all by the rewrite: every
         // glyph it shows goes with those already kept, wherever it lies.
         using OperationKey = std::tuple<pdf::ObjectId, std::uint64_t, std::uint64_t>;

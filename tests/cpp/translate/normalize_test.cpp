@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "translate/normalize.h"
@@ -180,13 +181,47 @@ TEST(Normalize, FixProperNameLineAgainstDocumentWords) {
     for (const Row& r : rows) EXPECT_EQ(fix_proper_name_line(r.source, r.translation, words), r.want) << r.name;
 }
 
+// A title-case line over a paragraph is its heading when some of its words
+// are ordinary words of the document, though others never appear in lower
+// case ("Wrestling"); a name over a paragraph has no such word, and a line
+// over another short line (an author over the next) heads nothing.
+TEST(Normalize, FixProperNameLineOverAParagraph) {
+    const std::string paragraph = "Take hold of each other's right hand and the life of the game begins.";
+    const std::vector<std::pair<std::uint32_t, std::string>> lines = {
+        {0, "Hand Wrestling"}, {0, paragraph},     {0, "Thomas Jefferson"}, {0, paragraph},
+        {1, "Andrew Head"},    {1, "Kyle Lo"},     {1, "Hospital, Malawi"}, {1, paragraph},
+        {1, "Right Wrestling"}, {2, paragraph},    {2, "Life's Mirror"},    {2, "by Madeline Bridges"},
+        {2, "Mirror Smith's"}, {3, "Sahand Negahban"},
+        {3, "Department of EECS, University of California, Berkeley, CA 94720, USA"}};
+    std::vector<TranslationRecord> records;
+    for (const auto& [page, source] : lines) records.push_back({0, page, {}, source, source});
+    records.push_back({0, 4, {}, "a mirror of the head, sahand n@eecs.berkeley.edu", ""});
+    const LowerCaseWords words = lower_case_words_of(records);
+    struct Row {
+        const char* name;
+        const char* source;
+        const char* translation;
+        const char* want;
+    } rows[] = {
+        {"a heading with an ordinary word", "Hand Wrestling", "掰手腕", "掰手腕"},
+        {"a name over a paragraph", "Thomas Jefferson", "托马斯", "Thomas Jefferson"},
+        {"a name over a name", "Andrew Head", "安德鲁", "Andrew Head"},
+        {"a place with its country", "Hospital, Malawi", "医院", "Hospital, Malawi"},
+        {"the paragraph on the next page", "Right Wrestling", "右", "Right Wrestling"},
+        {"a possessive of an ordinary word", "Life's Mirror", "人生之镜", "人生之镜"},
+        {"a possessive of a name", "Mirror Smith's", "镜", "Mirror Smith's"},
+        {"a name over an affiliation", "Sahand Negahban", "萨汉德", "Sahand Negahban"},
+    };
+    for (const Row& r : rows) EXPECT_EQ(fix_proper_name_line(r.source, r.translation, words), r.want) << r.name;
+}
+
 TEST(Normalize, LowerCaseWordsOfRecords) {
     std::vector<TranslationRecord> records(2);
     records[0].source = "The (worker, failed\u00A0and) re-executes it's";
     records[1].source = "  Master\tfailure.  ";
     const LowerCaseWords words = lower_case_words_of(records);
-    const LowerCaseWords want = {"worker", "failed", "and", "re-executes", "it's", "failure"};
-    EXPECT_EQ(words, want);
+    const std::unordered_set<std::string> want = {"worker", "failed", "and", "re-executes", "it's", "failure"};
+    EXPECT_EQ(words.small, want);
 }
 
 }  // namespace

@@ -531,5 +531,25 @@ TEST(FindReferenceSections, CentredHeadingEndsTheListInItsColumn) {
     }
 }
 
+TEST(FindReferenceSections, WordsOfASpreadEntryLineJoinIt) {
+    // A justified entry line whose words stand far apart, each a segment of
+    // its own: a word too long to be passed over as a short piece reads as
+    // a column of its own, after the list has ended at the lettered
+    // heading under it; it is a word of the entry all the same. A word
+    // alone on a body line, with nothing of the list on its right, is not.
+    // Full lines end at the column's right edge, x 300 or so.
+    const std::string full = "[1] A. Author, A study of many things and of a few more, 2019.";
+    auto lines = column({"#References", full, full}, 0, 72, 720);
+    const float y = 720 - 90;
+    const std::vector<PlacedLine> spread = {{0, 72, y, "[2] J. Gray."},  {0, 168, y, "Sort"},
+                                            {0, 198, y, "benchmark"},    {0, 262, y, "home"},
+                                            {0, 292, y, "page."}};
+    lines.insert(lines.end(), spread.begin(), spread.end());
+    const auto rest = column({full, "#A Word Frequency", kProse}, 0, 72, y - 30);
+    lines.insert(lines.end(), rest.begin(), rest.end());
+    lines.push_back({0, 200, y - 120, "paragraphs"});
+    EXPECT_EQ(marks_of(lines), "RRR" "RRRRR" "R--" "-");
+}
+
 }  // namespace
 }  // namespace zvk
