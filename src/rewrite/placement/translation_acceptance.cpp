@@ -462,7 +462,9 @@ public:
         for (const Glyph* g : found) {
             const auto it = keep_reasons_.find(g->id);
             if (it == keep_reasons_.end() || it->second != geometry::kSkipFormula) continue;
-            if (reads_as_text || placeholders || g == mark || is_numeric_symbol_text(g->unicode)) keep_reasons_.erase(it);
+            if (reads_as_text || placeholders || g == mark || is_numeric_symbol_text(g->unicode)) {
+                keep_reasons_.erase(it);
+            }
         }
         out_.accepted.push_back(AcceptedTranslation{i, std::move(final_text)});
     }
