@@ -154,6 +154,13 @@ bool citation_part_passes(std::string_view part) {
         std::string_view w = strip_both_ends(word, "(),.:;");
         if (is_long_lower_case_word(w) && w != "with" && w != "from") return false;
     }
+    // After the year come a year's letter and pages ("2013a, p. 4"). A long
+    // lower-case word there is prose the parenthesis holds as well ("see
+    // Baroni (2013) for an overview"): kept whole, it would come back in
+    // English inside the translation.
+    for (std::string_view word : split_white_space_words(p.substr(year))) {
+        if (is_long_lower_case_word(strip_both_ends(word, "(),.:;"))) return false;
+    }
     for (std::string_view word : words) {
         std::string_view w = strip_both_ends(word, ",.:;");
         std::optional<std::string_view> name = is_name_like_word(w);

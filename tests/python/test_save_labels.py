@@ -335,9 +335,12 @@ def is_cjk(ch):
 
 
 # The mark is drawn in the weight of its own source glyph, whatever the
-# weight of the label it opens.
+# weight of the label it opens. A mark from a math symbol font (LaTeX's
+# bullet) is the item's mark too, not a formula that keeps a short label
+# ("Domain:") in English.
 MARK_FONTS = [pytest.param("Times-Roman", False, id="regular-mark"),
-              pytest.param("Times-Bold", True, id="bold-mark")]
+              pytest.param("Times-Bold", True, id="bold-mark"),
+              pytest.param("Symbol", False, id="math-font-mark")]
 
 
 @pytest.mark.parametrize("answer", ANSWERS)

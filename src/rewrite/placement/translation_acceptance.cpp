@@ -430,7 +430,8 @@ public:
         if (!placeholders && geometry::reads_as_formula_fragment(found)) return keep_open(found, kKeepMathBlock);
 
         const bool reads_as_text = geometry::formula_run_reads_as_text(found);
-        if (!placeholders && !glyphs_may_be_replaced(found, reads_as_text)) {
+        const Glyph* mark = leading_list_mark(found);
+        if (!placeholders && !glyphs_may_be_replaced(found, reads_as_text, mark)) {
             for (const Glyph* g : found) {
                 if (!g->disposition.is_final() && !keep_reasons_.contains(g->id)) {
                     keep_reasons_[g->id] = std::string(kKeepKept);
@@ -461,7 +462,9 @@ public:
         for (const Glyph* g : found) {
             const auto it = keep_reasons_.find(g->id);
             if (it == keep_reasons_.end() || it->second != geometry::kSkipFormula) continue;
-            if (reads_as_text || placeholders || is_numeric_symbol_text(g->unicode)) keep_reasons_.erase(it);
+            if (reads_as_text || placeholders || g == mark || is_numeric_symbol_text(g->unicode)) {
+                keep_reasons_.erase(it);
+            }
         }
         out_.accepted.push_back(AcceptedTranslation{i, std::move(final_text)});
     }
@@ -479,16 +482,34 @@ private:
 
     // No glyph of the record must keep its source drawing: none is final,
     // and a skip reason is at most a formula that reads as text or a lone
-    // number or symbol, or a formula piece already kept as such.
-    bool glyphs_may_be_replaced(std::span<const Glyph* const> found, bool reads_as_text) const {
+    // number or symbol, the list mark that opens the record, or a formula
+    // piece already kept as such.
+    bool glyphs_may_be_replaced(std::span<const Glyph* const> found, bool reads_as_text, const Glyph* mark) const {
         for (const Glyph* g : found) {
             if (g->disposition.is_final()) return false;
             const auto it = keep_reasons_.find(g->id);
             if (it == keep_reasons_.end() || it->second == kKeepMathBlock) continue;
-            if (it->second == geometry::kSkipFormula && (reads_as_text || is_numeric_symbol_text(g->unicode))) continue;
+            if (it->second == geometry::kSkipFormula &&
+                (reads_as_text || g == mark || is_numeric_symbol_text(g->unicode))) {
+                continue;
+            }
             return false;
         }
         return true;
+    }
+
+    // The bullet that opens the record, if one does. LaTeX draws an item's
+    // bullet from its math symbol font (\textbullet is cmsy's or txsys's
+    // glyph), so it carries the formula skip; before a short run-in label
+    // ("• Visited Papers:") that one glyph is as many as the label needs to
+    // read as a formula, and the label stayed English. Opening a record, it
+    // is the item's mark, which the translation takes back at its head.
+    static const Glyph* leading_list_mark(std::span<const Glyph* const> found) {
+        for (const Glyph* g : found) {
+            if (is_blank(g->unicode)) continue;
+            return geometry::is_bullet_glyph(*g) ? g : nullptr;
+        }
+        return nullptr;
     }
 
     static bool is_bullet_only(std::span<const Glyph* const> found) {

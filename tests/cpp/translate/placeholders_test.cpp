@@ -62,6 +62,12 @@ TEST(ProtectText, SpansOfEveryMatcher) {
         {"long lower-case word", "(results from 2020)", "(results from ⟦0⟧)", {"2020"}},
         {"with and from pass", "(Data from Smith 2020)", "⟦0⟧", {"(Data from Smith 2020)"}},
         {"one failing part fails all", "(Smith 2020; in 2021)", "(Smith ⟦0⟧; in ⟦1⟧)", {"2020", "2021"}},
+        // Prose after the year is translated; the citation in it is kept.
+        {"prose after the year", "(see Baroni (2013) for an overview)", "(see ⟦0⟧ for an overview)",
+         {"Baroni (2013)"}},
+        {"prose after the year of a list", "(Smith 2020; Jones 2019, for details)",
+         "(Smith ⟦0⟧; Jones ⟦1⟧, for details)", {"2020", "2019"}},
+        {"pages after the year pass", "(see Smith 2020a, pp. 3–5)", "⟦0⟧", {"(see Smith 2020a, pp. 3–5)"}},
         {"year out of range", "(Smith 2100)", "(Smith ⟦0⟧)", {"2100"}},
         {"narrative et al. with pages", "Smith et al. (2019a, pp. 3–5) said", "⟦0⟧ said",
          {"Smith et al. (2019a, pp. 3–5)"}},
@@ -116,9 +122,10 @@ TEST(ProtectText, AuthorYearWindowInBytesAndLimitInCharacters) {
         std::string text;
         bool one_span;
     };
+    // The filler is no lower-case word, which would read as prose after the year.
     const Row rows[] = {
-        {"180 characters", "(Smith 2020 " + repeat("a", 169) + ")", true},
-        {"181 characters", "(Smith 2020 " + repeat("a", 170) + ")", false},
+        {"180 characters", "(Smith 2020 " + repeat("A", 169) + ")", true},
+        {"181 characters", "(Smith 2020 " + repeat("A", 170) + ")", false},
         {"closing bracket at byte 212", "(Smith 2020 " + repeat("é", 100) + ")", true},
         {"closing bracket past the window", "(Smith 2020 " + repeat("é", 105) + ")", false},
         {"nested brackets", "(Smith (ed.) 2020)", true},
