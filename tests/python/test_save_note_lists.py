@@ -1,0 +1,93 @@
+"""Note markers and footnotes on hand-made reportlab pages: a raised list of
+note numbers set with word spaces ("RCTs 25 28–31") stays one marker inside
+its line, and the words after it stay in their paragraph."""
+
+import json
+import logging
+
+import pytest
+import zentavolurmix as z
+
+from pdf_fixtures import cjk_chars, cjk_fonts_present
+
+logging.disable(logging.CRITICAL)
+
+BODY = 9.0
+NOTE = 6.3
+RISE = 2.2
+
+
+def list_page(path, lists):
+    """A paragraph of 9 pt Times lines 11 pt apart. Each line is a list of
+    pieces: a plain string on the baseline, or a tuple of note numbers set
+    6.3 pt and 2.2 pt over it, 3.4 pt apart (a word space of the note size,
+    wider than half its size, as a justified publisher's line sets it), no
+    space glyph between them."""
+    from reportlab.pdfgen import canvas
+
+    c = canvas.Canvas(str(path), pagesize=(612, 792), invariant=1)
+    y = 700.0
+    for pieces in lists:
+        x = 72.0
+        for piece in pieces:
+            if isinstance(piece, tuple):
+                for k, number in enumerate(piece):
+                    if k:
+                        x += 3.4
+                    c.setFont("Times-Roman", NOTE)
+                    c.drawString(x, y + RISE, number)
+                    x += c.stringWidth(number, "Times-Roman", NOTE)
+            else:
+                c.setFont("Times-Roman", BODY)
+                c.drawString(x, y, piece)
+                x += c.stringWidth(piece, "Times-Roman", BODY)
+        y -= 11.0
+    c.showPage()
+    c.save()
+
+
+SPACED_LIST = [
+    ["Our meta-analysis involved 450 participants, ranging in age from two to"],
+    ["seventy years old. Most of the patients were children from Asia. Three"],
+    ["RCTs", ("26", "27", "32"), " involved patients who had mild to moderate levels of the"],
+    ["anaemia, and another five RCTs", ("25", "28\u201331"), " involved patients who instead"],
+    ["had marked anaemia. The end point for the blood parameter reinspection"],
+    ["varied among the studies, and the time for reinspection was eight weeks."],
+]
+
+
+def test_a_spaced_note_list_stays_one_marker_inside_its_line(tmp_path, llm_env):
+    source = tmp_path / "lists.pdf"
+    list_page(source, SPACED_LIST)
+    result = json.loads(z.translate(str(source), '{"jobs": 1}'))
+    sources = [r["source"] for r in result["translations"]]
+    # One paragraph: the words after the list are not cut off as a column.
+    assert len(sources) == 1, sources
+    assert "RCTs25 28\u201331 involved patients who instead had marked" in sources[0], sources
+
+    llm_env.command({"word_for_word": True})
+    output = tmp_path / "out.pdf"
+    z.save(str(source), str(output))
+    if not cjk_fonts_present(output):
+        pytest.skip("no CJK font on this machine")
+    chars = cjk_chars(output)
+    body = max(c.size for c in chars)
+    # Each line's small digits and dashes, by the baseline they are set on.
+    small = {}
+    for c in chars:
+        if c.get_text() in "0123456789\u2013" and c.size < 0.85 * body:
+            small.setdefault(round(c.matrix[5], 1), []).append(c)
+    lines = {y: "".join(c.get_text() for c in marks) for y, marks in small.items()}
+    # 25 28-31 stays together on one line, none of it alone on a line of
+    # its own or set apart from the others.
+    at = [y for y, text in lines.items() if "2528\u201331" in text]
+    assert len(at) == 1, lines
+    y = at[0]
+    ideographs = [c for c in chars if "\u4e00" <= c.get_text() <= "\u9fff" and round(c.matrix[5], 1) == y]
+    assert ideographs, lines
+    # Raised over that line: a baseline is the box's bottom less the
+    # font's descent, which the line's ideographs show.
+    descent = (ideographs[0].y0 - ideographs[0].matrix[5]) / ideographs[0].size
+    marks = small[y][lines[y].index("2528\u201331"):][:7]
+    for c in marks:
+        assert (c.y0 - descent * c.size) - y > 0.15 * body, (c.get_text(), c.y0, y)
