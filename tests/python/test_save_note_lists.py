@@ -91,3 +91,58 @@ def test_a_spaced_note_list_stays_one_marker_inside_its_line(tmp_path, llm_env):
     marks = small[y][lines[y].index("2528\u201331"):][:7]
     for c in marks:
         assert (c.y0 - descent * c.size) - y > 0.15 * body, (c.get_text(), c.y0, y)
+
+
+def notes_page(path):
+    """A column of 10.9 pt text, a short rule under it, and two notes of
+    two 9 pt lines each under the rule, each opened by its number set 6 pt
+    and raised, the note's text right after it and its second line flush
+    with the number."""
+    from reportlab.pdfgen import canvas
+
+    c = canvas.Canvas(str(path), pagesize=(612, 792), invariant=1)
+    words = ("the parameters of both models have been chosen without specific tuning based on their observed "
+             "stable performance in previous independent experiments").split()
+    c.setFont("Times-Roman", 10.9)
+    for i in range(12):
+        c.drawString(320, 300 - 13.5 * i, " ".join(words[i % 6:i % 6 + 9]))
+    c.line(320, 140, 400, 140)
+    for number, (first, second), y in [
+            ("6", ("See the appendix of the paper for an extensive comparison of",
+                   "the two types of vector representations."), 120),
+            ("7", ("For PNs, we ignore determiners and we collapse, for ex-",
+                   "ample, in.the.car and in.car occurrences."), 98)]:
+        c.setFont("Times-Roman", 6)
+        c.drawString(320, y + 3.8, number)
+        c.setFont("Times-Roman", 9)
+        c.drawString(323, y, first)
+        c.drawString(320, y - 10, second)
+    c.showPage()
+    c.save()
+
+
+def test_a_note_keeps_its_marker_where_the_translation_lost_it(tmp_path, llm_env):
+    source = tmp_path / "notes.pdf"
+    notes_page(source)
+    # Answers that read "7For" as one word and drop the number, long enough
+    # that without it the note would squeeze onto one line.
+    llm_env.command({"answers": {
+        "See ": "\u8bd1\u6587\u7684\u6bd4\u8f83\u8be6\u89c1\u4e24\u79cd\u5411\u91cf\u8868\u793a\u7684\u5f00\u5217",
+        "For PNs": "\u5bf9\u4e13\u540d\u6211\u4eec\u5ffd\u7565\u9650\u5b9a\u8bcd\u5e76\u5408\u5e76\u4f8b\u5982\u8f66\u91cc"
+                   "\u548c\u8f66\u4e2d\u7684\u51fa\u73b0\u6b21\u6570",
+    }})
+    output = tmp_path / "out.pdf"
+    z.save(str(source), str(output))
+    if not cjk_fonts_present(output):
+        pytest.skip("no CJK font on this machine")
+    chars = cjk_chars(output)
+    ideographs = [c for c in chars if "\u4e00" <= c.get_text() <= "\u9fff"]
+    assert ideographs
+    body = max(c.size for c in ideographs)
+    for number, top in [("6", 120.0), ("7", 98.0)]:
+        # The note's number, drawn small and raised at the note's start,
+        # over the first line of its ideographs.
+        marks = [c for c in chars if c.get_text() == number and c.size < 0.85 * body and abs(c.x0 - 320) < 1.5]
+        assert len(marks) == 1, (number, [(c.get_text(), c.size, c.x0, c.matrix[5]) for c in chars if c.get_text().isdigit()])
+        line = [c for c in ideographs if abs(c.matrix[5] - marks[0].matrix[5]) < 0.5]
+        assert line and abs(marks[0].matrix[5] - top) < 3, (number, marks[0].matrix[5])
