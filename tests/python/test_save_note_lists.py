@@ -146,3 +146,53 @@ def test_a_note_keeps_its_marker_where_the_translation_lost_it(tmp_path, llm_env
         assert len(marks) == 1, (number, [(c.get_text(), c.size, c.x0, c.matrix[5]) for c in chars if c.get_text().isdigit()])
         line = [c for c in ideographs if abs(c.matrix[5] - marks[0].matrix[5]) < 0.5]
         assert line and abs(marks[0].matrix[5] - top) < 3, (number, marks[0].matrix[5])
+
+
+def address_notes_page(path):
+    """Two notes under a rule whose web addresses are set in Courier, the
+    text around them in Times, each address broken at the end of its
+    note's first line: after a slash ("https://code.google.com/p/" over
+    "word2vec/") and after a dot ("http://wacky.sslmit.unibo." over
+    "it, http://www.natcorp.ox.ac.uk")."""
+    from reportlab.pdfgen import canvas
+
+    c = canvas.Canvas(str(path), pagesize=(612, 792), invariant=1)
+    c.setFont("Times-Roman", 10.9)
+    for i in range(10):
+        c.drawString(72, 400 - 13.5 * i, "the vectors of both models were trained on the same corpus of words")
+    c.line(72, 240, 152, 240)
+    for number, first, second, y in [
+            ("3", [("Available at ", "Times-Roman"), ("https://code.google.com/p/", "Courier")],
+             [("word2vec/", "Courier")], 220),
+            ("5", [("Corpus sources: ", "Times-Roman"), ("http://wacky.sslmit.unibo.", "Courier")],
+             [("it", "Courier"), (", ", "Times-Roman"), ("http://www.natcorp.ox.ac.uk", "Courier")], 198)]:
+        c.setFont("Times-Roman", 6)
+        c.drawString(72, y + 3.8, number)
+        for pieces, x, baseline in ((first, 75.0, y), (second, 72.0, y - 10)):
+            for text, font in pieces:
+                c.setFont(font, 9)
+                c.drawString(x, baseline, text)
+                x += c.stringWidth(text, font, 9)
+    c.showPage()
+    c.save()
+
+
+def test_an_address_broken_over_a_note_line_stays_one_address(tmp_path, llm_env):
+    source = tmp_path / "addresses.pdf"
+    address_notes_page(source)
+    llm_env.command({"word_for_word": True})
+    result = json.loads(z.translate(str(source), '{"jobs": 1}'))
+    sources = [r["source"] for r in result["translations"]]
+    # Each address whole in its note's text: its rest is no listing line
+    # kept in English, and no space opens inside it.
+    assert any(s.startswith("3") and s.endswith("https://code.google.com/p/word2vec/") for s in sources), sources
+    assert any(s.startswith("5") and "http://wacky.sslmit.unibo.it, http://www.natcorp.ox.ac.uk" in s
+               for s in sources), sources
+    output = tmp_path / "out.pdf"
+    z.save(str(source), str(output))
+    if not cjk_fonts_present(output):
+        pytest.skip("no CJK font on this machine")
+    # No piece of an address is left drawn in the source's Courier.
+    from pdf_fixtures import pdf_chars
+    left = "".join(c.get_text() for c in pdf_chars(output) if "Courier" in c.fontname)
+    assert left == "", left
