@@ -164,6 +164,26 @@ bool is_single_key_character(const std::optional<std::string>& text) {
     return (U_GET_GC_MASK(static_cast<UChar32>(step.scalar)) & (U_GC_L_MASK | U_GC_N_MASK)) != 0;
 }
 
+// The ink of g, j, p, q and y reaches this far under the baseline, in em,
+// in any face (a fifth of an em is usual).
+constexpr double kLetterDescent = -0.05;
+
+// A program of one glyph named after a letter that always reaches below
+// the baseline (g j p q y) whose ink does not: a publisher's font for one
+// sign typed on that key (journal-elsevier.pdf's heterogeneity sign, a
+// serif "ч" named y). What it means the outline does not tell, and its
+// name is wrong: it has no text, so it is kept as drawn, never read or
+// sent as the letter. A font of more glyphs (small capitals name their
+// letters so too) is left alone.
+bool is_one_misnamed_descender(const ProgramGlyphs& glyphs, const std::string& name) {
+    if (name.size() != 1 || std::string_view("gjpqy").find(name[0]) == std::string_view::npos) return false;
+    std::size_t named = 0;
+    for (const auto& [glyph, bar] : glyphs.by_name) named += glyph == ".notdef" ? 0 : 1;
+    if (named != 1) return false;
+    const auto box = glyphs.boxes.find(name);
+    return box != glyphs.boxes.end() && box->second.y0 > kLetterDescent;
+}
+
 // No letter, digit or key is drawn as a lone flat bar or as a sign (two
 // stacked bars, a plus over a bar, a solid triangle); a symbol font that
 // names its dashes and signs after the keys that type them is. Such a code
@@ -171,7 +191,8 @@ bool is_single_key_character(const std::optional<std::string>& text) {
 // which has no text, takes the text of what its glyph draws. The glyph is
 // the one a renderer draws: the one named by Differences or the base
 // encoding when the program has it, else the one the program's own encoding
-// gives the code. Returns the codes changed, each with the text it had.
+// gives the code. A misnamed descender letter (is_one_misnamed_descender)
+// takes no text. Returns the codes changed, each with the text it had.
 std::map<std::uint32_t, std::optional<std::string>> correct_drawn_glyph_texts(SimpleEncoding& table,
                                                                               const EncodingResult& encoding,
                                                                               const ProgramGlyphs& glyphs) {
@@ -187,6 +208,7 @@ std::map<std::uint32_t, std::optional<std::string>> correct_drawn_glyph_texts(Si
             text = dash_text_of_bar(*bar->second);
         }
         if (auto sign = glyphs.signs.find(*drawn); !text && sign != glyphs.signs.end()) text = sign->second;
+        if (!text && table[code] == *drawn && is_one_misnamed_descender(glyphs, *drawn)) text = std::string();
         if (!text || text == table[code]) continue;
         changed.emplace(code, table[code]);
         table[code] = std::move(*text);

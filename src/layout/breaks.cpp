@@ -219,6 +219,51 @@ void mark_number_separators(std::span<const char32_t> c, std::vector<std::uint8_
     }
 }
 
+// Note numbers set right after a word and parted by spaces, commas or
+// dashes ("译文26 27 29 31 32", "RCTs25 28–31", "study1, 3"): one marker,
+// drawn raised as a whole, with the word it is attached to; a line ending
+// inside it would leave its last numbers alone at the start of the next
+// line. The numbers have at most
+// three digits, and at least one space parts two of them (a list with no
+// space has no gap to break at).
+void mark_note_number_lists(std::span<const char32_t> c, std::vector<std::uint8_t>& mask) {
+    const std::size_t n = c.size();
+    auto digits_from = [&](std::size_t p) {
+        std::size_t q = p;
+        while (q < n && is_ascii_digit(c[q])) ++q;
+        return q - p;
+    };
+    std::size_t p = 1;
+    while (p < n) {
+        const char32_t before = c[p - 1];
+        const std::size_t first = digits_from(p);
+        if (first == 0 || first > 3 || is_ascii_digit(before) || is_unicode_white_space(before) ||
+            is_opening_mark(before) || !(is_word_char(before) || is_cjk_char(before))) {
+            p += first == 0 ? 1 : first;
+            continue;
+        }
+        std::size_t end = p + first;  // one past the list's last digit
+        bool spaced = false;
+        for (;;) {
+            std::size_t q = end;
+            bool space = false;
+            if (q < n && (c[q] == U',' || c[q] == U'-' || c[q] == 0x2013)) ++q;
+            if (q < n && c[q] == U' ') {
+                ++q;
+                space = true;
+            }
+            const std::size_t next = q > end ? digits_from(q) : 0;
+            if (next == 0 || next > 3 || (q + next < n && is_word_char(c[q + next]) && !is_ascii_digit(c[q + next]))) {
+                break;
+            }
+            spaced = spaced || space;
+            end = q + next;
+        }
+        if (spaced) mark_span(mask, p - 1, end - 1);
+        p = end;
+    }
+}
+
 }  // namespace
 
 bool may_break_between(char32_t previous, char32_t next) {
@@ -303,6 +348,7 @@ std::vector<std::uint8_t> no_break_mask(std::span<const char32_t> c) {
     mark_keep_together_words(c, mask);
     mark_digit_pair_spaces(c, mask);
     mark_number_separators(c, mask);
+    mark_note_number_lists(c, mask);
     return mask;
 }
 

@@ -114,9 +114,16 @@ std::optional<Line> repair_boundary(std::u32string_view x, std::span<const char3
         }
     }
 
-    // A lone CJK character at the start of Y.
+    // A lone CJK character at the start of Y. One the break rules bind to
+    // the characters after it (the word a list of note numbers hangs on,
+    // "丙26 27 29") is not alone: pulled up without them, it would leave
+    // the list to open the line.
     const bool lone = k0 + 1 == y.size() || !is_cjk_char(y[k0 + 1]);
     if (!lone) return std::nullopt;
+    if (k0 + 1 < y.size()) {
+        const std::vector<std::uint8_t> bound = no_break_mask(y.subspan(k0, std::min<std::size_t>(y.size() - k0, 64)));
+        if (!bound.empty() && bound[0] != 0) return std::nullopt;
+    }
     if (auto grown = grown_to(k0 + 1)) return grown;
     std::size_t k = 0;
     while (k < 4 && k < x.size() && is_cjk_char(x[x.size() - 1 - k])) ++k;

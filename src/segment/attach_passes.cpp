@@ -225,6 +225,17 @@ bool is_script_glyphs(std::span<const Glyph* const> glyphs) {
     return glyphs.size() <= kMaxScriptGlyphs || (citation && parted);
 }
 
+bool is_citation_glyphs(std::span<const Glyph* const> glyphs) {
+    bool digit = false;
+    for (const Glyph* g : glyphs) {
+        for (Utf8Step step : Utf8Range(trim_white_space(g->unicode))) {
+            if (!is_citation_char(step.scalar)) return false;
+            digit = digit || is_ascii_digit(step.scalar);
+        }
+    }
+    return digit;
+}
+
 void attach_note_markers(std::vector<TextLine>& lines) {
     attach_pass(lines, is_note_marker_line, false, marker_distance);
 }

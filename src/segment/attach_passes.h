@@ -21,6 +21,9 @@ bool is_note_marker_line(const TextLine& line);
 // dashes. is_script_glyphs asks the same of the glyphs of a line.
 bool is_script_line(const TextLine& line);
 bool is_script_glyphs(std::span<const Glyph* const> glyphs);
+// Glyphs whose texts hold only digits, commas and dashes, at least one digit
+// among them: a piece of a list of reference numbers ("25", "28–31", "16,").
+bool is_citation_glyphs(std::span<const Glyph* const> glyphs);
 
 // Each pass first finds every moving line's target, the line it belongs to,
 // among the other lines of its page: the nearest by baseline, the earlier

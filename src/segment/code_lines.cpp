@@ -13,6 +13,7 @@
 #include "segment/algorithm_lines.h"
 #include "segment/block_predicates.h"
 #include "segment/font_names.h"
+#include "segment/line_joins.h"
 #include "segment/page_buckets.h"
 
 namespace zvk {
@@ -428,6 +429,31 @@ bool labels_listing_line(const std::vector<TextLine>& lines, const PageLines& pa
     return false;
 }
 
+// A monospace line that goes on with a web address broken at the end of
+// the text line right above it (a note's "Available at
+// https://code.google.com/p/" over "word2vec/"): the rest of that line's
+// sentence, not a listing. The line above has letters in the text face and
+// ends in a monospace word that reads as an address; it is the nearest line
+// over this one, within the pitch of prose, that shares some of its width.
+bool continues_broken_url(const std::vector<TextLine>& lines, const PageLines& page, std::size_t l) {
+    const TextLine& line = lines[l];
+    const TextLine* above = nullptr;
+    for (std::size_t k : page.lines) {
+        const TextLine& other = lines[k];
+        if (k == l || !(other.y > line.y) || !overlaps_horizontally(other, line.x0, line.x1)) continue;
+        if (!(other.y - line.y <= kProseLineGap * pair_size(other.size, line.size))) continue;
+        if (above == nullptr || other.y < above->y) above = &other;
+    }
+    if (above == nullptr || is_monospace_line(above->glyphs)) return false;
+    const Glyph* last = nullptr;
+    for (const Glyph* g : above->glyphs) {
+        if (!trim_white_space(g->unicode).empty()) last = g;
+    }
+    if (last == nullptr || !is_monospace_font_name(last->font_name)) return false;
+    const std::vector<std::string_view> words = split_white_space_words(above->text);
+    return !words.empty() && is_url_like_word(words.back());
+}
+
 }  // namespace
 
 bool is_monospace_line(std::span<const Glyph* const> glyphs) {
@@ -485,7 +511,7 @@ void code_lines(const std::vector<TextLine>& lines, std::vector<SkippedGlyph>& s
             const TextLine& line = lines[l];
             if (prose[l] || line.toc_trimmed) continue;
             if (is_monospace_line(line.glyphs)) {
-                code[l] = 1;
+                if (!continues_broken_url(lines, page, l)) code[l] = 1;
             } else if (numbered[l]) {
                 code[l] = 2;
             } else if (is_wholly_monospace_line(line.glyphs)) {

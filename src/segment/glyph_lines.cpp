@@ -242,55 +242,84 @@ void fold_scripts_into_holes(std::vector<GlyphRun>& lines) {
     bool any = false;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (lines[i].size() > 4 * kMaxScriptClusterGlyphs) continue;
+        if (lines[i].empty()) continue;
         GlyphRun sorted = lines[i];
         sort_line_glyphs_by_box_left(sorted);
         GlyphRun kept;
-        std::size_t start = 0;
-        for (std::size_t k = 1; k <= sorted.size(); ++k) {
-            if (k < sorted.size() &&
-                glyph_box_left(*sorted[k]) - glyph_box_right(*sorted[k - 1]) <= 0.5f * line_size_of(*sorted[k])) {
-                continue;
+        // The line's best home for a cluster: the nearest line by baseline
+        // whose hole it fills.
+        auto home_of = [&](std::span<const Glyph* const> cluster) -> std::optional<std::size_t> {
+            if (!is_script_glyphs(cluster)) return std::nullopt;
+            float left = glyph_box_left(*cluster.front());
+            float right = glyph_box_right(*cluster.front());
+            float largest = 0.0f;
+            for (const Glyph* g : cluster) {
+                left = edge_min(left, glyph_box_left(*g));
+                right = edge_max(right, glyph_box_right(*g));
+                largest = std::max(largest, g->font_size);
             }
-            const std::span<const Glyph* const> cluster(sorted.data() + start, k - start);
-            start = k;
+            const float y = cluster.front()->matrix[5];
             std::optional<std::size_t> best;
-            if (is_script_glyphs(cluster)) {
-                float left = glyph_box_left(*cluster.front());
-                float right = glyph_box_right(*cluster.front());
-                float largest = 0.0f;
-                for (const Glyph* g : cluster) {
-                    left = edge_min(left, glyph_box_left(*g));
-                    right = edge_max(right, glyph_box_right(*g));
-                    largest = std::max(largest, g->font_size);
-                }
-                const float y = cluster.front()->matrix[5];
-                float best_d = 0.0f;
-                const float reach = largest_size;
-                const auto first = std::lower_bound(by_baseline.begin(), by_baseline.end(), y - reach,
-                                                    [&](std::size_t j, float v) { return baselines[j] < v; });
-                const auto last = std::upper_bound(first, by_baseline.end(), y + reach,
-                                                   [&](float v, std::size_t j) { return v < baselines[j]; });
-                near.assign(first, last);
-                std::sort(near.begin(), near.end());  // in line order: the first of equals wins
-                for (const std::size_t j : near) {
-                    if (j == i || lines[j].size() <= cluster.size()) continue;
-                    const float e = sizes[j];
-                    const float dy = y - baselines[j];
-                    const bool raised = 0.12f * e <= dy && dy <= 0.9f * e;
-                    const bool lowered = 0.08f * e <= -dy && -dy <= 0.6f * e;
-                    if ((!raised && !lowered) || !(largest <= 0.85f * e)) continue;
-                    if (best && !(std::fabs(dy) < best_d)) continue;
-                    if (!fills_hole(lines[j], e, left, right)) continue;
-                    best = j;
-                    best_d = std::fabs(dy);
+            float best_d = 0.0f;
+            const float reach = largest_size;
+            const auto first = std::lower_bound(by_baseline.begin(), by_baseline.end(), y - reach,
+                                                [&](std::size_t j, float v) { return baselines[j] < v; });
+            const auto last = std::upper_bound(first, by_baseline.end(), y + reach,
+                                               [&](float v, std::size_t j) { return v < baselines[j]; });
+            near.assign(first, last);
+            std::sort(near.begin(), near.end());  // in line order: the first of equals wins
+            for (const std::size_t j : near) {
+                if (j == i || lines[j].size() <= cluster.size()) continue;
+                const float e = sizes[j];
+                const float dy = y - baselines[j];
+                const bool raised = 0.12f * e <= dy && dy <= 0.9f * e;
+                const bool lowered = 0.08f * e <= -dy && -dy <= 0.6f * e;
+                if ((!raised && !lowered) || !(largest <= 0.85f * e)) continue;
+                if (best && !(std::fabs(dy) < best_d)) continue;
+                if (!fills_hole(lines[j], e, left, right)) continue;
+                best = j;
+                best_d = std::fabs(dy);
+            }
+            return best;
+        };
+        // Clusters: glyphs parted by at most half a size.
+        std::vector<std::size_t> cuts{0};
+        for (std::size_t k = 1; k < sorted.size(); ++k) {
+            if (glyph_box_left(*sorted[k]) - glyph_box_right(*sorted[k - 1]) > 0.5f * line_size_of(*sorted[k])) {
+                cuts.push_back(k);
+            }
+        }
+        cuts.push_back(sorted.size());
+        for (std::size_t c = 0; c + 1 < cuts.size();) {
+            // A list of note numbers set with word spaces ("25 28–31") is
+            // one marker: its clusters, parted by less than a size, go into
+            // their line together or, when together they fill no hole, each
+            // on its own. Split, the words after the list would read as
+            // the next column.
+            std::size_t d = c + 1;
+            while (d + 1 < cuts.size() && is_citation_glyphs({sorted.data() + cuts[c], cuts[d] - cuts[c]}) &&
+                   is_citation_glyphs({sorted.data() + cuts[d], cuts[d + 1] - cuts[d]}) &&
+                   glyph_box_left(*sorted[cuts[d]]) - glyph_box_right(*sorted[cuts[d] - 1]) <
+                       line_size_of(*sorted[cuts[d]])) {
+                ++d;
+            }
+            if (d > c + 1) {
+                const std::span<const Glyph* const> list(sorted.data() + cuts[c], cuts[d] - cuts[c]);
+                if (const auto best = home_of(list)) {
+                    taken[*best].insert(taken[*best].end(), list.begin(), list.end());
+                    any = true;
+                    c = d;
+                    continue;
                 }
             }
-            if (best) {
+            const std::span<const Glyph* const> cluster(sorted.data() + cuts[c], cuts[c + 1] - cuts[c]);
+            if (const auto best = home_of(cluster)) {
                 taken[*best].insert(taken[*best].end(), cluster.begin(), cluster.end());
                 any = true;
             } else {
                 kept.insert(kept.end(), cluster.begin(), cluster.end());
             }
+            ++c;
         }
         if (kept.size() != lines[i].size()) {
             // The glyphs that stay keep the order they had.

@@ -64,6 +64,21 @@ bool is_url_like(std::string_view word, const WordMarks& marks) {
     return marks.dots > 0 && marks.slashes > 0 && marks.ats == 0;
 }
 
+// The first word of a line that goes on with a URL broken after its
+// punctuation: a lower-case letter or a digit first, and a dot or a slash
+// after that first character, once the marks that end a sentence or a
+// clause are cut off ("uu.se/", "word2vec/", "abs/1301.3781/."). A word of
+// the sentence after a URL ("for", "and") holds neither.
+bool continues_url(std::string_view word) {
+    while (!word.empty() && std::string_view(".,;:)]\"'").find(word.back()) != std::string_view::npos) {
+        word.remove_suffix(1);
+    }
+    if (word.size() < 2) return false;
+    const char c = word.front();
+    if (!((c >= 'a' && c <= 'z') || is_ascii_digit(static_cast<unsigned char>(c)))) return false;
+    return word.find_first_of("./", 1) != std::string_view::npos;
+}
+
 // The text up to its first White_Space.
 std::string_view first_word(std::string_view text) {
     for (std::size_t offset = 0; offset < text.size();) {
@@ -75,6 +90,12 @@ std::string_view first_word(std::string_view text) {
 }
 
 }  // namespace
+
+bool is_url_like_word(std::string_view word) {
+    WordMarks marks;
+    for (char c : word) marks.add(c);
+    return is_url_like(word, marks);
+}
 
 void WordMarks::add(char c) {
     if (std::size_t* n = mark_slot(*this, c)) ++*n;
@@ -91,10 +112,13 @@ std::string_view end_trim_if_long(std::string_view text) {
 
 LineJoin choose_line_join(std::string_view trimmed, std::string_view word, const WordMarks& marks,
                           std::string_view start_trimmed, std::string_view next) {
-    // A URL broken after one of its punctuation characters goes on without
-    // a space.
+    // A URL broken before or after one of its punctuation characters goes
+    // on without a space: "http://opus.lingfil." then "uu.se/".
     if (is_url_like(word, marks) && start_trimmed.size() >= 2 && is_url_join_char(start_trimmed[0]) &&
         is_ascii_alnum(start_trimmed[1])) {
+        return LineJoin::direct;
+    }
+    if (is_url_like(word, marks) && is_url_join_char(word.back()) && continues_url(first_word(start_trimmed))) {
         return LineJoin::direct;
     }
     const std::size_t n = trimmed.size();

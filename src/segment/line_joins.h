@@ -27,6 +27,10 @@ struct WordMarks {
     void remove(char c);
 };
 
+// A word that reads as a web address or a path: an http(s) or www start, or
+// a dot and a slash without an '@' (which marks a mail address).
+bool is_url_like_word(std::string_view word);
+
 // A line's trailing white space is cut only when it is three bytes or more;
 // a shorter tail (one or two spaces, one no-break space) stays in the text.
 std::string_view end_trim_if_long(std::string_view text);

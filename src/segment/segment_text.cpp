@@ -13,6 +13,7 @@
 #include "base/utf8.h"
 #include "font/font_style.h"
 #include "segment/block_predicates.h"
+#include "segment/font_names.h"
 #include "segment/glyph_order.h"
 #include "segment/line_joins.h"
 #include "segment/line_text.h"
@@ -202,6 +203,7 @@ public:
         page_ = lines[0].page_index;
         text_.take();
         ids_.clear();
+        previous_ = &lines[0];
 
         if (!start_with_run_in_label(lines[0])) {
             text_.assign(end_trim_if_long(lines[0].text));
@@ -243,13 +245,51 @@ private:
         return true;
     }
 
+    // A web address set in a monospace face and broken after its
+    // punctuation goes on without a space where the next line opens in a
+    // monospace face too ("http://wacky.sslmit.unibo." over "it, http://"):
+    // the text alone cannot tell the address's rest from the first word of
+    // the next sentence, the faces can.
+    bool monospace_url_goes_on(const TextLine& above, const TextLine& line, const RunningText::Plan& plan) const {
+        const Glyph* last = nullptr;
+        for (const Glyph* g : above.glyphs) {
+            if (!trim_white_space(g->unicode).empty()) last = g;
+        }
+        const Glyph* first = nullptr;
+        for (const Glyph* g : line.glyphs) {
+            if (!trim_white_space(g->unicode).empty()) {
+                first = g;
+                break;
+            }
+        }
+        if (last == nullptr || first == nullptr || !is_monospace_font_name(last->font_name) ||
+            !is_monospace_font_name(first->font_name)) {
+            return false;
+        }
+        const std::string_view trimmed = text_.view().substr(0, plan.end.bytes);
+        std::size_t start = trimmed.size();
+        while (start > 0 && std::string_view(" \t\r\n").find(trimmed[start - 1]) == std::string_view::npos) --start;
+        const std::string_view word = trimmed.substr(start);
+        const std::string_view next = trim_leading_white_space(line.text);
+        return !word.empty() && std::string_view("./-_").find(word.back()) != std::string_view::npos &&
+               is_url_like_word(word) && !next.empty() &&
+               (is_ascii_letter(static_cast<unsigned char>(next.front())) ||
+                is_ascii_digit(static_cast<unsigned char>(next.front())));
+    }
+
     void add_line(const TextLine& line) {
         if (text_.blank()) {
             text_.assign(end_trim_if_long(line.text));
             extend_with_glyph_ids(ids_, line.glyphs);
+            previous_ = &line;
             return;
         }
-        const RunningText::Plan plan = text_.plan(line.text);
+        RunningText::Plan plan = text_.plan(line.text);
+        if (plan.join == LineJoin::space && previous_ != nullptr && monospace_url_goes_on(*previous_, line, plan)) {
+            plan.join = LineJoin::direct;
+            --plan.joined_chars;
+        }
+        previous_ = &line;
         // Paragraphs that open with a run-in label may share a block with
         // the one before, with no indent or space between them to part them.
         if (ends_sentence(text_.view().substr(0, plan.end.bytes)) && start_with_run_in_label(line)) return;
@@ -264,6 +304,8 @@ private:
 
     std::vector<Segment>& out_;
     RunningText text_;
+    // The line joined last, while its text is the end of text_.
+    const TextLine* previous_ = nullptr;
     std::vector<std::uint32_t> ids_;
     std::uint32_t page_ = 0;
 };

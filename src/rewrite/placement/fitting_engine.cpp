@@ -928,10 +928,12 @@ std::optional<std::vector<TextRun>> fit_translated_segment(std::span<const Glyph
     // as a translator may who reads "1Instructions" as one word; the fit
     // then draws it small and raised as the source did. Kept anywhere in
     // the text, it stays where the translator put it. A text that does not
-    // fit with it, or only over more lines (which may reach the next note),
-    // is set without it.
-    const std::optional<std::string> marker =
-        leading_note_marker(geometry::group_glyphs_into_rewrite_lines(glyphs));
+    // fit with it, or only over more lines than both the note's source and
+    // the text without it take (which may reach the next note), is set
+    // without it: a note that fills the lines its source filled keeps its
+    // marker.
+    const std::vector<geometry::RewriteLine> source_lines = geometry::group_glyphs_into_rewrite_lines(glyphs);
+    const std::optional<std::string> marker = leading_note_marker(source_lines);
     if (marker) {
         const std::string_view body = trim_leading_white_space(text);
         // A translation that opens with a note symbol of its own ("*" for
@@ -944,7 +946,10 @@ std::optional<std::vector<TextRun>> fit_translated_segment(std::span<const Glyph
             const std::string with_marker = *marker + std::string(body);
             std::optional<std::vector<TextRun>> with = fit_labelled_segment(
                 glyphs, with_marker, font, skew, context, overlay, font_resource, ladder, nullptr);
-            if (with && (!without || count_baselines(*with) <= count_baselines(*without))) return with;
+            if (with && (!without || count_baselines(*with) <= std::max(count_baselines(*without),
+                                                                        source_lines.size()))) {
+                return with;
+            }
             return without;
         }
     }

@@ -483,3 +483,73 @@ TEST(SimpleFontEmbeddedCff, KeyNamedSignGlyphsReadAsTheSignTheyDraw) {
 
 }  // namespace
 }  // namespace zvk::font
+
+namespace zvk::font {
+namespace {
+
+// A bare CFF program of one glyph named y (journal-elsevier.pdf's AdvPA1B9,
+// a serif "ч" standing for a heterogeneity sign): drawn with or without a
+// descender, and beside a second glyph.
+std::string one_y_cff(bool descender, bool second_glyph) {
+    auto ops = [](std::initializer_list<int> operands, int op) {
+        std::string out;
+        for (int v : operands) out += test::cs_int(v);
+        return out + static_cast<char>(op);
+    };
+    constexpr int kRlineto = 5, kEndchar = 14, kRmoveto = 21;
+    const std::string endchar = ops({}, kEndchar);
+    // A left stem down to its middle, a bowl over to the right stem, which
+    // runs down to the baseline (or, for a y, on under it).
+    const std::string y = ops({21, 470}, kRmoveto) +
+                          ops({160, 0, 0, -170, 190, 0, 0, 170, 90, 0, 0, descender ? -670 : -470, -90, 0, 0, 270,
+                               -190, 0, 0, -130, -160, 0},
+                              kRlineto) +
+                          endchar;
+    const std::string box = ops({50, 0}, kRmoveto) + ops({400, 0, 0, 450, -400, 0}, kRlineto) + endchar;
+    test::CffFont font;
+    font.strings = {"y", "o"};
+    font.glyph_count = second_glyph ? 3 : 2;
+    font.charset_data = std::string(1, '\0') + test::cff_card16(391);
+    if (second_glyph) font.charset_data += test::cff_card16(392);
+    font.char_strings = {endchar, y};
+    if (second_glyph) font.char_strings.push_back(box);
+    return test::build_cff(font);
+}
+
+// A one-glyph font's y that does not reach under the baseline is no y: its
+// meaning is unknown, so it takes no text (and is kept as drawn) rather
+// than read as "y". A y with its descender, and a y of a font of more
+// glyphs (small capitals), stay y.
+TEST(SimpleFontEmbeddedCff, OneGlyphFontsMisnamedDescenderHasNoText) {
+    const std::string nonsymbolic = "<< /Type /FontDescriptor /Flags 32 /FontFile3 12 0 R >>";
+    struct Case {
+        const char* label;
+        bool descender, second_glyph;
+        std::string to_unicode;  // of code 0x79, none when empty
+        std::string expected;
+    } cases[] = {
+        {"no descender", false, false, "", ""},
+        {"no descender, ToUnicode repeating the name", false, false, "0079", ""},
+        {"no descender, ToUnicode of its own", false, false, "03C7", "\u03C7"},
+        {"a descender", true, false, "", "y"},
+        {"no descender in a font of two glyphs", false, true, "", "y"},
+    };
+    for (const Case& c : cases) {
+        std::map<std::uint32_t, FixtureObject> objects;
+        objects[12] = {"<< /Subtype /Type1C >>", one_y_cff(c.descender, c.second_glyph)};
+        std::string entries = "/Encoding /WinAnsiEncoding";
+        if (!c.to_unicode.empty()) {
+            entries += " /ToUnicode 14 0 R";
+            objects[14] = {"<< >>", one_entry_to_unicode("79", c.to_unicode)};
+        }
+        objects[10] = {"<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+AdvPA1B9 " + entries +
+                           " /FontDescriptor 11 0 R >>",
+                       std::nullopt};
+        objects[11] = {nonsymbolic, std::nullopt};
+        auto loaded = load_fixture_font(objects);
+        EXPECT_EQ(decode_char_code(loaded->font, 0x79, "y").unicode, c.expected) << c.label;
+    }
+}
+
+}  // namespace
+}  // namespace zvk::font

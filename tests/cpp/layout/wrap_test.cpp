@@ -43,6 +43,12 @@ TEST(WrapTextLines, Table) {
         // The repair pushes the lone character down: the space before it
         // stays behind, it does not open the next line.
         {"no space opens a line after a push", "甲乙, 丙丁 戊", 40, {"甲乙,", "丙丁 戊"}},
+        // A list of note numbers stays whole and on the line of the word it
+        // hangs on; the repair does not pull that word up without it.
+        {"note list kept whole with its word", "甲乙丙丁甲乙丙26 27 29 31 32 丁甲乙丙丁", 80,
+         {"甲乙丙丁甲乙", "丙26 27 29 31 32", "丁甲乙丙丁"}},
+        {"note list kept with its word and what fits after it", "甲乙丙丁甲乙丙26 27 29 31 32 丁甲乙丙丁", 100,
+         {"甲乙丙丁甲乙", "丙26 27 29 31 32 丁", "甲乙丙丁"}},
     };
     for (const Case& c : cases) {
         const auto lines = wrap_text_plain(c.text, layout_font(), 10, c.width, c.width);

@@ -131,5 +131,47 @@ TEST(CodeLines, ProseRuns) {
     }
 }
 
+// A note's web address set in the typewriter face and broken at the end of
+// a line of text (P14-1059.pdf's notes: "Available at
+// https://code.google.com/p/" over "word2vec/") goes on in the line under
+// it: that line is the rest of the note, not a listing.
+TEST(CodeLines, RestOfABrokenAddress) {
+    using Piece = test::LinePool::Piece;
+    struct Case {
+        const char* what;
+        std::vector<Piece> above;
+        float below_x0, below_gap;  // where the monospace line under it starts, and how far down
+        const char* below;
+        bool code;
+    } cases[] = {
+        {"the rest of an address after a slash",
+         {{"Available at", "Times-Roman"}, {" https://code.google.com/p/", kMono}}, 100, 10, "word2vec/", false},
+        {"the rest of an address after a dot, then another",
+         {{"Corpus sources:", "Times-Roman"}, {" http://wacky.sslmit.unibo.", kMono}}, 100, 10,
+         "it, http://www.natcorp.ox.ac.uk", false},
+        {"a line under text that ends in no address",
+         {{"The program reads", "Times-Roman"}, {" main.c", kMono}}, 100, 10, "return 0;", true},
+        {"a line under an address set in the text face",
+         {{"Available at https://code.google.com/p/", "Times-Roman"}}, 100, 10, "word2vec/", true},
+        {"a line far under the address", {{"Available at", "Times-Roman"}, {" https://code.google.com/p/", kMono}},
+         100, 40, "word2vec/", true},
+        {"a line under a listing line", {{"x = http://example.org/", kMono}}, 100, 10, "word2vec/", true},
+    };
+    for (const Case& c : cases) {
+        test::LinePool pool;
+        std::vector<TextLine> lines;
+        lines.push_back(pool.styled_line(c.above, 100, 500));
+        lines.push_back(pool.line(c.below, c.below_x0, 500 - c.below_gap, 10, 0, kMono));
+        std::vector<SkippedGlyph> skipped;
+        code_lines(lines, skipped);
+        std::size_t below = 0;
+        for (const SkippedGlyph& s : skipped) {
+            for (const Glyph* g : lines[1].glyphs) below += s.glyph_id == g->id && s.reason == "code" ? 1 : 0;
+        }
+        EXPECT_EQ(below == lines[1].glyphs.size(), c.code) << c.what;
+        EXPECT_EQ(below == 0, !c.code) << c.what;
+    }
+}
+
 }  // namespace
 }  // namespace zvk

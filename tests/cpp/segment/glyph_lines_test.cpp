@@ -435,18 +435,26 @@ TEST(GroupGlyphLines, NarrowGuttersRecurringOnLinesAreColumnGaps) {
 // it up to the column's edge. Where the script sits in a hole of the line it
 // goes back into it, and the row is cut at the gutter alone; at the end of
 // the column it leaves no hole and stays a line of its own. A justified
-// line may stretch the space after the script to most of a size.
+// line may stretch the space after the script to most of a size. A list
+// set with word spaces ("25 28\u201331", journal-elsevier.pdf page 3) is one
+// script: each of its numbers alone touches only one side of the hole.
 TEST(GroupGlyphLines, ScriptsInsideALineFillTheHoleTheyLeft) {
     struct Case {
         const char* name;
         float rise;       // of the script's baseline over the row's
         bool tail;        // ", as" follows the script in the left column
         float space = 0;  // between the script and ", as", in sizes
+        float word_space = 0;  // inside the list, after its second glyph, in script sizes
+        std::vector<const char*> script = {"1", ",", "2", "\u2013", "3"};
     } cases[] = {
         {"a raised reference list inside the line", 3.5f, true},
         {"a lowered index inside the line", -2.0f, true},
         {"a raised reference list at the column's end", 3.5f, false},
         {"a raised reference list before a stretched space", 3.5f, true, 0.85f},
+        {"a raised reference list with a word space inside the line", 3.5f, true, 0, 0.62f,
+         {"2", "5", "2", "8", "\u2013", "3", "1"}},
+        {"a raised reference list with a wide word space inside the line", 3.5f, true, 0, 0.95f,
+         {"2", "5", "2", "8", "\u2013", "3", "1"}},
     };
     for (const Case& c : cases) {
         std::vector<ColumnRow> rows(4);
@@ -457,11 +465,13 @@ TEST(GroupGlyphLines, ScriptsInsideALineFillTheHoleTheyLeft) {
         const float baseline = 456;
         const std::size_t left_start = specs.size();
         const std::vector<float> gaps = {2.5f, 3, 2.5f, 6.5f, 3, 2.5f, 3, 2.5f, 3, 2.5f};
-        const float tail_width = c.tail ? 14 + c.space * kColumnSize : 0;
-        float x = 291 - tail_width - 12.5f - words_width(gaps);
+        const float tail_width = c.tail ? 14 + c.space * kColumnSize + c.word_space * 5.5f : 0;
+        float x = 291 - tail_width - 2.5f * static_cast<float>(c.script.size()) - words_width(gaps);
         add_column_words(specs, 'l', x, gaps, baseline);
         x += words_width(gaps);
-        for (const char* t : {"1", ",", "2", "\u2013", "3"}) {
+        int k = 0;
+        for (const char* t : c.script) {
+            if (k++ == 2) x += c.word_space * 5.5f;
             specs.push_back({t, x, x + 2.5f, 5.5f, baseline + c.rise});
             x += 2.5f;
         }

@@ -63,6 +63,17 @@ TEST(AssembleSegments, LineJoins) {
          "at user@example.org/data /files now"},
         {"URL character not followed by an alphanumeric", "see www.example.org", "- and more",
          "see www.example.org - and more"},
+        {"URL broken after a dot goes on with its domain", "at http://opus.lingfil.", "uu.se/ (en-it)",
+         "at http://opus.lingfil.uu.se/ (en-it)"},
+        {"URL broken after a slash goes on with its path", "at https://code.google.com/p/", "word2vec/",
+         "at https://code.google.com/p/word2vec/"},
+        {"URL broken after a slash before numbers", "see http://arxiv.org/", "abs/1301.3781/.",
+         "see http://arxiv.org/abs/1301.3781/."},
+        {"sentence after a URL that ends a line with a slash", "see http://example.org/", "for details",
+         "see http://example.org/ for details"},
+        {"sentence after a URL that ends one with a stop", "at www.example.org.", "The data",
+         "at www.example.org. The data"},
+        {"word after a stop that is no URL", "the end of it.", "uu.se/ follows", "the end of it. uu.se/ follows"},
         {"plain words", "the first line", "the second", "the first line the second"},
         {"CJK lines get one space too", "\u4e2d\u6587\u7684", "\u6587\u672c", "\u4e2d\u6587\u7684 \u6587\u672c"},
     };
@@ -73,6 +84,34 @@ TEST(AssembleSegments, LineJoins) {
         ASSERT_EQ(result.segments.size(), 1u) << c.name;
         EXPECT_EQ(result.segments[0].source, c.expected) << c.name;
         EXPECT_EQ(result.segments[0].glyph_ids, ids_of({&block[0], &block[1]})) << c.name;
+    }
+}
+
+// An address in the typewriter face broken after a dot or a slash goes on
+// without a space where the next line opens in that face too, whatever its
+// first word (P14-1059.pdf: "http://wacky.sslmit.unibo." over "it, http://");
+// a word of the text face after it is the next sentence's.
+TEST(AssembleSegments, AddressInTypewriterFaceGoesOnAcrossLines) {
+    const std::string mono = "NimbusMonL-Regu";
+    struct Case {
+        const char* name;
+        std::vector<Piece> first, second;
+        std::string expected;
+    } cases[] = {
+        {"typewriter rest after a dot", {{"sources:", kPlain}, {" http://wacky.sslmit.unibo.", mono}},
+         {{"it", mono}, {",", kPlain}, {" http://www.natcorp.ox.ac.uk", mono}},
+         "sources: http://wacky.sslmit.unibo.it, http://www.natcorp.ox.ac.uk"},
+        {"text-face word after a dot", {{"sources:", kPlain}, {" http://wacky.sslmit.unibo.", mono}},
+         {{"it is", kPlain}}, "sources: http://wacky.sslmit.unibo. it is"},
+        {"typewriter word after an address that ends in a letter", {{"at", kPlain}, {" http://example.org", mono}},
+         {{"main", mono}, {" is read", kPlain}}, "at http://example.org main is read"},
+        {"typewriter word after a dot that ends no address", {{"see", kPlain}, {" file.", mono}},
+         {{"it", mono}}, "see file. it"},
+    };
+    for (const Case& c : cases) {
+        test::LinePool pool;
+        Block block = {pool.styled_line(c.first, 100, 700), pool.styled_line(c.second, 100, 688)};
+        EXPECT_EQ(sources(assemble_segments({block}, {})), std::vector<std::string>{c.expected}) << c.name;
     }
 }
 
