@@ -16,6 +16,7 @@
 #include "segment/segment_text.h"
 #include "segment/region_figures.h"
 #include "segment/rule_underscores.h"
+#include "segment/running_lines.h"
 #include "segment/toc_trim.h"
 
 namespace zvk {
@@ -74,6 +75,7 @@ LineGrouping group_lines_in_scope(std::vector<std::vector<const Glyph*>> runs, b
     if (interrupted()) return out;
     for (std::size_t i = 0; i < lines.size(); ++i) lines[i].caption = captions[i];
     protect_toc_trimmed(lines, out.skipped);
+    protect_running_lines(lines, out.skipped);
     GlyphIdSet margin_ids;
     skip_margin_lines(lines, margin_ids, out.skipped);
     skip_margin_columns(lines, margin_ids, out.skipped);

@@ -25,6 +25,8 @@ constexpr std::size_t kMinTranslatableWords = 2;
 constexpr std::size_t kMinTranslatableLetters = 8;
 // Acronyms that may stay as they are ("NASA ESA JAXA").
 constexpr std::size_t kMaxAcronymLetters = 5;
+// A journal's name on its volume line: "GLIA", "J CELL BIOL" at most.
+constexpr std::size_t kMaxVolumeLineNames = 3;
 // English runs of these lengths with a common word are a phrase left in the
 // answer; shorter ones are names or terms, longer ones quotes or code.
 constexpr std::size_t kMinEnglishRun = 3;
@@ -345,6 +347,20 @@ bool has_translatable_words(std::string_view text) {
     for (std::string_view word : words) letters += count_ascii_letters(word);
     if (letters < kMinTranslatableLetters) return false;
     return !std::ranges::all_of(words, is_short_acronym);
+}
+
+bool is_volume_line_text(std::string_view text) {
+    const std::vector<std::string_view> words = translatable_words(text);
+    if (words.empty() || words.size() > kMaxVolumeLineNames || !std::ranges::all_of(words, is_short_acronym)) {
+        return false;
+    }
+    for (std::size_t i = 1; i + 1 < text.size(); ++i) {
+        if (text[i] == ':' && is_ascii_digit(static_cast<unsigned char>(text[i - 1])) &&
+            is_ascii_digit(static_cast<unsigned char>(text[i + 1]))) {
+            return true;
+        }
+    }
+    return false;
 }
 
 bool repeats_word_in_a_row(std::string_view text, std::string_view word) {

@@ -46,6 +46,14 @@ std::string strip_leading_bullet_copy(std::string_view text);
 // or holds an @; a text without words is no link text.
 bool is_link_only_text(std::string_view text);
 
+// A journal's volume line, as a running head prints it ("GLIA 24:39–49
+// (1998)", "JAMA 311:485"): every word with a letter is an acronym of 1 to 5
+// capitals (the journal's name), at most three of them, and a number, a
+// colon and a number (volume and page) stand in it. It holds no word to
+// translate: a service answers the name with words of its own, longer than
+// the line's place.
+bool is_volume_line_text(std::string_view text);
+
 // The words that are no URL or e-mail address and hold an ASCII letter;
 // views into the text, in order.
 std::vector<std::string_view> translatable_words(std::string_view text);

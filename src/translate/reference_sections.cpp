@@ -17,6 +17,7 @@
 #include "base/utf8.h"
 #include "content/glyph_selection.h"
 #include "segment/glyph_order.h"
+#include "segment/running_lines.h"
 #include "segment/segmentation.h"
 #include "translate/reference_lines.h"
 
@@ -31,8 +32,8 @@ constexpr float kSplitIndent = 36.0f;
 // Lines this far left of a section's heading, on its page, are the other
 // column's; the confirmation also skips those this far right.
 constexpr float kAnchorReach = 96.0f;
-// Running headers sit within this distance of their page's top line.
-constexpr float kTopBand = 30.0f;
+// Pages a running head over a list stands on at the least.
+constexpr std::size_t kReferenceHeadPages = 2;
 // Baseline tolerance, in font sizes, for glyphs on a heading's or an entry's
 // line that segmentation left elsewhere.
 constexpr float kBaselineReach = 0.55f;
@@ -434,38 +435,18 @@ private:
         }
     }
 
-    // A line within kTopBand of its page's top line whose text, collapsed and
-    // lower-cased, also stands near the top of another page. Each key maps to
-    // the first two pages where it does, so the test costs one lookup.
+    // Running heads and feet (find_running_lines): the digits of their keys
+    // go because a head or foot carries its page number ("Page 7 of 10"):
+    // with them, the one on a bibliography's page matched no other and
+    // joined the list, and took the head drawn by the same operation along.
+    // A line at the top of two pages is enough for a head here: nothing but
+    // a running head repeats over a list's entries.
     void mark_running_headers() {
-        std::unordered_map<std::uint32_t, float> tops;
-        for (const SegmentLine& line : lines_) {
-            auto [it, inserted] = tops.try_emplace(line.page, std::numeric_limits<float>::quiet_NaN());
-            it->second = edge_max(it->second, line.y);
-        }
-        struct Pages {
-            std::uint32_t first = 0;
-            std::optional<std::uint32_t> second;
-        };
-        std::unordered_map<std::string, Pages> near_top;
-        std::vector<std::optional<std::string>> keys(lines_.size());
-        for (std::size_t i = 0; i < lines_.size(); ++i) {
-            const float depth = tops[lines_[i].page] - lines_[i].y;
-            if (depth > kTopBand) continue;  // NaN depth may still be a header itself
-            keys[i] = unicode_lowercase(collapse_whitespace(lines_[i].text));
-            if (!(depth <= kTopBand)) continue;
-            auto [it, inserted] = near_top.try_emplace(*keys[i], Pages{lines_[i].page, std::nullopt});
-            if (!inserted && it->second.first != lines_[i].page && !it->second.second) {
-                it->second.second = lines_[i].page;
-            }
-        }
-        running_header_.assign(lines_.size(), false);
-        for (std::size_t i = 0; i < lines_.size(); ++i) {
-            if (!keys[i] || count_scalar_values(*keys[i]) < 4) continue;
-            auto it = near_top.find(*keys[i]);
-            if (it == near_top.end()) continue;
-            running_header_[i] = it->second.first != lines_[i].page || it->second.second.has_value();
-        }
+        std::vector<EdgeLine> edge_lines;
+        edge_lines.reserve(lines_.size());
+        for (const SegmentLine& line : lines_) edge_lines.push_back({line.page, line.y, line.text});
+        const std::vector<char> running = find_running_lines(edge_lines, kReferenceHeadPages, kRunningPages);
+        running_header_.assign(running.begin(), running.end());
     }
 
     // Per reading-order position, the next position whose line the

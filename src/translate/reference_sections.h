@@ -2,7 +2,7 @@
 // them in their source form: a confirmed reference heading or a run of at
 // least three entry-like lines opens a section, which runs across columns and
 // pages until a closing heading, a page without entries or the body text
-// after it; running headers are ignored and headings that are table-of-
+// after it; running heads and feet are ignored and headings that are table-of-
 // contents lines refused. Body text that cites is never part of a section.
 #pragma once
 

@@ -380,10 +380,11 @@ def test_a_year_after_a_lowered_copyright_sign_stays_on_its_line(tmp_path, llm_e
     if not cjk_fonts_present(output):
         pytest.skip("no CJK font on this machine")
     found = placed_digit_strings(output)
-    # The year of the running head, of the abstract's last line, of the
-    # copyright line and of the page foot's copyright line, each on its
-    # baseline.
-    assert [up for s, up, small in found if s == "1998"] == [False, False, False, False], found
+    # The year of the abstract's last line, of the copyright line and of
+    # the page foot's copyright line, each on its baseline; the running
+    # head, a volume line with nothing to translate, keeps its drawing.
+    assert [up for s, up, small in found if s == "1998"] == [False, False, False], found
+    assert "GLIA 24:39\u201349 (1998)" in pdftotext(output), pdftotext(output)
 
 
 def equation_page(path, label):

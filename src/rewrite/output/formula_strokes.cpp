@@ -85,20 +85,6 @@ void add_growth(std::vector<GrownRange>& ranges, GrownRange range) {
     ranges.insert(at, range);
 }
 
-// A content stream that several pages share draws its paths on each of
-// them: moving or erasing one for a formula of one page would do so on the
-// others.
-std::map<pdf::ObjectId, bool> shared_streams(std::span<const Region> regions) {
-    std::map<pdf::ObjectId, std::uint32_t> page_of_stream;
-    std::map<pdf::ObjectId, bool> shared;
-    for (const Region& r : regions) {
-        if (!r.place) continue;
-        const auto [it, fresh] = page_of_stream.try_emplace(r.place->stream, r.page_index);
-        if (!fresh && it->second != r.page_index) shared[r.place->stream] = true;
-    }
-    return shared;
-}
-
 // The bytes with their painting operator turned into "n": the path is built
 // as before, so whatever the stream does after it is unchanged, but nothing
 // is drawn.
@@ -130,6 +116,17 @@ bool continues_sign(const Region& rule, const Glyph& sign) {
 }
 
 }  // namespace
+
+std::map<pdf::ObjectId, bool> shared_streams(std::span<const Region> regions) {
+    std::map<pdf::ObjectId, std::uint32_t> page_of_stream;
+    std::map<pdf::ObjectId, bool> shared;
+    for (const Region& r : regions) {
+        if (!r.place) continue;
+        const auto [it, fresh] = page_of_stream.try_emplace(r.place->stream, r.page_index);
+        if (!fresh && it->second != r.page_index) shared[r.place->stream] = true;
+    }
+    return shared;
+}
 
 std::vector<StrokeShift> find_formula_strokes(std::span<const GlyphShift> shifts, std::span<const Glyph> glyphs,
                                               const geometry::GlyphIdIndex& glyph_index,

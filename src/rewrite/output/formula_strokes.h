@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <map>
 #include <span>
 #include <vector>
 
@@ -29,6 +30,11 @@ struct StrokeShift {
 
     bool operator==(const StrokeShift&) const = default;
 };
+
+// The content streams (by object) that draw paths on more than one page.
+// Moving or erasing a path of such a stream for one page would do so on the
+// others.
+std::map<pdf::ObjectId, bool> shared_streams(std::span<const Region> regions);
 
 // The rules that belong to the glyphs of each shift drawn anew at the new
 // place (is_formula_rule over the shift's glyphs on its page that are among

@@ -16,6 +16,7 @@
 #include "rewrite/output/content_edit.h"
 #include "rewrite/output/final_dispositions.h"
 #include "rewrite/output/formula_strokes.h"
+#include "rewrite/output/underline_marks.h"
 #include "rewrite/output/label_leader_redraw.h"
 #include "rewrite/output/post_placement.h"
 #include "rewrite/output/run_cover.h"
@@ -70,6 +71,14 @@ void move_formula_strokes(pdf::Document& document, const ExtractedDocument& extr
     // So does an underscore drawn as a rule inside a word that went.
     for (const StrokeShift& s :
          find_blanked_underscores(extraction.glyphs, extraction.regions, state.blanked_glyph_ids, drawn_anew)) {
+        if (std::none_of(strokes.begin(), strokes.end(), [&](const StrokeShift& t) { return t.region == s.region; })) {
+            strokes.push_back(s);
+        }
+    }
+    // And an underline that marked words among others of their line: the
+    // words went, and what is set over it now is other text.
+    for (const StrokeShift& s :
+         find_blanked_underlines(extraction.glyphs, extraction.regions, state.blanked_glyph_ids, drawn_anew)) {
         if (std::none_of(strokes.begin(), strokes.end(), [&](const StrokeShift& t) { return t.region == s.region; })) {
             strokes.push_back(s);
         }

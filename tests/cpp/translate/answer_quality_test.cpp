@@ -310,6 +310,27 @@ TEST(AnswerQuality, LinksAndTranslatableWords) {
     for (const WordsCase& c : texts) EXPECT_EQ(has_translatable_words(c.text), c.translatable) << c.text;
 }
 
+TEST(AnswerQuality, VolumeLines) {
+    struct Case {
+        const char* text;
+        bool volume_line;
+    };
+    const Case cases[] = {
+        {"GLIA 24:39\u201349 (1998)", true},
+        {"JAMA 2014;311:485", true},
+        {"J CELL BIOL 12:7", true},
+        {"GLIA 24: 39", false},                      // no volume and page
+        {"GLIA (1998)", false},                      // a year alone
+        {"Glia 24:39\u201349 (1998)", false},        // a word in small letters may be translated
+        {"CALCIUM WAVES IN GLIA", false},             // a title in capitals, no numbers
+        {"CA1 AND CA3 IN RAT 2:3", false},            // four names
+        {"Ratio 3:2", false},
+        {"24:39", false},                            // no name: holds_no_letter's case
+        {"BMC Health Services Research 2014, 14:1", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(is_volume_line_text(c.text), c.volume_line) << c.text;
+}
+
 TEST(AnswerQuality, LeadingBullets) {
     struct Case {
         const char* text;

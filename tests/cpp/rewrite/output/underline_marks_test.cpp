@@ -1,0 +1,83 @@
+// Underlines under words translated away: one that marks words among others
+// of their line goes with them; one under a whole line, one under words that
+// stay, a radical's overline over a glyph that stays and a table's rule
+// stay.
+#include "rewrite/output/underline_marks.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "rewrite/output/edit_fixture.h"
+
+namespace zvk::rewrite {
+namespace {
+
+using namespace test_support;
+
+// Helvetica 10. Baseline 700: "In Figure 3 we", "Figure 3" (111.12 to
+// 147.8) dashed underneath in eight strokes 2.5 under the baseline, as
+// LaTeX's dashed underline draws. Baseline 660: "Title Words" underlined
+// whole (50.56 wide). Baseline 620: "see Figure 3 here", "Figure 3" (117.24
+// to 153.92) underlined by a filled rule. Baseline 580: "a b" over a table's
+// rule 300 wide. Baseline 540: "an elementary calculation" over a short
+// rule that is a radical's overline over an "S" (baseline 530) that stays.
+const std::string kContent =
+    "BT /F1 10 Tf 100 700 Td (In Figure 3 we) Tj ET\n"
+    "111.5 697.5 m 114.5 697.5 l S 116.5 697.5 m 119.5 697.5 l S 121.5 697.5 m 124.5 697.5 l S\n"
+    "126.5 697.5 m 129.5 697.5 l S 131.5 697.5 m 134.5 697.5 l S 136.5 697.5 m 139.5 697.5 l S\n"
+    "141.5 697.5 m 144.5 697.5 l S 146 697.5 m 147.5 697.5 l S\n"
+    "BT /F1 10 Tf 100 660 Td (Title Words) Tj ET 100 657.5 50.56 0.5 re f\n"
+    "BT /F1 10 Tf 100 620 Td (see Figure 3 here) Tj ET 117.24 617.5 36.68 0.5 re f\n"
+    "BT /F1 10 Tf 100 580 Td (a b) Tj ET 100 577.5 300 0.5 re f\n"
+    "BT /F1 10 Tf 100 540 Td (an elementary calculation) Tj ET 130 538.6 8 0.4 re f\n"
+    "BT /F1 10 Tf 130.5 530 Td (S) Tj ET\n";
+
+GlyphIdSet ids_on_baselines(const ExtractedDocument& d, std::initializer_list<float> baselines) {
+    GlyphIdSet ids;
+    for (const Glyph& g : d.glyphs) {
+        for (const float y : baselines) {
+            if (std::fabs(g.matrix[5] - y) < 0.01f) ids.insert(g.id);
+        }
+    }
+    return ids;
+}
+
+std::vector<StrokeShift> erased(std::initializer_list<std::size_t> regions) {
+    std::vector<StrokeShift> out;
+    for (const std::size_t r : regions) out.push_back({r, 0.0f, 0.0f, true});
+    return out;
+}
+
+TEST(UnderlineMarks, AMarkGoesWithTheWordsItMarked) {
+    Extracted e = extract_pdf(pdf_with_pages({"/Resources << /Font << /F1 5 0 R >> >> /Contents 4 0 R"},
+                                             {zvk::test::pdf_stream("", kContent), kHelvetica}));
+    ASSERT_TRUE(e.doc);
+    ASSERT_EQ(e.extracted.regions.size(), 12u);
+    const GlyphIdSet all = ids_on_baselines(e.extracted, {700, 660, 620, 580, 540});
+    const GlyphIdSet first = ids_on_baselines(e.extracted, {700});
+    const GlyphIdSet but_third = ids_on_baselines(e.extracted, {700, 660, 580, 540});
+    ASSERT_FALSE(first.empty());
+
+    struct Case {
+        const char* name;
+        GlyphIdSet blanked;
+        GlyphIdSet drawn;
+        std::vector<StrokeShift> expected;
+    };
+    const std::vector<Case> cases = {
+        {"every line translated away", all, {}, erased({0, 1, 2, 3, 4, 5, 6, 7, 9})},
+        {"the third line stays", but_third, {}, erased({0, 1, 2, 3, 4, 5, 6, 7})},
+        {"nothing translated", {}, {}, {}},
+        {"the first line drawn anew elsewhere", first, first, {}},
+    };
+    for (const Case& k : cases) {
+        EXPECT_EQ(find_blanked_underlines(e.extracted.glyphs, e.extracted.regions, k.blanked, k.drawn), k.expected)
+            << k.name;
+    }
+}
+
+}  // namespace
+}  // namespace zvk::rewrite
