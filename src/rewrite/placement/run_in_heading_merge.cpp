@@ -29,6 +29,11 @@ namespace {
 
 constexpr float kLargest = std::numeric_limits<float>::max();
 constexpr float kLowest = -std::numeric_limits<float>::max();
+// A label with no closing mark runs into its paragraph at a word space or
+// a quad; a body that starts further off on the line is other text: a
+// narrow gutter is a size and a half or more, and a heading or caption
+// that fills its column would pair with the next column's first line.
+constexpr float kUnmarkedBodyGapSizes = 1.5f;
 
 bool holds_ascii_letter(std::string_view text) {
     return std::any_of(text.begin(), text.end(), [](char c) { return is_ascii_letter(static_cast<unsigned char>(c)); });
@@ -62,6 +67,9 @@ struct HeadingShape {
     float left = 0.0f;
     float right = 0.0f;
     std::uint32_t page = 0;
+    // The source closes the label with a full stop or colon; without one
+    // it runs into its paragraph on its line, set off by a space or gap.
+    bool marked = true;
 };
 
 std::optional<HeadingShape> heading_shape(std::span<const Glyph* const> g) {
@@ -79,9 +87,10 @@ std::optional<HeadingShape> heading_shape(std::span<const Glyph* const> g) {
     }
     if (letter_glyphs < 2 || letter_glyphs > 80 || !any_bold) return std::nullopt;
     const std::string_view text = trim_white_space(joined);
-    if (text.empty() || !(text.ends_with(".") || text.ends_with(":") || text.ends_with("\u3002"))) return std::nullopt;
+    if (text.empty()) return std::nullopt;
 
     HeadingShape h;
+    h.marked = text.ends_with(".") || text.ends_with(":") || text.ends_with("\u3002");
     float low = g.front()->matrix[5];
     float high = low;
     h.line_y = 0.0f;
@@ -208,6 +217,39 @@ std::optional<HeadingMerge> merge_pair(const std::vector<TextRun>& runs, const R
     }
     const float width = right - h.left;
     if (8.0f * h.size > width) return std::nullopt;
+    // A label without a mark is one only with its paragraph's first words
+    // beside it on its line, a space or a quad on, in the plain weight (a
+    // bold line there is the next column's heading), and the paragraph's
+    // lines below it (if any) wrapping back to the label's left edge: text
+    // that stays right of it is another column's. A paragraph with lines
+    // above the label's is one that the label's column and the next share
+    // (a column's last paragraph going on at the top of the next), whose
+    // line beside the label is no first line.
+    if (!h.marked) {
+        if (other_column) return std::nullopt;
+        float body_start = kLargest;
+        float below_start = kLargest;
+        bool below = false;
+        std::size_t bold_letters = 0;
+        std::size_t letters = 0;
+        for (const Glyph* g : body_glyphs) {
+            if (g->page_index != p) continue;
+            if (std::fabs(g->matrix[5] - h.line_y) <= 1.6f) {
+                body_start = edge_min(body_start, glyph_box_left(*g));
+                if (holds_ascii_letter(g->unicode)) {
+                    ++letters;
+                    bold_letters += is_bold_face_name(g->font_name) || g->heavy_font ? 1 : 0;
+                }
+            } else if (g->matrix[5] < h.line_y) {
+                below = true;
+                below_start = edge_min(below_start, glyph_box_left(*g));
+            }
+        }
+        const float gap = body_start - h.right;
+        if (!(gap > 0.0f && gap <= kUnmarkedBodyGapSizes * h.size)) return std::nullopt;
+        if (2 * bold_letters >= letters) return std::nullopt;
+        if (below && !(below_start < h.left + 0.5f * h.size)) return std::nullopt;
+    }
 
     std::vector<const TextRun*> br = runs_on_page(runs, body_group.run_indices, p);
     const bool body_elsewhere = other_column || br.size() != body_group.run_indices.size();
@@ -223,7 +265,14 @@ std::optional<HeadingMerge> merge_pair(const std::vector<TextRun>& runs, const R
 
     std::string th = join_run_texts(hr, font_h->font);
     const std::string tb = join_run_texts(br, font_b->font);
-    if (th.empty() || !(th.ends_with(".") || th.ends_with(":") || th.ends_with("\u3002") || th.ends_with("\uFF1A"))) {
+    // A translated label ends as the source's did: a closing mark the
+    // translation lost comes back; one the source never had is not added.
+    // The label's font is a subset of the translations' characters: a mark
+    // none of them holds cannot be drawn, and measured undrawn it would
+    // only open a gap before the paragraph.
+    if (h.marked && font_h->font.glyphs.contains(U'\u3002') &&
+        (th.empty() ||
+         !(th.ends_with(".") || th.ends_with(":") || th.ends_with("\u3002") || th.ends_with("\uFF1A")))) {
         th += "\u3002";
     }
     if (trim_white_space(th).empty() || trim_white_space(tb).empty()) return std::nullopt;
