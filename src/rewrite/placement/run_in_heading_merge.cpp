@@ -337,11 +337,16 @@ std::optional<HeadingMerge> merge_pair(const std::vector<TextRun>& runs, const R
         }
     };
 
-    // A body that cannot be set again (its formulas, or its lines elsewhere)
-    // but whose first line stands on the heading's baseline closes up too:
-    // else the gap the shorter translated heading leaves stays, ems wide.
+    // A body that cannot be set again (its formulas, its note markers, or
+    // its lines elsewhere) but whose first line stands on the heading's
+    // baseline closes up too: else the gap the shorter translated heading
+    // leaves stays, ems wide.
     const float heading_y = max_run_baseline(hr, {}, kLowest);
-    const bool kept_beside = (body_elsewhere || body_carries_redraws) && std::fabs(body_y - heading_y) <= 0.8f;
+    const bool body_has_markers = std::any_of(br.begin(), br.end(), [](const TextRun* r) {
+        return std::any_of(r->marker_flags.begin(), r->marker_flags.end(), [](std::uint8_t f) { return f != 0; });
+    });
+    const bool fixed = body_elsewhere || body_carries_redraws || body_has_markers;
+    const bool kept_beside = fixed && std::fabs(body_y - heading_y) <= 0.8f;
     if ((has_side_by_side_runs(br) || kept_beside) && body_x + 0.6f >= after) {
         // The body's first line already sits beside the heading: keep the
         // body as placed and close the gap the translated heading leaves.
@@ -362,9 +367,10 @@ std::optional<HeadingMerge> merge_pair(const std::vector<TextRun>& runs, const R
     } else {
         // Setting the body again would pull text from the next page or
         // column onto this one, or lose the room its lines make for the
-        // formulas that placement set into them: drawn over the new text,
-        // they would take the whole paragraph back to its English.
-        if (body_elsewhere || body_carries_redraws) return std::nullopt;
+        // formulas that placement set into them (drawn over the new text,
+        // they would take the whole paragraph back to its English), or set
+        // its raised note markers as plain digits run into the text.
+        if (fixed) return std::nullopt;
         const float hw = heading_width + gap;
         if (width >= 2.0f * s + hw) {
             const float first_width = std::max(width - hw, s);

@@ -564,6 +564,37 @@ TEST(RunInHeadingMerge, BodyKeptAsPlacedClosesUpToAShortTranslatedHeading) {
     }
 }
 
+// A body placed with a raised note marker is not set again as plain text
+// (its marker would become a digit run into the line): it stays as placed,
+// marker and all, and only its first line closes up to the label.
+TEST(RunInHeadingMerge, BodyWithANoteMarkerKeepsItAndClosesUp) {
+    for (const bool unmarked : {false, true}) {
+        SCOPED_TRACE(unmarked);
+        Doc d;
+        const auto heading = d.write(unmarked ? "Extraction" : "Extraction.", 72, 700, "Times-Bold");
+        const float body_x = unmarked ? 132 : 137;  // a quad past the label's end
+        auto body = d.write("We use the parser", body_x, 700);
+        const auto line2 = d.write("to extract titles and authors", 72, 686);
+        body.insert(body.end(), line2.begin(), line2.end());
+        d.place("\u8BC1\u660E", heading, 72, 700);  // to 92
+        d.place(ideographs(5) + "4", body, body_x, 700);
+        d.runs.back().marker_flags.back() = 1;
+        d.place(ideographs(14, 0x5000), body, 72, 686);
+        d.merge();
+        const auto ids = joined(heading, body);
+        // The label ends in its mark when its source did: 92 (+10) + 4.
+        const float after = unmarked ? 96 : 106;
+        const std::vector<RunView> expected = {
+            {unmarked ? "\u8BC1\u660E" : "\u8BC1\u660E\u3002", ids, 0, 72, 700},
+            {ideographs(5) + "4", ids, 0, after, 700},
+            {ideographs(14, 0x5000), ids, 0, 72, 686},
+        };
+        EXPECT_EQ(view(d.runs), expected);
+        ASSERT_EQ(d.runs.size(), 3u);
+        EXPECT_EQ(d.runs[1].marker_flags.back(), 1);
+    }
+}
+
 TEST(RunInHeadingMerge, TwoHeadingsOneBodyFirstExaminedWins) {
     Doc d;
     const auto note = d.write("Note.", 20, 700, "Times-Bold");      // to 45
