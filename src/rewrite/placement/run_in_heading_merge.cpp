@@ -34,6 +34,8 @@ constexpr float kLowest = -std::numeric_limits<float>::max();
 // narrow gutter is a size and a half or more, and a heading or caption
 // that fills its column would pair with the next column's first line.
 constexpr float kUnmarkedBodyGapSizes = 1.5f;
+// Lines that start within this of each other share a left edge.
+constexpr float kColumnEdgeTolerance = 1.0f;
 
 bool holds_ascii_letter(std::string_view text) {
     return std::any_of(text.begin(), text.end(), [](char c) { return is_ascii_letter(static_cast<unsigned char>(c)); });
@@ -228,6 +230,7 @@ std::optional<HeadingMerge> merge_pair(const std::vector<TextRun>& runs, const R
     if (!h.marked) {
         if (other_column) return std::nullopt;
         float body_start = kLargest;
+        float body_origin = kLargest;
         float below_start = kLargest;
         bool below = false;
         std::size_t bold_letters = 0;
@@ -236,6 +239,7 @@ std::optional<HeadingMerge> merge_pair(const std::vector<TextRun>& runs, const R
             if (g->page_index != p) continue;
             if (std::fabs(g->matrix[5] - h.line_y) <= 1.6f) {
                 body_start = edge_min(body_start, glyph_box_left(*g));
+                body_origin = edge_min(body_origin, g->matrix[4]);
                 if (holds_ascii_letter(g->unicode)) {
                     ++letters;
                     bold_letters += is_bold_face_name(g->font_name) || g->heavy_font ? 1 : 0;
@@ -249,6 +253,17 @@ std::optional<HeadingMerge> merge_pair(const std::vector<TextRun>& runs, const R
         if (!(gap > 0.0f && gap <= kUnmarkedBodyGapSizes * h.size)) return std::nullopt;
         if (2 * bold_letters >= letters) return std::nullopt;
         if (below && !(below_start < h.left + 0.5f * h.size)) return std::nullopt;
+        // Text that starts where other lines of the page start stands at a
+        // column's left edge (a one-line paragraph of the next column), not
+        // after a label whose width set where it starts.
+        for (std::size_t r = 0; r < runs.size(); ++r) {
+            const TextRun& other = runs[r];
+            if (other.page_index != p || std::fabs(other.baseline - h.line_y) <= 1.6f ||
+                std::ranges::binary_search(body_group.run_indices, r)) {
+                continue;
+            }
+            if (std::fabs(other.x - body_origin) <= kColumnEdgeTolerance) return std::nullopt;
+        }
     }
 
     std::vector<const TextRun*> br = runs_on_page(runs, body_group.run_indices, p);

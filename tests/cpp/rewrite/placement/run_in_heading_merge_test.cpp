@@ -165,7 +165,8 @@ TEST(RunInHeadingMerge, BoldAndMathLettersMergeButOneRegularLetterDoesNot) {
 // label's left edge and is set in the plain weight; text whose lines stay
 // right of that edge, or a bold line, is another column's; so is text that
 // also has lines above the label's (a paragraph that began in one column
-// and goes on at the top of the next, its line beside the label no first).
+// and goes on at the top of the next, its line beside the label no first),
+// or that starts where another paragraph's line starts (a column's edge).
 TEST(RunInHeadingMerge, UnmarkedLabelTakesOnlyAPlainParagraphThatWrapsUnderIt) {
     struct Case {
         const char* name;
@@ -173,6 +174,7 @@ TEST(RunInHeadingMerge, UnmarkedLabelTakesOnlyAPlainParagraphThatWrapsUnderIt) {
         float line2_x;
         bool merged;
         bool line_above = false;
+        bool column_line_below = false;  // another paragraph's line starts at 152 below
     };
     const Case cases[] = {
         {"paragraph wrapping under the label", "Times-Roman", 72, true},
@@ -180,6 +182,7 @@ TEST(RunInHeadingMerge, UnmarkedLabelTakesOnlyAPlainParagraphThatWrapsUnderIt) {
         {"lines wrapping back only part of the way", "Times-Roman", 120, false},
         {"bold text beside the label", "Times-Bold", 72, false},
         {"text with a line above the label's", "Times-Roman", 72, false, true},
+        {"text at the left edge of other lines", "Times-Roman", 72, false, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -196,6 +199,7 @@ TEST(RunInHeadingMerge, UnmarkedLabelTakesOnlyAPlainParagraphThatWrapsUnderIt) {
         d.place(ideographs(6), body, 152, 700);
         d.place(ideographs(14, 0x5000), body, c.line2_x, 686);
         if (c.line_above) d.place(ideographs(14, 0x5100), body, 152, 714);
+        if (c.column_line_below) d.place(ideographs(8, 0x5200), {999}, 152, 660);
         const std::vector<RunView> before = view(d.runs);
         d.merge();
         if (!c.merged) {
