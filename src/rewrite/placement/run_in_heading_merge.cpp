@@ -224,12 +224,13 @@ std::optional<HeadingMerge> merge_pair(const std::vector<TextRun>& runs, const R
     // bold line there is the next column's heading), and the paragraph's
     // lines below it (if any) wrapping back to the label's left edge: text
     // that stays right of it is another column's. A paragraph with lines
-    // above the label's is one that the label's column and the next share
-    // (a column's last paragraph going on at the top of the next), whose
-    // line beside the label is no first line.
+    // above the label's over the line beside it is one that began in one
+    // column and goes on in the next, whose line beside the label is no
+    // first line; lines above in the next column are the paragraph going
+    // on there after the label's column ends.
     if (!h.marked) {
-        if (other_column) return std::nullopt;
         float body_start = kLargest;
+        float body_end = kLowest;
         float body_origin = kLargest;
         float below_start = kLargest;
         bool below = false;
@@ -239,6 +240,7 @@ std::optional<HeadingMerge> merge_pair(const std::vector<TextRun>& runs, const R
             if (g->page_index != p) continue;
             if (std::fabs(g->matrix[5] - h.line_y) <= 1.6f) {
                 body_start = edge_min(body_start, glyph_box_left(*g));
+                body_end = edge_max(body_end, glyph_box_right(*g));
                 body_origin = edge_min(body_origin, g->matrix[4]);
                 if (holds_ascii_letter(g->unicode)) {
                     ++letters;
@@ -253,6 +255,10 @@ std::optional<HeadingMerge> merge_pair(const std::vector<TextRun>& runs, const R
         if (!(gap > 0.0f && gap <= kUnmarkedBodyGapSizes * h.size)) return std::nullopt;
         if (2 * bold_letters >= letters) return std::nullopt;
         if (below && !(below_start < h.left + 0.5f * h.size)) return std::nullopt;
+        for (const Glyph* g : body_glyphs) {
+            const bool above = g->page_index == p && g->matrix[5] > h.line_y + 0.45f * h.size;
+            if (above && glyph_box_right(*g) > body_start && glyph_box_left(*g) < body_end) return std::nullopt;
+        }
         // Text that starts where other lines of the page start stands at a
         // column's left edge (a one-line paragraph of the next column), not
         // after a label whose width set where it starts.

@@ -173,7 +173,7 @@ TEST(RunInHeadingMerge, UnmarkedLabelTakesOnlyAPlainParagraphThatWrapsUnderIt) {
         std::string body_font;
         float line2_x;
         bool merged;
-        bool line_above = false;
+        float line_above_x = 0;          // a line of the text above the label's, from there (0: none)
         bool column_line_below = false;  // another paragraph's line starts at 152 below
     };
     const Case cases[] = {
@@ -181,8 +181,9 @@ TEST(RunInHeadingMerge, UnmarkedLabelTakesOnlyAPlainParagraphThatWrapsUnderIt) {
         {"lines staying right of the label", "Times-Roman", 152, false},
         {"lines wrapping back only part of the way", "Times-Roman", 120, false},
         {"bold text beside the label", "Times-Bold", 72, false},
-        {"text with a line above the label's", "Times-Roman", 72, false, true},
-        {"text at the left edge of other lines", "Times-Roman", 72, false, false, true},
+        {"text with a line above the label's over its line", "Times-Roman", 72, false, 152},
+        {"paragraph going on above the label in the next column", "Times-Roman", 72, true, 300},
+        {"text at the left edge of other lines", "Times-Roman", 72, false, 0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -191,14 +192,14 @@ TEST(RunInHeadingMerge, UnmarkedLabelTakesOnlyAPlainParagraphThatWrapsUnderIt) {
         auto body = d.write("We remove", 152, 700, c.body_font);
         const auto line2 = d.write("the files which are less likely", c.line2_x, 686, c.body_font);
         body.insert(body.end(), line2.begin(), line2.end());
-        if (c.line_above) {
-            const auto above = d.write("groups of neurons in the cortex", 152, 714, c.body_font);
+        if (c.line_above_x > 0) {
+            const auto above = d.write("groups of neurons in the cortex", c.line_above_x, 714, c.body_font);
             body.insert(body.end(), above.begin(), above.end());
         }
         d.place("\u9009\u62E9", heading, 72, 700);  // to 92
         d.place(ideographs(6), body, 152, 700);
         d.place(ideographs(14, 0x5000), body, c.line2_x, 686);
-        if (c.line_above) d.place(ideographs(14, 0x5100), body, 152, 714);
+        if (c.line_above_x > 0) d.place(ideographs(14, 0x5100), body, c.line_above_x, 714);
         if (c.column_line_below) d.place(ideographs(8, 0x5200), {999}, 152, 660);
         const std::vector<RunView> before = view(d.runs);
         d.merge();
