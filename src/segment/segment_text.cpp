@@ -86,6 +86,32 @@ struct RunInLabel {
     std::string rest_text;
 };
 
+// A label of one to four plain words ("Background", "Main outcome
+// measures"): capitalised, letters and spaces only, so no author list
+// ("Smith, J.") and no number.
+constexpr std::size_t kMaxWordLabelWords = 4;
+
+bool is_word_label(std::string_view label) {
+    const std::string_view t = trim_white_space(label);
+    if (t.empty() || t.front() < 'A' || t.front() > 'Z') return false;
+    std::size_t words = 1;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        if (t[i] == ' ') {
+            words += t[i - 1] == ' ' ? 0 : 1;
+        } else if (!is_ascii_letter(static_cast<unsigned char>(t[i]))) {
+            return false;
+        }
+    }
+    return words <= kMaxWordLabelWords;
+}
+
+// The text opens with a capital letter: a new sentence, not the rest of
+// one whose first words happen to be bold.
+bool opens_with_capital(std::string_view text) {
+    const std::string_view t = trim_white_space(text);
+    return !t.empty() && t.front() >= 'A' && t.front() <= 'Z';
+}
+
 // The gap before glyph `split` of a line sorted by left edge is wider than
 // kLabelGapSizes of the label's size.
 bool set_off_by_gap(std::span<const Glyph* const> sorted, std::size_t split) {
@@ -138,15 +164,23 @@ std::optional<RunInLabel> find_run_in_label(const TextLine& line) {
     // 2019. Title"); a list item's label closed by a colon is none, whatever
     // citation opens its text ("• Domain: Beltagy et al. (2019) report").
     const bool item_label = end == 1 && starts_with_bullet(label.label_text);
-    if (count_ascii_letters(label.rest_text) < min_rest || (contains_year(label.rest_text) && !item_label)) {
+    // A structured abstract's bold part name runs into its sentence at a
+    // plain word space and with no mark ("Background Recent guidelines…",
+    // "Methods Starting in May 2009…"): a few capitalised words in bold
+    // before a capitalised sentence. Such a name is no author list, so a
+    // year in its text says nothing against it.
+    const bool word_label = end == kLineEndNone && kind == StyleKind::bold && is_word_label(label.label_text) &&
+                            opens_with_capital(label.rest_text);
+    if (count_ascii_letters(label.rest_text) < min_rest ||
+        (contains_year(label.rest_text) && !item_label && !word_label)) {
         return std::nullopt;
     }
 
-    // Without a closing mark the label ends only where the line leaves a
-    // gap much wider than a word space before the plain text (a paragraph
-    // heading set off by a quad): a bold first word at an ordinary word
-    // space is emphasis inside the sentence.
-    if (end == kLineEndNone && !gap) return std::nullopt;
+    // Otherwise, without a closing mark the label ends only where the line
+    // leaves a gap much wider than a word space before the plain text (a
+    // paragraph heading set off by a quad): a bold first word at an ordinary
+    // word space before lower case is emphasis inside the sentence.
+    if (end == kLineEndNone && !gap && !word_label) return std::nullopt;
     // Italic runs into a full stop for many reasons (book titles, emphasis);
     // it is a label only before a new sentence or as a theorem-like name.
     if (end == 0 && kind == StyleKind::italic && !starts_upper_case(label.rest_text) &&

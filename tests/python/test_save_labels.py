@@ -266,14 +266,24 @@ def test_a_run_in_label_without_a_mark_keeps_its_own_translation(tmp_path, llm_e
     if not cjk_fonts_present(output):
         pytest.skip("no CJK font on this machine")
     chars = pdf_chars(output)
-    for baseline, answer in zip((720, 696), labels.values()):
-        line = sorted((c for c in chars if abs(c.y0 - baseline) < 4 and c.get_text().strip()), key=lambda c: c.x0)
-        text = "".join(c.get_text() for c in line)
+    lines = {}
+    for c in chars:
+        if c.get_text().strip():
+            lines.setdefault(round(c.y0), []).append(c)
+    texts = {y: "".join(c.get_text() for c in sorted(line, key=lambda c: c.x0)) for y, line in lines.items()}
+    found = []
+    for answer in labels.values():
         # Each label's own answer opens its paragraph's first line, where the
-        # label stood, and the paragraph's text follows it on that line.
-        assert text.startswith(answer), text
-        assert round(line[0].x0) == 72, line[0].x0
-        assert len(text) > len(answer), text
+        # label stood (at the column's left edge; the second paragraph may
+        # move up into the room a shorter first one leaves), and the
+        # paragraph's text follows it on that line.
+        opened = [y for y, text in texts.items() if text.startswith(answer)]
+        assert len(opened) == 1, texts
+        y = opened[0]
+        assert round(min(c.x0 for c in lines[y])) == 72, texts[y]
+        assert len(texts[y]) > len(answer), texts[y]
+        found.append(y)
+    assert found[0] > found[1], found
 
 
 ITEMS = [("Domain:", ["Beltagy et al. (2019)", " report a pretraining corpus consisting of 82% biomedi-"],

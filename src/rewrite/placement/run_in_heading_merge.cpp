@@ -29,6 +29,13 @@ namespace {
 
 constexpr float kLargest = std::numeric_limits<float>::max();
 constexpr float kLowest = -std::numeric_limits<float>::max();
+// A label with no closing mark runs into its paragraph at a word space or
+// a quad; a body that starts further off on the line is other text: a
+// narrow gutter is a size and a half or more, and a heading or caption
+// that fills its column would pair with the next column's first line.
+constexpr float kUnmarkedBodyGapSizes = 1.5f;
+// Lines that start within this of each other share a left edge.
+constexpr float kColumnEdgeTolerance = 1.0f;
 
 bool holds_ascii_letter(std::string_view text) {
     return std::any_of(text.begin(), text.end(), [](char c) { return is_ascii_letter(static_cast<unsigned char>(c)); });
@@ -62,6 +69,9 @@ struct HeadingShape {
     float left = 0.0f;
     float right = 0.0f;
     std::uint32_t page = 0;
+    // The source closes the label with a full stop or colon; without one
+    // it runs into its paragraph on its line, set off by a space or gap.
+    bool marked = true;
 };
 
 std::optional<HeadingShape> heading_shape(std::span<const Glyph* const> g) {
@@ -79,9 +89,10 @@ std::optional<HeadingShape> heading_shape(std::span<const Glyph* const> g) {
     }
     if (letter_glyphs < 2 || letter_glyphs > 80 || !any_bold) return std::nullopt;
     const std::string_view text = trim_white_space(joined);
-    if (text.empty() || !(text.ends_with(".") || text.ends_with(":") || text.ends_with("\u3002"))) return std::nullopt;
+    if (text.empty()) return std::nullopt;
 
     HeadingShape h;
+    h.marked = text.ends_with(".") || text.ends_with(":") || text.ends_with("\u3002");
     float low = g.front()->matrix[5];
     float high = low;
     h.line_y = 0.0f;
@@ -208,6 +219,58 @@ std::optional<HeadingMerge> merge_pair(const std::vector<TextRun>& runs, const R
     }
     const float width = right - h.left;
     if (8.0f * h.size > width) return std::nullopt;
+    // A label without a mark is one only with its paragraph's first words
+    // beside it on its line, a space or a quad on, in the plain weight (a
+    // bold line there is the next column's heading), and the paragraph's
+    // lines below it (if any) wrapping back to the label's left edge: text
+    // that stays right of it is another column's. A paragraph with lines
+    // above the label's over the line beside it is one that began in one
+    // column and goes on in the next, whose line beside the label is no
+    // first line; lines above in the next column are the paragraph going
+    // on there after the label's column ends.
+    if (!h.marked) {
+        float body_start = kLargest;
+        float body_end = kLowest;
+        float body_origin = kLargest;
+        float below_start = kLargest;
+        bool below = false;
+        std::size_t bold_letters = 0;
+        std::size_t letters = 0;
+        for (const Glyph* g : body_glyphs) {
+            if (g->page_index != p) continue;
+            if (std::fabs(g->matrix[5] - h.line_y) <= 1.6f) {
+                body_start = edge_min(body_start, glyph_box_left(*g));
+                body_end = edge_max(body_end, glyph_box_right(*g));
+                body_origin = edge_min(body_origin, g->matrix[4]);
+                if (holds_ascii_letter(g->unicode)) {
+                    ++letters;
+                    bold_letters += is_bold_face_name(g->font_name) || g->heavy_font ? 1 : 0;
+                }
+            } else if (g->matrix[5] < h.line_y) {
+                below = true;
+                below_start = edge_min(below_start, glyph_box_left(*g));
+            }
+        }
+        const float gap = body_start - h.right;
+        if (!(gap > 0.0f && gap <= kUnmarkedBodyGapSizes * h.size)) return std::nullopt;
+        if (2 * bold_letters >= letters) return std::nullopt;
+        if (below && !(below_start < h.left + 0.5f * h.size)) return std::nullopt;
+        for (const Glyph* g : body_glyphs) {
+            const bool above = g->page_index == p && g->matrix[5] > h.line_y + 0.45f * h.size;
+            if (above && glyph_box_right(*g) > body_start && glyph_box_left(*g) < body_end) return std::nullopt;
+        }
+        // Text that starts where other lines of the page start stands at a
+        // column's left edge (a one-line paragraph of the next column), not
+        // after a label whose width set where it starts.
+        for (std::size_t r = 0; r < runs.size(); ++r) {
+            const TextRun& other = runs[r];
+            if (other.page_index != p || std::fabs(other.baseline - h.line_y) <= 1.6f ||
+                std::ranges::binary_search(body_group.run_indices, r)) {
+                continue;
+            }
+            if (std::fabs(other.x - body_origin) <= kColumnEdgeTolerance) return std::nullopt;
+        }
+    }
 
     std::vector<const TextRun*> br = runs_on_page(runs, body_group.run_indices, p);
     const bool body_elsewhere = other_column || br.size() != body_group.run_indices.size();
@@ -223,7 +286,14 @@ std::optional<HeadingMerge> merge_pair(const std::vector<TextRun>& runs, const R
 
     std::string th = join_run_texts(hr, font_h->font);
     const std::string tb = join_run_texts(br, font_b->font);
-    if (th.empty() || !(th.ends_with(".") || th.ends_with(":") || th.ends_with("\u3002") || th.ends_with("\uFF1A"))) {
+    // A translated label ends as the source's did: a closing mark the
+    // translation lost comes back; one the source never had is not added.
+    // The label's font is a subset of the translations' characters: a mark
+    // none of them holds cannot be drawn, and measured undrawn it would
+    // only open a gap before the paragraph.
+    if (h.marked && font_h->font.glyphs.contains(U'\u3002') &&
+        (th.empty() ||
+         !(th.ends_with(".") || th.ends_with(":") || th.ends_with("\u3002") || th.ends_with("\uFF1A")))) {
         th += "\u3002";
     }
     if (trim_white_space(th).empty() || trim_white_space(tb).empty()) return std::nullopt;
@@ -288,11 +358,16 @@ std::optional<HeadingMerge> merge_pair(const std::vector<TextRun>& runs, const R
         }
     };
 
-    // A body that cannot be set again (its formulas, or its lines elsewhere)
-    // but whose first line stands on the heading's baseline closes up too:
-    // else the gap the shorter translated heading leaves stays, ems wide.
+    // A body that cannot be set again (its formulas, its note markers, or
+    // its lines elsewhere) but whose first line stands on the heading's
+    // baseline closes up too: else the gap the shorter translated heading
+    // leaves stays, ems wide.
     const float heading_y = max_run_baseline(hr, {}, kLowest);
-    const bool kept_beside = (body_elsewhere || body_carries_redraws) && std::fabs(body_y - heading_y) <= 0.8f;
+    const bool body_has_markers = std::any_of(br.begin(), br.end(), [](const TextRun* r) {
+        return std::any_of(r->marker_flags.begin(), r->marker_flags.end(), [](std::uint8_t f) { return f != 0; });
+    });
+    const bool fixed = body_elsewhere || body_carries_redraws || body_has_markers;
+    const bool kept_beside = fixed && std::fabs(body_y - heading_y) <= 0.8f;
     if ((has_side_by_side_runs(br) || kept_beside) && body_x + 0.6f >= after) {
         // The body's first line already sits beside the heading: keep the
         // body as placed and close the gap the translated heading leaves.
@@ -313,9 +388,10 @@ std::optional<HeadingMerge> merge_pair(const std::vector<TextRun>& runs, const R
     } else {
         // Setting the body again would pull text from the next page or
         // column onto this one, or lose the room its lines make for the
-        // formulas that placement set into them: drawn over the new text,
-        // they would take the whole paragraph back to its English.
-        if (body_elsewhere || body_carries_redraws) return std::nullopt;
+        // formulas that placement set into them (drawn over the new text,
+        // they would take the whole paragraph back to its English), or set
+        // its raised note markers as plain digits run into the text.
+        if (fixed) return std::nullopt;
         const float hw = heading_width + gap;
         if (width >= 2.0f * s + hw) {
             const float first_width = std::max(width - hw, s);

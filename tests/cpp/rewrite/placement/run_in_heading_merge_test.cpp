@@ -91,10 +91,10 @@ struct Pair {
     float body_x = 0;
 };
 Pair heading_pair(Doc& d, std::string_view heading, std::string_view body, std::string heading_font = "Times-Bold",
-                  std::string translated_heading = "\u8BC1\u660E") {
+                  std::string translated_heading = "\u8BC1\u660E", float body_gap = 8) {
     Pair p;
     p.heading = d.write(heading, 72, 700, heading_font);
-    p.body_x = 72 + 5.0f * static_cast<float>(count_scalar_values(heading)) + 8;
+    p.body_x = 72 + 5.0f * static_cast<float>(count_scalar_values(heading)) + body_gap;
     p.body = d.write(body, p.body_x, 700);
     d.place(translated_heading, p.heading, 72, 700);
     d.place(ideographs(6), p.body, p.body_x, 700);
@@ -108,14 +108,20 @@ TEST(RunInHeadingMerge, WhichHeadingsAndBodiesPair) {
         std::string heading_font;
         std::string body;
         bool merged;
+        float body_gap = 8;  // from the heading's end to its body on its line
     };
     const std::vector<Case> cases = {
         {"bold, ends with a period", "Proof.", "Times-Bold", "abcdefghijkl", true},
         {"bold, ends with a colon", "Proof:", "Times-Bold", "abcdefghijkl", true},
         {"URW's bold, named Medi", "Proof:", "NimbusRomNo9L-Medi", "abcdefghijkl", true},
         {"two glyphs", "P.", "Times-Bold", "abcdefghijkl", false},
-        {"ends with a semicolon", "Proof;", "Times-Bold", "abcdefghijkl", false},
-        {"no closing punctuation", "Proofs", "Times-Bold", "abcdefghijkl", false},
+        // Without a closing mark the label runs into its body at a space or
+        // a quad; a body further off on the line is other text.
+        {"ends with a semicolon", "Proof;", "Times-Bold", "abcdefghijkl", true},
+        {"no closing punctuation, a quad on", "Proofs", "Times-Bold", "abcdefghijkl", true},
+        {"no closing punctuation, a word space on", "Background", "Times-Bold", "abcdefghijkl", true, 3},
+        {"no closing punctuation, a size and a half on", "Proofs", "Times-Bold", "abcdefghijkl", true, 15},
+        {"no closing punctuation, two sizes on", "Proofs", "Times-Bold", "abcdefghijkl", false, 20},
         {"italic, not bold", "Proof.", "Times-Italic", "abcdefghijkl", false},
         {"math letters only", "Proof.", "CMMI10", "abcdefghijkl", false},
         {"regular", "Proof.", "Times-Roman", "abcdefghijkl", false},
@@ -125,7 +131,7 @@ TEST(RunInHeadingMerge, WhichHeadingsAndBodiesPair) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Doc d;
-        const Pair p = heading_pair(d, c.heading, c.body, c.heading_font);
+        const Pair p = heading_pair(d, c.heading, c.body, c.heading_font, "\u8BC1\u660E", c.body_gap);
         const std::vector<RunView> before = view(d.runs);
         d.merge();
         if (c.merged) {
@@ -151,6 +157,64 @@ TEST(RunInHeadingMerge, BoldAndMathLettersMergeButOneRegularLetterDoesNot) {
         d.place(ideographs(6), body, 115, 700);
         d.merge();
         EXPECT_EQ(d.runs.front().source_glyph_ids == joined(heading, body), !regular);
+    }
+}
+
+// "Selecting PDFs" (72 to 142) with text beside it a quad on, at 152, and
+// a second line of that text: a paragraph it opens wraps back under the
+// label's left edge and is set in the plain weight; text whose lines stay
+// right of that edge, or a bold line, is another column's; so is text that
+// also has lines above the label's (a paragraph that began in one column
+// and goes on at the top of the next, its line beside the label no first),
+// or that starts where another paragraph's line starts (a column's edge).
+TEST(RunInHeadingMerge, UnmarkedLabelTakesOnlyAPlainParagraphThatWrapsUnderIt) {
+    struct Case {
+        const char* name;
+        std::string body_font;
+        float line2_x;
+        bool merged;
+        float line_above_x = 0;          // a line of the text above the label's, from there (0: none)
+        bool column_line_below = false;  // another paragraph's line starts at 152 below
+    };
+    const Case cases[] = {
+        {"paragraph wrapping under the label", "Times-Roman", 72, true},
+        {"lines staying right of the label", "Times-Roman", 152, false},
+        {"lines wrapping back only part of the way", "Times-Roman", 120, false},
+        {"bold text beside the label", "Times-Bold", 72, false},
+        {"text with a line above the label's over its line", "Times-Roman", 72, false, 152},
+        {"paragraph going on above the label in the next column", "Times-Roman", 72, true, 300},
+        {"text at the left edge of other lines", "Times-Roman", 72, false, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Doc d;
+        const auto heading = d.write("Selecting PDFs", 72, 700, "Times-Bold");
+        auto body = d.write("We remove", 152, 700, c.body_font);
+        const auto line2 = d.write("the files which are less likely", c.line2_x, 686, c.body_font);
+        body.insert(body.end(), line2.begin(), line2.end());
+        if (c.line_above_x > 0) {
+            const auto above = d.write("groups of neurons in the cortex", c.line_above_x, 714, c.body_font);
+            body.insert(body.end(), above.begin(), above.end());
+        }
+        d.place("\u9009\u62E9", heading, 72, 700);  // to 92
+        d.place(ideographs(6), body, 152, 700);
+        d.place(ideographs(14, 0x5000), body, c.line2_x, 686);
+        if (c.line_above_x > 0) d.place(ideographs(14, 0x5100), body, c.line_above_x, 714);
+        if (c.column_line_below) d.place(ideographs(8, 0x5200), {999}, 152, 660);
+        const std::vector<RunView> before = view(d.runs);
+        d.merge();
+        if (!c.merged) {
+            EXPECT_EQ(view(d.runs), before);
+            continue;
+        }
+        // The translated label gains no mark the source lacks, and the
+        // paragraph follows it a gap of 0.4 sizes on (92 + 4), not where
+        // the longer English label ended.
+        ASSERT_GE(d.runs.size(), 2u);
+        EXPECT_EQ(d.runs[0].text, "\u9009\u62E9");
+        EXPECT_EQ(d.runs[0].x, 72);
+        EXPECT_EQ(d.runs[1].baseline, 700);
+        EXPECT_EQ(d.runs[1].x, 96);
     }
 }
 
@@ -235,6 +299,19 @@ TEST(RunInHeadingMerge, ClosingMarkOfTheTranslatedHeading) {
         ASSERT_EQ(d.runs.size(), 2u);
         EXPECT_EQ(d.runs[0].text, c.expected);
     }
+}
+
+// A font subset from translations none of which holds the ideographic full
+// stop: the mark is not added (it would be measured but not drawn, a gap
+// before the body), and the body follows the label's own text.
+TEST(RunInHeadingMerge, ClosingMarkTheFontLacksIsNotAdded) {
+    Doc d;
+    d.fonts[0].font.glyphs.erase(0x3002);
+    heading_pair(d, "Proof.", "abcdefghijklmnopqrstuvwxyzabcdefgh", "Times-Bold");
+    d.merge();
+    ASSERT_EQ(d.runs.size(), 2u);
+    EXPECT_EQ(d.runs[0].text, "\u8BC1\u660E");
+    EXPECT_EQ(d.runs[1].x, 72 + 20 + 4);
 }
 
 // Shared first line: the heading stays on its line, the body follows it
@@ -489,6 +566,37 @@ TEST(RunInHeadingMerge, BodyKeptAsPlacedClosesUpToAShortTranslatedHeading) {
             EXPECT_EQ(d.shifts[0].dx, 2.0f);           // the line below stays
             EXPECT_EQ(d.shifts[1].dx, 3.0f - 89.0f);  // the heading's line follows its text
         }
+    }
+}
+
+// A body placed with a raised note marker is not set again as plain text
+// (its marker would become a digit run into the line): it stays as placed,
+// marker and all, and only its first line closes up to the label.
+TEST(RunInHeadingMerge, BodyWithANoteMarkerKeepsItAndClosesUp) {
+    for (const bool unmarked : {false, true}) {
+        SCOPED_TRACE(unmarked);
+        Doc d;
+        const auto heading = d.write(unmarked ? "Extraction" : "Extraction.", 72, 700, "Times-Bold");
+        const float body_x = unmarked ? 132 : 137;  // a quad past the label's end
+        auto body = d.write("We use the parser", body_x, 700);
+        const auto line2 = d.write("to extract titles and authors", 72, 686);
+        body.insert(body.end(), line2.begin(), line2.end());
+        d.place("\u8BC1\u660E", heading, 72, 700);  // to 92
+        d.place(ideographs(5) + "4", body, body_x, 700);
+        d.runs.back().marker_flags.back() = 1;
+        d.place(ideographs(14, 0x5000), body, 72, 686);
+        d.merge();
+        const auto ids = joined(heading, body);
+        // The label ends in its mark when its source did: 92 (+10) + 4.
+        const float after = unmarked ? 96 : 106;
+        const std::vector<RunView> expected = {
+            {unmarked ? "\u8BC1\u660E" : "\u8BC1\u660E\u3002", ids, 0, 72, 700},
+            {ideographs(5) + "4", ids, 0, after, 700},
+            {ideographs(14, 0x5000), ids, 0, 72, 686},
+        };
+        EXPECT_EQ(view(d.runs), expected);
+        ASSERT_EQ(d.runs.size(), 3u);
+        EXPECT_EQ(d.runs[1].marker_flags.back(), 1);
     }
 }
 

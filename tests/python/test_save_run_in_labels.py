@@ -1,0 +1,101 @@
+"""Bold labels that run into their paragraph on its first line (a structured
+abstract's "Background", a paragraph heading set off by a quad, "Extraction.")
+after save: the label keeps its own translation in bold, and the paragraph's
+text follows the translated label a word space on, not where the longer
+English label ended. Hand-made reportlab pages, saved against the stand-in
+service."""
+
+import logging
+
+import pytest
+import zentavolurmix as z
+
+from pdf_fixtures import cjk_fonts_present
+
+logging.disable(logging.CRITICAL)
+
+ANSWERS = [pytest.param({"answer_words": 1.6}, id="translation-length"),
+           pytest.param({"word_for_word": True}, id="word-for-word")]
+
+SIZE = 10
+# Each paragraph: its bold label, the room between label and text (a word
+# space or a quad), and its lines of plain text, the first beside the label.
+PARAGRAPHS = [
+    ("Background", 2.5, ["Recent guidelines on iron deficiency anaemia have confirmed the",
+                         "role of the infection, but the relationship still remains open and",
+                         "the studies so far disagree on how large the effect of it is."]),
+    ("Methods", 2.5, ["Starting in May 2009, searches of the following databases were",
+                      "undertaken by two of us, each on their own and with the same terms,",
+                      "and the lists they found were then merged into one list of papers."]),
+    ("Extracting structured data", 10, ["We use the parser to extract titles and authors",
+                                        "from each file, and then the second tool to process the whole of it,",
+                                        "keeping the sections, the references and the links between them."]),
+    ("Extraction.", 2.5, ["The parser reads each file and writes out its sections and",
+                          "its references, which the next step then links to the papers",
+                          "that they name in the rest of the corpus, where it finds them."]),
+]
+
+
+def labels_page(path):
+    """The paragraphs above, one under the other in one column at 72."""
+    from reportlab.pdfgen import canvas
+
+    c = canvas.Canvas(str(path), pagesize=(612, 792))
+    y = 720
+    for label, gap, lines in PARAGRAPHS:
+        c.setFont("Times-Bold", SIZE)
+        c.drawString(72, y, label)
+        body_x = 72 + c.stringWidth(label, "Times-Bold", SIZE) + gap
+        c.setFont("Times-Roman", SIZE)
+        for i, line in enumerate(lines):
+            c.drawString(body_x if i == 0 else 72, y, line)
+            y -= 12
+        y -= 12
+    c.showPage()
+    c.save()
+
+
+def line_chars(path):
+    """Per baseline (from the bottom, rounded), the visible characters of the
+    saved page left to right, each as (x0, x1, character, bold)."""
+    import pymupdf
+
+    lines = {}
+    page = pymupdf.open(str(path))[0]
+    for block in page.get_text("rawdict")["blocks"]:
+        for line in block.get("lines", []):
+            for span in line["spans"]:
+                for ch in span["chars"]:
+                    if ch["c"].strip():
+                        baseline = round(792 - ch["origin"][1])
+                        lines.setdefault(baseline, []).append(
+                            (ch["bbox"][0], ch["bbox"][2], ch["c"], bool(span["flags"] & 16)))
+    return {y: sorted(chars) for y, chars in lines.items()}
+
+
+@pytest.mark.parametrize("answer", ANSWERS)
+def test_a_run_in_label_stays_bold_and_its_text_follows_it(tmp_path, llm_env, answer):
+    source = tmp_path / "labels.pdf"
+    labels_page(source)
+    llm_env.command(answer)
+    output = tmp_path / "out.pdf"
+    z.save(str(source), str(output))
+    if not cjk_fonts_present(output):
+        pytest.skip("no CJK font on this machine")
+    lines = line_chars(output)
+    # The lines that open with bold text: one per label, each at 72.
+    opened = {y: chars for y, chars in lines.items() if chars and chars[0][3]}
+    assert len(opened) == len(PARAGRAPHS), {y: "".join(c[2] for c in chars) for y, chars in lines.items()}
+    for y, chars in sorted(opened.items(), reverse=True):
+        shown = [(c[2], round(c[0], 1), c[3]) for c in chars]
+        assert abs(chars[0][0] - 72) < 1, shown
+        # The label in bold, then the paragraph's text in the regular weight
+        # on the same line: the label was not translated into the sentence.
+        label = [c for c in chars if c[3]]
+        text = [c for c in chars if not c[3]]
+        assert label and text, shown
+        assert max(c[1] for c in label) < min(c[0] for c in text), shown
+        # One word space between them (the source's quad shrinks to it),
+        # never the room the English label took.
+        gap = min(c[0] for c in text) - max(c[1] for c in label)
+        assert gap < 0.6 * SIZE, (gap, shown)
