@@ -401,13 +401,32 @@ private:
             }
             run.clear();
         };
+        // A glyph of the text between two formula glyphs parts them: the
+        // minus and the point of -0.43, both of a math font around the 0 of
+        // the text, are no formula that would take the 0's place.
+        IdSet in_formula;
+        for (std::size_t i : formula) in_formula.insert(glyphs_[i]->id);
+        // A letter or digit stands in the white between them (its middle
+        // there); brackets of a text font do not part a formula (M(S)).
+        const auto text_between = [&](const Glyph& a, const Glyph& b) {
+            const auto& page = pages_[a.page_index];
+            return std::any_of(page.begin(), page.end(), [&](const Glyph* t) {
+                const float middle = 0.5f * (left_edge(*t) + right_edge(*t));
+                const std::string_view u = text_of(*t);
+                const bool alnum = has_ascii_letter(u) || std::any_of(u.begin(), u.end(), [](char c) {
+                    return c >= '0' && c <= '9';
+                });
+                return alnum && !in_formula.contains(t->id) && !claimed_.contains(t->id) && right_edge(a) < middle &&
+                       middle < left_edge(b) && std::fabs(gy(*t) - gy(a)) <= 0.35f * s_;
+            });
+        };
         for (std::size_t i : formula) {
             const Glyph* g = glyphs_[i];
             if (!run.empty()) {
                 const Glyph& p = *run.back();
                 const float gap = gx(*g) - right_edge(p);
                 const bool joins = p.page_index == g->page_index && -0.2f * s_ <= gap && gap <= 0.55f * s_ &&
-                                   std::fabs(gy(p) - gy(*g)) <= 0.35f * s_;
+                                   std::fabs(gy(p) - gy(*g)) <= 0.35f * s_ && !text_between(p, *g);
                 if (!joins) close();
             }
             run.push_back(g);

@@ -366,6 +366,17 @@ TEST(GlyphRuns, RunsBracketsAndHats) {
              g.add("b", 211, 700, 10, "CMMI10");
              return Groups{};
          }},
+        {"a digit of the text between a math minus and a math point parts them",
+         [](Glyphs& g) {
+             g.body(100, 180, 700);
+             g.add("\u2212", 190, 700, 10, "txsy", 0, 6);
+             g.add("0", 196, 700, 10, "LinLibertineT", 0, 4.5f);
+             g.add(".", 200.5f, 700, 10, "LibertineMathMI", 0, 2);
+             g.add("4", 202.5f, 700, 10, "LinLibertineT", 0, 4.5f);
+             g.add("3", 207, 700, 10, "LinLibertineT", 0, 4.5f);
+             g.body(220, 260, 700);
+             return Groups{};
+         }},
         {"three tight math glyphs form one run in reading order, also without clusters",
          [](Glyphs& g) {
              const auto c = g.add("c", 214, 700, 10, "CMMI10");
