@@ -133,9 +133,7 @@ NOTES = [
      "R(V)\u2264 1 under sup), norm bars and the '\u221e' of their index, '\u2208', '\u00b7' and 'R' on the "
      "line over a translated line are boxed onto it; their inks stay 2 to 7 pt above the ideographs' (page "
      "3's '\u2264': its ink from y 400.0, the ideographs' up to 397.0; page 3's \u2016\u0398\u2016\u221e: the "
-     "bars' ink from y 399.0, the digits' under it up to 396.7; page 5's '\u2264' of "
-     "\u0398\u22c6\u2016\u0398\u22c6\u2016\u221e,2 \u2264 \u03b1/\u221ad2, a relation of the math font now kept as a "
-     "formula in its own font rather than redrawn as text, boxed onto the line under it; ink 0)"),
+     "bars' ink from y 399.0, the digits' under it up to 396.7; ink 0)"),
     ("agarwal11.pdf", "overlaps", "4, 5, 6",
      "italic text (CMTI10) is set slanted by a quarter em, and pdfminer boxes a slanted character by its "
      "sheared box, wider than its advance: an ideograph or digit ends its box on the formula drawn next "
