@@ -362,7 +362,10 @@ Segment insert_formula_placeholders(Segment segment, std::span<const Glyph> glyp
     const std::string_view lead = trim_white_space(segment.source);
     if (lead.size() >= 2 && lead[0] == '[' && lead[1] >= 'A' && lead[1] <= 'Z') return segment;
     const std::vector<const Glyph*> refs = glyph_refs_for_ids(segment.glyph_ids, glyphs, index);
-    if (refs.size() < 4) return segment;
+    // A line of a display formula ("= arg max P(S|T)P(T)") holds no
+    // sentence: placement keeps it where it stands, and tokens would make
+    // the letters around its relation translatable text.
+    if (refs.size() < 4 || reads_as_formula_fragment(refs)) return segment;
     const float s = typical_glyph_size(refs);
     const FormulaGroups groups = analyze_segment_glyph_runs(refs, s);
     MathFontNameTest math_font;

@@ -228,6 +228,30 @@ TEST(FormulaPlaceholders, WhenASegmentIsRebuilt) {
              return join({a, f, name, b, close});
          },
          ""},
+        // A display formula's second line, in a text face but for its
+        // relation: no English word, so no sentence to cut into tokens.
+        {"a display line with a relation of a math font", 0, "orig",
+         [](Doc& d) {
+             float x = 100;
+             const Ids t{d.add("T", x, 700, 10, "Times-Italic")};
+             x += 9;
+             const Ids eq{d.add("=", x, 700, 10, "Symbol")};
+             x += 9;
+             Ids rest;
+             for (const char* w : {"arg", "max"}) {
+                 for (const char* c = w; *c; ++c) {
+                     rest.push_back(d.add(std::string(1, *c), x, 700, 10, "Times"));
+                     x += 5;
+                 }
+                 x += 3;
+             }
+             for (const char c : std::string("P(S|T)P(T)")) {
+                 rest.push_back(d.add(std::string(1, c), x, 700, 10, c == '|' ? "Symbol" : "Times-Italic"));
+                 x += 5;
+             }
+             return join({t, eq, rest});
+         },
+         ""},
         // Prose around the code still has its formula sent as a token.
         {"prose with a monospace word and a formula", 4, "orig",
          [](Doc& d) {
