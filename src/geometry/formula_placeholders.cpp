@@ -17,6 +17,7 @@
 #include "geometry/math_blocks.h"
 #include "geometry/measures.h"
 #include "geometry/textless_signs.h"
+#include "segment/font_names.h"
 #include "segment/glyph_order.h"
 #include "segment/line_joins.h"
 #include "segment/line_text.h"
@@ -377,7 +378,10 @@ Segment insert_formula_placeholders(Segment segment, std::span<const Glyph> glyp
     const std::string_view lead = trim_white_space(segment.source);
     if (lead.size() >= 2 && lead[0] == '[' && lead[1] >= 'A' && lead[1] <= 'Z') return segment;
     const std::vector<const Glyph*> refs = glyph_refs_for_ids(segment.glyph_ids, glyphs, index);
-    if (refs.size() < 4) return segment;
+    // A line of a display formula ("= arg max P(S|T)P(T)") holds no
+    // sentence: placement keeps it where it stands, and tokens would make
+    // the letters around its relation translatable text.
+    if (refs.size() < 4 || reads_as_formula_fragment(refs)) return segment;
     const float s = typical_glyph_size(refs);
     const FormulaGroups groups = analyze_segment_glyph_runs(refs, s);
     MathFontNameTest math_font;
@@ -393,9 +397,13 @@ Segment insert_formula_placeholders(Segment segment, std::span<const Glyph> glyp
     if (groups.empty()) return segment;
     std::unordered_set<std::uint32_t> grouped;
     for (const auto& group : groups) grouped.insert(group.begin(), group.end());
+    // Words of a monospace face are code ("target" and "source" of
+    // <target, list(source)>), no sentence: a line of code with a math sign
+    // or two goes as it stands, kept whole, rather than cut into tokens
+    // around words the translator would then translate.
     std::size_t letters = 0;
     for (const Glyph* g : refs) {
-        if (!grouped.contains(g->id)) letters += count_ascii_letters(g->unicode);
+        if (!grouped.contains(g->id) && !is_monospace_font_name(g->font_name)) letters += count_ascii_letters(g->unicode);
     }
     if (letters <= 11) return segment;
     std::string text = build_segment_text_with_placeholders(refs, groups, s);
@@ -433,7 +441,7 @@ Segment carry_textless_signs(Segment segment, std::span<const Glyph> glyphs, con
     for (const auto& group : groups) grouped.insert(group.begin(), group.end());
     std::size_t letters = 0;
     for (const Glyph* g : with_signs) {
-        if (!grouped.contains(g->id)) letters += count_ascii_letters(g->unicode);
+        if (!grouped.contains(g->id) && !is_monospace_font_name(g->font_name)) letters += count_ascii_letters(g->unicode);
     }
     if (letters <= 11) return segment;
     std::string text = build_segment_text_with_placeholders(with_signs, groups, size);

@@ -65,6 +65,7 @@ public:
     FormulaGroups run() {
         result_ = find_math_blocks(glyphs_, s_);
         claim_all(claimed_, result_);
+        script_stack_letters();
         script_groups();
         formula_runs();
         stray_small_glyphs();
@@ -92,10 +93,59 @@ private:
 
     bool in_math_font(const Glyph& g) { return math_font_(g.font_name); }
 
+    // A glyph set small and off its line: an exponent or an index.
+    bool is_script_like(const Glyph& g) {
+        if (is_blank(g) || !(g.font_size <= 0.84f * s_)) return false;
+        const auto c = nearest_cluster(clusters_of(g), gy(g), s_);
+        if (!c) return false;
+        const float d = std::fabs(gy(g) - *c);
+        return 0.08f * s_ <= d && d <= 0.65f * s_;
+    }
+
+    // A block of scripts alone (an exponent stacked over an index, the 2
+    // and 4 of chi squared with 4 degrees) hangs on the math-font letter
+    // that ends just before it on its line: without that letter, the letter
+    // would go to the translator as text and the scripts be drawn apart.
+    void script_stack_letters() {
+        for (Ids& block : result_) {
+            std::vector<const Glyph*> members;
+            for (std::uint32_t id : block) {
+                const auto it = position_.find(id);
+                // A space the block took along is neither script nor letter.
+                if (it != position_.end() && !is_blank(*glyphs_[it->second])) members.push_back(glyphs_[it->second]);
+            }
+            if (members.empty() || !std::all_of(members.begin(), members.end(),
+                                                [&](const Glyph* m) { return is_script_like(*m); })) {
+                continue;
+            }
+            float left = std::numeric_limits<float>::max();
+            std::vector<float> ys;
+            for (const Glyph* m : members) {
+                left = edge_min(left, left_edge(*m));
+                ys.push_back(gy(*m));
+            }
+            const Glyph& first = *members.front();
+            const auto c = nearest_cluster(clusters_of(first), upper_median(ys), s_);
+            if (!c) continue;
+            const Glyph* letter = nullptr;
+            for (const Glyph* g : glyphs_) {
+                if (g->page_index != first.page_index || claimed_.contains(g->id) || is_blank(*g)) continue;
+                if (!(g->font_size > 0.84f * s_) || !(std::fabs(gy(*g) - *c) <= 0.35f * s_) || !in_math_font(*g)) continue;
+                const float gap = left - right_edge(*g);
+                if (-0.2f * s_ <= gap && gap <= 0.2f * s_ && (!letter || gx(*g) > gx(*letter))) letter = g;
+            }
+            if (!letter) continue;
+            block.insert(std::lower_bound(block.begin(), block.end(), letter->id), letter->id);
+            claimed_.insert(letter->id);
+        }
+    }
+
     // Steps 1 to 5. Clusters are those of the glyph's own page, so a script on
     // one page never takes its baseline from a line on another.
     void script_groups() {
         std::vector<const Glyph*> candidates;
+        // The line each candidate is a script of, and on which side.
+        std::vector<std::pair<float, bool>> placement;
         for (const Glyph* g : glyphs_) {
             if (claimed_.contains(g->id) || is_blank(*g) || !(g->font_size <= 0.84f * s_)) continue;
             const auto c = nearest_cluster(clusters_of(*g), gy(*g), s_);
@@ -103,9 +153,18 @@ private:
             const float d = std::fabs(gy(*g) - *c);
             if (0.08f * s_ <= d && d <= 0.65f * s_) {
                 candidates.push_back(g);
+                placement.emplace_back(*c, gy(*g) < *c);
                 if (gy(*g) < *c) lowered_.push_back({g, *c});
             }
         }
+        // An exponent set over an index at the same place (the 2 and 4 of
+        // chi squared with 4 degrees) belongs to one letter: as two groups
+        // each would claim that letter, and one glyph cannot stand in two
+        // places of the translation.
+        const auto stacked = [&](std::size_t a, std::size_t b) {
+            return placement[a].first == placement[b].first && placement[a].second != placement[b].second &&
+                   std::fabs(gx(*candidates[a]) - gx(*candidates[b])) <= 0.3f * s_;
+        };
         std::vector<std::size_t> parent(candidates.size());
         std::iota(parent.begin(), parent.end(), std::size_t{0});
         for (std::size_t a = 0; a < candidates.size(); ++a) {
@@ -113,7 +172,8 @@ private:
                 const Glyph& ga = *candidates[a];
                 const Glyph& gb = *candidates[b];
                 if (ga.page_index != gb.page_index) continue;
-                if (!(std::fabs(gx(ga) - gx(gb)) <= 1.15f * s_ && std::fabs(gy(ga) - gy(gb)) <= 0.4f * s_)) continue;
+                const bool near = std::fabs(gx(ga) - gx(gb)) <= 1.15f * s_ && std::fabs(gy(ga) - gy(gb)) <= 0.4f * s_;
+                if (!near && !stacked(a, b)) continue;
                 const std::size_t ra = find_root(parent, a);
                 const std::size_t rb = find_root(parent, b);
                 if (ra != rb) parent[rb] = ra;
@@ -215,6 +275,8 @@ private:
             add_base(rightmost_in(left - 0.85f * s_, left + 0.25f * s_));
             std::stable_sort(bases.begin(), bases.end(), by_x);
         }
+        // The glyphs the scripts hang on, before words cut are given back.
+        const std::vector<const Glyph*> hung_on = bases;
         give_back_cut_words(line, bases);
 
         // Digits and signs raised alone may be note markers. One lowered
@@ -242,6 +304,16 @@ private:
         if (all_note_like && !member_math && !on_index && !before_bracket) return std::nullopt;
         const bool base_math = std::any_of(bases.begin(), bases.end(), [&](const Glyph* b) { return in_math_font(*b); });
         if (!member_math && !base_math) return std::nullopt;
+        // Digits raised in the very font of the word or number they hang on
+        // (the 1 of km s-1, the 3 of 10-3 typed as text) are the text's own
+        // exponent, though the minus before them is borrowed from a symbol
+        // font: the text writes them raised with their sign.
+        const bool digits_in_base_font = !hung_on.empty() && std::all_of(members.begin(), members.end(), [&](const Glyph* m) {
+            const std::string_view t = text_of(*m);
+            if (std::none_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; })) return true;
+            return std::any_of(hung_on.begin(), hung_on.end(), [&](const Glyph* b) { return b->font_name == m->font_name; });
+        });
+        if (all_note_like && !base_math && !on_index && !before_bracket && digits_in_base_font) return std::nullopt;
         const bool all_footnote = std::all_of(members.begin(), members.end(),
                                               [](const Glyph* m) { return is_footnote_marker_text(m->unicode); });
         if (all_footnote) {
@@ -274,11 +346,19 @@ private:
     void give_back_cut_words(const std::vector<const Glyph*>& line, std::vector<const Glyph*>& bases) {
         const auto is_base = [&](const Glyph* g) { return std::find(bases.begin(), bases.end(), g) != bases.end(); };
         std::unordered_set<const Glyph*> cut;
+        // A number of the text is as whole as a word: an exponent over 10
+        // takes the whole 10 or none of it, never its 0.
+        const auto kind = [&](const Glyph& g) {
+            if (is_text_letter(g)) return 1;
+            const std::string_view t = text_of(g);
+            const bool digits = !t.empty() && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+            return digits && !in_math_font(g) ? 2 : 0;
+        };
         std::size_t start = 0;
         while (start < line.size()) {
             std::size_t end = start + 1;
-            if (is_text_letter(*line[start])) {
-                while (end < line.size() && is_text_letter(*line[end]) &&
+            if (const int k = kind(*line[start]); k != 0) {
+                while (end < line.size() && kind(*line[end]) == k &&
                        line[end]->font_name == line[start]->font_name && abuts(*line[end - 1], *line[end])) {
                     ++end;
                 }
@@ -304,13 +384,41 @@ private:
         }
         sort_glyph_indices_by_position(formula, glyphs_);
         std::vector<const Glyph*> run;
+        // A relation of a math font standing alone (the = and < of
+        // "= 151, p = 2.2e-16 < 0.001") is a formula of its own: sent as
+        // text, it would be redrawn in a text font or dropped.
+        const auto lone_relation = [&] {
+            if (run.size() != 1) return false;
+            const std::string_view t = text_of(*run.front());
+            return t == "=" || t == "<" || t == ">" || t == "\u2264" || t == "\u2265" || t == "\u2260" ||
+                   t == "\u2248" || t == "\u2261";
+        };
         const auto close = [&] {
-            if (run.size() >= 2) {
+            if (run.size() >= 2 || lone_relation()) {
                 Ids ids;
                 for (const Glyph* g : run) ids.push_back(g->id);
                 result_.push_back(std::move(ids));
             }
             run.clear();
+        };
+        // A glyph of the text between two formula glyphs parts them: the
+        // minus and the point of -0.43, both of a math font around the 0 of
+        // the text, are no formula that would take the 0's place.
+        IdSet in_formula;
+        for (std::size_t i : formula) in_formula.insert(glyphs_[i]->id);
+        // A letter or digit stands in the white between them (its middle
+        // there); brackets of a text font do not part a formula (M(S)).
+        const auto text_between = [&](const Glyph& a, const Glyph& b) {
+            const auto& page = pages_[a.page_index];
+            return std::any_of(page.begin(), page.end(), [&](const Glyph* t) {
+                const float middle = 0.5f * (left_edge(*t) + right_edge(*t));
+                const std::string_view u = text_of(*t);
+                const bool alnum = has_ascii_letter(u) || std::any_of(u.begin(), u.end(), [](char c) {
+                    return c >= '0' && c <= '9';
+                });
+                return alnum && !in_formula.contains(t->id) && !claimed_.contains(t->id) && right_edge(a) < middle &&
+                       middle < left_edge(b) && std::fabs(gy(*t) - gy(a)) <= 0.35f * s_;
+            });
         };
         for (std::size_t i : formula) {
             const Glyph* g = glyphs_[i];
@@ -318,7 +426,7 @@ private:
                 const Glyph& p = *run.back();
                 const float gap = gx(*g) - right_edge(p);
                 const bool joins = p.page_index == g->page_index && -0.2f * s_ <= gap && gap <= 0.55f * s_ &&
-                                   std::fabs(gy(p) - gy(*g)) <= 0.35f * s_;
+                                   std::fabs(gy(p) - gy(*g)) <= 0.35f * s_ && !text_between(p, *g);
                 if (!joins) close();
             }
             run.push_back(g);

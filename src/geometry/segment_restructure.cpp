@@ -69,7 +69,17 @@ public:
             if (!refs_[k].empty()) segments_by_first_page_[refs_[k].front()->page_index].push_back(k);
         }
         std::vector<Cluster> clusters = build_clusters(formulas);
-        if (clusters.empty()) return carry_signs(std::move(segments_));
+        if (clusters.empty()) {
+            // A page without display formulas still has inline ones: each
+            // segment gets its placeholders all the same.
+            std::vector<Segment> out;
+            out.reserve(segments_.size());
+            for (Segment& segment : segments_) {
+                if (interrupted()) return {};
+                out.push_back(insert_formula_placeholders(std::move(segment), glyphs_, index_));
+            }
+            return carry_signs(std::move(out));
+        }
 
         marked_.assign(segments_.size(), false);
         for (const Cluster& cluster : clusters) {

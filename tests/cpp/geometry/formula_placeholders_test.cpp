@@ -55,6 +55,15 @@ public:
         x += 3;
         return ids;
     }
+    // A word of a monospace face, 6 wide a letter, with no space after it.
+    Ids code_word(const std::string& letters, float& x, float y) {
+        Ids ids;
+        for (char c : letters) {
+            ids.push_back(add(std::string(1, c), x, y, 10, "Courier", 0, 6));
+            x += 6;
+        }
+        return ids;
+    }
     std::vector<const Glyph*> refs(const Ids& ids) const {
         std::vector<const Glyph*> out;
         for (auto id : ids) out.push_back(&glyphs_[id]);
@@ -201,6 +210,60 @@ TEST(FormulaPlaceholders, WhenASegmentIsRebuilt) {
              return join({a, f, d.words("whose i-th dimension", x, 700, 0, 2.3f)});
          },
          "using a dimensional context vector \u27e60\u27e7 whose i-th dimension"},
+        // A line of code with a math comma and a name set in math italic
+        // ("target, list(source)"): its words are code, no sentence, and
+        // tokens around them would have them translated.
+        {"a code line with a math name between monospace words", 4, "orig",
+         [](Doc& d) {
+             float x = 100;
+             const Ids a = d.code_word("target", x, 700);
+             Ids f{d.add(",", x, 700, 10, "CMMI10", 0, 3)};
+             x += 6;
+             const Ids name = d.math_word("list", x, 700);
+             x -= 3;
+             f.push_back(d.add("(", x, 700, 10, "CMR10", 0, 4));
+             x += 4;
+             const Ids b = d.code_word("source", x, 700);
+             const Ids close{d.add(")", x, 700, 10, "CMR10", 0, 4)};
+             return join({a, f, name, b, close});
+         },
+         ""},
+        // A display formula's second line, in a text face but for its
+        // relation: no English word, so no sentence to cut into tokens.
+        {"a display line with a relation of a math font", 0, "orig",
+         [](Doc& d) {
+             float x = 100;
+             const Ids t{d.add("T", x, 700, 10, "Times-Italic")};
+             x += 9;
+             const Ids eq{d.add("=", x, 700, 10, "Symbol")};
+             x += 9;
+             Ids rest;
+             for (const char* w : {"arg", "max"}) {
+                 for (const char* c = w; *c; ++c) {
+                     rest.push_back(d.add(std::string(1, *c), x, 700, 10, "Times"));
+                     x += 5;
+                 }
+                 x += 3;
+             }
+             for (const char c : std::string("P(S|T)P(T)")) {
+                 rest.push_back(d.add(std::string(1, c), x, 700, 10, c == '|' ? "Symbol" : "Times-Italic"));
+                 x += 5;
+             }
+             return join({t, eq, rest});
+         },
+         ""},
+        // Prose around the code still has its formula sent as a token.
+        {"prose with a monospace word and a formula", 4, "orig",
+         [](Doc& d) {
+             float x = 100;
+             const Ids a = d.words("the value of", x, 700);
+             const Ids f = d.x_squared(x, 700);
+             const Ids b = d.words("in", x, 700);
+             const Ids c = d.code_word("buf", x, 700);
+             x += 3;
+             return join({a, f, b, c, d.words("grows fast", x, 700)});
+         },
+         "the value of \u27e60\u27e7 in buf grows fast"},
     };
     for (const Case& c : cases) {
         Doc d;

@@ -115,13 +115,15 @@ TEST(GlyphRuns, ScriptGroups) {
              g.add("2", 400, 704, 7, "CMMI7");
              return Groups{};
          }},
-        {"subscript and superscript on one letter make two groups sharing it",
+        // One group: as two, each would hold the letter, and the letter
+        // cannot be drawn at two places of the translation.
+        {"subscript and superscript on one letter make one group",
          [](Glyphs& g) {
              g.body(100, 180, 700);
              const auto x = g.add("x", 190, 700, 10, "CMMI10");
              const auto sup = g.add("2", 196, 704, 7, "CMMI7");
              const auto sub = g.add("i", 196, 697, 7, "CMMI7");
-             return Groups{{x, sup}, {x, sub}};
+             return Groups{{x, sup, sub}};
          }},
         {"lowered text-font digit under a math letter is its index",
          [](Glyphs& g) {
@@ -136,7 +138,23 @@ TEST(GlyphRuns, ScriptGroups) {
              const auto chi = g.add("χ", 190, 700, 10, "LibertineMathMI");
              const auto two = g.add("2", 195, 703.5f, 7.3f, "LinLibertineT");
              const auto four = g.add("4", 194.5f, 696.5f, 7.3f, "LinLibertineT");
-             return Groups{{chi, two}, {chi, four}};
+             return Groups{{chi, two, four}};
+         }},
+        // As the line stands in a paper: the relation after the scripts
+        // is of a math font, its space too.
+        {"stacked scripts on a math letter before a math relation",
+         [](Glyphs& g) {
+             g.body(330, 410, 225.62f);
+             const auto chi = g.add("\U0001D712", 419.24f, 225.62f, 8.97f, "LibertineMathMI", 0, 4.21f);
+             const auto two = g.add("2", 424.21f, 228.88f, 7.27f, "LinLibertineT", 0, 3.38f);
+             const auto four = g.add("4", 423.72f, 222.37f, 7.27f, "LinLibertineT", 0, 3.38f);
+             const auto space = g.add(" ", 427.1f, 222.37f, 8.97f, "txmiaX", 0, 3.48f);
+             const auto eq = g.add("=", 430.58f, 225.62f, 8.97f, "txmiaX", 0, 5.31f);
+             g.add(" ", 435.89f, 225.62f, 9.01f, "LinLibertineT", 0, 2.5f);
+             g.add("1", 438.39f, 225.62f, 9.01f, "LinLibertineT", 0, 4.2f);
+             g.add("5", 442.59f, 225.62f, 9.01f, "LinLibertineT", 0, 4.2f);
+             g.body(450, 500, 225.62f);
+             return Groups{{chi, two, four, space}, {eq}};
          }},
         {"lowered text digit after a text letter stays text",
          [](Glyphs& g) {
@@ -282,6 +300,27 @@ TEST(GlyphRuns, TextWordsStayWhole) {
              const auto one = g.add("1", x + 5, 704, 7, "CMR7");
              return Groups{{minus, one}};
          }},
+        {"an exponent on a number takes none of its digits",
+         [](Glyphs& g) {
+             float x = 100;
+             g.word("is", x, 700);
+             g.word("10", x, 700, "Times", 0);
+             const auto minus = g.add("\u2212", x, 704, 7, "CMSY7");
+             const auto three = g.add("3", x + 5, 704, 7, "CMR7");
+             return Groups{{minus, three}};
+         }},
+        // Typed as text, with only the minus from a symbol font: the text
+        // writes them raised itself.
+        {"an exponent in the font of its unit is the text's",
+         [](Glyphs& g) {
+             float x = 100;
+             g.word("km", x, 700);
+             g.word("s", x, 700, "Times", 0);
+             g.add("\u2212", x, 704, 7, "Symbol");
+             g.add("1", x + 5, 704, 7, "Times");
+             g.body(x + 12, x + 60, 700);
+             return Groups{};
+         }},
         {"a name under a wide script goes in whole, the word before it does not",
          [&](Glyphs& g) {
              float x = 100;
@@ -325,6 +364,17 @@ TEST(GlyphRuns, RunsBracketsAndHats) {
              g.body(100, 180, 700);
              g.add("a", 200, 700, 10, "CMMI10");
              g.add("b", 211, 700, 10, "CMMI10");
+             return Groups{};
+         }},
+        {"a digit of the text between a math minus and a math point parts them",
+         [](Glyphs& g) {
+             g.body(100, 180, 700);
+             g.add("\u2212", 190, 700, 10, "txsy", 0, 6);
+             g.add("0", 196, 700, 10, "LinLibertineT", 0, 4.5f);
+             g.add(".", 200.5f, 700, 10, "LibertineMathMI", 0, 2);
+             g.add("4", 202.5f, 700, 10, "LinLibertineT", 0, 4.5f);
+             g.add("3", 207, 700, 10, "LinLibertineT", 0, 4.5f);
+             g.body(220, 260, 700);
              return Groups{};
          }},
         {"three tight math glyphs form one run in reading order, also without clusters",
@@ -491,7 +541,8 @@ TEST(GlyphRuns, SameInputSameGroups) {
     g.add("a", 250, 700, 10, "CMMI10");
     g.add("b", 256, 700, 10, "CMMI10");
     const Groups first = g.analyze();
-    ASSERT_EQ(first.size(), 3u);
+    // x with its stacked scripts, and the run a b.
+    ASSERT_EQ(first.size(), 2u);
     EXPECT_EQ(g.analyze(), first);
     EXPECT_EQ(g.analyze(std::numeric_limits<float>::quiet_NaN()), g.analyze(1.0f));
     EXPECT_TRUE(analyze_segment_glyph_runs({}, 10).empty());

@@ -1,0 +1,131 @@
+"""Statistics set inline in a paragraph (chi squared with an exponent over an
+index, relations of a math font between numbers) go to the translator as
+placeholders and come back drawn as the source drew them, on a page that holds
+no display formula at all. Hand-made reportlab pages: 10 pt Times, the Greek
+letter and the relations in Symbol, the scripts 7 pt, raised 3.5 pt and
+lowered 2 pt."""
+
+import json
+import logging
+
+import pytest
+import zentavolurmix as z
+
+from pdf_fixtures import cjk_fonts_present
+
+logging.disable(logging.CRITICAL)
+
+BODY = 10
+SCRIPT = 7
+RISE = {"^": 3.5, "_": -2.0}
+FONT = {"T": "Times-Roman", "S": "Symbol", "I": "Times-Italic", "^": "Times-Roman", "_": "Times-Roman"}
+
+CHI = "\u03c7"
+
+# Each line a list of (text, form): T text, S Symbol, I italic, ^ raised and
+# _ lowered script. A raised script followed by a lowered one shares its x.
+STATISTICS = [
+    [("For both measures, our full model provides a significantly better fit", "T")],
+    [("to our data than the reduced model (LitReview: ", "T"), (CHI, "S"), ("2", "^"), ("4", "_"), (" ", "T"),
+     ("=", "S"), (" 151, ", "T"), ("p", "I"), (" ", "T"), ("=", "S"), (" 2.2e-16 ", "T"), ("<", "S"),
+     (" 0.001).", "T")],
+    [("Next, we considered the inclusion of an extra fixed effect for topics.", "T")],
+]
+
+# The same statistic at the head of the paragraph's last line, as a column
+# may set it.
+LAST_LINE = [
+    [("We found that the paper topics do not explain a significant amount of", "T")],
+    [("the variability that the strategies left (CurrPaper:", "T")],
+    [(CHI, "S"), ("2", "^"), ("2", "_"), (" ", "T"), ("=", "S"), (" 1.5998, ", "T"), ("p", "I"), (" ", "T"),
+     ("=", "S"), (" 0.4494), so the strategies hold.", "T")],
+]
+
+
+def statistics_page(path, lines):
+    from reportlab.pdfgen import canvas
+
+    c = canvas.Canvas(str(path), pagesize=(612, 792), invariant=1)
+    y = 700
+    for pieces in lines:
+        x = 72.0
+        for text, form in pieces:
+            font = FONT[form]
+            size = SCRIPT if form in RISE else BODY
+            c.setFont(font, size)
+            c.drawString(x, y + RISE.get(form, 0.0), text)
+            if form != "^":
+                x += c.stringWidth(text, font, size)
+        y -= 12
+    c.showPage()
+    c.save()
+
+
+def sent_texts(server):
+    out = []
+    for request in server.requests():
+        try:
+            content = json.loads(request["body"])["messages"][-1]["content"]
+            out += [s["text"] for s in json.loads(content)["segments"]]
+        except (ValueError, KeyError, TypeError, IndexError):
+            pass
+    return out
+
+
+@pytest.mark.parametrize("lines", [STATISTICS, LAST_LINE], ids=["mid-line", "last-line"])
+def test_inline_statistics_are_sent_as_placeholders(tmp_path, llm_env, lines):
+    source = tmp_path / "stats.pdf"
+    statistics_page(source, lines)
+    llm_env.command({"word_for_word": True})
+    z.translate(str(source), "{}")
+    texts = sent_texts(llm_env)
+    assert texts, "nothing was sent"
+    for text in texts:
+        # The letter, its scripts and the relations are tokens: sent as text
+        # the scripts come back on the baseline ("24") and the relations in a
+        # text font.
+        assert CHI not in text and "=" not in text, text
+        assert "\u27e6" in text, text
+    assert not any(" < " in t for t in texts), texts
+
+
+def glyphs_of(path):
+    import pymupdf as fitz
+
+    out = []
+    for block in fitz.open(str(path))[0].get_text("rawdict")["blocks"]:
+        for line in block.get("lines", []):
+            for span in line["spans"]:
+                for ch in span["chars"]:
+                    out.append((ch["c"], span["size"], ch["origin"][0], ch["origin"][1], span["font"]))
+    return out
+
+
+@pytest.mark.parametrize("lines, scripts", [(STATISTICS, ("2", "4")), (LAST_LINE, ("2", "2"))],
+                         ids=["mid-line", "last-line"])
+def test_inline_statistics_are_drawn_with_their_scripts_and_relations(tmp_path, llm_env, lines, scripts):
+    source = tmp_path / "stats.pdf"
+    statistics_page(source, lines)
+    llm_env.command({"word_for_word": True})
+    output = tmp_path / "out.pdf"
+    z.save(str(source), str(output))
+    if not cjk_fonts_present(output):
+        pytest.skip("no CJK font on this machine")
+    glyphs = glyphs_of(output)
+    chis = [g for g in glyphs if g[0] == CHI]
+    assert len(chis) == 1, glyphs
+    _, size, x, y, _ = chis[0]
+    # Beside the letter, within a size to its right: the exponent small and
+    # over its baseline, the index small and under it (y grows down).
+    near = [g for g in glyphs if g[0].isdigit() and x < g[2] <= x + size and abs(g[3] - y) < size]
+    raised = [g[0] for g in near if g[3] < y - 0.15 * size and g[1] < 0.85 * size]
+    lowered = [g[0] for g in near if g[3] > y + 0.1 * size and g[1] < 0.85 * size]
+    assert (raised, lowered) == ([scripts[0]], [scripts[1]]), near
+    # The letter and the relations are drawn in their own font, as the
+    # source drew them, not in the font of the translation.
+    signs = [g for g in glyphs if g[0] in (CHI, "=", "<")]
+    assert all("Symbol" in g[4] for g in signs), signs
+    text = "".join(g[0] for g in glyphs)
+    expected = sum(t.count("=") for pieces in lines for t, _ in pieces)
+    assert text.count("=") == expected, text
+    assert text.count("<") == sum(t.count("<") for pieces in lines for t, _ in pieces), text
