@@ -22,6 +22,7 @@
 #include "rewrite/output/run_cover.h"
 #include "rewrite/output/shifted_glyph_redraw.h"
 #include "rewrite/output/link_annotations.h"
+#include "rewrite/output/list_mark_redraw.h"
 #include "rewrite/output/text_run_content.h"
 #include "rewrite/placement/bullet_reflow.h"
 #include "rewrite/placement/glyph_classification.h"
@@ -91,6 +92,9 @@ void move_formula_strokes(pdf::Document& document, const ExtractedDocument& extr
 // labels, and hands on the glyphs whose drawing is really gone.
 void edit_content_streams(pdf::Document& document, const ExtractedDocument& extraction,
                           const RewriteOptions& options, RewriteState& state) {
+    // A list mark drawn with its own source glyph where its item now
+    // stands: the runs no longer move. In overlay the source's mark stays.
+    if (!is_overlay(options)) redraw_list_marks_from_source(document, extraction, state);
     // Symbols without text under a translated line go with the line.
     std::vector<std::uint32_t> captured;
     if (!is_overlay(options)) {

@@ -92,16 +92,22 @@ bool is_list_mark_text(std::string_view text) {
     return single_char(trimmed).has_value() && starts_with_bullet(trimmed);
 }
 
+const Glyph* list_mark_source_glyph(const TextRun& run, std::span<const Glyph> glyphs,
+                                    const geometry::GlyphIdIndex& glyph_index) {
+    const std::string_view text = trim_white_space(run.text);
+    const std::optional<char32_t> c = single_char(text);
+    if (!c || !(is_list_mark_text(text) || *c == kSquareMark)) return nullptr;
+    return mark_glyph_of(run, *c, glyphs, glyph_index);
+}
+
 void restyle_list_mark_runs(std::vector<TextRun>& runs, std::span<const Glyph> glyphs,
                             const geometry::GlyphIdIndex& glyph_index, std::span<const FontEntry> entries,
                             const OutputFontStyles& styles) {
     if (entries.size() < 2) return;
     for (TextRun& run : runs) {
-        const std::string_view text = trim_white_space(run.text);
-        const std::optional<char32_t> c = single_char(text);
-        if (!c || !(is_list_mark_text(text) || *c == kSquareMark)) continue;
-        const Glyph* mark = mark_glyph_of(run, *c, glyphs, glyph_index);
+        const Glyph* mark = list_mark_source_glyph(run, glyphs, glyph_index);
         if (mark == nullptr) continue;
+        const std::string_view text = trim_white_space(run.text);
         const FontNameStyle wanted = classify_font_name(mark->font_name);
         const FontEntry* best = nullptr;
         int best_score = -1;

@@ -27,6 +27,11 @@ bool is_list_mark_text(std::string_view text);
 // run set in another font keeps the middle of its advance where it was (a
 // bullet's ink stands in the middle of its em), its size, baseline, colour,
 // slant and source ids.
+// The source glyph of a run that draws one list mark alone, as
+// restyle_list_mark_runs finds it; none for any other run.
+const Glyph* list_mark_source_glyph(const TextRun& run, std::span<const Glyph> glyphs,
+                                    const geometry::GlyphIdIndex& glyph_index);
+
 void restyle_list_mark_runs(std::vector<TextRun>& runs, std::span<const Glyph> glyphs,
                             const geometry::GlyphIdIndex& glyph_index, std::span<const FontEntry> entries,
                             const OutputFontStyles& styles);
