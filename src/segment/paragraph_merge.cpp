@@ -38,6 +38,11 @@ constexpr float kMaxLeftShift = 36.0f;
 
 bool is_ascii_alnum(char32_t c) { return is_ascii_letter(c) || is_ascii_digit(c); }
 
+// The first character of the rest of a word broken by a hyphen: an ASCII
+// letter or digit, or a Latin ligature (U+FB00 to U+FB06: "bene-" over
+// "\uFB01ts") that a font draws for the letters "fi", "ff", "fl" and so on.
+bool opens_word_rest(char32_t c) { return is_ascii_alnum(c) || (c >= 0xFB00 && c <= 0xFB06); }
+
 bool is_white(const Utf8Step& step) { return step.valid && is_unicode_white_space(step.scalar); }
 
 std::string_view trim_start(std::string_view text) {
@@ -145,13 +150,16 @@ float widest_line_gap(const TextLine& prev, const TextLine& next, float s) {
 
 // A line of formula glyphs with few letters ends a paragraph, unless words
 // of the sentence it is set in stand around its formula: two or more words
-// of two or more lower-case ASCII letters alone ("and", "has", "at"). A
+// of two or more lower-case ASCII letters alone ("and", "has", "at"; with
+// the punctuation that ends a word, "as:"). A
 // formula on a line of its own is indented besides, which ends the
 // paragraph on its own.
 bool stops_paragraph(const TextLine& line) {
     if (!math_line(line.glyphs)) return false;
     std::size_t words = 0;
-    for_each_word(line.text, [&](std::string_view word) {
+    for_each_word(line.text, [&](std::string_view text) {
+        // "as:" and "and," are words of the sentence as much as "as".
+        const std::string_view word = trim_word_punctuation(text);
         const bool plain = word.size() >= 2 && std::all_of(word.begin(), word.end(), [](char c) {
             return c >= 'a' && c <= 'z';
         });
@@ -189,6 +197,23 @@ std::optional<unsigned> leading_item_number(std::string_view text) {
     return number;
 }
 
+// The short last line of a paragraph, the rest of a sentence the line above
+// broke off ("It has been used across a wide range of domains within" over
+// "Google, including:"): the line above runs to the column's right edge
+// (`typical_width`, 0 where the caller has none), ends no sentence and
+// introduces nothing (no ':' or ';' ends it), and the short line starts
+// under it. However the short line opens (a capital, a name, a number), a
+// full line that breaks a sentence goes on in it.
+bool ends_broken_sentence(const TextLine& prev, const TextLine& next, float typical_width) {
+    if (!(typical_width > 0.0f) || prev.x1 - prev.x0 < 0.9f * typical_width) return false;
+    const std::string_view p = trim_trailing_white_space(prev.text);
+    if (p.empty() || ends_sentence(p) || p.back() == ':' || p.back() == ';') return false;
+    const float s = pair_size(prev.size, next.size);
+    // Under the line above: at its left edge, or left of it by at most a
+    // paragraph indent (the line above opens the paragraph).
+    return next.x0 >= prev.x0 - 3.0f * s && next.x0 <= prev.x0 + 0.55f * s;
+}
+
 // A sentence of a paragraph may run on through a number that happens to
 // open a line ("... divided the studies into 4 weeks and" over "8 weeks and
 // undertook a subanalysis"). That number labels no item: no "." or ")"
@@ -207,7 +232,7 @@ bool number_runs_on(const TextLine& prev, const TextLine& next, float typical_wi
         if (parsed.ec == std::errc{} && number == *above + 1) return false;
     }
     const float s = pair_size(prev.size, next.size);
-    if (std::fabs(next.x0 - prev.x0) > 0.55f * s) return false;
+    if (std::fabs(next.x0 - prev.x0) > 0.55f * s && !ends_broken_sentence(prev, next, typical_width)) return false;
     const float wp = prev.x1 - prev.x0;
     const bool full = typical_width > 0.0f && wp >= 0.9f * typical_width;
     if (ends_sentence(prev.text) && !full) return false;
@@ -271,7 +296,7 @@ bool merge_path_b(const TextLine& prev, const TextLine& next, std::string_view t
     // A line under half the one above it, capitalised and not ending a
     // sentence, stands apart; in a narrow block it is the place name that
     // ends an affiliation.
-    if (!narrow_block && 0.5f * wp > wn && count_scalar_values(t) < 32) {
+    if (!narrow_block && 0.5f * wp > wn && count_scalar_values(t) < 32 && !ends_broken_sentence(prev, next, x)) {
         std::string_view end_trimmed = trim_trailing_white_space(t);
         if (!starts_with_ascii_lowercase(t) && !(!end_trimmed.empty() && end_trimmed.back() == '.')) return false;
     }
@@ -306,7 +331,7 @@ bool should_merge_lines(const TextLine& prev, const TextLine& next, float typica
     const std::string_view t = trim_start(next.text);
     const bool hyphen = hyphen_end(prev.text).has_value();
     const bool toc = prev.toc_trimmed || next.toc_trimmed;
-    if (hyphen && !t.empty() && is_ascii_alnum(first_char(t))) {
+    if (hyphen && !t.empty() && opens_word_rest(first_char(t))) {
         return toc ? merge_path_a(prev, next, t) : merge_path_b(prev, next, t, true, typical_width, narrow_block);
     }
     if (toc) return merge_path_a(prev, next, t);
