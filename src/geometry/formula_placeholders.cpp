@@ -142,6 +142,30 @@ void needs_space_between(std::string& text, bool has_previous, std::string_view 
     if (0.18f * size < gap && gap < 4.0f * size) text.push_back(' ');
 }
 
+namespace {
+
+// The letter spacing of the line each piece of an ordered part stands on,
+// measured over the line's glyphs (a group parts no line).
+std::vector<std::optional<float>> line_letter_spacings(std::span<const Piece> part, float tolerance) {
+    std::vector<std::optional<float>> out(part.size());
+    std::size_t start = 0;
+    while (start < part.size()) {
+        std::size_t end = start + 1;
+        while (end < part.size() && std::fabs(part[end].baseline - part[end - 1].baseline) <= tolerance) ++end;
+        std::vector<const Glyph*> line;
+        for (std::size_t k = start; k < end; ++k) {
+            if (part[k].glyph != nullptr) line.push_back(part[k].glyph);
+        }
+        const std::optional<float> spacing = letter_spacing(line);
+        std::fill(out.begin() + static_cast<std::ptrdiff_t>(start), out.begin() + static_cast<std::ptrdiff_t>(end),
+                  spacing);
+        start = end;
+    }
+    return out;
+}
+
+}  // namespace
+
 std::string build_segment_text_with_placeholders(std::span<const Glyph* const> glyphs, const FormulaGroups& groups,
                                                  float size) {
     std::unordered_map<std::uint32_t, std::size_t> group_of;
@@ -234,10 +258,12 @@ std::string build_segment_text_with_placeholders(std::span<const Glyph* const> g
     const Glyph* previous_glyph = nullptr;
     for (auto& part : parts) {
         order_part(part, size);
+        const std::vector<std::optional<float>> spacing = line_letter_spacings(part, tolerance);
         previous_glyph = nullptr;
         // A new column or page is a new line, whatever its height.
         if (has_previous && !part.empty() && &part != &parts.front() && !is_blank_text(previous_text)) end_line();
-        for (const Piece& piece : part) {
+        for (std::size_t p = 0; p < part.size(); ++p) {
+            const Piece& piece = part[p];
             if (piece.glyph) {
                 const Glyph& g = *piece.glyph;
                 // Only over a glyph of its own line: a line below or the
@@ -269,12 +295,21 @@ std::string build_segment_text_with_placeholders(std::span<const Glyph* const> g
                         continue;
                     }
                 }
+                const Glyph* const left_neighbour = same_line ? previous_glyph : nullptr;
                 previous_glyph = &g;
                 if (starts_line(gy(g))) {
                     end_line();
                 } else {
+                    const std::size_t before = text.size();
                     needs_space_between(text, has_previous, previous_text, previous_right, previous_baseline,
                                         edge_min(gx(g), g.bbox[0]), gy(g), g.unicode, size, tolerance);
+                    // Two letters of one line part as they do in a line's
+                    // own text: a tightly set line narrows its word spaces
+                    // below the usual share of the size.
+                    if (text.size() == before && left_neighbour != nullptr &&
+                        word_space_between(*left_neighbour, g, spacing[p])) {
+                        text.push_back(' ');
+                    }
                 }
                 text += g.unicode;
                 previous_text = g.unicode;

@@ -71,19 +71,6 @@ bool may_part(const Glyph& prev, const Glyph& next) {
 
 float gap_between(const Glyph& prev, const Glyph& next) { return glyph_box_left(next) - glyph_box_right(prev); }
 
-// The letter spacing of a run: the median gap between neighbours that may
-// part, once there are enough of them to tell letters from words.
-std::optional<float> letter_spacing(std::span<const Glyph* const> glyphs) {
-    std::vector<float> gaps;
-    for (std::size_t i = 1; i < glyphs.size(); ++i) {
-        if (!may_part(*glyphs[i - 1], *glyphs[i])) continue;
-        const float gap = gap_between(*glyphs[i - 1], *glyphs[i]);
-        if (gap < kMaxWordGap && gap > -kMaxWordGap) gaps.push_back(gap);  // NaN fails both
-    }
-    if (gaps.size() < kMinGapsForSpacing) return std::nullopt;
-    std::nth_element(gaps.begin(), gaps.begin() + static_cast<std::ptrdiff_t>(gaps.size() / 2), gaps.end());
-    return gaps[gaps.size() / 2];
-}
 
 // Punctuation that follows its word without a space; a formula's italic
 // letters stand a little apart from it, never by a word space.
@@ -235,6 +222,28 @@ bool space_between(const Glyph& prev, const Glyph& next) {
     return gap < kMaxWordGap && gap > threshold;
 }
 
+std::optional<float> letter_spacing(std::span<const Glyph* const> glyphs) {
+    std::vector<float> gaps;
+    for (std::size_t i = 1; i < glyphs.size(); ++i) {
+        if (!may_part(*glyphs[i - 1], *glyphs[i])) continue;
+        const float gap = gap_between(*glyphs[i - 1], *glyphs[i]);
+        if (gap < kMaxWordGap && gap > -kMaxWordGap) gaps.push_back(gap);  // NaN fails both
+    }
+    if (gaps.size() < kMinGapsForSpacing) return std::nullopt;
+    std::nth_element(gaps.begin(), gaps.begin() + static_cast<std::ptrdiff_t>(gaps.size() / 2), gaps.end());
+    return gaps[gaps.size() / 2];
+}
+
+bool word_space_between(const Glyph& prev, const Glyph& next, std::optional<float> spacing) {
+    if (space_between(prev, next)) return true;
+    if (!spacing || !may_part(prev, next) || closes(next.unicode) || is_math_glyph(prev) || is_math_glyph(next)) {
+        return false;
+    }
+    const float gap = gap_between(prev, next);
+    const float least = kTightWordGapShare * edge_max(prev.font_size, 1.0f);
+    return gap < kMaxWordGap && gap > least && gap - *spacing > least;
+}
+
 std::string line_text_from_glyphs(std::span<const Glyph* const> glyphs) {
     // A tightly justified line shrinks its word spaces below the usual
     // share of the size; where its letters stand close together, a gap
@@ -268,14 +277,7 @@ std::string line_text_from_glyphs(std::span<const Glyph* const> glyphs) {
         if (prev != nullptr && underscore_rule_between(*prev, *glyph)) {
             text.push_back('_');
         } else if (prev != nullptr) {
-            bool space = space_between(*prev, *glyph);
-            if (!space && spacing && may_part(*prev, *glyph) && !closes(glyph->unicode) && !is_math_glyph(*prev) &&
-                !is_math_glyph(*glyph)) {
-                const float gap = gap_between(*prev, *glyph);
-                const float least = kTightWordGapShare * edge_max(prev->font_size, 1.0f);
-                space = gap < kMaxWordGap && gap > least && gap - *spacing > least;
-            }
-            if (space) text.push_back(' ');
+            if (word_space_between(*prev, *glyph, spacing)) text.push_back(' ');
         }
         text += glyph->unicode;
         prev = glyph;

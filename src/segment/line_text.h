@@ -45,6 +45,18 @@ struct AccentedLetter {
 };
 std::optional<AccentedLetter> accented_pair(const Glyph& prev, const Glyph& next);
 
+// The letter spacing of a run of glyphs in order: the median gap between
+// neighbours that may part, once there are eight gaps at least to tell
+// letters from words; none with fewer.
+std::optional<float> letter_spacing(std::span<const Glyph* const> glyphs);
+
+// Whether a word space parts two neighbours of a line whose letter spacing
+// is `spacing`: space_between, or, in a tightly set line, a gap over 0.12 of
+// the size and wider than the spacing by as much, unless closing punctuation
+// follows or either glyph is of a math font. Every text built from glyphs
+// spaces its words by this rule.
+bool word_space_between(const Glyph& prev, const Glyph& next, std::optional<float> spacing);
+
 // The glyphs' texts with a space wherever space_between holds, and, in a run
 // with eight or more gaps to measure its letter spacing by (their median),
 // wherever a gap is over 0.12 of the size and wider than that spacing by

@@ -123,7 +123,10 @@ def placed_digit_strings(output):
         if "\u4e00" <= t <= "\u9fff":
             body = c
         if (t.isdigit() or t in "\u2013\u2212+") and body is not None:
-            raised = c.y0 - body.y0 > 0.15 * body.size
+            # Raised over an ideograph of its own line only: the text order
+            # may put a running head right after a paragraph lower down.
+            rise = c.y0 - body.y0
+            raised = 0.15 * body.size < rise < body.size
             small = c.size < 0.85 * body.size
             if current and same_line and current[1] == raised and current[2] == small:
                 current[0] += t
@@ -382,8 +385,10 @@ def test_a_year_after_a_lowered_copyright_sign_stays_on_its_line(tmp_path, llm_e
     found = placed_digit_strings(output)
     # The year of the abstract's last line, of the copyright line and of
     # the page foot's copyright line, each on its baseline; the running
-    # head, a volume line with nothing to translate, keeps its drawing.
-    assert [up for s, up, small in found if s == "1998"] == [False, False, False], found
+    # head, a volume line with nothing to translate, keeps its drawing
+    # (counted too where the text order puts it after an ideograph).
+    years = [up for s, up, small in found if s == "1998"]
+    assert len(years) >= 3 and not any(years), found
     assert "GLIA 24:39\u201349 (1998)" in pdftotext(output), pdftotext(output)
 
 

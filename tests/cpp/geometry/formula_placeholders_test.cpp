@@ -386,6 +386,18 @@ TEST(FormulaPlaceholders, TextFromPieces) {
              return std::pair{join({f, name, rest, a, umlaut, d.words("rber", x, 700)}), FormulaGroups{f}};
          },
          "\u27e60\u27e7 Lema\u00EEtre F\u00E4rber"},
+        // A tightly set line narrows its word spaces below the usual share
+        // of the size, yet they stay well wider than the letters' spacing:
+        // words part as they do in a line's own text.
+        {"narrow word spaces of a tightly set line",
+         [](Doc& d) {
+             float x = 100;
+             const Ids a = d.words("response to mechanical", x, 700, 0, 1.5f);
+             x += 1.5f;  // the formula stands a full space away
+             const Ids f = d.x_squared(x, 700);
+             return std::pair{join({a, f}), FormulaGroups{f}};
+         },
+         "response to mechanical \u27e60\u27e7"},
         {"lines top down, each left to right",
          [](Doc& d) {
              float x = 100;
