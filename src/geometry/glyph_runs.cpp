@@ -303,12 +303,7 @@ private:
         const bool before_bracket = closes_bracket(members.back());
         if (all_note_like && !member_math && !on_index && !before_bracket) return std::nullopt;
         const bool base_math = std::any_of(bases.begin(), bases.end(), [&](const Glyph* b) { return in_math_font(*b); });
-        if (!member_math && !base_math) {
-            const Glyph* letter = word_on_lone_letter(members, hung_on, line);
-            if (!letter) return std::nullopt;
-            // The words before the letter are the sentence's.
-            std::erase_if(bases, [&](const Glyph* b) { return total_less(gx(*b), gx(*letter)); });
-        }
+        if (!member_math && !base_math) return std::nullopt;
         // Digits raised in the very font of the word or number they hang on
         // (the 1 of km s-1, the 3 of 10-3 typed as text) are the text's own
         // exponent, though the minus before them is borrowed from a symbol
@@ -333,30 +328,6 @@ private:
         ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
         if (ids.size() < 2) return std::nullopt;
         return ids;
-    }
-
-    // A word set at script size against a letter that stands alone (the
-    // "decomp" under the f of f_decomp, in a roman face rather than a math
-    // font) is that letter's index: prose never sets a word small and off
-    // its line against a one-letter word. Sent as text, the index would come
-    // back on the baseline, joined to its letter as one word.
-    // Returns that letter, or null.
-    const Glyph* word_on_lone_letter(const std::vector<const Glyph*>& members, const std::vector<const Glyph*>& hung_on,
-                                     const std::vector<const Glyph*>& line) {
-        std::size_t letters = 0;
-        for (const Glyph* m : members) letters += has_ascii_letter(text_of(*m)) ? 1 : 0;
-        if (letters < 2) return nullptr;
-        const auto lone = std::find_if(hung_on.begin(), hung_on.end(), [&](const Glyph* b) {
-            if (b->font_size <= 0.84f * s_ || !has_ascii_letter(text_of(*b)) || text_of(*b).size() != 1) return false;
-            return std::none_of(line.begin(), line.end(), [&](const Glyph* g) {
-                if (g == b || is_blank(*g) || g->page_index != b->page_index) return false;
-                // A letter of the same word on either side.
-                const bool before = gx(*g) < gx(*b) && abuts(*g, *b);
-                const bool after = gx(*g) > gx(*b) && abuts(*b, *g);
-                return has_ascii_letter(text_of(*g)) && (before || after);
-            });
-        });
-        return lone == hung_on.end() ? nullptr : *lone;
     }
 
     // An ASCII letter in a font that is not a math font: a letter of a word.

@@ -337,51 +337,6 @@ TEST(GlyphRuns, TextWordsStayWhole) {
              g.word("frequency", x, 700, "Times", 0);
              return Groups{g.subscript(pair_ek, x, 700)};
          }},
-        // An upright f of a roman face with a lowered word and capitals
-        // under it (f_decomp with R below): no glyph of a math font, yet a
-        // formula whole, the words around it left to the sentence.
-        {"a word set small under a lone roman letter is its index",
-         [](Glyphs& g) {
-             float x = 100;
-             g.word("by", x, 700);
-             g.word("the", x, 700, "Times", 3.5f);
-             g.add(" ", x - 3.5f, 700, 10, "CMR10", 0, 3.5f);
-             Ids expected = g.word("f", x, 700, "CMR10", 0);
-             for (char c : std::string("decomp")) {
-                 expected.push_back(g.add(std::string(1, c), x, 698.4f, 8, "CMR8"));
-                 x += 4;
-             }
-             expected.push_back(g.add("R", x, 697.2f, 6, "CMR6"));
-             x += 6;
-             g.word("is", x, 700);
-             g.word("given", x, 700);
-             return Groups{expected};
-         }},
-        {"a word set small under a word stays text",
-         [](Glyphs& g) {
-             float x = 100;
-             g.word("the", x, 700);
-             g.word("area", x, 700, "Times", 0);
-             for (char c : std::string("eff")) {
-                 g.add(std::string(1, c), x, 698.4f, 8, "Times");
-                 x += 4;
-             }
-             x += 2.3f;
-             g.word("is", x, 700);
-             g.word("given", x, 700);
-             return Groups{};
-         }},
-        {"a single small letter under a lone roman letter stays text",
-         [](Glyphs& g) {
-             float x = 100;
-             g.word("the", x, 700);
-             g.word("f", x, 700, "CMR10", 0);
-             g.add("a", x, 698.4f, 8, "Times");
-             x += 6.3f;
-             g.word("is", x, 700);
-             g.word("given", x, 700);
-             return Groups{};
-         }},
         {"a times sign touching its number goes in with it",
          [](Glyphs& g) {
              float x = 100;
