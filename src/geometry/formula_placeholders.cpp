@@ -82,6 +82,8 @@ struct Piece {
     std::size_t group = 0;
     float x = 0.0f;
     float baseline = 0.0f;
+    // A space glyph of the source stands just before the glyph.
+    bool spaced = false;
 };
 
 // Pieces of one part in reading order: lines top down, x within a line.
@@ -215,6 +217,7 @@ std::string build_segment_text_with_placeholders(std::span<const Glyph* const> g
     std::vector<std::vector<Piece>> parts(1);
     std::unordered_set<std::size_t> emitted;
     const Glyph* previous = nullptr;
+    bool blank_before = false;
     for (const Glyph* g : glyphs) {
         if (previous && (previous->page_index != g->page_index || gy(*g) - gy(*previous) > 2.0f * size)) {
             parts.emplace_back();
@@ -224,12 +227,18 @@ std::string build_segment_text_with_placeholders(std::span<const Glyph* const> g
         if (is_math_bracket_glyph(*g) && (it == group_of.end() || !brackets_only[it->second])) continue;
         if (it != group_of.end()) {
             if (emitted.insert(it->second).second) {
-                parts.back().push_back({nullptr, it->second, extents[it->second].left, extents[it->second].baseline});
+                parts.back().push_back(
+                    {nullptr, it->second, extents[it->second].left, extents[it->second].baseline, blank_before});
             }
+            blank_before = false;
             continue;
         }
-        if (is_blank_text(g->unicode)) continue;
-        parts.back().push_back({g, 0, gx(*g), gy(*g)});
+        if (is_blank_text(g->unicode)) {
+            blank_before = true;
+            continue;
+        }
+        parts.back().push_back({g, 0, gx(*g), gy(*g), blank_before});
+        blank_before = false;
     }
 
     // Each line is written on its own and the lines run together as a
@@ -299,6 +308,11 @@ std::string build_segment_text_with_placeholders(std::span<const Glyph* const> g
                 previous_glyph = &g;
                 if (starts_line(gy(g))) {
                     end_line();
+                } else if (piece.spaced && has_previous) {
+                    // A tightly justified line sets its word spaces below
+                    // the gap that reads as one; the source's own space
+                    // glyph says where a word ends.
+                    text.push_back(' ');
                 } else {
                     const std::size_t before = text.size();
                     needs_space_between(text, has_previous, previous_text, previous_right, previous_baseline,
@@ -322,6 +336,8 @@ std::string build_segment_text_with_placeholders(std::span<const Glyph* const> g
                 token += kCloseMark;
                 if (starts_line(e.baseline)) {
                     end_line();
+                } else if (piece.spaced && has_previous) {
+                    text.push_back(' ');
                 } else {
                     needs_space_between(text, has_previous, previous_text, previous_right, previous_baseline, e.left,
                                         e.baseline, token, size, tolerance);

@@ -316,6 +316,23 @@ TEST(FormulaPlaceholders, TextFromPieces) {
              return std::pair{join({a, br, d.words("cd", x, 700)}), FormulaGroups{}};
          },
          "ab cd"},
+        // A tightly justified line: each word space 1.5 wide, under the
+        // gap that reads as a space, but drawn as a space glyph.
+        {"a space glyph parts words however tight the line",
+         [](Doc& d) {
+             float x = 100;
+             Ids ids;
+             for (const char* w : {"for", "all", "levels"}) {
+                 const Ids word = d.words(w, x, 700, 0, 0);
+                 ids.insert(ids.end(), word.begin(), word.end());
+                 ids.push_back(d.add(" ", x, 700, 10, "Times", 0, 1.5f));
+                 x += 1.5f;
+             }
+             const Ids f = d.x_squared(x, 700);
+             ids.insert(ids.end(), f.begin(), f.end());
+             return std::pair{ids, FormulaGroups{f}};
+         },
+         "for all levels \u27e60\u27e7"},
         // Placement moves every group into a slot of its own: a group the
         // text had no token for would leave the whole paragraph in English.
         {"a group of math brackets alone is a token",
