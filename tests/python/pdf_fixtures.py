@@ -1,5 +1,7 @@
 """Small hand-written PDFs for tests, with a correct cross-reference table."""
 
+import json
+
 
 def stream(entries: str, data: bytes) -> bytes:
     return (f"<< {entries} /Length {len(data)} >>\nstream\n".encode() + data + b"\nendstream")
@@ -65,3 +67,15 @@ def cjk_fonts_present(path):
     import subprocess
 
     return "ZVK" in subprocess.run(["pdffonts", str(path)], capture_output=True, text=True).stdout
+
+
+def sent_texts(server):
+    """The text of every segment the stand-in service was asked for."""
+    out = []
+    for request in server.requests():
+        try:
+            content = json.loads(request["body"])["messages"][-1]["content"]
+            out += [s["text"] for s in json.loads(content)["segments"]]
+        except (ValueError, KeyError, TypeError, IndexError):
+            continue
+    return out

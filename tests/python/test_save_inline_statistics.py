@@ -5,13 +5,12 @@ no display formula at all. Hand-made reportlab pages: 10 pt Times, the Greek
 letter and the relations in Symbol, the scripts 7 pt, raised 3.5 pt and
 lowered 2 pt."""
 
-import json
 import logging
 
 import pytest
 import zentavolurmix as z
 
-from pdf_fixtures import cjk_fonts_present
+from pdf_fixtures import cjk_fonts_present, sent_texts
 
 logging.disable(logging.CRITICAL)
 
@@ -59,17 +58,6 @@ def statistics_page(path, lines):
         y -= 12
     c.showPage()
     c.save()
-
-
-def sent_texts(server):
-    out = []
-    for request in server.requests():
-        try:
-            content = json.loads(request["body"])["messages"][-1]["content"]
-            out += [s["text"] for s in json.loads(content)["segments"]]
-        except (ValueError, KeyError, TypeError, IndexError):
-            pass
-    return out
 
 
 @pytest.mark.parametrize("lines", [STATISTICS, LAST_LINE], ids=["mid-line", "last-line"])

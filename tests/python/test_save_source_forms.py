@@ -5,7 +5,6 @@ it stands. Hand-made reportlab pages, saved
 against the stand-in service answering word for word (every number and sign
 of the text comes back where it stood)."""
 
-import json
 import logging
 import re
 import subprocess
@@ -13,7 +12,7 @@ import subprocess
 import pytest
 import zentavolurmix as z
 
-from pdf_fixtures import cjk_chars, cjk_fonts_present
+from pdf_fixtures import cjk_chars, cjk_fonts_present, sent_texts
 
 logging.disable(logging.CRITICAL)
 
@@ -411,18 +410,6 @@ def equation_page(path, label):
         c.drawString(72, 636 - 12 * i, line)
     c.showPage()
     c.save()
-
-
-def sent_texts(server):
-    """The text of every segment the service was asked for."""
-    out = []
-    for request in server.requests():
-        try:
-            content = json.loads(request["body"])["messages"][-1]["content"]
-            out += [s["text"] for s in json.loads(content)["segments"]]
-        except (ValueError, KeyError, TypeError, IndexError):
-            continue
-    return out
 
 
 @pytest.mark.parametrize("label", ["(A.7)", "(2.3b)", "(S1)"])
