@@ -93,14 +93,18 @@ private:
 
     bool in_math_font(const Glyph& g) { return math_font_(g.font_name); }
 
-    // A glyph set small and off its line: an exponent or an index.
-    bool is_script_like(const Glyph& g) {
-        if (is_blank(g) || !(g.font_size <= 0.84f * s_)) return false;
+    // A glyph set small and off its line, as an exponent or an index is;
+    // a sign without text (the + of a charge) may be one too.
+    bool is_script(const Glyph& g) {
+        if (!(g.font_size <= 0.84f * s_)) return false;
         const auto c = nearest_cluster(clusters_of(g), gy(g), s_);
         if (!c) return false;
         const float d = std::fabs(gy(g) - *c);
         return 0.08f * s_ <= d && d <= 0.65f * s_;
     }
+
+    // A glyph with text set as a script: an exponent or an index.
+    bool is_script_like(const Glyph& g) { return !is_blank(g) && is_script(g); }
 
     // A block of scripts alone (an exponent stacked over an index, the 2
     // and 4 of chi squared with 4 degrees) hangs on the math-font letter
@@ -524,13 +528,6 @@ private:
             const auto it = position_.find(id);
             return it == position_.end() ? nullptr : glyphs_[it->second];
         };
-        const auto is_script = [&](const Glyph& g) {
-            if (!(g.font_size <= 0.84f * s_)) return false;
-            const auto c = nearest_cluster(clusters_of(g), gy(g), s_);
-            if (!c) return false;
-            const float d = std::fabs(gy(g) - *c);
-            return 0.08f * s_ <= d && d <= 0.65f * s_;
-        };
         for (Ids& group : result_) {
             std::vector<const Glyph*> members;
             for (const std::uint32_t id : group) {
@@ -572,7 +569,7 @@ private:
                 }
                 if (before && after) take(g);
             }
-            take_enclosing_brackets(members, take, is_script);
+            take_enclosing_brackets(members, take);
             std::sort(group.begin(), group.end());
         }
     }
@@ -581,8 +578,8 @@ private:
     // own, with the index hung on the closing one ([Ca²⁺]ᵢ): a formula
     // taken out of its brackets leaves them as text that the translation
     // moves away from it.
-    template <typename Take, typename IsScript>
-    void take_enclosing_brackets(const std::vector<const Glyph*>& members, Take&& take, IsScript&& is_script) {
+    template <typename Take>
+    void take_enclosing_brackets(const std::vector<const Glyph*>& members, Take&& take) {
         const float reach = 0.2f * s_;
         const auto set_against = [&](const Glyph& left, const Glyph& right) {
             const float gap = left_edge(right) - right_edge(left);

@@ -128,6 +128,20 @@ std::map<pdf::ObjectId, bool> shared_streams(std::span<const Region> regions) {
     return shared;
 }
 
+GlyphFates glyph_fates(std::span<const Glyph> glyphs, const GlyphIdSet& blanked, const GlyphIdSet& drawn_anew,
+                       bool (*usable)(const Glyph&)) {
+    GlyphFates fates;
+    for (const Glyph& g : glyphs) {
+        if (!usable(g)) continue;
+        if (!blanked.contains(g.id)) {
+            fates.staying[g.page_index].push_back(&g);
+        } else if (!drawn_anew.contains(g.id)) {
+            fates.gone[g.page_index].push_back(&g);
+        }
+    }
+    return fates;
+}
+
 std::vector<StrokeShift> find_formula_strokes(std::span<const GlyphShift> shifts, std::span<const Glyph> glyphs,
                                               const geometry::GlyphIdIndex& glyph_index,
                                               std::span<const Region> regions, const GlyphIdSet& drawn_anew) {
@@ -195,16 +209,9 @@ std::vector<StrokeShift> find_blanked_underscores(std::span<const Glyph> glyphs,
     std::vector<StrokeShift> found;
     if (blanked.empty() || regions.empty()) return found;
     const std::map<pdf::ObjectId, bool> shared = shared_streams(regions);
-    std::map<std::uint32_t, std::vector<const Glyph*>> gone;
-    std::map<std::uint32_t, std::vector<const Glyph*>> staying;
-    for (const Glyph& g : glyphs) {
-        if (!(g.font_size > 0.0f) || !std::isfinite(g.matrix[5])) continue;
-        if (!blanked.contains(g.id)) {
-            staying[g.page_index].push_back(&g);
-        } else if (!drawn_anew.contains(g.id)) {
-            gone[g.page_index].push_back(&g);
-        }
-    }
+    auto [gone, staying] = glyph_fates(glyphs, blanked, drawn_anew, [](const Glyph& g) {
+        return g.font_size > 0.0f && std::isfinite(g.matrix[5]);
+    });
     std::map<std::uint32_t, std::vector<std::size_t>> paths_by_page;
     for (std::size_t i = 0; i < regions.size(); ++i) {
         if (regions[i].kind == "path") paths_by_page[regions[i].page_index].push_back(i);

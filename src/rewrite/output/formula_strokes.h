@@ -36,6 +36,16 @@ struct StrokeShift {
 // others.
 std::map<pdf::ObjectId, bool> shared_streams(std::span<const Region> regions);
 
+// The glyphs of each page by what becomes of their drawing: those whose
+// drawing stays, and those blanked and not drawn anew. A glyph `usable`
+// refuses (no size or place to measure it by) is in neither.
+struct GlyphFates {
+    std::map<std::uint32_t, std::vector<const Glyph*>> gone;
+    std::map<std::uint32_t, std::vector<const Glyph*>> staying;
+};
+GlyphFates glyph_fates(std::span<const Glyph> glyphs, const GlyphIdSet& blanked, const GlyphIdSet& drawn_anew,
+                       bool (*usable)(const Glyph&));
+
 // The rules that belong to the glyphs of each shift drawn anew at the new
 // place (is_formula_rule over the shift's glyphs on its page that are among
 // `drawn_anew`: their source drawing went and a copy is drawn there), in

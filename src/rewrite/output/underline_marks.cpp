@@ -141,16 +141,7 @@ std::vector<StrokeShift> find_blanked_underlines(std::span<const Glyph> glyphs, 
     std::vector<StrokeShift> found;
     if (blanked.empty() || regions.empty()) return found;
     const std::map<pdf::ObjectId, bool> shared = shared_streams(regions);
-    std::map<std::uint32_t, std::vector<const Glyph*>> gone;
-    std::map<std::uint32_t, std::vector<const Glyph*>> staying;
-    for (const Glyph& g : glyphs) {
-        if (!usable(g)) continue;
-        if (!blanked.contains(g.id)) {
-            staying[g.page_index].push_back(&g);
-        } else if (!drawn_anew.contains(g.id)) {
-            gone[g.page_index].push_back(&g);
-        }
-    }
+    auto [gone, staying] = glyph_fates(glyphs, blanked, drawn_anew, usable);
     std::map<std::uint32_t, std::vector<std::size_t>> paths_by_page;
     for (std::size_t i = 0; i < regions.size(); ++i) {
         const Region& r = regions[i];
