@@ -76,6 +76,13 @@ std::size_t count_scalar_values(std::string_view text) {
     return n;
 }
 
+std::optional<char32_t> single_scalar(std::string_view text) {
+    if (text.empty()) return std::nullopt;
+    const Utf8Step step = utf8_decode_at(text, 0);
+    if (step.length != text.size()) return std::nullopt;
+    return step.scalar;
+}
+
 std::string utf8_lossy(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size());

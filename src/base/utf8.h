@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -63,6 +64,10 @@ private:
 // The number of scalar values in a text, each invalid sequence counting as
 // one (as U+FFFD): the "characters" of every length limit.
 std::size_t count_scalar_values(std::string_view text);
+
+// The one scalar value of a text (U+FFFD for an invalid sequence), or none
+// for an empty text or a longer one.
+std::optional<char32_t> single_scalar(std::string_view text);
 
 // One step of UTF-16BE: the unit at `offset` (offset + 2 <= bytes.size()), or
 // the surrogate pair it starts. An unpaired surrogate is invalid: U+FFFD, its

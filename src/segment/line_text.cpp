@@ -144,20 +144,14 @@ char32_t combining_mark_of(char32_t accent) {
     }
 }
 
-// The one scalar value of a glyph's text, or 0 for none or several.
-char32_t single_scalar(std::string_view text) {
-    const Utf8Step step = utf8_decode_at(text, 0);
-    return !text.empty() && step.valid && step.length == text.size() ? step.scalar : 0;
-}
-
 // The letter with the accent drawn over it as one character ("a" and "¨"
 // as "ä"), or 0: the accent's middle lies within the letter's box, its
 // baseline at most 0.1 of the letter's size below the letter's and 0.6
 // above (an accent over a capital is raised), and the pair has a
 // precomposed form. A dotless i or j takes the accent as i or j does.
 char32_t accented_letter(const Glyph& letter, const Glyph& accent) {
-    const char32_t mark = combining_mark_of(single_scalar(accent.unicode));
-    char32_t base = single_scalar(letter.unicode);
+    const char32_t mark = combining_mark_of(single_scalar(accent.unicode).value_or(0));
+    char32_t base = single_scalar(letter.unicode).value_or(0);
     if (mark == 0 || base == 0 || letter.page_index != accent.page_index) return 0;
     if (base == 0x0131) base = U'i';
     if (base == 0x0237) base = U'j';
@@ -207,7 +201,7 @@ std::optional<std::string> RaisedNumbers::take(const Glyph* prev, const Glyph& g
 }
 
 std::optional<AccentedLetter> accented_pair(const Glyph& prev, const Glyph& next) {
-    const bool accent_after = combining_mark_of(single_scalar(next.unicode)) != 0;
+    const bool accent_after = combining_mark_of(single_scalar(next.unicode).value_or(0)) != 0;
     const Glyph& letter = accent_after ? prev : next;
     const Glyph& accent = accent_after ? next : prev;
     const char32_t c = accented_letter(letter, accent);

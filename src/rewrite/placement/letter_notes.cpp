@@ -11,12 +11,8 @@
 namespace zvk::rewrite {
 namespace {
 
-char32_t single_char(std::string_view text) {
-    const std::string_view t = trim_white_space(text);
-    if (t.empty()) return 0;
-    const Utf8Step step = utf8_decode_at(t, 0);
-    return step.valid && step.length == t.size() ? step.scalar : 0;
-}
+// The one character of a glyph's text, or 0.
+char32_t single_char(std::string_view text) { return single_scalar(trim_white_space(text)).value_or(0); }
 
 bool is_note_separator(char32_t c) { return c == U',' || c == U'-' || c == 0x2013; }
 

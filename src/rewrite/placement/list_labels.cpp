@@ -28,16 +28,6 @@ bool is_list_bullet(char32_t c) {
     }
 }
 
-// The one character of a text, or none for an empty text or a longer one.
-std::optional<char32_t> single_char(std::string_view text) {
-    std::optional<char32_t> only;
-    for (Utf8Step step : Utf8Range(text)) {
-        if (only) return std::nullopt;
-        only = step.valid ? step.scalar : char32_t{0xFFFD};
-    }
-    return only;
-}
-
 bool is_label_text(std::string_view trimmed) {
     for (char c : trimmed) {
         if (!is_ascii_digit(c) && c != ')' && c != '.') return false;
@@ -139,7 +129,7 @@ std::optional<ListItemLabel> detect_bullet_list_label(std::span<const geometry::
         break;
     }
     if (bullet == nullptr) return std::nullopt;
-    const std::optional<char32_t> mark = single_char(trim_white_space(bullet->unicode));
+    const std::optional<char32_t> mark = single_scalar(trim_white_space(bullet->unicode));
     if (!mark) return std::nullopt;
     const bool symbol_mark = !is_list_bullet(*mark);
     if (symbol_mark && (body == nullptr || !is_symbol_item_mark(*bullet, *body, bullet->font_size))) {

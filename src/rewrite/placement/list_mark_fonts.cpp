@@ -17,22 +17,13 @@ namespace {
 // The square a private-use mark (a symbol font's bullet) is drawn as.
 constexpr char32_t kSquareMark = 0x25A0;
 
-std::optional<char32_t> single_char(std::string_view text) {
-    std::optional<char32_t> only;
-    for (const Utf8Step step : Utf8Range(text)) {
-        if (only || !step.valid) return std::nullopt;
-        only = step.scalar;
-    }
-    return only;
-}
-
 bool is_private_use(char32_t c) { return c >= 0xE000 && c <= 0xF8FF; }
 
 // The run's text stands for the glyph's mark: the same character, or the
 // square for a private-use one.
 bool run_draws_mark(char32_t run_char, const Glyph& g) {
     if (!is_list_mark_text(g.unicode)) return false;
-    const std::optional<char32_t> c = single_char(trim_white_space(g.unicode));
+    const std::optional<char32_t> c = single_scalar(trim_white_space(g.unicode));
     return c && (*c == run_char || (run_char == kSquareMark && is_private_use(*c)));
 }
 
@@ -89,13 +80,13 @@ float drawn_width(const TextRun& run) {
 
 bool is_list_mark_text(std::string_view text) {
     const std::string_view trimmed = trim_white_space(text);
-    return single_char(trimmed).has_value() && starts_with_bullet(trimmed);
+    return single_scalar(trimmed).has_value() && starts_with_bullet(trimmed);
 }
 
 const Glyph* list_mark_source_glyph(const TextRun& run, std::span<const Glyph> glyphs,
                                     const geometry::GlyphIdIndex& glyph_index) {
     const std::string_view text = trim_white_space(run.text);
-    const std::optional<char32_t> c = single_char(text);
+    const std::optional<char32_t> c = single_scalar(text);
     if (!c || !(is_list_mark_text(text) || *c == kSquareMark)) return nullptr;
     return mark_glyph_of(run, *c, glyphs, glyph_index);
 }

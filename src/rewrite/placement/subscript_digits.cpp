@@ -36,16 +36,6 @@ struct Learnt {
     float body = 1.0f;                 // the segment's typical glyph size
 };
 
-// The single character of a text, when it has exactly one.
-std::optional<char32_t> single_char(std::string_view text) {
-    std::optional<char32_t> found;
-    for (const Utf8Step step : Utf8Range(text)) {
-        if (found) return std::nullopt;
-        found = step.scalar;
-    }
-    return found;
-}
-
 // A small digit glyph and how far its origin lies below its nearest line
 // (negative above it).
 struct SmallDigit {
@@ -68,7 +58,7 @@ Learnt learn_subscript_digits(std::span<const Glyph* const> glyphs) {
     learnt.lowered_glyphs.assign(glyphs.size(), false);
     for (std::size_t i = 0; i < glyphs.size(); ++i) {
         const Glyph* g = glyphs[i];
-        const std::optional<char32_t> c = single_char(trim_white_space(g->unicode));
+        const std::optional<char32_t> c = single_scalar(trim_white_space(g->unicode));
         if (!c || !is_ascii_digit(*c) || !(g->font_size <= 0.84f * q)) continue;
         const float y = g->matrix[5];
         std::optional<float> nearest;
@@ -186,7 +176,7 @@ std::vector<SourceDigits> source_digit_strings(std::span<const Glyph* const> gly
             bool signed_index = false;
             if (form == SourceForm::index && i > 0) {
                 const Glyph& s = *glyphs[i - 1];
-                const std::optional<char32_t> sign = single_char(trim_white_space(s.unicode));
+                const std::optional<char32_t> sign = single_scalar(trim_white_space(s.unicode));
                 signed_index = sign && is_index_sign(*sign) && s.page_index == g.page_index &&
                                s.font_size <= 0.84f * learnt.body && !space_between(s, g);
             }

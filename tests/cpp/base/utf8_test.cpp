@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace zvk {
 namespace {
 
@@ -50,6 +52,24 @@ TEST(Utf8, RangeYieldsScalarsWithOffsets) {
     std::vector<std::pair<char32_t, std::size_t>> expected = {
         {U'a', 0}, {U'\u00E9', 1}, {U'\U0001F600', 3}, {U'b', 7}};
     EXPECT_EQ(seen, expected);
+}
+
+TEST(Utf8, SingleScalarOfAOneCharacterTextOnly) {
+    struct Case {
+        std::string text;
+        std::optional<char32_t> expected;
+    } cases[] = {
+        {"", std::nullopt},
+        {"a", U'a'},
+        {"\xE2\x80\xA2", U'\u2022'},
+        {"\xF0\x9F\x98\x80", U'\U0001F600'},
+        {"ab", std::nullopt},
+        {"\xE2\x80\xA2 ", std::nullopt},
+        {"\xFF", kReplacementChar},
+        {"\xFF\xFF", std::nullopt},
+        {"\xE2\x80", kReplacementChar},
+    };
+    for (const Case& c : cases) EXPECT_EQ(single_scalar(c.text), c.expected) << c.text;
 }
 
 TEST(Utf8, AppendRefusesSurrogatesAndOutOfRange) {
