@@ -210,6 +210,25 @@ bool rule_between(const StructureGroup& p, const StructureGroup& c, const Struct
     return false;
 }
 
+// C is text of the page's foot: set smaller than the page's body text, with
+// no body-size text under it in its width (a footnote, a journal's running
+// foot, a column's last caption), page numbers aside. It stands where the
+// page's foot puts it, not where the flow above it would pull it: closing
+// the hole a shorter translation left above would draw the notes and the
+// foot line up into the middle of the page.
+bool is_page_foot_text(const StructureGroup& c, float body, const StructureContext& context) {
+    if (!(c.size < 0.9f * body)) return false;
+    const float below = c.glyph_y_min - 0.2f * c.size;
+    for (const Glyph* g : context.page.glyphs) {
+        if (g->invisible || !(g->font_size >= 0.9f * body) || !(g->matrix[5] < below)) continue;
+        if (!(glyph_box_right(*g) > c.x_min && glyph_box_left(*g) < c.x_max)) continue;
+        const std::string_view t = trim_white_space(g->unicode);
+        if (t.empty() || std::all_of(t.begin(), t.end(), [](char ch) { return ch >= '0' && ch <= '9'; })) continue;
+        return false;
+    }
+    return true;
+}
+
 // The left and right edges of the group's visible source glyphs on its page
 // (NaN for a group without any, a code line group among them).
 Band source_x_extent(const StructureGroup& c, const StructureContext& context) {
@@ -274,6 +293,8 @@ void respace_page_groups(std::vector<StructureGroup>& groups, StructureContext& 
     std::size_t previous_index = kNoGroup;
     float carried = 0.0f;
     bool held = false;
+    // `previous` is text of the page's foot.
+    bool previous_foot = false;
     // By group: how far the walk moved it (a code group by redraw), and
     // whether it is a text group, whose runs the walk moves.
     std::vector<float> moves(groups.size(), 0.0f);
@@ -298,11 +319,13 @@ void respace_page_groups(std::vector<StructureGroup>& groups, StructureContext& 
             previous = c;
             previous_index = kNoGroup;
             carried = 0.0f;
+            previous_foot = false;
             continue;
         }
         const bool code_like = role == Role::Code;
 
         float bits = 0.0f;
+        bool foot = false;
         // C and P start on one source line and one runs on under the other:
         // a run-in label and the paragraph it opens, translated apart. They
         // move as one, by the move of whichever the walk met first; apart,
@@ -344,6 +367,10 @@ void respace_page_groups(std::vector<StructureGroup>& groups, StructureContext& 
             if (kind == Case::Same && (kept_text_between(p, c, s, context) || rule_between(p, c, context))) {
                 kind = Case::New;
             }
+            // Text of the page's foot below body text, or below foot text.
+            foot = !code_like && (c.size < 0.9f * p.size || previous_foot) &&
+                   is_page_foot_text(c, body_size(), context);
+            if (kind == Case::Same && foot) kind = Case::New;
             if (beside) kind = Case::Continues;
             if (kind == Case::Same) {
                 const float gap = p.run_y_min - (c.run_y_max + carried);
@@ -432,6 +459,7 @@ void respace_page_groups(std::vector<StructureGroup>& groups, StructureContext& 
         previous_index = i;
         carried = total;
         held = is_held;
+        previous_foot = foot;
     }
 
     // A move down that lands a group on text under it that keeps its place

@@ -16,6 +16,9 @@ struct HeadingPage {
     std::size_t next = 0;
 
     explicit HeadingPage(float heading_placed, std::string heading_text = "3.2 Results", float above_placed = 700) {
+        // The page's body text, in the other column: set in the paragraphs'
+        // size, as on a page, not in the heading's.
+        page.text("the body text of the other column", 320, 500);
         page.block({700}, {above_placed});
         const auto ids = page.text(heading_text, 72, 680, 12, "Times-Bold");
         heading = page.run(heading_text, ids, 72, heading_placed, 12, 120);

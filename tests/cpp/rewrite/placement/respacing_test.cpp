@@ -363,6 +363,9 @@ TEST(Respacing, ARuleBetweenTwoBlocksStopsTheFlow) {
             SCOPED_TRACE(std::string(c.name) + (note == Note::Code ? " (code)" : " (text)"));
             StructurePageFixture page;
             page.block({700, 686, 672}, {700});
+            // Body text further down the column: the note is no text of the
+            // page's foot, which keeps its place with or without a rule.
+            page.lines({560, 546});
             if (c.rule) page.rule(c.x0, c.x1, c.y);
             if (note == Note::Text) {
                 const auto runs = page.block({654, 645}, {654, 645}, 72, 8);
@@ -381,6 +384,41 @@ TEST(Respacing, ARuleBetweenTwoBlocksStopsTheFlow) {
                 }
             }
         }
+    }
+}
+
+// P's translation leaves a hole of 28 (as above); under it a note N in a
+// smaller size (654, 645). With nothing of the body's size under it in its
+// width, N is text of the page's foot (a footnote, the journal's foot line)
+// and stays there, and so does a foot line F under it; with a paragraph of
+// the body under it, N is a smaller block of the flow and closes the hole.
+TEST(Respacing, TextOfThePageFootKeepsItsPlace) {
+    enum class Under { Nothing, FootLine, Folio, BodyText, BodyTextInTheOtherColumn };
+    const struct {
+        const char* name;
+        Under under;
+        float note_move;
+    } cases[] = {
+        {"nothing under the note", Under::Nothing, 0},
+        {"a foot line under the note: both stay", Under::FootLine, 0},
+        {"a page number of the body's size under it", Under::Folio, 0},
+        {"a paragraph of the body under it: the note closes the hole", Under::BodyText, 28},
+        {"body text only in the other column", Under::BodyTextInTheOtherColumn, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StructurePageFixture page;
+        page.block({700, 686, 672}, {700});
+        const auto note = page.block({654, 645}, {654, 645}, 72, 8);
+        std::size_t foot = 0;
+        if (c.under == Under::FootLine) foot = page.block({620}, {620}, 72, 8)[0];
+        if (c.under == Under::Folio) page.text("12", 250, 600, 10);
+        if (c.under == Under::BodyText) page.lines({600, 586});
+        if (c.under == Under::BodyTextInTheOtherColumn) page.lines({600, 586}, 320);
+        page.pass();
+        EXPECT_FLOAT_EQ(page.runs[note[0]].baseline, 654 + c.note_move);
+        EXPECT_FLOAT_EQ(page.runs[note[1]].baseline, 645 + c.note_move);
+        if (c.under == Under::FootLine) EXPECT_FLOAT_EQ(page.runs[foot].baseline, 620);
     }
 }
 
