@@ -250,6 +250,12 @@ public:
         std::size_t i = at + 1;
         while (i < text_.size() && text_[i] != '{' && text_[i] != '}' && text_[i] != '\n') ++i;
         if (i == at + 1 || i >= text_.size() || text_[i] != '}') return std::nullopt;
+        // "{ddowney,stef,etzioni}@cs.washington.edu": the addresses of several
+        // authors at one domain are one span with their domain, which would
+        // otherwise go out as words.
+        if (i + 1 < text_.size() && text_[i + 1] == '@') {
+            if (const std::size_t end = checked_domain_end(i + 2); end != kNone) return end;
+        }
         return i + 1;
     }
 

@@ -50,6 +50,8 @@ TEST(ProtectText, SpansOfEveryMatcher) {
         {"email with digit top level", "a@b.c0 a@b.c", "a@b.c0 a@b.c", {}},
         {"brace span", "{name} and {} and {a\nb}", "⟦0⟧ and {} and {a\nb}", {"{name}"}},
         {"nested brace", "{a{b}c}", "{a⟦0⟧c}", {"{b}"}},
+        {"authors' addresses at one domain", "{ab,cd}@cs.uw.edu and {x}@ex", "⟦0⟧ and ⟦1⟧@ex",
+         {"{ab,cd}@cs.uw.edu", "{x}"}},
         {"bracket lists", "[1, 3–5] and ［12］", "⟦0⟧ and ⟦1⟧", {"[1, 3–5]", "［12］"}},
         {"bracket list separators", "[1 ; 2—3 -4]", "⟦0⟧", {"[1 ; 2—3 -4]"}},
         {"five digits in brackets", "[12345]", "[⟦0⟧]", {"12345"}},
