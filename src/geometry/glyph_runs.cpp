@@ -14,6 +14,7 @@
 #include "base/union_find.h"
 #include "geometry/formula_order.h"
 #include "geometry/glyph_classes.h"
+#include "geometry/hanging_seats.h"
 #include "geometry/math_blocks.h"
 #include "geometry/measures.h"
 #include "geometry/stacked_formulas.h"
@@ -866,7 +867,10 @@ bool is_note_marker_like_text(std::string_view text) {
 FormulaGroups analyze_segment_glyph_runs(std::span<const Glyph* const> glyphs, float size) {
     if (glyphs.empty()) return {};
     const float s = std::isnan(size) ? 1.0f : std::max(size, 1.0f);
-    return Analysis(glyphs, s).run();
+    // A radical or an integral is read on the line its ink stands on, with
+    // the glyphs it belongs to, not on the line its origin is nearer.
+    const SeatedGlyphs seated = seat_hanging_glyphs(glyphs, s);
+    return Analysis(seated.glyphs, s).run();
 }
 
 }  // namespace zvk::geometry
