@@ -14,6 +14,7 @@
 #include "geometry/formula_fragments.h"
 #include "geometry/formula_marks.h"
 #include "geometry/glyph_classes.h"
+#include "geometry/hanging_seats.h"
 #include "geometry/math_blocks.h"
 #include "geometry/measures.h"
 #include "geometry/textless_signs.h"
@@ -168,8 +169,12 @@ std::vector<std::optional<float>> line_letter_spacings(std::span<const Piece> pa
 
 }  // namespace
 
-std::string build_segment_text_with_placeholders(std::span<const Glyph* const> glyphs, const FormulaGroups& groups,
+std::string build_segment_text_with_placeholders(std::span<const Glyph* const> source, const FormulaGroups& groups,
                                                  float size) {
+    // A radical or an integral is written where its ink stands, in the line
+    // of its formula, as the formula analysis reads it.
+    const SeatedGlyphs seated = seat_hanging_glyphs(source, size);
+    const std::span<const Glyph* const> glyphs = seated.glyphs;
     std::unordered_map<std::uint32_t, std::size_t> group_of;
     for (std::size_t k = 0; k < groups.size(); ++k) {
         for (std::uint32_t id : groups[k]) group_of[id] = k;

@@ -14,6 +14,7 @@
 #include "base/union_find.h"
 #include "geometry/formula_order.h"
 #include "geometry/glyph_classes.h"
+#include "geometry/hanging_seats.h"
 #include "geometry/math_blocks.h"
 #include "geometry/measures.h"
 #include "geometry/stacked_formulas.h"
@@ -376,13 +377,37 @@ private:
         std::erase_if(bases, [&](const Glyph* g) { return cut.contains(g); });
     }
 
+    // The glyph's trimmed text is one Greek letter.
+    static bool is_single_greek_letter(const Glyph& g) {
+        const std::string_view t = text_of(g);
+        if (t.empty()) return false;
+        const auto step = *Utf8Range(t).begin();
+        return step.valid && step.length == t.size() && is_greek_letter(step.scalar);
+    }
+
+    // A math letter with a script set against its right side (the θ of
+    // θ², whose 2 TeX takes from a text font): a formula though it stands
+    // alone, since sent as text its exponent would come back on the
+    // baseline as a digit of the sentence.
+    bool carries_script(const Glyph& g) {
+        const std::string_view t = text_of(g);
+        const bool letter = (t.size() == 1 && has_ascii_letter(t)) || is_single_greek_letter(g);
+        if (!letter || !(g.font_size > 0.84f * s_)) return false;
+        return std::any_of(glyphs_.begin(), glyphs_.end(), [&](const Glyph* h) {
+            if (h == &g || h->page_index != g.page_index || claimed_.contains(h->id) || !is_script_like(*h)) return false;
+            const float gap = left_edge(*h) - right_edge(g);
+            return gx(*h) > gx(g) && -0.2f * s_ <= gap && gap <= 0.2f * s_;
+        });
+    }
+
     // Step 6: runs of formula glyphs in reading order, one page at a time.
     void formula_runs() {
         claim_all(claimed_, result_);
         std::vector<std::size_t> formula;
         for (std::size_t i = 0; i < glyphs_.size(); ++i) {
             const Glyph* g = glyphs_[i];
-            if (!claimed_.contains(g->id) && !is_blank(*g) && has_formula_skip_reason(*g, math_font_)) {
+            if (claimed_.contains(g->id) || is_blank(*g)) continue;
+            if (has_formula_skip_reason(*g, math_font_)) {
                 formula.push_back(i);
             }
         }
@@ -398,7 +423,7 @@ private:
                    t == "\u2248" || t == "\u2261";
         };
         const auto close = [&] {
-            if (run.size() >= 2 || lone_relation()) {
+            if (run.size() >= 2 || lone_relation() || (run.size() == 1 && carries_script(*run.front()))) {
                 Ids ids;
                 for (const Glyph* g : run) ids.push_back(g->id);
                 result_.push_back(std::move(ids));
@@ -866,7 +891,10 @@ bool is_note_marker_like_text(std::string_view text) {
 FormulaGroups analyze_segment_glyph_runs(std::span<const Glyph* const> glyphs, float size) {
     if (glyphs.empty()) return {};
     const float s = std::isnan(size) ? 1.0f : std::max(size, 1.0f);
-    return Analysis(glyphs, s).run();
+    // A radical or an integral is read on the line its ink stands on, with
+    // the glyphs it belongs to, not on the line its origin is nearer.
+    const SeatedGlyphs seated = seat_hanging_glyphs(glyphs, s);
+    return Analysis(seated.glyphs, s).run();
 }
 
 }  // namespace zvk::geometry

@@ -90,12 +90,14 @@ TEST(GlyphRuns, ScriptGroups) {
              const auto two = g.add("2", 196, 704, 7, "CMMI7");
              return Groups{{x, two}};
          }},
+        // TeX takes an exponent's digits from a text font: x² is x of CMMI
+        // and 2 of CMR7. Sent as text, the 2 would come back on the baseline.
         {"raised 2 in a text font after a math letter",
          [](Glyphs& g) {
              g.body(100, 180, 700);
-             g.add("x", 190, 700, 10, "CMMI10");
-             g.add("2", 196, 704, 7, "Times");
-             return Groups{};
+             const auto x = g.add("x", 190, 700, 10, "CMMI10");
+             const auto two = g.add("2", 196, 704, 7, "Times");
+             return Groups{{x, two}};
          }},
         {"raised footnote number after a word",
          [](Glyphs& g) {
@@ -169,9 +171,9 @@ TEST(GlyphRuns, ScriptGroups) {
              const auto ell = g.add("ℓ", 190, 700, 10, "CMMI10");
              const auto one = g.add("1", 194.5f, 698.5f, 7, "CMR7");
              g.body(200, 230, 700);
-             g.add("x", 240, 700, 10, "CMMI10");
-             g.add("2", 246, 704, 7, "Times");
-             return Groups{{ell, one}};
+             const auto x = g.add("x", 240, 700, 10, "CMMI10");
+             const auto two = g.add("2", 246, 704, 7, "Times");
+             return Groups{{ell, one}, {x, two}};
          }},
         {"wide group takes the five tight letters nearest its first base",
          [](Glyphs& g) {

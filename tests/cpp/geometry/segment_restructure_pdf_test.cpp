@@ -123,7 +123,9 @@ TEST(SegmentRestructurePdf, SquaredVariable) {
         const char* two_font;
         std::size_t groups;
     };
-    for (const Row& row : {Row{"a math-font 2", "/F3", 1}, Row{"a text-font 2", "/F1", 0}}) {
+    // TeX takes an exponent's digits from a text font (x² is x of CMMI and 2
+    // of CMR7): either way the 2 is the exponent of x, not a note marker.
+    for (const Row& row : {Row{"a math-font 2", "/F3", 1}, Row{"a text-font 2", "/F1", 1}}) {
         const ExtractedDocument d = extract("BT /F1 10 Tf 72 700 Td (The value of) Tj ET\n"
                                             "BT /F2 10 Tf 130 700 Td (x) Tj ET\n"
                                             "BT " + std::string(row.two_font) + " 7 Tf 136 704 Td (2) Tj ET\n"
