@@ -179,17 +179,23 @@ std::optional<BracketLabel> leading_bracket_label(std::string_view text) {
     return BracketLabel{text.substr(0, close + 1), core};
 }
 
-// The text starts with the label's core in any bracket, or bare.
-bool leads_with_label_core(std::string_view text, std::string_view core) {
-    for (const std::string_view open : {"(", "[", "\uFF08", "\uFF3B", "\u3010", "\u3014", "\u3016"}) {
-        if (text.starts_with(open)) {
-            text.remove_prefix(open.size());
-            break;
-        }
+// The text starts with the label's core bare ("3）", "D1："), or with a short
+// group in brackets of either width: the label as the translator wrote it
+// ("（3）", "【D1】", "（一）").
+bool leads_with_label(std::string_view text, std::string_view core) {
+    if (text.starts_with(core) &&
+        (text.size() == core.size() || !is_ascii_alnum(text[core.size()]))) {
+        return true;
     }
-    text = trim_leading_white_space(text);
-    return text.starts_with(core) &&
-           (text.size() == core.size() || !is_ascii_alnum(text[core.size()]));
+    static constexpr std::u32string_view kOpen = U"([\uFF08\uFF3B\u3010\u3014\u3016";
+    static constexpr std::u32string_view kClose = U")]\uFF09\uFF3D\u3011\u3015\u3017";
+    std::size_t count = 0;
+    for (const Utf8Step step : Utf8Range(text)) {
+        if (count == 0 && kOpen.find(step.scalar) == std::u32string_view::npos) return false;
+        if (count > 0 && kClose.find(step.scalar) != std::u32string_view::npos) return count > 1;
+        if (is_unicode_white_space(step.scalar) || ++count > 8) return false;
+    }
+    return false;
 }
 
 // `word` stands in the text with no ASCII letter or digit glued to it.
@@ -348,7 +354,7 @@ std::string restore_leading_item_label(std::string_view source, std::string_view
     const std::optional<BracketLabel> label = leading_bracket_label(after_bullet(source));
     if (!label) return std::string(translation);
     const std::string_view body = after_bullet(translation);
-    if (leads_with_label_core(body, label->core)) return std::string(translation);
+    if (leads_with_label(body, label->core)) return std::string(translation);
     const std::size_t at = translation.size() - body.size();
     std::string out(translation.substr(0, at));
     // After a bullet the label keeps the bullet's word space.

@@ -573,9 +573,12 @@ def test_bracketed_item_labels_and_attributions_survive(tmp_path, llm_env, answe
     # bullet's word space, or at the left edge of an item without one (a
     # Chinese paragraph's two-em indent allowed), and its item's translation
     # follows it there.
-    for label, x, after_bullet in [("(1)", 72, False), ("(2)", 72, False), ("[D1]", 90, True), ("[D2]", 90, True)]:
+    # (The word-for-word stand-in writes the code D1 as "译文1", in its
+    # brackets: the label as its translator wrote it, which stays.)
+    for label, x, after_bullet in [(r"\(1\)", 72, False), (r"\(2\)", 72, False),
+                                   (r"\[(D|译文)1\]", 90, True), (r"\[(D|译文)2\]", 90, True)]:
         skip = 1 if after_bullet else 0
-        opened = [y for y, line in lines.items() if line_text(line[skip:]).startswith(label)]
+        opened = [y for y, line in lines.items() if re.match(label, line_text(line[skip:]))]
         assert len(opened) == 1, (label, texts)
         line = lines[opened[0]]
         first = line[1] if after_bullet else line[0]

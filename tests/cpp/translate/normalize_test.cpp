@@ -141,6 +141,9 @@ TEST(Normalize, RestoreLeadingItemLabel) {
         {"kept in full-width parentheses", "(1) Machines", "（1）机器", "（1）机器"},
         {"kept in lenticular brackets", "• [D1] Augment", "• 【D1】增强", "• 【D1】增强"},
         {"kept bare", "(3) A cluster", "3）集群", "3）集群"},
+        {"translated in its brackets", "(i) Models 1 and 2", "（一）模型1和2", "（一）模型1和2"},
+        {"empty brackets are no label", "(1) Machines", "()机器", "(1) ()机器"},
+        {"a long bracket is no label", "(1) Machines", "（通常的双处理器机器）", "(1) （通常的双处理器机器）"},
         {"another number is no copy", "(1) Machines", "12台机器", "(1) 12台机器"},
         {"other code is no copy", "[D1] Discover", "D12 发现", "[D1] D12 发现"},
         // Not item labels: left to the translator.
