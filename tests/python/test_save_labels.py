@@ -597,3 +597,38 @@ def test_bracketed_item_labels_and_attributions_survive(tmp_path, llm_env, answe
         at = texts[y].index(name)
         assert "\u2013" in texts[y][:at], texts[y]
         assert any(is_cjk(ch) for ch in texts[y][:at]) or any(0 < z - y <= 14 for z in cjk_lines), (name, texts)
+
+
+def coded_heading_page(path):
+    """A numbered heading whose title opens with a coded label, over a
+    paragraph."""
+    from reportlab.pdfgen import canvas
+
+    c = canvas.Canvas(str(path), pagesize=(612, 792))
+    c.setFont("Times-Bold", 12)
+    c.drawString(72, 720, "4.3")
+    c.drawString(96, 720, "[D1] Discover Relevant Citations")
+    c.setFont("Times-Roman", 10)
+    y = 700
+    for line in ["Our first design goal was to help users more effectively explore the",
+                 "citations of a paper during their reviews of the literature."]:
+        c.drawString(72, y, line)
+        y -= 12
+    c.showPage()
+    c.save()
+
+
+@pytest.mark.parametrize("answer", ANSWERS)
+def test_a_numbered_heading_keeps_the_label_of_its_title(tmp_path, llm_env, answer):
+    source = tmp_path / "heading.pdf"
+    coded_heading_page(source)
+    llm_env.command(answer)
+    output = tmp_path / "out.pdf"
+    z.save(str(source), str(output))
+    if not cjk_fonts_present(output):
+        pytest.skip("no CJK font on this machine")
+    texts = {y: line_text(line) for y, line in chars_by_line(output).items()}
+    # The number, then the label (as the word-for-word stand-in writes it),
+    # then the translated title, on the heading's line.
+    heading = [t for t in texts.values() if re.match(r"4\.3\[(D|译文)1\]", t)]
+    assert len(heading) == 1 and any(is_cjk(ch) for ch in heading[0][7:]), texts
