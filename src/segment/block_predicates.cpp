@@ -80,6 +80,31 @@ bool starts_with_bullet(std::string_view text) {
     return second.valid && is_unicode_white_space(second.scalar);
 }
 
+bool is_coded_name(std::string_view word) {
+    std::size_t caps = 0;
+    while (caps < word.size() && word[caps] >= 'A' && word[caps] <= 'Z') ++caps;
+    const std::size_t digits = word.size() - caps;
+    return caps >= 1 && caps <= 3 && digits >= 1 && digits <= 2 && is_all_ascii_digits(word.substr(caps));
+}
+
+std::size_t closing_attribution_start(std::string_view text) {
+    const std::string_view t = trim_trailing_white_space(text);
+    std::size_t word_start = t.size();
+    while (word_start > 0 && (is_ascii_letter(static_cast<unsigned char>(t[word_start - 1])) ||
+                              is_ascii_digit(static_cast<unsigned char>(t[word_start - 1])))) {
+        --word_start;
+    }
+    if (!is_coded_name(t.substr(word_start))) return std::string_view::npos;
+    const std::string_view before = trim_trailing_white_space(t.substr(0, word_start));
+    static constexpr std::string_view kEnDash = "\u2013";
+    static constexpr std::string_view kEmDash = "\u2014";
+    if (!before.ends_with(kEnDash) && !before.ends_with(kEmDash)) return std::string_view::npos;
+    const std::size_t dash = before.size() - kEnDash.size();
+    const std::string_view lead = trim_leading_white_space(before.substr(0, dash));
+    if (!lead.empty() && !is_unicode_white_space(last_char(before.substr(0, dash)))) return std::string_view::npos;
+    return static_cast<std::size_t>(before.data() - text.data()) + dash;
+}
+
 bool continues_paragraph(const TextLine& prev, const TextLine& next) {
     if (prev.page_index != next.page_index) return false;
     const float s = pair_size(prev.size, next.size);

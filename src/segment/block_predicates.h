@@ -4,6 +4,7 @@
 // rule.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -21,6 +22,17 @@ bool ends_sentence(std::string_view text);
 // private-use character (symbol-font bullets), or a hyphen-minus that ends
 // the text or is followed by White_Space.
 bool starts_with_bullet(std::string_view text);
+
+// "D1", "P3", "RQ12": one to three ASCII capitals, then one or two digits --
+// a code that names an item or a person, which no translation changes.
+bool is_coded_name(std::string_view word);
+
+// The byte offset of the dash of the attribution that closes a quotation
+// ("... worth reading?” – P2", or "– P5" alone): an en or em dash at the
+// start or after White_Space, optional White_Space, and a coded name ending
+// the end-trimmed text. npos when the text ends otherwise, or when the dash
+// is glued to the word before it (a range, "1–P3").
+std::size_t closing_attribution_start(std::string_view text);
 
 // `next` goes on with the sentence of `prev`: same page, baselines 0.6 s to
 // 1.8 s apart, sizes within 0.35 s, next starts at most 1.4 s left of prev,

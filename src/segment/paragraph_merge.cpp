@@ -254,6 +254,29 @@ bool number_runs_on(const TextLine& prev, const TextLine& next, float typical_wi
     return false;
 }
 
+// `next` holds the attribution of the quotation that `prev` closes: the whole
+// attribution ("...each other.”" over "– P5"), or its name after the dash
+// that ends `prev` ("...CiteSee]” –" over "P5"). The attribution belongs
+// to the quotation's paragraph, however short and capitalised its line.
+bool carries_closing_attribution(const TextLine& prev, const TextLine& next) {
+    const std::string_view p = trim_white_space(prev.text);
+    const std::string_view n = trim_white_space(next.text);
+    if (p.empty() || n.empty()) return false;
+    std::string joined(p);
+    joined += ' ';
+    joined += n;
+    const std::size_t dash = closing_attribution_start(joined);
+    // The attribution is all of `next`, or its dash ends `prev`.
+    if (dash == std::string::npos || dash > p.size() + 1) return false;
+    // Nothing of `prev` but the dash that ends it lies in the attribution.
+    if (dash < p.size() && p.substr(dash) != "\u2013" && p.substr(dash) != "\u2014") return false;
+    const std::string_view quoted = trim_trailing_white_space(std::string_view(joined).substr(0, dash));
+    for (const std::string_view close : {"\"", "\u2019", "\u201D", "\u00BB"}) {
+        if (quoted.ends_with(close)) return true;
+    }
+    return false;
+}
+
 bool merge_path_b(const TextLine& prev, const TextLine& next, std::string_view t, bool hyphen, float x,
                   bool narrow_block) {
     const float s = pair_size(prev.size, next.size);
@@ -298,7 +321,10 @@ bool merge_path_b(const TextLine& prev, const TextLine& next, std::string_view t
     // ends an affiliation.
     if (!narrow_block && 0.5f * wp > wn && count_scalar_values(t) < 32 && !ends_broken_sentence(prev, next, x)) {
         std::string_view end_trimmed = trim_trailing_white_space(t);
-        if (!starts_with_ascii_lowercase(t) && !(!end_trimmed.empty() && end_trimmed.back() == '.')) return false;
+        if (!starts_with_ascii_lowercase(t) && !(!end_trimmed.empty() && end_trimmed.back() == '.') &&
+            closing_attribution_start(end_trimmed) == std::string_view::npos) {
+            return false;
+        }
     }
     const float ov = edge_max(0.0f, edge_min(prev.x1, next.x1) - edge_max(prev.x0, next.x0));
     const float m = edge_max(edge_min(wp, wn), 1.0f);
@@ -335,6 +361,9 @@ bool should_merge_lines(const TextLine& prev, const TextLine& next, float typica
         return toc ? merge_path_a(prev, next, t) : merge_path_b(prev, next, t, true, typical_width, narrow_block);
     }
     if (toc) return merge_path_a(prev, next, t);
+    if (carries_closing_attribution(prev, next)) {
+        return size_difference(prev, next) <= 0.2f * s && std::fabs(prev.x0 - next.x0) <= kMaxLeftShift;
+    }
     if (hyphen && starts_with_quoted_alnum(t)) return merge_path_b(prev, next, t, true, typical_width, narrow_block);
     // Path C: numbered titles and formulas stop a paragraph.
     if (!continues_list_item(prev, next) && (has_number_before_title(prev.text) || has_number_before_title(t))) {

@@ -7,6 +7,7 @@
 #include "base/utf8.h"
 #include "segment/block_predicates.h"
 #include "segment/toc_lines.h"
+#include "translate/normalize.h"
 
 namespace zvk {
 namespace {
@@ -77,7 +78,8 @@ std::string join_heading_number(std::string_view source, const HeadingNumber& sp
     }
     std::string out(split.number);
     out += ' ';
-    out += title;
+    // The title's own item label ("4.3 [D1] Discover ...") went out with it.
+    out += restore_leading_item_label(split.title, title);
     return out;
 }
 

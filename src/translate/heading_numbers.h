@@ -28,7 +28,8 @@ std::optional<HeadingNumber> split_heading_number(std::string_view text);
 // The translation of a unit whose title was sent alone: the number, a space
 // and the title's answer (less the number where the answer opens with it).
 // An answer that is the title unchanged, or empty, gives the source back, so
-// that the unit still reads as untranslated.
+// that the unit still reads as untranslated. A bracketed item label that opens
+// the title and that the answer lost goes back in front of it.
 std::string join_heading_number(std::string_view source, const HeadingNumber& split, std::string_view title_answer);
 
 }  // namespace zvk

@@ -132,6 +132,83 @@ std::string order_part_heading(std::string text) {
     return text;
 }
 
+constexpr bool is_ascii_alnum(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return is_ascii_letter(u) || is_ascii_digit(u);
+}
+
+char32_t last_scalar(std::string_view text) {
+    std::size_t start = text.size();
+    while (start > 0 && (static_cast<unsigned char>(text[--start]) & 0xC0) == 0x80) {}
+    return text.empty() ? 0 : utf8_decode_at(text, start).scalar;
+}
+
+// "3", "12", "b", "iv": what a list item's label may hold in parentheses.
+bool is_parenthesised_item_label(std::string_view core) {
+    if (core.empty() || core.size() > 4) return false;
+    if (core.size() <= 2 && is_all_ascii_digits(core)) return true;
+    if (core.size() == 1 && core[0] >= 'a' && core[0] <= 'z') return true;
+    return core.find_first_not_of("ivx") == std::string_view::npos;
+}
+
+struct BracketLabel {
+    std::string_view label;  // with its brackets
+    std::string_view core;   // inside them
+};
+
+// The text after a leading bullet and the white space around it.
+std::string_view after_bullet(std::string_view text) {
+    std::string_view t = trim_leading_white_space(text);
+    if (starts_with_bullet(t)) t = trim_leading_white_space(t.substr(utf8_decode_at(t, 0).length));
+    return t;
+}
+
+// The bracketed item label that `text` starts with, followed by white space
+// and a letter.
+std::optional<BracketLabel> leading_bracket_label(std::string_view text) {
+    if (text.empty() || (text[0] != '(' && text[0] != '[')) return std::nullopt;
+    const bool round = text[0] == '(';
+    const std::size_t close = text.find(round ? ')' : ']');
+    if (close == std::string_view::npos) return std::nullopt;
+    const std::string_view core = text.substr(1, close - 1);
+    if (round ? !is_parenthesised_item_label(core) : !is_coded_name(core)) return std::nullopt;
+    const std::string_view rest = text.substr(close + 1);
+    if (rest.empty() || !is_unicode_white_space(first_scalar(rest))) return std::nullopt;
+    const std::string_view body = trim_leading_white_space(rest);
+    if (body.empty() || is_surely_no_letter(first_scalar(body))) return std::nullopt;
+    return BracketLabel{text.substr(0, close + 1), core};
+}
+
+// The text starts with the label's core bare ("3）", "D1："), or with a short
+// group in brackets of either width: the label as the translator wrote it
+// ("（3）", "【D1】", "（一）").
+bool leads_with_label(std::string_view text, std::string_view core) {
+    if (text.starts_with(core) &&
+        (text.size() == core.size() || !is_ascii_alnum(text[core.size()]))) {
+        return true;
+    }
+    static constexpr std::u32string_view kOpen = U"([\uFF08\uFF3B\u3010\u3014\u3016";
+    static constexpr std::u32string_view kClose = U")]\uFF09\uFF3D\u3011\u3015\u3017";
+    std::size_t count = 0;
+    for (const Utf8Step step : Utf8Range(text)) {
+        if (count == 0 && kOpen.find(step.scalar) == std::u32string_view::npos) return false;
+        if (count > 0 && kClose.find(step.scalar) != std::u32string_view::npos) return count > 1;
+        if (is_unicode_white_space(step.scalar) || ++count > 8) return false;
+    }
+    return false;
+}
+
+// `word` stands in the text with no ASCII letter or digit glued to it.
+bool holds_whole_word(std::string_view text, std::string_view word) {
+    for (std::size_t at = text.find(word); at != std::string_view::npos; at = text.find(word, at + 1)) {
+        const bool open_before = at == 0 || !is_ascii_alnum(text[at - 1]);
+        const std::size_t end = at + word.size();
+        const bool open_after = end == text.size() || !is_ascii_alnum(text[end]);
+        if (open_before && open_after) return true;
+    }
+    return false;
+}
+
 // A label before a colon is a label (编辑：) only when it is this short.
 constexpr std::size_t kMaxLabelChars = 25;
 
@@ -270,6 +347,36 @@ std::string restore_leading_number(std::string_view source, std::string_view tra
     out += label;
     out += ' ';
     out += t;
+    return out;
+}
+
+std::string restore_leading_item_label(std::string_view source, std::string_view translation) {
+    const std::optional<BracketLabel> label = leading_bracket_label(after_bullet(source));
+    if (!label) return std::string(translation);
+    const std::string_view body = after_bullet(translation);
+    if (leads_with_label(body, label->core)) return std::string(translation);
+    const std::size_t at = translation.size() - body.size();
+    std::string out(translation.substr(0, at));
+    // After a bullet the label keeps the bullet's word space.
+    if (!out.empty() && !is_unicode_white_space(last_scalar(out))) out += ' ';
+    out += label->label;
+    out += ' ';
+    out += body;
+    return out;
+}
+
+std::string restore_closing_attribution(std::string_view source, std::string_view translation) {
+    const std::string_view s = trim_white_space(source);
+    const std::size_t dash = closing_attribution_start(s);
+    if (dash == std::string_view::npos) return std::string(translation);
+    if (dash == 0) return std::string(s);
+    const std::string_view attribution = s.substr(dash);
+    std::size_t word_start = attribution.size();
+    while (word_start > 0 && is_ascii_alnum(attribution[word_start - 1])) --word_start;
+    if (holds_whole_word(translation, attribution.substr(word_start))) return std::string(translation);
+    std::string out(trim_trailing_white_space(translation));
+    if (!out.empty()) out += ' ';
+    out += attribution;
     return out;
 }
 

@@ -26,6 +26,24 @@ std::string restore_leading_bullet(std::string_view source, std::string_view tra
 // it part of another number or word) kept it where it put it.
 std::string restore_leading_number(std::string_view source, std::string_view translation);
 
+// The bracketed label that opens a list item, after its bullet if it has
+// one ("(3) Machines ...", "(b) ...", "• [D1] Augment ..."), put back in
+// front of a translation that does not start with it. A translator may drop
+// it or fold its number into the sentence; the item's label is data all the
+// same. A translation that starts with the label in any bracket ("（3）",
+// "【D1】") or bare ("3）", "D1：") kept it. Labels: one or two digits, one
+// lower-case letter or a lower-case roman numeral in parentheses; one to
+// three capitals and one or two digits in square brackets (digits alone in
+// square brackets are a citation, which travels as a placeholder).
+std::string restore_leading_item_label(std::string_view source, std::string_view translation);
+
+// The attribution that closes a quotation ("... worth reading?” – P2"): a
+// dash, then a word of one to three capitals and one or two digits, ending
+// the source. A translation that holds that word nowhere lost it: the dash
+// and the word go back at its end. A source that is the attribution alone
+// is its own translation.
+std::string restore_closing_attribution(std::string_view source, std::string_view translation);
+
 // Short lines that are names: one fixed department name, proper-name
 // phrases kept in Latin letters, name lists introduced by "and", and the
 // full-width colon after a Chinese label. A phrase whose every word the

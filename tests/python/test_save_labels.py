@@ -497,3 +497,138 @@ def test_a_numbered_heading_title_is_not_set_below_its_floor(tmp_path, llm_env, 
         # runs far wider: a title longer than its English goes on there at
         # no less than 0.8 of the heading's 12 pt.
         assert min(c.size for c in title) >= 0.8 * 12 - 0.05, (baseline, sorted({round(c.size, 2) for c in title}))
+
+
+def bracket_items_page(path):
+    """Items opened by labels in brackets that a translator may drop or fold
+    into its sentence: "(1)" and "(2)" with their lines flush under the label
+    (as map-reduce's list), and bulleted "[D1]" and "[D2]" hanging under their
+    text; then two quotations whose attributions ("– P3", "– P5") end their
+    last line or stand on a line of their own."""
+    from reportlab.pdfgen import canvas
+
+    c = canvas.Canvas(str(path), pagesize=(612, 792))
+    c.setFont("Times-Roman", 10)
+    y = 720
+    for lines in [["(1) Machines are typically dual-processor x86 processors running",
+                   "Linux, with two to four gigabytes of memory per machine."],
+                  ["(2) Commodity networking hardware is used, typically either one",
+                   "hundred megabits or one gigabit per second at the machine level."]]:
+        for line in lines:
+            c.drawString(72, y, line)
+            y -= 12
+        y -= 4
+    y -= 8
+    for label, lines in [("[D1]", ["Augment citations to unknown papers that are also cited by",
+                                   "papers in the reading history of the user."]),
+                         ("[D2]", ["Augment citations to known papers to connect the current",
+                                   "papers to contexts that are familiar to the reader."])]:
+        c.drawString(80, y, "\u2022")
+        c.drawString(90, y, label)
+        for k, line in enumerate(lines):
+            c.drawString(90 + (c.stringWidth(label + " ", "Times-Roman", 10) if k == 0 else 0), y, line)
+            y -= 12
+        y -= 4
+    y -= 8
+    for lines in [["\u201cI remember when I first used the system, I looked at the global",
+                   "counts quite a lot, and then more of these citations started",
+                   "appearing.\u201d \u2013 P3"],
+                  ["\u201cYou are tracking which papers I have opened or read, and which",
+                   "papers cited which papers, and that gives me a sense of it.\u201d",
+                   "\u2013 P5"]]:
+        for line in lines:
+            c.drawString(90, y, line)
+            y -= 12
+        y -= 6
+    c.showPage()
+    c.save()
+
+
+def chars_by_line(path):
+    """The visible characters of the saved page by baseline (rounded), each
+    line left to right."""
+    lines = {}
+    for ch in pdf_chars(path):
+        if ch.get_text().strip():
+            lines.setdefault(round(ch.y0), []).append(ch)
+    return {y: sorted(line, key=lambda ch: ch.x0) for y, line in sorted(lines.items(), reverse=True)}
+
+
+def line_text(line):
+    return "".join(ch.get_text() for ch in line)
+
+
+@pytest.mark.parametrize("answer", ANSWERS)
+def test_bracketed_item_labels_and_attributions_survive(tmp_path, llm_env, answer):
+    source = tmp_path / "brackets.pdf"
+    bracket_items_page(source)
+    llm_env.command(answer)
+    output = tmp_path / "out.pdf"
+    z.save(str(source), str(output))
+    if not cjk_fonts_present(output):
+        pytest.skip("no CJK font on this machine")
+    lines = chars_by_line(output)
+    texts = {y: line_text(line) for y, line in lines.items()}
+    # Each label opens its item's first line, after the bullet at the
+    # bullet's word space, or at the left edge of an item without one (a
+    # Chinese paragraph's two-em indent allowed), and its item's translation
+    # follows it there.
+    # (The word-for-word stand-in writes the code D1 as "译文1", in its
+    # brackets: the label as its translator wrote it, which stays.)
+    for label, x, after_bullet in [(r"\(1\)", 72, False), (r"\(2\)", 72, False),
+                                   (r"\[(D|译文)1\]", 90, True), (r"\[(D|译文)2\]", 90, True)]:
+        skip = 1 if after_bullet else 0
+        opened = [y for y, line in lines.items() if re.match(label, line_text(line[skip:]))]
+        assert len(opened) == 1, (label, texts)
+        line = lines[opened[0]]
+        first = line[1] if after_bullet else line[0]
+        indent = 0 if after_bullet else 2 * 10
+        assert x - 3 < first.x0 < x + indent + 3, (label, texts[opened[0]], first.x0)
+        assert any(is_cjk(ch.get_text()) for ch in line), texts[opened[0]]
+        if after_bullet:
+            assert line[0].x0 < 85, texts[opened[0]]  # the bullet, where the source drew it
+    # Each attribution is drawn once, after its quotation's translated text:
+    # on its last line, or on the line right under it.
+    cjk_lines = [y for y, text in texts.items() if any(is_cjk(ch) for ch in text)]
+    for name in ["P3", "P5"]:
+        found = [y for y, text in texts.items() if name in text]
+        assert len(found) == 1, (name, texts)
+        y = found[0]
+        at = texts[y].index(name)
+        assert "\u2013" in texts[y][:at], texts[y]
+        assert any(is_cjk(ch) for ch in texts[y][:at]) or any(0 < z - y <= 14 for z in cjk_lines), (name, texts)
+
+
+def coded_heading_page(path):
+    """A numbered heading whose title opens with a coded label, over a
+    paragraph."""
+    from reportlab.pdfgen import canvas
+
+    c = canvas.Canvas(str(path), pagesize=(612, 792))
+    c.setFont("Times-Bold", 12)
+    c.drawString(72, 720, "4.3")
+    c.drawString(96, 720, "[D1] Discover Relevant Citations")
+    c.setFont("Times-Roman", 10)
+    y = 700
+    for line in ["Our first design goal was to help users more effectively explore the",
+                 "citations of a paper during their reviews of the literature."]:
+        c.drawString(72, y, line)
+        y -= 12
+    c.showPage()
+    c.save()
+
+
+@pytest.mark.parametrize("answer", ANSWERS)
+def test_a_numbered_heading_keeps_the_label_of_its_title(tmp_path, llm_env, answer):
+    source = tmp_path / "heading.pdf"
+    coded_heading_page(source)
+    llm_env.command(answer)
+    output = tmp_path / "out.pdf"
+    z.save(str(source), str(output))
+    if not cjk_fonts_present(output):
+        pytest.skip("no CJK font on this machine")
+    texts = {y: line_text(line) for y, line in chars_by_line(output).items()}
+    # The number, then the label (as the word-for-word stand-in writes it),
+    # then the translated title, on the heading's line.
+    heading = [t for t in texts.values() if re.match(r"4\.3\[(D|译文)1\]", t)]
+    assert len(heading) == 1 and any(is_cjk(ch) for ch in heading[0][7:]), texts

@@ -526,7 +526,8 @@ private:
         const std::string& source = record.source;
         const std::string t1 = normalize_translated_text(record.translated);
         const std::string t2 = restore_leading_bullet(source, t1);
-        const std::string t3 = restore_leading_number(source, t2);
+        const std::string t3 = restore_closing_attribution(
+            source, restore_leading_item_label(source, restore_leading_number(source, t2)));
         const std::string t4 = fix_proper_name_line(source, t3, document_words_);
         std::string final_text = post_edit_translation(source, t4);
         if (prompt_section) final_text = post_edit_section_label(source, final_text);

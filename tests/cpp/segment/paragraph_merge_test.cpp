@@ -86,7 +86,43 @@ TEST(ShouldMergeLines, Table) {
     cases.push_back({"symbol-marked item continued under its text", marked(700), pool.line(kLong, 111, 688), 0, true});
     cases.push_back({"symbol mark opens the next item", marked(700), marked(688), 0, false});
     cases.push_back({"line under the mark, not the item text", marked(700), pool.line(kLong, 100, 688), 0, false});
+    // The attribution that closes a quotation belongs to the quotation's
+    // paragraph: on its own line, after a dash that ends the line above, or
+    // ending a short last line.
+    const std::string quote_end = "the measured values were larger.\u201d";
+    cases.push_back({"attribution alone under a quotation", pool.line(quote_end, 100, 700),
+                     pool.line("\u2013 P5", 100, 688), 0, true});
+    cases.push_back({"attribution's name under its dash", pool.line(quote_end + " \u2013", 100, 700),
+                     pool.line("P5", 100, 688), 0, true});
+    cases.push_back({"short last line ending with an attribution", pool.line(kLong, 100, 700),
+                     pool.line("[larger waves].\u201d \u2013 P3", 100, 688), 0, true});
+    cases.push_back({"attribution alone under a line that closes no quotation", pool.line(kLong + ".", 100, 700),
+                     pool.line("\u2013 P5", 100, 688), 0, false});
+    cases.push_back({"dash item under a quotation", pool.line(quote_end, 100, 700),
+                     pool.line("\u2013 Probes", 100, 688), 0, false});
+    cases.push_back({"code alone under a line that ends with no dash", pool.line(quote_end, 100, 700),
+                     pool.line("P5", 100, 688), 0, false});
+    cases.push_back({"attribution alone far below", pool.line(quote_end, 100, 700),
+                     pool.line("\u2013 P5", 100, 680), 0, false});
     for (const Case& c : cases) EXPECT_EQ(should_merge_lines(c.prev, c.next, c.width), c.expected) << c.name;
+}
+
+TEST(ClosingAttribution, Table) {
+    struct Row {
+        const char* text;
+        std::size_t dash;  // npos: none
+    } rows[] = {
+        {"reading?\u201d \u2013 P2", 12},  // after 8 letters, a quote of 3 bytes and a space
+        {"\u2013 P5", 0},
+        {"  \u2014RQ12  ", 2},
+        {"pages 1\u2013P3", std::string_view::npos},
+        {"it helps \u2013 Smith", std::string_view::npos},
+        {"it helps \u2013 P123", std::string_view::npos},
+        {"it helps \u2013 ABCD1", std::string_view::npos},
+        {"it helps - P3", std::string_view::npos},
+        {"it helps \u2013 p3", std::string_view::npos},
+    };
+    for (const Row& r : rows) EXPECT_EQ(closing_attribution_start(r.text), r.dash) << r.text;
 }
 
 // A sentence may run on through a bare number that opens a line; a number

@@ -72,6 +72,9 @@ TEST(HeadingNumbers, JoinPutsTheSourceNumberInFront) {
         {"3.2 Results", "3.2\u7ed3\u679c", "3.2 \u7ed3\u679c"},
         // Digits that only begin the number are the answer's own.
         {"3 Results", "30\u4e2a\u7ed3\u679c", "3 30\u4e2a\u7ed3\u679c"},
+        // The item label that opens the title stays with it.
+        {"4.3 [D1] Discover Relevant Citations", "\u53d1\u73b0\u5f15\u7528", "4.3 [D1] \u53d1\u73b0\u5f15\u7528"},
+        {"4.3 [D1] Discover Relevant Citations", "[D1] \u53d1\u73b0", "4.3 [D1] \u53d1\u73b0"},
     };
     for (const Case& c : cases) {
         const auto split = split_heading_number(c.source);

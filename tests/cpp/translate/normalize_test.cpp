@@ -122,6 +122,64 @@ TEST(Normalize, RestoreLeadingNumber) {
     for (const Row& r : rows) EXPECT_EQ(restore_leading_number(r.source, r.translation), r.want) << r.name;
 }
 
+TEST(Normalize, RestoreLeadingItemLabel) {
+    struct Row {
+        const char* name;
+        const char* source;
+        const char* translation;
+        const char* want;
+    } rows[] = {
+        {"parenthesised number put back", "(1) Machines are typically", "机器通常", "(1) 机器通常"},
+        {"number folded into the sentence", "(2) Commodity hardware", "商品2硬件", "(2) 商品2硬件"},
+        {"after the bullet", "• [D1] Augment citations", "• 增强引用", "• [D1] 增强引用"},
+        {"bullet glued to the translation", "• [D1] Augment citations", "•增强引用", "• [D1] 增强引用"},
+        {"coded label alone", "[RQ2] How do readers", "读者如何", "[RQ2] 读者如何"},
+        {"letter label", "(b) the second case", "第二种情况", "(b) 第二种情况"},
+        {"roman label", "(iv) Results hold", "结果成立", "(iv) 结果成立"},
+        {"white space kept in front", "(3) A cluster", "  集群", "  (3) 集群"},
+        {"kept as it was", "(1) Machines", "(1) 机器", "(1) 机器"},
+        {"kept in full-width parentheses", "(1) Machines", "（1）机器", "（1）机器"},
+        {"kept in lenticular brackets", "• [D1] Augment", "• 【D1】增强", "• 【D1】增强"},
+        {"kept bare", "(3) A cluster", "3）集群", "3）集群"},
+        {"translated in its brackets", "(i) Models 1 and 2", "（一）模型1和2", "（一）模型1和2"},
+        {"empty brackets are no label", "(1) Machines", "()机器", "(1) ()机器"},
+        {"a long bracket is no label", "(1) Machines", "（通常的双处理器机器）", "(1) （通常的双处理器机器）"},
+        {"another number is no copy", "(1) Machines", "12台机器", "(1) 12台机器"},
+        {"other code is no copy", "[D1] Discover", "D12 发现", "[D1] D12 发现"},
+        // Not item labels: left to the translator.
+        {"digits in square brackets are a citation", "[4] showed that", "文献显示", "文献显示"},
+        {"three digits", "(123) Main", "主要", "主要"},
+        {"capital letter in parentheses", "(A) Main", "主要", "主要"},
+        {"lower-case code in square brackets", "[d1] Main", "主要", "主要"},
+        {"no word space after the label", "(1)Machines", "机器", "机器"},
+        {"a number after the label", "(1) 2 machines", "两台机器", "两台机器"},
+        {"label mid-sentence", "Machines (1) fail", "机器失败", "机器失败"},
+    };
+    for (const Row& r : rows) EXPECT_EQ(restore_leading_item_label(r.source, r.translation), r.want) << r.name;
+}
+
+TEST(Normalize, RestoreClosingAttribution) {
+    struct Row {
+        const char* name;
+        const char* source;
+        const char* translation;
+        const char* want;
+    } rows[] = {
+        {"attribution put back", "\u201cIs it related?\u201d \u2013 P2", "\u201c有关吗？\u201d", "\u201c有关吗？\u201d \u2013 P2"},
+        {"em dash, trailing white space", "\u201cIt helps.\u201d \u2014 P12 ", "有帮助。  ", "有帮助。 \u2014 P12"},
+        {"no space after the dash", "it helps. \u2013P3", "有帮助。", "有帮助。 \u2013P3"},
+        {"kept by the translation", "it helps.\u201d \u2013 P3", "有帮助。\u201d\u2014\u2014P3", "有帮助。\u201d\u2014\u2014P3"},
+        {"another code is no copy", "it helps. \u2013 P3", "P31有帮助", "P31有帮助 \u2013 P3"},
+        {"the attribution alone is its own translation", " \u2013 P5 ", "\u2013 译文", "\u2013 P5"},
+        // Not attributions: left to the translator.
+        {"a range of codes", "pages 1\u2013P3", "页", "页"},
+        {"a name", "it helps. \u2013 Smith", "有帮助", "有帮助"},
+        {"no dash", "participant P3", "参与者", "参与者"},
+        {"hyphen-minus", "it helps - P3", "有帮助", "有帮助"},
+    };
+    for (const Row& r : rows) EXPECT_EQ(restore_closing_attribution(r.source, r.translation), r.want) << r.name;
+}
+
 TEST(Normalize, FixProperNameLine) {
     std::string label25;
     for (int i = 0; i < 25; ++i) label25 += "编";
