@@ -329,9 +329,9 @@ bool is_capitals_line(std::string_view text) {
 }
 
 // A heading broken over two lines: one bold font at one size, centred on one
-// axis (centres within half a size of each other), on successive lines (0.7
-// to 1.5 sizes apart), the first not ending a sentence (the caller tested
-// that), both with a word of letters and in the same case style. Segmented
+// axis (centres within half a size of each other), on successive lines and
+// the first not ending a sentence (the caller tested both), both with a word
+// of letters and in the same case style. Segmented
 // line by line, each half went to the translator alone and its answer was
 // set in a box of its own. The weight tells a heading from the regular lines
 // of an address block, stacked and centred alike but no one sentence.
@@ -340,8 +340,6 @@ bool is_wrapped_centred_heading(const TextLine& prev, const TextLine& next, floa
     if (font_name_after_subset_prefix(prev.font_name) != font_name_after_subset_prefix(next.font_name)) return false;
     if (!is_bold_face_name(prev.font_name)) return false;
     if (!(size_difference(prev, next) <= 0.05f * s)) return false;
-    const float gap = prev.y - next.y;
-    if (!(gap >= kMinLineGap * s && gap <= kMaxLineGap * s)) return false;
     const std::string_view p = trim_white_space(prev.text);
     const std::string_view n = trim_white_space(next.text);
     if (p.ends_with(':') || p.ends_with(';')) return false;
@@ -533,6 +531,12 @@ bool is_centred_pair(const TextLine& prev, const TextLine& next) {
     const float centre_next = (next.x0 + next.x1) / 2.0f;
     if (!(std::fabs(centre_prev - centre_next) <= 3.0f * s)) return false;
     if (!(std::fabs(prev.x0 - next.x0) > 1.2f * s)) return false;
+    // Successive lines only: line grouping asks this of a line and the last
+    // line of every group on the page, and an affiliation line's centre
+    // matched that of a full line of the abstract a hundred points below,
+    // which then left its paragraph for the title's group.
+    const float gap = prev.y - next.y;
+    if (!(gap >= kMinLineGap * s && gap <= kMaxLineGap * s)) return false;
     std::string_view p = trim_white_space(prev.text);
     if (!p.empty() && (p.back() == '.' || p.back() == '!' || p.back() == '?')) return false;
     if (is_wrapped_centred_heading(prev, next, s, std::fabs(centre_prev - centre_next))) return true;

@@ -172,6 +172,14 @@ TEST(ShouldMergeLines, CentredAuthorLines) {
     EXPECT_TRUE(should_merge_lines(authors, affiliation, 0));
     TextLine sentence = pool.line("Ann Smith, Bob Jones, Carl White.", 200, 700);
     EXPECT_FALSE(is_centred_pair(sentence, affiliation));
+    // Only successive lines: a full line of the abstract far below the
+    // affiliation, on the same axis, is no line of its block (line grouping
+    // took it away from its paragraph).
+    TextLine address = pool.line("Department of Neurology, UCLA School of Medicine, Los Angeles", 150, 628);
+    for (const float y : {615.0f, 606.0f, 515.0f}) {
+        TextLine below = pool.line("single cell to many surrounding cells. These intercellular waves", 130, y);
+        EXPECT_EQ(is_centred_pair(address, below), y == 615.0f) << y;
+    }
 }
 
 // A heading broken over two centred lines is one paragraph: one bold font
