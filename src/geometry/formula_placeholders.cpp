@@ -467,6 +467,23 @@ Segment insert_formula_placeholders(Segment segment, std::span<const Glyph> glyp
     return segment;
 }
 
+namespace {
+
+// The letters of words beside charges that make a segment text to
+// translate (the "Waves" of "Ca2+ Waves").
+constexpr std::size_t kLeastChargeHeadingLetters = 4;
+
+// The letters, digits and brackets of a group of signs read as a charge: an
+// element's symbol first ("Ca2", "[Ca2]i", "Na"), not a formula's variables
+// ("ab" of a+b).
+bool is_charge_text(const std::optional<std::string>& text) {
+    if (!text) return false;
+    const std::size_t first = text->find_first_not_of("[(");
+    return first != std::string::npos && (*text)[first] >= 'A' && (*text)[first] <= 'Z';
+}
+
+}  // namespace
+
 Segment carry_textless_signs(Segment segment, std::span<const Glyph> glyphs, const GlyphIdIndex& index,
                              std::span<const Glyph* const> candidates, std::unordered_set<std::uint32_t>& taken) {
     // Unlike formulas of text, a sign without text is carried whatever the
@@ -499,9 +516,20 @@ Segment carry_textless_signs(Segment segment, std::span<const Glyph> glyphs, con
     for (const Glyph* g : with_signs) {
         if (!grouped.contains(g->id) && !is_monospace_font_name(g->font_name)) letters += count_ascii_letters(g->unicode);
     }
-    if (letters <= 11) return segment;
+    // A heading of a few words around a charge ("Glial Ca2+ Waves", the
+    // second line of a wrapped heading) has fewer letters than that, yet its
+    // only formulas are charges (letters, digits and brackets with their
+    // signs), which no display equation is made of: a few letters of words
+    // make it text. Sent as it was, the + was dropped from the text and the
+    // 2 came back on the line or was left standing alone.
+    const bool charges_only =
+        !groups.empty() && std::all_of(groups.begin(), groups.end(), [&](const std::vector<std::uint32_t>& group) {
+            return is_charge_text(overlay_text_of_sign_group(group, with_signs));
+        });
+    const std::size_t least_letters = charges_only ? kLeastChargeHeadingLetters : 12;
+    if (letters < least_letters) return segment;
     std::string text = build_segment_text_with_placeholders(with_signs, groups, size);
-    if (count_ascii_letters(text) < 8) return segment;
+    if (count_ascii_letters(text) < std::min<std::size_t>(least_letters, 8)) return segment;
     for (const Glyph* g : signs) taken.insert(g->id);
     segment.source = std::move(text);
     segment.glyph_ids = std::move(ids);

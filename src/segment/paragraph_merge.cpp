@@ -13,6 +13,7 @@
 #include "base/ascii.h"
 #include "base/text.h"
 #include "base/utf8.h"
+#include "font/font_style.h"
 #include "segment/block_predicates.h"
 #include "segment/captions.h"
 #include "segment/font_names.h"
@@ -341,6 +342,37 @@ bool merge_path_a(const TextLine& prev, const TextLine& next, std::string_view t
     return gap >= kMinLineGap * s && gap <= kMaxLineGap * s && size_difference(prev, next) <= 0.2f * s;
 }
 
+// A line set in capitals only (two ASCII letters or more, no lower-case
+// one): "DISCUSSION AND REVIEW" over a heading in mixed case is a heading of
+// its own.
+bool is_capitals_line(std::string_view text) {
+    std::size_t upper = 0;
+    for (const char c : text) {
+        if (c >= 'a' && c <= 'z') return false;
+        upper += c >= 'A' && c <= 'Z' ? 1 : 0;
+    }
+    return upper >= 2;
+}
+
+// A heading broken over two lines: one bold font at one size, centred on one
+// axis (centres within half a size of each other), on successive lines and
+// the first not ending a sentence (the caller tested both), both with a word
+// of letters and in the same case style. Segmented
+// line by line, each half went to the translator alone and its answer was
+// set in a box of its own. The weight tells a heading from the regular lines
+// of an address block, stacked and centred alike but no one sentence.
+bool is_wrapped_centred_heading(const TextLine& prev, const TextLine& next, float s, float centre_distance) {
+    if (!(centre_distance <= 0.5f * s)) return false;
+    if (font_name_after_subset_prefix(prev.font_name) != font_name_after_subset_prefix(next.font_name)) return false;
+    if (!is_bold_face_name(prev.font_name)) return false;
+    if (!(size_difference(prev, next) <= 0.05f * s)) return false;
+    const std::string_view p = trim_white_space(prev.text);
+    const std::string_view n = trim_white_space(next.text);
+    if (p.ends_with(':') || p.ends_with(';')) return false;
+    if (!contains_ascii_letter(p) || !contains_ascii_letter(n)) return false;
+    return is_capitals_line(p) == is_capitals_line(n);
+}
+
 }  // namespace
 
 bool should_merge_lines(const TextLine& prev, const TextLine& next, float typical_width, bool narrow_block) {
@@ -528,8 +560,15 @@ bool is_centred_pair(const TextLine& prev, const TextLine& next) {
     const float centre_next = (next.x0 + next.x1) / 2.0f;
     if (!(std::fabs(centre_prev - centre_next) <= 3.0f * s)) return false;
     if (!(std::fabs(prev.x0 - next.x0) > 1.2f * s)) return false;
+    // Successive lines only: line grouping asks this of a line and the last
+    // line of every group on the page, and an affiliation line's centre
+    // matched that of a full line of the abstract a hundred points below,
+    // which then left its paragraph for the title's group.
+    const float gap = prev.y - next.y;
+    if (!(gap >= kMinLineGap * s && gap <= kMaxLineGap * s)) return false;
     std::string_view p = trim_white_space(prev.text);
     if (!p.empty() && (p.back() == '.' || p.back() == '!' || p.back() == '?')) return false;
+    if (is_wrapped_centred_heading(prev, next, s, std::fabs(centre_prev - centre_next))) return true;
     std::size_t commas = 0;
     for (char c : p) commas += c == ',' ? 1 : 0;
     if (commas < 2 || split_white_space_words(p).size() < 3) return false;

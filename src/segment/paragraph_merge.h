@@ -50,9 +50,13 @@ bool is_symbol_item_mark(const Glyph& mark, const Glyph& text, float size);
 // Large (16 or more) lines of one font, flush right, with different left
 // edges: a title set ragged left. Pages are not compared.
 bool is_right_aligned_pair(const TextLine& prev, const TextLine& next);
-// Centred author and affiliation lines: similar sizes, centres within 3 s,
-// left edges apart, prev a comma list of three words or more without a
-// sentence end, next holding a letter.
+// Centred lines of one block: similar sizes, centres within 3 s, left edges
+// apart, baselines 0.7 to 1.5 s apart, prev without a sentence end, and
+// either author and affiliation lines (prev a comma list of three words or
+// more, next holding a letter) or a heading wrapped over two lines: one bold
+// font name at one size (within 0.05 s), centres within 0.5 s, prev not ending
+// with ':' or ';', both holding an ASCII letter, both or neither set in
+// capitals only.
 bool is_centred_pair(const TextLine& prev, const TextLine& next);
 bool shares_font(const TextLine& prev, const TextLine& next);
 bool same_font_family(std::string_view a, std::string_view b);

@@ -27,11 +27,12 @@ BODY = [
     "the field, imaged with the same settings on that day.",
 ]
 
-# (column, line index, text, answer): each centred over its column.
+# (column, line indices, texts, answer): each line centred over its column.
+# The right column's heading is wrapped over two lines: one text, one answer,
+# set on those lines.
 HEADINGS = [
-    (LEFT, 4, "DISCUSSION AND REVIEW OF THE FINDINGS", "讨论"),
-    (RIGHT, 4, "Spatial and Temporal Characteristics", "时空特征"),
-    (RIGHT, 5, "of the Calcium Waves in Glia", "胶质细胞"),
+    (LEFT, [4], ["DISCUSSION AND REVIEW OF THE FINDINGS"], "讨论"),
+    (RIGHT, [4, 5], ["Spatial and Temporal Characteristics", "of the Calcium Waves in Glia"], "胶质细胞钙波的时空特征"),
 ]
 SPACE = 3  # a blank row over the headings, and one under them
 
@@ -56,7 +57,7 @@ def centred_column_page(path):
 
     c = canvas.Canvas(str(path), pagesize=(612, 792))
     for column in (LEFT, RIGHT):
-        rows = {i: text for col, i, text, _ in HEADINGS if col == column}
+        rows = {i: text for col, rows, texts, _ in HEADINGS if col == column for i, text in zip(rows, texts)}
         blank = {SPACE, max(rows) + 1}
         y = TOP
         body = iter(BODY * 2)
@@ -78,7 +79,7 @@ def placed_headings(tmp_path, llm_env):
     its column."""
     pytest.importorskip("reportlab")
     pytest.importorskip("pdfminer")
-    llm_env.command({"answers": {text: answer for _, _, text, answer in HEADINGS}})
+    llm_env.command({"answers": {texts[0]: answer for _, _, texts, answer in HEADINGS}})
     source = tmp_path / "page.pdf"
     centred_column_page(source)
     output = tmp_path / "out.pdf"
@@ -87,9 +88,10 @@ def placed_headings(tmp_path, llm_env):
         pytest.skip("no CJK font on this system")
     chars = cjk_chars(output)
     found = []
-    for column, i, text, answer in HEADINGS:
-        y = TOP - STEP * i
-        placed = [ch for ch in chars if abs(ch.matrix[5] - y) < 3 and column[0] - 1 <= ch.x0 <= column[1] + 1]
+    for column, rows, texts, answer in HEADINGS:
+        text = " ".join(texts)
+        top, bottom = TOP - STEP * rows[0], TOP - STEP * rows[-1]
+        placed = [ch for ch in chars if bottom - 3 < ch.matrix[5] < top + 3 and column[0] - 1 <= ch.x0 <= column[1] + 1]
         assert "".join(ch.get_text() for ch in placed) == answer, (text, placed)
         found.append((column, text, placed))
     return found

@@ -141,21 +141,6 @@ std::string narrow_chunk_text(std::span<const Glyph* const> chunk, const SubsetF
     return text;
 }
 
-// A chunk too wide for one word is not spelt out again: it gets one
-// character, the last drawable one of the runs placed so far. The search
-// runs over the runs of every page, not only the chunk's own.
-std::optional<std::string> wide_chunk_text(std::span<const TextRun> runs, const SubsetFont& font) {
-    for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
-        std::vector<Utf8Step> steps;
-        for (const Utf8Step step : Utf8Range(run->text)) steps.push_back(step);
-        for (auto step = steps.rbegin(); step != steps.rend(); ++step) {
-            if (is_unicode_white_space(step->scalar) || !holds(font, step->scalar)) continue;
-            return run->text.substr(step->offset, step->length);
-        }
-    }
-    return std::nullopt;
-}
-
 bool is_list_separator_char(char32_t c) { return c == U',' || c == U'-' || c == 0x2013; }
 
 // A chunk that may be a note marker: a few glyphs, each a marker text (one
@@ -433,12 +418,15 @@ void redraw_uncovered_glyph_chunks(std::vector<TextRun>& runs, std::span<const G
         // Clear of every run of its page, the ones appended here for other
         // chunks included.
         if (box_covered(page, box, chunk_runs_from)) continue;
-        std::string text;
-        if (box.xhi - box.xlo <= kChunkGap) {
-            text = narrow_chunk_text(chunk, font);
-        } else if (std::optional<std::string> mark = wide_chunk_text(runs, font)) {
-            text = std::move(*mark);
-        }
+        // A chunk wider than a word is words of the sentence the translation
+        // now carries (the tail of a heading line past a raised charge, which
+        // parts the line into chunks, where the translation is shorter than
+        // the line): drawn again it would stand as a second copy of some
+        // character after a gap. Only a narrow chunk (a number, a label the
+        // translation's box left out) is drawn again, with its own
+        // characters. A NaN width is no narrow chunk.
+        if (!(box.xhi - box.xlo <= kChunkGap)) continue;
+        const std::string text = narrow_chunk_text(chunk, font);
         if (text.empty()) continue;
 
         float x = kGreatest;

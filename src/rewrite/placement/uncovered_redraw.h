@@ -16,8 +16,8 @@ namespace zvk::rewrite {
 // Cuts the glyphs into chunks (neighbours on one baseline and page, at most
 // 24 apart, in position order) and appends one run for each chunk that lies
 // clear of every run of its page, the appended ones included: a chunk at most
-// 24 wide with its own characters (or the font's substitutes for them), a
-// wider one with the last drawable character of the runs so far. Chunks made
+// 24 wide with its own characters (or the font's substitutes for them); a
+// wider one is words the translation carries and is not drawn. Chunks made
 // only of excluded or formula glyphs, chunks without drawable text and chunks
 // whose place or size is not a finite number are left alone. A chunk of
 // note markers (small letters, digits or note symbols raised over a line

@@ -447,6 +447,65 @@ TEST(TextlessSigns, AParagraphOpeningWithABracketTakesItsSigns) {
     EXPECT_GE(tokens, 2u) << out[0].source;
 }
 
+// A heading of a few words around a charge (Ca2+, its + without text) is
+// text to translate with the charge as a placeholder, however few its
+// letters: sent without, the + was dropped and the 2 came back on the line
+// or alone. A charge with too few letters of words beside it, and a short
+// line whose formula is no charge (a+b, its + without text), keep their
+// text.
+TEST(TextlessSigns, AShortHeadingKeepsItsChargeAsAPlaceholder) {
+    struct Case {
+        const char* name;
+        const char* before;  // words before the charge
+        const char* after;   // words after it
+        bool charge;         // Ca2+ (else a+b, its + without text)
+        const char* expected;  // with the token written as #
+    };
+    const Case cases[] = {
+        {"a one-line heading", "Glial", "Waves", true, "Glial # Waves"},
+        {"the second line of a wrapped heading", "of", "Waves", true, "of # Waves"},
+        {"a charge and one word", "", "Waves", true, "# Waves"},
+        {"a charge and two letters", "", "in", true, nullptr},
+        {"a short line around a sum", "Glial", "Waves", false, nullptr},
+    };
+    for (const Case& c : cases) {
+        Page page;
+        float x = 72;
+        Ids ids = page.words(c.before, x, 700);
+        if (c.charge) {
+            ids.push_back(page.add("C", x, 700));
+            ids.push_back(page.add("a", x + 5, 700));
+            ids.push_back(page.add("2", x + 10, 703, 6.5f, "Times", 3.5f));
+            // Segmentation leaves a sign without text out of the segment:
+            // restructuring carries it in.
+            page.sign(x + 13.5f, 703, 6.5f, 3.5f);
+        } else {
+            ids.push_back(page.add("a", x, 700, 10, "CMMI10"));
+            page.sign(x + 5, 700);
+            ids.push_back(page.add("b", x + 10, 700, 10, "CMMI10"));
+        }
+        x += 20;
+        ids = join({ids, page.words(c.after, x, 700)});
+        std::vector<Glyph> glyphs;
+        std::string source;
+        for (const Glyph* g : page.all()) {
+            glyphs.push_back(*g);
+            source += g->unicode;
+        }
+        const std::vector<Segment> in = {Segment{.glyph_ids = ids, .source = source, .id = 0}};
+        const std::vector<Segment> out = restructure_segments_for_translation(in, glyphs);
+        ASSERT_EQ(out.size(), 1u) << c.name;
+        if (c.expected == nullptr) {
+            EXPECT_EQ(out[0].source, source) << c.name;
+            continue;
+        }
+        std::string expected = c.expected;
+        const std::string token = std::string(kOpenMark) + "0" + std::string(kCloseMark);
+        expected.replace(expected.find('#'), 1, token);
+        EXPECT_EQ(out[0].source, expected) << c.name;
+    }
+}
+
 // A charge without text raised over its line (the + of Ca²⁺) is one formula
 // with the raised digits set against it, the symbol they hang on, the
 // brackets around them and the index under the closing bracket: the digit

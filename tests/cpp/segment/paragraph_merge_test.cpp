@@ -208,6 +208,59 @@ TEST(ShouldMergeLines, CentredAuthorLines) {
     EXPECT_TRUE(should_merge_lines(authors, affiliation, 0));
     TextLine sentence = pool.line("Ann Smith, Bob Jones, Carl White.", 200, 700);
     EXPECT_FALSE(is_centred_pair(sentence, affiliation));
+    // Only successive lines: a full line of the abstract far below the
+    // affiliation, on the same axis, is no line of its block (line grouping
+    // took it away from its paragraph).
+    TextLine address = pool.line("Department of Neurology, UCLA School of Medicine, Los Angeles", 150, 628);
+    for (const float y : {615.0f, 606.0f, 515.0f}) {
+        TextLine below = pool.line("single cell to many surrounding cells. These intercellular waves", 130, y);
+        EXPECT_EQ(is_centred_pair(address, below), y == 615.0f) << y;
+    }
+}
+
+// A heading broken over two centred lines is one paragraph: one bold font
+// at one size, centred on one axis, on successive lines, the first ending no
+// sentence, both in one case style. Regular lines stacked alike (an address
+// block) and a heading in capitals over one in mixed case stay apart.
+TEST(ShouldMergeLines, WrappedCentredHeadings) {
+    test::LinePool pool;
+    // The line's width as the pool lays it out: 0.5 × size a glyph, 0.3 ×
+    // size a space.
+    const auto centred = [&](const std::string& text, float axis, float y, const std::string& font = "Times-Bold",
+                             float size = 10) {
+        float width = 0;
+        for (const char c : text) width += c == ' ' ? 0.3f * size : 0.5f * size;
+        return pool.line(text, axis - width / 2, y, size, 0, font);
+    };
+    const std::string head = "Spatial and Temporal Characteristics";
+    struct Case {
+        const char* name;
+        TextLine prev;
+        TextLine next;
+        bool expected;
+    };
+    const std::vector<Case> cases = {
+        {"a bold heading over two lines", centred(head, 300, 700), centred("of Ca2 Waves", 300, 689), true},
+        {"both lines in capitals", centred("THE ROLE OF GAP JUNCTIONS IN", 300, 700),
+         centred("GLIAL SIGNALING", 300, 689), true},
+        {"centres 4 apart", centred(head, 300, 700), centred("of Ca2 Waves", 304, 689), true},
+        {"regular lines of an address block", centred("Natural Language Processing Group", 300, 700, "Times-Roman"),
+         centred("Microsoft Research", 300, 689, "Times-Roman"), false},
+        {"a heading in capitals over one in mixed case", centred("DISCUSSION AND REVIEW", 300, 700),
+         centred(head, 300, 689), false},
+        {"the first line ends a sentence", centred(head + ".", 300, 700), centred("of Ca2 Waves", 300, 689), false},
+        {"the first line ends with a colon", centred(head + ":", 300, 700), centred("of Ca2 Waves", 300, 689),
+         false},
+        {"centres 6 apart", centred(head, 300, 700), centred("of Ca2 Waves", 306, 689), false},
+        {"two sizes below", centred(head, 300, 700), centred("of Ca2 Waves", 300, 680), false},
+        {"another bold font", centred(head, 300, 700), centred("of Ca2 Waves", 300, 689, "Helvetica-Bold"), false},
+        {"another size", centred(head, 300, 700), centred("of Ca2 Waves", 300, 689, "Times-Bold", 11), false},
+        {"no letter on the second line", centred(head, 300, 700), centred("(1998)", 300, 689), false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(is_centred_pair(c.prev, c.next), c.expected) << c.name;
+        EXPECT_EQ(should_merge_lines(c.prev, c.next, 0), c.expected) << c.name;
+    }
 }
 
 TEST(StripListNumberPrefix, Table) {

@@ -35,9 +35,9 @@ struct Assembly {
     std::vector<std::uint32_t> excluded;
 
     // One source line of body text at size 10 unless a case sets its own.
-    Assembly() {
+    explicit Assembly(std::string_view text = "abcdefgh") {
         source.glyphs.reserve(64);  // the lines and quotes point into it
-        source.write("abcdefgh", 72, 700);
+        source.write(text, 72, 700);
         source_lines = {line_of(source.glyphs, 0, source.glyphs.size() - 1)};
     }
 
@@ -400,7 +400,9 @@ TEST(AssembleFittedRuns, UncoveredSourceIsRedrawnOnlyWhenReplacing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Assembly a;  // the source line lies at 700
+        // The source line lies at 700; short enough (a number) to be drawn
+        // again, as a wider chunk is words the translation carries.
+        Assembly a("12");
         a.lines = {"\u4E00\u4E8C"};
         a.baselines = {600};
         if (c.exclude) a.exclude_source();

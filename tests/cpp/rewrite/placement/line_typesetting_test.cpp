@@ -408,17 +408,16 @@ TEST(TypesetSegmentLines, NoteMarkersAreFlaggedAndNarrowed) {
 
 // Keep or split: a body block of two source lines keeps its flowed line when
 // its slot is at least 16 × S wide, and is split towards its source line
-// count when it is narrower. Only a split block lets the uncovered source be
-// drawn again: here the line on page 1, which the short text never reaches,
-// gets one run of the last character set (the redraw runs carry no marker
-// flags).
+// count when it is narrower. The line on page 1, which the short text never
+// reaches, is words the text carries: no run is drawn there, not even a copy
+// of the last character set (the redraw runs would carry no marker flags).
 TEST(TypesetSegmentLines, NarrowBodyBlockIsSplitTowardsItsSourceLines) {
     struct Case {
         float width;
         std::vector<float> page0_baselines;
         std::size_t redrawn;
     };
-    const std::vector<Case> cases = {{170, {300}, 0}, {150, {300, 286}, 1}};
+    const std::vector<Case> cases = {{170, {300}, 0}, {150, {300, 286}, 0}};
     const std::string text = ideographs(12);
     const font::SubsetFont font = font_of({text});
     for (const Case& c : cases) {
@@ -441,14 +440,7 @@ TEST(TypesetSegmentLines, NarrowBodyBlockIsSplitTowardsItsSourceLines) {
         }
         EXPECT_EQ(baselines, c.page0_baselines) << c.width;
         EXPECT_EQ(set, text) << c.width;
-        ASSERT_EQ(redrawn.size(), c.redrawn) << c.width;
-        for (const TextRun* run : redrawn) {
-            EXPECT_EQ(run->page_index, 1u);
-            EXPECT_EQ(run->baseline, 720);
-            EXPECT_EQ(run->x, 100);
-            EXPECT_EQ(run->text, ideographs(1, 0x4E0B)) << "the last character of the runs";
-            EXPECT_EQ(run->fill_color, kBlue) << "the first glyph's colour";
-        }
+        EXPECT_EQ(redrawn.size(), c.redrawn) << c.width;
     }
 }
 

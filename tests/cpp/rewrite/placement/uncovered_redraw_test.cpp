@@ -101,9 +101,12 @@ TEST(RedrawUncoveredGlyphChunks, CutsChunksByGapBaselineAndPage) {
     }
 }
 
-// A chunk up to 24 wide keeps its characters; a wider one takes the last
-// drawable character of the runs so far, searched backwards over every page.
-TEST(RedrawUncoveredGlyphChunks, MarksAWideChunkWithOneCharacter) {
+// A chunk up to 24 wide keeps its characters; a wider one is words the
+// translation carries and is never drawn again: drawn as the last character
+// of the runs so far, it stood as a second copy of that character after a
+// gap (the tail of a centred heading past its raised Ca2+, where the
+// translation is shorter than the source line).
+TEST(RedrawUncoveredGlyphChunks, DrawsNothingForAWideChunk) {
     struct Case {
         const char* name;
         float right;  // of the second glyph; the chunk starts at 100
@@ -112,13 +115,10 @@ TEST(RedrawUncoveredGlyphChunks, MarksAWideChunkWithOneCharacter) {
     };
     const std::vector<Case> cases = {
         {"24 wide: its own characters", 124, {placed("xyz", 400, 100)}, {"ab"}},
-        {"24.01 wide: one character", 124.01f, {placed("xyz", 400, 100)}, {"z"}},
-        {"white space and missing characters passed over, the last run first, any page", 124.01f,
-         {placed("mn", 400, 100, 3), placed("q~ \u3000", 400, 100, 5), placed("  ", 400, 100, 6)}, {"q"}},
-        {"an earlier run when the later ones hold nothing drawable", 124.01f,
-         {placed("mn", 400, 100, 3), placed("~ ", 400, 100, 5)}, {"n"}},
-        {"no run: nothing", 124.01f, {}, {}},
-        {"no drawable character: nothing", 124.01f, {placed("~", 400, 100)}, {}},
+        {"24.01 wide: nothing, not the last character placed", 124.01f, {placed("xyz", 400, 100)}, {}},
+        {"wide, runs on other pages: nothing", 124.01f,
+         {placed("mn", 400, 100, 3), placed("q~ \u3000", 400, 100, 5)}, {}},
+        {"wide, no run: nothing", 124.01f, {}, {}},
     };
     for (const Case& c : cases) {
         Source source;
@@ -129,15 +129,34 @@ TEST(RedrawUncoveredGlyphChunks, MarksAWideChunkWithOneCharacter) {
     }
 }
 
+// A centred heading line whose last word stands a hair higher than its head
+// (130.62 against 130.6 in a corpus paper) is cut into two chunks: the
+// position order takes the higher baseline first. The translation, shorter
+// than the line, covers the head; the tail word (30 wide) is not drawn again,
+// the charge (set aside by the caller, as its slot draws it) neither.
+TEST(RedrawUncoveredGlyphChunks, LeavesTheTailOfAShortenedHeadingLineAlone) {
+    Source source;
+    float x = 100;
+    for (const char c : std::string("From Ca")) source.add(std::string(1, c), x, x + 6), x += 6;
+    const std::uint32_t two = source.add("2", x, x + 4, 503.6f, 6.5f).id;
+    const std::uint32_t plus = source.add("", x + 4, x + 9, 503.6f, 6.5f).id;
+    x += 12;
+    for (const char c : std::string("Waves")) source.add(std::string(1, c), x, x + 6, 500.02f), x += 6;
+    std::vector<TextRun> runs = {placed("\u4ece\u94a3", 100, 500)};
+    EXPECT_EQ(texts_of(source.redraw(runs, {two, plus})), std::vector<std::string>{});
+}
+
 // The gap is measured from the chunk's rightmost edge, not from its last
-// glyph: here c lies 20 right of a's edge but 32 right of b's, and joins.
+// glyph: here c lies 20 right of a's edge but 32 right of b's, and joins
+// into one chunk 40 wide, which is not drawn (two chunks would give "ab"
+// and "c").
 TEST(RedrawUncoveredGlyphChunks, MeasuresTheGapFromTheChunksRightEdge) {
     Source source;
     source.add("a", 100, 120, 500, 20);
     source.add("b", 105, 108);
     source.add("c", 140, 140);
     std::vector<TextRun> runs = {placed("xyz", 400, 100)};
-    EXPECT_EQ(texts_of(source.redraw(runs)), std::vector<std::string>{"z"});  // one chunk, 40 wide
+    EXPECT_EQ(texts_of(source.redraw(runs)), std::vector<std::string>{});
 }
 
 // The coverage test against a run at x 110, baseline 500, size 10, "abc"
