@@ -208,3 +208,52 @@ def test_statistic_opening_a_last_line_goes_on_with_its_paragraph(tmp_path, llm_
         raised = [g for g in near if g[3] < y - 0.15 * size and g[1] < 0.85 * size]
         lowered = [g for g in near if g[3] > y + 0.1 * size and g[1] < 0.85 * size]
         assert (len(raised), len(lowered)) == (1, 1), (chis, near)
+
+
+# An accent drawn as a glyph of its own (a Times dieresis) over a letter of
+# the math font, as TeX sets \ddot a, inside a running sentence; and the
+# same accent over a letter of a word, which stays a word.
+ACCENTED = [
+    [("Such models show that the average expansion rate is accelerating, that is", "T")],
+    [("(", "T"), ("\u00a8", "A"), ("a", "M"), (" ", "T"), ("<", "M"), (" 0), although the constant of F", "T"),
+     ("\u00a8", "A"), ("arber is zero.", "T")],
+    [("The averaged models do not lead to volume acceleration either, as shown.", "T")],
+]
+
+
+def accented_page(path):
+    from reportlab.pdfbase import pdfmetrics
+    from reportlab.pdfbase.ttfonts import TTFont
+    from reportlab.pdfgen import canvas
+
+    pdfmetrics.registerFont(TTFont("DejaVuMathTeXGyre", MATH_FONT))
+    fonts = dict(FONT, M="DejaVuMathTeXGyre", A="Times-Roman")
+    c = canvas.Canvas(str(path), pagesize=(612, 792), invariant=1)
+    for k, pieces in enumerate(ACCENTED):
+        x = 72.0
+        for n, (text, form) in enumerate(pieces):
+            c.setFont(fonts[form], BODY)
+            if form == "A":
+                # Centred over the letter after it, which takes its place.
+                letter = pieces[n + 1][0][0]
+                width = c.stringWidth(letter, fonts[pieces[n + 1][1]], BODY)
+                c.drawString(x + (width - c.stringWidth(text, fonts[form], BODY)) / 2, 700 - 12 * k, text)
+                continue
+            c.drawString(x, 700 - 12 * k, text)
+            x += c.stringWidth(text, fonts[form], BODY)
+    c.showPage()
+    c.save()
+
+
+def test_accent_over_a_formula_letter_goes_with_its_formula(tmp_path, llm_env):
+    source = tmp_path / "accent.pdf"
+    accented_page(source)
+    llm_env.command({"word_for_word": True})
+    z.translate(str(source), "{}")
+    texts = sent_texts(llm_env)
+    assert texts, "nothing was sent"
+    # The accented math letter is a placeholder with its accent; the word's
+    # accented letter reads as one letter of the word.
+    assert all("\u00a8" not in t for t in texts), texts
+    assert any("F\u00e4rber" in t for t in texts), texts
+    assert any("\u27e6" in t for t in texts), texts
