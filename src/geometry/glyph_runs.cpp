@@ -20,6 +20,7 @@
 #include "geometry/stacked_formulas.h"
 #include "geometry/textless_signs.h"
 #include "segment/glyph_order.h"
+#include "segment/line_text.h"
 
 namespace zvk::geometry {
 
@@ -851,6 +852,29 @@ private:
             claimed_.insert(h->id);
         }
         for (auto& group : hat_groups) result_.push_back(std::move(group));
+        // A spacing accent drawn as a glyph of its own over the letter beside
+        // it in the order (TeX's \ddot a) belongs to that letter's formula:
+        // left out, it goes to the translator as text and is drawn apart
+        // from its letter. Over a letter of a word it stays with the word.
+        for (std::size_t i = 0; i + 1 < glyphs_.size(); ++i) {
+            const std::optional<AccentedLetter> pair = accented_pair(*glyphs_[i], *glyphs_[i + 1]);
+            if (!pair) continue;
+            const Glyph* letter = pair->letter;
+            const Glyph* accent = letter == glyphs_[i] ? glyphs_[i + 1] : glyphs_[i];
+            if (claimed_.contains(accent->id)) continue;
+            const auto holds = [&](const Ids& group) {
+                return std::find(group.begin(), group.end(), letter->id) != group.end();
+            };
+            if (auto it = std::find_if(result_.begin(), result_.end(), holds); it != result_.end()) {
+                it->push_back(accent->id);
+            } else if (in_math_font(*letter) && !claimed_.contains(letter->id)) {
+                result_.push_back({letter->id, accent->id});
+                claimed_.insert(letter->id);
+            } else {
+                continue;
+            }
+            claimed_.insert(accent->id);
+        }
     }
 
     // Step 10: snapped median baseline down the page, then left to right.

@@ -188,20 +188,50 @@ bool breaks_horizontally(const GlyphLine& line, const Glyph& h) {
 
 bool is_blank_glyph(const Glyph& g) { return trim_white_space(g.unicode).empty(); }
 
-// Whether the glyphs [left, right] of a script fill a hole inside `line`
-// (of size e): an inked glyph of the line ends within half a size of the
-// script's left, another starts less than a size after its right (a
-// justified line stretches the word space after a note), and no inked glyph
-// of it lies under the script. A gap of a full size or more after the
+// Whether a glyph of a line of size e and baseline `base` (NaN where no
+// glyph of text size stands by) is a script on the other side of that
+// baseline than a script on baseline y: an exponent over an index (or an
+// index under an exponent) shares its place, not its side. Small text of
+// the line's own baseline (a column of notes beside the body) is no script.
+bool stacked_script(const Glyph& q, float e, float base, float y) {
+    if (!(q.font_size <= 0.85f * e)) return false;
+    const float off = q.matrix[5] - base;
+    return std::fabs(off) >= 0.12f * e && off * (y - base) < 0.0f;
+}
+
+// The baseline of `line` (of size e) where a script at [left, right] stands:
+// that of its nearest glyph of text size. A walk by baseline may carry two
+// columns whose baselines differ by a few points on one line; the line's
+// own baseline is then the other column's. NaN where the line has none.
+float baseline_beside(const GlyphRun& line, float e, float left, float right) {
+    float best = NAN;
+    float best_d = 0.0f;
+    for (const Glyph* q : line) {
+        if (is_blank_glyph(*q) || !(q->font_size > 0.85f * e)) continue;
+        const float d = edge_max(0.0f, edge_max(glyph_box_left(*q) - right, left - glyph_box_right(*q)));
+        if (!std::isnan(best) && !(d < best_d)) continue;
+        best = q->matrix[5];
+        best_d = d;
+    }
+    return best_d <= e ? best : NAN;
+}
+
+// Whether the glyphs [left, right] of a script on baseline y fill a hole
+// inside `line` (of size e, baseline `base` beside the script): an inked
+// glyph of the line ends within half a size of the script's left, another
+// starts less than a size after its right (a justified line stretches the
+// word space after a note), and no inked glyph of it but a script stacked
+// with it lies under the script. A gap of a full size or more after the
 // script is left to the gutter rules.
-bool fills_hole(const GlyphRun& line, float e, float left, float right) {
+bool fills_hole(const GlyphRun& line, float e, float left, float right, float base, float y) {
     bool before = false;
     bool after = false;
     for (const Glyph* q : line) {
         const float ql = glyph_box_left(*q);
         const float qr = glyph_box_right(*q);
         const bool blank = is_blank_glyph(*q);
-        if (!blank && edge_min(qr, right) - edge_max(ql, left) > 0.1f * e) return false;
+        const bool under = edge_min(qr, right) - edge_max(ql, left) > 0.1f * e;
+        if (!blank && under && !stacked_script(*q, e, base, y)) return false;
         before = before || (!blank && std::fabs(left - qr) <= 0.5f * e);
         after = after || (!blank && ql >= left && ql - right >= -0.5f * e && ql - right < e);
     }
@@ -271,12 +301,13 @@ void fold_scripts_into_holes(std::vector<GlyphRun>& lines) {
             for (const std::size_t j : near) {
                 if (j == i || lines[j].size() <= cluster.size()) continue;
                 const float e = sizes[j];
-                const float dy = y - baselines[j];
+                const float beside = baseline_beside(lines[j], e, left, right);
+                const float dy = y - (std::isnan(beside) ? baselines[j] : beside);
                 const bool raised = 0.12f * e <= dy && dy <= 0.9f * e;
                 const bool lowered = 0.08f * e <= -dy && -dy <= 0.6f * e;
                 if ((!raised && !lowered) || !(largest <= 0.85f * e)) continue;
                 if (best && !(std::fabs(dy) < best_d)) continue;
-                if (!fills_hole(lines[j], e, left, right)) continue;
+                if (!fills_hole(lines[j], e, left, right, beside, y)) continue;
                 best = j;
                 best_d = std::fabs(dy);
             }

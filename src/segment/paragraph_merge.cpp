@@ -403,7 +403,11 @@ bool should_merge_lines(const TextLine& prev, const TextLine& next, float typica
     }
     const bool sentence = continues_sentence(prev.text, t);
     if (stops_paragraph(prev)) return false;
-    if (!sentence && stops_paragraph(next)) return false;
+    // A line of formula glyphs under a full line that breaks its sentence,
+    // at the paragraph's left edge, is that sentence's end set inline ("...
+    // (CurrPaper" over "chi2 = 1.5998, p = 0.4494)."): a display formula
+    // stands indented or centred, never flush under the text.
+    if (!sentence && stops_paragraph(next) && !ends_broken_sentence(prev, next, typical_width)) return false;
     return merge_path_b(prev, next, t, false, typical_width, narrow_block);
 }
 

@@ -276,8 +276,12 @@ public:
         if (!is_ascii_digit(text_[at]) || word_byte_before(text_, at) || continues_glued_number(at)) {
             return std::nullopt;
         }
+        // Every dotted group goes along: a section or version number
+        // ("6.1.1", "7.9.0") cut at its second dot would leave that dot as
+        // text between two tokens, for an answer to drop, to space or to
+        // turn into a full stop of its own.
         std::size_t i = skip_digits(text_, at);
-        if (i + 1 < text_.size() && text_[i] == '.' && is_ascii_digit(text_[i + 1])) i = skip_digits(text_, i + 1);
+        while (i + 1 < text_.size() && text_[i] == '.' && is_ascii_digit(text_[i + 1])) i = skip_digits(text_, i + 1);
         if (i < text_.size() && is_word_byte(text_[i])) return std::nullopt;
         // A note number raised over the number travels with it, so the
         // answer can neither drop it nor run it into the digits.

@@ -109,3 +109,30 @@ def test_section_numbers_are_drawn_as_in_the_source(tmp_path, llm_env, draw, num
         texts = ["".join(ch.get_text() for ch in chars) for chars in lines]
         for (title, page), text in zip(ENTRIES, [t for t in texts if re.match(r"^[0-9]", t)]):
             assert re.fullmatch(re.escape(title.split()[0]) + r" ?[\u3400-\u9fff]+[ .]*" + page, text), text
+
+
+# Section and version numbers cited in running text.
+CITING = ["The costs of each cipher are measured as described in Section 6.1.1 of this",
+          "report, with scripts written for MATLAB 7.9.0 on the machines of the lab, and",
+          "the results of Table 3.2.4 agree with those of the earlier study in every case."]
+
+
+def citing_page(c):
+    c.setFont("Times-Roman", 10)
+    for k, line in enumerate(CITING):
+        c.drawString(72, 700 - 12 * k, line)
+    c.showPage()
+
+
+def test_dotted_numbers_in_running_text_come_back_whole(tmp_path, llm_env):
+    from pdf_fixtures import sent_texts
+
+    lines = saved_lines(tmp_path, llm_env, citing_page)
+    sent = sent_texts(llm_env)
+    assert sent, "nothing was sent"
+    # Each number goes as one token: split at a dot, the dot between two
+    # tokens is text an answer drops or turns into a full stop.
+    assert not any("\u27e7.\u27e6" in t for t in sent), sent
+    text = "".join(ch.get_text() for line in lines for ch in line)
+    for number in ("6.1.1", "7.9.0", "3.2.4"):
+        assert number in text, text

@@ -80,7 +80,9 @@ TEST(ProtectText, SpansOfEveryMatcher) {
         {"excluded words", "Table (2020) and The (2020)", "Table (⟦0⟧) and The (⟦1⟧)", {"2020", "2020"}},
         {"THE in capitals", "THE (2020)", "THE (⟦0⟧)", {"2020"}},
         {"numbers", "3.14 H2O 2nd 1,000", "⟦0⟧ H2O 2nd ⟦1⟧,⟦2⟧", {"3.14", "1", "000"}},
-        {"one decimal point", "1.2.3", "⟦0⟧.⟦1⟧", {"1.2", "3"}},
+        // A number with several dots is one span: a section, a version.
+        {"dotted numbers whole", "1.2.3 and Section 6.1.1. MATLAB 7.9.0 runs",
+         "⟦0⟧ and Section ⟦1⟧. MATLAB ⟦2⟧ runs", {"1.2.3", "6.1.1", "7.9.0"}},
         // A version is kept whole with its note; the tail of a dotted number
         // glued to a word is no number of its own.
         {"versions with their notes", "SCIENCEPARSE v3.0.0⁹ and GROBID v0.5.5¹⁰.",
@@ -89,8 +91,8 @@ TEST(ProtectText, SpansOfEveryMatcher) {
         {"v inside a word is no version", "dev3.0 and rev2 and v2a", "dev3.0 and rev2 and v2a", {}},
         {"dotted run glued to a word", "x1.5 or H2.0.1 and Fig.3.2", "x1.5 or H2.0.1 and Fig.⟦0⟧", {"3.2"}},
         // A note number raised over a number travels with it.
-        {"number with its notes", "273.879.750¹ and 10² or 3¹⁴.", "⟦0⟧.⟦1⟧ and ⟦2⟧ or ⟦3⟧.",
-         {"273.879", "750¹", "10²", "3¹⁴"}},
+        {"number with its notes", "273.879.750¹ and 10² or 3¹⁴.", "⟦0⟧ and ⟦1⟧ or ⟦2⟧.",
+         {"273.879.750¹", "10²", "3¹⁴"}},
         {"note numbers after punctuation", "coupling.³²,³³ and (2019).⁴", "coupling.⟦0⟧,⟦1⟧ and (⟦2⟧).⟦3⟧",
          {"³²", "³³", "2019", "⁴"}},
         {"superscripts after a word", "x² and a1¹", "x² and a1¹", {}},
