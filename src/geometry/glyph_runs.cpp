@@ -307,13 +307,23 @@ private:
         const bool before_bracket = closes_bracket(members.back());
         if (all_note_like && !member_math && !on_index && !before_bracket) return std::nullopt;
         // Letters set small against a letter that stands alone are its
-        // index, whatever their fonts; what the reach to the left took
-        // before that letter (the "and" of "R and f_decomp", or the full
-        // stop ending the sentence before it) is the sentence's, and so is
-        // the word space the reach under a long index took after it.
-        const Glyph* letter = indexed_lone_letter(members, hung_on, line, *c);
+        // index, whatever their fonts. A word of the text that the reach to
+        // the left took before that letter (the "and" of "R and f_decomp")
+        // is the sentence's, with all before it; signs and math letters
+        // set against the letter stay (the "R :" of "R : ℝ^{d×d}"). The
+        // word space the reach under a long index took after it is the
+        // sentence's too.
+        const Glyph* letter = indexed_lone_letter(members, hung_on, line);
         if (letter) {
-            std::erase_if(bases, [&](const Glyph* b) { return total_less(gx(*b), gx(*letter)) || is_blank(*b); });
+            const Glyph* word_end = nullptr;
+            for (const Glyph* b : bases) {
+                if (total_less(gx(*b), gx(*letter)) && is_text_letter(*b) && (!word_end || gx(*b) > gx(*word_end))) {
+                    word_end = b;
+                }
+            }
+            std::erase_if(bases, [&](const Glyph* b) {
+                return (word_end && !total_less(gx(*word_end), gx(*b))) || (b != letter && is_blank(*b));
+            });
             if (std::find(bases.begin(), bases.end(), letter) == bases.end()) bases.insert(bases.begin(), letter);
         }
         const bool base_math = std::any_of(bases.begin(), bases.end(), [&](const Glyph* b) { return in_math_font(*b); });
@@ -350,21 +360,19 @@ private:
     // touches it, and it ends right before the scripts. Prose never sets
     // letters small and off its line against a one-letter word; sent as
     // text, such an index would come back on the baseline, joined to its
-    // letter as one word ("fdecomp"). The scripts hold two letters or more
-    // (a word), or stand under the line (an index, never a note mark).
-    // `line` is the baseline the scripts belong to. Returns that letter, or
-    // null.
+    // letter as one word ("fdecomp"). The scripts hold two letters or more:
+    // a word, where a single small letter of a text face may be a note's
+    // mark, and a text's own subscripts (the 1 of w1..wk) are re-set as
+    // the text's. Returns that letter, or null.
     const Glyph* indexed_lone_letter(const std::vector<const Glyph*>& members, const std::vector<const Glyph*>& hung_on,
-                                     const std::vector<const Glyph*>& line, float baseline) {
+                                     const std::vector<const Glyph*>& line) {
         std::size_t letters = 0;
-        bool lowered = true;
         float left = std::numeric_limits<float>::max();
         for (const Glyph* m : members) {
             letters += has_ascii_letter(text_of(*m)) ? 1 : 0;
-            lowered = lowered && gy(*m) < baseline;
             left = edge_min(left, left_edge(*m));
         }
-        if (letters == 0 || (letters < 2 && !lowered)) return nullptr;
+        if (letters < 2) return nullptr;
         const auto alnum = [](std::string_view t) {
             return has_ascii_letter(t) || std::any_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
         };
@@ -744,6 +752,7 @@ private:
                 if (!(std::fabs(gy(*g) - e.mean_baseline) <= 0.4f * s_)) continue;
                 const float d = distance(e, gx(*g));
                 if (!(d <= 0.45f * s_)) continue;
+                if (opens_away(e, *g)) continue;
                 if (!winner || d < best) {
                     winner = k;
                     best = d;
@@ -753,6 +762,17 @@ private:
             result_[*winner].push_back(g->id);
             claimed_.insert(g->id);
         }
+    }
+
+    // A bracket that opens the text after a formula, a word space on
+    // ("V_e (first row"), or closes the text before it: the sentence's own,
+    // not the formula's. Sent inside the formula, it would leave its
+    // partner alone in the text and take the word space with it.
+    bool opens_away(const GroupExtent& e, const Glyph& g) {
+        const std::string_view t = text_of(g);
+        if ((t == "(" || t == "[") && gx(g) >= e.right) return left_edge(g) - e.right > 0.12f * s_;
+        if ((t == ")" || t == "]") && right_edge(g) <= e.left) return e.left - right_edge(g) > 0.12f * s_;
+        return false;
     }
 
     // A math-font operator left alone between glyphs of one formula (the dot

@@ -371,29 +371,18 @@ TEST(GlyphRuns, TextWordsStayWhole) {
              g.word("given", x, 700);
              return Groups{};
          }},
-        // A letter raised alone may be a note's mark; one under the line
-        // is an index.
-        {"a single small letter over a lone roman letter stays text",
+        // A single small letter of a text face may be a note's mark, or a
+        // subscript the text re-sets as its own.
+        {"a single small letter under a lone roman letter stays text",
          [](Glyphs& g) {
              float x = 100;
              g.word("the", x, 700);
              g.word("f", x, 700, "CMR10", 0);
-             g.add("a", x, 703.5f, 8, "Times");
+             g.add("a", x, 698.4f, 8, "Times");
              x += 6.3f;
              g.word("is", x, 700);
              g.word("given", x, 700);
              return Groups{};
-         }},
-        {"a single small letter under a lone roman letter is its index",
-         [](Glyphs& g) {
-             float x = 100;
-             g.word("the", x, 700);
-             Ids expected = g.word("f", x, 700, "CMR10", 0);
-             expected.push_back(g.add("a", x, 698.4f, 8, "Times"));
-             x += 6.3f;
-             g.word("is", x, 700);
-             g.word("given", x, 700);
-             return Groups{expected};
          }},
         // The reach to the left stops at the lone letter: the sentence's
         // words before it (with a letter of a math font among them) stay
@@ -413,6 +402,37 @@ TEST(GlyphRuns, TextWordsStayWhole) {
              g.add(" ", x - 4, 700, 10, "Times");
              x += 6;
              g.word("is", x, 700);
+             return Groups{expected};
+         }},
+        // A bracket a word space after the formula opens the text that
+        // follows ("V_e (first row ...)").
+        {"a bracket a word space after an index opens the text",
+         [](Glyphs& g) {
+             float x = 100;
+             Ids expected = g.word("V", x, 700, "CMMI10", 0);
+             expected.push_back(g.add("e", x, 698.4f, 7, "CMMI7"));
+             x += 6;
+             g.word("(first", x, 700);
+             g.word("row)", x, 700);
+             return Groups{expected};
+         }},
+        // Before a lone letter of a math font, a math letter and a sign
+        // set against it stay with it ("R : ℝ^{dxdd}").
+        {"signs before a lone letter with an index word stay in its formula",
+         [](Glyphs& g) {
+             float x = 100;
+             g.word("regularizer", x, 700, "Times", 3.0f);
+             Ids expected = g.word("R", x, 700, "CMMI10", 1.0f);
+             const Ids colon = g.word(":", x, 700, "CMR10", 1.0f);
+             const Ids letter = g.word("R", x, 700, "MSBM10", 0);
+             expected.insert(expected.end(), colon.begin(), colon.end());
+             expected.insert(expected.end(), letter.begin(), letter.end());
+             for (char c : std::string("dxdd")) {
+                 expected.push_back(g.add(std::string(1, c), x, 703.8f, 7, "CMMI7"));
+                 x += 3.5f;
+             }
+             x += 2.3f;
+             g.word("used", x, 700);
              return Groups{expected};
          }},
         // "20K" is a word of the text: a raised 2 over its K is no index of
