@@ -308,8 +308,28 @@ private:
         };
         const bool before_bracket = closes_bracket(members.back());
         if (all_note_like && !member_math && !on_index && !before_bracket) return std::nullopt;
+        // Letters set small against a letter that stands alone are its
+        // index, whatever their fonts. A word of the text that the reach to
+        // the left took before that letter (the "and" of "R and f_decomp")
+        // is the sentence's, with all before it; signs and math letters
+        // set against the letter stay (the "R :" of "R : ℝ^{d×d}"). The
+        // word space the reach under a long index took after it is the
+        // sentence's too.
+        const Glyph* letter = indexed_lone_letter(members, hung_on, line);
+        if (letter) {
+            const Glyph* word_end = nullptr;
+            for (const Glyph* b : bases) {
+                if (total_less(gx(*b), gx(*letter)) && is_text_letter(*b) && (!word_end || gx(*b) > gx(*word_end))) {
+                    word_end = b;
+                }
+            }
+            std::erase_if(bases, [&](const Glyph* b) {
+                return (word_end && !total_less(gx(*word_end), gx(*b))) || (b != letter && is_blank(*b));
+            });
+            if (std::find(bases.begin(), bases.end(), letter) == bases.end()) bases.insert(bases.begin(), letter);
+        }
         const bool base_math = std::any_of(bases.begin(), bases.end(), [&](const Glyph* b) { return in_math_font(*b); });
-        if (!member_math && !base_math) return std::nullopt;
+        if (!member_math && !base_math && !letter) return std::nullopt;
         // Digits raised in the very font of the word or number they hang on
         // (the 1 of km s-1, the 3 of 10-3 typed as text) are the text's own
         // exponent, though the minus before them is borrowed from a symbol
@@ -334,6 +354,42 @@ private:
         ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
         if (ids.size() < 2) return std::nullopt;
         return ids;
+    }
+
+    // The letter that scripts with letters hang on when it stands alone,
+    // a one-letter word (the f of f_decomp, upright in a roman face as
+    // often as italic in a math font): no letter or digit of the line
+    // touches it, and it ends right before the scripts. Prose never sets
+    // letters small and off its line against a one-letter word; sent as
+    // text, such an index would come back on the baseline, joined to its
+    // letter as one word ("fdecomp"). The scripts hold two letters or more:
+    // a word, where a single small letter of a text face may be a note's
+    // mark, and a text's own subscripts (the 1 of w1..wk) are re-set as
+    // the text's. Returns that letter, or null.
+    const Glyph* indexed_lone_letter(const std::vector<const Glyph*>& members, const std::vector<const Glyph*>& hung_on,
+                                     const std::vector<const Glyph*>& line) {
+        std::size_t letters = 0;
+        float left = std::numeric_limits<float>::max();
+        for (const Glyph* m : members) {
+            letters += has_ascii_letter(text_of(*m)) ? 1 : 0;
+            left = edge_min(left, left_edge(*m));
+        }
+        if (letters < 2) return nullptr;
+        const auto alnum = [](std::string_view t) {
+            return has_ascii_letter(t) || std::any_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+        };
+        const auto lone = std::find_if(hung_on.begin(), hung_on.end(), [&](const Glyph* b) {
+            const std::string_view t = text_of(*b);
+            if (b->font_size <= 0.84f * s_ || t.size() != 1 || !has_ascii_letter(t)) return false;
+            const float gap = left - right_edge(*b);
+            if (!(gx(*b) < left && -0.2f * s_ <= gap && gap <= 0.3f * s_)) return false;
+            return std::none_of(line.begin(), line.end(), [&](const Glyph* g) {
+                if (g == b || is_blank(*g) || g->page_index != b->page_index || !alnum(text_of(*g))) return false;
+                // A letter or digit of the same word on either side.
+                return (gx(*g) < gx(*b) && abuts(*g, *b)) || (gx(*g) > gx(*b) && abuts(*b, *g));
+            });
+        });
+        return lone == hung_on.end() ? nullptr : *lone;
     }
 
     // An ASCII letter in a font that is not a math font: a letter of a word.
@@ -722,6 +778,7 @@ private:
                 if (!(std::fabs(gy(*g) - e.mean_baseline) <= 0.4f * s_)) continue;
                 const float d = distance(e, gx(*g));
                 if (!(d <= 0.45f * s_)) continue;
+                if (opens_away(e, *g)) continue;
                 if (!winner || d < best) {
                     winner = k;
                     best = d;
@@ -731,6 +788,17 @@ private:
             result_[*winner].push_back(g->id);
             claimed_.insert(g->id);
         }
+    }
+
+    // A bracket that opens the text after a formula, a word space on
+    // ("V_e (first row"), or closes the text before it: the sentence's own,
+    // not the formula's. Sent inside the formula, it would leave its
+    // partner alone in the text and take the word space with it.
+    bool opens_away(const GroupExtent& e, const Glyph& g) {
+        const std::string_view t = text_of(g);
+        if ((t == "(" || t == "[") && gx(g) >= e.right) return left_edge(g) - e.right > 0.12f * s_;
+        if ((t == ")" || t == "]") && right_edge(g) <= e.left) return e.left - right_edge(g) > 0.12f * s_;
+        return false;
     }
 
     // A math-font operator left alone between glyphs of one formula (the dot

@@ -12,6 +12,7 @@
 #include "geometry/glyph_classes.h"
 #include "geometry/measures.h"
 #include "segment/glyph_order.h"
+#include "segment/margin_passes.h"
 #include "segment/text_line.h"
 
 namespace zvk::geometry {
@@ -294,7 +295,22 @@ float typical_glyph_size(std::span<const Glyph* const> glyphs) {
     for (const Glyph* g : glyphs) {
         if (g->font_size >= 1.0f && !is_blank(*g) && !math_font(g->font_name)) sizes.push_back(g->font_size);
     }
-    const float size = sizes.size() >= 8 ? upper_median(sizes) : representative_font_size(glyphs);
+    if (sizes.size() < 8) {
+        const float size = representative_font_size(glyphs);
+        return size >= 1.0f ? size : 1.0f;
+    }
+    float size = upper_median(sizes);
+    // Indices set in a text font ("comp" under the f of f_comp, in CMR8) can
+    // outnumber the full-size letters of a short formula line; the median
+    // then lands on the script size and no index counts as a script. When a
+    // quarter of the glyphs are so large that the median is plainly a
+    // script size of theirs (0.8 of it at most: a line of 10 pt words among
+    // 12 pt ones is no script), the body is theirs.
+    std::vector<float> larger;
+    for (float s : sizes) {
+        if (size <= 0.8f * s) larger.push_back(s);
+    }
+    if (4 * larger.size() >= sizes.size()) size = upper_median(larger);
     return size >= 1.0f ? size : 1.0f;
 }
 
@@ -312,8 +328,17 @@ std::vector<std::uint32_t> glyph_ids_at_indices(std::span<const std::size_t> ind
     return ids;
 }
 
-MathBlockGroups find_math_blocks(std::span<const Glyph* const> glyphs, float size) {
+MathBlockGroups find_math_blocks(std::span<const Glyph* const> all_glyphs, float size) {
     const float s = size >= 1.0f ? size : 1.0f;
+    // A word turned sideways (a chart's axis label) stacks its small letters
+    // one above the next, as a formula's parts stand; it is no formula, and
+    // taken for one it would gather the caption beside the chart with it.
+    std::vector<const Glyph*> upright;
+    upright.reserve(all_glyphs.size());
+    for (const Glyph* g : all_glyphs) {
+        if (!is_rotated_glyph(*g)) upright.push_back(g);
+    }
+    const std::span<const Glyph* const> glyphs(upright);
     if (glyphs.empty()) return {};
     const std::vector<float> clusters = cluster_baselines(glyphs, s);
     if (clusters.empty()) return {};

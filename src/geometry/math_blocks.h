@@ -18,7 +18,7 @@ namespace zvk::geometry {
 // glyph the group holds): origin y descending, then origin x ascending.
 using MathBlockGroups = std::vector<std::vector<std::uint32_t>>;
 
-// `size` is the body size of the set (typical_glyph_size, or the caller's
+// Glyphs turned sideways take no part. `size` is the body size of the set (typical_glyph_size, or the caller's
 // own clamped size). The result depends on the input alone: clusters are
 // visited top down and components left to right, which decides the group
 // that takes a bracket lying in two groups' windows.
@@ -30,8 +30,9 @@ MathBlockGroups find_math_blocks(std::span<const Glyph* const> glyphs, float siz
 std::vector<float> cluster_baselines(std::span<const Glyph* const> glyphs, float size);
 
 // The body size, at least 1: the upper median size of the non-blank,
-// non-math-font glyphs of size >= 1 when there are 8 or more, else
-// representative_font_size of all glyphs.
+// non-math-font glyphs of size >= 1 when there are 8 or more (the upper
+// median of those at least 1.25 times it instead when they are a quarter of
+// them or more), else representative_font_size of all glyphs.
 float typical_glyph_size(std::span<const Glyph* const> glyphs);
 
 // A math-font (or "formula") glyph whose trimmed text is empty or one of

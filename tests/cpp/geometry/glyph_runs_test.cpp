@@ -339,6 +339,119 @@ TEST(GlyphRuns, TextWordsStayWhole) {
              g.word("frequency", x, 700, "Times", 0);
              return Groups{g.subscript(pair_ek, x, 700)};
          }},
+        // An upright f of a roman face with a lowered word and capitals
+        // under it (f_decomp with R below): no glyph of a math font, yet a
+        // formula whole, the words around it left to the sentence.
+        {"a word set small under a lone roman letter is its index",
+         [](Glyphs& g) {
+             float x = 100;
+             g.word("by", x, 700);
+             g.word("the", x, 700, "Times", 3.5f);
+             g.add(" ", x - 3.5f, 700, 10, "CMR10", 0, 3.5f);
+             Ids expected = g.word("f", x, 700, "CMR10", 0);
+             for (char c : std::string("decomp")) {
+                 expected.push_back(g.add(std::string(1, c), x, 698.4f, 8, "CMR8"));
+                 x += 4;
+             }
+             expected.push_back(g.add("R", x, 697.2f, 6, "CMR6"));
+             x += 6;
+             g.word("is", x, 700);
+             g.word("given", x, 700);
+             return Groups{expected};
+         }},
+        {"a word set small under a word stays text",
+         [](Glyphs& g) {
+             float x = 100;
+             g.word("the", x, 700);
+             g.word("area", x, 700, "Times", 0);
+             for (char c : std::string("eff")) {
+                 g.add(std::string(1, c), x, 698.4f, 8, "Times");
+                 x += 4;
+             }
+             x += 2.3f;
+             g.word("is", x, 700);
+             g.word("given", x, 700);
+             return Groups{};
+         }},
+        // A single small letter of a text face may be a note's mark, or a
+        // subscript the text re-sets as its own.
+        {"a single small letter under a lone roman letter stays text",
+         [](Glyphs& g) {
+             float x = 100;
+             g.word("the", x, 700);
+             g.word("f", x, 700, "CMR10", 0);
+             g.add("a", x, 698.4f, 8, "Times");
+             x += 6.3f;
+             g.word("is", x, 700);
+             g.word("given", x, 700);
+             return Groups{};
+         }},
+        // The reach to the left stops at the lone letter: the sentence's
+        // words before it (with a letter of a math font among them) stay
+        // text, and so does the word space after the index.
+        {"an index word under a lone letter takes nothing before the letter",
+         [](Glyphs& g) {
+             float x = 100;
+             g.word("R", x, 700, "CMMI10");
+             g.word("and", x, 700, "Times", 2.7f);
+             Ids expected = g.word("f", x, 700, "CMR10", 0);
+             for (char c : std::string("decomp")) {
+                 expected.push_back(g.add(std::string(1, c), x, 698.4f, 8, "CMR8"));
+                 x += 4;
+             }
+             expected.push_back(g.add("R", x, 697.2f, 6, "CMR6"));
+             // The word space after the index, drawn on the baseline.
+             g.add(" ", x - 4, 700, 10, "Times");
+             x += 6;
+             g.word("is", x, 700);
+             return Groups{expected};
+         }},
+        // A bracket a word space after the formula opens the text that
+        // follows ("V_e (first row ...)").
+        {"a bracket a word space after an index opens the text",
+         [](Glyphs& g) {
+             float x = 100;
+             Ids expected = g.word("V", x, 700, "CMMI10", 0);
+             expected.push_back(g.add("e", x, 698.4f, 7, "CMMI7"));
+             x += 6;
+             g.word("(first", x, 700);
+             g.word("row)", x, 700);
+             return Groups{expected};
+         }},
+        // Before a lone letter of a math font, a math letter and a sign
+        // set against it stay with it ("R : ℝ^{dxdd}").
+        {"signs before a lone letter with an index word stay in its formula",
+         [](Glyphs& g) {
+             float x = 100;
+             g.word("regularizer", x, 700, "Times", 3.0f);
+             Ids expected = g.word("R", x, 700, "CMMI10", 1.0f);
+             const Ids colon = g.word(":", x, 700, "CMR10", 1.0f);
+             const Ids letter = g.word("R", x, 700, "MSBM10", 0);
+             expected.insert(expected.end(), colon.begin(), colon.end());
+             expected.insert(expected.end(), letter.begin(), letter.end());
+             for (char c : std::string("dxdd")) {
+                 expected.push_back(g.add(std::string(1, c), x, 703.8f, 7, "CMMI7"));
+                 x += 3.5f;
+             }
+             x += 2.3f;
+             g.word("used", x, 700);
+             return Groups{expected};
+         }},
+        // "20K" is a word of the text: a raised 2 over its K is no index of
+        // a lone letter.
+        {"small letters against a letter of a word stay text",
+         [](Glyphs& g) {
+             float x = 100;
+             g.word("of", x, 700);
+             g.word("20K", x, 700, "Times", 0);
+             for (char c : std::string("th")) {
+                 g.add(std::string(1, c), x, 703.5f, 8, "Times");
+                 x += 4;
+             }
+             x += 2.3f;
+             g.word("nouns", x, 700);
+             return Groups{};
+         }},
         {"a times sign touching its number goes in with it",
          [](Glyphs& g) {
              float x = 100;

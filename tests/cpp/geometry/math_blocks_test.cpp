@@ -437,12 +437,25 @@ TEST(MathBlocks, ClustersAndTypicalSize) {
         {{10, 10, 10, 10, 30}, 10},                   // 5: representative size (30 > 1.8 x 10)
         {{10, 10, 12}, 12},                           // 3: the largest
         {{0.5f, 0.5f}, 1},                            // raised to 1
+        // A formula line whose index letters in a text font outnumber its
+        // full-size glyphs (f with "decomp" and R under it): the body size
+        // is the full size, not the index size the median falls on.
+        {{10.91f, 10.91f, 10.91f, 10.91f, 10.91f, 10.91f, 7.97f, 7.97f, 7.97f, 7.97f, 7.97f, 7.97f, 5.98f}, 10.91f},
+        // An ordinary paragraph with a few scripts.
+        {{10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 7, 7, 7}, 10},
+        // All one size.
+        {{9, 9, 9, 9, 9, 9, 9, 9}, 9},
+        // A quarter set a little larger (12 pt words among 10 pt ones) is
+        // no sign that the median is a script size.
+        {{10, 10, 10, 10, 10, 10, 10, 10, 10, 12, 12, 12}, 10},
+        // Fewer than a quarter at full size: the median holds.
+        {{10, 10, 7, 7, 7, 7, 7, 7, 7, 7}, 7},
     };
     for (const Case& c : cases) {
         Page sized;
         for (float s : c.sizes) sized.add("e", 0, 0, s);
         const auto& g = sized.glyphs();
-        EXPECT_EQ(typical_glyph_size(test::refs(g)), c.typical);
+        EXPECT_EQ(typical_glyph_size(test::refs(g)), c.typical) << c.sizes.size() << " sizes";
     }
 }
 

@@ -46,6 +46,11 @@ public:
         return s;
     }
     const std::vector<Glyph>& glyphs() const { return glyphs_; }
+    // Turned a quarter turn counterclockwise, reading upwards.
+    void turn_sideways(std::uint32_t id) {
+        Glyph& g = glyphs_[id];
+        g.matrix = {0, g.font_size, -g.font_size, 0, g.matrix[4], g.matrix[5]};
+    }
 
 private:
     std::vector<Glyph> glyphs_;
@@ -164,6 +169,30 @@ TEST(SegmentRestructure, DisplayFormulaKeepsTheParagraphsAroundItApart) {
     EXPECT_EQ(out[1].glyph_ids, join({lhs, frac}));
     EXPECT_EQ(out[2].glyph_ids, after);
     EXPECT_EQ(out[2].source, "for every case we");
+}
+
+// A chart's axis label turned sideways stacks its small letters one above
+// the next, as a formula's parts stand. It is no formula: taken for one, it
+// pulled the caption set beside the chart into one segment with a tick
+// label, the label's letters ahead of the caption's words.
+TEST(SegmentRestructure, SidewaysChartLabelIsNoFormula) {
+    Doc d;
+    const Ids caption = d.letters("Figure 2 The field", 100, 700);
+    const Ids below = d.letters("in the chart", 100, 688);
+    for (float y : {694.0f, 698.0f, 701.0f, 704.0f}) {
+        d.turn_sideways(d.add(y == 694.0f ? "V" : "s", 215, y, 6, "Helvetica"));
+    }
+    const Ids tick{d.add("0", 225, 700, 6, "Helvetica"), d.add("5", 228, 700, 6, "Helvetica")};
+    // The caption holds an inline formula of its own: V with the index m.
+    const Ids formula{d.add("V", 176, 688, 10, "CMMI10"), d.add("m", 182, 686, 7, "CMMI7")};
+    const std::vector<Segment> in = {d.segment(join({caption, below, formula}), "Figure 2 The field in the chart Vm"),
+                                     d.segment(tick, "05")};
+    const auto out = restructure_segments_for_translation(in, d.glyphs());
+    ASSERT_EQ(out.size(), 2u) << dump(out);
+    EXPECT_EQ(out[0].glyph_ids, in[0].glyph_ids);
+    EXPECT_EQ(out[0].source.rfind("Figure 2 The field in the chart ", 0), 0u) << out[0].source;
+    EXPECT_EQ(out[1].glyph_ids, tick);
+    EXPECT_EQ(out[1].source, "05");
 }
 
 TEST(SegmentRestructure, NothingToDo) {
