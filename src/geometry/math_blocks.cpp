@@ -305,10 +305,11 @@ float typical_glyph_size(std::span<const Glyph* const> glyphs) {
     // then lands on the script size and no index counts as a script. When a
     // quarter of the glyphs are so large that the median is plainly a
     // script size of theirs (0.8 of it at most: a line of 10 pt words among
-    // 12 pt ones is no script), the body is theirs.
+    // 12 pt ones is no script; half of it at least: a page's 10 pt text
+    // under a 30 pt title is no title's script), the body is theirs.
     std::vector<float> larger;
     for (float s : sizes) {
-        if (size <= 0.8f * s) larger.push_back(s);
+        if (size <= 0.8f * s && size >= 0.5f * s) larger.push_back(s);
     }
     if (4 * larger.size() >= sizes.size()) size = upper_median(larger);
     return size >= 1.0f ? size : 1.0f;

@@ -448,6 +448,10 @@ TEST(MathBlocks, ClustersAndTypicalSize) {
         // A quarter set a little larger (12 pt words among 10 pt ones) is
         // no sign that the median is a script size.
         {{10, 10, 10, 10, 10, 10, 10, 10, 10, 12, 12, 12}, 10},
+        // A page's text under a title three times its size that holds
+        // more than a quarter of its glyphs: the text's size is no script
+        // size of the title's.
+        {{10, 10, 10, 10, 10, 10, 30, 30, 30, 30, 30}, 10},
         // Fewer than a quarter at full size: the median holds.
         {{10, 10, 7, 7, 7, 7, 7, 7, 7, 7}, 7},
     };
