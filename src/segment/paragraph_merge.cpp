@@ -18,6 +18,7 @@
 #include "segment/font_names.h"
 #include "segment/glyph_id_bits.h"
 #include "segment/glyph_order.h"
+#include "segment/line_text.h"
 #include "segment/math_glyphs.h"
 #include "segment/noise_text.h"
 #include "segment/text_predicates.h"
@@ -292,7 +293,7 @@ bool merge_path_b(const TextLine& prev, const TextLine& next, std::string_view t
     if (starts_separate_entry(prev.text, t)) return false;
     const float wp = prev.x1 - prev.x0;
     const float wn = next.x1 - next.x0;
-    if (next.x1 > prev.x1 + 2.2f * s && !continues_wide_line(prev, next, wp)) return false;
+    if (next.x1 > prev.x1 + 2.2f * s && !continues_wide_line(prev, next, wp, x)) return false;
     // A line under half the one above it, capitalised and not ending a
     // sentence, stands apart; in a narrow block it is the place name that
     // ends an affiliation.
@@ -551,10 +552,36 @@ bool starts_separate_entry(std::string_view prev_text, std::string_view next_tex
     return false;
 }
 
-bool continues_wide_line(const TextLine& prev, const TextLine& next, float prev_width) {
+float first_word_width(const TextLine& line) {
+    std::vector<const Glyph*> glyphs = line.glyphs;
+    sort_origin_x(glyphs);
+    const std::optional<float> spacing = letter_spacing(glyphs);
+    const Glyph* first = nullptr;
+    const Glyph* last = nullptr;
+    for (const Glyph* g : glyphs) {
+        if (trim_white_space(g->unicode).empty()) {
+            if (first != nullptr) break;  // a drawn space ends the word
+            continue;
+        }
+        if (last != nullptr && word_space_between(*last, *g, spacing)) break;
+        if (first == nullptr) first = g;
+        last = g;
+    }
+    if (first == nullptr) return 0.0f;
+    return edge_max(glyph_right_edge(*last) - glyph_left_edge(*first), 0.0f);
+}
+
+bool continues_wide_line(const TextLine& prev, const TextLine& next, float prev_width, float typical_width) {
     if (ends_sentence(prev.text)) return false;
     const float s = pair_size(prev.size, next.size);
-    if (prev_width < 26.0f * s) return false;
+    if (prev_width < 26.0f * s) {
+        // A ragged-right line breaks where its next word would not fit:
+        // after a narrow word space the next line's first word passes the
+        // column's right edge.
+        const float right = typical_width > 0.0f ? edge_max(next.x1, prev.x0 + typical_width) : next.x1;
+        const float word = first_word_width(next);
+        if (!(word > 0.0f) || prev.x1 + 0.2f * s + word <= right) return false;
+    }
     std::string_view t = trim_start(next.text);
     if (starts_with_ascii_lowercase(t)) return true;
     std::vector<std::string_view> words = split_white_space_words(prev.text);

@@ -61,7 +61,16 @@ bool same_font_family(std::string_view a, std::string_view b);
 // outside a narrow block.
 bool is_short_item_line(const TextLine& prev, const TextLine& next, float typical_width, bool narrow_block);
 bool starts_separate_entry(std::string_view prev_text, std::string_view next_text);
-bool continues_wide_line(const TextLine& prev, const TextLine& next, float prev_width);
+// `prev`, not ending a sentence, fills its line and `next` goes on with its
+// text. A line fills its column when it is 26 em wide, or when the first
+// word of `next` would not have fitted after it: before the right edge of
+// `next` or of the column (`typical_width` from the left edge of `prev`; 0
+// where the caller has none). That is where a ragged-right line breaks, and
+// in a narrow column it breaks well short of 26 em.
+bool continues_wide_line(const TextLine& prev, const TextLine& next, float prev_width, float typical_width = 0.0f);
+// The width of the first word of the line (its glyphs in x order up to the
+// first word space); 0 for a line with no glyph that draws.
+float first_word_width(const TextLine& line);
 // Some word of one to three ASCII digits is followed by a word that begins
 // with A-Z and holds three ASCII letters at least ("2 Methods"; not the unit
 // of "at 8 Hz).").
