@@ -20,10 +20,11 @@ namespace zvk {
 // lines' group is a narrow column of its own on the page
 // (is_narrow_block), where a capital opens no item and a short last line
 // goes on its paragraph.
-// `column_right`: the right edge of the widest line of the lines' group on
-// the page, 0 where the caller has none (continues_wide_line).
+// `column_right` and `column_left`: where the lines of `prev`'s column end
+// at the widest and start at the leftmost, 0 where the caller has none
+// (continues_wide_line).
 bool should_merge_lines(const TextLine& prev, const TextLine& next, float typical_width, bool narrow_block = false,
-                        float column_right = 0.0f);
+                        float column_right = 0.0f, float column_left = 0.0f);
 
 // The end-trimmed text, when it ends with an ASCII letter and '-'.
 std::optional<std::string_view> hyphen_end(std::string_view text);
@@ -70,8 +71,10 @@ bool starts_separate_entry(std::string_view prev_text, std::string_view next_tex
 // right edge of the column's widest line; 0 where the caller has none, which
 // leaves only the 26 em) or the right edge of `next`. That is where a
 // ragged-right line breaks, and in a narrow column it breaks well short of
-// 26 em.
-bool continues_wide_line(const TextLine& prev, const TextLine& next, float prev_width, float column_right = 0.0f);
+// 26 em, for a `next` at the column's left edge (`column_left`): lines that
+// hang right of it are items after their marks.
+bool continues_wide_line(const TextLine& prev, const TextLine& next, float prev_width, float column_right = 0.0f,
+                         float column_left = 0.0f);
 // The width of the first word of the line (its glyphs in x order up to the
 // first word space); 0 for a line with no glyph that draws.
 float first_word_width(const TextLine& line);
