@@ -100,6 +100,10 @@ CELL = 20.0
 # (paper, kind, pages, why): counts looked at on the rendered pages and
 # found to be no fault of the rewrite.
 NOTES = [
+    ("c921a74c209e720534939dfa191d639e647dd242.pdf", "hmove", "4",
+     "'Table 2).' is the last line of a paragraph, set bold as the paper sets its table references, and is "
+     "taken for a heading; the paragraph, whole now that its ragged lines run on, is placed from its first "
+     "line down and its shorter answer ends above where that line stood"),
     ("P14-1059.pdf", "side", "3",
      "the paragraph over the footnote rule runs on into the free room under its last line; a line set "
      "where nothing was gone is measured against the nearest gone line, here the footnote under the "

@@ -19,6 +19,7 @@
 #include "segment/font_names.h"
 #include "segment/glyph_id_bits.h"
 #include "segment/glyph_order.h"
+#include "segment/line_text.h"
 #include "segment/math_glyphs.h"
 #include "segment/noise_text.h"
 #include "segment/text_predicates.h"
@@ -279,7 +280,7 @@ bool carries_closing_attribution(const TextLine& prev, const TextLine& next) {
 }
 
 bool merge_path_b(const TextLine& prev, const TextLine& next, std::string_view t, bool hyphen, float x,
-                  bool narrow_block) {
+                  bool narrow_block, float column_right, float column_left) {
     const float s = pair_size(prev.size, next.size);
     const float gap = prev.y - next.y;
     const float size_diff = size_difference(prev, next);
@@ -316,7 +317,7 @@ bool merge_path_b(const TextLine& prev, const TextLine& next, std::string_view t
     if (starts_separate_entry(prev.text, t)) return false;
     const float wp = prev.x1 - prev.x0;
     const float wn = next.x1 - next.x0;
-    if (next.x1 > prev.x1 + 2.2f * s && !continues_wide_line(prev, next, wp)) return false;
+    if (next.x1 > prev.x1 + 2.2f * s && !continues_wide_line(prev, next, wp, column_right, column_left)) return false;
     // A line under half the one above it, capitalised and not ending a
     // sentence, stands apart; in a narrow block it is the place name that
     // ends an affiliation.
@@ -375,7 +376,8 @@ bool is_wrapped_centred_heading(const TextLine& prev, const TextLine& next, floa
 
 }  // namespace
 
-bool should_merge_lines(const TextLine& prev, const TextLine& next, float typical_width, bool narrow_block) {
+bool should_merge_lines(const TextLine& prev, const TextLine& next, float typical_width, bool narrow_block,
+                        float column_right, float column_left) {
     if (prev.page_index != next.page_index) return false;
     if (caption_kind(prev.text) && continues_paragraph(prev, next)) return true;
     // Both ways on (merge_path_a and merge_path_b) end unless the baselines
@@ -390,13 +392,13 @@ bool should_merge_lines(const TextLine& prev, const TextLine& next, float typica
     const bool hyphen = hyphen_end(prev.text).has_value();
     const bool toc = prev.toc_trimmed || next.toc_trimmed;
     if (hyphen && !t.empty() && opens_word_rest(first_char(t))) {
-        return toc ? merge_path_a(prev, next, t) : merge_path_b(prev, next, t, true, typical_width, narrow_block);
+        return toc ? merge_path_a(prev, next, t) : merge_path_b(prev, next, t, true, typical_width, narrow_block, column_right, column_left);
     }
     if (toc) return merge_path_a(prev, next, t);
     if (carries_closing_attribution(prev, next)) {
         return size_difference(prev, next) <= 0.2f * s && std::fabs(prev.x0 - next.x0) <= kMaxLeftShift;
     }
-    if (hyphen && starts_with_quoted_alnum(t)) return merge_path_b(prev, next, t, true, typical_width, narrow_block);
+    if (hyphen && starts_with_quoted_alnum(t)) return merge_path_b(prev, next, t, true, typical_width, narrow_block, column_right, column_left);
     // Path C: numbered titles and formulas stop a paragraph.
     if (!continues_list_item(prev, next) && (has_number_before_title(prev.text) || has_number_before_title(t))) {
         return false;
@@ -408,7 +410,7 @@ bool should_merge_lines(const TextLine& prev, const TextLine& next, float typica
     // (CurrPaper" over "chi2 = 1.5998, p = 0.4494)."): a display formula
     // stands indented or centred, never flush under the text.
     if (!sentence && stops_paragraph(next) && !ends_broken_sentence(prev, next, typical_width)) return false;
-    return merge_path_b(prev, next, t, false, typical_width, narrow_block);
+    return merge_path_b(prev, next, t, false, typical_width, narrow_block, column_right, column_left);
 }
 
 std::optional<std::string_view> hyphen_end(std::string_view text) {
@@ -623,10 +625,39 @@ bool starts_separate_entry(std::string_view prev_text, std::string_view next_tex
     return false;
 }
 
-bool continues_wide_line(const TextLine& prev, const TextLine& next, float prev_width) {
+float first_word_width(const TextLine& line) {
+    std::vector<const Glyph*> glyphs = line.glyphs;
+    sort_origin_x(glyphs);
+    const std::optional<float> spacing = letter_spacing(glyphs);
+    const Glyph* first = nullptr;
+    const Glyph* last = nullptr;
+    for (const Glyph* g : glyphs) {
+        if (trim_white_space(g->unicode).empty()) {
+            if (first != nullptr) break;  // a drawn space ends the word
+            continue;
+        }
+        if (last != nullptr && word_space_between(*last, *g, spacing)) break;
+        if (first == nullptr) first = g;
+        last = g;
+    }
+    if (first == nullptr) return 0.0f;
+    return edge_max(glyph_right_edge(*last) - glyph_left_edge(*first), 0.0f);
+}
+
+bool continues_wide_line(const TextLine& prev, const TextLine& next, float prev_width, float column_right,
+                         float column_left) {
     if (ends_sentence(prev.text)) return false;
     const float s = pair_size(prev.size, next.size);
-    if (prev_width < 26.0f * s) return false;
+    if (prev_width < 26.0f * s) {
+        // A ragged-right line breaks where its next word would not fit:
+        // after a narrow word space the next line's first word passes the
+        // column's right edge. That holds for lines at the column's left
+        // edge: lines that hang right of it are items after their marks.
+        if (!(column_right > 0.0f) || !(std::fabs(next.x0 - column_left) <= 0.55f * s)) return false;
+        const float right = edge_max(next.x1, column_right);
+        const float word = first_word_width(next);
+        if (!(word > 0.0f) || prev.x1 + 0.2f * s + word <= right) return false;
+    }
     std::string_view t = trim_start(next.text);
     if (starts_with_ascii_lowercase(t)) return true;
     std::vector<std::string_view> words = split_white_space_words(prev.text);

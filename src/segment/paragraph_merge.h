@@ -20,7 +20,11 @@ namespace zvk {
 // lines' group is a narrow column of its own on the page
 // (is_narrow_block), where a capital opens no item and a short last line
 // goes on its paragraph.
-bool should_merge_lines(const TextLine& prev, const TextLine& next, float typical_width, bool narrow_block = false);
+// `column_right` and `column_left`: where the lines of `prev`'s column end
+// at the widest and start at the leftmost, 0 where the caller has none
+// (continues_wide_line).
+bool should_merge_lines(const TextLine& prev, const TextLine& next, float typical_width, bool narrow_block = false,
+                        float column_right = 0.0f, float column_left = 0.0f);
 
 // The end-trimmed text, when it ends with an ASCII letter and '-'.
 std::optional<std::string_view> hyphen_end(std::string_view text);
@@ -65,7 +69,19 @@ bool same_font_family(std::string_view a, std::string_view b);
 // outside a narrow block.
 bool is_short_item_line(const TextLine& prev, const TextLine& next, float typical_width, bool narrow_block);
 bool starts_separate_entry(std::string_view prev_text, std::string_view next_text);
-bool continues_wide_line(const TextLine& prev, const TextLine& next, float prev_width);
+// `prev`, not ending a sentence, fills its line and `next` goes on with its
+// text. A line fills its column when it is 26 em wide, or when the first
+// word of `next` would not have fitted after it before `column_right` (the
+// right edge of the column's widest line; 0 where the caller has none, which
+// leaves only the 26 em) or the right edge of `next`. That is where a
+// ragged-right line breaks, and in a narrow column it breaks well short of
+// 26 em, for a `next` at the column's left edge (`column_left`): lines that
+// hang right of it are items after their marks.
+bool continues_wide_line(const TextLine& prev, const TextLine& next, float prev_width, float column_right = 0.0f,
+                         float column_left = 0.0f);
+// The width of the first word of the line (its glyphs in x order up to the
+// first word space); 0 for a line with no glyph that draws.
+float first_word_width(const TextLine& line);
 // Some word of one to three ASCII digits is followed by a word that begins
 // with A-Z and holds three ASCII letters at least ("2 Methods"; not the unit
 // of "at 8 Hz).").

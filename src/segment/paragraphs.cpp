@@ -295,19 +295,49 @@ std::vector<ParagraphGroup> assemble_paragraphs(const std::vector<std::vector<Te
     std::vector<ParagraphGroup> paragraphs;
     for (const std::vector<TextLine>& group : groups) {
         const std::set<std::uint32_t> narrow_pages = narrow_block_pages(group, typical_line_width);
+        // Per line, where the widest line of its column ends: the lines of
+        // the group on its page set in its size (within 15%) across its
+        // span. A ragged-right line ends short of that by less than the next
+        // line's first word; a title or a heading of another size that
+        // spans the page says nothing of the column.
+        std::map<std::uint32_t, std::vector<const TextLine*>> by_page;
+        for (const TextLine& line : group) by_page[line.page_index].push_back(&line);
+        std::vector<float> column_right(group.size(), 0.0f);
+        std::vector<float> column_left(group.size(), 0.0f);
+        for (std::size_t i = 0; i < group.size(); ++i) {
+            const TextLine& line = group[i];
+            float right = line.x1;
+            float left = line.x0;
+            for (const TextLine* other : by_page[line.page_index]) {
+                const bool same_size = std::fabs(other->size - line.size) <= 0.15f * line.size;
+                if (same_size && other->x0 < line.x1 && other->x1 > line.x0) {
+                    right = edge_max(right, other->x1);
+                    left = edge_min(left, other->x0);
+                }
+            }
+            column_right[i] = right;
+            column_left[i] = left;
+        }
         ParagraphGroup open;
-        for (const TextLine& line : group) {
+        float open_right = 0.0f;
+        float open_left = 0.0f;
+        for (std::size_t i = 0; i < group.size(); ++i) {
+            const TextLine& line = group[i];
             auto width = typical_line_width.find(line.page_index);
             const float x = width == typical_line_width.end() ? 0.0f : width->second;
             const bool same_caption = line.caption != 0 && !open.empty() && open.back().caption == line.caption;
             const bool narrow = narrow_pages.contains(line.page_index);
-            if (open.empty() || same_caption || should_merge_lines(open.back(), line, x, narrow) ||
+            if (open.empty() || same_caption || should_merge_lines(open.back(), line, x, narrow, open_right, open_left) ||
                 continues_centred_block(open, line)) {
                 open.push_back(line);
+                open_right = column_right[i];
+                open_left = column_left[i];
                 continue;
             }
             paragraphs.push_back(std::move(open));
             open = {line};
+            open_right = column_right[i];
+            open_left = column_left[i];
         }
         if (!open.empty()) paragraphs.push_back(std::move(open));
     }

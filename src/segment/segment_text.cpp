@@ -158,7 +158,6 @@ std::optional<RunInLabel> find_run_in_label(const TextLine& line) {
     // A label set off by a wide gap is one however little text follows it
     // on its line (a long label leaves room for a word or two).
     const bool gap = set_off_by_gap(label.sorted, label.split);
-    const std::size_t min_rest = gap ? kMinRestLettersAfterGap : kMinRestLetters;
     const std::uint8_t end = line_end_kind(label.label_text);
     // A year after a bold lead-in reads as a reference entry ("Smith, J.
     // 2019. Title"); a list item's label closed by a colon is none, whatever
@@ -171,6 +170,10 @@ std::optional<RunInLabel> find_run_in_label(const TextLine& line) {
     // year in its text says nothing against it.
     const bool word_label = end == kLineEndNone && kind == StyleKind::bold && is_word_label(label.label_text) &&
                             opens_with_capital(label.rest_text);
+    // Such a part's text may be one short sentence ("Competing interests
+    // None."): its full stop shows it is the part's whole text.
+    const bool whole_sentence = word_label && ends_sentence(label.rest_text);
+    const std::size_t min_rest = gap || whole_sentence ? kMinRestLettersAfterGap : kMinRestLetters;
     if (count_ascii_letters(label.rest_text) < min_rest ||
         (contains_year(label.rest_text) && !item_label && !word_label)) {
         return std::nullopt;

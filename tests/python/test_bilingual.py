@@ -254,8 +254,8 @@ def hostile_pdf():
     objects = [
         "<< /Type /Catalog /Pages 2 0 R >>",
         "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /Rotate 90 /CropBox [0 0 306 396] /MediaBox [0 0 612 792] >>",
-        "<< /Type /Page /Parent 2 0 R /Rotate 0 /Contents 5 0 R /Resources 7 0 R >>",
-        "<< /Type /Page /Parent 2 0 R /Rotate 0 /Contents [5 0 R 6 0 R] /Resources 7 0 R >>",
+        "<< /Type /Page /Parent 2 0 R /Rotate 0 /CropBox [0 0 612 792] /Contents 5 0 R /Resources 7 0 R >>",
+        "<< /Type /Page /Parent 2 0 R /Rotate 0 /CropBox [0 0 612 792] /Contents [5 0 R 6 0 R] /Resources 7 0 R >>",
         stream("", text),
         stream("/Filter /FlateDecode", b"this is not deflated data at all" * 4),
         f"<< /Font << /F1 8 0 R /F9 99999999 0 R >> /Properties << /P1 9 0 R /P2 {chain_start} 0 R >> >>",
@@ -302,3 +302,46 @@ def test_overlay_keeps_the_english_and_adds_the_chinese(tmp_path, llm_env):
     assert "The concentration of calcium changed" in text
     assert "https://example.org/data/set" in text
     assert any("\u3400" <= ch <= "\u9fff" for ch in text)
+
+
+def cropped_page_fixture(path):
+    """A 700 x 900 media box cut by a crop box to (50, 50, 650, 850), as a
+    printer's file is: a paragraph inside, a block of crop marks in the right
+    and in the left margin, outside what a viewer shows."""
+    from reportlab.pdfgen import canvas
+
+    c = canvas.Canvas(str(path), pagesize=(700, 900), invariant=1)
+    c.setCropBox((50, 50, 650, 850))
+    c.setFont("Times-Roman", 11)
+    c.drawString(90, 780, "The trial enrolled patients in two hospitals over one year.")
+    c.rect(655, 300, 40, 300, stroke=0, fill=1)
+    c.rect(5, 300, 40, 300, stroke=0, fill=1)
+    c.showPage()
+    c.save()
+
+
+@pytest.mark.parametrize("layout", LAYOUTS)
+def test_a_cropped_page_is_composed_from_what_a_viewer_shows(tmp_path, llm_env, layout):
+    pytest.importorskip("reportlab")
+    source = tmp_path / "cropped.pdf"
+    cropped_page_fixture(source)
+    output = tmp_path / "cropped-out.pdf"
+    written = save(source, output, LAYOUTS[layout])
+    shown = [(p.cropbox.left, p.cropbox.bottom, p.cropbox.right, p.cropbox.top) for p in written.pages]
+    if layout == "side-by-side":
+        assert shown == [(50, 50, 1250, 850)]
+    else:
+        assert shown == [(50, 50, 650, 850)] * 2
+    for page in range(1, len(written.pages) + 1):
+        width, height, rows = render(output, page, tmp_path)
+        # 20 dpi: 600 points are 167 pixels. The marks stood 5 points
+        # outside the crop box on either side: no ink of them may reach the
+        # edge columns of either half of the page.
+        half = round(600 * 20 / 72)
+        assert (width, height) == pytest.approx((half * (2 if layout == "side-by-side" else 1), 800 * 20 / 72),
+                                                abs=1), page
+        # The marks span rows 69..153 (points 250..550 from the crop box's top).
+        for start in range(0, width, half):
+            for x0, x1 in ((start, start + 3), (start + half - 3, start + half)):
+                assert ink(rows[75:150], x0, x1) == 0, (page, x0)
+        assert ink(rows, 0, width) > 0, page

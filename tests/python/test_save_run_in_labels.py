@@ -33,6 +33,8 @@ PARAGRAPHS = [
     ("Extraction.", 2.5, ["The parser reads each file and writes out its sections and",
                           "its references, which the next step then links to the papers",
                           "that they name in the rest of the corpus, where it finds them."]),
+    # A part whose whole text is one short sentence.
+    ("Competing interests", 2.5, ["None."]),
 ]
 
 

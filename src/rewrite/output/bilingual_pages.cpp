@@ -193,27 +193,30 @@ Result<void> compose_bilingual_pages(pdf::Document& doc, pdf::Document source_co
     std::vector<Object> kids;
     kids.reserve(alternating ? 2 * source_pages.size() : source_pages.size());
     // Page by page: only one pair of decoded contents is held at a time.
+    // Each page is shown as a viewer shows it, cut to its visible box: the
+    // margin a crop box hides (printer's marks, slug lines) would otherwise
+    // widen the pair and, drawn beside the other page, fall over it.
     for (std::size_t i = 0; i < source_pages.size(); ++i) {
         PageFormSource untranslated = read_page_form_source(source_copy, source_pages[i]);
         auto resources = pdf::import_object_tree(doc, source_copy, untranslated.resources, imported);
         if (!resources) return fail(resources.error());
-        auto s = page_to_form_xobject(doc, std::move(untranslated.content), *resources, untranslated.media_box);
+        auto s = page_to_form_xobject(doc, std::move(untranslated.content), *resources, untranslated.visible_box);
         if (!s) return fail(s.error());
         PageFormSource translated = read_page_form_source(doc, translated_pages[i]);
-        auto d = page_to_form_xobject(doc, std::move(translated.content), translated.resources, translated.media_box);
+        auto d = page_to_form_xobject(doc, std::move(translated.content), translated.resources, translated.visible_box);
         if (!d) return fail(d.error());
 
         if (alternating) {
-            auto first = add_new_page(doc, *pages_id, {untranslated.media_box, untranslated.rotate}, inherited,
+            auto first = add_new_page(doc, *pages_id, {untranslated.visible_box, untranslated.rotate}, inherited,
                                       xobject_dictionary(doc, {{"ZVKPage", *s}}), "q /ZVKPage Do Q\n");
             if (!first) return fail(first.error());
             kids.push_back(doc.object(*first));
             ZVK_TRY(rebuild_translated_page(doc, translated_pages[i], *pages_id,
-                                            {translated.media_box, translated.rotate}, inherited,
+                                            {translated.visible_box, translated.rotate}, inherited,
                                             xobject_dictionary(doc, {{"ZVKPage", *d}}), "q /ZVKPage Do Q\n", 0.0f,
                                             shifted));
         } else {
-            const auto& box = translated.media_box;
+            const auto& box = translated.visible_box;
             const float w = box[2] - box[0];
             const PageLook wide{{box[0], box[1], box[0] + 2 * w, box[3]}, translated.rotate};
             std::string content = "q /ZVKSrc Do Q\nq 1 0 0 1 " + format_number(w) + " 0 cm /ZVKDst Do Q\n";

@@ -159,6 +159,22 @@ PageFormSource read_page_form_source(const pdf::Document& doc, ObjectId page_id)
         }
         return false;
     });
+    source.visible_box = source.media_box;
+    walk_up(doc, page_id, 0, [&](const Object& node) {
+        if (!node.has_key("CropBox")) return false;
+        const auto crop = read_number_quad(doc, node.get("CropBox"));
+        if (!crop) return false;
+        const auto& m = source.media_box;
+        const auto& c = *crop;
+        const std::array<float, 4> cut{
+            std::fmax(std::fmin(c[0], c[2]), std::fmin(m[0], m[2])),
+            std::fmax(std::fmin(c[1], c[3]), std::fmin(m[1], m[3])),
+            std::fmin(std::fmax(c[0], c[2]), std::fmax(m[0], m[2])),
+            std::fmin(std::fmax(c[1], c[3]), std::fmax(m[1], m[3])),
+        };
+        if (cut[0] < cut[2] && cut[1] < cut[3]) source.visible_box = cut;
+        return true;
+    });
     walk_up(doc, page_id, 0, [&](const Object& node) {
         if (!node.has_key("Rotate")) return false;
         const auto number = resolve_number(doc, node.get("Rotate"));

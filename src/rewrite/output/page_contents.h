@@ -35,7 +35,11 @@ struct PageFormSource {
     std::string content;  // the page's content streams decoded, each followed by a line feed
     pdf::Object resources;
     std::array<float, 4> media_box{0, 0, 612, 792};  // as stored, not normalised
-    std::int32_t rotate = 0;                         // as stored, not reduced
+    // What a viewer shows of the page: its crop box (inherited as the media
+    // box is) cut to the media box, normalised; the media box as stored where
+    // no crop box is given or it leaves nothing of the page.
+    std::array<float, 4> visible_box{0, 0, 612, 792};
+    std::int32_t rotate = 0;  // as stored, not reduced
 };
 
 // A stream's content as drawn: decoded through its filters; a stream without

@@ -56,6 +56,15 @@ const FontEntry* font_named(std::span<const FontEntry> fonts, std::string_view n
     return nullptr;
 }
 
+// The last glyph that draws something (in origin x order) is a full stop.
+bool ends_with_full_stop(std::span<const Glyph* const> by_x) {
+    for (auto g = by_x.rbegin(); g != by_x.rend(); ++g) {
+        const std::string_view u = trim_white_space((*g)->unicode);
+        if (!u.empty()) return u == ".";
+    }
+    return false;
+}
+
 // A group's source glyphs, origin x ascending.
 struct GroupGlyphs {
     std::vector<const Glyph*> by_x;
@@ -520,7 +529,11 @@ void merge_run_in_headings(std::vector<TextRun>& runs, std::span<const Glyph> gl
         gg.by_x = glyphs_for_ids(groups[i].key, index, glyphs);
         sort_origin_x(gg.by_x);
         gg.ascii_letters = count_ascii_letters(gg.by_x);
-        if (!gg.by_x.empty() && gg.ascii_letters >= 12) bodies_by_page[gg.by_x.front()->page_index].push_back(i);
+        // A body is a paragraph, or one short sentence that is a part's
+        // whole text ("Competing interests None.").
+        if (!gg.by_x.empty() && (gg.ascii_letters >= 12 || (gg.ascii_letters >= 2 && ends_with_full_stop(gg.by_x)))) {
+            bodies_by_page[gg.by_x.front()->page_index].push_back(i);
+        }
     }
 
     std::unordered_set<std::size_t> used;  // group positions; a key names one group

@@ -237,6 +237,36 @@ TEST(ReadPageFormSource, MediaBoxAndRotateWalks) {
     }
 }
 
+TEST(ReadPageFormSource, VisibleBoxIsTheCropBoxCutToTheMediaBox) {
+    struct Case {
+        const char* name;
+        std::string page_entries;
+        std::string parent_entries;
+        std::array<float, 4> visible;
+    };
+    const std::vector<Case> cases = {
+        {"no crop box: the media box as stored", "/MediaBox [612 792 0 0]", "", {612, 792, 0, 0}},
+        {"page's own inside the media box", "/MediaBox [0 0 651 850] /CropBox [28 28 623 821]", "", {28, 28, 623, 821}},
+        {"inherited", "/MediaBox [0 0 651 850]", "/CropBox [28 28 623 821]", {28, 28, 623, 821}},
+        {"page's own before the parent's", "/CropBox [1 2 300 400]", "/CropBox [28 28 623 821]", {1, 2, 300, 400}},
+        {"unreadable falls through to the parent", "/MediaBox [0 0 651 850] /CropBox [1 2 3]", "/CropBox [28 28 623 821]",
+         {28, 28, 623, 821}},
+        {"cut to the media box", "/MediaBox [0 0 600 800] /CropBox [-10 100 700 900]", "", {0, 100, 600, 800}},
+        {"normalised", "/MediaBox [0 0 600 800] /CropBox [500 700 100 50]", "", {100, 50, 500, 700}},
+        {"outside the page: the media box", "/MediaBox [0 0 600 800] /CropBox [700 0 900 800]", "", {0, 0, 600, 800}},
+        {"empty: the media box", "/MediaBox [0 0 600 800] /CropBox [10 10 10 500]", "", {0, 0, 600, 800}},
+    };
+    for (const Case& c : cases) {
+        auto doc = load_pdf(build_pdf({
+            "<< /Type /Catalog /Pages 2 0 R >>",
+            "<< /Type /Pages /Kids [3 0 R] /Count 1 " + c.parent_entries + " >>",
+            "<< /Type /Page /Parent 2 0 R " + c.page_entries + " >>",
+        }));
+        ASSERT_TRUE(doc) << c.name;
+        EXPECT_EQ(read_page_form_source(*doc, {3, 0}).visible_box, c.visible) << c.name;
+    }
+}
+
 TEST(ReadPageFormSource, ContentDecodedAndUndecodableStreamsLeftOut) {
     const std::string good = pdf_stream("/Filter /FlateDecode", test::deflate("1 0 0 RG"));
     const std::string broken = pdf_stream("/Filter /FlateDecode", "this is not deflate data");

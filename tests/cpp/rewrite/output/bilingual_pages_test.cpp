@@ -22,13 +22,14 @@ using test::build_pdf;
 using test::load_pdf;
 using test::pdf_stream;
 
-// Two pages under a root that carries a Rotate and a CropBox. Page 3 sets
+// Two pages under a root that carries a Rotate and a CropBox (wider than
+// either page, so each page shows its whole media box). Page 3 sets
 // Rotate 0 itself and has a link (listed twice) and a note; page 4 has its
 // own media box and inherits the root's Rotate 90.
 std::string two_page_pdf(const std::string& labels = "/PageLabels << /Nums [0 << /S /D /St 217 >>] >>") {
     return build_pdf({
         "<< /Type /Catalog /Pages 2 0 R " + labels + " >>",
-        "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /Rotate 90 /CropBox [0 0 100 100] /MediaBox [0 0 612 792] >>",
+        "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /Rotate 90 /CropBox [-5 -5 900 900] /MediaBox [0 0 612 792] >>",
         "<< /Type /Page /Parent 2 0 R /Rotate 0 /Contents 5 0 R /Resources << /Font << /F1 7 0 R >> >> "
         "/Annots [8 0 R 8 0 R 9 0 R] /StructParents 4 >>",
         "<< /Type /Page /Parent 2 0 R /Contents 6 0 R /MediaBox [10 20 310 420] >>",
@@ -141,6 +142,50 @@ TEST(ComposeBilingualPages, AlternatingPutsEachUntranslatedPageBeforeItsTranslat
     ASSERT_TRUE(reread);
     EXPECT_EQ(reread->page_ids().size(), 4u);
     std::remove(path.c_str());
+}
+
+// A printer's page: the crop box hides a margin of marks. The pair is built
+// from what a viewer shows, or the marks of one page fall over the other.
+TEST(ComposeBilingualPages, ACroppedPageIsComposedFromItsCropBox) {
+    const std::string bytes = build_pdf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 651 850] /CropBox [28 30 623 820] /Contents 5 0 R "
+        "/Annots [6 0 R] >>",
+        "<< >>",
+        pdf_stream("", "0 0 1 1 re f"),
+        "<< /Type /Annot /Subtype /Link /Rect [100 100 200 120] >>",
+    });
+    const auto bbox = [](const pdf::Document& doc, ObjectId page, const std::string& name) {
+        return numbers(doc.object(page).get("Resources").get("XObject").get(name).follow().get("BBox"));
+    };
+    {
+        auto doc = load_pdf(bytes);
+        ASSERT_TRUE(doc);
+        auto copy = doc->reparse();
+        ASSERT_TRUE(copy);
+        ASSERT_TRUE(compose_bilingual_pages(*doc, std::move(*copy), BilingualLayout::SideBySide));
+        const Object page = doc->object({3, 0});
+        EXPECT_EQ(numbers(page.get("MediaBox")), (std::vector<float>{28, 30, 28 + 2 * 595, 820}));
+        EXPECT_FALSE(page.has_key("CropBox"));
+        EXPECT_EQ(content_of(*doc, {3, 0}), "q /ZVKSrc Do Q\nq 1 0 0 1 595.000 0 cm /ZVKDst Do Q\n");
+        EXPECT_EQ(bbox(*doc, {3, 0}, "ZVKSrc"), (std::vector<float>{28, 30, 623, 820}));
+        EXPECT_EQ(bbox(*doc, {3, 0}, "ZVKDst"), (std::vector<float>{28, 30, 623, 820}));
+        EXPECT_EQ(numbers(doc->object({6, 0}).get("Rect")), (std::vector<float>{695, 100, 795, 120}));
+    }
+    {
+        auto doc = load_pdf(bytes);
+        ASSERT_TRUE(doc);
+        auto copy = doc->reparse();
+        ASSERT_TRUE(copy);
+        ASSERT_TRUE(compose_bilingual_pages(*doc, std::move(*copy), BilingualLayout::Alternating));
+        const std::vector<ObjectId> pages = doc->page_ids();
+        ASSERT_EQ(pages.size(), 2u);
+        for (const ObjectId page : pages) {
+            EXPECT_EQ(numbers(doc->object(page).get("MediaBox")), (std::vector<float>{28, 30, 623, 820}));
+            EXPECT_EQ(bbox(*doc, page, "ZVKPage"), (std::vector<float>{28, 30, 623, 820}));
+        }
+    }
 }
 
 TEST(ComposeBilingualPages, DifferentPageCountsFail) {
