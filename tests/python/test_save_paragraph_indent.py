@@ -1,9 +1,10 @@
-"""A paragraph's first-line indent after translation: a paragraph that opens
-takes the two-em indent of Chinese text, but one that carries on a sentence
-begun before it (text after a display formula, the rest of a paragraph cut
-off by a float) and that the source sets flush stays flush. A hand-made page
-of Times 10 body text with display formulas in the Symbol font, read back
-with pdfminer.six."""
+"""A paragraph's first-line indent after translation follows the source's
+first line: a paragraph the source indents takes the two-em indent of
+Chinese text, one it sets flush stays flush, whether it carries on a
+sentence begun before it (text after a display formula, the rest of a
+paragraph cut off by a float) or opens one (the first paragraph under a
+heading). A hand-made page of Times 10 body text with display formulas in
+the Symbol font, read back with pdfminer.six."""
 
 import pytest
 
@@ -39,14 +40,20 @@ PARAGRAPHS = {
         "lines of sight, so that the averaged rate must be inferred from a set",
         "of such measurements taken in many directions across the whole sky.",
     ],
+    "after heading": [
+        "The survey covers the northern sky in five bands of colour, and its",
+        "catalogue lists the place, the brightness and the distance of each",
+        "source that it found above the limit set for the faintest of them.",
+    ],
 }
+HEADING = "2 Observations"
 
 
 def page(path, flush):
     """The opening paragraph (indented), a formula, the "where" paragraph, a
     second formula, the paragraph that starts with a capital under it, a gap
-    and the new paragraph; the last three start flush when `flush`, else
-    indented by 15 points."""
+    and the new paragraph, then a bold heading and the paragraph under it;
+    the last four start flush when `flush`, else indented by 15 points."""
     from reportlab.pdfgen import canvas
 
     c = canvas.Canvas(str(path), pagesize=(612, 792))
@@ -76,6 +83,11 @@ def page(path, flush):
     regions["capital after formula"] = paragraph(PARAGRAPHS["capital after formula"], 0 if flush else 15)
     y -= 2 * LEAD
     regions["new paragraph"] = paragraph(PARAGRAPHS["new paragraph"], 0 if flush else 15)
+    y -= 2 * LEAD
+    c.setFont("Times-Bold", 12)
+    c.drawString(LEFT, y, HEADING)
+    y -= 2 * LEAD
+    regions["after heading"] = paragraph(PARAGRAPHS["after heading"], 0 if flush else 15)
     c.showPage()
     c.save()
     return regions
@@ -101,11 +113,11 @@ def first_line_offsets(output, regions):
 @pytest.mark.parametrize(
     "flush, indented",
     [
-        # Flush in the source: what goes on from a formula stays flush, a
-        # new paragraph takes the indent.
-        (True, {"where": False, "capital after formula": False, "new paragraph": True}),
+        # Flush in the source: what goes on from a formula stays flush, and
+        # so does a paragraph that opens flush (the first under a heading).
+        (True, {"where": False, "capital after formula": False, "new paragraph": False, "after heading": False}),
         # Indented in the source: each is a paragraph of its own.
-        (False, {"where": True, "capital after formula": True, "new paragraph": True}),
+        (False, {"where": True, "capital after formula": True, "new paragraph": True, "after heading": True}),
     ],
 )
 def test_a_paragraph_that_carries_on_a_sentence_keeps_its_flush_start(tmp_path, llm_env, flush, indented):
