@@ -413,6 +413,12 @@ std::optional<std::vector<TextRun>> fit_segment(std::span<const Glyph* const> gl
     // in smaller type) stays flush; an indented one takes the two-em indent.
     // (Overlay sets the text between the source's lines, which stay drawn.)
     if (!overlay && !shaped && !hang.hanging && starts_flush(lines, q)) indent = 0;
+    // A note whose raised number the source indents keeps that indent: its
+    // translation opens with the number, which reads as a numbered line's
+    // and would take no indent at all, the number standing at the margin.
+    if (!overlay && !shaped && !hang.hanging && !reserve && indent == 0) {
+        if (const std::optional<float> note_indent = note_marker_indent(lines, q)) indent = *note_indent / q1;
+    }
     // A centred block (a title, an author and affiliation block, a heading
     // over one column) stays centred on its own axis, without a first-line
     // indent: lines of their own widths around the page's middle or, with
