@@ -266,6 +266,51 @@ std::optional<CaptionKind> short_line_caption_kind(std::span<const Glyph* const>
     return caption_kind(line_text_from_glyphs(glyphs));
 }
 
+std::vector<bool> find_stretched_word_spaces(std::span<const Glyph* const> glyphs, std::span<const float> gaps,
+                                             float size, float threshold) {
+    std::vector<bool> stretched(gaps.size(), false);
+    if (glyphs.size() != gaps.size() + 1) return stretched;
+    std::vector<std::size_t> wide;
+    for (std::size_t i = 0; i < gaps.size(); ++i) {
+        if (gaps[i] > threshold) wide.push_back(i);
+    }
+    // The wide gaps in line order, taken in stretches of alike ones: a line
+    // of one column may share its baseline with the next column's line, and
+    // the gutter between them is no word space of either.
+    const auto word_spaces = [&](std::size_t from, std::size_t to, float lo, float hi) {
+        if (to - from < 3 || !(hi <= 2.5f * size)) return false;
+        for (std::size_t i = wide[from]; i <= wide[to - 1]; ++i) {
+            if (gaps[i] > 0.5f * lo && gaps[i] <= threshold) return false;
+        }
+        for (std::size_t k = from; k < to; ++k) {
+            const std::string_view before = trim_white_space(glyphs[wide[k]]->unicode);
+            const std::string_view after = trim_white_space(glyphs[wide[k] + 1]->unicode);
+            if (before.empty() || after.empty()) return false;
+            if (!is_ascii_letter(before.back()) && before.back() != ',') return false;
+            if (!(after.front() >= 'a' && after.front() <= 'z')) return false;
+        }
+        return true;
+    };
+    std::size_t from = 0;
+    while (from < wide.size()) {
+        float lo = gaps[wide[from]];
+        float hi = lo;
+        std::size_t to = from + 1;
+        while (to < wide.size()) {
+            const float g = gaps[wide[to]];
+            if (!(edge_max(hi, g) <= 1.05f * edge_min(lo, g))) break;
+            lo = edge_min(lo, g);
+            hi = edge_max(hi, g);
+            ++to;
+        }
+        if (word_spaces(from, to, lo, hi)) {
+            for (std::size_t k = from; k < to; ++k) stretched[wide[k]] = true;
+        }
+        from = to;
+    }
+    return stretched;
+}
+
 std::vector<GlyphRun> split_line_at_column_gaps(GlyphRun run, std::span<const float> gutters) {
     const std::size_t n = run.size();
     if (n < 2) return {std::move(run)};
@@ -293,6 +338,9 @@ std::vector<GlyphRun> split_line_at_column_gaps(GlyphRun run, std::span<const fl
     }
     const RunMeasures m = measure_run(run);
     const float s = m.s;
+    // stretched[i]: the gap before glyph i + 1.
+    const std::vector<bool> stretched =
+        find_stretched_word_spaces(run, std::span<const float>(m.gaps).subspan(1), s, m.t);
     std::vector<GlyphRun> out;
     CurrentRun cur(run);
     cur.restart(0);
@@ -354,6 +402,7 @@ std::vector<GlyphRun> split_line_at_column_gaps(GlyphRun run, std::span<const fl
         }
         if (cur_w >= 8.0f * s && g >= 1.15f * s && m.bracket_tail[i]) cut = true;
         if (small) cut = true;
+        if (stretched[i - 1] && !apart && !small) cut = false;
         if (cut && !tn) {
             auto slice = cur.glyphs();
             out.emplace_back(slice.begin(), slice.end());

@@ -25,6 +25,19 @@ std::vector<GlyphRun> split_line_runs(GlyphRun line, std::span<const float> gutt
 // returned run non-empty, every glyph once, in input order.
 std::vector<GlyphRun> split_line_at_column_gaps(GlyphRun run, std::span<const float> gutters = {});
 
+// Of a line's gaps (gaps[i] between glyphs[i] and glyphs[i + 1], the glyphs
+// in x order), the ones wider than `threshold` that are word spaces of a
+// justified line stretched far past its natural spacing (a short line of a
+// narrow column, a list item's line before a formula): TeX stretches every
+// word space of a line alike, so three or more such gaps in a row (no other
+// wide gap between them) within 5 % of one another, at most 2.5 × size, no
+// other gap among them between half their width and the threshold, each
+// after a letter or a comma and before a lower-case letter (the words go on
+// with a sentence). Table cells are centred or aligned in columns and their
+// gaps differ with the cells' widths.
+std::vector<bool> find_stretched_word_spaces(std::span<const Glyph* const> glyphs, std::span<const float> gaps,
+                                             float size, float threshold);
+
 // The glyphs end, blank ones aside, in a separate number of 1 to 3 digits
 // that does not take every glyph (a contents entry and its page number).
 bool ends_with_separate_short_number(std::span<const Glyph* const> glyphs);

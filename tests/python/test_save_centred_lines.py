@@ -284,7 +284,8 @@ def address_page(path, size, first_offset):
     [
         (8.0, 0.0, False),  # smaller than the body and flush: no indent
         (8.0, 8.0, True),  # its first line indented in the source
-        (10.0, 0.0, True),  # at the body's size a paragraph takes the body's indent
+        (10.0, 0.0, False),  # at the body's size too: the first line follows the source's
+        (10.0, 10.0, True),
     ],
 )
 def test_a_flush_sidebar_paragraph_in_small_type_stays_flush(tmp_path, llm_env, size, first_offset, indented):

@@ -101,3 +101,71 @@ def test_a_run_in_label_stays_bold_and_its_text_follows_it(tmp_path, llm_env, an
         # never the room the English label took.
         gap = min(c[0] for c in text) - max(c[1] for c in label)
         assert gap < 0.6 * SIZE, (gap, shown)
+
+
+# A bulleted list of bold labels, the last item's paragraph running on over
+# the page break: the label stands at the foot of page 1, most of its text on
+# page 2.
+BULLET_ITEMS = [
+    ("Domain:", ["Earlier work reports a corpus of papers in which most of the",
+                 "text comes from medicine and the rest from computer science,",
+                 "while ours is more balanced across many fields of study."]),
+    ("Size:", ["The resulting corpus holds many millions of words of text",
+               "drawn from many fields of study and many years of work."]),
+]
+
+
+def bullet_labels_over_page_break(path):
+    from reportlab.pdfgen import canvas
+
+    c = canvas.Canvas(str(path), pagesize=(612, 792))
+    y = 200
+    label_x = 81
+    for k, (label, lines) in enumerate(BULLET_ITEMS):
+        c.setFont("Times-Roman", SIZE)
+        c.drawString(72, y, "\u2022")
+        c.setFont("Times-Bold", SIZE)
+        c.drawString(label_x, y, label)
+        body_x = label_x + c.stringWidth(label, "Times-Bold", SIZE) + 3.5
+        c.setFont("Times-Roman", SIZE)
+        for i, line in enumerate(lines):
+            c.drawString(body_x if i == 0 else label_x, y, line)
+            y -= 12
+            if k == len(BULLET_ITEMS) - 1 and i == 0:
+                c.showPage()
+                c.setFont("Times-Roman", SIZE)
+                y = 720
+        y -= 4
+    c.showPage()
+    c.save()
+
+
+def test_a_label_whose_paragraph_runs_over_a_page_break_keeps_its_size(tmp_path, llm_env):
+    import pymupdf
+
+    source = tmp_path / "labels.pdf"
+    bullet_labels_over_page_break(source)
+    llm_env.command({"answer_words": 1.6})
+    output = tmp_path / "out.pdf"
+    z.save(str(source), str(output))
+    if not cjk_fonts_present(output):
+        pytest.skip("no CJK font on this machine")
+    # The translated characters on the last item's first line (baseline 172)
+    # as (x0, x1, size), left to right: the label's, then the paragraph's.
+    chars = []
+    for block in pymupdf.open(str(output))[0].get_text("rawdict")["blocks"]:
+        for line in block.get("lines", []):
+            for span in line["spans"]:
+                for ch in span["chars"]:
+                    if ch["c"] > "\u2e80" and abs(792 - ch["origin"][1] - 172) < 1:
+                        chars.append((ch["bbox"][0], ch["bbox"][2], span["size"]))
+    chars.sort()
+    assert len(chars) > 6, chars
+    # Set apart from its paragraph, the label was squeezed into the width
+    # of the English "Size:", at 0.7 of the text's size.
+    sizes = {round(c[2], 1) for c in chars}
+    assert len(sizes) == 1, chars
+    # And the paragraph follows it a word space on, not where the English
+    # label ended with room to spare.
+    gaps = [b[0] - a[1] for a, b in zip(chars, chars[1:])]
+    assert max(gaps) < 0.6 * SIZE, chars

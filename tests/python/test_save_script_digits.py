@@ -49,7 +49,17 @@ def placed_digits(output):
     # nearest to it, lines from the top, left to right (a re-set digit is
     # drawn after the rest of the text).
     lines = sorted({round(c.matrix[5], 1) for c in chars if "\u4e00" <= c.get_text() <= "\u9fff"})
-    chars.sort(key=lambda c: (-min(lines, key=lambda y: abs(y - c.matrix[5])), c.x0))
+
+    def line_of(c):
+        return min(lines, key=lambda y: abs(y - c.matrix[5]))
+
+    chars.sort(key=lambda c: (-line_of(c), c.x0))
+    # A digit that opens a line is measured against its own line's first
+    # ideograph, not the last one of the line above.
+    first_ideograph = {}
+    for c in chars:
+        if "\u4e00" <= c.get_text() <= "\u9fff":
+            first_ideograph.setdefault(line_of(c), c)
     found = []
     body = None
     current = None
@@ -59,6 +69,8 @@ def placed_digits(output):
             body = c
             current = None
             continue
+        if body is not None and line_of(body) != line_of(c):
+            body = first_ideograph.get(line_of(c))
         if not t.isdigit() or body is None:
             current = None
             continue

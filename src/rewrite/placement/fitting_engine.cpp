@@ -407,14 +407,17 @@ std::optional<std::vector<TextRun>> fit_segment(std::span<const Glyph* const> gl
     // A note entry hangs from its raised number at the left edge, as the
     // source sets it: a first-line indent would push the number in.
     if (!shaped && !hang.hanging && opens_with_flush_note_marker(lines, q)) indent = 0;
-    // Body paragraphs take the two-em indent whatever the source does; text
-    // set apart from the body in smaller type (a sidebar's address, a credit,
-    // a licence note) keeps the flush start its source gives it.
-    if (!shaped && !hang.hanging && sets_small_type_flush(lines, q, context.body_size())) indent = 0;
-    // Nor is a paragraph that carries on a sentence (after a display formula,
-    // or past a float or a break) a new one: flush in the source, it stays so.
-    if (!shaped && !hang.hanging && indent != 0 && continues_sentence_flush(context, page, glyphs, lines, q)) {
-        indent = 0;
+    // The first line's indent follows the source's: a paragraph whose first
+    // line starts flush with its other lines (the first after a heading, one
+    // that carries on a sentence past a display formula or a break, a credit
+    // in smaller type) stays flush; an indented one takes the two-em indent.
+    // (Overlay sets the text between the source's lines, which stay drawn.)
+    if (!overlay && !shaped && !hang.hanging && starts_flush(lines, q)) indent = 0;
+    // A note whose raised number the source indents keeps that indent: its
+    // translation opens with the number, which reads as a numbered line's
+    // and would take no indent at all, the number standing at the margin.
+    if (!overlay && !shaped && !hang.hanging && !reserve && indent == 0) {
+        if (const std::optional<float> note_indent = note_marker_indent(lines, q)) indent = *note_indent / q1;
     }
     // A centred block (a title, an author and affiliation block, a heading
     // over one column) stays centred on its own axis, without a first-line

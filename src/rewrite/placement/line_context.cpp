@@ -337,9 +337,10 @@ bool find_column_gap(std::span<const Glyph* const> line_glyphs, std::span<const 
     if (m < 0.0f) m = 0.0f;
     const float wide = edge_max(2.0f * s, 24.0f);
     const float t = edge_min(edge_max(1.25f * s, 3.5f * m), wide);
+    const std::vector<bool> stretched = find_stretched_word_spaces(sorted, gaps, s, t);
     for (std::size_t i = 0; i < gaps.size(); ++i) {
         const float gap = gaps[i];
-        if (!(gap > t)) continue;
+        if (!(gap > t) || stretched[i]) continue;
         const std::span<const Glyph* const> left_part(sorted.data(), i + 1);
         if (gap <= wide && ends_with_separate_short_number(left_part)) continue;
         if (short_line_caption_kind(left_part, gap, s)) continue;

@@ -497,15 +497,9 @@ std::optional<std::vector<TextRun>> typeset_segment_lines(std::span<const Glyph*
         indent_ems = -hang.indent / s;
         slots.front().width = edge_max(slots.front().width - hang.indent, s);
     }
-    // Smaller type set flush keeps its flush start, as in one column.
-    if (!hang.hanging && context != nullptr && sets_small_type_flush(blocks.front().lines, s, context->body_size())) {
-        indent_ems = 0;
-    }
-    // A first part that carries on a sentence begun before it starts flush.
-    if (!hang.hanging && context != nullptr && indent_ems != 0 &&
-        continues_sentence_flush(*context, blocks.front().page_index, glyphs, blocks.front().lines, s)) {
-        indent_ems = 0;
-    }
+    // A first part whose first line starts flush in the source stays flush,
+    // as in one column.
+    if (!hang.hanging && !interlinear && starts_flush(blocks.front().lines, s)) indent_ems = 0;
     std::optional<float> fixed_indent;
     if (callout) {
         fixed_indent = edge_max(callout->body_x - blocks.front().x0, 0.0f);

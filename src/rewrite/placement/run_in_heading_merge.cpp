@@ -531,9 +531,17 @@ void merge_run_in_headings(std::vector<TextRun>& runs, std::span<const Glyph> gl
         gg.ascii_letters = count_ascii_letters(gg.by_x);
         // A body is a paragraph, or one short sentence that is a part's
         // whole text ("Competing interests None.").
-        if (!gg.by_x.empty() && (gg.ascii_letters >= 12 || (gg.ascii_letters >= 2 && ends_with_full_stop(gg.by_x)))) {
-            bodies_by_page[gg.by_x.front()->page_index].push_back(i);
+        if (gg.by_x.empty() || !(gg.ascii_letters >= 12 || (gg.ascii_letters >= 2 && ends_with_full_stop(gg.by_x)))) {
+            continue;
         }
+        // A body that runs on over a page break is a candidate on each of its
+        // pages: its leftmost glyph may well stand on the next page, while
+        // its label is on this one.
+        std::vector<std::uint32_t> pages;
+        for (const Glyph* g : gg.by_x) pages.push_back(g->page_index);
+        std::ranges::sort(pages);
+        pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
+        for (const std::uint32_t page : pages) bodies_by_page[page].push_back(i);
     }
 
     std::unordered_set<std::size_t> used;  // group positions; a key names one group

@@ -60,19 +60,41 @@ bool all_glyphs_bold_in_lines(std::span<const geometry::RewriteLine> lines) {
     return any;
 }
 
-bool opens_with_flush_note_marker(std::span<const geometry::RewriteLine> lines, float size) {
-    if (lines.size() < 2) return false;
+namespace {
+
+// The raised note number that opens a note entry of two lines or more, or none.
+const Glyph* leading_note_marker(std::span<const geometry::RewriteLine> lines, float size) {
+    if (lines.size() < 2) return nullptr;
     const geometry::RewriteLine& first = lines.front();
     const Glyph* lead = nullptr;
     for (const Glyph* g : first.glyphs) {
         if (trim_white_space(g->unicode).empty()) continue;
         if (lead == nullptr || total_order_key(g->matrix[4]) < total_order_key(lead->matrix[4])) lead = g;
     }
-    if (lead == nullptr || !is_short_marker_text(lead->unicode)) return false;
-    if (!(lead->font_size <= 0.85f * size) || !(lead->matrix[5] - first.baseline >= 0.12f * size)) return false;
+    if (lead == nullptr || !is_short_marker_text(lead->unicode)) return nullptr;
+    if (!(lead->font_size <= 0.85f * size) || !(lead->matrix[5] - first.baseline >= 0.12f * size)) return nullptr;
+    return lead;
+}
+
+float least_later_line_left(std::span<const geometry::RewriteLine> lines) {
     float least = lines[1].x0;
     for (std::size_t i = 2; i < lines.size(); ++i) least = edge_min(least, lines[i].x0);
-    return std::fabs(lead->matrix[4] - least) <= 0.5f * size;
+    return least;
+}
+
+}  // namespace
+
+bool opens_with_flush_note_marker(std::span<const geometry::RewriteLine> lines, float size) {
+    const Glyph* lead = leading_note_marker(lines, size);
+    return lead != nullptr && std::fabs(lead->matrix[4] - least_later_line_left(lines)) <= 0.5f * size;
+}
+
+std::optional<float> note_marker_indent(std::span<const geometry::RewriteLine> lines, float size) {
+    const Glyph* lead = leading_note_marker(lines, size);
+    if (lead == nullptr) return std::nullopt;
+    const float indent = lead->matrix[4] - least_later_line_left(lines);
+    if (!(indent > 0.5f * size && indent <= 4.0f * size)) return std::nullopt;
+    return indent;
 }
 
 bool starts_flush(std::span<const geometry::RewriteLine> lines, float size) {

@@ -30,6 +30,11 @@ bool lines_are_plain_franklin_text(std::span<const geometry::RewriteLine> lines)
 // 0.5 × size of the least left edge of the other lines.
 bool opens_with_flush_note_marker(std::span<const geometry::RewriteLine> lines, float size);
 
+// A note entry as above whose raised number stands indented: more than
+// 0.5 × size and at most 4 × size right of the least left edge of the other
+// lines; that indent, else none.
+std::optional<float> note_marker_indent(std::span<const geometry::RewriteLine> lines, float size);
+
 // A paragraph of two lines or more set apart from the body text in smaller
 // type (`size` under 0.95 of `body_size`) whose first line starts within
 // 0.6 × size of the least left edge of its other lines: a sidebar's address,

@@ -217,5 +217,45 @@ TEST(ShortLineCaptionKind, Table) {
     EXPECT_EQ(short_line_caption_kind({}, 0, 10), std::nullopt);
 }
 
+// A justified line stretched far past its word spaces (a list item's short
+// line before a formula: "2. We   store   the   feature   vectors   for")
+// stays one line of a sentence; words at size 10 (T = 12.5) after a label
+// gap of 5. Gaps that differ, cells that open in capitals, too few gaps, or
+// gaps of three sizes are columns.
+TEST(SplitLineAtColumnGaps, StretchedJustifiedLineKeepsItsWords) {
+    struct Case {
+        const char* name;
+        std::vector<const char*> words;
+        std::vector<float> gaps;  // after the label "2.", then between the words
+        std::size_t runs;
+    };
+    const std::vector<Case> cases = {
+        {"word spaces of 16.3 to 16.6", {"We", "store", "the", "feature", "vectors", "for"},
+         {5, 16.3f, 16.5f, 16.5f, 16.5f, 16.6f}, 1},
+        {"one space of 20 among them", {"We", "store", "the", "feature", "vectors", "for"},
+         {5, 16.3f, 16.5f, 20, 16.5f, 16.6f}, 6},
+        {"a space of 10 among them", {"We", "store", "the", "feature", "vectors", "for"},
+         {5, 16.3f, 16.5f, 10, 16.5f, 16.6f}, 5},
+        {"then a gutter of 14.5 to the next column's line",
+         {"We", "store", "the", "feature", "tic", "role", "labels", "as", "well"},
+         {5, 16.3f, 16.5f, 16.5f, 14.5f, 3, 3, 3, 3}, 2},
+        {"cells opening in capitals", {"Type", "Labeling", "System", "Training"}, {5, 16.5f, 16.5f, 16.5f}, 4},
+        {"two stretched spaces only", {"We", "store", "the"}, {5, 16.5f, 16.5f}, 3},
+        {"spaces of three sizes", {"We", "store", "the", "feature", "vectors"}, {5, 30, 30, 30, 30}, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<GlyphSpec> specs;
+        add_word(specs, "2.", 100);
+        float x = 110;
+        for (std::size_t i = 0; i < c.words.size(); ++i) {
+            x += c.gaps[i];
+            add_word(specs, c.words[i], x);
+            x += 5.0f * static_cast<float>(std::string_view(c.words[i]).size());
+        }
+        EXPECT_EQ(column_runs(specs).size(), c.runs) << testing::PrintToString(column_runs(specs));
+    }
+}
+
 }  // namespace
 }  // namespace zvk

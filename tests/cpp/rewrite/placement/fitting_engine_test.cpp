@@ -470,7 +470,7 @@ TEST(FitTranslatedSegment, RoomForAnEnvironmentLabelBeforeTheFirstLine) {
         {"a label 30 wide", 30, "Theorem", 102},
         {"other text: its room kept free too", 30, "Banana", 102},
         {"nothing before it: the two-em indent", 30, "", 92},
-        {"0.6 × Q or less further right: no label test", 6, "", 92},
+        {"0.6 × Q or less further right: no label test, flush as in the source", 6, "", 72},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -573,7 +573,8 @@ TEST(FitTranslatedSegment, ALineOfACentredStackStaysOnTheStackAxis) {
 
 // A title set large over more lines than a display heading has (a paper's
 // title of four or five lines) takes no first-line indent; a paragraph
-// does, at any size, and so does a large block that ends a sentence.
+// does, at any size, and so does a large block that ends a sentence. Each
+// source indents its first line by 1.5 sizes (a flush one stays flush).
 TEST(FitTranslatedSegment, ALongTitleTakesNoFirstLineIndent) {
     struct Case {
         const char* name;
@@ -590,7 +591,10 @@ TEST(FitTranslatedSegment, ALongTitleTakesNoFirstLineIndent) {
         SCOPED_TRACE(c.name);
         Page page;
         page.font.glyphs[0x3002] = {100, 1000};
-        for (int i = 0; i < 5; ++i) page.glyphs.write("Abcdefghij abcdefghij abcdefghij", 72, 700 - 1.25f * c.size * i, c.size);
+        for (int i = 0; i < 5; ++i) {
+            page.glyphs.write("Abcdefghij abcdefghij abcdefghij", i == 0 ? 72 + 1.5f * c.size : 72,
+                              700 - 1.25f * c.size * i, c.size);
+        }
         const auto runs = page.fit(ideographs(60) + c.end);
         ASSERT_TRUE(runs);
         ASSERT_GE(runs->size(), 2u);
@@ -629,19 +633,22 @@ TEST(FitTranslatedSegment, ASegmentOnTwoPagesIsTypesetUnlessOverlay) {
     }
 }
 
-// A paragraph over a page break whose part on the first page starts flush
-// takes the two-em indent when it opens a sentence; when it carries on one
-// (the rest of a paragraph cut off before it) it stays flush.
+// A paragraph over a page break takes the two-em indent where its part on
+// the first page opens indented; flush there (the rest of a paragraph cut
+// off before it, or a paragraph the source sets flush) it stays flush.
 TEST(FitTranslatedSegment, ASegmentOnTwoPagesThatCarriesOnASentenceStaysFlush) {
     struct Case {
         const char* first;  // the first line's text
+        float first_x;
         bool indented;
     };
-    const Case cases[] = {{"Abcdefghij klmnopqrst", true}, {"abcdefghij klmnopqrst", false}};
+    const Case cases[] = {{"Abcdefghij klmnopqrst", 87, true},
+                          {"Abcdefghij klmnopqrst", 72, false},
+                          {"abcdefghij klmnopqrst", 72, false}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.first);
+        SCOPED_TRACE(testing::Message() << c.first << " at " << c.first_x);
         Page page;
-        page.glyphs.write(c.first, 72, 112, 10, 0);
+        page.glyphs.write(c.first, c.first_x, 112, 10, 0);
         page.glyphs.write("abcdefghij klmnopqrst", 72, 100, 10, 0);
         page.glyphs.write("abcdefghij klmnopqrst", 72, 700, 10, 1);
         page.pages = 2;

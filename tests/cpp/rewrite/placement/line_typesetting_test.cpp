@@ -572,8 +572,9 @@ TEST(TypesetSegmentLines, AContinuedParagraphRunsOnUnderItsLastPartRatherThanShr
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Source source;
-        // It opens a sentence (a capital), so it takes the first-line indent.
-        source.line(72, 90.5f, 100, 0, 10, "A");
+        // It opens a sentence (a capital) on an indented line, so it takes
+        // the first-line indent.
+        source.line(87, 75.5f, 100, 0, 10, "A");
         source.line(72, 90.5f, 88, 0);
         source.line(320, 90.5f, 720, 0);
         source.line(320, 90.5f, 708, 0);
