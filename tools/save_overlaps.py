@@ -110,7 +110,8 @@ NOTES = [
      "rule, not its own paragraph above it"),
     ("ephaptic-coupling.pdf", "side", "4, 5",
      "as in P14-1059: a column's last paragraph runs on down towards the running foot's rule, and is "
-     "measured against the foot's text under the rule"),
+     "measured against the foot's text under the rule; page 5's last line counts as three pieces ('0.5', the "
+     "raised note '20' of 'estimates20', '1002524'), the note drawn as a marker of its own"),
     ("ephaptic-coupling.pdf", "rule, ink", "3",
      "a chart's tick label '0' and its curve label 'V e' share a baseline and make one segment; the "
      "stand-in service answers it with filler (a translator gives it back as it is), which, set from "

@@ -110,8 +110,9 @@ bool is_note_list_separator(std::string_view text) {
 // What a raised note number cannot simply follow as plain digits: a number
 // (750 with note 1 reads as 7501) or the punctuation after a word or number
 // (a sentence's full stop, the comma after a citation), where the plain
-// digits read as a number of the text. After a letter the digits stay as
-// they are: they cling to their word, which tells them apart.
+// digits read as a number of the text, or a letter (an author's or a
+// word's note: Smith with note 2 as Smith2 reads as a name with a number
+// in it, and a translation that moves the name cannot tell its note apart).
 bool takes_raised_number(std::string_view text) {
     const std::string_view t = trim_trailing_white_space(text);
     if (t.empty()) return false;
@@ -119,8 +120,15 @@ bool takes_raised_number(std::string_view text) {
     case '.': case ',': case ';': case ':': case ')': case ']':
         return true;
     default:
-        return is_ascii_digit(static_cast<char32_t>(t.back()));
+        break;
     }
+    if (is_ascii_digit(static_cast<char32_t>(t.back())) || is_ascii_letter(static_cast<char32_t>(t.back()))) {
+        return true;
+    }
+    // A Latin letter with an accent (Müller, Sørensen) is a letter all the same.
+    char32_t last = 0;
+    for (const Utf8Step step : Utf8Range(t)) last = step.valid ? step.scalar : 0;
+    return last >= 0xC0 && last <= 0x24F && last != 0xD7 && last != 0xF7;
 }
 
 // The combining mark a spacing accent stands for when typesetting draws it
@@ -191,6 +199,8 @@ std::optional<std::string> RaisedNumbers::take(const Glyph* prev, const Glyph& g
     }
     if (base != nullptr && only_digits(trim_white_space(glyph.unicode)) && is_raised_over(*base, glyph)) {
         std::string text;
+        // Two notes a word space apart (RCTs25 28-31) stay two numbers.
+        if (prev_raised_ && space_between(*prev, glyph)) text.push_back(' ');
         append_superscript_digits(text, glyph.unicode);
         number_ = base;
         prev_raised_ = true;

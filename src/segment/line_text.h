@@ -17,11 +17,10 @@ namespace zvk {
 bool space_between(const Glyph& prev, const Glyph& next);
 
 // Raised numbers in a run of glyphs read in order: a note number or an
-// exponent set small and raised right after a number or punctuation is
-// written in superscript digits, since as plain digits it would read as part
-// of the text (750 with note 1 as 7501, 10 with exponent 9 as 109, 2019.
-// with note 4 as 2019.4). After a letter the digits stay as they are: they
-// cling to their word, which tells them apart.
+// exponent set small and raised right after a number, punctuation or a
+// letter is written in superscript digits, since as plain digits it would
+// read as part of the text (750 with note 1 as 7501, 10 with exponent 9 as
+// 109, 2019. with note 4 as 2019.4, an author's affiliation 2 as Smith2).
 class RaisedNumbers {
 public:
     // The text `glyph`, which follows `prev` (null at the start or after

@@ -96,10 +96,13 @@ std::string_view last_word_of(std::string_view text) {
     return text.substr(start, end - start);
 }
 
-// An item whose last word is a number, a year or a page ("Smith 2019").
+// An item whose last word is a number, a year or a page ("Smith 2019"), or
+// a note number written raised (the affiliations of "Koch¹,⁴").
 bool ends_in_number(std::string_view item) {
     const std::string_view last_word = last_word_of(item);
-    return holds_ascii_digit(last_word) && !holds_ascii_letter(last_word);
+    bool raised = false;
+    for (const Utf8Step step : Utf8Range(last_word)) raised = raised || (step.valid && digit_of_superscript(step.scalar) != 0);
+    return (holds_ascii_digit(last_word) || raised) && !holds_ascii_letter(last_word);
 }
 
 // Rule of the slash pair: "TCP/IP", capitals on both sides, the slash at byte

@@ -266,11 +266,16 @@ public:
     }
 
     std::optional<std::size_t> number(std::size_t at) {
-        // A note number on its own, raised after punctuation, is kept as
-        // one too (a superscript after a letter is an exponent: x²).
+        // A note number on its own, raised after punctuation or after a word
+        // (an author's affiliations: Smith¹*, Jones²), is kept as one too,
+        // with the note symbols right after it, so the answer puts it after
+        // the word's translation; an answer that drops it would leave the
+        // reader no way to tell whose note it was. A superscript after a lone
+        // letter or after digits glued to a word is an exponent or an index
+        // of the word itself (x², a1¹).
         if (const std::size_t end = superscript_digits_end(at); end > at) {
-            if (word_byte_before(text_, at)) return std::nullopt;
-            return end;
+            if (word_byte_before(text_, at) && !after_word_of_letters(at)) return std::nullopt;
+            return note_symbols_end(end);
         }
         if (auto end = version(at)) return end;
         if (!is_ascii_digit(text_[at]) || word_byte_before(text_, at) || continues_glued_number(at)) {
@@ -286,6 +291,28 @@ public:
         // A note number raised over the number travels with it, so the
         // answer can neither drop it nor run it into the digits.
         return superscript_digits_end(i);
+    }
+
+    // Two ASCII letters right before `at`: the end of a word, not a lone
+    // letter (x) nor a run of digits (a1).
+    bool after_word_of_letters(std::size_t at) const {
+        return at >= 2 && is_ascii_letter(static_cast<unsigned char>(text_[at - 1])) &&
+               is_ascii_letter(static_cast<unsigned char>(text_[at - 2]));
+    }
+
+    // The end of the note symbols (*, †, ‡) at `at` (`at` for none): the
+    // corresponding author's mark beside an affiliation number (Smith¹*).
+    std::size_t note_symbols_end(std::size_t at) const {
+        while (at < text_.size()) {
+            if (text_[at] == '*') {
+                ++at;
+                continue;
+            }
+            const Utf8Step step = utf8_decode_at(text_, at);
+            if (!step.valid || (step.scalar != U'\u2020' && step.scalar != U'\u2021')) break;
+            at += step.length;
+        }
+        return at;
     }
 
     // The end of the run of superscript digits at `at` (`at` for none).

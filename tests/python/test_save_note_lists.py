@@ -63,7 +63,8 @@ def test_a_spaced_note_list_stays_one_marker_inside_its_line(tmp_path, llm_env):
     sources = [r["source"] for r in result["translations"]]
     # One paragraph: the words after the list are not cut off as a column.
     assert len(sources) == 1, sources
-    assert "RCTs25 28\u201331 involved patients who instead had marked" in sources[0], sources
+    # The notes are written raised, as two numbers.
+    assert "RCTs\u00b2\u2075 \u00b2\u2078\u2013\u00b3\u00b9 involved patients who instead had marked" in sources[0], sources
 
     llm_env.command({"word_for_word": True})
     output = tmp_path / "out.pdf"

@@ -307,7 +307,9 @@ def drawn_notes(output, notes):
     (("a", "b"), "Ann Smitha,b \u548c Tom Pinkerton Loughtonb"),
     # It translates the names: the notes stand beside ideographs.
     (("a", "b"), "\u5b89\u00b7\u53f2\u5bc6\u65afa,b\u548c\u7f57\u4f2f\u7279\u00b7\u5229\u6587\u65af\u987fb"),
-    (("1", "2"), "Ann Smith1,2 \u548c Tom Pinkerton Loughton2"),
+    # Raised digits after a name travel as placeholders, which the
+    # translator keeps beside the names.
+    (("1", "2"), "Ann Smith\u27e60\u27e7,\u27e61\u27e7 \u548c Tom Pinkerton Loughton\u27e62\u27e7"),
 ])
 def test_author_notes_are_drawn_once_and_raised(tmp_path, llm_env, notes, answer):
     source = tmp_path / "authors.pdf"

@@ -943,7 +943,14 @@ std::optional<std::vector<TextRun>> fit_translated_segment(std::span<const Glyph
         // "∗") kept the marker.
         const bool symbol = !body.empty() && !is_ascii_digit(body.front()) &&
                             is_short_marker_text(body.substr(0, utf8_decode_at(body, 0).length));
-        if (text.find(*marker) == std::string_view::npos && !symbol) {
+        // Segmentation writes a marker raised before its word in
+        // superscript digits (¹Department): kept so, it is kept all the same.
+        std::string raised;
+        for (const Utf8Step step : Utf8Range(*marker)) {
+            append_utf8(raised, is_ascii_digit(step.scalar) ? superscript_of_digit(step.scalar) : step.scalar);
+        }
+        if (text.find(*marker) == std::string_view::npos && text.find(raised) == std::string_view::npos &&
+            !symbol) {
             std::optional<std::vector<TextRun>> without = fit_labelled_segment(
                 glyphs, text, font, skew, context, overlay, font_resource, ladder, no_room_between_lines);
             const std::string with_marker = *marker + std::string(body);

@@ -126,11 +126,14 @@ private:
         const std::size_t prev = nearest_before(i, ws_or_symbol);
         const bool has_next = next < n_;
         if (c_[i] == 0x00A7 && has_next && (is_ascii_letter(c_[next]) || is_ascii_digit(c_[next]))) return false;
+        // A symbol right after a note number goes on its marker (Duah1*,
+        // 杜阿¹*、: a superscript digit is always one), whatever follows it.
+        if (i > 0 && ((is_ascii_digit(c_[i - 1]) && flags_[i - 1] == 1) || digit_of_superscript(c_[i - 1]) != 0)) {
+            return true;
+        }
         if (has_next && is_cjk(c_[next])) return false;
         if (prev < n_ && is_cjk(c_[prev]) && !(has_next && is_ascii_digit(c_[next]))) return false;
         if (i == 0) return alpha2_after(i);
-        // A symbol right after a note number goes on its marker (Duah1*).
-        if (is_ascii_digit(c_[i - 1]) && flags_[i - 1] == 1) return true;
         return is_alphabetic(c_[i - 1]) || (alpha2_after(i) && is_symbol_lead(c_[i - 1]));
     }
 

@@ -383,7 +383,7 @@ TEST(FormulaPlaceholders, TextFromPieces) {
              x2 += 6;
              return std::pair{join({f, a, n, b, c, d.words("next", x2, 688)}), FormulaGroups{f}};
          },
-         "\u27e60\u27e7 word3 at 10 5 next"},
+         "\u27e60\u27e7 word\u00b3 at 10 5 next"},
         // An accent set as a glyph of its own over its letter (TeX's \^{\i}
         // and \"a) reads as the accented letter, as in a line's text, before
         // or after the letter in the order: kept apart, the name is no word

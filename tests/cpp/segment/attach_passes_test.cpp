@@ -1,6 +1,9 @@
 // Raised note markers and short formula pieces rejoin their lines.
 #include "segment/attach_passes.h"
 
+#include "base/text.h"
+#include "base/utf8.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -63,8 +66,17 @@ TEST(AttachPasses, NoteMarkers) {
         ASSERT_EQ(lines.size(), c.joins ? 1u : 2u) << c.name;
         if (c.joins) {
             // The marks take their place by origin x, without a space
-            // before them (they are small note marks).
-            const std::string expected = c.x > 150 ? "body text line" + c.mark : "body" + c.mark + "text line";
+            // before them (they are small note marks); raised digits after
+            // a word are written as superscript digits.
+            std::string mark;
+            for (const char ch : c.mark) {
+                if (ch >= '0' && ch <= '9') {
+                    append_utf8(mark, superscript_of_digit(static_cast<char32_t>(ch)));
+                } else {
+                    mark.push_back(ch);
+                }
+            }
+            const std::string expected = c.x > 150 ? "body text line" + mark : "body" + mark + "text line";
             EXPECT_EQ(lines[0].text, expected) << c.name;
             EXPECT_EQ(lines[0].glyphs.size(), glyphs) << c.name;
             EXPECT_FLOAT_EQ(lines[0].y, 700.0f) << c.name;
@@ -161,8 +173,9 @@ TEST(AttachPasses, ScriptLines) {
         {"clear of every glyph", "2", 129, 3.6f, 7, false},
         {"a sign no script is written with", "\u223c2", 123, 3.6f, 7, false},
         {"nine glyphs", "123456789", 123, 3.6f, 7, false},
-        {"a range of references", "19,23\u201325", 195, 3.6f, 7, true},
-        {"eleven glyphs of references", "27\u201329,36\u201338", 195, 3.6f, 7, true},
+        {"a range of references", "19,23\u201325", 195, 3.6f, 7, true, "\u00b9\u2079,\u00b2\u00b3\u2013\u00b2\u2075"},
+        {"eleven glyphs of references", "27\u201329,36\u201338", 195, 3.6f, 7, true,
+         "\u00b2\u2077\u2013\u00b2\u2079,\u00b3\u2076\u2013\u00b3\u2078"},
         {"seventeen glyphs of references", "1,2,3,4,5,6,7,8,9", 123, 3.6f, 7, false},
         {"nine glyphs with a letter", "12,34,56a", 123, 3.6f, 7, false},
         {"a fraction as exponent", "1/3", 123, 3.6f, 7, true, "10\u00b9/3"},

@@ -163,7 +163,7 @@ TEST_F(GliaSegments, ParagraphsBrokenByColumnsAndPagesAreOneSegment) {
         // of page 9's left column; the foot's last words follow a "Ca2+"
         // whose "+" has no Unicode mapping and cut its line in two
         {"raise the possibility that glial", "waves are involved"},
-        {"glial Ca2 waves are involved", "in patterns of signaling"},
+        {"glial Ca\u00b2 waves are involved", "in patterns of signaling"},
         // page 8, a word hyphenated across the columns
         {"signaling suggesting", "signaling suggesting"},
     };

@@ -104,10 +104,16 @@ TEST(LineText, RaisedNumberAfterANumberIsWrittenInSuperscriptDigits) {
         {"a comma on the baseline between notes", {{"9", 0, 5}, {"1", 5, 8, 7, 4}, {",", 8, 9}, {"2", 9, 12, 7, 4}},
          "9\u00b9,\u00b2"},
         {"exponent of a power of ten", {{"1", 0, 5}, {"0", 5, 10}, {"5", 10, 13, 7, 4}}, "10\u2075"},
-        // Only a number raised over a number: a marker on a word is told
-        // apart by the letters, a lowered or full-size digit is no note.
-        {"note after a word", {{"a", 0, 5}, {"1", 5, 8, 7, 4}}, "a1"},
-        {"raised digit after a letter that follows a number", {{"9", 0, 5}, {"a", 5, 8}, {"1", 8, 11, 7, 4}}, "9a1"},
+        // A note on a word is written so too: as plain digits it would be
+        // part of the word (an author's affiliation, Smith2). A lowered or
+        // full-size digit is no note.
+        {"note after a word", {{"a", 0, 5}, {"1", 5, 8, 7, 4}}, "a\u00b9"},
+        {"raised digit after a letter that follows a number", {{"9", 0, 5}, {"a", 5, 8}, {"1", 8, 11, 7, 4}},
+         "9a\u00b9"},
+        {"note after an accented letter", {{"\u00fc", 0, 5}, {"2", 5, 8, 7, 4}}, "\u00fc\u00b2"},
+        {"small raised digit after a symbol", {{"=", 0, 5}, {"2", 5, 8, 7, 4}}, "=2"},
+        {"notes a word space apart", {{"s", 0, 5}, {"2", 5, 8, 7, 4}, {"5", 8, 11, 7, 4}, {"2", 14, 17, 7, 4},
+                                      {"8", 17, 20, 7, 4}}, "s\u00b2\u2075 \u00b2\u2078"},
         {"small digit on the baseline", {{"9", 0, 5}, {"1", 5, 8, 7, 0}}, "91"},
         {"lowered digit", {{"9", 0, 5}, {"1", 5, 8, 7, -2}}, "91"},
         {"raised digit at full size", {{"9", 0, 5}, {"1", 5, 10, 10, 4}}, "91"},

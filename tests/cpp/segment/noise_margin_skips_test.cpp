@@ -142,7 +142,7 @@ TEST(NoiseAndMarginSkips, NoteMarkerJoinsItsLineInsteadOfStandingAlone) {
     EXPECT_TRUE(grouping.skipped.empty());
     ASSERT_EQ(grouping.groups.size(), 1u);
     ASSERT_EQ(grouping.groups[0].lines.size(), 1u);
-    EXPECT_EQ(grouping.groups[0].lines[0].text, "a sentence that ends here1");
+    EXPECT_EQ(grouping.groups[0].lines[0].text, "a sentence that ends here\u00b9");
 }
 
 }  // namespace

@@ -41,6 +41,9 @@ TEST(CommaLists, ItemsLost) {
          false},
         {"fewer than half end in years", "Smith 2019, Lee 2020, Wang 2021, apples, pears, plums, figs", "文献",
          true},
+        // An author line's raised affiliation numbers are numbers too.
+        {"author line with raised notes", "Ann Costas\u00b9,\u00b2,\u2075, Rod Perin\u00b3,\u2075, Henry Mark\u00b3 & "
+                                          "Chris Koch\u00b9,\u2074", "\u4f5c\u8005", false},
         {"page ranges are numbers", "12-14, 15-17, 18-20, 21-23, apples, pears, plums", "页",
          false},
         {"two long items of seven", "apples, pears, plums, figs, limes, the dates of the palm tree, the kiwis of "

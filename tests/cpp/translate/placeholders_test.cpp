@@ -96,6 +96,11 @@ TEST(ProtectText, SpansOfEveryMatcher) {
         {"note numbers after punctuation", "coupling.³²,³³ and (2019).⁴", "coupling.⟦0⟧,⟦1⟧ and (⟦2⟧).⟦3⟧",
          {"³²", "³³", "2019", "⁴"}},
         {"superscripts after a word", "x² and a1¹", "x² and a1¹", {}},
+        // An author's affiliation notes and the corresponding author's mark
+        // stay after the name they belong to.
+        {"notes after names", "Ann Duah¹*, Bo Theurer²,³ and Müller⁴†.",
+         "Ann Duah⟦0⟧, Bo Theurer⟦1⟧,⟦2⟧ and Müller⟦3⟧.", {"¹*", "²", "³", "⁴†"}},
+        {"a star alone stays text", "Duah* and x²*", "Duah* and x²*", {}},
         {"existing token", "holds ⟦3⟧ here", "holds ⟦0⟧ here", {"⟦3⟧"}},
         {"malformed token", "⟦x⟧ ⟦⟧ ⟦ 1⟧", "⟦x⟧ ⟦⟧ ⟦ ⟦0⟧⟧", {"1"}},
         {"equal spans keep their own tokens", "1 and 1", "⟦0⟧ and ⟦1⟧", {"1", "1"}},
