@@ -24,6 +24,7 @@
 #include "api/coverage.h"
 #include "api/options.h"
 #include "api/pdf_files.h"
+#include "geometry/glyph_classes.h"
 #include "rewrite/output/rewrite_document.h"
 #include "segment/corpus_paper.h"
 #include "support/llm_server.h"
@@ -176,7 +177,12 @@ TEST_P(CoverageCorpus, TheWarningCountsTheEnglishTheFileShows) {
         if (still_drawn) --at->second;
         const bool english_body = counted[g.id] && g.disposition.state == DispositionState::KeptOriginal;
         if (english_body && !still_drawn) ++counted_not_drawn;
-        if (g.disposition.state == DispositionState::Rewritten && still_drawn) {
+        // A formula's glyphs are redrawn in their own fonts, into their
+        // slots in the translation; one can land on the very place of a
+        // like glyph of another formula (the H of H0 set where H_V stood).
+        // The English this counts is a text font's.
+        if (g.disposition.state == DispositionState::Rewritten && still_drawn &&
+            !geometry::is_math_font_name(g.font_name)) {
             ++replaced_but_drawn;
             if (examples.size() < 300) examples += g.unicode;
         }
