@@ -79,3 +79,17 @@ def sent_texts(server):
         except (ValueError, KeyError, TypeError, IndexError):
             continue
     return out
+
+
+def math_font(tmp_path):
+    """DejaVu Serif Italic renamed as a math font, as TeX's formula letters
+    come in a font of their own."""
+    from fontTools.ttLib import TTFont
+
+    font = TTFont("/usr/share/fonts/truetype/dejavu/DejaVuSerif-Italic.ttf")
+    for record in font["name"].names:
+        if record.nameID in (1, 4, 6):
+            record.string = "TestMathItalic"
+    out = tmp_path / "TestMathItalic.ttf"
+    font.save(str(out))
+    return out

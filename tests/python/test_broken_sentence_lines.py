@@ -10,6 +10,7 @@ import json
 
 import pytest
 import zentavolurmix as z
+from pdf_fixtures import math_font
 
 LEFT = 72.0
 WIDTH = 225.0
@@ -69,20 +70,6 @@ def draw_page(path, lines, fonts=()):
         y -= LEADING
     c.showPage()
     c.save()
-
-
-def math_font(tmp_path):
-    """DejaVu Serif Italic renamed as a math font, as TeX's formula letters
-    come in a font of their own."""
-    from fontTools.ttLib import TTFont
-
-    font = TTFont("/usr/share/fonts/truetype/dejavu/DejaVuSerif-Italic.ttf")
-    for record in font["name"].names:
-        if record.nameID in (1, 4, 6):
-            record.string = "TestMathItalic"
-    out = tmp_path / "TestMathItalic.ttf"
-    font.save(str(out))
-    return out
 
 
 def sources_of(pdf):

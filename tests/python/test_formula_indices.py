@@ -8,23 +8,10 @@ import json
 
 import pytest
 import zentavolurmix as z
+from pdf_fixtures import math_font
 
 SIZE = 10.0
 LEFT = 72.0
-
-
-def math_font(tmp_path):
-    """DejaVu Serif Italic renamed as a math font, as TeX's formula letters
-    come in a font of their own."""
-    from fontTools.ttLib import TTFont
-
-    font = TTFont("/usr/share/fonts/truetype/dejavu/DejaVuSerif-Italic.ttf")
-    for record in font["name"].names:
-        if record.nameID in (1, 4, 6):
-            record.string = "TestMathItalic"
-    out = tmp_path / "TestMathItalic.ttf"
-    font.save(str(out))
-    return out
 
 
 def index_page(path, tmp_path, letter_font):
