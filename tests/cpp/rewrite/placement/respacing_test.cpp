@@ -418,7 +418,9 @@ TEST(Respacing, TextOfThePageFootKeepsItsPlace) {
         page.pass();
         EXPECT_FLOAT_EQ(page.runs[note[0]].baseline, 654 + c.note_move);
         EXPECT_FLOAT_EQ(page.runs[note[1]].baseline, 645 + c.note_move);
-        if (c.under == Under::FootLine) EXPECT_FLOAT_EQ(page.runs[foot].baseline, 620);
+        if (c.under == Under::FootLine) {
+            EXPECT_FLOAT_EQ(page.runs[foot].baseline, 620);
+        }
     }
 }
 
