@@ -442,21 +442,6 @@ private:
         return step.valid && step.length == t.size() && is_greek_letter(step.scalar);
     }
 
-    // A math letter with a script set against its right side (the θ of
-    // θ², whose 2 TeX takes from a text font): a formula though it stands
-    // alone, since sent as text its exponent would come back on the
-    // baseline as a digit of the sentence.
-    bool carries_script(const Glyph& g) {
-        const std::string_view t = text_of(g);
-        const bool letter = (t.size() == 1 && has_ascii_letter(t)) || is_single_greek_letter(g);
-        if (!letter || !(g.font_size > 0.84f * s_)) return false;
-        return std::any_of(glyphs_.begin(), glyphs_.end(), [&](const Glyph* h) {
-            if (h == &g || h->page_index != g.page_index || claimed_.contains(h->id) || !is_script_like(*h)) return false;
-            const float gap = left_edge(*h) - right_edge(g);
-            return gx(*h) > gx(g) && -0.2f * s_ <= gap && gap <= 0.2f * s_;
-        });
-    }
-
     // Step 6: runs of formula glyphs in reading order, one page at a time.
     void formula_runs() {
         claim_all(claimed_, result_);
@@ -479,8 +464,20 @@ private:
             return t == "=" || t == "<" || t == ">" || t == "\u2264" || t == "\u2265" || t == "\u2260" ||
                    t == "\u2248" || t == "\u2261";
         };
+        // A letter of a math font standing alone between words (the J and
+        // C of "the matrices J and C", the n of "n words", the θ of θ²
+        // whose 2 TeX takes from a text font) is a variable, no word of the
+        // sentence: sent as text, a translator's answer brings it back drawn
+        // in the text font, or drops it, and its script would come back on
+        // the baseline as a digit of the sentence. A small one is a script
+        // or a limit: the formula it stands by takes it later.
+        const auto lone_math_letter = [&] {
+            if (run.size() != 1 || !in_math_font(*run.front()) || !(run.front()->font_size > 0.84f * s_)) return false;
+            const std::string_view t = text_of(*run.front());
+            return (t.size() == 1 && has_ascii_letter(t)) || is_single_greek_letter(*run.front());
+        };
         const auto close = [&] {
-            if (run.size() >= 2 || lone_relation() || (run.size() == 1 && carries_script(*run.front()))) {
+            if (run.size() >= 2 || lone_relation() || lone_math_letter()) {
                 Ids ids;
                 for (const Glyph* g : run) ids.push_back(g->id);
                 result_.push_back(std::move(ids));

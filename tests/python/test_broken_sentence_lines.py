@@ -135,7 +135,8 @@ def test_short_line_of_formula_letters_before_a_display_formula(tmp_path, llm_en
     c.save()
     sources = sources_of(pdf)
     whole = [s for s in sources if s.startswith("Two clusters")]
-    assert len(whole) == 1 and "titles N" in whole[0] and whole[0].rstrip().endswith("as:"), sources
+    # Each lone N of the math font goes as its own placeholder.
+    assert len(whole) == 1 and "titles \u27e60\u27e7" in whole[0] and whole[0].rstrip().endswith("as:"), sources
     assert not any(s.lstrip().startswith("N") for s in sources), sources
 
 

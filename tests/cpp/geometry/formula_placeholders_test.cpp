@@ -161,7 +161,7 @@ TEST(FormulaPlaceholders, WhenASegmentIsRebuilt) {
              x += 8;
              return join({a, f, b, y, d.words("grows fast", x, 700)});
          },
-         "the value of \u27e60\u27e7 and y grows fast"},
+         "the value of \u27e60\u27e7 and \u27e61\u27e7 grows fast"},
         {"an index in a text font under a math letter, two formula glyphs on page index 6", 6, "orig",
          [](Doc& d) {
              float x = 100;
@@ -171,7 +171,7 @@ TEST(FormulaPlaceholders, WhenASegmentIsRebuilt) {
              x += 20;
              return join({a, f, g, d.words("grows fast", x, 700)});
          },
-         "the value of \u27e60\u27e7 y grows fast"},
+         "the value of \u27e60\u27e7 \u27e61\u27e7 grows fast"},
         {"a relation between math letters on page index 3", 3, "orig",
          [](Doc& d) {
              float x = 100;

@@ -387,12 +387,13 @@ TEST(GlyphRuns, TextWordsStayWhole) {
              return Groups{};
          }},
         // The reach to the left stops at the lone letter: the sentence's
-        // words before it (with a letter of a math font among them) stay
-        // text, and so does the word space after the index.
+        // words before it stay text, and so does the word space after the
+        // index; a lone letter of a math font among them is a formula of
+        // its own.
         {"an index word under a lone letter takes nothing before the letter",
          [](Glyphs& g) {
              float x = 100;
-             g.word("R", x, 700, "CMMI10");
+             const Ids variable = g.word("R", x, 700, "CMMI10");
              g.word("and", x, 700, "Times", 2.7f);
              Ids expected = g.word("f", x, 700, "CMR10", 0);
              for (char c : std::string("decomp")) {
@@ -404,7 +405,7 @@ TEST(GlyphRuns, TextWordsStayWhole) {
              g.add(" ", x - 4, 700, 10, "Times");
              x += 6;
              g.word("is", x, 700);
-             return Groups{expected};
+             return Groups{variable, expected};
          }},
         // A bracket a word space after the formula opens the text that
         // follows ("V_e (first row ...)").
@@ -474,12 +475,12 @@ TEST(GlyphRuns, TextWordsStayWhole) {
 
 TEST(GlyphRuns, RunsBracketsAndHats) {
     run_cases({
-        {"two math glyphs 0.6 s apart form no run",
+        {"two math letters 0.6 s apart form no run: each stands alone",
          [](Glyphs& g) {
              g.body(100, 180, 700);
-             g.add("a", 200, 700, 10, "CMMI10");
-             g.add("b", 211, 700, 10, "CMMI10");
-             return Groups{};
+             const auto a = g.add("a", 200, 700, 10, "CMMI10");
+             const auto b = g.add("b", 211, 700, 10, "CMMI10");
+             return Groups{{a}, {b}};
          }},
         {"a digit of the text between a math minus and a math point parts them",
          [](Glyphs& g) {
@@ -579,15 +580,15 @@ TEST(GlyphRuns, NothingJoinsAcrossPages) {
         {"a raised glyph takes no baseline from the other page",
          [](Glyphs& g) {
              g.body(100, 180, 700, 0);
-             g.add("x", 190, 700, 10, "CMMI10", 1);
+             g.add("−", 190, 700, 10, "CMSY10", 1);
              g.add("2", 196, 704, 7, "CMMI7", 1);
              return Groups{};
          }},
-        {"math glyphs side by side on two pages form no run",
+        {"math letters side by side on two pages form no run: each stands alone",
          [](Glyphs& g) {
-             g.add("a", 200, 700, 10, "CMMI10", 0);
-             g.add("b", 207, 700, 10, "CMMI10", 1);
-             return Groups{};
+             const auto a = g.add("a", 200, 700, 10, "CMMI10", 0);
+             const auto b = g.add("b", 207, 700, 10, "CMMI10", 1);
+             return Groups{{a}, {b}};
          }},
         {"a stray small glyph, a bracket and a hat on the next page stay out of a group",
          [](Glyphs& g) {

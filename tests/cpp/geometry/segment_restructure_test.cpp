@@ -234,7 +234,7 @@ TEST(SegmentRestructure, ParagraphAcrossColumnsAndPages) {
     ASSERT_EQ(out.size(), 2u);
     EXPECT_EQ(out[1].glyph_ids, in[1].glyph_ids);
     EXPECT_EQ(out[1].source,
-              "alpha beta gamma \u27e60\u27e7 y delta epsilon zz head of column two next page words");
+              "alpha beta gamma \u27e60\u27e7 \u27e61\u27e7 delta epsilon zz head of column two next page words");
     EXPECT_EQ(out[0].source, "ratio is \u27e60\u27e7 of them");
 }
 
