@@ -146,9 +146,11 @@ NOTES = [
      "3's '\u2264': its ink from y 400.0, the ideographs' up to 397.0; page 3's \u2016\u0398\u2016\u221e: the "
      "bars' ink from y 399.0, the digits' under it up to 396.7; ink 0)"),
     ("agarwal11.pdf", "overlaps", "4, 5, 6",
-     "italic text (CMTI10) is set slanted by a quarter em, and pdfminer boxes a slanted character by its "
-     "sheared box, wider than its advance: an ideograph or digit ends its box on the formula drawn next "
-     "in the same line's slot (',', '(', 'c'), whose inks stay 0.8 to 1.8 pt apart"),
+     "italic text (CMTI10) and math italic (CMMI10) are set slanted by a quarter em, and pdfminer boxes a "
+     "slanted character by its sheared box, wider than its advance: an ideograph or digit ends its box on "
+     "the formula drawn next in the same line's slot (',', '(', 'c'), whose inks stay 0.8 to 1.8 pt apart; "
+     "a number of the text between two slots (the 0 of N(0, nu^2/(d1 d2)), page 5) stands inside the "
+     "sheared boxes of the brackets around it, its ink clear of theirs (ink 0)"),
     ("glia-calcium-waves.pdf", "cross", "2",
      "a charge (the 2 and the sign without text of Ca2+) moves whole into its slot; the stand-in's answer "
      "(filler, then the numbers and placeholders in source order) ends in a line of slots alone, with no "
