@@ -56,6 +56,9 @@ constexpr float kUnionMargin = 2.0f;
 constexpr std::size_t kEdgeLabelMaxChars = 5;
 constexpr float kEdgeLabelSide = 1.0f;
 constexpr float kEdgeLabelBelow = 2.0f;
+// A panel letter stands further out, beyond the tick values of its panel's
+// axis: a lone character reaches this many of its sizes on every side.
+constexpr float kPanelLetterReach = 3.0f;
 constexpr std::size_t kLongLineLetters = 24;
 constexpr float kLongLineWidth = 160.0f;
 
@@ -391,7 +394,7 @@ bool is_inside_some(const TextLine& line, AreaGrid& grid) {
 // A tick value, an axis symbol or a panel letter at the edge of a drawing:
 // one word of at most kEdgeLabelMaxChars, not in the body's family unless it
 // is a single character (a panel letter), whose ink box lies within the
-// reach of an area's box. A block label ("Note") is none. Set apart from body text by a column gutter, a
+// reach of an area's box (further for a single character). A block label ("Note") is none. Set apart from body text by a column gutter, a
 // word of a paragraph beside a figure stays out of reach.
 bool is_edge_label(const TextLine& line, AreaGrid& grid, std::string_view body) {
     const std::string_view t = trim_white_space(line.text);
@@ -406,8 +409,8 @@ bool is_edge_label(const TextLine& line, AreaGrid& grid, std::string_view body) 
     }
     const float size = std::fabs(line.size);
     if (!(size > 0.0f)) return false;
-    const float side = kEdgeLabelSide * size;
-    const float below = kEdgeLabelBelow * size;
+    const float side = (chars == 1 ? kPanelLetterReach : kEdgeLabelSide) * size;
+    const float below = (chars == 1 ? kPanelLetterReach : kEdgeLabelBelow) * size;
     const FigureBox zone{ink.x0 - side, ink.y0 - below, ink.x1 + side, ink.y1 + below};
     return grid.any_near(zone, [&](const FigureBox& a) {
         const float aw = a.x1 - a.x0;
