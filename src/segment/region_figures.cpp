@@ -50,6 +50,15 @@ constexpr std::size_t kMinAreasForUnion = 4;
 constexpr float kUnionMinWidth = 160.0f;
 constexpr float kUnionMinHeight = 100.0f;
 constexpr float kUnionMargin = 2.0f;
+// An edge label (a tick value, an axis symbol, a panel letter) is one short
+// word whose ink lies at most this many of its sizes beside an area, or
+// this many above or below it.
+constexpr std::size_t kEdgeLabelMaxChars = 5;
+constexpr float kEdgeLabelSide = 1.0f;
+constexpr float kEdgeLabelBelow = 2.0f;
+// A panel letter stands further out, beyond the tick values of its panel's
+// axis: a lone character reaches this many of its sizes on every side.
+constexpr float kPanelLetterReach = 3.0f;
 constexpr std::size_t kLongLineLetters = 24;
 constexpr float kLongLineWidth = 160.0f;
 
@@ -371,17 +380,7 @@ bool is_inside(const TextLine& line, const FigureBox& a) {
     return 2 * inside > line.glyphs.size();
 }
 
-// Rule 1: a short line inside an area or just above one.
-bool is_figure_line(const TextLine& line, AreaGrid& grid) {
-    const bool applies = (line.text.empty() || (!is_heading_sized(line) && !is_long_line(line))) &&
-                         !starts_with_block_label(line.text) && !line.glyphs.empty();
-    if (!applies) return false;
-    // An area whose top lies in the band below the line and whose span
-    // reaches the line's left and right ends meets this box.
-    const float a = line.x0 + kLabelLeft;
-    const float b = line.x1 - kLabelRight;
-    const FigureBox label_zone{std::min(a, b), line.y - kLabelReach * std::fabs(line.size), std::max(a, b), line.y};
-    if (grid.any_near(label_zone, [&line](const FigureBox& area) { return is_label_above(line, area); })) return true;
+bool is_inside_some(const TextLine& line, AreaGrid& grid) {
     for (const Glyph* g : line.glyphs) {
         const float cx = (g->bbox[0] + g->bbox[2]) / 2.0f;
         const float cy = (g->bbox[1] + g->bbox[3]) / 2.0f;
@@ -390,6 +389,51 @@ bool is_figure_line(const TextLine& line, AreaGrid& grid) {
         }
     }
     return false;
+}
+
+// A tick value, an axis symbol or a panel letter at the edge of a drawing:
+// one word of at most kEdgeLabelMaxChars, not in the body's family unless it
+// is a single character (a panel letter), whose ink box lies within the
+// reach of an area's box (further for a single character). A block label ("Note") is none. Set apart from body text by a column gutter, a
+// word of a paragraph beside a figure stays out of reach.
+bool is_edge_label(const TextLine& line, AreaGrid& grid, std::string_view body) {
+    const std::string_view t = trim_white_space(line.text);
+    const std::size_t chars = count_scalar_values(t);
+    if (line.glyphs.empty() || chars == 0 || chars > kEdgeLabelMaxChars || starts_with_block_label(t)) return false;
+    if (std::any_of(t.begin(), t.end(), [](char c) { return c == ' ' || c == '\t'; })) return false;
+    if (chars > 1 && !body.empty() && same_font_family(line.font_name, body)) return false;
+    FigureBox ink = normalised(line.glyphs.front()->bbox);
+    for (const Glyph* g : line.glyphs) {
+        const FigureBox b = normalised(g->bbox);
+        ink = FigureBox{edge_min(ink.x0, b.x0), edge_min(ink.y0, b.y0), edge_max(ink.x1, b.x1), edge_max(ink.y1, b.y1)};
+    }
+    const float size = std::fabs(line.size);
+    if (!(size > 0.0f)) return false;
+    const float side = (chars == 1 ? kPanelLetterReach : kEdgeLabelSide) * size;
+    const float below = (chars == 1 ? kPanelLetterReach : kEdgeLabelBelow) * size;
+    const FigureBox zone{ink.x0 - side, ink.y0 - below, ink.x1 + side, ink.y1 + below};
+    return grid.any_near(zone, [&](const FigureBox& a) {
+        const float aw = a.x1 - a.x0;
+        const float ah = a.y1 - a.y0;
+        if (aw < kWideRegion && ah < kWideRegion) return false;
+        return ink.x1 >= a.x0 - side && ink.x0 <= a.x1 + side && ink.y1 >= a.y0 - below && ink.y0 <= a.y1 + below;
+    });
+}
+
+// Rule 1: a short line inside an area or just above one; with
+// `inside_only`, only a line inside one.
+bool is_figure_line(const TextLine& line, AreaGrid& grid, bool inside_only) {
+    const bool applies = (line.text.empty() || (!is_heading_sized(line) && !is_long_line(line))) &&
+                         !starts_with_block_label(line.text) && !line.glyphs.empty();
+    if (!applies) return false;
+    if (inside_only) return is_inside_some(line, grid);
+    // An area whose top lies in the band below the line and whose span
+    // reaches the line's left and right ends meets this box.
+    const float a = line.x0 + kLabelLeft;
+    const float b = line.x1 - kLabelRight;
+    const FigureBox label_zone{std::min(a, b), line.y - kLabelReach * std::fabs(line.size), std::max(a, b), line.y};
+    if (grid.any_near(label_zone, [&line](const FigureBox& area) { return is_label_above(line, area); })) return true;
+    return is_inside_some(line, grid);
 }
 
 // Rule 2: an off-font line within a large union of areas.
@@ -513,14 +557,30 @@ void region_figures(const std::vector<TextLine>& lines, bool skip_figures, std::
                            u.y1 - u.y0 >= kUnionMinHeight;
         const FigureBox widened{u.x0 - kUnionMargin, u.y0 - kUnionMargin, u.x1 + kUnionMargin, u.y1 + kUnionMargin};
         AreaGrid grid(areas);
+        float top_y = -kFar;
+        float bottom_y = kFar;
+        for (std::size_t l : lines_here->second) {
+            if (std::isnan(lines[l].y)) continue;
+            top_y = std::max(top_y, lines[l].y);
+            bottom_y = std::min(bottom_y, lines[l].y);
+        }
         for (std::size_t l : lines_here->second) {
             const TextLine& line = lines[l];
             if (line.toc_trimmed || (l < caption_lines.size() && caption_lines[l] != 0)) continue;
-            if (line_caption_kind(line, body) || is_publication_note(line.text) || starts_with_licensed_to(line.text) ||
-                is_page_number_token(line.text)) {
+            if (line_caption_kind(line, body) || is_publication_note(line.text) || starts_with_licensed_to(line.text)) {
                 continue;
             }
-            if (!is_figure_line(line, grid) && !(large && is_union_line(line, widened, body))) continue;
+            // A lone number or roman numeral may be the page's folio near a
+            // drawing, but inside a drawing's box, or at its edge anywhere
+            // but the page's first or last line, it is a tick value, or a
+            // panel letter or a symbol ("c", "d", "Vi") that reads as a
+            // numeral: figure text, which translation would redraw in
+            // another font or replace.
+            const bool numeral = is_page_number_token(line.text);
+            const bool page_edge = line.y >= top_y || line.y <= bottom_y;
+            const bool figure = numeral ? is_figure_line(line, grid, true)
+                                        : is_figure_line(line, grid, false) || (large && is_union_line(line, widened, body));
+            if (!figure && (page_edge || !is_edge_label(line, grid, body))) continue;
             for (const Glyph* g : line.glyphs) records.push_back(SkippedGlyph{g->id, "figure"});
         }
     }

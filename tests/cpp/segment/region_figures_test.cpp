@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -227,18 +228,70 @@ TEST(RegionFigures, LinesInsideAndAboveAnArea) {
         pool.line("far above", 120, 540),          // more than 2.4 sizes above
         pool.line("legend", 150, 400),             // inside
         pool.line("Figure 2: A plot", 150, 380),   // a caption stays
-        pool.line("17", 150, 360),                 // a page number stays
+        pool.line("17", 150, 360),                 // a numeral inside a drawing is a tick value
         pool.line("Note", 150, 340),               // a block label stays
         pool.line("half", 296, 320),               // two glyph centres of four inside: not more than half
         pool.line("Beside the image", 400, 400),   // outside
     };
     std::vector<SkippedGlyph> skipped;
     region_figures(lines, true, regions, {}, {}, skipped);
-    EXPECT_EQ(figure_texts(lines, skipped), (std::vector<std::string>{"Panel title", "legend"}));
+    EXPECT_EQ(figure_texts(lines, skipped), (std::vector<std::string>{"Panel title", "legend", "17"}));
 
     std::vector<SkippedGlyph> off;
     region_figures(lines, false, regions, {}, {}, off);
     EXPECT_TRUE(off.empty());
+}
+
+// Tick values, axis symbols and panel letters stand inside a chart's box or
+// at its edge; lone numerals and letters that read as roman numerals ("c",
+// "Vi") among them. The page's folio and the words of a paragraph beside
+// the chart are not figure text.
+TEST(RegionFigures, LabelsAtTheEdgeOfADrawing) {
+    // A chart's frame and its curve: one area, x 100 to 300, y 300 to 500.
+    const std::vector<Region> regions{region(100, 300, 300, 500), region(120, 320, 280, 480)};
+    const char* sans = "Helvetica";
+    const char* bold = "Helvetica-Bold";
+    struct Case {
+        const char* what;
+        std::string text;
+        float x;
+        float y;
+        float size;
+        const char* font;
+        bool figure;
+    } cases[] = {
+        {"symbol inside, a roman numeral's letters", "Vi", 150, 400, 6, sans, true},
+        {"tick value left of the axis", "0.5", 88, 396, 6, sans, true},
+        {"tick value below the axis", "10", 195, 290, 6, sans, true},
+        {"panel letter at the top left corner", "c", 86, 504, 12, bold, true},
+        {"panel letter in the body's face", "d", 304, 504, 12, "Times-Bold", true},
+        {"panel letter a little further out", "e", 66, 510, 12, bold, true},
+        {"panel letter too far out", "f", 50, 510, 12, bold, false},
+        {"tick value too far left", "1.5", 80, 396, 6, sans, false},
+        {"label far below", "20", 195, 270, 6, sans, false},
+        {"word of the body's face beside the chart", "data.", 305, 400, 10, "Times-Roman", false},
+        {"two words beside the chart", "see a", 305, 380, 6, sans, false},
+        {"folio below the chart, the page's last line", "17", 195, 281, 10, "Times-Roman", false},
+    };
+    test::LinePool pool;
+    std::vector<TextLine> lines{
+        pool.line("Journal of Tests", 320, 700),
+        pool.line("The body text of this page runs on in its own face", 320, 450),
+        pool.line("The body text of this page runs on in its own face", 320, 436),
+    };
+    std::vector<std::string> expected;
+    for (const Case& c : cases) {
+        lines.push_back(pool.line(c.text, c.x, c.y, c.size, 0, c.font));
+        if (c.figure) expected.push_back(c.text);
+    }
+    std::vector<SkippedGlyph> skipped;
+    region_figures(lines, true, regions, {}, {}, skipped);
+    const std::vector<std::string> got = figure_texts(lines, skipped);
+    for (const Case& c : cases) {
+        const bool kept = std::find(got.begin(), got.end(), c.text) != got.end();
+        EXPECT_EQ(kept, c.figure) << c.what;
+    }
+    EXPECT_EQ(got, expected);
 }
 
 // Rule 2: with four areas whose union is at least 160 x 100, a line in

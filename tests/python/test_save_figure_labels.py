@@ -1,0 +1,95 @@
+"""The labels drawn in a chart (tick values, axis symbols, a word inside the
+drawing, a panel letter at its corner) stay English and where they stand
+after save, while the chart's caption and the paragraph beside it are
+translated. A hand-made reportlab page saved against the stand-in service."""
+
+import logging
+
+import pytest
+import zentavolurmix as z
+
+from pdf_fixtures import cjk_chars, cjk_fonts_present, pdf_chars, sent_texts
+
+logging.disable(logging.CRITICAL)
+
+# Each label: text, x, baseline, font, size.
+LABELS = [
+    ("c", 52, 664, "Helvetica-Bold", 12),              # panel letter at the frame's top left corner
+    ("Vi", 150, 620, "Helvetica-Oblique", 6),          # axis symbol inside
+    ("Intracellular", 140, 610, "Helvetica", 6),       # a word inside
+    ("1.0", 62, 642, "Helvetica", 6),                  # tick values left of the axis
+    ("0.5", 62, 572, "Helvetica", 6),
+    ("0", 70, 492, "Helvetica", 6),                    # tick values below the axis
+    ("50", 168, 492, "Helvetica", 6),
+    ("100", 264, 492, "Helvetica", 6),
+]
+CAPTION = ["Figure 1 Membrane potential of the patched neuron while the field",
+           "oscillates; the traces show the mean over ten trials."]
+PARAGRAPH = ["The induced electric field was estimated from the spatial gradient",
+             "of the extracellular potential recorded at seven sites around the",
+             "cell body, assuming a homogeneous and isotropic medium, and its",
+             "strength fell with distance from the stimulation electrode as the",
+             "model predicts for a point source in such a medium."]
+
+
+def chart_page(path):
+    """A chart at the top left (frame lines, a curve), its labels, a caption
+    below it, and a paragraph of body text in the column beside it."""
+    from reportlab.pdfgen import canvas
+
+    c = canvas.Canvas(str(path), pagesize=(594, 783))
+    c.setFont("Times-Roman", 9)
+    c.drawString(52, 748, "Journal of Field Studies")
+    c.setLineWidth(0.5)
+    c.line(72, 500, 272, 500)  # x axis
+    c.line(72, 500, 72, 660)   # y axis
+    curve = c.beginPath()
+    curve.moveTo(72, 520)
+    for i in range(1, 41):
+        curve.lineTo(72 + 5 * i, 580 + 50 * ((i % 10) / 10.0 - 0.5))
+    c.drawPath(curve, stroke=1, fill=0)
+    for text, x, y, font, size in LABELS:
+        c.setFont(font, size)
+        c.drawString(x, y, text)
+    c.setFont("Times-Roman", 9)
+    y = 470
+    for line in CAPTION:
+        c.drawString(52, y, line)
+        y -= 11
+    c.setFont("Times-Roman", 10)
+    y = 660
+    for line in PARAGRAPH:
+        c.drawString(300, y, line)
+        y -= 12
+    c.drawString(290, 40, "218")
+    c.showPage()
+    c.save()
+
+
+def test_chart_labels_stay_while_caption_and_paragraph_are_translated(tmp_path, llm_env):
+    source = tmp_path / "chart.pdf"
+    chart_page(source)
+    llm_env.command({"answer_words": 1.6})
+    output = tmp_path / "out.pdf"
+    z.save(str(source), str(output))
+
+    sent = " ".join(sent_texts(llm_env))
+    assert "Membrane potential" in sent and "extracellular potential" in sent, sent
+    words = set(sent.split())
+    for text, *_ in LABELS:
+        assert text not in words, (text, sent)
+
+    if not cjk_fonts_present(output):
+        pytest.skip("no CJK font on this machine")
+    assert cjk_chars(output), "nothing translated"
+    drawn = {}
+    for ch in pdf_chars(output):
+        drawn.setdefault((round(ch.y0), ch.fontname.split("+")[-1]), []).append((ch.x0, ch.get_text()))
+    # Every glyph of the labels (the only Helvetica on the page) where the
+    # source drew it, in its font.
+    label_chars = [s for s in pdf_chars(source) if "Helvetica" in s.fontname]
+    assert len(label_chars) == sum(len(text) for text, *_ in LABELS)
+    for ch in label_chars:
+        font = ch.fontname.split("+")[-1]
+        row = drawn.get((round(ch.y0), font), [])
+        assert any(abs(ox - ch.x0) < 0.5 and t == ch.get_text() for ox, t in row), (ch.get_text(), ch.x0, ch.y0)
