@@ -9,8 +9,7 @@ formula anywhere."""
 import pytest
 import zentavolurmix as z
 
-from pdf_fixtures import cjk_chars, cjk_fonts_present, pdf_chars, sent_texts
-from test_formula_indices import math_font
+from pdf_fixtures import cjk_chars, cjk_fonts_present, math_font, pdf_chars, sent_texts
 
 SIZE = 10.0
 LEFT = 72.0
