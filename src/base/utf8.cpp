@@ -83,6 +83,14 @@ std::optional<char32_t> single_scalar(std::string_view text) {
     return step.scalar;
 }
 
+char32_t last_scalar(std::string_view text) {
+    if (text.empty()) return 0;
+    // Step back over continuation bytes to the start of the last sequence.
+    std::size_t start = text.size() - 1;
+    while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+    return utf8_decode_at(text, start).scalar;
+}
+
 std::string utf8_lossy(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size());

@@ -69,6 +69,10 @@ std::size_t count_scalar_values(std::string_view text);
 // for an empty text or a longer one.
 std::optional<char32_t> single_scalar(std::string_view text);
 
+// The last scalar value of a text (U+FFFD for an invalid sequence), 0 for an
+// empty one.
+char32_t last_scalar(std::string_view text);
+
 // One step of UTF-16BE: the unit at `offset` (offset + 2 <= bytes.size()), or
 // the surrogate pair it starts. An unpaired surrogate is invalid: U+FFFD, its
 // two bytes consumed (a high surrogate's partner is left for the next step).

@@ -436,10 +436,8 @@ private:
 
     // The glyph's trimmed text is one Greek letter.
     static bool is_single_greek_letter(const Glyph& g) {
-        const std::string_view t = text_of(g);
-        if (t.empty()) return false;
-        const auto step = *Utf8Range(t).begin();
-        return step.valid && step.length == t.size() && is_greek_letter(step.scalar);
+        const std::optional<char32_t> c = single_scalar(text_of(g));
+        return c && is_greek_letter(*c);
     }
 
     // Step 6: runs of formula glyphs in reading order, one page at a time.
@@ -448,8 +446,7 @@ private:
         std::vector<std::size_t> formula;
         for (std::size_t i = 0; i < glyphs_.size(); ++i) {
             const Glyph* g = glyphs_[i];
-            if (claimed_.contains(g->id) || is_blank(*g)) continue;
-            if (has_formula_skip_reason(*g, math_font_)) {
+            if (!claimed_.contains(g->id) && !is_blank(*g) && has_formula_skip_reason(*g, math_font_)) {
                 formula.push_back(i);
             }
         }

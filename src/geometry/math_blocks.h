@@ -18,8 +18,8 @@ namespace zvk::geometry {
 // glyph the group holds): origin y descending, then origin x ascending.
 using MathBlockGroups = std::vector<std::vector<std::uint32_t>>;
 
-// Glyphs turned sideways take no part. `size` is the body size of the set (typical_glyph_size, or the caller's
-// own clamped size). The result depends on the input alone: clusters are
+// Glyphs turned sideways take no part. `size` is the body size of the set
+// (typical_glyph_size, or the caller's own clamped size). The result depends on the input alone: clusters are
 // visited top down and components left to right, which decides the group
 // that takes a bracket lying in two groups' windows.
 MathBlockGroups find_math_blocks(std::span<const Glyph* const> glyphs, float size);
@@ -31,7 +31,7 @@ std::vector<float> cluster_baselines(std::span<const Glyph* const> glyphs, float
 
 // The body size, at least 1: the upper median size of the non-blank,
 // non-math-font glyphs of size >= 1 when there are 8 or more (the upper
-// median of those at least 1.25 times it instead when they are a quarter of
+// median of those 1.25 to 2 times it instead when they are a quarter of
 // them or more), else representative_font_size of all glyphs.
 float typical_glyph_size(std::span<const Glyph* const> glyphs);
 

@@ -30,14 +30,6 @@ bool is_bullet_char(char32_t c) {
     }
 }
 
-
-char32_t last_char(std::string_view text) {
-    // Step back over continuation bytes to the start of the last sequence.
-    std::size_t start = text.size() - 1;
-    while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
-    return utf8_decode_at(text, start).scalar;
-}
-
 constexpr std::array<std::string_view, 12> kEnvironmentLabels = {
     "note", "proof", "lemma", "claim", "remark", "theorem",
     "example", "corollary", "definition", "assumption", "proposition", "observation",
@@ -61,7 +53,7 @@ float pair_size(float a, float b) { return edge_max(edge_max(a, b), 1.0f); }
 bool ends_sentence(std::string_view text) {
     std::string_view t = trim_trailing_white_space(text);
     if (t.size() <= 1) return false;
-    switch (last_char(t)) {
+    switch (last_scalar(t)) {
     case U'.': case U'!': case U'?': case 0x3002: case 0xFF01: case 0xFF1F:
         return true;
     default:
@@ -101,7 +93,7 @@ std::size_t closing_attribution_start(std::string_view text) {
     if (!before.ends_with(kEnDash) && !before.ends_with(kEmDash)) return std::string_view::npos;
     const std::size_t dash = before.size() - kEnDash.size();
     const std::string_view lead = trim_leading_white_space(before.substr(0, dash));
-    if (!lead.empty() && !is_unicode_white_space(last_char(before.substr(0, dash)))) return std::string_view::npos;
+    if (!lead.empty() && !is_unicode_white_space(last_scalar(before.substr(0, dash)))) return std::string_view::npos;
     return static_cast<std::size_t>(before.data() - text.data()) + dash;
 }
 
@@ -135,7 +127,7 @@ std::uint8_t line_end_kind(std::string_view text) {
     std::string_view t = trim_trailing_white_space(text);
     if (t.empty()) return kLineEndNone;
     if (t.ends_with("->")) return 2;
-    switch (last_char(t)) {
+    switch (last_scalar(t)) {
     case 0x2192: case 0x2794:
         return 2;
     case U'.': case U'?':

@@ -25,11 +25,6 @@ constexpr std::array<std::string_view, 34> kHyphenSuffixes = {
     "red",  "ies",  "ability", "ibility", "ation", "ition", "ful", "less", "ship", "hood",
 };
 
-constexpr bool is_ascii_alnum(char c) {
-    const auto u = static_cast<unsigned char>(c);
-    return is_ascii_letter(u) || is_ascii_digit(u);
-}
-
 bool is_url_join_char(char c) {
     switch (c) {
     case '#': case '%': case '&': case '-': case '.': case '/': case '=': case '?': case '_': case '~':

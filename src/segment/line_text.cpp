@@ -126,8 +126,7 @@ bool takes_raised_number(std::string_view text) {
         return true;
     }
     // A Latin letter with an accent (Müller, Sørensen) is a letter all the same.
-    char32_t last = 0;
-    for (const Utf8Step step : Utf8Range(t)) last = step.valid ? step.scalar : 0;
+    const char32_t last = last_scalar(t);
     return last >= 0xC0 && last <= 0x24F && last != 0xD7 && last != 0xF7;
 }
 

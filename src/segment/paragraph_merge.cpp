@@ -38,7 +38,6 @@ constexpr float kMaxFormulaLineGap = 2.5f;
 // Lines further apart than this at the left are different blocks.
 constexpr float kMaxLeftShift = 36.0f;
 
-bool is_ascii_alnum(char32_t c) { return is_ascii_letter(c) || is_ascii_digit(c); }
 
 // The first character of the rest of a word broken by a hyphen: an ASCII
 // letter or digit, or a Latin ligature (U+FB00 to U+FB06: "bene-" over
@@ -392,13 +391,16 @@ bool should_merge_lines(const TextLine& prev, const TextLine& next, float typica
     const bool hyphen = hyphen_end(prev.text).has_value();
     const bool toc = prev.toc_trimmed || next.toc_trimmed;
     if (hyphen && !t.empty() && opens_word_rest(first_char(t))) {
-        return toc ? merge_path_a(prev, next, t) : merge_path_b(prev, next, t, true, typical_width, narrow_block, column_right, column_left);
+        return toc ? merge_path_a(prev, next, t)
+                   : merge_path_b(prev, next, t, true, typical_width, narrow_block, column_right, column_left);
     }
     if (toc) return merge_path_a(prev, next, t);
     if (carries_closing_attribution(prev, next)) {
         return size_difference(prev, next) <= 0.2f * s && std::fabs(prev.x0 - next.x0) <= kMaxLeftShift;
     }
-    if (hyphen && starts_with_quoted_alnum(t)) return merge_path_b(prev, next, t, true, typical_width, narrow_block, column_right, column_left);
+    if (hyphen && starts_with_quoted_alnum(t)) {
+        return merge_path_b(prev, next, t, true, typical_width, narrow_block, column_right, column_left);
+    }
     // Path C: numbered titles and formulas stop a paragraph.
     if (!continues_list_item(prev, next) && (has_number_before_title(prev.text) || has_number_before_title(t))) {
         return false;

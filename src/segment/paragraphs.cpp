@@ -327,7 +327,8 @@ std::vector<ParagraphGroup> assemble_paragraphs(const std::vector<std::vector<Te
             const float x = width == typical_line_width.end() ? 0.0f : width->second;
             const bool same_caption = line.caption != 0 && !open.empty() && open.back().caption == line.caption;
             const bool narrow = narrow_pages.contains(line.page_index);
-            if (open.empty() || same_caption || should_merge_lines(open.back(), line, x, narrow, open_right, open_left) ||
+            if (open.empty() || same_caption ||
+                should_merge_lines(open.back(), line, x, narrow, open_right, open_left) ||
                 continues_centred_block(open, line)) {
                 open.push_back(line);
                 open_right = column_right[i];

@@ -384,9 +384,8 @@ bool is_inside_some(const TextLine& line, AreaGrid& grid) {
     for (const Glyph* g : line.glyphs) {
         const float cx = (g->bbox[0] + g->bbox[2]) / 2.0f;
         const float cy = (g->bbox[1] + g->bbox[3]) / 2.0f;
-        if (grid.any_near(FigureBox{cx, cy, cx, cy}, [&line](const FigureBox& area) { return is_inside(line, area); })) {
-            return true;
-        }
+        const auto inside = [&line](const FigureBox& area) { return is_inside(line, area); };
+        if (grid.any_near(FigureBox{cx, cy, cx, cy}, inside)) return true;
     }
     return false;
 }
@@ -394,8 +393,9 @@ bool is_inside_some(const TextLine& line, AreaGrid& grid) {
 // A tick value, an axis symbol or a panel letter at the edge of a drawing:
 // one word of at most kEdgeLabelMaxChars, not in the body's family unless it
 // is a single character (a panel letter), whose ink box lies within the
-// reach of an area's box (further for a single character). A block label ("Note") is none. Set apart from body text by a column gutter, a
-// word of a paragraph beside a figure stays out of reach.
+// reach of an area's box (further for a single character). A block label
+// ("Note") is none. Set apart from body text by a column gutter, a word of a
+// paragraph beside a figure stays out of reach.
 bool is_edge_label(const TextLine& line, AreaGrid& grid, std::string_view body) {
     const std::string_view t = trim_white_space(line.text);
     const std::size_t chars = count_scalar_values(t);
@@ -579,7 +579,8 @@ void region_figures(const std::vector<TextLine>& lines, bool skip_figures, std::
             const bool numeral = is_page_number_token(line.text);
             const bool page_edge = line.y >= top_y || line.y <= bottom_y;
             const bool figure = numeral ? is_figure_line(line, grid, true)
-                                        : is_figure_line(line, grid, false) || (large && is_union_line(line, widened, body));
+                                        : is_figure_line(line, grid, false) ||
+                                              (large && is_union_line(line, widened, body));
             if (!figure && (page_edge || !is_edge_label(line, grid, body))) continue;
             for (const Glyph* g : line.glyphs) records.push_back(SkippedGlyph{g->id, "figure"});
         }

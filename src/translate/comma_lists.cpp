@@ -34,7 +34,6 @@ constexpr std::size_t kMaxParenthesisedLetters = 8;
 
 bool is_ascii_capital(char c) { return c >= 'A' && c <= 'Z'; }
 bool is_ascii_small(char c) { return c >= 'a' && c <= 'z'; }
-bool is_ascii_alnum(char c) { return is_ascii_letter(c) || is_ascii_digit(c); }
 
 bool holds_ascii_digit(std::string_view text) { return std::ranges::any_of(text, [](char c) { return is_ascii_digit(c); }); }
 bool holds_ascii_letter(std::string_view text) { return std::ranges::any_of(text, [](char c) { return is_ascii_letter(c); }); }
@@ -101,7 +100,9 @@ std::string_view last_word_of(std::string_view text) {
 bool ends_in_number(std::string_view item) {
     const std::string_view last_word = last_word_of(item);
     bool raised = false;
-    for (const Utf8Step step : Utf8Range(last_word)) raised = raised || (step.valid && digit_of_superscript(step.scalar) != 0);
+    for (const Utf8Step step : Utf8Range(last_word)) {
+        raised = raised || (step.valid && digit_of_superscript(step.scalar) != 0);
+    }
     return (holds_ascii_digit(last_word) || raised) && !holds_ascii_letter(last_word);
 }
 

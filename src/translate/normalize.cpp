@@ -132,17 +132,6 @@ std::string order_part_heading(std::string text) {
     return text;
 }
 
-constexpr bool is_ascii_alnum(char c) {
-    const auto u = static_cast<unsigned char>(c);
-    return is_ascii_letter(u) || is_ascii_digit(u);
-}
-
-char32_t last_scalar(std::string_view text) {
-    std::size_t start = text.size();
-    while (start > 0 && (static_cast<unsigned char>(text[--start]) & 0xC0) == 0x80) {}
-    return text.empty() ? 0 : utf8_decode_at(text, start).scalar;
-}
-
 // "3", "12", "b", "iv": what a list item's label may hold in parentheses.
 bool is_parenthesised_item_label(std::string_view core) {
     if (core.empty() || core.size() > 4) return false;

@@ -41,10 +41,6 @@ struct RefitCandidate {
     bool ends_short = false;
 };
 
-bool is_ascii_alnum(char c) {
-    const auto u = static_cast<unsigned char>(c);
-    return is_ascii_letter(u) || is_ascii_digit(u);
-}
 
 bool is_blank(std::string_view text) { return trim_white_space(text).empty(); }
 

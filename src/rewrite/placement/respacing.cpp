@@ -4,6 +4,7 @@
 #include <cmath>
 #include <optional>
 
+#include "base/ascii.h"
 #include "base/stable_sort.h"
 #include "base/text.h"
 #include "geometry/glyph_classes.h"
@@ -223,7 +224,7 @@ bool is_page_foot_text(const StructureGroup& c, float body, const StructureConte
         if (g->invisible || !(g->font_size >= 0.9f * body) || !(g->matrix[5] < below)) continue;
         if (!(glyph_box_right(*g) > c.x_min && glyph_box_left(*g) < c.x_max)) continue;
         const std::string_view t = trim_white_space(g->unicode);
-        if (t.empty() || std::all_of(t.begin(), t.end(), [](char ch) { return ch >= '0' && ch <= '9'; })) continue;
+        if (t.empty() || is_all_ascii_digits(t)) continue;
         return false;
     }
     return true;
