@@ -104,64 +104,6 @@ bool starts_flush(std::span<const geometry::RewriteLine> lines, float size) {
     return std::fabs(lines.front().x0 - least) <= 0.6f * size;
 }
 
-bool sets_small_type_flush(std::span<const geometry::RewriteLine> lines, float size, float body_size) {
-    return size < 0.95f * body_size && starts_flush(lines, size);
-}
-
-bool opens_mid_sentence(std::span<const geometry::RewriteLine> lines) {
-    if (lines.empty()) return false;
-    for (const Glyph* g : lines.front().glyphs) {
-        const std::string_view text = trim_white_space(g->unicode);
-        if (text.empty()) continue;
-        const char c = text.front();
-        return (c >= 'a' && c <= 'z') || std::string_view(",;:.)=").find(c) != std::string_view::npos;
-    }
-    return false;
-}
-
-bool stands_under_display_formula(PageContext& context, std::uint32_t page, std::span<const Glyph* const> segment,
-                                  const geometry::RewriteLine& first, float left, float right, float size) {
-    std::vector<const GlyphLineBox*> above;
-    float nearest = std::numeric_limits<float>::infinity();
-    for (const GlyphLineBox& box : context.line_boxes(page)) {
-        const float rise = box.baseline - first.baseline;
-        if (!(rise >= 0.3f * size && rise <= 4.0f * size) || !(box.x1 > left && box.x0 < right)) continue;
-        const bool own = std::ranges::any_of(box.glyphs, [&](const Glyph* g) {
-            return std::ranges::find(segment, g) != segment.end();
-        });
-        if (own) continue;
-        above.push_back(&box);
-        nearest = std::min(nearest, rise);
-    }
-    float box_left = std::numeric_limits<float>::infinity();
-    std::size_t inked = 0;
-    std::size_t math = 0;
-    geometry::MathFontNameTest math_font;
-    for (const GlyphLineBox* box : above) {
-        if (!(box->baseline - first.baseline <= nearest + 0.5f * size)) continue;
-        box_left = std::min(box_left, box->x0);
-        for (const Glyph* g : box->glyphs) {
-            if (trim_white_space(g->unicode).empty()) continue;
-            ++inked;
-            if (geometry::has_formula_skip_reason(*g, math_font)) ++math;
-        }
-    }
-    return inked > 0 && box_left > left + size && 4 * math >= inked;
-}
-
-bool continues_sentence_flush(PageContext& context, std::uint32_t page, std::span<const Glyph* const> segment,
-                              std::span<const geometry::RewriteLine> lines, float size) {
-    if (!starts_flush(lines, size)) return false;
-    if (opens_mid_sentence(lines)) return true;
-    float left = lines.front().x0;
-    float right = lines.front().x1;
-    for (const geometry::RewriteLine& line : lines) {
-        left = edge_min(left, line.x0);
-        right = edge_max(right, line.x1);
-    }
-    return stands_under_display_formula(context, page, segment, lines.front(), left, right, size);
-}
-
 bool lines_are_plain_franklin_text(std::span<const geometry::RewriteLine> lines) {
     std::vector<const Glyph*> glyphs;
     for (const geometry::RewriteLine& line : lines) glyphs.insert(glyphs.end(), line.glyphs.begin(), line.glyphs.end());

@@ -35,35 +35,9 @@ bool opens_with_flush_note_marker(std::span<const geometry::RewriteLine> lines, 
 // lines; that indent, else none.
 std::optional<float> note_marker_indent(std::span<const geometry::RewriteLine> lines, float size);
 
-// A paragraph of two lines or more set apart from the body text in smaller
-// type (`size` under 0.95 of `body_size`) whose first line starts within
-// 0.6 × size of the least left edge of its other lines: a sidebar's address,
-// a credit or a licence note that the source sets flush.
-bool sets_small_type_flush(std::span<const geometry::RewriteLine> lines, float size, float body_size);
-
 // A paragraph of two lines or more whose first line starts within 0.6 × size
 // of the least left edge of its other lines.
 bool starts_flush(std::span<const geometry::RewriteLine> lines, float size);
-
-// The first inked glyph of the first line opens with a character no sentence
-// starts with: an ASCII lower-case letter, or one of , ; : . ) = .
-bool opens_mid_sentence(std::span<const geometry::RewriteLine> lines);
-
-// The nearest line boxes above `first` (baselines 0.3 × size to 4 × size
-// higher, within 0.5 × size of one another) that overlap [left, right] and
-// hold none of `segment`'s glyphs read as a display formula: the leftmost of
-// them starts more than a size right of `left`, and a quarter or more of
-// their inked glyphs are set in math fonts.
-bool stands_under_display_formula(PageContext& context, std::uint32_t page, std::span<const Glyph* const> segment,
-                                  const geometry::RewriteLine& first, float left, float right, float size);
-
-// A paragraph that goes on with a sentence begun before it (text after a
-// display formula, or the rest of a paragraph cut by a float or a break)
-// rather than opening one: it starts flush and opens mid-sentence or stands
-// right under a display formula. Such a paragraph takes no first-line
-// indent.
-bool continues_sentence_flush(PageContext& context, std::uint32_t page, std::span<const Glyph* const> segment,
-                              std::span<const geometry::RewriteLine> lines, float size);
 
 // Six sizes or more that fall, in the given order, into exactly two groups
 // (within 5 % of a group's first size), the second 18 % to 35 % larger than

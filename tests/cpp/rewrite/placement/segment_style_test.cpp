@@ -71,7 +71,7 @@ TEST(SegmentStyle, NoteEntryOpensWithARaisedMarkAtItsLeftEdge) {
     }
 }
 
-TEST(SegmentStyle, SmallTypeSetFlush) {
+TEST(SegmentStyle, StartsFlush) {
     struct Case {
         const char* name;
         float first;   // the first line's left edge
@@ -79,73 +79,19 @@ TEST(SegmentStyle, SmallTypeSetFlush) {
         float size;
         bool flush;
     };
-    // Body text at size 10.
     const Case cases[] = {
-        {"small type, all lines at one edge", 40, 40, 8, true},
-        {"small type, the least later edge counts", 40, 44, 8, true},
-        {"small type, first line half a size in", 44, 40, 8, true},
-        {"small type, first line indented by a size", 48, 40, 8, false},
-        {"small type, first line hanging a size out", 32, 40, 8, false},
-        {"near the body's size", 40, 40, 9.6f, false},
-        {"at the body's size", 40, 40, 10, false},
+        {"all lines at one edge", 40, 40, 8, true},
+        {"the least later edge counts", 40, 44, 8, true},
+        {"first line half a size in", 44, 40, 8, true},
+        {"first line indented by a size", 48, 40, 8, false},
+        {"first line hanging a size out", 32, 40, 8, false},
+        {"indent measured in the paragraph's own size", 48, 40, 16, true},
     };
     for (const Case& c : cases) {
         const std::vector<geometry::RewriteLine> lines = {
             {{}, 700, c.first, 140}, {{}, 691, c.second, 140}, {{}, 682, 40, 120}};
-        EXPECT_EQ(sets_small_type_flush(lines, c.size, 10), c.flush) << c.name;
-        EXPECT_FALSE(sets_small_type_flush(std::span(lines).first(1), c.size, 10)) << c.name << ": one line";
-    }
-}
-
-TEST(SegmentStyle, OpensMidSentence) {
-    const struct {
-        const char* first;  // the first line's text
-        bool mid;
-    } cases[] = {
-        {"where x is", true}, {" and so on", true}, {", which", true}, {"; then", true}, {"= 1 - b", true},
-        {"This is", false}, {"(1) gives", false}, {"2 shows", false}, {"\u201cQuoted", false},
-    };
-    for (const auto& c : cases) {
-        PageGlyphs page;
-        page.write(c.first, 72, 700);
-        const std::size_t second = page.glyphs.size();
-        page.write("the rest", 72, 688);
-        const std::vector<geometry::RewriteLine> lines = {line_of(page.glyphs, 0, second - 1),
-                                                          line_of(page.glyphs, second, page.glyphs.size() - 1)};
-        EXPECT_EQ(opens_mid_sentence(lines), c.mid) << c.first;
-    }
-    EXPECT_FALSE(opens_mid_sentence({}));
-}
-
-TEST(SegmentStyle, StandsUnderDisplayFormula) {
-    const struct {
-        const char* name;
-        float formula_x;  // where the line above starts
-        const char* font;
-        float rise;       // its baseline over the paragraph's first line
-        bool under;
-    } cases[] = {
-        {"a formula set off from the text", 150, "CMMI10", 20, true},
-        {"a formula two lines up", 150, "CMMI10", 38, true},
-        {"a formula far above", 150, "CMMI10", 60, false},
-        {"text set off in a text font", 150, "Times-Roman", 20, false},
-        {"math letters at the column's edge", 72, "CMMI10", 20, false},
-    };
-    for (const auto& c : cases) {
-        ExtractedDocument document = test::one_page_document({});
-        PageGlyphs page;
-        page.write("ab=cd", c.formula_x, 700 + c.rise);
-        for (Glyph& g : page.glyphs) g.font_name = c.font;
-        const std::size_t own = page.glyphs.size();
-        page.write("where x", 72, 700);
-        page.write("the rest", 72, 688);
-        document.glyphs = page.glyphs;
-        std::vector<const Glyph*> segment;
-        for (std::size_t i = own; i < document.glyphs.size(); ++i) segment.push_back(&document.glyphs[i]);
-        const std::vector<geometry::RewriteLine> lines = {line_of(document.glyphs, own, own + 6),
-                                                          line_of(document.glyphs, own + 7, document.glyphs.size() - 1)};
-        PageContext context(document);
-        EXPECT_EQ(stands_under_display_formula(context, 0, segment, lines.front(), 72, 300, 10), c.under) << c.name;
+        EXPECT_EQ(starts_flush(lines, c.size), c.flush) << c.name;
+        EXPECT_FALSE(starts_flush(std::span(lines).first(1), c.size)) << c.name << ": one line";
     }
 }
 
