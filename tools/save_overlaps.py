@@ -124,9 +124,11 @@ NOTES = [
      "ends 0.25 em under their baseline, 3.5 pt above the ideographs); the paragraph that holds those "
      "signs goes on with the sentence of the line over it and starts flush, as in the source, which "
      "moves its last line's ideographs into two more of the CMSY10 boxes; ink 0"),
-    ("0807.3577.pdf", "overlaps, pk", "6, 11",
+    ("0807.3577.pdf", "overlaps, pk", "6, 11, 12",
      "as in bohnet09: the big brackets (CMEX10) of display formulas under a translated line; pdfminer's "
-     "box of each reaches up to the line, their ink stays 7 pt below the ideographs' (ink 0)"),
+     "box of each reaches up to the line, their ink stays 7 pt below the ideographs' (ink 0); on page 12 "
+     "the item '(v) Models 6 and 7' keeps a line of its own, as page 11's '(i)' does, so the paragraph "
+     "under it ends a line lower, over (A.7)'s brackets"),
     ("0807.3577.pdf", "overlaps", "4",
      "the radicals of x\u221a\u2212h, moved with their formulas into their slots on the line under a "
      "translated line: TeX draws a radical (CMSY10) down from its origin, which stands 0.8 em over its "

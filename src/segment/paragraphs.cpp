@@ -12,6 +12,7 @@
 #include "segment/block_predicates.h"
 #include "segment/captions.h"
 #include "segment/glyph_order.h"
+#include "segment/list_items.h"
 #include "segment/paragraph_merge.h"
 #include "segment/text_predicates.h"
 
@@ -327,9 +328,12 @@ std::vector<ParagraphGroup> assemble_paragraphs(const std::vector<std::vector<Te
             const float x = width == typical_line_width.end() ? 0.0f : width->second;
             const bool same_caption = line.caption != 0 && !open.empty() && open.back().caption == line.caption;
             const bool narrow = narrow_pages.contains(line.page_index);
+            // A list's next item, or the text after a hanging item, starts
+            // a paragraph of its own however well its line would run on.
+            const bool leaves_item = !open.empty() && !same_caption && breaks_list_paragraph(open, line, open_right);
             if (open.empty() || same_caption ||
-                should_merge_lines(open.back(), line, x, narrow, open_right, open_left) ||
-                continues_centred_block(open, line)) {
+                (!leaves_item && (should_merge_lines(open.back(), line, x, narrow, open_right, open_left) ||
+                                  continues_centred_block(open, line)))) {
                 open.push_back(line);
                 open_right = column_right[i];
                 open_left = column_left[i];

@@ -6,6 +6,7 @@
 #include "base/text.h"
 #include "base/utf8.h"
 #include "segment/block_predicates.h"
+#include "segment/list_items.h"
 #include "segment/paragraph_merge.h"
 #include "translate/answer_text.h"
 #include "translate/comma_lists.h"
@@ -132,14 +133,6 @@ std::string order_part_heading(std::string text) {
     return text;
 }
 
-// "3", "12", "b", "iv": what a list item's label may hold in parentheses.
-bool is_parenthesised_item_label(std::string_view core) {
-    if (core.empty() || core.size() > 4) return false;
-    if (core.size() <= 2 && is_all_ascii_digits(core)) return true;
-    if (core.size() == 1 && core[0] >= 'a' && core[0] <= 'z') return true;
-    return core.find_first_not_of("ivx") == std::string_view::npos;
-}
-
 struct BracketLabel {
     std::string_view label;  // with its brackets
     std::string_view core;   // inside them
@@ -153,7 +146,7 @@ std::string_view after_bullet(std::string_view text) {
 }
 
 // The bracketed item label that `text` starts with, followed by white space
-// and a letter.
+// and a letter (or an opening quote and a letter).
 std::optional<BracketLabel> leading_bracket_label(std::string_view text) {
     if (text.empty() || (text[0] != '(' && text[0] != '[')) return std::nullopt;
     const bool round = text[0] == '(';
@@ -164,7 +157,7 @@ std::optional<BracketLabel> leading_bracket_label(std::string_view text) {
     const std::string_view rest = text.substr(close + 1);
     if (rest.empty() || !is_unicode_white_space(first_scalar(rest))) return std::nullopt;
     const std::string_view body = trim_leading_white_space(rest);
-    if (body.empty() || is_surely_no_letter(first_scalar(body))) return std::nullopt;
+    if (!opens_item_text(body)) return std::nullopt;
     return BracketLabel{text.substr(0, close + 1), core};
 }
 

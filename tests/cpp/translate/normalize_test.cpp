@@ -136,6 +136,8 @@ TEST(Normalize, RestoreLeadingItemLabel) {
         {"coded label alone", "[RQ2] How do readers", "读者如何", "[RQ2] 读者如何"},
         {"letter label", "(b) the second case", "第二种情况", "(b) 第二种情况"},
         {"roman label", "(iv) Results hold", "结果成立", "(iv) 结果成立"},
+        {"item quoting its example", "(ii) \u201CChicago, Illinois\u201D", "\u201C芝加哥\u201D",
+         "(ii) \u201C芝加哥\u201D"},
         {"white space kept in front", "(3) A cluster", "  集群", "  (3) 集群"},
         {"kept as it was", "(1) Machines", "(1) 机器", "(1) 机器"},
         {"kept in full-width parentheses", "(1) Machines", "（1）机器", "（1）机器"},
@@ -153,6 +155,8 @@ TEST(Normalize, RestoreLeadingItemLabel) {
         {"lower-case code in square brackets", "[d1] Main", "主要", "主要"},
         {"no word space after the label", "(1)Machines", "机器", "机器"},
         {"a number after the label", "(1) 2 machines", "两台机器", "两台机器"},
+        {"a quoted number after the label", "(1) \u201C2\u201D machines", "两台机器", "两台机器"},
+        {"a word in parentheses", "(mix) of both", "两者", "两者"},
         {"label mid-sentence", "Machines (1) fail", "机器失败", "机器失败"},
     };
     for (const Row& r : rows) EXPECT_EQ(restore_leading_item_label(r.source, r.translation), r.want) << r.name;
