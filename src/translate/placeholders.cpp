@@ -278,19 +278,83 @@ public:
             return note_symbols_end(end);
         }
         if (auto end = version(at)) return end;
+        // Of a code and a number at one start the longer holds: 3E+8 is a
+        // number whose head alone would pass for a code.
+        const std::optional<std::size_t> as_code = code(at);
+        const std::optional<std::size_t> as_number = plain_number(at);
+        if (as_code && (!as_number || *as_code >= *as_number)) return as_code;
+        return as_number;
+    }
+
+    // Digits with what goes along with them, as number() describes.
+    std::optional<std::size_t> plain_number(std::size_t at) {
         if (!is_ascii_digit(text_[at]) || word_byte_before(text_, at) || continues_glued_number(at)) {
             return std::nullopt;
         }
         // Every dotted group goes along: a section or version number
         // ("6.1.1", "7.9.0") cut at its second dot would leave that dot as
         // text between two tokens, for an answer to drop, to space or to
-        // turn into a full stop of its own.
+        // turn into a full stop of its own. So do the groups of thousands
+        // (1,000), the number after a colon (volume 14:1, a time, a ratio)
+        // and an exponent (2.2e-16): cut there, the number comes back as
+        // two numbers, or as a mantissa with its exponent lost.
         std::size_t i = skip_digits(text_, at);
+        if (i - at <= 3) {
+            while (i < text_.size() && text_[i] == ',' && skip_digits(text_, i + 1) == i + 4) i += 4;
+        }
         while (i + 1 < text_.size() && text_[i] == '.' && is_ascii_digit(text_[i + 1])) i = skip_digits(text_, i + 1);
+        while (i + 1 < text_.size() && text_[i] == ':' && is_ascii_digit(text_[i + 1])) i = skip_digits(text_, i + 1);
+        i = exponent_end(i);
         if (i < text_.size() && is_word_byte(text_[i])) return std::nullopt;
         // A note number raised over the number travels with it, so the
-        // answer can neither drop it nor run it into the digits.
-        return superscript_digits_end(i);
+        // answer can neither drop it nor run it into the digits; so do the
+        // stars of a significance level (p < 0.001***).
+        return stars_end(superscript_digits_end(i));
+    }
+
+    // The end of an exponent written after a mantissa that ends at `at`
+    // ("e-16", "E5", "e − 3" as a line of extracted text spaces it), or
+    // `at` for none.
+    std::size_t exponent_end(std::size_t at) const {
+        if (at >= text_.size() || (text_[at] != 'e' && text_[at] != 'E')) return at;
+        std::size_t i = at + 1;
+        const std::size_t before_sign = i < text_.size() && text_[i] == ' ' ? i + 1 : i;
+        std::size_t sign = 0;
+        if (before_sign < text_.size() && (text_[before_sign] == '-' || text_[before_sign] == '+')) sign = 1;
+        else if (starts_with_at(text_, before_sign, "\u2212")) sign = 3;
+        if (sign != 0) {
+            i = before_sign + sign;
+            if (i < text_.size() && text_[i] == ' ' && before_sign != at + 1) ++i;
+        }
+        const std::size_t end = skip_digits(text_, i);
+        return end > i ? end : at;
+    }
+
+    // The end of a run of stars at `at` that no word or number goes on from
+    // (a star between two numbers is a product), or `at` for none.
+    std::size_t stars_end(std::size_t at) const {
+        std::size_t i = at;
+        while (i < text_.size() && text_[i] == '*') ++i;
+        return i < text_.size() && is_word_byte(text_[i]) ? at : i;
+    }
+
+    // A code of capitals and digits, in groups joined by hyphens, slashes or
+    // dots, with two digits in a row somewhere: a grant or a part number
+    // (N00014-05-1-0185, IIS-0535284, NBCHD030010), an amount with its unit
+    // (81.1M). Its digits are no number of the text, and a translation that
+    // keeps the digits and translates the letters between them breaks the
+    // code. A lone digit after capitals is left to the text: a compound's
+    // index (CO2, IP3), which the page draws lowered and the text keeps
+    // beside its letter. Measured once per run: a start inside a run
+    // that failed fails the same way.
+    std::optional<std::size_t> code(std::size_t at) {
+        if (!(code_start_ != kNone && code_start_ <= at && at < code_end_)) {
+            if (!is_code_byte(text_[at]) || word_byte_before(text_, at)) return std::nullopt;
+            code_start_ = at;
+            code_ok_ = measure_code(at);
+        }
+        if (at != code_start_ || !code_ok_) return std::nullopt;
+        return superscript_digits_end(code_end_);
     }
 
     // Two ASCII letters right before `at`: the end of a word, not a lone
@@ -550,6 +614,32 @@ private:
         return kNone;
     }
 
+    static bool is_code_byte(char c) { return (c >= 'A' && c <= 'Z') || is_ascii_digit(c); }
+
+    // Sets code_end_ to the end of the run of code groups at `at` and tells
+    // whether it is a code: capitals and two digits in a row, nothing of a
+    // word right after it.
+    bool measure_code(std::size_t at) {
+        bool capital = false;
+        bool digits = false;  // two in a row
+        std::size_t i = at;
+        for (;;) {
+            while (i < text_.size() && is_code_byte(text_[i])) {
+                capital = capital || !is_ascii_digit(text_[i]);
+                digits = digits || (i > at && is_ascii_digit(text_[i]) && is_ascii_digit(text_[i - 1]));
+                ++i;
+            }
+            if (i + 1 < text_.size() && (text_[i] == '-' || text_[i] == '/' || text_[i] == '.') &&
+                is_code_byte(text_[i + 1])) {
+                ++i;
+                continue;
+            }
+            break;
+        }
+        code_end_ = i;
+        return capital && digits && !(i < text_.size() && is_word_byte(text_[i]));
+    }
+
     std::string_view text_;
     NextOccurrence next_parenthesis_{")"};
     NextOccurrence next_bracket_{"]"};
@@ -561,6 +651,10 @@ private:
     std::size_t glued_start_ = kNone;
     std::size_t glued_end_ = kNone;
     bool glued_ = false;
+    // The run of code groups code() measured last.
+    std::size_t code_start_ = kNone;
+    std::size_t code_end_ = kNone;
+    bool code_ok_ = false;
     std::size_t domain_start_ = kNone;
     std::size_t domain_end_ = kNone;
     std::size_t name_run_start_ = kNone;
@@ -704,6 +798,14 @@ std::expected<std::string, std::string> restore_placeholders(std::string_view tr
     std::vector<bool> seen(originals.size(), false);
     std::string out;
     std::size_t i = 0;
+    // Where the last token ended in the answer (none yet): an answer that
+    // runs two kept spans together (a volume number and a URL: 14:1 and
+    // http://...) would make one word of them, which a reader and the line
+    // breaking both take for one; the source never has two such spans
+    // side by side, a word space parted them. A token repeated right after
+    // itself is the answer's doubling, not two spans, and stays as given.
+    std::size_t token_end = std::string_view::npos;
+    std::uint64_t last_index = 0;
     for (;;) {
         const std::size_t open = translated.find(kOpenMark, i);
         if (open == std::string_view::npos) {
@@ -711,6 +813,7 @@ std::expected<std::string, std::string> restore_placeholders(std::string_view tr
             break;
         }
         out.append(translated, i, open - i);
+        const bool after_token = open == token_end;
         // An optional '+', digits whose value fits in 64 bits (leading zeros
         // allowed), then "⟧": read forwards, never searched for.
         std::size_t j = open + kOpenMark.size();
@@ -736,13 +839,19 @@ std::expected<std::string, std::string> restore_placeholders(std::string_view tr
             return std::unexpected(std::move(message));
         }
         const std::string& original = originals[index];
-        if (out.size() + original.size() > limit) {
+        const bool space = after_token && index != last_index && !out.empty() && !original.empty() &&
+                           is_ascii_alnum(static_cast<unsigned char>(out.back())) &&
+                           is_ascii_alnum(static_cast<unsigned char>(original.front()));
+        if (out.size() + space + original.size() > limit) {
             return std::unexpected("restored text exceeds " + std::to_string(limit) +
                                    " bytes: placeholders repeated too often");
         }
+        if (space) out.push_back(' ');
         out += original;
         seen[index] = true;
         i = j + kCloseMark.size();
+        token_end = i;
+        last_index = index;
     }
     for (std::size_t k = 0; k < seen.size(); ++k) {
         if (!seen[k]) {

@@ -79,7 +79,27 @@ TEST(ProtectText, SpansOfEveryMatcher) {
         {"narrative page without closing", "Smith (2020, p. 4", "Smith (⟦0⟧, p. ⟦1⟧", {"2020", "4"}},
         {"excluded words", "Table (2020) and The (2020)", "Table (⟦0⟧) and The (⟦1⟧)", {"2020", "2020"}},
         {"THE in capitals", "THE (2020)", "THE (⟦0⟧)", {"2020"}},
-        {"numbers", "3.14 H2O 2nd 1,000", "⟦0⟧ H2O 2nd ⟦1⟧,⟦2⟧", {"3.14", "1", "000"}},
+        {"numbers", "3.14 H2O 2nd 1,000", "⟦0⟧ H2O 2nd ⟦1⟧", {"3.14", "1,000"}},
+        // A number is kept whole with what cut from it would change it:
+        // groups of thousands, the number after a colon, an exponent, the
+        // stars of a significance level.
+        {"thousands", "1,000,000 and 12,345.6 but 1,2 and 1234,567 and 1,0000",
+         "⟦0⟧ and ⟦1⟧ but ⟦2⟧,⟦3⟧ and ⟦4⟧,⟦5⟧ and ⟦6⟧,⟦7⟧",
+         {"1,000,000", "12,345.6", "1", "2", "1234", "567", "1", "0000"}},
+        {"volume and issue", "Research 2014, 14:1 http://x.org/14/1 at 9:30.", "Research ⟦0⟧, ⟦1⟧ ⟦2⟧ at ⟦3⟧.",
+         {"2014", "14:1", "http://x.org/14/1", "9:30"}},
+        {"exponents", "p = 2.2e−16 and 5.8e − 3 or 1e5, 3E+8 but 2e and 4e-x", "p = ⟦0⟧ and ⟦1⟧ or ⟦2⟧, ⟦3⟧ but 2e and 4e-x",
+         {"2.2e−16", "5.8e − 3", "1e5", "3E+8"}},
+        {"significance stars", "p < 0.001***; 0.01** and 5*3", "p < ⟦0⟧; ⟦1⟧ and ⟦2⟧*⟦3⟧",
+         {"0.001***", "0.01**", "5", "3"}},
+        // A code of capitals and digits, two digits in a row, is kept whole;
+        // letters in lower case make a word of it, and a lone digit after
+        // capitals is a compound's index.
+        {"codes", "grants IIS-0535284, NBCHD030010 and N00014-05-1-0185, U73122¹ for 81.1M.",
+         "grants ⟦0⟧, ⟦1⟧ and ⟦2⟧, ⟦3⟧ for ⟦4⟧.",
+         {"IIS-0535284", "NBCHD030010", "N00014-05-1-0185", "U73122¹", "81.1M"}},
+        {"no codes", "ResNet-50, A-B, GPT-3, CO2, IP3, 3D and 1Project", "ResNet-⟦0⟧, A-B, GPT-⟦1⟧, CO2, IP3, 3D and 1Project",
+         {"50", "3"}},
         // A number with several dots is one span: a section, a version.
         {"dotted numbers whole", "1.2.3 and Section 6.1.1. MATLAB 7.9.0 runs",
          "⟦0⟧ and Section ⟦1⟧. MATLAB ⟦2⟧ runs", {"1.2.3", "6.1.1", "7.9.0"}},
@@ -282,11 +302,16 @@ TEST(RestorePlaceholders, OrderRepeatsAndFailures) {
         {"⟦7⟧ ⟦9⟧", ab, "unknown placeholder ⟦7⟧"},  // unknown first, before the missing ones
         {"⟦01⟧ ⟦+0⟧", ab, "ok: B A"},
         {"⟦ 0⟧ ⟦1⟧", ab, "missing placeholder ⟦0⟧"},
-        {"⟦⟦0⟧⟦1⟧⟧", ab, "ok: ⟦AB⟧"},
-        {"⟦+⟧⟦-1⟧⟦1x⟧ ⟦0⟧⟦1⟧", ab, "ok: ⟦+⟧⟦-1⟧⟦1x⟧ AB"},
-        {"⟦18446744073709551616⟧ ⟦0⟧⟦1⟧", ab, "ok: ⟦18446744073709551616⟧ AB"},
+        {"⟦⟦0⟧⟦1⟧⟧", ab, "ok: ⟦A B⟧"},
+        {"⟦+⟧⟦-1⟧⟦1x⟧ ⟦0⟧⟦1⟧", ab, "ok: ⟦+⟧⟦-1⟧⟦1x⟧ A B"},
+        {"⟦18446744073709551616⟧ ⟦0⟧⟦1⟧", ab, "ok: ⟦18446744073709551616⟧ A B"},
         {"⟦18446744073709551615⟧", ab, "unknown placeholder ⟦18446744073709551615⟧"},
         {"⟦0", ab, "missing placeholder ⟦0⟧"},
+        // Two kept spans the answer runs together stay two words (14:1 and a
+        // URL), unless a sign or a mark parts them already.
+        {"见⟦0⟧⟦1⟧", {"14:1", "http://x.org"}, "ok: 见14:1 http://x.org"},
+        {"⟦0⟧⟦1⟧⟦2⟧", {"(a)", "2", "x"}, "ok: (a)2 x"},
+        {"⟦0⟧，⟦1⟧", ab, "ok: A，B"},
         {"plain text", {}, "ok: plain text"},
         {"⟦0⟧", {}, "unknown placeholder ⟦0⟧"},
     };

@@ -1,0 +1,76 @@
+"""Numbers come back as the source wrote them: a volume and issue (14:1), a
+p-value with its exponent and significance stars (2.2e-16***), a grant id
+of capitals and digits (N00014-07-1-0040). A hand-made reportlab page
+saved against the stand-in service answering with Chinese of a real
+translation's length: it keeps placeholder tokens where they stand, runs
+neighbouring tokens together and drops every character outside them, as a
+translator may that garbles what it reads as words. A number cut into
+pieces, or glued to the span after it, is lost or changed that way."""
+
+import logging
+import re
+import subprocess
+
+import pytest
+import zentavolurmix as z
+
+from pdf_fixtures import cjk_fonts_present
+
+logging.disable(logging.CRITICAL)
+
+BODY = 10
+
+
+def numbers_page(path, lines):
+    """Each line (baseline y, text) drawn from x = 72 in Times-Roman."""
+    from reportlab.pdfgen import canvas
+
+    c = canvas.Canvas(str(path), pagesize=(612, 792))
+    c.setFont("Times-Roman", BODY)
+    for y, text in lines:
+        c.drawString(72, y, text)
+    c.showPage()
+    c.save()
+
+
+PARAGRAPH = [
+    (700, "Agyeman-Duah et al. BMC Health Services Research 2014, 14:1"),
+    (688, "http://www.biomedcentral.com/1472-6963/14/1"),
+    (640, "Our full model fits the observed ratings better than the reduced model"),
+    (628, "(LitReview: p = 2.2e-16 < 0.001***; Specter: p = 5.8e-3 < 0.01**)."),
+    (580, "This research was supported in part by ONR grant N00014-07-1-0040,"),
+    (568, "by NSF grant IIS-0535284 and by the DARPA contract NBCHD030010."),
+]
+
+
+@pytest.fixture(scope="module")
+def saved(tmp_path_factory):
+    from llm_server import LlmServer
+
+    tmp = tmp_path_factory.mktemp("numbers")
+    source = tmp / "numbers.pdf"
+    numbers_page(source, PARAGRAPH)
+    output = tmp / "out.pdf"
+    with LlmServer() as server, pytest.MonkeyPatch.context() as env:
+        env.setenv("ZVK_LLM_API_KEY", "sk-test-key")
+        env.setenv("ZVK_LLM_BASE_URL", server.base_url)
+        server.command({"answer_words": 1.6})
+        z.save(str(source), str(output))
+    if not cjk_fonts_present(output):
+        pytest.skip("no CJK font on this machine")
+    return output
+
+
+def page_text(path):
+    return subprocess.run(["pdftotext", "-layout", str(path), "-"], capture_output=True, text=True,
+                          check=True).stdout
+
+
+@pytest.mark.parametrize("number", ["14:1", "http://www.biomedcentral.com/1472-6963/14/1", "2.2e-16",
+                                    "0.001***", "5.8e-3", "0.01**", "N00014-07-1-0040", "IIS-0535284",
+                                    "NBCHD030010"])
+def test_numbers_come_back_whole(saved, number):
+    text = page_text(saved)
+    # A word of the text: neither glued to another kept span (14:1http://)
+    # nor cut with ideographs in it.
+    assert re.search(r"(?<![\w:.*-])" + re.escape(number) + r"(?![\w*])", text, re.ASCII), text
