@@ -32,9 +32,9 @@ lies), each as a count of lines:
              the input has none such, a formula moved into its slot, is not
              left in place)
   rule       placed lines crossed or touched by a drawn rule: a stroked
-             straight line, a filled or stroked rectangle at most 2.5 pt thick,
-             or an edge of a stroked box; white paths are none, and a rule
-             under the baseline is the line's own underline
+             straight line, a filled or stroked rectangle or an image at most
+             2.5 pt thick, or an edge of a stroked box; white paths are none,
+             and a rule under the baseline is the line's own underline
   side       placed lines lying on the other side of a rule or box edge than
              their source text
   heading    placed lines lying on the other side of a section heading of
