@@ -32,9 +32,9 @@ lies), each as a count of lines:
              the input has none such, a formula moved into its slot, is not
              left in place)
   rule       placed lines crossed or touched by a drawn rule: a stroked
-             straight line, a filled or stroked rectangle at most 2.5 pt thick,
-             or an edge of a stroked box; white paths are none, and a rule
-             under the baseline is the line's own underline
+             straight line, a filled or stroked rectangle or an image at most
+             2.5 pt thick, or an edge of a stroked box; white paths are none,
+             and a rule under the baseline is the line's own underline
   side       placed lines lying on the other side of a rule or box edge than
              their source text
   heading    placed lines lying on the other side of a section heading of
@@ -108,6 +108,10 @@ NOTES = [
      "the paragraph over the footnote rule runs on into the free room under its last line; a line set "
      "where nothing was gone is measured against the nearest gone line, here the footnote under the "
      "rule, not its own paragraph above it"),
+    ("bohnet09.pdf", "side", "3",
+     "as in P14-1059: a caption's paragraph over a table runs on into the free room under its last line, "
+     "above the table's top rule (drawn as an image one pixel high, counted as a rule); the line set there "
+     "is measured against the nearest gone line, the table's title under that rule"),
     ("ephaptic-coupling.pdf", "side", "4, 5",
      "as in P14-1059: a column's last paragraph runs on down towards the running foot's rule, and is "
      "measured against the foot's text under the rule; page 5's last line counts as three pieces ('0.5', the "

@@ -11,7 +11,7 @@ import re
 from collections import Counter, defaultdict
 
 from pdfminer.high_level import extract_pages
-from pdfminer.layout import LTChar, LTContainer, LTCurve, LTRect
+from pdfminer.layout import LTChar, LTContainer, LTCurve, LTImage, LTRect
 
 from saved_papers import is_ours
 
@@ -23,7 +23,7 @@ BOLD = re.compile(r"bold|black|heavy|semibold|demi|medi|cmbx|-b$|\.b$|,b$", re.I
 def walk(item, chars, paths):
     if isinstance(item, LTChar):
         chars.append(item)
-    elif isinstance(item, LTCurve):  # LTLine and LTRect are curves too
+    elif isinstance(item, (LTCurve, LTImage)):  # LTLine and LTRect are curves too
         paths.append(item)
     elif isinstance(item, LTContainer):
         for child in item:
@@ -55,9 +55,16 @@ def is_white(colour):
 
 def rules_of(paths):
     """The drawn rules of a page as boxes (x0, y0, x1, y1): stroked straight
-    lines, thin rectangles (filled or stroked) and the edges of stroked boxes."""
+    lines, thin rectangles (filled or stroked), the edges of stroked boxes and
+    images as thin as a rule (some TeX drivers draw rules as one pixel scaled
+    to a bar)."""
     rules = []
     for p in paths:
+        if isinstance(p, LTImage):
+            w, h = p.x1 - p.x0, p.y1 - p.y0
+            if max(w, h) >= SHORTEST and min(w, h) <= THIN:
+                rules.append((p.x0, p.y0, p.x1, p.y1))
+            continue
         # pdfminer's line width is in the units of the path, not of the page
         # (TeX's drivers draw at a scale of 0.12), so strokes count as 0.4 pt
         half = 0.2 if p.stroke else 0.0

@@ -38,13 +38,20 @@ void push_diagnostic_text(ContentInterpreter& interp, std::string_view message) 
     push_diagnostic(interp, std::string(message));
 }
 
-void push_region(ContentInterpreter& interp, const Box& box, std::string_view kind, std::optional<PathPlace> place) {
+void push_region(ContentInterpreter& interp, const Box& box, std::string_view kind, std::optional<PathPlace> place,
+                 bool bar) {
     if (!interp.record_regions) return;
     const float width = box[2] - box[0];
     const float height = box[3] - box[1];
     if (!std::isfinite(width) || !std::isfinite(height)) return;
     if (!(width >= 0.4f || height >= 0.4f)) return;
-    interp.regions.push_back({interp.page_index, box, std::string(kind), std::move(place)});
+    interp.regions.push_back({interp.page_index, box, std::string(kind), std::move(place), bar});
+}
+
+std::optional<ObjectId> own_stream_of(const OperationPlace& place, const ContentSource& source) {
+    const bool own = source.kind == GlyphSourceKind::PageContent && source.object_id &&
+                     !(place.operator_index == 0 && source.stream_index > 0);
+    return own ? source.object_id : std::nullopt;
 }
 
 PageBudgetLimits document_budget_for_input(std::uint64_t input_bytes) {

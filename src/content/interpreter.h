@@ -182,7 +182,12 @@ bool diagnostics_full(const ContentInterpreter& interp);
 
 // Appends the region when recording is on and the box passes the size test.
 void push_region(ContentInterpreter& interp, const Box& box, std::string_view kind,
-                 std::optional<PathPlace> place = std::nullopt);
+                 std::optional<PathPlace> place = std::nullopt, bool bar = false);
+
+// The stream whose bytes an operation at `place` stands in when they are the
+// page's own to edit: a page content stream, and not the first operation of
+// a stream after the first (its operands may stand in the stream before).
+std::optional<ObjectId> own_stream_of(const OperationPlace& place, const ContentSource& source);
 
 // Each takes one unit (or `bytes`) from the page's budget; false once the
 // budget is exhausted, the first refusal pushing the budget's message.

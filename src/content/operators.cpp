@@ -79,9 +79,7 @@ void set_color_components(ContentInterpreter& interp, OperatorCode code, bool st
 // other stream: such a path has no bytes of its own to move.
 void begin_path(ContentInterpreter& interp, const OperationPlace& place, const ContentSource& source) {
     if (interp.path.kind != PathKind::None) return;
-    const bool own_stream = source.kind == GlyphSourceKind::PageContent && source.object_id &&
-                            !(place.operator_index == 0 && source.stream_index > 0);
-    interp.path.stream = own_stream ? source.object_id : std::nullopt;
+    interp.path.stream = own_stream_of(place, source);
     interp.path.stream_index = source.stream_index;
     interp.path.byte_start = place.byte_start;
     interp.path.plain = true;
@@ -395,7 +393,7 @@ void run_operation(ContentInterpreter& interp, const ContentOperation& op,
     case Op::Do: {
         auto name = operand_name(op.operands);
         if (!name) return skip_operation(interp, op.op, name.error());
-        return paint_xobject(interp, **name);
+        return paint_xobject(interp, **name, place, source);
     }
     }
     // Operations carry typed operator codes, so no unknown operator reaches here.

@@ -1,5 +1,7 @@
 #include "content/records.h"
 
+#include <cmath>
+
 namespace zvk {
 
 std::string_view color_space_word(ColorSpace space) {
@@ -38,6 +40,29 @@ std::string_view disposition_state_word(DispositionState state) {
     case DispositionState::NonText: return "non_text";
     }
     return "pending";
+}
+
+namespace {
+
+constexpr float kBarLength = 3.0f;
+constexpr float kBarAspect = 3.0f;
+constexpr float kHairline = 1.0f;
+constexpr float kScaledPixelThickness = 2.5f;
+constexpr std::int64_t kScaledPixels = 4;
+
+}  // namespace
+
+bool draws_as_path(const Region& region) { return region.kind == "path" || region.bar; }
+
+bool is_bar_image(const Box& box, std::int64_t pixels) {
+    const float width = std::fabs(box[2] - box[0]);
+    const float height = std::fabs(box[3] - box[1]);
+    const float length = std::fmax(width, height);
+    const float thickness = std::fmin(width, height);
+    // Written so that a NaN makes no bar.
+    if (!(length >= kBarLength && length >= kBarAspect * thickness)) return false;
+    if (thickness < kHairline) return true;
+    return pixels > 0 && pixels <= kScaledPixels && thickness <= kScaledPixelThickness;
 }
 
 }  // namespace zvk

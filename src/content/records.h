@@ -154,7 +154,22 @@ struct Region {
     // Paths drawn by the page's content streams themselves, built and painted
     // by path operators alone and not clipping; not part of the JSON form.
     std::optional<PathPlace> place = std::nullopt;
+    // An image drawn as a thin bar (TeX's drivers draw rules, fraction bars
+    // and radical overlines as one pixel scaled to a line): the eye reads it
+    // as a rule, so everything that looks for rules counts it; not part of
+    // the JSON form, where it stays an image.
+    bool bar = false;
 };
+
+// Whether the region is drawn as a path is: a path, or an image drawn as a
+// thin bar. Rules, strokes and frames are looked for among these.
+bool draws_as_path(const Region& region);
+
+// Whether an image placed in `box` and `pixels` pixels large (0 when
+// unknown) is drawn as a bar: at least 3 pt long and 3 times as long as it
+// is thick, and under 1 pt thick, or, an image of at most 4 pixels scaled
+// to a line, at most 2.5 pt thick.
+bool is_bar_image(const Box& box, std::int64_t pixels);
 
 struct Diagnostic {
     std::optional<std::uint32_t> page_index;

@@ -11,6 +11,9 @@ namespace {
 
 enum class XObjectKind { Image, Form, Other };
 
+// Past this many pixels a side the product is not needed (and could wrap).
+constexpr std::int64_t kScaledPixelLimit = 1 << 20;
+
 // The region of an image: the unit square mapped through the ctm.
 Box image_region(const Matrix& m) {
     const float a = m[0], b = m[1], c = m[2], d = m[3], e = m[4], f = m[5];
@@ -94,6 +97,24 @@ XObjectKind xobject_kind(ContentInterpreter& interp, const std::string& name,
                                                                         : XObjectKind::Form;
 }
 
+std::int64_t image_pixels(ContentInterpreter& interp, const pdf::Object& dictionary) {
+    const std::int64_t width = resolve_object(interp.document, dictionary.get("Width")).as_integer();
+    const std::int64_t height = resolve_object(interp.document, dictionary.get("Height")).as_integer();
+    if (width <= 0 || height <= 0 || width > kScaledPixelLimit || height > kScaledPixelLimit) return 0;
+    return width * height;
+}
+
+void paint_image(ContentInterpreter& interp, const pdf::Object& dictionary, const OperationPlace& place,
+                 const ContentSource& source) {
+    const Box box = image_region(interp.state.ctm);
+    const bool bar = is_bar_image(box, image_pixels(interp, dictionary));
+    std::optional<PathPlace> at;
+    if (const std::optional<ObjectId> stream = own_stream_of(place, source); bar && stream) {
+        at = PathPlace{*stream, place.byte_start, place.byte_end, interp.state.ctm};
+    }
+    push_region(interp, box, "image", std::move(at), bar);
+}
+
 }  // namespace
 
 void enter_form_state(ContentInterpreter& interp, const FormPaint& form) {
@@ -133,7 +154,8 @@ void paint_form_xobject(ContentInterpreter& interp, const FormPaint& form) {
     paint_allowed_form(interp, form, read_form_resources(interp.document, form.dictionary));
 }
 
-void paint_xobject(ContentInterpreter& interp, const std::string& name) {
+void paint_xobject(ContentInterpreter& interp, const std::string& name, const OperationPlace& place,
+                   const ContentSource& source) {
     const pdf::Object* entry = interp.resources->find_xobject(name);
     if (!entry) {
         push_diagnostic(interp, "XObject /" + name + " not found");
@@ -146,7 +168,7 @@ void paint_xobject(ContentInterpreter& interp, const std::string& name) {
     }
     switch (xobject_kind(interp, name, reached->stream.stream_dict())) {
     case XObjectKind::Other: return;
-    case XObjectKind::Image: return push_region(interp, image_region(interp.state.ctm), "image");
+    case XObjectKind::Image: return paint_image(interp, reached->stream.stream_dict(), place, source);
     case XObjectKind::Form: break;
     }
     std::optional<ObjectId> form_id;

@@ -24,8 +24,11 @@ struct FormPaint {
     bool from_initial_state = false;
 };
 
-// Do with its operand name.
-void paint_xobject(ContentInterpreter& interp, const std::string& name);
+// Do with its operand name, at `place` in the stream `source`. An image
+// drawn as a bar by the page's own content notes where its Do stands, so
+// that a rewrite can move it as it moves a path.
+void paint_xobject(ContentInterpreter& interp, const std::string& name, const OperationPlace& place,
+                   const ContentSource& source);
 
 // Whether a form may be painted now: not past the depth limit and not already
 // being painted (with the message when not).

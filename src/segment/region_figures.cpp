@@ -491,9 +491,9 @@ std::vector<FigureBox> figure_areas(std::span<const Region* const> regions, floa
             ((w >= kMinRegion || h >= kMinRegion) && !(h < kWideRegion && (w < kThinRegion || h < kThinRegion)));
         if (!candidate) continue;
         if (page_known && w > kPageCoverWidth * page_width && h > kPageCoverHeight * page_height) continue;
-        if (page_known && r->kind == "image" && w > kBleedWidth * page_width) continue;
+        if (page_known && !draws_as_path(*r) && w > kBleedWidth * page_width) continue;
         boxes.push_back(b);
-        image.push_back(r->kind == "image");
+        image.push_back(!draws_as_path(*r));
         big.push_back(w >= kBigRegion && h >= kBigRegion);
     }
     const std::vector<std::size_t> cluster = cluster_boxes(boxes);

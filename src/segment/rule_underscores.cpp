@@ -53,7 +53,7 @@ UnderscoreRules find_underscore_rules(std::span<const Glyph* const> glyphs, std:
     // continue a rule without walking them all.
     std::map<std::uint32_t, std::vector<const Box*>> paths;
     for (const Region& r : regions) {
-        if (r.kind == "path" && rule_width(r.bbox) > 0.0f && rule_thickness(r.bbox) >= 0.0f) {
+        if (draws_as_path(r) && rule_width(r.bbox) > 0.0f && rule_thickness(r.bbox) >= 0.0f) {
             paths[r.page_index].push_back(&r.bbox);
         }
     }

@@ -57,12 +57,18 @@ bool held_by_staying_glyph(const Region& rule, std::span<const Glyph* const> sta
     });
 }
 
-// Whether the bytes end in an operator that paints a path.
-bool ends_in_painting(std::string_view bytes) {
+// The last operator of the bytes.
+std::string_view last_operator(std::string_view bytes) {
     const std::string_view t = trim_white_space(bytes);
     const std::size_t cut = t.find_last_of(" \t\r\n\f");
-    const std::string_view last = cut == std::string_view::npos ? t : t.substr(cut + 1);
-    for (const std::string_view op : {"S", "s", "f", "F", "f*", "B", "B*", "b", "b*"}) {
+    return cut == std::string_view::npos ? t : t.substr(cut + 1);
+}
+
+// Whether the bytes end in an operator that paints a path, or in the Do of
+// an image drawn as a bar.
+bool ends_in_painting(std::string_view bytes) {
+    const std::string_view last = last_operator(bytes);
+    for (const std::string_view op : {"S", "s", "f", "F", "f*", "B", "B*", "b", "b*", "Do"}) {
         if (last == op) return true;
     }
     return false;
@@ -87,8 +93,9 @@ void add_growth(std::vector<GrownRange>& ranges, GrownRange range) {
 
 // The bytes with their painting operator turned into "n": the path is built
 // as before, so whatever the stream does after it is unchanged, but nothing
-// is drawn.
+// is drawn. An image's Do changes no state: it goes with its operand.
 std::string unpainted(std::string_view bytes) {
+    if (last_operator(bytes) == "Do") return " ";
     const std::string_view t = trim_white_space(bytes);
     const std::size_t cut = t.find_last_of(" \t\r\n\f");
     const std::size_t head = cut == std::string_view::npos ? 0 : cut + 1;
@@ -150,7 +157,7 @@ std::vector<StrokeShift> find_formula_strokes(std::span<const GlyphShift> shifts
     const std::map<pdf::ObjectId, bool> shared = shared_streams(regions);
     std::map<std::uint32_t, std::vector<std::size_t>> by_page;
     for (std::size_t i = 0; i < regions.size(); ++i) {
-        if (regions[i].place && regions[i].kind == "path" && !shared.contains(regions[i].place->stream)) {
+        if (regions[i].place && draws_as_path(regions[i]) && !shared.contains(regions[i].place->stream)) {
             by_page[regions[i].page_index].push_back(i);
         }
     }
@@ -189,7 +196,7 @@ std::vector<StrokeShift> find_orphaned_radical_bars(std::span<const Glyph> glyph
     }
     for (std::size_t i = 0; i < regions.size(); ++i) {
         const Region& r = regions[i];
-        if (!r.place || r.kind != "path" || shared.contains(r.place->stream)) continue;
+        if (!r.place || !draws_as_path(r) || shared.contains(r.place->stream)) continue;
         const auto page = signs.find(r.page_index);
         if (page == signs.end()) continue;
         if (std::none_of(page->second.begin(), page->second.end(),
@@ -214,11 +221,11 @@ std::vector<StrokeShift> find_blanked_underscores(std::span<const Glyph> glyphs,
     });
     std::map<std::uint32_t, std::vector<std::size_t>> paths_by_page;
     for (std::size_t i = 0; i < regions.size(); ++i) {
-        if (regions[i].kind == "path") paths_by_page[regions[i].page_index].push_back(i);
+        if (draws_as_path(regions[i])) paths_by_page[regions[i].page_index].push_back(i);
     }
     for (std::size_t i = 0; i < regions.size(); ++i) {
         const Region& r = regions[i];
-        if (!r.place || r.kind != "path" || shared.contains(r.place->stream)) continue;
+        if (!r.place || !draws_as_path(r) || shared.contains(r.place->stream)) continue;
         const auto page = gone.find(r.page_index);
         if (page == gone.end()) continue;
         const auto before = std::find_if(page->second.begin(), page->second.end(),

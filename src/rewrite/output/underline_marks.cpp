@@ -145,7 +145,7 @@ std::vector<StrokeShift> find_blanked_underlines(std::span<const Glyph> glyphs, 
     std::map<std::uint32_t, std::vector<std::size_t>> paths_by_page;
     for (std::size_t i = 0; i < regions.size(); ++i) {
         const Region& r = regions[i];
-        if (r.kind != "path" || !r.place || shared.contains(r.place->stream) || !gone.contains(r.page_index)) continue;
+        if (!draws_as_path(r) || !r.place || shared.contains(r.place->stream) || !gone.contains(r.page_index)) continue;
         if (!std::all_of(r.bbox.begin(), r.bbox.end(), [](float v) { return std::isfinite(v); })) continue;
         if (!(r.bbox[2] > r.bbox[0])) continue;
         paths_by_page[r.page_index].push_back(i);

@@ -29,7 +29,7 @@ float right_of(const Glyph& g) { return edge_max(g.matrix[4], edge_max(g.bbox[0]
 }  // namespace
 
 bool is_formula_rule(const Region& rule, std::span<const Glyph* const> formula) {
-    if (!rule.place || rule.kind != "path" || formula.empty()) return false;
+    if (!rule.place || !draws_as_path(rule) || formula.empty()) return false;
     float size = 0.0f;
     float left = std::numeric_limits<float>::max();
     float right = -std::numeric_limits<float>::max();
@@ -69,7 +69,7 @@ std::vector<const Region*> collect_movable_paths(PageContext& context, std::span
     std::vector<const Region*> paths;
     for (const std::uint32_t page : pages) {
         for (const Region* r : context.page_regions(page)) {
-            if (r->place && r->kind == "path") paths.push_back(r);
+            if (r->place && draws_as_path(*r)) paths.push_back(r);
         }
     }
     return paths;

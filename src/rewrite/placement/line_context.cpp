@@ -41,7 +41,7 @@ std::optional<float> side_figure_left_edge(std::span<const Region* const> region
     }
     std::optional<float> least;
     for (const Region* r : regions) {
-        if (r->kind != "path") continue;
+        if (!draws_as_path(*r)) continue;
         const float x0 = edge_min(r->bbox[0], r->bbox[2]);
         const float x1 = edge_max(r->bbox[0], r->bbox[2]);
         const float y0 = edge_min(r->bbox[1], r->bbox[3]);

@@ -21,7 +21,7 @@ constexpr float kLineStep = 1.05f;
 }  // namespace
 
 bool is_level_rule(const Region& region) {
-    if (region.kind != "path") return false;
+    if (!draws_as_path(region)) return false;
     const float width = region.bbox[2] - region.bbox[0];
     const float height = region.bbox[3] - region.bbox[1];
     return height <= kRuleThickness && width >= kRuleLength && width >= height;

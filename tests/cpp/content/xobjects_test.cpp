@@ -73,6 +73,63 @@ TEST(XObjects, ImageRegions) {
     });
 }
 
+// TeX's drivers draw rules, fraction bars and radical overlines as one
+// pixel scaled to a line: such an image is read as a rule, and, drawn by the
+// page's own stream, notes the bytes of its Do and the ctm it is drawn
+// under, to be moved as a path is. Any other image stays a plain image.
+TEST(XObjects, ImagesDrawnAsBars) {
+    struct Case {
+        const char* name;
+        std::string content;
+        std::string image;  // the image's dictionary entries
+        std::string expected;  // "bar" or "image", then the place's bytes and ctm or "-"
+    };
+    const std::vector<Case> cases = {
+        {"a pixel scaled to a hairline", "q 6.24 0 0 -0.48 138.8 345.6 cm /Im Do Q", "/Width 1 /Height 1",
+         "bar /Im Do @ [6.24 0 0 -0.48 138.8 345.6]"},
+        {"an upright hairline", "q 0.48 0 0 14.88 50 60 cm /Im Do Q", "/Width 1 /Height 1",
+         "bar /Im Do @ [0.48 0 0 14.88 50 60]"},
+        {"a pixel scaled to a thicker line", "q 454.32 0 0 1.56 72 600 cm /Im Do Q", "/Width 1 /Height 1",
+         "bar /Im Do @ [454.32 0 0 1.56 72 600]"},
+        {"a picture as thin as a hairline", "q 200 0 0 0.5 72 600 cm /Im Do Q", "/Width 400 /Height 1",
+         "bar /Im Do @ [200 0 0 0.5 72 600]"},
+        {"a picture 2 pt high is no bar", "q 200 0 0 2 72 600 cm /Im Do Q", "/Width 400 /Height 4", "image -"},
+        {"a pixel scaled to a square", "q 20 0 0 20 72 600 cm /Im Do Q", "/Width 1 /Height 1", "image -"},
+        {"a pixel scaled to a short dash", "q 2 0 0 0.4 72 600 cm /Im Do Q", "/Width 1 /Height 1", "image -"},
+        {"a photograph", "q 300 0 0 200 72 400 cm /Im Do Q", "/Width 640 /Height 480", "image -"},
+    };
+    const auto matrix_text = [](const Matrix& m) {
+        std::string out;
+        for (float v : m) out += (out.empty() ? "" : " ") + test::float_text(v);
+        return "[" + out + "]";
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExtractedDocument doc =
+            extract_objects(one_page(c.content, kImageResources, {pdf_stream("/Subtype /Image " + c.image, "x")}));
+        ASSERT_EQ(doc.regions.size(), 1u);
+        const Region& r = doc.regions[0];
+        EXPECT_EQ(r.kind, "image");
+        EXPECT_EQ(draws_as_path(r), r.bar);
+        std::string out = r.bar ? "bar" : "image";
+        if (!r.place) {
+            out += " -";
+        } else {
+            out += " " + c.content.substr(r.place->byte_start, r.place->byte_end - r.place->byte_start) + " @ " +
+                   matrix_text(r.place->ctm);
+        }
+        EXPECT_EQ(out, c.expected);
+    }
+    // A bar drawn inside a form is read as a rule but cannot be moved alone.
+    ExtractedDocument doc = extract_objects(
+        one_page("/Fm Do", "<< /XObject << /Fm 6 0 R >> >>",
+                 {pdf_stream("/Subtype /Form /Resources << /XObject << /Im 7 0 R >> >>", "40 0 0 0.4 0 0 cm /Im Do"),
+                  pdf_stream("/Subtype /Image /Width 1 /Height 1", "x")}));
+    ASSERT_EQ(doc.regions.size(), 1u);
+    EXPECT_TRUE(doc.regions[0].bar);
+    EXPECT_FALSE(doc.regions[0].place);
+}
+
 TEST(XObjects, Forms) {
     const std::string form = "<< /XObject << /Fm 6 0 R >> >>";
     check_paint_cases({

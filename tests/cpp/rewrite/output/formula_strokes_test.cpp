@@ -234,6 +234,42 @@ TEST(FormulaStrokes, AnErasedRuleIsBuiltButNotPainted) {
 }
 
 
+// Bars drawn as one pixel scaled to a line, as some of TeX's drivers draw
+// fraction bars and overlines: moved, the Do is drawn under a translation in
+// the pixel's own space; erased, it goes, and the state around it stays.
+TEST(FormulaStrokes, BarsDrawnAsImagesMoveAndGo) {
+    const std::string content = "q 6.24 0 0 -0.48 138.828 345.648 cm /Im1 Do Q\n"
+                                "q 10.92 0 0 -0.48 200 300 cm /Im1 Do Q\n"
+                                "0 0 m 5 0 l S\n";
+    Extracted e = extract_pdf(pdf_with_pages(
+        {"/Resources << /XObject << /Im1 5 0 R >> >> /Contents 4 0 R"},
+        {zvk::test::pdf_stream("", content),
+         zvk::test::pdf_stream("/Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray "
+                               "/BitsPerComponent 8",
+                               std::string(1, '\0'))}));
+    ASSERT_TRUE(e.doc);
+    const std::vector<Region>& regions = e.extracted.regions;
+    ASSERT_EQ(regions.size(), 3u);
+    ASSERT_TRUE(regions[0].bar && regions[0].place && regions[1].bar && regions[1].place);
+    const ObjectId stream = regions[0].place->stream;
+    GrownRanges grown;
+    shift_formula_strokes(*e.doc, regions, std::vector<StrokeShift>{{0, -62.4f, 24.0f}, {1, 0, 0, true}}, grown);
+    const std::string after = *stream_content(*e.doc, e.doc->object(stream));
+    EXPECT_NE(after.find("q 6.24 0 0 -0.48 138.828 345.648 cm q 1 0 0 1 -10.000 -50.000 cm\n/Im1 Do\nQ Q"),
+              std::string::npos)
+        << after;
+    EXPECT_NE(after.find("q 10.92 0 0 -0.48 200 300 cm   Q"), std::string::npos) << after;
+
+    // Read again, the page draws the first bar moved and the second not at
+    // all; the path after them stays.
+    const ExtractedDocument reread = interpret_document(*e.doc, ExtractLimits{});
+    ASSERT_EQ(reread.regions.size(), 2u);
+    EXPECT_TRUE(reread.regions[0].bar);
+    EXPECT_NEAR(reread.regions[0].bbox[0], regions[0].bbox[0] - 62.4f, 0.01f);
+    EXPECT_NEAR(reread.regions[0].bbox[1], regions[0].bbox[1] + 24.0f, 0.01f);
+    EXPECT_EQ(reread.regions[1].kind, "path");
+}
+
 // "ab_cd" with TeX's underscore, a rule on the baseline in the gap between
 // "ab" (ending at 111.12) and "cd"; under it, "a" underlined by a rule
 // under its own width, "ab cd" underlined word by word (the piece under
