@@ -80,8 +80,11 @@ public:
         for (const auto& [page, list] : pages) {
             const std::vector<float> clusters = cluster_baselines(list, s_);
             std::map<float, std::vector<const Glyph*>> lines;
+            // A glyph set over the line at full size (the arrow of a vector
+            // over its letter) stands on no line: it links nothing.
             for (const Glyph* g : list) {
-                if (const auto c = nearest_cluster(clusters, gy(*g), s_)) lines[*c].push_back(g);
+                const auto c = nearest_cluster(clusters, gy(*g), s_);
+                if (c && (std::fabs(gy(*g) - *c) <= 0.35f * s_ || is_script(*g, *c) || grouped(*g))) lines[*c].push_back(g);
             }
             for (auto& [baseline, line] : lines) {
                 std::stable_sort(line.begin(), line.end(), [](const Glyph* a, const Glyph* b) {
@@ -123,7 +126,9 @@ private:
         // A script is a term whatever it holds: the minus of 10⁻³ links
         // nothing on the line. A raised mark of a word (the 6 of "model⁶")
         // links nothing either, as no relation stands by it.
-        if (is_script(g, baseline)) return {&g, Kind::Operand, true};
+        // Digits set small in the text's font are the text's own (the 2 of
+        // CO₂), no mark of math by themselves.
+        if (is_script(g, baseline)) return {&g, Kind::Operand, math_font || grouped(g) || is_greek(t)};
         if (is_linking_relation_text(t)) return {&g, Kind::Relation, math_font};
         if (grouped(g)) return {&g, Kind::Operand, true};
         if (t.empty()) return {&g, Kind::Operand, false};
@@ -136,9 +141,12 @@ private:
     }
 
     // Letter glyphs join as operands only as a whole operator name followed
-    // by its argument (a bracket, a script, a variable or a number), or as a
-    // one-letter word set against a variable or a script (the d of dθ and
-    // d³x); every other word stays prose.
+    // by its argument (a bracket, a script, a variable or a number), or as
+    // the upright d of a differential set against its variable (dθ, dΩ²);
+    // every other word stays prose, a unit before a Greek letter (the G of
+    // GΩ) included. A glyph outside the formulas that touches a letter of
+    // such a word, a hyphen or a dash is part of that word (the 3 of
+    // NaHCO3, the 2 of O₂), and so on outwards.
     void resolve_letters(std::vector<Member>& line) {
         std::size_t i = 0;
         while (i < line.size()) {
@@ -160,7 +168,7 @@ private:
             const bool clear_before = i == 0 || line[i - 1].kind == Kind::Other || !abuts(*line[i - 1].glyph, *line[i].glyph);
             const bool named = clear_before && std::find(kOperatorNames.begin(), kOperatorNames.end(), word) != kOperatorNames.end() &&
                                next && next->kind == Kind::Operand && gap <= 0.35f * s_;
-            const bool differential = clear_before && end - i == 1 && next && next->kind == Kind::Operand && next->math &&
+            const bool differential = clear_before && word == "d" && next && next->kind == Kind::Operand && next->math &&
                                       abuts(*line[i].glyph, *next->glyph);
             for (std::size_t k = i; k < end; ++k) {
                 line[k].kind = (named || differential) ? Kind::Operand : Kind::Other;
@@ -168,13 +176,37 @@ private:
             }
             i = end;
         }
+        // What touches a word grows it, glyph by glyph: the digits and sign
+        // of 2.2e−16 and 3x10−27, the ends of the range 2.5–3.8.
+        std::vector<bool> in_word(line.size(), false);
+        std::vector<std::size_t> todo;
+        for (std::size_t k = 0; k < line.size(); ++k) {
+            const std::string_view t = text_of(*line[k].glyph);
+            const bool seed = line[k].kind == Kind::Other &&
+                              (std::any_of(t.begin(), t.end(), is_ascii_letter_char) || t == "-" || t == "\u2013");
+            if (seed) {
+                in_word[k] = true;
+                todo.push_back(k);
+            }
+        }
+        while (!todo.empty()) {
+            const std::size_t k = todo.back();
+            todo.pop_back();
+            for (const std::size_t n : {k - 1, k + 1}) {
+                if (n >= line.size() || in_word[n] || grouped(*line[n].glyph) || line[n].kind == Kind::Other) continue;
+                const bool touching = n < k ? abuts(*line[n].glyph, *line[k].glyph) : abuts(*line[k].glyph, *line[n].glyph);
+                if (!touching) continue;
+                in_word[n] = true;
+                line[n].kind = Kind::Other;
+                todo.push_back(n);
+            }
+        }
     }
 
     void scan_line(const std::vector<const Glyph*>& glyphs, float baseline) {
         std::vector<Member> line;
         line.reserve(glyphs.size());
         for (const Glyph* g : glyphs) line.push_back(classify(*g, baseline));
-        resolve_letters(line);
         // A colon against an equals sign is the one relation ":=".
         for (std::size_t k = 0; k + 1 < line.size(); ++k) {
             if (text_of(*line[k].glyph) == ":" && text_of(*line[k + 1].glyph) == "=" &&
@@ -190,6 +222,26 @@ private:
                 line[k].kind = Kind::Operand;
             }
         }
+        // A number in powers of ten (4.98 × 10⁵) is written as the text
+        // writes its numbers, no formula: its mantissa, sign, ten and
+        // exponent stay the sentence's.
+        for (std::size_t k = 1; k + 3 < line.size(); ++k) {
+            const std::string_view t = text_of(*line[k].glyph);
+            if (t != "\u00d7" && t != "\u00b7" && t != "\u22c5") continue;
+            if (text_of(*line[k + 1].glyph) != "1" || text_of(*line[k + 2].glyph) != "0" || !is_script(*line[k + 3].glyph, baseline)) continue;
+            if (!is_digits(text_of(*line[k - 1].glyph))) continue;
+            std::size_t from = k - 1;
+            while (from > 0 && (is_digits(text_of(*line[from - 1].glyph)) || text_of(*line[from - 1].glyph) == ".") &&
+                   abuts(*line[from - 1].glyph, *line[from].glyph)) {
+                --from;
+            }
+            std::size_t to = k + 4;
+            while (to < line.size() && is_script(*line[to].glyph, baseline) && abuts(*line[to - 1].glyph, *line[to].glyph)) ++to;
+            for (std::size_t n = from; n < to; ++n) {
+                if (!grouped(*line[n].glyph)) line[n].kind = Kind::Other;
+            }
+        }
+        resolve_letters(line);
         std::size_t start = 0;
         while (start < line.size()) {
             if (line[start].kind != Kind::Operand && line[start].kind != Kind::Relation) {

@@ -29,6 +29,14 @@ public:
         x_ += 5;
         return id;
     }
+    // A small glyph set under the baseline, an index.
+    std::uint32_t index(const std::string& text, const std::string& font = "Times") {
+        x_ += 0.2f;
+        glyphs_.push_back(test::make_glyph({.text = text, .x0 = x_, .x1 = x_ + 3.5f, .size = 7, .baseline = 698, .font = font},
+                                           static_cast<std::uint32_t>(glyphs_.size()), 0));
+        x_ += 3.5f;
+        return glyphs_.back().id;
+    }
     // A word of touching text letters, a word space before it.
     Ids word(const std::string& text, float gap = 3.0f) {
         Ids ids;
@@ -150,6 +158,66 @@ TEST(RelationChains, TermsLinkedInTheTextFontAreOneFormula) {
              l.put("-", "Times", 0.3f);
              l.word("axis", 0.3f);
              return Groups{{x}};
+         }},
+        {"a gas mixture of a chemistry paper", [](Line& l) {
+             l.word("with");
+             l.put("9", "Times", 3);
+             l.put("5", "Times", 0.3f);
+             l.put("%", "Times", 0.3f);
+             l.word("O");
+             l.index("2");
+             l.put("/", "Times", 0.3f);
+             l.put("5", "Times", 0.3f);
+             l.put("%", "Times", 0.3f);
+             l.word("CO");
+             l.index("2");
+             return Groups{};
+         }},
+        {"the start of a range after a relation", [](Line& l) {
+             const auto rho = l.put("\u03c1", "CMMI10", 3);
+             l.put("=", "Times", 3);
+             for (const char* t : {"2", ".", "5", "\u2013", "3", ".", "8"}) l.put(t, "Times", 0.3f);
+             l.word("ohm");
+             return Groups{{rho}};
+         }},
+        {"a number written with an exponent letter", [](Line& l) {
+             const auto p = l.put("p", "CMMI10", 3);
+             l.put("=", "Times", 3);
+             for (const char* t : {"2", ".", "2"}) l.put(t, "Times", 0.3f);
+             l.word("e", 0.3f);
+             l.put("\u2212", "CMSY10", 0.3f);
+             l.put("1", "Times", 0.3f);
+             l.put("6", "Times", 0.3f);
+             const auto lt = l.put("<", "CMMI10", 3);
+             for (const char* t : {"0", ".", "0", "1"}) l.put(t, "Times", 0.3f);
+             return Groups{{p}, {lt}};
+         }},
+        {"a number in powers of ten after a relation", [](Line& l) {
+             const auto t = l.put("t", "CMMI10", 3);
+             l.put("=", "Times", 3);
+             for (const char* d : {"4", ".", "9", "8"}) l.put(d, "Times", 0.3f);
+             l.put("\u00d7", "CMSY10", 2);
+             l.put("1", "Times", 2);
+             l.put("0", "Times", 0.3f);
+             l.index("5");
+             return Groups{{t}};
+         }},
+        {"a resistance with its unit", [](Line& l) {
+             l.put("4", "Times", 3);
+             l.put("±", "Times", 3);
+             l.put("1", "Times", 3);
+             l.word("G");
+             l.put("Ω", "Times", 0.3f);
+             return Groups{};
+         }},
+        {"a differential of a roman capital Greek letter", [](Line& l) {
+             l.word("where");
+             const Ids d = l.word("d");
+             const auto omega = l.put("Ω", "Times", 0.3f);
+             const auto eq = l.put("=", "Times", 3);
+             const auto d2 = l.word("d", 3);
+             const auto theta = l.put("θ", "CMMI10", 0.3f);
+             return Groups{{d[0], omega, eq, d2[0], theta}};
          }},
         {"a Greek word-letter of a unit joins no number", [](Line& l) {
              l.put("5", "Times", 3);
