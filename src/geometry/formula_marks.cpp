@@ -11,6 +11,7 @@
 #include "geometry/glyph_classes.h"
 #include "geometry/math_blocks.h"
 #include "geometry/measures.h"
+#include "geometry/relation_chains.h"
 #include "segment/glyph_order.h"
 
 namespace zvk::geometry {
@@ -50,6 +51,16 @@ bool holds_script(std::span<const Glyph* const> members) {
         return g->font_size <= 0.84f * largest && std::fabs(gy(*g) - base) >= 0.08f * largest &&
                !trim_white_space(g->unicode).empty();
     });
+}
+
+// A relation of the text's font with terms on both sides, as a formula
+// set in the roman face holds it ("Λ = 0"): a lone sign is no such mark.
+bool holds_linked_terms(std::span<const Glyph* const> members) {
+    const auto linking = [](const Glyph* g) { return is_linking_relation_text(g->unicode); };
+    const auto terms = std::count_if(members.begin(), members.end(), [&](const Glyph* g) {
+        return !linking(g) && !trim_white_space(g->unicode).empty();
+    });
+    return terms >= 2 && std::any_of(members.begin(), members.end(), linking);
 }
 
 // A list bullet set in a math font (LaTeX takes its • from CMSY) marks an
@@ -107,7 +118,8 @@ bool formula_groups_hold_math(std::span<const Glyph* const> glyphs, const Formul
             if (const auto it = by_id.find(id); it != by_id.end()) members.push_back(it->second);
         }
         if (members.empty()) continue;
-        if (holds_script(members) || holds_operator(members, math_font) || holds_variable(members, math_font)) {
+        if (holds_script(members) || holds_operator(members, math_font) || holds_variable(members, math_font) ||
+            holds_linked_terms(members)) {
             return true;
         }
     }

@@ -17,6 +17,7 @@
 #include "geometry/hanging_seats.h"
 #include "geometry/math_blocks.h"
 #include "geometry/measures.h"
+#include "geometry/relation_chains.h"
 #include "geometry/stacked_formulas.h"
 #include "geometry/textless_signs.h"
 #include "segment/glyph_order.h"
@@ -82,6 +83,9 @@ public:
         // Upright Greek capitals come from the text font: one standing
         // against a formula is its letter, not a word of the sentence.
         greek_letters();
+        // Terms linked by relations of the text's own font ("Λ = 0",
+        // "t = 2ν") are one formula, though few of their glyphs are math.
+        join_relation_chains(glyphs_, s_, result_);
         // An index under a sign without text (the 11 of Θ⋆₁₁ when the star
         // has no text) found no group before the sign's group was made.
         stray_small_glyphs(true);

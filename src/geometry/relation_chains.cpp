@@ -1,0 +1,359 @@
+#include "geometry/relation_chains.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <map>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "base/text.h"
+#include "base/utf8.h"
+#include "geometry/glyph_classes.h"
+#include "geometry/math_blocks.h"
+#include "geometry/measures.h"
+#include "segment/glyph_order.h"
+
+namespace zvk::geometry {
+
+namespace {
+
+using Ids = std::vector<std::uint32_t>;
+
+constexpr std::array<std::string_view, 17> kLinkingRelations = {
+    "=", "<", ">", "\u2264", "\u2265", "\u2248", "\u2260", "\u2261", "\u00b1", "\u00d7", "\u00b7", "\u22c5", "/",
+    "+", "\u2212", "\u2192", "\u223c",
+};
+
+// Names of functions that TeX sets upright in the text face.
+constexpr std::array<std::string_view, 20> kOperatorNames = {
+    "exp", "log", "ln", "lg", "sin", "cos", "tan", "cot", "sinh", "cosh", "tanh", "max", "min",
+    "det", "sup", "inf", "lim", "Pr", "arg", "tr",
+};
+
+float gx(const Glyph& g) { return g.matrix[4]; }
+float gy(const Glyph& g) { return g.matrix[5]; }
+float left_edge(const Glyph& g) { return edge_min(gx(g), g.bbox[0]); }
+float right_edge(const Glyph& g) { return edge_max(gx(g), g.bbox[2]); }
+std::string_view text_of(const Glyph& g) { return trim_white_space(g.unicode); }
+bool is_ascii_letter_char(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool is_digit_char(char c) { return c >= '0' && c <= '9'; }
+
+bool is_digits(std::string_view t) { return !t.empty() && std::all_of(t.begin(), t.end(), is_digit_char); }
+bool is_single_letter(std::string_view t) { return t.size() == 1 && is_ascii_letter_char(t[0]); }
+bool is_greek(std::string_view t) {
+    const std::optional<char32_t> c = single_scalar(t);
+    return c && is_greek_letter(*c);
+}
+bool is_opening(std::string_view t) { return t == "(" || t == "["; }
+bool is_closing(std::string_view t) { return t == ")" || t == "]"; }
+
+enum class Kind { Other, Operand, Relation, Letter };
+
+struct Member {
+    const Glyph* glyph = nullptr;
+    Kind kind = Kind::Other;
+    // A mark of math: a math-font glyph, a Greek letter, a script, an
+    // operator name or a glyph already in a formula.
+    bool math = false;
+};
+
+class Chains {
+public:
+    Chains(std::span<const Glyph* const> glyphs, float s, FormulaGroups& groups) : glyphs_(glyphs), s_(s), groups_(groups) {
+        index_groups();
+    }
+
+    void run() {
+        std::map<std::uint32_t, std::vector<const Glyph*>> pages;
+        // A sign without text that a formula carries (the prime of R′)
+        // bridges the white between its letter and the relation after it.
+        // A big delimiter or radical of a math font often has no text at
+        // all; it stands between the terms all the same.
+        for (const Glyph* g : glyphs_) {
+            const bool blank_sign = text_of(*g).empty() && math_font_(g->font_name) && g->font_size > 0.84f * s_;
+            if ((!text_of(*g).empty() || grouped(*g) || blank_sign) && !g->vertical) pages[g->page_index].push_back(g);
+        }
+        for (const auto& [page, list] : pages) {
+            const std::vector<float> clusters = cluster_baselines(list, s_);
+            std::map<float, std::vector<const Glyph*>> lines;
+            // A glyph set over the line at full size (the arrow of a vector
+            // over its letter) stands on no line: it links nothing.
+            for (const Glyph* g : list) {
+                const auto c = nearest_cluster(clusters, gy(*g), s_);
+                if (c && (std::fabs(gy(*g) - *c) <= 0.35f * s_ || is_script(*g, *c) || grouped(*g))) lines[*c].push_back(g);
+            }
+            for (auto& [baseline, line] : lines) {
+                std::stable_sort(line.begin(), line.end(), [](const Glyph* a, const Glyph* b) {
+                    return total_order_key(gx(*a)) < total_order_key(gx(*b));
+                });
+                scan_line(line, baseline);
+            }
+        }
+    }
+
+private:
+    bool grouped(const Glyph& g) const { return group_of(g.id).has_value(); }
+
+    std::optional<std::size_t> group_of(std::uint32_t id) const {
+        const auto it = group_of_id_.find(id);
+        if (it == group_of_id_.end()) return std::nullopt;
+        return it->second;
+    }
+
+    void index_groups() {
+        group_of_id_.clear();
+        for (std::size_t k = 0; k < groups_.size(); ++k) {
+            for (std::uint32_t id : groups_[k]) group_of_id_.emplace(id, k);
+        }
+    }
+
+    bool is_script(const Glyph& g, float baseline) const {
+        const float d = std::fabs(gy(g) - baseline);
+        return g.font_size <= 0.84f * s_ && 0.08f * s_ <= d && d <= 0.65f * s_;
+    }
+
+    // Letters of one word touch or nearly: 0.12 s stays below even a tightly
+    // justified word space.
+    bool abuts(const Glyph& a, const Glyph& b) const { return left_edge(b) - right_edge(a) <= 0.12f * s_; }
+
+    Member classify(const Glyph& g, float baseline) {
+        const std::string_view t = text_of(g);
+        const bool math_font = math_font_(g.font_name);
+        // A script is a term whatever it holds: the minus of 10⁻³ links
+        // nothing on the line. A raised mark of a word (the 6 of "model⁶")
+        // links nothing either, as no relation stands by it.
+        // Digits set small in the text's font are the text's own (the 2 of
+        // CO₂), no mark of math by themselves.
+        if (is_script(g, baseline)) return {&g, Kind::Operand, math_font || grouped(g) || is_greek(t)};
+        if (is_linking_relation_text(t)) return {&g, Kind::Relation, math_font};
+        if (grouped(g)) return {&g, Kind::Operand, true};
+        if (t.empty()) return {&g, Kind::Operand, false};
+        if (g.font_size <= 0.84f * s_) return {&g, Kind::Other, false};
+        if (math_font) return {&g, Kind::Operand, true};
+        if (is_greek(t)) return {&g, Kind::Operand, true};
+        if (is_digits(t) || is_opening(t) || is_closing(t)) return {&g, Kind::Operand, false};
+        if (is_single_letter(t)) return {&g, Kind::Letter, false};
+        return {&g, Kind::Other, false};
+    }
+
+    // Letter glyphs join as operands only as a whole operator name followed
+    // by its argument (a bracket, a script, a variable or a number), or as
+    // the upright d of a differential set against its variable (dθ, dΩ²);
+    // every other word stays prose, a unit before a Greek letter (the G of
+    // GΩ) included. A glyph outside the formulas that touches a letter of
+    // such a word, a hyphen or a dash is part of that word (the 3 of
+    // NaHCO3, the 2 of O₂), and so on outwards.
+    void resolve_letters(std::vector<Member>& line) {
+        std::size_t i = 0;
+        while (i < line.size()) {
+            if (line[i].kind != Kind::Letter) {
+                ++i;
+                continue;
+            }
+            std::size_t end = i + 1;
+            while (end < line.size() && line[end].kind == Kind::Letter &&
+                   line[end].glyph->font_name == line[i].glyph->font_name && abuts(*line[end - 1].glyph, *line[end].glyph)) {
+                ++end;
+            }
+            std::string word;
+            for (std::size_t k = i; k < end; ++k) word += text_of(*line[k].glyph);
+            const Member* next = end < line.size() ? &line[end] : nullptr;
+            const float gap = next ? left_edge(*next->glyph) - right_edge(*line[end - 1].glyph) : 0.0f;
+            // A word run straight into the letters before it ("min" of
+            // "admin") is no name.
+            const bool clear_before = i == 0 || line[i - 1].kind == Kind::Other || !abuts(*line[i - 1].glyph, *line[i].glyph);
+            const bool named = clear_before && std::find(kOperatorNames.begin(), kOperatorNames.end(), word) != kOperatorNames.end() &&
+                               next && next->kind == Kind::Operand && gap <= 0.35f * s_;
+            const bool differential = clear_before && word == "d" && next && next->kind == Kind::Operand && next->math &&
+                                      abuts(*line[i].glyph, *next->glyph);
+            for (std::size_t k = i; k < end; ++k) {
+                line[k].kind = (named || differential) ? Kind::Operand : Kind::Other;
+                line[k].math = named;
+            }
+            i = end;
+        }
+        // What touches a word grows it, glyph by glyph: the digits and sign
+        // of 2.2e−16 and 3x10−27, the ends of the range 2.5–3.8.
+        std::vector<bool> in_word(line.size(), false);
+        std::vector<std::size_t> todo;
+        for (std::size_t k = 0; k < line.size(); ++k) {
+            const std::string_view t = text_of(*line[k].glyph);
+            const bool seed = line[k].kind == Kind::Other &&
+                              (std::any_of(t.begin(), t.end(), is_ascii_letter_char) || t == "-" || t == "\u2013");
+            if (seed) {
+                in_word[k] = true;
+                todo.push_back(k);
+            }
+        }
+        while (!todo.empty()) {
+            const std::size_t k = todo.back();
+            todo.pop_back();
+            for (const std::size_t n : {k - 1, k + 1}) {
+                if (n >= line.size() || in_word[n] || grouped(*line[n].glyph) || line[n].kind == Kind::Other) continue;
+                const bool touching = n < k ? abuts(*line[n].glyph, *line[k].glyph) : abuts(*line[k].glyph, *line[n].glyph);
+                if (!touching) continue;
+                in_word[n] = true;
+                line[n].kind = Kind::Other;
+                todo.push_back(n);
+            }
+        }
+    }
+
+    void scan_line(const std::vector<const Glyph*>& glyphs, float baseline) {
+        std::vector<Member> line;
+        line.reserve(glyphs.size());
+        for (const Glyph* g : glyphs) line.push_back(classify(*g, baseline));
+        // A colon against an equals sign is the one relation ":=".
+        for (std::size_t k = 0; k + 1 < line.size(); ++k) {
+            if (text_of(*line[k].glyph) == ":" && text_of(*line[k + 1].glyph) == "=" &&
+                left_edge(*line[k + 1].glyph) - right_edge(*line[k].glyph) <= 0.3f * s_) {
+                line[k].kind = Kind::Relation;
+            }
+        }
+        // A decimal point between two digits is part of its number.
+        for (std::size_t k = 1; k + 1 < line.size(); ++k) {
+            const bool point = text_of(*line[k].glyph) == "." && line[k].kind == Kind::Other;
+            if (point && is_digits(text_of(*line[k - 1].glyph)) && is_digits(text_of(*line[k + 1].glyph)) &&
+                abuts(*line[k - 1].glyph, *line[k].glyph) && abuts(*line[k].glyph, *line[k + 1].glyph)) {
+                line[k].kind = Kind::Operand;
+            }
+        }
+        // A number in powers of ten (4.98 × 10⁵) is written as the text
+        // writes its numbers, no formula: its mantissa, sign, ten and
+        // exponent stay the sentence's.
+        for (std::size_t k = 1; k + 3 < line.size(); ++k) {
+            const std::string_view t = text_of(*line[k].glyph);
+            if (t != "\u00d7" && t != "\u00b7" && t != "\u22c5") continue;
+            if (text_of(*line[k + 1].glyph) != "1" || text_of(*line[k + 2].glyph) != "0" || !is_script(*line[k + 3].glyph, baseline)) continue;
+            if (!is_digits(text_of(*line[k - 1].glyph))) continue;
+            std::size_t from = k - 1;
+            while (from > 0 && (is_digits(text_of(*line[from - 1].glyph)) || text_of(*line[from - 1].glyph) == ".") &&
+                   abuts(*line[from - 1].glyph, *line[from].glyph)) {
+                --from;
+            }
+            std::size_t to = k + 4;
+            while (to < line.size() && is_script(*line[to].glyph, baseline) && abuts(*line[to - 1].glyph, *line[to].glyph)) ++to;
+            for (std::size_t n = from; n < to; ++n) {
+                if (!grouped(*line[n].glyph)) line[n].kind = Kind::Other;
+            }
+        }
+        resolve_letters(line);
+        std::size_t start = 0;
+        while (start < line.size()) {
+            if (line[start].kind != Kind::Operand && line[start].kind != Kind::Relation) {
+                ++start;
+                continue;
+            }
+            std::size_t end = start + 1;
+            while (end < line.size() && (line[end].kind == Kind::Operand || line[end].kind == Kind::Relation) &&
+                   left_edge(*line[end].glyph) - right_edge(*line[end - 1].glyph) <= 0.6f * s_) {
+                ++end;
+            }
+            take_run(std::vector<Member>(line.begin() + static_cast<std::ptrdiff_t>(start),
+                                         line.begin() + static_cast<std::ptrdiff_t>(end)));
+            start = end;
+        }
+    }
+
+    // A bracket whose partner lies outside the run belongs to the sentence
+    // ("(where α = 1)", the ")" of "(a - 1)/(b)" before its slash): the run
+    // parts there, and each part stands on its own.
+    void take_run(const std::vector<Member>& run) {
+        std::vector<bool> paired(run.size(), false);
+        std::vector<std::size_t> open;
+        for (std::size_t k = 0; k < run.size(); ++k) {
+            const std::string_view t = text_of(*run[k].glyph);
+            if (is_opening(t)) open.push_back(k);
+            if (!is_closing(t) || open.empty()) continue;
+            paired[k] = paired[open.back()] = true;
+            open.pop_back();
+        }
+        std::size_t start = 0;
+        for (std::size_t k = 0; k <= run.size(); ++k) {
+            const bool cut = k == run.size() || ((is_opening(text_of(*run[k].glyph)) || is_closing(text_of(*run[k].glyph))) && !paired[k]);
+            if (!cut) continue;
+            if (k > start) {
+                take_chain(std::vector<Member>(run.begin() + static_cast<std::ptrdiff_t>(start),
+                                               run.begin() + static_cast<std::ptrdiff_t>(k)));
+            }
+            start = k + 1;
+        }
+    }
+
+    void take_chain(std::vector<Member> chain) {
+        // Signs of the text at the ends link nothing.
+        while (!chain.empty() && chain.front().kind == Kind::Relation && !math_font_(chain.front().glyph->font_name)) {
+            chain.erase(chain.begin());
+        }
+        while (!chain.empty() && chain.back().kind == Kind::Relation && !math_font_(chain.back().glyph->font_name)) {
+            chain.pop_back();
+        }
+        // A relation with an operand on each side, and a mark of math.
+        bool linked = false;
+        bool seen_operand = false;
+        for (std::size_t k = 0; k < chain.size(); ++k) {
+            if (chain[k].kind == Kind::Operand) seen_operand = true;
+            if (chain[k].kind != Kind::Relation || !seen_operand) continue;
+            linked = linked || std::any_of(chain.begin() + static_cast<std::ptrdiff_t>(k) + 1, chain.end(),
+                                           [](const Member& m) { return m.kind == Kind::Operand; });
+        }
+        const bool math = std::any_of(chain.begin(), chain.end(), [](const Member& m) {
+            return m.math && m.kind == Kind::Operand;
+        });
+        if (!linked || !math) return;
+        // The groups the run touches become one, with its other glyphs.
+        std::vector<std::size_t> touched;
+        Ids fresh;
+        for (const Member& m : chain) {
+            if (const auto k = group_of(m.glyph->id)) {
+                if (std::find(touched.begin(), touched.end(), *k) == touched.end()) touched.push_back(*k);
+            } else {
+                fresh.push_back(m.glyph->id);
+            }
+        }
+        // Formulas the other rules made stay as they are unless the run
+        // brings a sign, a letter or a bracket of its own: a number after a
+        // math relation ("χ² = 15", "≠ 0") is the sentence's, and numbers
+        // go through the translation as they are.
+        const bool brings_sign = std::any_of(fresh.begin(), fresh.end(), [&](std::uint32_t id) {
+            const auto it = std::find_if(chain.begin(), chain.end(), [&](const Member& m) { return m.glyph->id == id; });
+            const std::string_view t = text_of(*it->glyph);
+            return !is_digits(t) && t != ".";
+        });
+        if (!brings_sign) return;
+        std::sort(touched.begin(), touched.end());
+        Ids merged = fresh;
+        for (std::size_t k : touched) merged.insert(merged.end(), groups_[k].begin(), groups_[k].end());
+        std::sort(merged.begin(), merged.end());
+        merged.erase(std::unique(merged.begin(), merged.end()), merged.end());
+        for (auto it = touched.rbegin(); it != touched.rend(); ++it) {
+            groups_.erase(groups_.begin() + static_cast<std::ptrdiff_t>(*it));
+        }
+        groups_.push_back(std::move(merged));
+        index_groups();
+    }
+
+    std::span<const Glyph* const> glyphs_;
+    float s_;
+    FormulaGroups& groups_;
+    std::unordered_map<std::uint32_t, std::size_t> group_of_id_;
+    MathFontNameTest math_font_;
+};
+
+}  // namespace
+
+bool is_linking_relation_text(std::string_view text) {
+    const std::string_view t = trim_white_space(text);
+    return std::find(kLinkingRelations.begin(), kLinkingRelations.end(), t) != kLinkingRelations.end();
+}
+
+void join_relation_chains(std::span<const Glyph* const> glyphs, float size, FormulaGroups& groups) {
+    if (glyphs.empty()) return;
+    Chains(glyphs, std::max(size, 1.0f), groups).run();
+}
+
+}  // namespace zvk::geometry

@@ -1,0 +1,30 @@
+// Inline formulas set in the fonts of the text. TeX takes capital Greek,
+// "=", "+", digits and brackets from the roman face and operator names
+// (exp, log, sin) are roman too, so "Λ = 0" holds no math-font glyph and
+// "t = 2ν" or "1 − exp(−3 log d₂)" only a few, each a formula of its own or
+// none: sent as text, the letters come back as words and the signs between
+// them are redrawn in the translation's font or lost.
+#pragma once
+
+#include <span>
+
+#include "content/records.h"
+#include "geometry/glyph_runs.h"
+
+namespace zvk::geometry {
+
+// Within one line, a run of glyphs linked by relations or operators (= < >
+// ≤ ≥ ≈ ≠ ≡ ± × · / + − →, any font), whose operands are math-font glyphs,
+// Greek letters of any font, digits, brackets, scripts, glyphs already in a
+// formula, an operator name followed by its argument, or a one-letter word
+// set against a variable (the d of dθ), and that holds some mark of math
+// beyond digits and brackets, is one formula: the groups it touches merge
+// with its other glyphs into one group. Words, "and/or", hyphens, dates and
+// ranges part no formula and join none. `size` is the body size.
+void join_relation_chains(std::span<const Glyph* const> glyphs, float size, FormulaGroups& groups);
+
+// The trimmed text is one of the relations and operators that link the
+// terms of such a run.
+bool is_linking_relation_text(std::string_view text);
+
+}  // namespace zvk::geometry

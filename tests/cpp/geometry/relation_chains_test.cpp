@@ -1,0 +1,243 @@
+#include "geometry/relation_chains.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "geometry/glyph_runs.h"
+#include "segment/glyph_fixture.h"
+
+namespace zvk::geometry {
+namespace {
+
+using Ids = std::vector<std::uint32_t>;
+using Groups = std::vector<Ids>;
+
+// One line at body size 10 on baseline 700, after a line of prose above it
+// that gives the page its text baselines. Glyphs are 5 wide; `put` sets the
+// next glyph `gap` after the last one's right edge.
+class Line {
+public:
+    Line() {
+        for (float x = 40; x <= 300; x += 6) add("e", x, 712, "Times");
+    }
+    std::uint32_t put(const std::string& text, const std::string& font = "Times", float gap = 0.5f) {
+        x_ += gap;
+        const std::uint32_t id = add(text, x_, 700, font);
+        x_ += 5;
+        return id;
+    }
+    // A small glyph set under the baseline, an index.
+    std::uint32_t index(const std::string& text, const std::string& font = "Times") {
+        x_ += 0.2f;
+        glyphs_.push_back(test::make_glyph({.text = text, .x0 = x_, .x1 = x_ + 3.5f, .size = 7, .baseline = 698, .font = font},
+                                           static_cast<std::uint32_t>(glyphs_.size()), 0));
+        x_ += 3.5f;
+        return glyphs_.back().id;
+    }
+    // A word of touching text letters, a word space before it.
+    Ids word(const std::string& text, float gap = 3.0f) {
+        Ids ids;
+        for (std::size_t i = 0; i < text.size(); ++i) ids.push_back(put(std::string(1, text[i]), "Times", i == 0 ? gap : 0.3f));
+        return ids;
+    }
+    Groups analyze() { return analyze_segment_glyph_runs(test::refs(glyphs_), 10); }
+
+private:
+    std::uint32_t add(const std::string& text, float x, float y, const std::string& font) {
+        glyphs_.push_back(test::make_glyph({.text = text, .x0 = x, .x1 = x + 5, .size = 10, .baseline = y, .font = font},
+                                           static_cast<std::uint32_t>(glyphs_.size()), 0));
+        return glyphs_.back().id;
+    }
+    std::vector<Glyph> glyphs_;
+    float x_ = 40;
+};
+
+struct Case {
+    const char* name;
+    std::function<Groups(Line&)> build;  // returns the expected groups
+};
+
+TEST(RelationChains, TermsLinkedInTheTextFontAreOneFormula) {
+    const std::vector<Case> cases = {
+        {"a roman capital Greek letter equal to a roman digit",
+         [](Line& l) {
+             l.word("in");
+             const auto lambda = l.put("\u039b", "Times", 3);
+             const auto eq = l.put("=", "Times", 3);
+             const auto zero = l.put("0", "Times", 3);
+             l.word("case");
+             return Groups{{lambda, eq, zero}};
+         }},
+        {"two math letters on either side of a roman sign and number",
+         [](Line& l) {
+             l.word("setting");
+             const auto t = l.put("t", "CMMI10", 3);
+             const auto eq = l.put("=", "Times", 3);
+             const auto two = l.put("2", "Times", 3);
+             const auto nu = l.put("\u03bd", "CMMI10", 0.2f);
+             l.word("gives");
+             return Groups{{t, eq, two, nu}};
+         }},
+        {"operator names take their bracketed argument",
+         [](Line& l) {
+             l.word("least");
+             const auto one = l.put("1", "Times", 3);
+             const auto minus = l.put("\u2212", "CMSY10", 2);
+             const Ids exp = l.word("exp", 2);
+             const auto open = l.put("(", "Times", 0.3f);
+             const auto minus2 = l.put("\u2212", "CMSY10", 0.3f);
+             const auto three = l.put("3", "Times", 0.3f);
+             const Ids log = l.word("log", 1.7f);
+             const auto d = l.put("d", "CMMI10", 1.7f);
+             const auto close = l.put(")", "Times", 0.3f);
+             Ids all = {one, minus, open, minus2, three, d, close};
+             all.insert(all.end(), exp.begin(), exp.end());
+             all.insert(all.end(), log.begin(), log.end());
+             std::sort(all.begin(), all.end());
+             return Groups{all};
+         }},
+        {"a colon against an equals sign defines",
+         [](Line& l) {
+             l.word("quantity");
+             const auto kappa = l.put("\u03ba", "CMMI10", 3);
+             const auto colon = l.put(":", "Times", 2);
+             const auto eq = l.put("=", "Times", 0.2f);
+             const auto two = l.put("2", "Times", 3);
+             l.word("which");
+             return Groups{{kappa, colon, eq, two}};
+         }},
+        {"brackets of the sentence stay out of the formula inside them",
+         [](Line& l) {
+             l.put("(", "Times", 3);
+             l.word("where", 0.3f);
+             const auto alpha = l.put("\u03b1", "CMMI10", 3);
+             const auto eq = l.put("=", "Times", 3);
+             const auto one = l.put("1", "Times", 3);
+             l.put(")", "Times", 0.3f);
+             return Groups{{alpha, eq, one}};
+         }},
+        // Guards: prose, numbers and ranges join nothing.
+        {"a range of years", [](Line& l) {
+             l.word("in");
+             for (const char* t : {"1", "9", "9", "0", "-", "2", "0", "0", "0"}) l.put(t, "Times", 0.3f);
+             return Groups{};
+         }},
+        {"and/or", [](Line& l) {
+             l.word("and");
+             l.put("/", "Times", 0.3f);
+             l.word("or", 0.3f);
+             return Groups{};
+         }},
+        {"a sum of digits alone", [](Line& l) {
+             l.put("3", "Times", 3);
+             l.put("+", "Times", 3);
+             l.put("4", "Times", 3);
+             l.word("apples");
+             return Groups{};
+         }},
+        {"a digit equal to a word", [](Line& l) {
+             l.put("2", "Times", 3);
+             l.put("=", "Times", 3);
+             l.word("two");
+             return Groups{};
+         }},
+        {"an operator name used as a word", [](Line& l) {
+             l.word("the");
+             l.word("log");
+             l.word("files");
+             l.put("=", "Times", 3);
+             l.put("3", "Times", 3);
+             return Groups{};
+         }},
+        {"a math letter of a hyphenated word stays alone", [](Line& l) {
+             l.word("the");
+             const auto x = l.put("x", "CMMI10", 3);
+             l.put("-", "Times", 0.3f);
+             l.word("axis", 0.3f);
+             return Groups{{x}};
+         }},
+        {"a gas mixture of a chemistry paper", [](Line& l) {
+             l.word("with");
+             l.put("9", "Times", 3);
+             l.put("5", "Times", 0.3f);
+             l.put("%", "Times", 0.3f);
+             l.word("O");
+             l.index("2");
+             l.put("/", "Times", 0.3f);
+             l.put("5", "Times", 0.3f);
+             l.put("%", "Times", 0.3f);
+             l.word("CO");
+             l.index("2");
+             return Groups{};
+         }},
+        {"the start of a range after a relation", [](Line& l) {
+             const auto rho = l.put("\u03c1", "CMMI10", 3);
+             l.put("=", "Times", 3);
+             for (const char* t : {"2", ".", "5", "\u2013", "3", ".", "8"}) l.put(t, "Times", 0.3f);
+             l.word("ohm");
+             return Groups{{rho}};
+         }},
+        {"a number written with an exponent letter", [](Line& l) {
+             const auto p = l.put("p", "CMMI10", 3);
+             l.put("=", "Times", 3);
+             for (const char* t : {"2", ".", "2"}) l.put(t, "Times", 0.3f);
+             l.word("e", 0.3f);
+             l.put("\u2212", "CMSY10", 0.3f);
+             l.put("1", "Times", 0.3f);
+             l.put("6", "Times", 0.3f);
+             const auto lt = l.put("<", "CMMI10", 3);
+             for (const char* t : {"0", ".", "0", "1"}) l.put(t, "Times", 0.3f);
+             return Groups{{p}, {lt}};
+         }},
+        {"a number in powers of ten after a relation", [](Line& l) {
+             const auto t = l.put("t", "CMMI10", 3);
+             l.put("=", "Times", 3);
+             for (const char* d : {"4", ".", "9", "8"}) l.put(d, "Times", 0.3f);
+             l.put("\u00d7", "CMSY10", 2);
+             l.put("1", "Times", 2);
+             l.put("0", "Times", 0.3f);
+             l.index("5");
+             return Groups{{t}};
+         }},
+        {"a resistance with its unit", [](Line& l) {
+             l.put("4", "Times", 3);
+             l.put("±", "Times", 3);
+             l.put("1", "Times", 3);
+             l.word("G");
+             l.put("Ω", "Times", 0.3f);
+             return Groups{};
+         }},
+        {"a differential of a roman capital Greek letter", [](Line& l) {
+             l.word("where");
+             const Ids d = l.word("d");
+             const auto omega = l.put("Ω", "Times", 0.3f);
+             const auto eq = l.put("=", "Times", 3);
+             const auto d2 = l.word("d", 3);
+             const auto theta = l.put("θ", "CMMI10", 0.3f);
+             return Groups{{d[0], omega, eq, d2[0], theta}};
+         }},
+        {"a Greek word-letter of a unit joins no number", [](Line& l) {
+             l.put("5", "Times", 3);
+             l.put("\u03bc", "Times", 3);
+             l.put("m", "Times", 0.3f);
+             l.word("wide");
+             return Groups{};
+         }},
+    };
+    for (const Case& c : cases) {
+        Line line;
+        const Groups expected = c.build(line);
+        EXPECT_EQ(line.analyze(), expected) << c.name;
+    }
+}
+
+TEST(RelationChains, LinkingRelations) {
+    for (const char* t : {"=", "<", "\u2264", "+", "\u2212", "/", "\u00d7", " = "}) EXPECT_TRUE(is_linking_relation_text(t)) << t;
+    for (const char* t : {"-", "\u2013", ":", ",", "a", "=="}) EXPECT_FALSE(is_linking_relation_text(t)) << t;
+}
+
+}  // namespace
+}  // namespace zvk::geometry
