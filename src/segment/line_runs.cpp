@@ -53,6 +53,9 @@ bool total_less(float a, float b) { return total_order_key(a) < total_order_key(
 // sizes: TeX stretches the space after a full stop three times as much as a
 // word space, so in a narrow column it can pass the column-gap measure.
 constexpr float kMaxSentenceSpace = 1.6f;
+// On a line whose word spaces are stretched too, the space after a full stop
+// grows with them: up to this many of the line's word spaces (and two sizes).
+constexpr float kSentenceSpaceInWordSpaces = 6.0f;
 
 // The text ends a sentence: its last non-blank character is a full stop,
 // question or exclamation mark, colon or semicolon.
@@ -119,6 +122,8 @@ struct RunMeasures {
     float g2 = 0.0f;
     float width = 0.0f;
     float ms = 0.0f;
+    // The median of the line's word spaces: gaps from 0.15 sizes up to T.
+    float word_space = 0.0f;
 };
 
 // The representative size of the tail's first glyphs (at most 32: the
@@ -159,6 +164,11 @@ RunMeasures measure_run(const GlyphRun& run) {
         m.bracket_tail[i] = m.bracket_tail[i + 1] && is_bracket_text(*run[i]);
     }
     m.width = m.rest_width[0];
+    std::vector<float> spaces;
+    for (float g : sorted) {
+        if (g > 0.15f * m.s && g <= m.t) spaces.push_back(g);
+    }
+    m.word_space = spaces.empty() ? 0.0f : spaces[spaces.size() / 2];
     if (n >= kMinWideRowGlyphs) {
         std::vector<float> small_gaps;
         for (float g : sorted) {
@@ -379,7 +389,9 @@ std::vector<GlyphRun> split_line_at_column_gaps(GlyphRun run, std::span<const fl
         const float t_here = m.median_reach ? edge_min(m.t0, edge_max(1.25f * sc, *m.median_reach)) : m.t0;
         const bool apart = g > t_here && other_size_tail(std::span<const Glyph* const>(run).subspan(i), sc);
         const bool short_tail = g <= m.t0 && rest_w < 8.0f * s && cur_w >= 12.0f * s;
-        const bool sentence_space = g <= kMaxSentenceSpace * sc && cur_w >= 4.0f * s && rest_w >= 4.0f * s &&
+        const float sentence_limit =
+            edge_max(kMaxSentenceSpace * sc, edge_min(2.0f * sc, kSentenceSpaceInWordSpaces * m.word_space));
+        const bool sentence_space = g <= sentence_limit && cur_w >= 4.0f * s && rest_w >= 4.0f * s &&
                                     cur.ends_sentence() && starts_upper_case_letter(*run[i]);
         const bool keep = !apart && (g <= m.t || short_tail || sentence_space);
         bool cut = !keep && !cur.is_caption(g, s);
@@ -402,7 +414,7 @@ std::vector<GlyphRun> split_line_at_column_gaps(GlyphRun run, std::span<const fl
         }
         if (cur_w >= 8.0f * s && g >= 1.15f * s && m.bracket_tail[i]) cut = true;
         if (small) cut = true;
-        if (stretched[i - 1] && !apart && !small) cut = false;
+        if ((stretched[i - 1] || sentence_space) && !apart && !small) cut = false;
         if (cut && !tn) {
             auto slice = cur.glyphs();
             out.emplace_back(slice.begin(), slice.end());
