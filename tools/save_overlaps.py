@@ -53,6 +53,14 @@ and two more, of text moved across structure:
              baseline to 2 sizes (12 pt at least) over it (a heading drawn
              far up, or down into its section)
 
+one of gaps:
+
+  gap        placed lines with a gap wider than 1.5 em between two of their
+             items (ideographs, a formula in its slot) where the input has
+             no blank channel from two lines over the line to two under it
+             (tools/line_gaps.py): a justified line's stretched word space or
+             a shortened label that left the text after it standing apart
+
 and one of code: listing lines of the input (lines of a monospaced font)
 that the output no longer draws (tools/listing_check.py says how each is
 found).
@@ -92,8 +100,9 @@ from pypdf import PdfReader, PdfWriter
 from pypdf.generic import ContentStream, NameObject
 
 from saved_papers import CORPUS, Saver, chars_by_page, is_ours
-from structure_checks import structure_check
+from structure_checks import read_pages, structure_check
 from listing_check import listing_check
+from line_gaps import line_gaps
 
 CELL = 20.0
 
@@ -328,6 +337,15 @@ def check(source, output):
     return overlaps, outside, moved, kept, where, on_ink
 
 
+def gap_check(source, output):
+    """[(page, description)] per placed line with a gap the input lacks."""
+    found = []
+    for page, ((out_chars, _), (src_chars, _)) in enumerate(zip(read_pages(output), read_pages(source)), start=1):
+        for baseline, x0, x1, ems, before, after in line_gaps(out_chars, src_chars):
+            found.append((page, f"{before!r} | {after!r} at {baseline:.1f}: {x0:.1f} to {x1:.1f}, {ems:.1f} em"))
+    return found
+
+
 def main(argv):
     show = int(argv[argv.index("--show") + 1]) if "--show" in argv else 0
     show_where = int(argv[argv.index("--where") + 1]) if "--where" in argv else 0
@@ -337,21 +355,23 @@ def main(argv):
     warnings.simplefilter("ignore")
     with Saver(keep, outputs) as saver:
         print(f"{'paper':48} {'overlaps':>8} {'ink':>5} {'outside':>7} {'moved':>6} {'kept':>6}"
-              f" {'pp':>4} {'pk':>4} {'rule':>4} {'side':>4} {'heading':>7} {'cross':>5} {'hmove':>5} {'code':>4}")
+              f" {'pp':>4} {'pk':>4} {'rule':>4} {'side':>4} {'heading':>7} {'cross':>5} {'hmove':>5} {'code':>4}"
+              f" {'gap':>4}")
         for path in files:
             output = saver.output(path)
             overlaps, outside, moved, kept, overlapping, on_ink = check(path, output)
             found = structure_check(path, output)
             found["code"] = listing_check(path, output)
+            found["gap"] = gap_check(path, output)
             counts = " ".join(f"{len(found[k]):{w}d}" for k, w in
                               (("pp", 4), ("pk", 4), ("rule", 4), ("side", 4), ("heading", 7), ("cross", 5),
-                               ("hmove", 5), ("code", 4)))
+                               ("hmove", 5), ("code", 4), ("gap", 4)))
             print(f"{path.name[:48]:48} {overlaps:8d} {len(on_ink):5d} {outside:7d} {len(moved):6d} {kept:6d}"
                   f" {counts}", flush=True)
             for paper, kinds, pages, why in NOTES:
                 if paper == path.name:
                     print(f"    note {kinds} (page {pages}): {why}")
-            for name in ("pp", "pk", "rule", "side", "heading", "cross", "hmove", "code"):
+            for name in ("pp", "pk", "rule", "side", "heading", "cross", "hmove", "code", "gap"):
                 for page, what in found[name][:show_where]:
                     print(f"    {name} page {page}: {what}")
             for page, text, font, shift in moved[:show]:

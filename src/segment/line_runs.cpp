@@ -53,6 +53,9 @@ bool total_less(float a, float b) { return total_order_key(a) < total_order_key(
 // sizes: TeX stretches the space after a full stop three times as much as a
 // word space, so in a narrow column it can pass the column-gap measure.
 constexpr float kMaxSentenceSpace = 1.6f;
+// On a line whose word spaces are stretched too, the space after a full stop
+// grows with them: up to this many of the line's word spaces (and 2 sizes).
+constexpr float kSentenceSpaceInWordSpaces = 6.0f;
 
 // The text ends a sentence: its last non-blank character is a full stop,
 // question or exclamation mark, colon or semicolon.
@@ -119,6 +122,7 @@ struct RunMeasures {
     float g2 = 0.0f;
     float width = 0.0f;
     float ms = 0.0f;
+    float word_space = 0.0f;  // median_word_space of the gaps
 };
 
 // The representative size of the tail's first glyphs (at most 32: the
@@ -159,6 +163,7 @@ RunMeasures measure_run(const GlyphRun& run) {
         m.bracket_tail[i] = m.bracket_tail[i + 1] && is_bracket_text(*run[i]);
     }
     m.width = m.rest_width[0];
+    m.word_space = median_word_space(std::span<const float>(m.gaps).subspan(1), m.s, m.t);
     if (n >= kMinWideRowGlyphs) {
         std::vector<float> small_gaps;
         for (float g : sorted) {
@@ -199,10 +204,6 @@ public:
 
     std::size_t start() const { return start_; }
     std::size_t count() const { return end_ - start_; }
-    // The slice's last non-blank glyph ends a sentence.
-    bool ends_sentence() const {
-        return nonblank_end_ > start_ && ends_sentence_text(run_[nonblank_end_ - 1]->unicode);
-    }
     float width() const { return right_ - left_; }
     float size() const { return sizes_.value(); }
     std::span<const Glyph* const> glyphs() const {
@@ -253,6 +254,26 @@ bool starts_small_run(const GlyphRun& run, std::size_t i, float gap, float sc, b
 }
 
 }  // namespace
+
+float median_word_space(std::span<const float> gaps, float size, float threshold) {
+    std::vector<float> spaces;
+    for (const float g : gaps) {
+        if (g > 0.15f * size && g <= threshold) spaces.push_back(g);
+    }
+    if (spaces.empty()) return 0.0f;
+    std::sort(spaces.begin(), spaces.end(), total_less);
+    return spaces[spaces.size() / 2];
+}
+
+bool is_sentence_space(std::span<const Glyph* const> before, const Glyph& after, float gap, float size,
+                       float word_space) {
+    const float limit = edge_max(kMaxSentenceSpace * size, edge_min(2.0f * size, kSentenceSpaceInWordSpaces * word_space));
+    if (!(gap <= limit) || !starts_upper_case_letter(after)) return false;
+    for (auto g = before.rbegin(); g != before.rend(); ++g) {
+        if (!trim_white_space((*g)->unicode).empty()) return ends_sentence_text((*g)->unicode);
+    }
+    return false;
+}
 
 bool ends_with_separate_short_number(std::span<const Glyph* const> glyphs) {
     std::size_t end = glyphs.size();
@@ -379,8 +400,8 @@ std::vector<GlyphRun> split_line_at_column_gaps(GlyphRun run, std::span<const fl
         const float t_here = m.median_reach ? edge_min(m.t0, edge_max(1.25f * sc, *m.median_reach)) : m.t0;
         const bool apart = g > t_here && other_size_tail(std::span<const Glyph* const>(run).subspan(i), sc);
         const bool short_tail = g <= m.t0 && rest_w < 8.0f * s && cur_w >= 12.0f * s;
-        const bool sentence_space = g <= kMaxSentenceSpace * sc && cur_w >= 4.0f * s && rest_w >= 4.0f * s &&
-                                    cur.ends_sentence() && starts_upper_case_letter(*run[i]);
+        const bool sentence_space = cur_w >= 4.0f * s && rest_w >= 4.0f * s &&
+                                    is_sentence_space(cur.glyphs(), *run[i], g, sc, m.word_space);
         const bool keep = !apart && (g <= m.t || short_tail || sentence_space);
         bool cut = !keep && !cur.is_caption(g, s);
         if (n >= kMinWideRowGlyphs) {
@@ -402,7 +423,7 @@ std::vector<GlyphRun> split_line_at_column_gaps(GlyphRun run, std::span<const fl
         }
         if (cur_w >= 8.0f * s && g >= 1.15f * s && m.bracket_tail[i]) cut = true;
         if (small) cut = true;
-        if (stretched[i - 1] && !apart && !small) cut = false;
+        if ((stretched[i - 1] || sentence_space) && !apart && !small) cut = false;
         if (cut && !tn) {
             auto slice = cur.glyphs();
             out.emplace_back(slice.begin(), slice.end());

@@ -38,6 +38,19 @@ std::vector<GlyphRun> split_line_at_column_gaps(GlyphRun run, std::span<const fl
 std::vector<bool> find_stretched_word_spaces(std::span<const Glyph* const> glyphs, std::span<const float> gaps,
                                              float size, float threshold);
 
+// The median of a line's word spaces: its gaps (as find_stretched_word_spaces
+// takes them) wider than 0.15 × size and at most `threshold`; 0 when none.
+float median_word_space(std::span<const float> gaps, float size, float threshold);
+
+// A gap of `gap` between `before` (its last non-blank glyph ending a
+// sentence: a full stop, question or exclamation mark, colon or semicolon)
+// and `after` (starting with a capital) is the space between two sentences
+// of a justified line: TeX stretches it three times as much as a word
+// space, up to 1.6 × size, or, on a line whose word spaces are stretched
+// too, up to six of them (`word_space`, the line's median) and 2 × size.
+bool is_sentence_space(std::span<const Glyph* const> before, const Glyph& after, float gap, float size,
+                       float word_space);
+
 // The glyphs end, blank ones aside, in a separate number of 1 to 3 digits
 // that does not take every glyph (a contents entry and its page number).
 bool ends_with_separate_short_number(std::span<const Glyph* const> glyphs);

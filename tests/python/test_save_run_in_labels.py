@@ -33,6 +33,11 @@ PARAGRAPHS = [
     ("Extraction.", 2.5, ["The parser reads each file and writes out its sections and",
                           "its references, which the next step then links to the papers",
                           "that they name in the rest of the corpus, where it finds them."]),
+    # A label as wide as "Background" (with its room): its text starts
+    # where that one's does, and neither marks a column's left edge.
+    ("Conclusions", 3.61, ["Eradication therapy combined with iron is more effective than",
+                           "iron alone for the treatment of the anaemia in adults, and the",
+                           "effect on children is smaller but still clear in most studies."]),
     # A part whose whole text is one short sentence.
     ("Competing interests", 2.5, ["None."]),
 ]

@@ -338,10 +338,13 @@ bool find_column_gap(std::span<const Glyph* const> line_glyphs, std::span<const 
     const float wide = edge_max(2.0f * s, 24.0f);
     const float t = edge_min(edge_max(1.25f * s, 3.5f * m), wide);
     const std::vector<bool> stretched = find_stretched_word_spaces(sorted, gaps, s, t);
+    const float word_space = median_word_space(gaps, s, t);
     for (std::size_t i = 0; i < gaps.size(); ++i) {
         const float gap = gaps[i];
         if (!(gap > t) || stretched[i]) continue;
         const std::span<const Glyph* const> left_part(sorted.data(), i + 1);
+        // The line's space between two sentences, as segmentation keeps it.
+        if (is_sentence_space(left_part, *sorted[i + 1], gap, s, word_space)) continue;
         if (gap <= wide && ends_with_separate_short_number(left_part)) continue;
         if (short_line_caption_kind(left_part, gap, s)) continue;
         const Glyph& left = *sorted[i];

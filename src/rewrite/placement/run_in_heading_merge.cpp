@@ -167,6 +167,15 @@ std::optional<std::size_t> find_body(const HeadingShape& h, std::size_t heading,
     return body;
 }
 
+// A label of the source ends on the run's line, no more than the unmarked
+// label's gap left of where the run starts.
+bool after_label(std::span<const HeadingShape> labels, const TextRun& run) {
+    return std::ranges::any_of(labels, [&](const HeadingShape& l) {
+        return l.page == run.page_index && std::fabs(l.line_y - run.baseline) <= 1.6f && l.right <= run.x + 0.5f &&
+               run.x - l.right <= kUnmarkedBodyGapSizes * l.size;
+    });
+}
+
 struct PairFonts {
     const FontEntry* heading = nullptr;
     const FontEntry* body = nullptr;
@@ -191,7 +200,7 @@ std::optional<std::size_t> leading_mark_run(std::span<const TextRun* const> head
 std::optional<HeadingMerge> merge_pair(const std::vector<TextRun>& runs, const RunGroup& heading_group,
                                        const RunGroup& body_group, const HeadingShape& shape,
                                        std::span<const Glyph* const> body_glyphs, std::span<const FontEntry> fonts,
-                                       bool body_carries_redraws) {
+                                       bool body_carries_redraws, std::span<const HeadingShape> labels) {
     HeadingShape h = shape;
     const std::uint32_t p = h.page;
     // The heading is set on its own page; runs of it elsewhere would be
@@ -270,14 +279,18 @@ std::optional<HeadingMerge> merge_pair(const std::vector<TextRun>& runs, const R
         }
         // Text that starts where other lines of the page start stands at a
         // column's left edge (a one-line paragraph of the next column), not
-        // after a label whose width set where it starts.
+        // after a label whose width set where it starts. A line that starts
+        // there just after a label of its own line is no column's edge: the
+        // labels have the same width ("Background", "Conclusions").
         for (std::size_t r = 0; r < runs.size(); ++r) {
             const TextRun& other = runs[r];
             if (other.page_index != p || std::fabs(other.baseline - h.line_y) <= 1.6f ||
                 std::ranges::binary_search(body_group.run_indices, r)) {
                 continue;
             }
-            if (std::fabs(other.x - body_origin) <= kColumnEdgeTolerance) return std::nullopt;
+            if (std::fabs(other.x - body_origin) <= kColumnEdgeTolerance && !after_label(labels, other)) {
+                return std::nullopt;
+            }
         }
     }
 
@@ -544,11 +557,18 @@ void merge_run_in_headings(std::vector<TextRun>& runs, std::span<const Glyph> gl
         for (const std::uint32_t page : pages) bodies_by_page[page].push_back(i);
     }
 
+    std::vector<std::optional<HeadingShape>> shapes(groups.size());
+    std::vector<HeadingShape> labels;
+    for (std::size_t k = 0; k < groups.size(); ++k) {
+        shapes[k] = heading_shape(group_glyphs[k].by_x);
+        if (shapes[k]) labels.push_back(*shapes[k]);
+    }
+
     std::unordered_set<std::size_t> used;  // group positions; a key names one group
     std::vector<HeadingMerge> merges;
     for (std::size_t k = 0; k < groups.size(); ++k) {
         if (used.contains(k)) continue;
-        const std::optional<HeadingShape> h = heading_shape(group_glyphs[k].by_x);
+        const std::optional<HeadingShape>& h = shapes[k];
         if (!h) continue;
         const auto page_bodies = bodies_by_page.find(h->page);
         if (page_bodies == bodies_by_page.end()) continue;
@@ -559,7 +579,7 @@ void merge_run_in_headings(std::vector<TextRun>& runs, std::span<const Glyph> gl
             return s.page_index == h->page && shares_id(s.glyph_ids, groups[*body].key);
         });
         std::optional<HeadingMerge> merge =
-            merge_pair(runs, groups[k], groups[*body], *h, group_glyphs[*body].by_x, fonts, carries);
+            merge_pair(runs, groups[k], groups[*body], *h, group_glyphs[*body].by_x, fonts, carries, labels);
         if (!merge) continue;
         used.insert(k);
         used.insert(*body);

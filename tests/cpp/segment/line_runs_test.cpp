@@ -257,5 +257,53 @@ TEST(SplitLineAtColumnGaps, StretchedJustifiedLineKeepsItsWords) {
     }
 }
 
+// A caption's justified line in the left column, its word spaces stretched
+// and the space after its full stop stretched the more, before a gutter to
+// the right column's line on the same baseline (no page gutter known): "k =
+// 2." and "Corpus" stay one sentence's line, the gutter cuts. Words at size
+// 10 (T = 12.5), a word space of `word`, then the sentence space and a
+// gutter of 13.2.
+TEST(SplitLineAtColumnGaps, StretchedSentenceSpaceOfAWideRowKeepsItsLine) {
+    struct Case {
+        const char* name;
+        float word;
+        float sentence;
+        std::vector<std::string> runs;
+    };
+    const std::string left = "T. Shown is the case in which k = 2.";
+    const std::string right = "sum is taken over the arguments";
+    const std::vector<Case> cases = {
+        {"1.69 sizes after word spaces of 0.43", 4.3f, 16.9f,
+         {"T.Shownisthecaseinwhichk=2.Corpus", "sumistakenoverthearguments"}},
+        {"1.5 sizes after word spaces of 0.43", 4.3f, 15.0f,
+         {"T.Shownisthecaseinwhichk=2.Corpus", "sumistakenoverthearguments"}},
+        {"2.5 sizes is past any sentence space", 4.3f, 25.0f,
+         {"T.Shownisthecaseinwhichk=2.", "Corpus", "sumistakenoverthearguments"}},
+        {"1.69 sizes is past six word spaces of 0.25", 2.5f, 16.9f,
+         {"T.Shownisthecaseinwhichk=2.", "Corpus", "sumistakenoverthearguments"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<GlyphSpec> specs;
+        float x = 70;
+        const auto words = [&](const std::string& text) {
+            std::size_t from = 0;
+            while (from < text.size()) {
+                const std::size_t to = std::min(text.find(' ', from), text.size());
+                add_word(specs, text.substr(from, to - from), x);
+                x += 5.0f * static_cast<float>(to - from) + c.word;
+                from = to + 1;
+            }
+            x -= c.word;
+        };
+        words(left);
+        x += c.sentence;
+        words("Corpus");
+        x += 13.2f;
+        words(right);
+        EXPECT_EQ(column_runs(specs), c.runs);
+    }
+}
+
 }  // namespace
 }  // namespace zvk

@@ -166,7 +166,9 @@ TEST(RunInHeadingMerge, BoldAndMathLettersMergeButOneRegularLetterDoesNot) {
 // right of that edge, or a bold line, is another column's; so is text that
 // also has lines above the label's (a paragraph that began in one column
 // and goes on at the top of the next, its line beside the label no first),
-// or that starts where another paragraph's line starts (a column's edge).
+// or that starts where another paragraph's line starts (a column's edge),
+// unless that line follows a label of the same width on its own line (a
+// structured abstract's "Background" and "Conclusions").
 TEST(RunInHeadingMerge, UnmarkedLabelTakesOnlyAPlainParagraphThatWrapsUnderIt) {
     struct Case {
         const char* name;
@@ -175,6 +177,7 @@ TEST(RunInHeadingMerge, UnmarkedLabelTakesOnlyAPlainParagraphThatWrapsUnderIt) {
         bool merged;
         float line_above_x = 0;          // a line of the text above the label's, from there (0: none)
         bool column_line_below = false;  // another paragraph's line starts at 152 below
+        bool after_label = false;        // ... after a label as wide as this one
     };
     const Case cases[] = {
         {"paragraph wrapping under the label", "Times-Roman", 72, true},
@@ -184,6 +187,7 @@ TEST(RunInHeadingMerge, UnmarkedLabelTakesOnlyAPlainParagraphThatWrapsUnderIt) {
         {"text with a line above the label's over its line", "Times-Roman", 72, false, 152},
         {"paragraph going on above the label in the next column", "Times-Roman", 72, true, 300},
         {"text at the left edge of other lines", "Times-Roman", 72, false, 0, true},
+        {"text where another label's text starts", "Times-Roman", 72, true, 0, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -200,7 +204,12 @@ TEST(RunInHeadingMerge, UnmarkedLabelTakesOnlyAPlainParagraphThatWrapsUnderIt) {
         d.place(ideographs(6), body, 152, 700);
         d.place(ideographs(14, 0x5000), body, c.line2_x, 686);
         if (c.line_above_x > 0) d.place(ideographs(14, 0x5100), body, c.line_above_x, 714);
-        if (c.column_line_below) d.place(ideographs(8, 0x5200), {999}, 152, 660);
+        if (c.column_line_below && c.after_label) {
+            d.place("\u7ED3\u8BBA", d.write("Selecting ours", 72, 660, "Times-Bold"), 72, 660);
+            d.place(ideographs(8, 0x5200), d.write("They are kept", 152, 660), 152, 660);
+        } else if (c.column_line_below) {
+            d.place(ideographs(8, 0x5200), {999}, 152, 660);
+        }
         const std::vector<RunView> before = view(d.runs);
         d.merge();
         if (!c.merged) {
@@ -210,11 +219,12 @@ TEST(RunInHeadingMerge, UnmarkedLabelTakesOnlyAPlainParagraphThatWrapsUnderIt) {
         // The translated label gains no mark the source lacks, and the
         // paragraph follows it a gap of 0.4 sizes on (92 + 4), not where
         // the longer English label ended.
-        ASSERT_GE(d.runs.size(), 2u);
-        EXPECT_EQ(d.runs[0].text, "\u9009\u62E9");
-        EXPECT_EQ(d.runs[0].x, 72);
-        EXPECT_EQ(d.runs[1].baseline, 700);
-        EXPECT_EQ(d.runs[1].x, 96);
+        const auto label = std::ranges::find(d.runs, std::string("\u9009\u62E9"), &TextRun::text);
+        ASSERT_TRUE(label != d.runs.end() && label + 1 != d.runs.end());
+        EXPECT_EQ(label->x, 72);
+        EXPECT_EQ(label->baseline, 700);
+        EXPECT_EQ((label + 1)->baseline, 700);
+        EXPECT_EQ((label + 1)->x, 96);
     }
 }
 
