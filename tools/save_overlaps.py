@@ -125,10 +125,6 @@ NOTES = [
      "as in P14-1059: a column's last paragraph runs on down towards the running foot's rule, and is "
      "measured against the foot's text under the rule; page 5's last line counts as three pieces ('0.5', the "
      "raised note '20' of 'estimates20', '1002524'), the note drawn as a marker of its own"),
-    ("ephaptic-coupling.pdf", "rule, ink", "3",
-     "a chart's tick label '0' and its curve label 'V e' share a baseline and make one segment; the "
-     "stand-in service answers it with filler (a translator gives it back as it is), which, set from "
-     "the '0', reaches the chart's axis"),
     ("bohnet09.pdf", "overlaps, pk", "2",
      "signs of display formulas kept in place that pdfminer boxes from their font's declared descent, "
      "onto the translated line under them: the big sum sign (CMEX10, descent 2.96 em: boxed 685.5 to "

@@ -96,7 +96,9 @@ std::vector<TocItem> line_items(const std::vector<const Glyph*>& glyphs, float s
 // The ids of an entry's leaders and number found item by item.
 void trim_entry_items(const std::vector<TocItem>& items, float s, std::vector<std::uint32_t>& out) {
     auto take = [&out](const TocItem& item) { out.insert(out.end(), item.ids.begin(), item.ids.end()); };
+    bool titled = false;  // a letter stands before items[k]
     for (std::size_t k = 1; k < items.size(); ++k) {
+        titled = titled || !holds_no_letter(items[k - 1].text);
         // A note marker set small over the line (RCTs²⁵ ²⁸ ³⁰ at a column's
         // edge) is no page number: contents set theirs on the line, at its
         // size.
@@ -107,6 +109,11 @@ void trim_entry_items(const std::vector<TocItem>& items, float s, std::vector<st
         // often an abbreviation ("95% CI", "MD") than a page number, which
         // front matter sets in lower case.
         if (!lead && is_upper_case_word(items[k].text)) continue;
+        // Without leaders, an entry's number follows its title: a number
+        // with no letter before it on the line is one more of a row of
+        // numbers, as a chart's tick values stand under its axis
+        // ("0 0.2 0.4 0.6" repeated under each panel).
+        if (!lead && !titled) continue;
         bool next = false;
         if (k + 1 < items.size()) {
             const float after = items[k + 1].a - items[k].b;

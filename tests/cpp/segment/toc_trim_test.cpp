@@ -89,6 +89,9 @@ TEST(TocTrim, ContentsRows) {
         {"plain prose", {{"The cat sat on 3 mats", 100}}, "", "The cat sat on 3 mats"},
         {"capitals before a number, no leaders", {{"(95%", 100}, {"CI", 125}, {"0.40 to 18.66", 150}}, "",
          "(95% CI 0.40 to 18.66"},
+        {"a chart's tick row, panel after panel",
+         {{"0", 100}, {"0.2", 120}, {"0.4", 150}, {"0.6", 180}, {"0", 215}, {"0.2", 235}}, "",
+         "0 0.2 0.4 0.6 0 0.2"},
         {"capital numeral after leaders", {{"Appendix", 100}, {"......", 160}, {"XII", 200}}, "......XII",
          "Appendix"},
     };
