@@ -43,6 +43,11 @@ bool continues_hyphenation(const TextLine& p, const TextLine& l) {
     const float s = pair_size(p.size, l.size);
     const float dx = l.x0 - p.x0;
     if (!(dx >= -12.0f * s && dx <= 36.0f)) return false;
+    // The rest of the word starts a line that reaches in under the hyphenated
+    // one; a piece that ends before that line starts stands in the column to
+    // its left (the denominator of a display formula there), whatever letter
+    // it opens with.
+    if (!(l.x1 > p.x0)) return false;
     return p.y > l.y && p.y - l.y < 1.6f * s;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "base/ascii.h"
 #include "base/text.h"
 #include "base/utf8.h"
 #include "segment/attach_passes.h"
@@ -65,14 +66,39 @@ void skip_ocr_pages(std::vector<TextLine>& lines, std::vector<SkippedGlyph>& ski
 
 namespace {
 
+// A function word of two letters or more ("and", "of") set in a text font:
+// the words of the line's glyphs outside the math fonts, split at white
+// space and at gaps of a fifth of the size. A lone "a" may be a variable of
+// the formula itself, and a math font's letters are the formula's.
+bool has_text_font_function_word(const TextLine& line, MathGlyphTest& math) {
+    std::string text;
+    const Glyph* previous = nullptr;
+    for (const Glyph* g : line.glyphs) {
+        const bool gap = previous != nullptr && g->bbox[0] - previous->bbox[2] > 0.2f * std::fmax(g->font_size, 1.0f);
+        if (gap || math(*g)) text += ' ';
+        if (!math(*g)) text += g->unicode;
+        previous = g;
+    }
+    bool found = false;
+    for_each_word(text, [&](std::string_view word) {
+        std::size_t letters = 0;
+        for (const char c : word) letters += is_ascii_letter(static_cast<unsigned char>(c)) ? 1 : 0;
+        found = found || (letters >= 2 && is_english_function_word(word));
+    });
+    return found;
+}
+
 // A line of running text with an inline formula in it: math-font glyphs, and
 // English function words around them. Its stacked fractions and scripts read
 // as odd letter groups ("8dν1"), but recognition never sets text in a math
-// font.
+// font. The short last line of a sentence whose formula began on the line
+// above ("M, and V ∈ M⊥.") is one too: one function word in a text font
+// there is enough, or the line stays in place while the sentence it ends is
+// translated and moved, and the formula's start is left alone on a line.
 bool is_sentence_with_formula(const TextLine& line) {
     MathGlyphTest math;
     const bool formula = std::any_of(line.glyphs.begin(), line.glyphs.end(), [&](const Glyph* g) { return math(*g); });
-    return formula && has_english_function_word(line.text);
+    return formula && (has_english_function_word(line.text) || has_text_font_function_word(line, math));
 }
 
 // The glyphs of the page's lines that a sign no font mapping names cut out

@@ -1,6 +1,7 @@
 #include "segment/toc_trim.h"
 
 #include <algorithm>
+#include <cmath>
 #include <unordered_set>
 #include <utility>
 
@@ -8,6 +9,7 @@
 #include "base/text.h"
 #include "base/utf8.h"
 #include "segment/glyph_order.h"
+#include "segment/paragraph_merge.h"
 #include "segment/toc_lines.h"
 
 namespace zvk {
@@ -115,8 +117,16 @@ void trim_entry_items(const std::vector<TocItem>& items, float s, std::vector<st
         // ("0 0.2 0.4 0.6" repeated under each panel).
         if (!lead && !titled) continue;
         bool next = false;
+        // Inside a justified line every word gap is stretched alike: a
+        // number between words with gaps alike before and after it (within a
+        // quarter of the wider) is a word of the sentence ("Theorem 2
+        // (Minimax", "c0 > 0 such"), not a page number set apart from its
+        // title.
+        bool apart = true;
         if (k + 1 < items.size()) {
             const float after = items[k + 1].a - items[k].b;
+            const bool alike = std::fmin(gap, after) >= 0.75f * std::fmax(gap, after);
+            apart = !alike || !contains_ascii_letter(items[k - 1].text) || !contains_ascii_letter(items[k + 1].text);
             const std::string_view t = trim_white_space(items[k + 1].text);
             const bool starts_entry = !t.empty() && ((t[0] >= 'A' && t[0] <= 'Z') ||
                                                      (is_ascii_digit(t[0]) && t.find('.') != std::string_view::npos));
@@ -128,7 +138,7 @@ void trim_entry_items(const std::vector<TocItem>& items, float s, std::vector<st
         } else if (lead) {
             take(items[k - 1]);
             take(items[k]);
-        } else if (gap >= kNumberGap * s || next) {
+        } else if ((gap >= kNumberGap * s && apart) || next) {
             take(items[k]);
         }
     }

@@ -467,7 +467,8 @@ void run_post_placement_passes(const pdf::Document& document, const ExtractedDoc
         // A heading set over two lines moves its column down first: the walk
         // then finds the source's spacing under it and keeps it.
         shift_runs_below_blocks(state.page_runs, state.column_pushes);
-        state.structure_shifts = analyse_document_structure(state.page_runs, extraction, state.glyph_index);
+        state.structure_shifts = analyse_document_structure(state.page_runs, extraction, state.glyph_index,
+                                                                state.placement_shifts);
         update_placement_shifts(state.placement_shifts, state.page_runs, baselines_before);
         // Symbols without text set against glyphs that move with their block
         // (a formula's brackets) move too, instead of staying behind under

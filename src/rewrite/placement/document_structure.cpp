@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <unordered_map>
 
 #include "base/interrupt.h"
 #include "base/text.h"
@@ -143,6 +144,32 @@ struct PageBuckets {
     }
 };
 
+// Widens each group over the baselines its formulas were moved to: a line
+// of the translation that holds only formulas (the slots at the end of a
+// paragraph) has no run, and a block measured by its runs alone would end a
+// line early, the next block closing up onto that line.
+void widen_groups_over_formula_lines(std::vector<StructureGroup>& groups, const StructureContext& context,
+                                     std::span<const GlyphShift> formula_moves) {
+    if (groups.empty() || formula_moves.empty()) return;
+    std::unordered_map<std::uint32_t, std::size_t> group_of_id;
+    for (std::size_t k = 0; k < groups.size(); ++k) {
+        for (const std::size_t r : groups[k].run_indices) {
+            for (const std::uint32_t id : context.runs[r].source_glyph_ids) group_of_id.try_emplace(id, k);
+        }
+    }
+    for (const GlyphShift& move : formula_moves) {
+        if (move.page_index != context.page.page || !std::isfinite(move.baseline)) continue;
+        for (const std::uint32_t id : move.glyph_ids) {
+            const auto it = group_of_id.find(id);
+            if (it == group_of_id.end()) continue;
+            StructureGroup& group = groups[it->second];
+            group.run_y_max = edge_max(group.run_y_max, move.baseline);
+            group.run_y_min = edge_min(group.run_y_min, move.baseline);
+            break;
+        }
+    }
+}
+
 }  // namespace
 
 std::vector<StructureGroup> build_run_groups(const StructureContext& context) {
@@ -168,7 +195,8 @@ std::vector<StructureGroup> build_run_groups(const StructureContext& context) {
 }
 
 std::vector<GlyphShift> analyse_document_structure(std::vector<TextRun>& runs, const ExtractedDocument& document,
-                                                   const geometry::GlyphIdIndex& index) {
+                                                   const geometry::GlyphIdIndex& index,
+                                                   std::span<const GlyphShift> formula_moves) {
     std::vector<GlyphShift> shifts;
     if (runs.empty()) return shifts;
     std::vector<float> start_baselines;
@@ -202,6 +230,7 @@ std::vector<GlyphShift> analyse_document_structure(std::vector<TextRun>& runs, c
                                  .moves = {},
                                  .quote_ids = {}};
         std::vector<StructureGroup> groups = build_run_groups(context);
+        widen_groups_over_formula_lines(groups, context, formula_moves);
         for (const std::size_t r : page_runs) {
             context.claimed.insert(runs[r].source_glyph_ids.begin(), runs[r].source_glyph_ids.end());
         }

@@ -24,8 +24,11 @@ std::vector<float> large_glyph_baselines(std::span<const Glyph* const> glyphs, f
 std::vector<StructureGroup> build_run_groups(const StructureContext& context);
 
 // The whole pass. `index` covers the document's glyphs; with an empty index
-// only code can move.
+// only code can move. `formula_moves` are the formulas placement moved into
+// their slots: a line that holds only formulas has no run, yet the block it
+// belongs to reaches down (or up) to it.
 std::vector<GlyphShift> analyse_document_structure(std::vector<TextRun>& runs, const ExtractedDocument& document,
-                                                   const geometry::GlyphIdIndex& index);
+                                                   const geometry::GlyphIdIndex& index,
+                                                   std::span<const GlyphShift> formula_moves = {});
 
 }  // namespace zvk::rewrite

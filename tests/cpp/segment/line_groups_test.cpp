@@ -42,6 +42,15 @@ TEST(GroupLines, Table) {
     cases.push_back({"a hyphen continuation indented by 30 joins",
                      {pool.line("the measured val-", 60, 300), pool.line("ues of it", 90, 288)},
                      {{"the measured val-", "ues of it"}}});
+    // A hyphenated line's rest starts a line that reaches in under it; a
+    // piece that ends before the line starts (the denominator of a display
+    // formula in the column to its left) is no rest of its word.
+    cases.push_back({"a piece ending left of a hyphenated line stays apart",
+                     {pool.line("the measured non-", 311, 402), pool.line("dd", 230, 395)},
+                     {{"the measured non-"}, {"dd"}}});
+    cases.push_back({"a continuation starting left of the hyphenated line and reaching under it joins",
+                     {pool.line("the measured val-", 160, 300), pool.line("ues of it and all the rest", 60, 288)},
+                     {{"the measured val-", "ues of it and all the rest"}}});
     cases.push_back({"large right-aligned titles join across pages",
                      {pool.line("A Long Title", 300, 700, 20, 0), pool.line("Subtitle", 332, 500, 20, 3)},
                      {{"A Long Title", "Subtitle"}}});

@@ -192,6 +192,43 @@ TEST(OcrPasses, SentenceWithAnInlineFormulaIsNoNoise) {
     }
 }
 
+// The short last line of a sentence whose formula began on the line above
+// ("... for all U ∈" / "M, and V ∈ N⊥."): its two signs make it look garbled,
+// but a function word set in a text font among math-font glyphs makes it
+// the end of a sentence, and it stays to be translated with it. The same
+// word in the math font, or a lone "a" (which may be a variable), does not.
+TEST(OcrPasses, ShortLineEndingASentenceWithAFormulaStays) {
+    struct Piece {
+        const char* text;
+        const char* font;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Piece> pieces;
+        bool skipped;
+    } cases[] = {
+        {"and in a text font", {{"M", "CMSY10"}, {", and ", "CMR10"}, {"V \u2208 N\u22a5", "CMSY10"}, {".", "CMR10"}},
+         false},
+        {"and in the math font", {{"M, and V \u2208 N\u22a5", "CMSY10"}, {".", "CMR10"}}, true},
+        {"a lone a", {{"M", "CMSY10"}, {", a ", "CMR10"}, {"V \u2208 N\u22a5", "CMSY10"}, {".", "CMR10"}}, true},
+        {"no math font", {{"M, and V \u2208 N\u22a5.", "CMR10"}}, true},
+    };
+    for (const Case& c : cases) {
+        GlyphStore store;
+        std::vector<const Glyph*> glyphs;
+        float x = 50;
+        for (const Piece& piece : c.pieces) {
+            const std::string text = piece.text;
+            glyphs = test::join(glyphs, store.word(text, x, 700, 10, 0, piece.font));
+            for (Utf8Step step : Utf8Range(text)) x += step.scalar == U' ' ? 3.0f : 5.0f;
+        }
+        std::vector<TextLine> lines = {build_text_line(glyphs)};
+        std::vector<SkippedGlyph> skipped;
+        skip_garbled_lines(lines, {}, {}, skipped);
+        EXPECT_EQ(!skipped.empty(), c.skipped) << c.name;
+    }
+}
+
 // A sign that maps to no text (the double bar of a norm) cuts a sentence
 // into pieces; the tail piece alone ("· ∞,2. To") has no function word and
 // reads as noise, but it is judged with the sentence it rejoins across the

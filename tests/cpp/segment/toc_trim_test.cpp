@@ -83,6 +83,11 @@ TEST(TocTrim, ContentsRows) {
         {"number close to its title, another entry after", {{"Chapter", 100}, {"7", 141}, {"More", 160}}, "7",
          "ChapterMore"},  // 25 units apart: too far for a word space
         {"number 0.8 sizes after its title", {{"Chapter", 100}, {"7", 143}, {"then", 160}}, "7", "Chapterthen"},
+        // A justified line stretches every word gap alike: a number between
+        // words with like gaps on both sides stays in its sentence.
+        {"number in a justified sentence", {{"Theorem", 100}, {"2", 143}, {"(Minimax", 156}}, "",
+         "Theorem 2 (Minimax"},
+        {"like gaps between numbers only", {{"0", 100}, {"1", 113}, {"2", 126}}, "12", "0"},
         {"section number stays with its title", {{"2.2.1 Networks", 100}, {"......", 200}, {"14", 240}},
          "......14", "2.2.1 Networks"},
         {"a bare leader row goes whole", {{"....", 100}, {"9", 140}}, "....9", ""},

@@ -162,7 +162,7 @@ const PaperList kPaperLists[] = {
     {"P14-1059.pdf", "References", "Alexandr Andoni and Piotr Indyk. 2008.", "Falucchi, and Suresh Manandhar. 2010.",
      {}},
     {"agarwal11.pdf", "References", "Agarwal, A., Negahban, S. N.", "Xu, H., Caramanis, C.", {}},
-    {"bohnet09.pdf", "References", "Sabine Buchholz and Erwin Marsi. 2006.", "casens. 2008. AnCora", {}},
+    {"bohnet09.pdf", "References", "Sabine Buchholz and Erwin Marsi. 2006.", "Mariona Taulé, Maria Antònia Martí", {}},
     {"c921a74c209e720534939dfa191d639e647dd242.pdf", "References", "[1] Hoggan, E.", "[6] Arndt, S.", {}},
     {"ephaptic-coupling.pdf", nullptr, "1. Koch, C.", "49. Tabareau, N.", {"ONLINE METHODS"}},
     {"gadr.pdf", "References", "1. B", "6. Zimmermann, O., Miksovic", {}},
