@@ -87,7 +87,7 @@ TEST(TocTrim, ContentsRows) {
         // words with like gaps on both sides stays in its sentence.
         {"number in a justified sentence", {{"Theorem", 100}, {"2", 143}, {"(Minimax", 156}}, "",
          "Theorem 2 (Minimax"},
-        {"like gaps between numbers only", {{"0", 100}, {"1", 113}, {"2", 126}}, "12", "0"},
+        {"like gaps, but a number after the number", {{"Results", 100}, {"1", 143}, {"2", 156}}, "12", "Results"},
         {"section number stays with its title", {{"2.2.1 Networks", 100}, {"......", 200}, {"14", 240}},
          "......14", "2.2.1 Networks"},
         {"a bare leader row goes whole", {{"....", 100}, {"9", 140}}, "....9", ""},
