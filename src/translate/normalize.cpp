@@ -237,6 +237,7 @@ std::string fix_proper_name_line(std::string_view source, std::string_view trans
     // is wanted, whatever the translation says.
     if (s == "Special Sales Department") return "特别销售部";
     if (match_document_name_phrase(s, kShortNamePhraseWords, document_words)) return std::string(s);
+    if (is_author_names_line(s, document_words)) return std::string(s);
 
     const bool and_list = s.starts_with("and ");
     std::string_view name_part;
