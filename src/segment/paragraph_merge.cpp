@@ -125,15 +125,6 @@ std::vector<std::string> glyph_family_keys(const TextLine& line) {
 
 float size_difference(const TextLine& a, const TextLine& b) { return std::fabs(a.size - b.size); }
 
-// A line of mail and web addresses alone ("{ann,bo}@cs.uni.edu",
-// "jeff@google.com, sanjay@google.com").
-bool is_address_line(std::string_view text) {
-    const std::vector<std::string_view> words = split_white_space_words(text);
-    return !words.empty() && std::ranges::all_of(words, [](std::string_view word) {
-        return word.find('@') != std::string_view::npos || is_url_like_word(word);
-    });
-}
-
 // Every letter of one line bold and none of the other's: authors' names set
 // bold over their affiliation in the regular face, two blocks however alike
 // their edges, centres and commas. Joined, the names took the affiliation's
@@ -604,7 +595,7 @@ bool is_centred_pair(const TextLine& prev, const TextLine& next) {
     // The addresses under an address block are a line of their own, kept as
     // they stand: set with the address's answer in its narrow box, the mail
     // address was broken at a dot.
-    if (is_address_line(prev.text) != is_address_line(next.text)) return false;
+    if (is_address_text(prev.text) != is_address_text(next.text)) return false;
     const float centre_prev = (prev.x0 + prev.x1) / 2.0f;
     const float centre_next = (next.x0 + next.x1) / 2.0f;
     if (!(std::fabs(centre_prev - centre_next) <= 3.0f * s)) return false;

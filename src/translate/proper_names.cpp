@@ -238,12 +238,12 @@ bool is_author_mark(char32_t c) {
     }
 }
 
-// The text with every author mark and formula placeholder (U+27E6 digits
-// U+27E7) taken out. A number that stands as a word of its own ("Received
-// 25 July 2008") marks no name and stays.
+// The text with every author mark taken out. A number that stands as a word
+// of its own ("Received 25 July 2008") marks no name and stays. A formula
+// placeholder stays too: a line with formula slots is set anew around them,
+// which a line kept as it stands cannot be.
 std::string without_author_marks(std::string_view text) {
     std::string out;
-    bool in_placeholder = false;
     bool in_number = false;
     char32_t before = U' ';
     for (std::size_t at = 0; at < text.size();) {
@@ -251,9 +251,7 @@ std::string without_author_marks(std::string_view text) {
         const std::size_t length = step.length == 0 ? 1 : step.length;
         const bool digit = step.scalar >= U'0' && step.scalar <= U'9';
         in_number = digit && (in_number || is_unicode_white_space(before));
-        if (step.scalar == 0x27E6) in_placeholder = true;
-        const bool drop = in_placeholder || (is_author_mark(step.scalar) && !in_number);
-        if (step.scalar == 0x27E7) in_placeholder = false;
+        const bool drop = is_author_mark(step.scalar) && !in_number;
         if (!drop) out.append(text.substr(at, length));
         before = step.scalar;
         at += length;

@@ -62,8 +62,8 @@ std::optional<std::vector<std::string_view>> match_document_name_phrase(std::str
 // The whole text names authors: one name or a list of them joined by commas,
 // "and" or "&", each of two to four name words (match_document_name_phrase;
 // among names a surname may run longer) with the note marks set after it
-// (digits, superscript digits, placeholders, '*', daggers) left out of the
-// test. Such a line is kept as it stands: names are not translated, and
+// (digits, superscript digits, '*', daggers) left out of the test; a line
+// with a formula placeholder is none. Such a line is kept as it stands: names are not translated, and
 // kept, each mark stays raised after its own name.
 bool is_author_names_line(std::string_view text, const LowerCaseWords& document_words);
 

@@ -20,7 +20,7 @@ LINES = [
     (626.0, "Turing Center, Department of Computer Science and Engineering"),
     (612.0, "University of Washington, Box 352350"),
     (598.0, "Seattle, WA 98195, USA"),
-    (584.0, "{ddowney,stef,etzioni}@cs.washington.edu"),
+    (584.0, "{ddowney,stef_s,etzioni}@cs.washington.edu"),
 ]
 SIZE = 12.0
 MARK = 0.65 * SIZE
@@ -101,3 +101,6 @@ def test_email_stays_whole_on_one_line(saved):
     texts = ["".join(ch.get_text() for ch in sorted(line, key=lambda ch: ch.x0)).replace(" ", "")
              for line in lines.values()]
     assert any(email in text for text in texts), texts
+    # Its underscore with it, on its own line.
+    drawn = line_chars(saved, LINES[-1][0])
+    assert "".join(ch.get_text() for ch in drawn) == email

@@ -122,7 +122,8 @@ TEST(ProperNames, AuthorNamesLines) {
         {"Costas A Anastassiou\u00B9,\u00B2,\u2075, Rodrigo Perin\u00B3,\u2075, Henry Markram\u00B3 & Christof Koch\u00B9,\u2074",
          true},
         {"Josephine Nana Afrakoma Agyeman-Duah\u00B9*, Antje Theurer\u00B2,\u00B3 and Florian Neuhann\u2075", true},
-        {"Krzysztof Bolejko\u27E60\u27E7 and Lars Andersson\u27E61\u27E7", true},
+        // Marks that travel as formula placeholders: the line is set anew.
+        {"Krzysztof Bolejko\u27E60\u27E7 and Lars Andersson\u27E61\u27E7", false},
         {"Xiaolu Huang,\u00B9,\u00B2 Xinhua Qu,\u00B9,\u00B2 Weili Yan,\u00B2,\u00B3", true},
         {"Martin J. Wainwright", true},
         {"Kyle Lo\u2020\u2217", true},
