@@ -1,6 +1,8 @@
 #include "segment/line_joins.h"
 
+#include <algorithm>
 #include <array>
+#include <vector>
 
 #include "base/ascii.h"
 #include "base/text.h"
@@ -90,6 +92,13 @@ bool is_url_like_word(std::string_view word) {
     WordMarks marks;
     for (char c : word) marks.add(c);
     return is_url_like(word, marks);
+}
+
+bool is_address_text(std::string_view text) {
+    const std::vector<std::string_view> words = split_white_space_words(text);
+    return !words.empty() && std::ranges::all_of(words, [](std::string_view word) {
+        return word.find('@') != std::string_view::npos || is_url_like_word(word);
+    });
 }
 
 void WordMarks::add(char c) {

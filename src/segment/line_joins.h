@@ -31,6 +31,10 @@ struct WordMarks {
 // a dot and a slash without an '@' (which marks a mail address).
 bool is_url_like_word(std::string_view word);
 
+// Mail and web addresses alone: every word holds an '@' or reads as a web
+// address ("{ann,bo}@cs.uni.edu", "jeff@google.com, sanjay@google.com").
+bool is_address_text(std::string_view text);
+
 // A line's trailing white space is cut only when it is three bytes or more;
 // a shorter tail (one or two spaces, one no-break space) stays in the text.
 std::string_view end_trim_if_long(std::string_view text);

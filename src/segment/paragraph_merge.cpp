@@ -19,6 +19,7 @@
 #include "segment/font_names.h"
 #include "segment/glyph_id_bits.h"
 #include "segment/glyph_order.h"
+#include "segment/line_joins.h"
 #include "segment/line_text.h"
 #include "segment/math_glyphs.h"
 #include "segment/noise_text.h"
@@ -123,6 +124,24 @@ std::vector<std::string> glyph_family_keys(const TextLine& line) {
 }
 
 float size_difference(const TextLine& a, const TextLine& b) { return std::fabs(a.size - b.size); }
+
+// Every letter of one line bold and none of the other's: authors' names set
+// bold over their affiliation in the regular face, two blocks however alike
+// their edges, centres and commas. Joined, the names took the affiliation's
+// face and were translated with it. A paragraph that sets some words bold
+// has lines of both weights, which this leaves alone.
+bool differ_in_weight(const TextLine& a, const TextLine& b) {
+    const auto weight = [](const TextLine& line) {
+        bool bold = false, regular = false;
+        for (const Glyph* g : line.glyphs) {
+            if (!contains_ascii_letter(g->unicode)) continue;
+            (is_bold_face_name(g->font_name) ? bold : regular) = true;
+        }
+        return bold && !regular ? 1 : regular && !bold ? -1 : 0;
+    };
+    const int wa = weight(a);
+    return wa != 0 && weight(b) == -wa;
+}
 
 // How far the formula glyphs of a line (math-font glyphs, or glyphs of at
 // most 0.85 of its size) reach below its baseline, beyond the depth of an
@@ -284,6 +303,14 @@ bool merge_path_b(const TextLine& prev, const TextLine& next, std::string_view t
     const float gap = prev.y - next.y;
     const float size_diff = size_difference(prev, next);
     if (kMinLineGap * s > gap || gap > widest_line_gap(prev, next, s)) return false;
+    // A full line that breaks its sentence goes on in a shorter line flush
+    // under it whatever its weight: a paper that sets its table references
+    // bold ends a paragraph with "Table 2)." in bold. A centred block's
+    // lines start at different edges.
+    if (differ_in_weight(prev, next) && !(ends_broken_sentence(prev, next, x) && next.x1 <= prev.x1 &&
+                                          std::fabs(next.x0 - prev.x0) <= 0.55f * s)) {
+        return false;
+    }
     if (is_centred_pair(prev, next)) return true;
     if (hyphen) {
         // After a hyphen the left edge does not matter, but a page number
@@ -564,6 +591,11 @@ bool is_centred_pair(const TextLine& prev, const TextLine& next) {
     if (prev.page_index != next.page_index) return false;
     const float s = pair_size(prev.size, next.size);
     if (!(size_difference(prev, next) <= 0.2f * s)) return false;
+    if (differ_in_weight(prev, next)) return false;
+    // The addresses under an address block are a line of their own, kept as
+    // they stand: set with the address's answer in its narrow box, the mail
+    // address was broken at a dot.
+    if (is_address_text(prev.text) != is_address_text(next.text)) return false;
     const float centre_prev = (prev.x0 + prev.x1) / 2.0f;
     const float centre_next = (next.x0 + next.x1) / 2.0f;
     if (!(std::fabs(centre_prev - centre_next) <= 3.0f * s)) return false;

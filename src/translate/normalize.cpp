@@ -6,6 +6,7 @@
 #include "base/text.h"
 #include "base/utf8.h"
 #include "segment/block_predicates.h"
+#include "segment/line_joins.h"
 #include "segment/list_items.h"
 #include "segment/paragraph_merge.h"
 #include "translate/answer_text.h"
@@ -230,6 +231,7 @@ std::string fix_proper_name_line(std::string_view source, std::string_view trans
     // is wanted, whatever the translation says.
     if (s == "Special Sales Department") return "特别销售部";
     if (match_document_name_phrase(s, kShortNamePhraseWords, document_words)) return std::string(s);
+    if (is_author_names_line(s, document_words) || is_address_text(s)) return std::string(s);
 
     const bool and_list = s.starts_with("and ");
     std::string_view name_part;

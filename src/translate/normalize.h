@@ -45,7 +45,8 @@ std::string restore_leading_item_label(std::string_view source, std::string_view
 std::string restore_closing_attribution(std::string_view source, std::string_view translation);
 
 // Short lines that are names: one fixed department name, proper-name
-// phrases kept in Latin letters, name lists introduced by "and", and the
+// phrases and authors' name lines kept as they stand, name lists introduced
+// by "and", and the
 // full-width colon after a Chinese label. A phrase whose every word the
 // document also writes in lower case (`document_words`) is no name.
 std::string fix_proper_name_line(std::string_view source, std::string_view translation,

@@ -5,6 +5,7 @@
 
 #include "base/ascii.h"
 #include "base/text.h"
+#include "base/utf8.h"
 
 namespace zvk {
 
@@ -99,20 +100,30 @@ bool is_long_hyphenated_compound(std::string_view v) {
            count_ascii_letters(v.substr(hyphen + 1)) >= kCompoundSideLetters;
 }
 
-bool passes_name_word_checks(std::string_view word, std::size_t word_limit) {
-    // Names rarely run this long; a short phrase (the layout and still-English
-    // tests) tolerates even less.
-    constexpr std::size_t kMaxNameLetters = 13;
-    constexpr std::size_t kMaxShortNameLetters = 10;
+// Names rarely run this long; a short phrase (the layout and still-English
+// tests) tolerates even less. Among names set as a list a surname may run
+// longer ("Schoenmackers").
+constexpr std::size_t kMaxNameLetters = 13;
+constexpr std::size_t kMaxShortNameLetters = 10;
+constexpr std::size_t kMaxListedNameLetters = 17;
+
+// The letter limit of a name word in a phrase of at most `word_limit` words.
+std::size_t name_letter_limit(std::size_t word_limit) {
+    return word_limit <= kShortNamePhraseWords ? kMaxShortNameLetters : kMaxNameLetters;
+}
+
+// `listed`: the word belongs to one name of a list of authors, where a lone
+// capital inside the name ("Costas A Anastassiou") or with its stop is an
+// initial; a name's `first` word "A" may still be the article ("A Word
+// Frequency").
+bool passes_name_word_checks(std::string_view word, std::size_t max_letters, bool listed, bool first) {
     const std::string_view v = strip_commas_and_full_stops(word);
     if (!has_name_shape(v)) return false;
+    if (listed && v.size() == 1 && (word.ends_with('.') || !first)) return true;
     if (is_organisation_word(v)) return false;
     if (is_common_english_word(word)) return false;
     if (is_long_hyphenated_compound(v)) return false;
-    const std::size_t letters = count_ascii_letters(word);
-    if (letters >= kMaxNameLetters) return false;
-    if (word_limit <= kShortNamePhraseWords && letters >= kMaxShortNameLetters) return false;
-    return true;
+    return count_ascii_letters(word) < max_letters;
 }
 
 // A text that ends in a full stop after a word of three or more letters is a
@@ -175,17 +186,37 @@ LowerCaseWords lower_case_words_of(std::span<const TranslationRecord> records) {
     return words;
 }
 
-std::optional<std::vector<std::string_view>> match_document_name_phrase(std::string_view text, std::size_t word_limit,
-                                                                         const LowerCaseWords& document_words) {
-    std::optional<std::vector<std::string_view>> words = match_proper_name_phrase(text, word_limit);
+namespace {
+
+std::optional<std::vector<std::string_view>> match_name_words(std::string_view text, std::size_t word_limit,
+                                                               bool listed) {
+    const std::size_t max_letters = listed ? kMaxListedNameLetters : name_letter_limit(word_limit);
+    const std::string_view t = trim_white_space(text);
+    if (ends_like_a_sentence(t)) return std::nullopt;
+    std::vector<std::string_view> words = split_white_space_words(t);
+    if (words.size() < 2 || words.size() > word_limit) return std::nullopt;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (!passes_name_word_checks(words[i], max_letters, listed, i == 0)) return std::nullopt;
+    }
+    return words;
+}
+
+// The word (a possessive "'s" taken off) is one the document writes in
+// lower case. An initial ("A." of "A. S.") is no word, whatever articles the
+// document writes.
+bool is_written_small(std::string_view word, const LowerCaseWords& document_words) {
+    std::string_view bare = strip_ascii_punctuation(word);
+    if (bare.size() > 2 && bare.ends_with("'s")) bare.remove_suffix(2);
+    return bare.size() > 1 && document_words.small.contains(ascii_lower(bare));
+}
+
+// A document's name phrase (match_document_name_phrase); `listed` as for
+// passes_name_word_checks.
+std::optional<std::vector<std::string_view>> match_document_name(std::string_view text, std::size_t word_limit,
+                                                                  bool listed, const LowerCaseWords& document_words) {
+    std::optional<std::vector<std::string_view>> words = match_name_words(text, word_limit, listed);
     if (!words) return words;
-    // An initial ("A." of "A. S.") is no word, whatever articles the
-    // document writes.
-    const auto written_small = [&](std::string_view word) {
-        std::string_view bare = strip_ascii_punctuation(word);
-        if (bare.size() > 2 && bare.ends_with("'s")) bare.remove_suffix(2);
-        return bare.size() > 1 && document_words.small.contains(ascii_lower(bare));
-    };
+    const auto written_small = [&](std::string_view word) { return is_written_small(word, document_words); };
     if (std::ranges::all_of(*words, written_small)) return std::nullopt;
     const std::string_view trimmed = trim_white_space(text);
     if (trimmed.find(',') == std::string_view::npos && document_words.paragraph_heads.contains(std::string(trimmed)) &&
@@ -195,16 +226,89 @@ std::optional<std::vector<std::string_view>> match_document_name_phrase(std::str
     return words;
 }
 
+// The marks an author line sets after a name: note numbers (raised, as
+// superscript digits, or written as formula placeholders) and note symbols.
+bool is_author_mark(char32_t c) {
+    switch (c) {
+    case U'*': case U'#': case 0x2020: case 0x2021: case 0x00A7: case 0x00B6: case 0x2217:
+    case 0x00B9: case 0x00B2: case 0x00B3:
+        return true;
+    default:
+        return (c >= U'0' && c <= U'9') || (c >= 0x2070 && c <= 0x2079);
+    }
+}
+
+// The text with every author mark taken out. A number that stands as a word
+// of its own ("Received 25 July 2008") marks no name and stays. A formula
+// placeholder stays too: a line with formula slots is set anew around them,
+// which a line kept as it stands cannot be.
+std::string without_author_marks(std::string_view text) {
+    std::string out;
+    bool in_number = false;
+    char32_t before = U' ';
+    for (std::size_t at = 0; at < text.size();) {
+        const Utf8Step step = utf8_decode_at(text, at);
+        const std::size_t length = step.length == 0 ? 1 : step.length;
+        const bool digit = step.scalar >= U'0' && step.scalar <= U'9';
+        in_number = digit && (in_number || is_unicode_white_space(before));
+        const bool drop = is_author_mark(step.scalar) && !in_number;
+        if (!drop) out.append(text.substr(at, length));
+        before = step.scalar;
+        at += length;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::string_view>> match_document_name_phrase(std::string_view text, std::size_t word_limit,
+                                                                         const LowerCaseWords& document_words) {
+    return match_document_name(text, word_limit, false, document_words);
+}
+
+bool is_author_names_line(std::string_view text, const LowerCaseWords& document_words) {
+    // One name runs to four words ("Josephine Nana Afrakoma Agyeman-Duah").
+    constexpr std::size_t kNameWords = 4;
+    const std::string bare = without_author_marks(text);
+    std::size_t names = 0;
+    std::string name;
+    const auto close_name = [&]() {
+        if (trim_white_space(name).empty()) return true;
+        const bool ok = match_document_name(name, kNameWords, true, document_words).has_value();
+        names += ok ? 1 : 0;
+        name.clear();
+        return ok;
+    };
+    const std::vector<std::string_view> words = split_white_space_words(bare);
+    // "and John Smith" ends a list of names broken over lines: its "and" is
+    // translated with the line.
+    if (!words.empty() && (words.front() == "and" || words.front() == "&")) return false;
+    for (std::string_view word : words) {
+        if (word == "and" || word == "&") {
+            if (!close_name()) return false;
+            continue;
+        }
+        const bool ends_name = word.ends_with(',') || word.ends_with(';');
+        while (!word.empty() && (word.back() == ',' || word.back() == ';')) word.remove_suffix(1);
+        while (!word.empty() && (word.front() == ',' || word.front() == ';')) word.remove_prefix(1);
+        if (!word.empty()) {
+            if (!name.empty()) name += ' ';
+            name += word;
+        }
+        if (ends_name && !close_name()) return false;
+    }
+    if (!close_name() || names == 0) return false;
+    // A short line over a paragraph with a word the document writes small is
+    // its heading ("Glial Ca2+ Waves"), whatever marks it carries.
+    const std::string_view trimmed = trim_white_space(text);
+    return !(document_words.paragraph_heads.contains(std::string(trimmed)) &&
+             std::ranges::any_of(split_white_space_words(bare),
+                                 [&](std::string_view word) { return is_written_small(word, document_words); }));
+}
+
 std::optional<std::vector<std::string_view>> match_proper_name_phrase(std::string_view text,
                                                                        std::size_t word_limit) {
-    const std::string_view t = trim_white_space(text);
-    if (ends_like_a_sentence(t)) return std::nullopt;
-    std::vector<std::string_view> words = split_white_space_words(t);
-    if (words.size() < 2 || words.size() > word_limit) return std::nullopt;
-    for (std::string_view word : words) {
-        if (!passes_name_word_checks(word, word_limit)) return std::nullopt;
-    }
-    return words;
+    return match_name_words(text, word_limit, false);
 }
 
 bool is_proper_name_phrase(std::string_view text) {

@@ -59,6 +59,14 @@ LowerCaseWords lower_case_words_of(std::span<const TranslationRecord> records);
 std::optional<std::vector<std::string_view>> match_document_name_phrase(std::string_view text, std::size_t word_limit,
                                                                          const LowerCaseWords& document_words);
 
+// The whole text names authors: one name or a list of them joined by commas,
+// "and" or "&", each of two to four name words (match_document_name_phrase;
+// among names a surname may run longer) with the note marks set after it
+// (digits, superscript digits, '*', daggers) left out of the test; a line
+// with a formula placeholder is none. Such a line is kept as it stands: names are not translated, and
+// kept, each mark stays raised after its own name.
+bool is_author_names_line(std::string_view text, const LowerCaseWords& document_words);
+
 // The whole word, lower-cased by the ASCII rule and otherwise untouched, is one
 // of the 64 common English words: "the," with its comma is no match.
 bool is_common_english_word(std::string_view word);

@@ -38,8 +38,12 @@ def note_page(path, lines):
     c.save()
 
 
-AUTHORS = (650, BODY, [("Ann Weber", False), ("1*", True), (", Bo Theurer", False), ("2,3", True),
-                       (", Carl Munthali", False), ("3", True), (" and Noor Alide", False), ("4", True)])
+NAMES = [("Ann Weber", False), ("1*", True), (", Bo Theurer", False), ("2,3", True),
+         (", Carl Munthali", False), ("3", True), (" and Noor Alide", False), ("4", True)]
+# Names alone are kept as they stand; a byline that goes on with the name of
+# a group is translated, its names and marks with it.
+AUTHORS = (650, BODY, NAMES + [(" for the Kamuzu Hospital Study Group", False)])
+NAMES_ONLY = (650, BODY, NAMES)
 NOTES = [(120, NOTE, [("1", True), ("Project Officer, National Health Directorate, Accra, Ghana.", False)])]
 
 
@@ -89,6 +93,24 @@ def test_author_markers_stay_after_their_names(saved):
     text, line = saved[0]
     # Each marker once, after the ideographs of its name and before the
     # next name's: not bunched at the end of the line.
-    assert re.fullmatch(f"{IDEOGRAPHS}1\\*{IDEOGRAPHS}2\\D*3{IDEOGRAPHS}3{IDEOGRAPHS}4", text), text
+    assert re.fullmatch(f"{IDEOGRAPHS}1\\*{IDEOGRAPHS}2\\D*3{IDEOGRAPHS}3{IDEOGRAPHS}4{IDEOGRAPHS}", text), text
     assert raised_and_small(line), text
+
+
+def test_a_line_of_names_alone_is_kept_as_it_stands(tmp_path, llm_env):
+    from pdf_fixtures import pdf_chars
+
+    source = tmp_path / "names.pdf"
+    note_page(source, [NAMES_ONLY, *NOTES])
+    llm_env.command({"answer_words": 1.6})
+    output = tmp_path / "out.pdf"
+    z.save(str(source), str(output))
+    if not cjk_fonts_present(output):
+        pytest.skip("no CJK font on this machine")
+    line = sorted((c for c in pdf_chars(output) if 648 <= c.matrix[5] <= 656), key=lambda c: c.x0)
+    assert "".join(c.get_text() for c in line) == "".join(text for text, _ in NAMES)
+    assert all("ZVK" not in c.fontname for c in line)
+    # Each mark where the source drew it: raised after its own name.
+    for c in line:
+        assert (c.matrix[5] > 650.0 + 0.3 * BODY) == (c.get_text() in "1*23,4" and c.size < BODY), c
 

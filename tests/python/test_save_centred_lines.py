@@ -201,11 +201,15 @@ def test_a_note_entry_keeps_its_number_at_the_left_edge(tmp_path, llm_env):
         assert first and first[0].x0 - marks[0].x1 <= 1, (answer, first)
 
 
-# An author line whose names carry raised affiliation numbers.
+# An author line whose names carry raised affiliation numbers, going on
+# with the name of a group: names alone are kept as they stand, a byline
+# with more than names is translated.
 AUTHORS = [("Josephine Agyeman-Duah", "1*"), ("Antje Theurer", "2,3"), ("Noor Alide", "4")]
+GROUP = " for the Kamuzu Hospital Study Group"
 # The raised numbers travel as placeholders (¹*, ², ³, ⁴), which the
 # translator keeps after the names.
-AUTHORS_ANSWER = "Josephine Agyeman-Duah\u27e60\u27e7、Antje Theurer\u27e61\u27e7,\u27e62\u27e7和Noor Alide\u27e63\u27e7"
+AUTHORS_ANSWER = ("Josephine Agyeman-Duah\u27e60\u27e7、Antje Theurer\u27e61\u27e7,\u27e62\u27e7和"
+                  "Noor Alide\u27e63\u27e7代表卡穆祖医院研究组")
 
 
 def author_line_page(path, authors=AUTHORS):
@@ -221,6 +225,8 @@ def author_line_page(path, authors=AUTHORS):
         c.setFont("Helvetica", 5.3)
         c.drawString(x, 703.5, marks)
         x += c.stringWidth(marks, "Helvetica", 5.3)
+    c.setFont("Helvetica", 8)
+    c.drawString(x, 700, GROUP)
     c.setFont("Times-Roman", 9)
     for row in range(12):
         c.drawString(60, 670 - 11 * row, "the cells of the culture were loaded with a dye and imaged at a rate of one")
@@ -322,10 +328,10 @@ def test_a_flush_sidebar_paragraph_in_small_type_stays_flush(tmp_path, llm_env, 
 FOUR_AUTHORS = [("Josephine Agyeman-Duah", "a*"), ("Antje Theurer", "b"), ("Charles Munthali", "c"),
                 ("Noor Alide", "d")]
 DROPPED_MARKS = [
-    pytest.param("约瑟芬·阿吉曼-杜阿、安特耶·特雷尔、查尔斯·蒙塔利和诺尔·阿利德", [], id="all-dropped"),
+    pytest.param("约瑟芬·阿吉曼-杜阿、安特耶·特雷尔、查尔斯·蒙塔利和诺尔·阿利德代表研究组", [], id="all-dropped"),
     # A raised letter the answer keeps is not yet told from the letters of
     # the name it follows, and the marks dropped around it are not drawn.
-    pytest.param("约瑟芬·阿吉曼-杜阿、安特耶·特雷尔b、查尔斯·蒙塔利和诺尔·阿利德", ["b"], id="one-kept",
+    pytest.param("约瑟芬·阿吉曼-杜阿、安特耶·特雷尔b、查尔斯·蒙塔利和诺尔·阿利德代表研究组", ["b"], id="one-kept",
                  marks=pytest.mark.xfail(strict=True, reason="a kept raised letter mark is not matched")),
 ]
 

@@ -12,7 +12,7 @@ import subprocess
 import pytest
 import zentavolurmix as z
 
-from pdf_fixtures import cjk_chars, cjk_fonts_present, sent_texts
+from pdf_fixtures import cjk_chars, cjk_fonts_present, pdf_chars, sent_texts
 
 logging.disable(logging.CRITICAL)
 
@@ -292,10 +292,10 @@ def author_page(path, notes):
 
 
 def drawn_notes(output, notes):
-    """Each character of `notes` as our CJK font draws it in the author
-    line: (text, raised over the line, small), in drawing order."""
-    ours = cjk_chars(output)
-    line = [c for c in ours if 684 < c.y0 < 712]
+    """Each character of `notes` as drawn in the author line: (text, raised
+    over the line, small), in drawing order. Our CJK font draws a translated
+    line; a line of names alone is kept as it stands, in its own font."""
+    line = [c for c in pdf_chars(output) if 684 < c.y0 < 712]
     body = max(c.size for c in line)
     base = min(c.y0 for c in line if c.size == body)
     return sorted((c.get_text(), c.y0 - base > 0.15 * body, c.size < 0.85 * body)
@@ -307,8 +307,8 @@ def drawn_notes(output, notes):
     (("a", "b"), "Ann Smitha,b \u548c Tom Pinkerton Loughtonb"),
     # It translates the names: the notes stand beside ideographs.
     (("a", "b"), "\u5b89\u00b7\u53f2\u5bc6\u65afa,b\u548c\u7f57\u4f2f\u7279\u00b7\u5229\u6587\u65af\u987fb"),
-    # Raised digits after a name travel as placeholders, which the
-    # translator keeps beside the names.
+    # Raised digits after names alone: the line is kept as it stands,
+    # whatever the answer.
     (("1", "2"), "Ann Smith\u27e60\u27e7,\u27e61\u27e7 \u548c Tom Pinkerton Loughton\u27e62\u27e7"),
 ])
 def test_author_notes_are_drawn_once_and_raised(tmp_path, llm_env, notes, answer):

@@ -286,6 +286,27 @@ bool line_centred_in_stack(std::span<const GlyphLineBox> page_boxes, const geome
     return true;
 }
 
+bool line_opens_indented_paragraph(std::span<const GlyphLineBox> page_boxes, const geometry::RewriteLine& line) {
+    if (line.glyphs.empty()) return false;
+    const float s = line_size_at_least_one(line);
+    const GlyphLineBox* below = nullptr;
+    for (const GlyphLineBox& box : page_boxes) {
+        if (!(box.x0 < line.x1 && box.x1 > line.x0) || !holds_nonblank_glyph(box)) continue;
+        const float rise = box.baseline - line.baseline;
+        if (rise < -0.5f * s && rise >= -1.8f * s && (below == nullptr || rise > below->baseline - line.baseline)) {
+            below = &box;
+        }
+    }
+    if (below == nullptr || !(below->x1 - below->x0 >= 12.0f * s)) return false;
+    const float indent = line.x0 - below->x0;
+    return std::fabs(below->x1 - line.x1) <= std::fmax(0.5f * s, 1.5f) && indent > 0.5f * s && indent <= 4.0f * s;
+}
+
+bool line_opens_indented_paragraph(PageContext& context, const geometry::RewriteLine& line) {
+    if (line.glyphs.empty()) return false;
+    return line_opens_indented_paragraph(context.line_boxes(line.glyphs.front()->page_index), line);
+}
+
 bool line_centred_in_stack(PageContext& context, const geometry::RewriteLine& line) {
     if (line.glyphs.empty()) return false;
     return line_centred_in_stack(context.line_boxes(line.glyphs.front()->page_index), line);

@@ -62,6 +62,14 @@ bool line_centred_in_column(PageContext& context, const geometry::RewriteLine& l
 bool line_fills_column(std::span<const GlyphLineBox> page_boxes, const geometry::RewriteLine& line);
 bool line_fills_column(PageContext& context, const geometry::RewriteLine& line);
 
+// The line opens a paragraph with a first-line indent: the nearest line
+// below it (within 1.8 × s, overlapping it, at least 12 × s wide) ends
+// where it ends, within max(0.5 × s, 1.5), and starts left of it by more
+// than half a size and at most 4 × s. Near the page's middle such a line
+// may look centred; it is not.
+bool line_opens_indented_paragraph(std::span<const GlyphLineBox> page_boxes, const geometry::RewriteLine& line);
+bool line_opens_indented_paragraph(PageContext& context, const geometry::RewriteLine& line);
+
 // The line is one of a stack of centred lines of other widths (an author's
 // name, address and affiliation): the nearest box above and the nearest
 // below it, each within 1.8 × s and overlapping it, that are there share its

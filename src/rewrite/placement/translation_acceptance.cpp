@@ -536,7 +536,8 @@ private:
 
     std::string_view unchanged_word(std::string_view source) const {
         if (!in_.cjk_target || !is_body_text_candidate(source)) return kKeepUnchanged;
-        return is_proper_name_phrase(source) ? kKeepName : kKeepEnglishBody;
+        return is_proper_name_phrase(source) || is_author_names_line(source, document_words_) ? kKeepName
+                                                                                                : kKeepEnglishBody;
     }
 
     // The record's show operations also draw glyphs outside it. The record

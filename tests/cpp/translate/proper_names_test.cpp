@@ -106,5 +106,47 @@ TEST(ProperNames, CommonEnglishWords) {
     for (const Case& c : cases) EXPECT_EQ(is_common_english_word(c.word), c.common) << c.word;
 }
 
+TEST(ProperNames, AuthorNamesLines) {
+    std::vector<TranslationRecord> records(1);
+    records[0].source = "we read a book and the engine reads, the tables and the results";
+    records.push_back(records[0]);
+    records[0].source = "Glial \u27E60\u27E7 Waves";
+    records[1].source = "the cells show waves of calcium that pass from one cell to the next";
+    const LowerCaseWords words = lower_case_words_of(records);
+    struct Case {
+        const char* text;
+        bool names;
+    };
+    const Case cases[] = {
+        {"Doug Downey, Stefan Schoenmackers, and Oren Etzioni", true},
+        {"Costas A Anastassiou\u00B9,\u00B2,\u2075, Rodrigo Perin\u00B3,\u2075, Henry Markram\u00B3 & Christof Koch\u00B9,\u2074",
+         true},
+        {"Josephine Nana Afrakoma Agyeman-Duah\u00B9*, Antje Theurer\u00B2,\u00B3 and Florian Neuhann\u2075", true},
+        // Marks that travel as formula placeholders: the line is set anew.
+        {"Krzysztof Bolejko\u27E60\u27E7 and Lars Andersson\u27E61\u27E7", false},
+        {"Xiaolu Huang,\u00B9,\u00B2 Xinhua Qu,\u00B9,\u00B2 Weili Yan,\u00B2,\u00B3", true},
+        {"Martin J. Wainwright", true},
+        {"Kyle Lo\u2020\u2217", true},
+        {"Jeffrey Dean and Sanjay Ghemawat", true},
+        // Addresses, affiliations, headings and sentences are no names.
+        {"Seattle, WA 98195, USA", false},
+        {"Turing Center, Department of Computer Science and Engineering", false},
+        {"University of Washington, Box 352350", false},
+        {"Results and Discussion", false},
+        {"The Engine and the Tables", false},
+        {"Alice Smith and the results", false},
+        {"Ann Bea Cid Dee Eve", false},
+        {"1,2", false},
+        {"Received 25 July 2008", false},
+        {"Costas Anastassiou1,2,5 and Rodrigo Perin3", true},
+        {"and John Smith", false},
+        {"A Word Frequency", false},
+        {"J. Smith and A. Jones", true},
+        {"Glial \u27E60\u27E7 Waves", false},
+        {"", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(is_author_names_line(c.text, words), c.names) << c.text;
+}
+
 }  // namespace
 }  // namespace zvk
