@@ -94,12 +94,13 @@ std::optional<LinesAtSize> break_at_size(const LayoutText& prepared, const Subse
 
 std::optional<FittedText> fit_text_in_box(std::string_view text, const SubsetFont& font, const CjkSizeLadder& ladder,
                                           bool absolute_indent_flag, float a, float b, float c, float d, float e,
-                                          float v, const DigitPairWidthMap& map) {
+                                          float v, const DigitPairWidthMap& map,
+                                          std::span<const std::uint8_t> marker_flags) {
     const float s0 = std::fmax(a * b, 1.0f);
     // An overflowing text matrix gives an infinite source size: no size
     // search can start from it.
     if (!std::isfinite(s0)) return std::nullopt;
-    const LayoutText prepared = prepare_layout_text(text, font);
+    const LayoutText prepared = prepare_layout_text(text, font, marker_flags);
     const std::size_t n_visible = count_non_white_space(prepared.chars);
     const bool single_line = e <= 0.5f;
     const bool large = a >= 16.0f;
@@ -174,9 +175,10 @@ std::optional<FittedText> fit_text_in_box(std::string_view text, const SubsetFon
 
 std::optional<std::vector<std::string>> wrap_text_at_size(std::string_view text, const SubsetFont& font, float size,
                                                           float first_width, float width, bool large,
-                                                          const DigitPairWidthMap& digit_pairs) {
+                                                          const DigitPairWidthMap& digit_pairs,
+                                                          std::span<const std::uint8_t> marker_flags) {
     if (!(size > 0) || !std::isfinite(size)) return std::nullopt;
-    const LayoutText prepared = prepare_layout_text(text, font);
+    const LayoutText prepared = prepare_layout_text(text, font, marker_flags);
     const std::optional<LinesAtSize> broken =
         break_at_size(prepared, font, digit_pairs, size, first_width, width, large);
     if (!broken || !broken->fits) return std::nullopt;

@@ -3,7 +3,9 @@
 // a floor that depends on the kind of text.
 #pragma once
 
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,13 +30,16 @@ struct FittedText {
 std::optional<FittedText> fit_text_in_box(std::string_view text, const SubsetFont& font, const CjkSizeLadder& ladder,
                                           bool absolute_indent_flag, float size, float scale, float box_width,
                                           float indent_ems, float baseline_span, float absolute_indent,
-                                          const DigitPairWidthMap& digit_pairs);
+                                          const DigitPairWidthMap& digit_pairs,
+                                          std::span<const std::uint8_t> marker_flags = {});
 
 // The text broken into lines at exactly `size`, as the search above breaks it
 // at that size (`large` for a source size of 16 or more): a first line of
 // `first_width`, the others of `width`. Nothing when a line would overflow.
+// `marker_flags` as prepare_layout_text takes them.
 std::optional<std::vector<std::string>> wrap_text_at_size(std::string_view text, const SubsetFont& font, float size,
                                                           float first_width, float width, bool large,
-                                                          const DigitPairWidthMap& digit_pairs);
+                                                          const DigitPairWidthMap& digit_pairs,
+                                                          std::span<const std::uint8_t> marker_flags = {});
 
 }  // namespace zvk

@@ -164,10 +164,26 @@ std::size_t trailing_opening_marks(const Line& line) {
 
 }  // namespace
 
-LayoutText prepare_layout_text(std::string_view text, const SubsetFont& font) {
+LayoutText prepare_layout_text(std::string_view text, const SubsetFont& font,
+                               std::span<const std::uint8_t> marker_flags) {
     LayoutText out;
     out.chars = to_code_points(text);
     out.mask = no_break_mask(out.chars);
+    if (marker_flags.size() == out.chars.size()) {
+        out.marks.assign(marker_flags.begin(), marker_flags.end());
+        // A mark drawn raised reads as part of the word it follows: a break
+        // before it (or in the white space before it) would open the next
+        // line with a lone small number.
+        for (std::size_t p = 1; p < out.chars.size(); ++p) {
+            if (marker_flags[p] == 0) continue;
+            std::size_t k = p;
+            while (k > 0) {
+                out.mask[k - 1] = 1;
+                if (!is_unicode_white_space(out.chars[k - 1])) break;
+                --k;
+            }
+        }
+    }
     out.units.reserve(out.chars.size());
     for (const char32_t c : out.chars) out.units.push_back(advance_units(font, c));
     out.units_per_em = static_cast<float>(font.units_per_em);
@@ -198,6 +214,9 @@ std::optional<std::vector<std::string>> wrap_layout_text(const LayoutText& text,
     const auto allowed = [&](std::size_t p) { return p >= n || (text.mask[p - 1] == 0 && pair_allowed(p)); };
 
     std::vector<Line> lines;
+    // Where each line starts in the text: the repair below must not leave a
+    // raised mark to open a line.
+    std::vector<std::size_t> starts;
     std::size_t s = 0;
     while (s < n) {
         const float limit = lines.empty() ? first_line_width : line_width;
@@ -299,6 +318,7 @@ std::optional<std::vector<std::string>> wrap_layout_text(const LayoutText& text,
         std::size_t next = end;
         if (!line.empty()) {
             lines.push_back(std::move(line));
+            starts.push_back(s);
             if (lines.size() > kMaxWrappedLines) return std::nullopt;
         }
         while (next < n && is_line_edge_space(c[next])) ++next;
@@ -310,6 +330,9 @@ std::optional<std::vector<std::string>> wrap_layout_text(const LayoutText& text,
         for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
             const Line& following = lines[i + 1];
             if (auto repaired = repair_boundary(lines[i], following, font, map, line_width, size)) {
+                std::size_t next_start = starts[i] + repaired->size();
+                while (next_start < n && is_line_edge_space(c[next_start])) ++next_start;
+                if (next_start < text.marks.size() && text.marks[next_start] != 0) continue;
                 // Characters pushed down must still fit the line they go to:
                 // an overfull line is drawn past its column's edge, over the
                 // next column's text.
@@ -319,6 +342,7 @@ std::optional<std::vector<std::string>> wrap_layout_text(const LayoutText& text,
                     if (measure(pushed, font, map, size) > line_width + 0.6f) continue;
                 }
                 reconcile(lines[i], lines[i + 1], std::move(*repaired));
+                starts[i + 1] = next_start;
             }
         }
         std::erase_if(lines, [](const Line& line) { return is_blank(line); });

@@ -25,9 +25,15 @@ struct LayoutText {
     std::vector<std::uint8_t> mask;
     std::vector<int> units;
     float units_per_em = 1;
+    // One per character (1: a raised note mark), or empty when none is known.
+    std::vector<std::uint8_t> marks;
 };
 
-LayoutText prepare_layout_text(std::string_view text, const SubsetFont& font);
+// `marker_flags` (one per character, 1: a raised note mark; ignored unless
+// there is one per character) binds each mark to what stands before it, so
+// that no line opens with a mark parted from its word.
+LayoutText prepare_layout_text(std::string_view text, const SubsetFont& font,
+                               std::span<const std::uint8_t> marker_flags = {});
 
 // Line 0 against the first-line width, the rest against the line width; none
 // for a blank text or one that needs more than 96 lines.

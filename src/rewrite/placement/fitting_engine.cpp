@@ -500,7 +500,7 @@ std::optional<std::vector<TextRun>> fit_segment(std::span<const Glyph* const> gl
     }
     auto fit_in = [&](float box_left, float box_right) {
         return fit_text_in_box(laid_out, font, ladder, reserve, q, scale, std::max(box_right - box_left, q), indent,
-                               height, reserve_width, digit_pairs);
+                               height, reserve_width, digit_pairs, marked.flags);
     };
     bool centred = centred_source;
     std::optional<FittedText> fitted;
@@ -538,7 +538,7 @@ std::optional<std::vector<TextRun>> fit_segment(std::span<const Glyph* const> gl
         if (room >= 0.5f * q) {
             std::optional<FittedText> taller =
                 fit_text_in_box(laid_out, font, ladder, reserve, q, scale, std::max(right - left, q), indent,
-                                height + room, reserve_width, digit_pairs);
+                                height + room, reserve_width, digit_pairs, marked.flags);
             if (taller && (!fitted || taller->font_size > fitted->font_size + 0.01f)) {
                 fitted = std::move(taller);
                 grown = true;
@@ -579,9 +579,11 @@ std::optional<std::vector<TextRun>> fit_segment(std::span<const Glyph* const> gl
                 find_centred_line_box(context, lines.front(), glyphs, q, page_x0, page_x1);
             if (!box) return std::nullopt;
             const float width = std::max(box->right - box->left, q);
-            fitted = fit_text_in_box(laid_out, font, ladder, false, q, scale, width, 0, 0, 0, digit_pairs);
+            fitted = fit_text_in_box(laid_out, font, ladder, false, q, scale, width, 0, 0, 0, digit_pairs,
+                                     marked.flags);
             if (!fitted) {
-                fitted = fit_text_in_box(laid_out, font, ladder, false, q, scale, width, 0, box->depth, 0, digit_pairs);
+                fitted = fit_text_in_box(laid_out, font, ladder, false, q, scale, width, 0, box->depth, 0, digit_pairs,
+                                         marked.flags);
             }
             if (fitted) {
                 left = box->left;
@@ -736,7 +738,8 @@ std::optional<std::vector<TextRun>> fit_segment(std::span<const Glyph* const> gl
                 font_size = next;
                 first_width = std::max(avail - first_indent, 0.5f * font_size);
                 std::optional<std::vector<std::string>> rewrapped =
-                    wrap_text_at_size(laid_out, font, font_size, first_width, avail, q >= 16.0f, digit_pairs);
+                    wrap_text_at_size(laid_out, font, font_size, first_width, avail, q >= 16.0f, digit_pairs,
+                                      marked.flags);
                 if (!rewrapped) return std::nullopt;
                 drawn = std::move(*rewrapped);
             }
@@ -771,7 +774,8 @@ std::optional<std::vector<TextRun>> fit_segment(std::span<const Glyph* const> gl
                     if (!reserve) indent *= next / size;
                     size = next;
                     std::optional<std::vector<std::string>> rewrapped = wrap_text_at_size(
-                        laid_out, font, size, std::max(avail - indent, 0.5f * size), avail, q >= 16.0f, digit_pairs);
+                        laid_out, font, size, std::max(avail - indent, 0.5f * size), avail, q >= 16.0f, digit_pairs,
+                        marked.flags);
                     if (!rewrapped || rewrapped->empty()) break;
                     set = std::move(*rewrapped);
                     ys = spread_line_baselines(lines, set.size(), size);

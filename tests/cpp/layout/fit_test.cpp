@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "layout_font.h"
@@ -173,6 +174,37 @@ TEST(FitTextInBox, FloorOfAResultAndLinesAtAGivenSize) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(wrap_text_at_size(c.text, layout_font(), c.size, c.first_width, c.width, c.large, {}), c.lines);
+    }
+}
+
+// A raised note mark belongs to the word before it: no line opens with it,
+// whether it follows the word directly, after a space or after the full stop
+// that the repair of short line ends would otherwise pull up alone; the
+// search and the wrapping at one size agree on that. Without flags the same
+// digits are text and may start a line.
+TEST(FitTextInBox, RaisedMarkStaysWithTheWordBeforeIt) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<std::uint8_t> flags;
+        float width;
+        Lines lines;
+    };
+    const Case cases[] = {
+        {"mark right after the word", "甲乙丙2丁", {0, 0, 0, 1, 0}, 30, Lines{"甲乙", "丙2丁"}},
+        {"mark after a space", "甲乙丙 2丁", {0, 0, 0, 0, 1, 0}, 30, Lines{"甲乙", "丙 2丁"}},
+        {"mark after a full stop", "甲乙丙。2丁戊", {0, 0, 0, 0, 1, 0, 0}, 40, Lines{"甲乙", "丙。2", "丁戊"}},
+        {"marks after a full stop", "甲乙丙。1,2丁", {0, 0, 0, 0, 1, 1, 1, 0}, 40, Lines{"甲乙", "丙。1,2", "丁"}},
+        {"plain digits may open a line", "甲乙丙。2丁戊", {}, 40, Lines{"甲乙丙。", "2丁戊"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(wrap_text_at_size(c.text, layout_font(), 10, c.width, c.width, false, {}, c.flags), c.lines);
+        if (c.flags.empty()) continue;
+        const auto fitted =
+            fit_text_in_box(c.text, layout_font(), kLadder, false, 10, 1, c.width, 0, 60, 0, {}, c.flags);
+        ASSERT_TRUE(fitted);
+        for (const std::string& line : fitted->lines) EXPECT_FALSE(line.front() >= '0' && line.front() <= '9') << line;
     }
 }
 
