@@ -7,6 +7,7 @@ lost that way and was drawn bunched at the end of the line."""
 
 import logging
 import re
+import warnings
 
 import pytest
 import zentavolurmix as z
@@ -104,9 +105,14 @@ def test_a_line_of_names_alone_is_kept_as_it_stands(tmp_path, llm_env):
     note_page(source, [NAMES_ONLY, *NOTES])
     llm_env.command({"answer_words": 1.6})
     output = tmp_path / "out.pdf"
-    z.save(str(source), str(output))
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("always")
+        z.save(str(source), str(output))
     if not cjk_fonts_present(output):
         pytest.skip("no CJK font on this machine")
+    # Names are meant to stay: the coverage warning does not count them as
+    # English left in the body.
+    assert not [w for w in caught if "coverage incomplete" in str(w.message)], [str(w.message) for w in caught]
     line = sorted((c for c in pdf_chars(output) if 648 <= c.matrix[5] <= 656), key=lambda c: c.x0)
     assert "".join(c.get_text() for c in line) == "".join(text for text, _ in NAMES)
     assert all("ZVK" not in c.fontname for c in line)

@@ -450,7 +450,7 @@ public:
         }
         const bool changed = final_text != record.source;
         if (in_.cjk_target && !holds_cjk_ideograph(final_text) && reads_as_word_list(record.source) &&
-            !is_proper_name_phrase(record.source)) {
+            !is_proper_name_phrase(record.source) && !is_author_names_line(record.source, document_words_)) {
             return keep_all(record, kKeepEnglishBody);
         }
         if (list_items_lost(record.source, final_text)) return keep_all(record, kKeepIncompleteList);
