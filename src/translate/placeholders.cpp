@@ -83,6 +83,34 @@ bool is_email_local_byte(char c) {
 
 bool is_email_domain_byte(char c) { return is_ascii_letter(c) || is_ascii_digit(c) || c == '-' || c == '.'; }
 
+// The length of a Latin letter ligature (U+FB00 ff to U+FB06 st) starting at
+// `at`, else 0. Extraction gives "ﬁs.cinvestav.mx" where a font draws the
+// pair as one glyph; an address is no less an address for it.
+std::size_t ligature_length(std::string_view text, std::size_t at) {
+    if (at + 2 < text.size() && static_cast<unsigned char>(text[at]) == 0xEF &&
+        static_cast<unsigned char>(text[at + 1]) == 0xAC && static_cast<unsigned char>(text[at + 2]) <= 0x86 &&
+        static_cast<unsigned char>(text[at + 2]) >= 0x80) {
+        return 3;
+    }
+    return 0;
+}
+
+// The end of the run from `at` of bytes `in_run` accepts and of ligatures.
+template <typename Accepts>
+std::size_t address_run_end(std::string_view text, std::size_t at, Accepts in_run) {
+    std::size_t i = at;
+    while (i < text.size()) {
+        if (in_run(text[i])) {
+            ++i;
+        } else if (const std::size_t n = ligature_length(text, i)) {
+            i += n;
+        } else {
+            break;
+        }
+    }
+    return i;
+}
+
 bool is_url_terminator(char c) {
     return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ' || c == '"' || c == '<' || c == '>';
 }
@@ -423,10 +451,8 @@ public:
 private:
     std::size_t local_run_end(std::size_t at) {
         if (at < local_start_ || at > local_end_) {
-            std::size_t i = at;
-            while (i < text_.size() && is_email_local_byte(text_[i])) ++i;
             local_start_ = at;
-            local_end_ = i;
+            local_end_ = address_run_end(text_, at, is_email_local_byte);
         }
         return local_end_;
     }
@@ -434,8 +460,7 @@ private:
     // End of the domain run at `domain`, or kNone when it is no domain: it
     // needs a '.' and two or more ASCII letters, only, after its last '.'.
     std::size_t checked_domain_end(std::size_t domain) const {
-        std::size_t end = domain;
-        while (end < text_.size() && is_email_domain_byte(text_[end])) ++end;
+        const std::size_t end = address_run_end(text_, domain, is_email_domain_byte);
         const std::size_t dot = text_.substr(domain, end - domain).rfind('.');
         if (dot == std::string_view::npos) return kNone;
         std::string_view top = text_.substr(domain + dot + 1, end - domain - dot - 1);

@@ -48,6 +48,10 @@ TEST(ProtectText, SpansOfEveryMatcher) {
         {"email then full stop", "mail a.b@example.org.", "mail a.b@example.org.", {}},
         {"email after non-word", "foo=bar@ex.com", "foo=⟦0⟧", {"bar@ex.com"}},
         {"email with digit top level", "a@b.c0 a@b.c", "a@b.c0 a@b.c", {}},
+        // A font that draws "fi" as one glyph gives the ligature's code point.
+        {"email with ligatures", "address: rrodriguez@\uFB01s.cinvestav.mx and ra\uFB00a@x.org here",
+         "address: ⟦0⟧ and ⟦1⟧ here", {"rrodriguez@\uFB01s.cinvestav.mx", "ra\uFB00a@x.org"}},
+        {"a ligature is no top-level domain", "a@b.\uFB01 now", "a@b.\uFB01 now", {}},
         {"brace span", "{name} and {} and {a\nb}", "⟦0⟧ and {} and {a\nb}", {"{name}"}},
         {"nested brace", "{a{b}c}", "{a⟦0⟧c}", {"{b}"}},
         {"authors' addresses at one domain", "{ab,cd}@cs.uw.edu and {x}@ex", "⟦0⟧ and ⟦1⟧@ex",
