@@ -84,6 +84,19 @@ bool finite_place(const Glyph& g) {
 
 float unit_of(float size) { return std::isnan(size) ? 1.0f : std::max(size, 1.0f); }
 
+// A piece of a math extension font no taller than this share of its size is
+// the text-style form of its sign (the integral of an inline formula stands
+// 1.1 sizes tall, a \big bracket 1.2): it sits on one line, with nothing
+// built around it, and a slot of that line holds it. The display forms and
+// the pieces a tall bracket or radical is stacked from reach 1.8 sizes and
+// more.
+constexpr float kOneLineHeight = 1.5f;
+
+bool fits_one_line(const Glyph& g) {
+    const float height = std::fabs(g.bbox[3] - g.bbox[1]);
+    return height <= kOneLineHeight * g.font_size;
+}
+
 // The segment's glyphs with text on one page, by baseline, with the extent
 // of all of them across.
 struct PageLines {
@@ -146,7 +159,7 @@ bool is_textless_sign(const Glyph& g) {
 bool is_carried_sign(const Glyph& g) {
     return is_textless_sign(g) && g.render_mode == 0 && g.source.kind != GlyphSourceKind::AnnotationAppearance &&
            g.source.kind != GlyphSourceKind::Type3CharProc && !g.char_code.empty() && g.font_object.has_value() &&
-           !is_math_extension_font_name(g.font_name);
+           (!is_math_extension_font_name(g.font_name) || fits_one_line(g));
 }
 
 namespace {
