@@ -92,9 +92,17 @@ float unit_of(float size) { return std::isnan(size) ? 1.0f : std::max(size, 1.0f
 // more.
 constexpr float kOneLineHeight = 1.5f;
 
+// Its box must follow its ink: the reader boxes a glyph whose ink it did not
+// read one size tall (a fifth under its origin to four fifths over), and
+// such a piece may be part of anything. The test is on the height alone, so
+// that it holds for a sign seated on the line its ink spans as well.
+constexpr float kUnreadInkHeight = 1.0f;
+constexpr float kUnreadInkSlack = 0.03f;
+
 bool fits_one_line(const Glyph& g) {
     const float height = std::fabs(g.bbox[3] - g.bbox[1]);
-    return height <= kOneLineHeight * g.font_size;
+    const bool ink_read = std::fabs(height - kUnreadInkHeight * g.font_size) > kUnreadInkSlack * g.font_size;
+    return ink_read && height <= kOneLineHeight * g.font_size;
 }
 
 // The segment's glyphs with text on one page, by baseline, with the extent
