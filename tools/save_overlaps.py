@@ -139,11 +139,11 @@ NOTES = [
      "the item '(v) Models 6 and 7' keeps a line of its own, as page 11's '(i)' does, so the paragraph "
      "under it ends a line lower, over (A.7)'s brackets"),
     ("0807.3577.pdf", "overlaps", "4",
-     "the radicals of x\u221a\u2212h, moved with their formulas into their slots on the line under a "
-     "translated line: TeX draws a radical (CMSY10) down from its origin, which stands 0.8 em over its "
-     "baseline; pdfminer boxes it from that origin up one em (235.7 to 247.7) onto the ideographs (boxed "
-     "from 238.0), while its ink runs from 224.3 to 236.2, under theirs, as the source sets it under "
-     "its own line above (ink 0)"),
+     "the radicals of x\u221a\u2212h and the integrals before them (CMEX10, no text), moved with their "
+     "formulas into their slots on the line under a translated line: TeX draws a radical (CMSY10) or "
+     "an integral down from its origin, which stands 0.8 em over its baseline; pdfminer boxes it from "
+     "that origin up one em (235.7 to 247.7) onto the ideographs (boxed from 238.0), while its ink runs "
+     "from 222.5 to 236.2, under theirs, as the source sets it under its own line above (ink 0)"),
     ("agarwal11.pdf", "pk, overlaps", "4, 5",
      "as in bohnet09: pdfminer boxes CMEX10's signs from the font's declared descent (2.35 em), more "
      "than a line below their ink: a wide hat over a letter (')'), the top of a big brace ('&') or "

@@ -499,7 +499,14 @@ Segment carry_textless_signs(Segment segment, std::span<const Glyph> glyphs, con
         if (!taken.contains(g->id)) free.push_back(g);
     }
     const float s = typical_glyph_size(refs);
-    const std::vector<const Glyph*> signs = find_textless_signs(refs, free, s);
+    // An integral of an inline formula hangs from its origin near the top
+    // of its ink: it is read on the line its ink stands on, as the formula
+    // analysis reads it, or it stands on no line of the segment.
+    std::vector<const Glyph*> lines_and_signs(refs.begin(), refs.end());
+    lines_and_signs.insert(lines_and_signs.end(), free.begin(), free.end());
+    const SeatedGlyphs seated = seat_hanging_glyphs(lines_and_signs, s);
+    const std::span<const Glyph* const> seated_free = std::span(seated.glyphs).subspan(refs.size());
+    const std::vector<const Glyph*> signs = find_textless_signs(refs, seated_free, s);
     if (signs.empty()) return segment;
     std::vector<std::uint32_t> ids = insert_sign_ids(segment.glyph_ids, refs, signs, s);
     // Placement analyses the list with the signs in it: so does the text.

@@ -84,6 +84,27 @@ bool finite_place(const Glyph& g) {
 
 float unit_of(float size) { return std::isnan(size) ? 1.0f : std::max(size, 1.0f); }
 
+// A piece of a math extension font no taller than this share of its size is
+// the text-style form of its sign (the integral of an inline formula stands
+// 1.1 sizes tall, a \big bracket 1.2): it sits on one line, with nothing
+// built around it, and a slot of that line holds it. The display forms and
+// the pieces a tall bracket or radical is stacked from reach 1.8 sizes and
+// more.
+constexpr float kOneLineHeight = 1.5f;
+
+// Its box must follow its ink: the reader boxes a glyph whose ink it did not
+// read one size tall (a fifth under its origin to four fifths over), and
+// such a piece may be part of anything. The test is on the height alone, so
+// that it holds for a sign seated on the line its ink spans as well.
+constexpr float kUnreadInkHeight = 1.0f;
+constexpr float kUnreadInkSlack = 0.03f;
+
+bool fits_one_line(const Glyph& g) {
+    const float height = std::fabs(g.bbox[3] - g.bbox[1]);
+    const bool ink_read = std::fabs(height - kUnreadInkHeight * g.font_size) > kUnreadInkSlack * g.font_size;
+    return ink_read && height <= kOneLineHeight * g.font_size;
+}
+
 // The segment's glyphs with text on one page, by baseline, with the extent
 // of all of them across.
 struct PageLines {
@@ -146,7 +167,7 @@ bool is_textless_sign(const Glyph& g) {
 bool is_carried_sign(const Glyph& g) {
     return is_textless_sign(g) && g.render_mode == 0 && g.source.kind != GlyphSourceKind::AnnotationAppearance &&
            g.source.kind != GlyphSourceKind::Type3CharProc && !g.char_code.empty() && g.font_object.has_value() &&
-           !is_math_extension_font_name(g.font_name);
+           (!is_math_extension_font_name(g.font_name) || fits_one_line(g));
 }
 
 namespace {

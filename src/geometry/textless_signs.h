@@ -27,9 +27,13 @@ bool is_textless_sign(const Glyph& glyph);
 // A textless sign that can be drawn anew in its slot exactly as it stands:
 // in fill mode, from its own codes in its own font, shown by the page or a
 // form (an annotation's appearance or a glyph procedure keeps its drawing
-// whatever the page's content becomes), and not a piece of a math extension
-// font (a big operator, a growing delimiter or radical is built up with the
-// limits, rules and lines around it, which a slot on one line cannot hold).
+// whatever the page's content becomes), and not a tall piece of a math
+// extension font (a display-size operator, a growing delimiter or radical is
+// built up with the limits, rules and lines around it, which a slot on one
+// line cannot hold; a piece whose box follows its ink (it is not the box of
+// one size given to a glyph whose ink is unknown) and is at most 1.5 sizes
+// tall, such as the integral of an inline formula, is the text form of its
+// sign and is carried).
 // A sign that joins a segment goes wherever the segment's glyphs go, so only
 // such a sign may join one.
 bool is_carried_sign(const Glyph& glyph);

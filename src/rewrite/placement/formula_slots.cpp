@@ -13,6 +13,7 @@
 #include "geometry/formula_order.h"
 #include "layout/char_classes.h"
 #include "geometry/glyph_runs.h"
+#include "geometry/hanging_seats.h"
 #include "geometry/math_blocks.h"
 #include "geometry/measures.h"
 #include "geometry/textless_signs.h"
@@ -139,6 +140,14 @@ std::optional<FormulaFrame> frame_formula(std::span<const Glyph* const> glyphs, 
     for (const Glyph* g : frame.members) {
         minx = edge_min(minx, edge_min(origin_x(*g), g->bbox[0]));
         maxx = edge_max(maxx, edge_max(origin_x(*g), g->bbox[2]));
+    }
+    // An integral or a radical hangs from its origin near the top of its
+    // ink: its level is the line its ink stands on. Read by its origin, an
+    // integral alone in its group found no text around it and was drawn a
+    // line too low.
+    const geometry::SeatedGlyphs seated = geometry::seat_hanging_glyphs(glyphs, size);
+    for (const Glyph* g : seated.glyphs) {
+        if (!group.contains(g->id)) continue;
         top = edge_max(top, origin_y(*g));
         bottom = edge_min(bottom, origin_y(*g));
     }
