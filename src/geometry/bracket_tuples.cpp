@@ -71,7 +71,7 @@ public:
                 std::stable_sort(line.begin(), line.end(), [](const Glyph* a, const Glyph* b) {
                     return total_order_key(gx(*a)) < total_order_key(gx(*b));
                 });
-                scan_line(line, baseline);
+                scan_line(line, list, baseline);
             }
         }
     }
@@ -105,7 +105,7 @@ private:
         return is_digits(t) || t == "." || t == "\u2026" || t == "|" || t.empty();
     }
 
-    void scan_line(const std::vector<const Glyph*>& line, float baseline) {
+    void scan_line(const std::vector<const Glyph*>& line, const std::vector<const Glyph*>& page, float baseline) {
         for (std::size_t open = 0; open < line.size(); ++open) {
             const std::string_view t = text_of(*line[open]);
             if (!is_opening(t)) continue;
@@ -128,13 +128,21 @@ private:
         // stands against; the terms on the next or previous line are
         // formulas of their own. Lines of two columns share a baseline: a
         // gap wider than any word space ends a line as well.
+        // Glyphs set off the baseline count too: the numerator and
+        // denominator of a fraction after "≤" stand on lines of their own.
         const auto gap = [&](std::size_t a, std::size_t b) { return left_edge(*line[b]) - right_edge(*line[a]); };
-        const auto far = [&](std::size_t a, std::size_t b) { return gap(a, b) > 1.5f * s_; };
+        const auto alone_on_side = [&](const Glyph& r, bool after) {
+            return std::none_of(page.begin(), page.end(), [&](const Glyph* g) {
+                if (g == &r || text_of(*g).empty() || std::fabs(gy(*g) - baseline) > s_) return false;
+                const float d = after ? left_edge(*g) - right_edge(r) : left_edge(r) - right_edge(*g);
+                return (after ? gx(*g) > gx(r) : gx(*g) < gx(r)) && d <= 1.5f * s_;
+            });
+        };
         for (std::size_t k = 0; k < line.size(); ++k) {
             const Glyph& r = *line[k];
             if (!is_linking_relation_text(text_of(r)) || grouped(r)) continue;
-            const bool ends = k + 1 == line.size() || far(k, k + 1);
-            const bool opens = k == 0 || far(k - 1, k);
+            const bool ends = alone_on_side(r, true);
+            const bool opens = alone_on_side(r, false);
             const bool between = k > 0 && k + 1 < line.size() && grouped(*line[k - 1]) && grouped(*line[k + 1]) &&
                                  gap(k - 1, k) <= 0.6f * s_ && gap(k, k + 1) <= 0.6f * s_;
             if (between) {
