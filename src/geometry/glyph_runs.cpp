@@ -12,6 +12,7 @@
 #include "base/text.h"
 #include "base/utf8.h"
 #include "base/union_find.h"
+#include "geometry/bracket_tuples.h"
 #include "geometry/formula_order.h"
 #include "geometry/glyph_classes.h"
 #include "geometry/hanging_seats.h"
@@ -86,6 +87,8 @@ public:
         // Terms linked by relations of the text's own font ("Λ = 0",
         // "t = 2ν") are one formula, though few of their glyphs are math.
         join_relation_chains(glyphs_, s_, result_);
+        // Their commas and a relation at a line's end are the formula's too.
+        join_bracket_tuples(glyphs_, s_, result_);
         // An index under a sign without text (the 11 of Θ⋆₁₁ when the star
         // has no text) found no group before the sign's group was made.
         stray_small_glyphs(true);
