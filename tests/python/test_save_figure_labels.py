@@ -93,3 +93,73 @@ def test_chart_labels_stay_while_caption_and_paragraph_are_translated(tmp_path, 
         font = ch.fontname.split("+")[-1]
         row = drawn.get((round(ch.y0), font), [])
         assert any(abs(ox - ch.x0) < 0.5 and t == ch.get_text() for ox, t in row), (ch.get_text(), ch.x0, ch.y0)
+
+
+# Three chart panels side by side, each with the same row of tick values
+# under its axis, so that the row reads "0 0.2 0.4 0.6   0 0.2 ..." across the
+# page, and a caption beside them whose bold label runs into its title at a
+# plain word space ("Figure 4 Ephaptic coupling ...").
+PANEL_XS = [320, 406, 492]
+TICKS = ["0", "0.2", "0.4", "0.6"]
+CAPTION_LEAD = "Figure 4"
+PANEL_CAPTION = ["Ephaptic coupling leads to coordinated spiking activity among",
+                 "nearby neurons. (a) Four neurons with somata located within a",
+                 "small patch of tissue were patched with intracellular electrodes.",
+                 "(b) Intracellular and extracellular activity during injection."]
+CAPTION_X, CAPTION_Y, CAPTION_SIZE = 52, 700, 8
+
+
+def panels_page(path):
+    """The caption at the top left, the three panels to its right, and body
+    text under both."""
+    from reportlab.pdfgen import canvas
+
+    c = canvas.Canvas(str(path), pagesize=(594, 783))
+    c.setLineWidth(0.5)
+    for x in PANEL_XS:
+        c.line(x, 600, x + 80, 600)  # x axis
+        c.line(x, 600, x, 700)       # y axis
+        c.line(x, 620, x + 80, 680)  # the data
+        c.setFont("Helvetica", 6)
+        for i, tick in enumerate(TICKS):
+            c.drawString(x + 24 * i, 592, tick)
+    c.setFont("Helvetica-Bold", CAPTION_SIZE)
+    c.drawString(CAPTION_X, CAPTION_Y, CAPTION_LEAD)
+    title_x = CAPTION_X + c.stringWidth(CAPTION_LEAD + " ", "Helvetica-Bold", CAPTION_SIZE)
+    c.setFont("Helvetica", CAPTION_SIZE)
+    y = CAPTION_Y
+    for i, line in enumerate(PANEL_CAPTION):
+        c.drawString(title_x if i == 0 else CAPTION_X, y, line)
+        y -= 10
+    c.setFont("Times-Roman", 10)
+    y = 540
+    for line in PARAGRAPH * 3:
+        c.drawString(52, y, line)
+        y -= 12
+    c.showPage()
+    c.save()
+
+
+def test_tick_rows_stay_figure_text(tmp_path, llm_env):
+    source = tmp_path / "panels.pdf"
+    panels_page(source)
+    llm_env.command({"answer_words": 1.6})
+    output = tmp_path / "out.pdf"
+    z.save(str(source), str(output))
+
+    # No tick value went out for translation, not even the pieces of the row
+    # between two panels.
+    sent = sent_texts(llm_env)
+    assert any("Ephaptic coupling" in text for text in sent), sent
+    for text in sent:
+        assert "0.6" not in text and "0.4" not in text, (text, sent)
+
+    if not cjk_fonts_present(output):
+        pytest.skip("no CJK font on this machine")
+    # Every tick value where the source drew it, in its font.
+    drawn = {(round(ch.x0, 1), round(ch.y0, 1), ch.get_text()) for ch in pdf_chars(output)
+             if "Helvetica" in ch.fontname}
+    ticks = [ch for ch in pdf_chars(source) if ch.fontname.endswith("Helvetica") and ch.size < 7]
+    assert len(ticks) == len(PANEL_XS) * sum(len(t) for t in TICKS)
+    for ch in ticks:
+        assert (round(ch.x0, 1), round(ch.y0, 1), ch.get_text()) in drawn, (ch.get_text(), ch.x0, ch.y0)
