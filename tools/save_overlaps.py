@@ -162,6 +162,11 @@ NOTES = [
      "the formula drawn next in the same line's slot (',', '(', 'c'), whose inks stay 0.8 to 1.8 pt apart; "
      "a number of the text between two slots (the 0 of N(0, nu^2/(d1 d2)), page 5) stands inside the "
      "sheared boxes of the brackets around it, its ink clear of theirs (ink 0)"),
+    ("agarwal11.pdf", "cross", "5",
+     "the '\u2016\u0398\u22c6\u2016\u221e \u2264' of 'satisfies \u2016\u0398\u22c6\u2016\u221e \u2264 "
+     "\u03b1/\u221a(d1 d2)' (source y 246.9) travels whole in its paragraph's slot, drawn at y 184.6 inside "
+     "that paragraph; the like formula of Corollary 1 at y 91.5 is matched instead, and the fraction bar of "
+     "a formula (y 174.0) counts as the rule between them: no rule of the page's structure lies there"),
     ("glia-calcium-waves.pdf", "cross", "2",
      "a charge (the 2 and the sign without text of Ca2+) moves whole into its slot; the stand-in's answer "
      "(filler, then the numbers and placeholders in source order) ends in a line of slots alone, with no "
