@@ -207,12 +207,7 @@ private:
             }
         }
         if (merged.empty() && touched.size() <= 1) return;
-        std::sort(touched.begin(), touched.end());
-        for (std::size_t k : touched) merged.insert(merged.end(), groups_[k].begin(), groups_[k].end());
-        std::sort(merged.begin(), merged.end());
-        merged.erase(std::unique(merged.begin(), merged.end()), merged.end());
-        for (auto it = touched.rbegin(); it != touched.rend(); ++it) groups_.erase(groups_.begin() + static_cast<std::ptrdiff_t>(*it));
-        groups_.push_back(std::move(merged));
+        join_formula_groups(groups_, std::move(touched), std::move(merged));
         index_groups();
     }
 

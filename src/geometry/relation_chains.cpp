@@ -325,15 +325,7 @@ private:
             return !is_digits(t) && t != ".";
         });
         if (!brings_sign) return;
-        std::sort(touched.begin(), touched.end());
-        Ids merged = fresh;
-        for (std::size_t k : touched) merged.insert(merged.end(), groups_[k].begin(), groups_[k].end());
-        std::sort(merged.begin(), merged.end());
-        merged.erase(std::unique(merged.begin(), merged.end()), merged.end());
-        for (auto it = touched.rbegin(); it != touched.rend(); ++it) {
-            groups_.erase(groups_.begin() + static_cast<std::ptrdiff_t>(*it));
-        }
-        groups_.push_back(std::move(merged));
+        join_formula_groups(groups_, std::move(touched), std::move(fresh));
         index_groups();
     }
 
@@ -349,6 +341,19 @@ private:
 bool is_linking_relation_text(std::string_view text) {
     const std::string_view t = trim_white_space(text);
     return std::find(kLinkingRelations.begin(), kLinkingRelations.end(), t) != kLinkingRelations.end();
+}
+
+void join_formula_groups(FormulaGroups& groups, std::vector<std::size_t> touched, std::vector<std::uint32_t> fresh) {
+    std::sort(touched.begin(), touched.end());
+    touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
+    Ids merged = std::move(fresh);
+    for (std::size_t k : touched) merged.insert(merged.end(), groups[k].begin(), groups[k].end());
+    std::sort(merged.begin(), merged.end());
+    merged.erase(std::unique(merged.begin(), merged.end()), merged.end());
+    for (auto it = touched.rbegin(); it != touched.rend(); ++it) {
+        groups.erase(groups.begin() + static_cast<std::ptrdiff_t>(*it));
+    }
+    groups.push_back(std::move(merged));
 }
 
 void join_relation_chains(std::span<const Glyph* const> glyphs, float size, FormulaGroups& groups) {

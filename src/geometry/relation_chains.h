@@ -6,7 +6,10 @@
 // them are redrawn in the translation's font or lost.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <span>
+#include <vector>
 
 #include "content/records.h"
 #include "geometry/glyph_runs.h"
@@ -26,5 +29,9 @@ void join_relation_chains(std::span<const Glyph* const> glyphs, float size, Form
 // The trimmed text is one of the relations and operators that link the
 // terms of such a run.
 bool is_linking_relation_text(std::string_view text);
+
+// The groups at the indices `touched` and the glyphs `fresh` of no group
+// become one group, put last; the others keep their order.
+void join_formula_groups(FormulaGroups& groups, std::vector<std::size_t> touched, std::vector<std::uint32_t> fresh);
 
 }  // namespace zvk::geometry
