@@ -344,7 +344,14 @@ bool is_body_text_candidate(std::string_view text) {
         return is_ascii_letter(static_cast<unsigned char>(c));
     });
     if (t.empty() || letters < 40) return false;
-    for (const std::string_view word : split_white_space_words(t)) {
+    for (std::string_view word : split_white_space_words(t)) {
+        // A note's number glued to the address it gives ("2https://…").
+        while (!word.empty()) {
+            const Utf8Step step = utf8_decode_at(word, 0);
+            if (!is_ascii_digit(word.front()) && !(step.valid && digit_of_superscript(step.scalar) != 0)) break;
+            word.remove_prefix(step.length);
+        }
+        if (word.empty()) continue;
         const bool address = word.starts_with("http://") || word.starts_with("https://") || word.starts_with("www.");
         if (!address && !is_all_ascii_digits(word)) return true;
     }

@@ -595,6 +595,10 @@ TEST(AcceptanceTexts, WordListsAndBodyText) {
         {kLongEnglish, false, true},
         {"\u2022 The quick brown fox jumps over the lazy dog while the farmer watches", false, true},
         {"https://example.org/abcdefghijklmnopqrstuvwxyz/abcdefghijklmnopqrstuvwxyz", false, false},
+        // A footnote of an address alone, its number glued to it.
+        {"2https://example.org/abcdefghijklmnopqrstuvwxyz/abcdefghijklmnopqrstuvwxyz", false, false},
+        {"\u00b9\u2070www.example.org/abcdefghijklmnopqrstuvwxyz/abcdefghijklmnopqrstuvwxyz", false, false},
+        {"2The quick brown fox jumps over the lazy dog while the farmer watches", false, true},
         {"short English text", false, false},
         {"The quick brown fox 狐狸 jumps over the lazy dog while the farmer watches", false, false},
     };
