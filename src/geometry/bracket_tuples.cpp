@@ -61,16 +61,7 @@ public:
             if ((!text_of(*g).empty() || grouped(*g)) && !g->vertical) pages[g->page_index].push_back(g);
         }
         for (const auto& [page, list] : pages) {
-            const std::vector<float> clusters = cluster_baselines(list, s_);
-            std::map<float, std::vector<const Glyph*>> lines;
-            for (const Glyph* g : list) {
-                const auto c = nearest_cluster(clusters, gy(*g), s_);
-                if (c && (std::fabs(gy(*g) - *c) <= 0.35f * s_ || is_script(*g, *c) || grouped(*g))) lines[*c].push_back(g);
-            }
-            for (auto& [baseline, line] : lines) {
-                std::stable_sort(line.begin(), line.end(), [](const Glyph* a, const Glyph* b) {
-                    return total_order_key(gx(*a)) < total_order_key(gx(*b));
-                });
+            for (const auto& [baseline, line] : formula_lines(list, s_, [this](const Glyph& g) { return grouped(g); })) {
                 scan_line(line, list, baseline);
             }
         }

@@ -77,19 +77,10 @@ public:
             const bool blank_sign = text_of(*g).empty() && math_font_(g->font_name) && g->font_size > 0.84f * s_;
             if ((!text_of(*g).empty() || grouped(*g) || blank_sign) && !g->vertical) pages[g->page_index].push_back(g);
         }
+        // A glyph set over the line at full size (the arrow of a vector
+        // over its letter) stands on no line: it links nothing.
         for (const auto& [page, list] : pages) {
-            const std::vector<float> clusters = cluster_baselines(list, s_);
-            std::map<float, std::vector<const Glyph*>> lines;
-            // A glyph set over the line at full size (the arrow of a vector
-            // over its letter) stands on no line: it links nothing.
-            for (const Glyph* g : list) {
-                const auto c = nearest_cluster(clusters, gy(*g), s_);
-                if (c && (std::fabs(gy(*g) - *c) <= 0.35f * s_ || is_script(*g, *c) || grouped(*g))) lines[*c].push_back(g);
-            }
-            for (auto& [baseline, line] : lines) {
-                std::stable_sort(line.begin(), line.end(), [](const Glyph* a, const Glyph* b) {
-                    return total_order_key(gx(*a)) < total_order_key(gx(*b));
-                });
+            for (const auto& [baseline, line] : formula_lines(list, s_, [this](const Glyph& g) { return grouped(g); })) {
                 scan_line(line, baseline);
             }
         }
@@ -354,6 +345,25 @@ void join_formula_groups(FormulaGroups& groups, std::vector<std::size_t> touched
         groups.erase(groups.begin() + static_cast<std::ptrdiff_t>(*it));
     }
     groups.push_back(std::move(merged));
+}
+
+std::map<float, std::vector<const Glyph*>> formula_lines(std::span<const Glyph* const> page, float size,
+                                                         const std::function<bool(const Glyph&)>& grouped) {
+    const std::vector<float> clusters = cluster_baselines(page, size);
+    std::map<float, std::vector<const Glyph*>> lines;
+    for (const Glyph* g : page) {
+        const auto c = nearest_cluster(clusters, gy(*g), size);
+        if (!c) continue;
+        const float d = std::fabs(gy(*g) - *c);
+        const bool script = g->font_size <= 0.84f * size && 0.08f * size <= d && d <= 0.65f * size;
+        if (d <= 0.35f * size || script || grouped(*g)) lines[*c].push_back(g);
+    }
+    for (auto& [baseline, line] : lines) {
+        std::stable_sort(line.begin(), line.end(), [](const Glyph* a, const Glyph* b) {
+            return total_order_key(gx(*a)) < total_order_key(gx(*b));
+        });
+    }
+    return lines;
 }
 
 void join_relation_chains(std::span<const Glyph* const> glyphs, float size, FormulaGroups& groups) {

@@ -8,6 +8,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <span>
 #include <vector>
 
@@ -33,5 +35,12 @@ bool is_linking_relation_text(std::string_view text);
 // The groups at the indices `touched` and the glyphs `fresh` of no group
 // become one group, put last; the others keep their order.
 void join_formula_groups(FormulaGroups& groups, std::vector<std::size_t> touched, std::vector<std::uint32_t> fresh);
+
+// A page's glyphs by the baseline cluster they stand on, left to right: a
+// glyph within 0.35 × `size` of its cluster, a script of it (at most 0.84 ×
+// `size`, 0.08 to 0.65 × `size` off it) or one that `grouped` says is in a
+// formula. A glyph set over the line at full size stands on none.
+std::map<float, std::vector<const Glyph*>> formula_lines(std::span<const Glyph* const> page, float size,
+                                                         const std::function<bool(const Glyph&)>& grouped);
 
 }  // namespace zvk::geometry
