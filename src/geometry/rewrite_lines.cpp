@@ -8,6 +8,7 @@
 #include "base/utf8.h"
 #include "geometry/glyph_classes.h"
 #include "geometry/measures.h"
+#include "segment/baseline_bands.h"
 #include "segment/glyph_order.h"
 #include "segment/running_measures.h"
 #include "segment/text_line.h"
@@ -181,6 +182,7 @@ RewriteLine summarize_rewrite_line(std::span<const Glyph* const> glyphs) {
 std::vector<RewriteLine> group_glyphs_into_rewrite_lines(std::span<const Glyph* const> glyphs) {
     std::vector<const Glyph*> sorted(glyphs.begin(), glyphs.end());
     order_glyphs_by_position(sorted);
+    order_close_baselines_by_x(sorted);
     std::vector<GlyphLine> lines = cut_lines(sorted);
     fold_marker_groups(lines);
     drop_note_marker_lines(lines);

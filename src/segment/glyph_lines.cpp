@@ -10,6 +10,7 @@
 #include "base/interrupt.h"
 #include "base/text.h"
 #include "segment/attach_passes.h"
+#include "segment/baseline_bands.h"
 #include "segment/column_gutters.h"
 #include "segment/formula_holes.h"
 #include "segment/glyph_order.h"
@@ -375,6 +376,7 @@ std::vector<GlyphRun> group_glyph_lines(std::span<const Glyph> glyphs) {
     order.reserve(glyphs.size());
     for (const Glyph& g : glyphs) order.push_back(&g);
     sort_reading_order(order);
+    order_close_baselines_by_x(order);
 
     // The glyphs that map to no text, by page: they stand in no line, but
     // they still fill the place of a sign inside a formula.

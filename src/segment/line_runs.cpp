@@ -299,7 +299,10 @@ std::vector<bool> find_stretched_word_spaces(std::span<const Glyph* const> glyph
     // of one column may share its baseline with the next column's line, and
     // the gutter between them is no word space of either.
     const auto word_spaces = [&](std::size_t from, std::size_t to, float lo, float hi) {
-        if (to - from < 3 || !(hi <= 2.5f * size)) return false;
+        // An underfull line of a narrow column stretches past 2.5 sizes; four
+        // or more alike gaps in a row are too many to be a table's columns
+        // by chance, so they may reach up to 3 sizes.
+        if (to - from < 3 || !(hi <= 2.5f * size || (to - from >= 4 && hi < 3.0f * size))) return false;
         for (std::size_t i = wide[from]; i <= wide[to - 1]; ++i) {
             if (gaps[i] > 0.5f * lo && gaps[i] <= threshold) return false;
         }

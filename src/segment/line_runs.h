@@ -30,7 +30,8 @@ std::vector<GlyphRun> split_line_at_column_gaps(GlyphRun run, std::span<const fl
 // justified line stretched far past its natural spacing (a short line of a
 // narrow column, a list item's line before a formula): TeX stretches every
 // word space of a line alike, so three or more such gaps in a row (no other
-// wide gap between them) within 5 % of one another, at most 2.5 × size, no
+// wide gap between them) within 5 % of one another, at most 2.5 × size (four
+// or more such gaps below 3 × size), no
 // other gap among them between half their width and the threshold, each
 // after a letter or a comma and before a lower-case letter (the words go on
 // with a sentence). Table cells are centred or aligned in columns and their

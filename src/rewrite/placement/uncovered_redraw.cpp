@@ -16,6 +16,7 @@
 #include "geometry/glyph_runs.h"
 #include "geometry/math_blocks.h"
 #include "rewrite/placement/note_markers.h"
+#include "segment/baseline_bands.h"
 #include "segment/glyph_order.h"
 #include "segment/line_text.h"
 
@@ -50,6 +51,7 @@ ChunkBox chunk_box(std::span<const Glyph* const> chunk) {
 std::vector<std::vector<const Glyph*>> cut_chunks(std::span<const Glyph* const> glyphs) {
     std::vector<const Glyph*> sorted(glyphs.begin(), glyphs.end());
     order_glyphs_by_position(sorted);
+    order_close_baselines_by_x(sorted);
     std::vector<std::vector<const Glyph*>> chunks;
     float right = kLowest;  // the chunk's right edge so far
     for (const Glyph* g : sorted) {

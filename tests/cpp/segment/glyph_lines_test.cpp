@@ -57,6 +57,14 @@ TEST(GroupGlyphLines, BreaksOfTheWalk) {
          join({word("abc", 100), word("uvwxyz", 140, 10, 695.4f), word("7", 95, 7, 694.9f)}), {"abc", "uvwxyz", "7"}},
         {"a return to the left edge under half a size under the first glyph stays",
          join({word("abc", 100), word("uvwxyz", 140, 10, 695.4f), word("7", 95, 7, 695.1f)}), {"7abc", "uvwxyz"}},
+        // A link's number drawn in its own text object a few ten-thousandths
+        // of a point over the line, the rest of the line after it: a sign
+        // without text (which ends the walk's line) after the link must not
+        // part the words before the link from it.
+        {"words from a link on, a hair higher, stay after the words before it",
+         join({word("ofTheorem", 100), word("1.Recall", 150, 10, 700.0003f), {{"", 195, 200, 10, 700.0003f}},
+               word("that", 205, 10, 700.0003f)}),
+         {"ofTheorem1.Recall", "that"}},
         {"a large initial and body text on its baseline stay one line",
          join({{{"T", 100, 125, 30, 700}}, word("he", 126)}), {"The"}},
         {"a large initial and body text 0.6 size lower split",

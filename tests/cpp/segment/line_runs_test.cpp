@@ -242,6 +242,9 @@ TEST(SplitLineAtColumnGaps, StretchedJustifiedLineKeepsItsWords) {
         {"cells opening in capitals", {"Type", "Labeling", "System", "Training"}, {5, 16.5f, 16.5f, 16.5f}, 4},
         {"two stretched spaces only", {"We", "store", "the"}, {5, 16.5f, 16.5f}, 3},
         {"spaces of three sizes", {"We", "store", "the", "feature", "vectors"}, {5, 30, 30, 30, 30}, 5},
+        {"four underfull spaces of 2.6 sizes", {"then", "with", "probability", "greater", "than"},
+         {5, 26.1f, 26.1f, 26.0f, 26.1f}, 1},
+        {"three spaces of 2.6 sizes only", {"then", "with", "probability", "greater"}, {5, 26.1f, 26.1f, 26.0f}, 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

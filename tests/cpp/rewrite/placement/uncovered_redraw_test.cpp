@@ -130,10 +130,10 @@ TEST(RedrawUncoveredGlyphChunks, DrawsNothingForAWideChunk) {
 }
 
 // A centred heading line whose last word stands a hair higher than its head
-// (130.62 against 130.6 in a corpus paper) is cut into two chunks: the
-// position order takes the higher baseline first. The translation, shorter
-// than the line, covers the head; the tail word (30 wide) is not drawn again,
-// the charge (set aside by the caller, as its slot draws it) neither.
+// (130.62 against 130.6 in a corpus paper): the word stays in the head's
+// chunk, in x order, and the translation, shorter than the line, covers the
+// head; the tail word is not drawn again, the charge (set aside by the
+// caller, as its slot draws it) neither.
 TEST(RedrawUncoveredGlyphChunks, LeavesTheTailOfAShortenedHeadingLineAlone) {
     Source source;
     float x = 100;
@@ -144,6 +144,19 @@ TEST(RedrawUncoveredGlyphChunks, LeavesTheTailOfAShortenedHeadingLineAlone) {
     for (const char c : std::string("Waves")) source.add(std::string(1, c), x, x + 6, 500.02f), x += 6;
     std::vector<TextRun> runs = {placed("\u4ece\u94a3", 100, 500)};
     EXPECT_EQ(texts_of(source.redraw(runs, {two, plus})), std::vector<std::string>{});
+}
+
+// A heading's last word is a link, its number drawn in a text object of
+// its own 0.0003 higher than the line ("Proof of Corollary 1"). It stays in
+// its line's chunk, wider than a word, which the shorter translation carries:
+// the number is not drawn a second time after it.
+TEST(RedrawUncoveredGlyphChunks, ALinkedNumberAHairHigherStaysInItsLinesChunk) {
+    Source source;
+    float x = 100;
+    for (const char c : std::string("Proof of Corollary")) source.add(std::string(1, c), x, x + 6), x += 6;
+    source.add("1", x + 4, x + 9, 500.0003f);
+    std::vector<TextRun> runs = {placed("\u8bc1\u660e1", 100, 500)};
+    EXPECT_EQ(texts_of(source.redraw(runs)), std::vector<std::string>{});
 }
 
 // The gap is measured from the chunk's rightmost edge, not from its last
