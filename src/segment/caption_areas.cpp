@@ -195,6 +195,8 @@ std::vector<std::size_t> caption_group(const std::vector<TextLine>& lines, const
     std::vector<std::size_t> group{order[pos]};
     const float wc = width(cap);
     const float wc1 = wc <= 1.0f ? 1.0f : wc;
+    // The last line taken was short, in the body's face.
+    bool short_line = false;
     for (std::size_t p = pos + 1; p < order.size(); ++p) {
         const TextLine& next = lines[order[p]];
         if (next.page_index != cap.page_index || line_caption_kind(next, body)) break;
@@ -207,6 +209,10 @@ std::vector<std::size_t> caption_group(const std::vector<TextLine>& lines, const
         const bool runs_on = should_merge_lines(last, next, 0.0f) || continues_paragraph(last, next) ||
                              continues_caption_block(last, next, group.size() == 1, body);
         if (!runs_on) break;
+        // A short line ends the caption unless its sentence plainly goes on
+        // (a word broken at its end, the next line's lower-case rest): a
+        // ragged caption's lines fall short of its first line too.
+        if (short_line && !continues_paragraph(last, next)) break;
         // A word broken at the line end goes on, however short its rest, and
         // so does a clause cut after its comma (in the face of the line
         // before, or after the label line, whose face is its label's).
@@ -219,7 +225,7 @@ std::vector<std::size_t> caption_group(const std::vector<TextLine>& lines, const
         // A short line ends a caption in the body's face; one in a face of
         // its own is ragged and goes on as long as its block does.
         const bool own_face = !body.empty() && !same_font_family(next.font_name, body);
-        if (width(next) + 2.0f * next.size < wc1 && !own_face) break;
+        short_line = width(next) + 2.0f * next.size < wc1 && !own_face;
     }
     return group;
 }

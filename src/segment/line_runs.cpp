@@ -31,6 +31,8 @@ constexpr float kMaxShortNumberEntryWidth = 140.0f;
 // apart from it.
 constexpr float kOtherSizeShare = 0.05f;
 constexpr std::size_t kTailSizeGlyphs = 32;
+// A tail on a baseline of its own is told from a script by this many glyphs.
+constexpr std::size_t kMinBaselineTailGlyphs = 4;
 
 
 bool is_single_ascii_letter(const Glyph& g) {
@@ -131,6 +133,33 @@ struct RunMeasures {
 bool other_size_tail(std::span<const Glyph* const> tail, float size) {
     const float t = representative_font_size(tail.first(std::min<std::size_t>(tail.size(), kTailSizeGlyphs)));
     return std::fabs(t - size) > kOtherSizeShare * edge_max(t, size);
+}
+
+// The tail's first glyphs (at most 32, and at least four of them not
+// blank) stand on one baseline of their own, a third of a size or more off
+// the baseline of the text before the gap (its last glyph at the run's size
+// or larger, past a note marker or a script): the next column's line, which
+// only the glyph grouping's baseline tolerance put on this one. A script, a
+// tall formula sign or a fraction's numerator goes back to the line's
+// baseline after a few glyphs.
+bool other_baseline_tail(std::span<const Glyph* const> before, std::span<const Glyph* const> tail, float size) {
+    const Glyph* last = nullptr;
+    for (auto g = before.rbegin(); g != before.rend() && last == nullptr; ++g) {
+        if (!trim_white_space((*g)->unicode).empty() && (*g)->font_size >= 0.9f * size) last = *g;
+    }
+    if (last == nullptr) return false;
+    std::size_t seen = 0;
+    float base = 0.0f;
+    for (const Glyph* g : tail.first(std::min<std::size_t>(tail.size(), kTailSizeGlyphs))) {
+        if (trim_white_space(g->unicode).empty()) continue;
+        if (seen == 0) {
+            base = g->matrix[5];
+        } else if (!(std::fabs(g->matrix[5] - base) <= 0.05f * size)) {
+            return false;
+        }
+        ++seen;
+    }
+    return seen >= kMinBaselineTailGlyphs && std::fabs(base - last->matrix[5]) >= size / 3.0f;
 }
 
 RunMeasures measure_run(const GlyphRun& run) {
@@ -401,7 +430,12 @@ std::vector<GlyphRun> split_line_at_column_gaps(GlyphRun run, std::span<const fl
         // next column (a heading beside a paragraph's line): it is no
         // short tail, and a T raised by its own larger size keeps it no more.
         const float t_here = m.median_reach ? edge_min(m.t0, edge_max(1.25f * sc, *m.median_reach)) : m.t0;
-        const bool apart = g > t_here && other_size_tail(std::span<const Glyph* const>(run).subspan(i), sc);
+        const std::span<const Glyph* const> tail = std::span<const Glyph* const>(run).subspan(i);
+        // Or, after a line of text and a gap of half a size or more, text on
+        // a baseline of its own: columns set close together whose baselines
+        // nearly meet.
+        const bool apart = (g > t_here && other_size_tail(tail, sc)) ||
+                           (g >= 0.5f * sc && cur_w >= 8.0f * s && other_baseline_tail(cur.glyphs(), tail, sc));
         const bool short_tail = g <= m.t0 && rest_w < 8.0f * s && cur_w >= 12.0f * s;
         const bool sentence_space = cur_w >= 4.0f * s && rest_w >= 4.0f * s &&
                                     is_sentence_space(cur.glyphs(), *run[i], g, sc, m.word_space);

@@ -124,6 +124,42 @@ TEST(SplitLineAtColumnGaps, Cuts) {
         add_word(c.glyphs, "8SemanticRoleLabeling", c.glyphs.back().x1 + 14.5f, 12);
         cases.push_back(c);
     }
+    // Columns set close together: a caption's line ends 6 units before the
+    // body column, whose line the glyph grouping put on the same line though
+    // its baseline lies 4 units lower (0.4 s). Text that only dips or rises
+    // for a few glyphs (a note marker, a fraction's numerator) stays.
+    for (const auto& [name, tail_base, tail, runs] :
+         std::vector<std::tuple<const char*, float, const char*, std::vector<std::string>>>{
+             {"the next column's line on its own baseline is cut", 696, "nofeedbackcondition",
+              {"overviewofwhethersignificantval-", "nofeedbackcondition"}},
+             {"above it too", 704, "nofeedbackcondition", {"overviewofwhethersignificantval-", "nofeedbackcondition"}},
+             {"a formula alone ending the next column's paragraph", 696, "f(e).",
+              {"overviewofwhethersignificantval-", "f(e)."}},
+             {"on the line's own baseline it stays", 700, "nofeedbackcondition",
+              {"overviewofwhethersignificantval-nofeedbackcondition"}},
+             {"three glyphs are no line of their own", 696, "abc", {"overviewofwhethersignificantval-abc"}},
+         }) {
+        Case c{name, {}, runs};
+        add_word(c.glyphs, "overviewofwhethersignificantval-", 100);
+        add_word(c.glyphs, tail, 266, 10, tail_base);
+        cases.push_back(c);
+    }
+    {
+        Case c{"a numerator going back to the baseline stays", {}, {"overviewofwhethersignificantval=ab+cd"}};
+        add_word(c.glyphs, "overviewofwhethersignificantval=", 100);
+        add_word(c.glyphs, "ab", 266, 10, 704);
+        add_word(c.glyphs, "+cd", 276);
+        cases.push_back(c);
+    }
+    {
+        // The glyph before the gap is a raised note marker; the text after
+        // it stands on the line's baseline.
+        Case c{"a note marker before a sentence space stays", {}, {"previoushiddenstates.2Formally"}};
+        add_word(c.glyphs, "previoushiddenstates.", 100);
+        add_word(c.glyphs, "2", 205, 7, 704);
+        add_word(c.glyphs, "Formally", 216);
+        cases.push_back(c);
+    }
     for (const Case& c : cases) EXPECT_EQ(column_runs(c.glyphs), c.runs) << c.name;
 }
 
