@@ -94,7 +94,14 @@ def test_a_spaced_note_list_stays_one_marker_inside_its_line(tmp_path, llm_env):
         assert (c.y0 - descent * c.size) - y > 0.15 * body, (c.get_text(), c.y0, y)
 
 
-def notes_page(path):
+NOTES = [
+    ("6", ("See the appendix of the paper for an extensive comparison of",
+           "the two types of vector representations."), 120),
+    ("7", ("For PNs, we ignore determiners and we collapse, for ex-",
+           "ample, in.the.car and in.car occurrences."), 98)]
+
+
+def notes_page(path, notes=NOTES):
     """A column of 10.9 pt text, a short rule under it, and two notes of
     two 9 pt lines each under the rule, each opened by its number set 6 pt
     and raised, the note's text right after it and its second line flush
@@ -108,11 +115,7 @@ def notes_page(path):
     for i in range(12):
         c.drawString(320, 300 - 13.5 * i, " ".join(words[i % 6:i % 6 + 9]))
     c.line(320, 140, 400, 140)
-    for number, (first, second), y in [
-            ("6", ("See the appendix of the paper for an extensive comparison of",
-                   "the two types of vector representations."), 120),
-            ("7", ("For PNs, we ignore determiners and we collapse, for ex-",
-                   "ample, in.the.car and in.car occurrences."), 98)]:
+    for number, (first, second), y in notes:
         c.setFont("Times-Roman", 6)
         c.drawString(320, y + 3.8, number)
         c.setFont("Times-Roman", 9)
@@ -147,6 +150,42 @@ def test_a_note_keeps_its_marker_where_the_translation_lost_it(tmp_path, llm_env
         assert len(marks) == 1, (number, [(c.get_text(), c.size, c.x0, c.matrix[5]) for c in chars if c.get_text().isdigit()])
         line = [c for c in ideographs if abs(c.matrix[5] - marks[0].matrix[5]) < 0.5]
         assert line and abs(marks[0].matrix[5] - top) < 3, (number, marks[0].matrix[5])
+
+
+# Notes whose translation lost the note's number but holds a number of the
+# text with the same digit in it: the year 2018 holds no note 8, the box
+# number 9712 no note 1. Each with its answer.
+NUMBER_NOTES = [
+    (("8", ("The papers included were gathered from the literature graph",
+            "in 2018 and all of them have their full text available."), 120),
+     "The papers", "\u6240\u6536\u8bba\u6587\u4e8e 2018 \u5e74\u91c7\u81ea\u6587\u732e\u56fe\uff0c\u5747\u6709\u5168\u6587"),
+    (("1", ("Project Officer, National Catholic Secretariat, P. O. Box",
+            "KA 9712, Accra, Ghana."), 120),
+     "Project Officer", "\u9879\u76ee\u5b98\u5458\uff0c\u52a0\u7eb3\u963f\u514b\u62c9 9712 \u53f7\u4fe1\u7bb1"),
+]
+
+
+@pytest.mark.parametrize("note,key,answer", NUMBER_NOTES, ids=["year", "box-number"])
+def test_a_note_gets_its_number_back_where_the_translation_holds_it_only_inside_another(
+        tmp_path, llm_env, note, key, answer):
+    source = tmp_path / "notes.pdf"
+    notes_page(source, [note])
+    llm_env.command({"answers": {key: answer}})
+    output = tmp_path / "out.pdf"
+    z.save(str(source), str(output))
+    if not cjk_fonts_present(output):
+        pytest.skip("no CJK font on this machine")
+    chars = cjk_chars(output)
+    ideographs = [c for c in chars if "\u4e00" <= c.get_text() <= "\u9fff"]
+    assert ideographs
+    body = max(c.size for c in ideographs)
+    number, _, top = note
+    # The note's number, small and raised at the note's start, on the line
+    # of its first ideographs.
+    marks = [c for c in chars if c.get_text() == number and c.size < 0.85 * body and abs(c.x0 - 320) < 1.5]
+    assert len(marks) == 1, [(c.get_text(), c.size, c.x0, c.matrix[5]) for c in chars if c.get_text().isdigit()]
+    line = [c for c in ideographs if abs(c.matrix[5] - marks[0].matrix[5]) < 0.5]
+    assert line and abs(marks[0].matrix[5] - top) < 3, marks[0].matrix[5]
 
 
 def address_notes_page(path):

@@ -874,6 +874,27 @@ std::size_t count_baselines(std::span<const TextRun> runs) {
     return seen.size();
 }
 
+// Whether a digit, plain or superscript, stands there.
+bool is_any_digit(char32_t c) { return is_ascii_digit(c) || digit_of_superscript(c) != 0; }
+
+// Whether the text holds the note's marker, its digits as a number of their
+// own: no digit right before or after them. A translation holding the year
+// 2018 or the box number 9712 has not kept a note's 8 or 1, and the note
+// must get it back.
+bool holds_marker(std::string_view text, std::string_view marker) {
+    if (marker.empty()) return false;
+    const bool opens_digit = is_any_digit(utf8_decode_at(marker, 0).scalar);
+    const bool ends_digit = is_any_digit(last_scalar(marker));
+    for (std::size_t at = text.find(marker); at != std::string_view::npos; at = text.find(marker, at + 1)) {
+        const std::string_view before = text.substr(0, at);
+        const std::string_view after = text.substr(at + marker.size());
+        const bool digit_before = opens_digit && !before.empty() && is_any_digit(last_scalar(before));
+        const bool digit_after = ends_digit && !after.empty() && is_any_digit(utf8_decode_at(after, 0).scalar);
+        if (!digit_before && !digit_after) return true;
+    }
+    return false;
+}
+
 // A title that does not fit after its label is set from the label's place,
 // the label first in its text, as the translator may have kept it: the room
 // before the title is all a short heading line may need.
@@ -954,7 +975,7 @@ std::optional<std::vector<TextRun>> fit_translated_segment(std::span<const Glyph
         for (const Utf8Step step : Utf8Range(*marker)) {
             append_utf8(raised, is_ascii_digit(step.scalar) ? superscript_of_digit(step.scalar) : step.scalar);
         }
-        if (text.find(*marker) == std::string_view::npos && text.find(raised) == std::string_view::npos &&
+        if (!holds_marker(text, *marker) && !holds_marker(text, raised) &&
             !symbol) {
             std::optional<std::vector<TextRun>> without = fit_labelled_segment(
                 glyphs, text, font, skew, context, overlay, font_resource, ladder, no_room_between_lines);
