@@ -95,6 +95,23 @@ std::vector<TocItem> line_items(const std::vector<const Glyph*>& glyphs, float s
     return items;
 }
 
+// Whether the gap before a line's last item is alike (within a quarter of
+// the wider) to the middle one of at least two gaps before it, each between
+// items holding letters: the word gaps of a justified line.
+bool ends_justified_sentence(const std::vector<TocItem>& items, float gap) {
+    std::vector<float> gaps;
+    for (std::size_t j = 1; j + 1 < items.size(); ++j) {
+        if (!contains_ascii_letter(items[j - 1].text) || !contains_ascii_letter(items[j].text)) return false;
+        const float g = items[j].a - items[j - 1].b;
+        if (!std::isfinite(g)) return false;  // no NaN may reach the selection below
+        gaps.push_back(g);
+    }
+    if (gaps.size() < 2) return false;
+    std::nth_element(gaps.begin(), gaps.begin() + static_cast<std::ptrdiff_t>(gaps.size() / 2), gaps.end());
+    const float middle = gaps[gaps.size() / 2];
+    return std::fmin(gap, middle) >= 0.75f * std::fmax(gap, middle);
+}
+
 // The ids of an entry's leaders and number found item by item.
 void trim_entry_items(const std::vector<TocItem>& items, float s, std::vector<std::uint32_t>& out) {
     auto take = [&out](const TocItem& item) { out.insert(out.end(), item.ids.begin(), item.ids.end()); };
@@ -132,6 +149,12 @@ void trim_entry_items(const std::vector<TocItem>& items, float s, std::vector<st
                                                      (is_ascii_digit(t[0]) && t.find('.') != std::string_view::npos));
             next = after >= kNextEntryMin * s && after <= kNextEntryMax * s && starts_entry;
         }
+        // The same holds at a justified line's end: a number after a gap
+        // alike to the line's other word gaps, each between words, ends the
+        // sentence ("supplemented with insulin 5" running on to "mg/l" on
+        // the next line); a contents entry sets its number apart from its
+        // title by more than the title's own word gaps.
+        if (k + 1 == items.size() && !lead && ends_justified_sentence(items, gap)) continue;
         if (k + 1 == items.size() && gap > kItemGap * s) {
             if (lead) take(items[k - 1]);
             take(items[k]);

@@ -87,6 +87,12 @@ TEST(TocTrim, ContentsRows) {
         // words with like gaps on both sides stays in its sentence.
         {"number in a justified sentence", {{"Theorem", 100}, {"2", 143}, {"(Minimax", 156}}, "",
          "Theorem 2 (Minimax"},
+        // At a justified line's end too: the number's gap is like the
+        // line's word gaps, where a contents entry sets it wider.
+        {"number ending a justified sentence", {{"grown", 100}, {"with", 132}, {"insulin", 159}, {"5", 201}}, "",
+         "grown with insulin 5"},
+        {"title words spread, number set wider", {{"Further", 100}, {"work", 142}, {"12", 200}}, "12",
+         "Further work"},
         {"like gaps, but a number after the number", {{"Results", 100}, {"1", 143}, {"2", 156}}, "12", "Results"},
         {"section number stays with its title", {{"2.2.1 Networks", 100}, {"......", 200}, {"14", 240}},
          "......14", "2.2.1 Networks"},
