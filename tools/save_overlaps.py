@@ -133,6 +133,10 @@ NOTES = [
      "ends 0.25 em under their baseline, 3.5 pt above the ideographs); the paragraph that holds those "
      "signs goes on with the sentence of the line over it and starts flush, as in the source, which "
      "moves its last line's ideographs into two more of the CMSY10 boxes; ink 0"),
+    ("bohnet09.pdf", "overlaps", "3",
+     "as on page 2: the formula 'w f_Tx * w f_T'x * w' travels whole, its stars (CMSY10) with it, into its "
+     "slot at the end of a translated line; pdfminer boxes a star from the font's declared descent onto the "
+     "ideograph of the line under it (238.9, 100.0), while its ink stays above that line's (ink 0)"),
     ("0807.3577.pdf", "overlaps, pk", "6, 11, 12",
      "as in bohnet09: the big brackets (CMEX10) of display formulas under a translated line; pdfminer's "
      "box of each reaches up to the line, their ink stays 7 pt below the ideographs' (ink 0); on page 12 "

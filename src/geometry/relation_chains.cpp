@@ -132,13 +132,15 @@ private:
     }
 
     // Letter glyphs join as operands only as a whole operator name followed
-    // by its argument (a bracket, a script, a variable or a number), or as
-    // the upright d of a differential set against its variable (dθ, dΩ²);
-    // every other word stays prose, a unit before a Greek letter (the G of
-    // GΩ) included. A glyph outside the formulas that touches a letter of
-    // such a word, a hyphen or a dash is part of that word (the 3 of
-    // NaHCO3, the 2 of O₂), and so on outwards.
-    void resolve_letters(std::vector<Member>& line) {
+    // by its argument (a bracket, a script, a variable or a number), as the
+    // upright d of a differential set against its variable (dθ, dΩ², and
+    // d³x with the exponent between), or as a lone roman letter set apart
+    // against a relation (the b of α + b = β); every other word stays
+    // prose, a unit before a Greek letter (the G of GΩ) included. A glyph
+    // outside the formulas that touches a letter of such a word, a hyphen
+    // or a dash is part of that word (the 3 of NaHCO3, the 2 of O₂), and so
+    // on outwards.
+    void resolve_letters(std::vector<Member>& line, float baseline) {
         std::size_t i = 0;
         while (i < line.size()) {
             if (line[i].kind != Kind::Letter) {
@@ -155,14 +157,31 @@ private:
             const Member* next = end < line.size() ? &line[end] : nullptr;
             const float gap = next ? left_edge(*next->glyph) - right_edge(*line[end - 1].glyph) : 0.0f;
             // A word run straight into the letters before it ("min" of
-            // "admin") is no name.
-            const bool clear_before = i == 0 || line[i - 1].kind == Kind::Other || !abuts(*line[i - 1].glyph, *line[i].glyph);
+            // "admin") is no name; a relation before it parts it from them
+            // (the second d of dt/dz).
+            const bool clear_before = i == 0 || line[i - 1].kind == Kind::Other || line[i - 1].kind == Kind::Relation ||
+                                      !abuts(*line[i - 1].glyph, *line[i].glyph);
             const bool named = clear_before && std::find(kOperatorNames.begin(), kOperatorNames.end(), word) != kOperatorNames.end() &&
                                next && next->kind == Kind::Operand && gap <= 0.35f * s_;
-            const bool differential = clear_before && word == "d" && next && next->kind == Kind::Operand && next->math &&
-                                      abuts(*line[i].glyph, *next->glyph);
+            std::size_t variable = end;
+            while (variable < line.size() && line[variable].kind == Kind::Operand && is_script(*line[variable].glyph, baseline) &&
+                   abuts(*line[variable - 1].glyph, *line[variable].glyph)) {
+                ++variable;
+            }
+            const bool differential = clear_before && word == "d" && variable < line.size() &&
+                                      line[variable].kind == Kind::Operand && line[variable].math &&
+                                      abuts(*line[variable - 1].glyph, *line[variable].glyph);
+            // An English word of one letter ("a", "I") has words, not
+            // relations, on either side.
+            const auto relation_at = [&](std::size_t k, std::size_t from, std::size_t to) {
+                return k < line.size() && line[k].kind == Kind::Relation &&
+                       left_edge(*line[to].glyph) - right_edge(*line[from].glyph) <= 0.6f * s_;
+            };
+            const bool clear_after = !next || next->kind == Kind::Relation || !abuts(*line[i].glyph, *next->glyph);
+            const bool variable_letter = clear_before && clear_after && end == i + 1 &&
+                                         ((i > 0 && relation_at(i - 1, i - 1, i)) || (next && relation_at(end, i, end)));
             for (std::size_t k = i; k < end; ++k) {
-                line[k].kind = (named || differential) ? Kind::Operand : Kind::Other;
+                line[k].kind = (named || differential || variable_letter) ? Kind::Operand : Kind::Other;
                 line[k].math = named;
             }
             i = end;
@@ -232,7 +251,7 @@ private:
                 if (!grouped(*line[n].glyph)) line[n].kind = Kind::Other;
             }
         }
-        resolve_letters(line);
+        resolve_letters(line, baseline);
         std::size_t start = 0;
         while (start < line.size()) {
             if (line[start].kind != Kind::Operand && line[start].kind != Kind::Relation) {
@@ -295,7 +314,6 @@ private:
         const bool math = std::any_of(chain.begin(), chain.end(), [](const Member& m) {
             return m.math && m.kind == Kind::Operand;
         });
-        if (!linked || !math) return;
         // The groups the run touches become one, with its other glyphs.
         std::vector<std::size_t> touched;
         Ids fresh;
@@ -306,6 +324,14 @@ private:
                 fresh.push_back(m.glyph->id);
             }
         }
+        // Two formulas, or marks of math, with formula material between
+        // them (the integral and its integrand across the d³ of ∫ d³x f)
+        // are pieces of one, relation or none; with a space alone between
+        // them they stay two, as the other rules made them.
+        std::size_t loose_marks = 0;
+        for (const Member& m : chain) loose_marks += m.math && m.kind == Kind::Operand && !grouped(*m.glyph) ? 1 : 0;
+        const bool pieces = touched.size() + loose_marks >= 2;
+        if (!(linked || pieces) || !math) return;
         // Formulas the other rules made stay as they are unless the run
         // brings a sign, a letter or a bracket of its own: a number after a
         // math relation ("χ² = 15", "≠ 0") is the sentence's, and numbers

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -33,6 +34,14 @@ public:
     std::uint32_t index(const std::string& text, const std::string& font = "Times") {
         x_ += 0.2f;
         glyphs_.push_back(test::make_glyph({.text = text, .x0 = x_, .x1 = x_ + 3.5f, .size = 7, .baseline = 698, .font = font},
+                                           static_cast<std::uint32_t>(glyphs_.size()), 0));
+        x_ += 3.5f;
+        return glyphs_.back().id;
+    }
+    // A small glyph set over the baseline, an exponent.
+    std::uint32_t raised(const std::string& text, const std::string& font = "Times") {
+        x_ += 0.2f;
+        glyphs_.push_back(test::make_glyph({.text = text, .x0 = x_, .x1 = x_ + 3.5f, .size = 7, .baseline = 704, .font = font},
                                            static_cast<std::uint32_t>(glyphs_.size()), 0));
         x_ += 3.5f;
         return glyphs_.back().id;
@@ -225,6 +234,98 @@ TEST(RelationChains, TermsLinkedInTheTextFontAreOneFormula) {
              l.put("m", "Times", 0.3f);
              l.word("wide");
              return Groups{};
+         }},
+    };
+    for (const Case& c : cases) {
+        Line line;
+        const Groups expected = c.build(line);
+        EXPECT_EQ(line.analyze(), expected) << c.name;
+    }
+}
+
+// The pieces of a formula set in math fonts are groups of their own; the
+// text-font glyphs between them (a relation, the upright d of a differential
+// with its exponent, a roman variable) are formula material all the same, so
+// the whole formula travels as one placeholder. Words keep formulas apart.
+TEST(RelationChains, FormulaGroupsLinkedByFormulaMaterialAreOne) {
+    // ∫ d³x √h: an integral, the roman d with its exponent, the variable and
+    // the integrand, as TeX sets a volume element.
+    const auto integral = [](Line& l, Ids& ids, float gap) {
+        ids.push_back(l.put("\u222b", "CMEX10", gap));
+        ids.push_back(l.put("d", "Times", 1.5f));
+        ids.push_back(l.raised("3"));
+        ids.push_back(l.put("x", "CMMI10", 0.2f));
+        ids.push_back(l.put("\u221a", "CMSY10", 0.5f));
+        ids.push_back(l.put("h", "CMMI10", 0.2f));
+    };
+    const auto sorted = [](Ids ids) {
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    };
+    const std::vector<Case> cases = {
+        {"a volume average: an inverse integral, a relation and a product",
+         [&](Line& l) {
+             l.word("time");
+             Ids ids = {l.put("\u27e8", "CMSY10", 3), l.put("A", "CMMI10", 0.2f), l.put("\u27e9", "CMSY10", 0.2f)};
+             ids.push_back(l.put("=", "Times", 3));
+             ids.push_back(l.put("(", "Times", 3));
+             integral(l, ids, 0.3f);
+             ids.push_back(l.put(")", "Times", 0.3f));
+             ids.push_back(l.raised("\u2212", "CMSY7"));
+             ids.push_back(l.raised("1"));
+             integral(l, ids, 1.5f);
+             ids.push_back(l.put("A", "CMMI10", 1.7f));
+             l.word("gives");
+             return Groups{sorted(ids)};
+         }},
+        {"an integral over a volume element, no relation in it",
+         [&](Line& l) {
+             l.word("the");
+             Ids ids;
+             integral(l, ids, 3);
+             l.word("vanishes");
+             return Groups{sorted(ids)};
+         }},
+        {"a roman variable between two relations",
+         [&](Line& l) {
+             l.word("with");
+             Ids ids = {l.put("\u03b1", "CMMI10", 3), l.put("+", "Times", 3), l.put("b", "Times", 3), l.put("=", "Times", 3),
+                        l.put("\u03b2", "CMMI10", 3)};
+             l.word("holds");
+             return Groups{sorted(ids)};
+         }},
+        {"a quotient of differentials set in the text font",
+         [](Line& l) {
+             l.word("with");
+             Ids ids = {l.put("d", "Times", 3), l.put("t", "CMMI10", 0.2f), l.put("/", "CMMI10", 0.2f), l.put("d", "Times", 0.2f),
+                        l.put("z", "CMMI10", 0.2f)};
+             l.word("computed");
+             return Groups{ids};
+         }},
+        // Guards: words between formulas keep them apart.
+        {"two formulas with a word between",
+         [](Line& l) {
+             const Ids first = {l.put("\u03b1", "CMMI10", 3), l.put("=", "Times", 3), l.put("1", "Times", 3)};
+             l.word("and");
+             const Ids second = {l.put("\u03b2", "CMMI10", 3), l.put("=", "Times", 3), l.put("2", "Times", 3)};
+             return Groups{first, second};
+         }},
+        {"an article between two formulas",
+         [](Line& l) {
+             const auto alpha = l.put("\u03b1", "CMMI10", 3);
+             l.word("is");
+             l.word("a");
+             const auto beta = l.put("\u03b2", "CMMI10", 3);
+             return Groups{{alpha}, {beta}};
+         }},
+        {"a roman d with an exponent before a word",
+         [](Line& l) {
+             const auto alpha = l.put("\u03b1", "CMMI10", 3);
+             l.word("in");
+             l.word("d");
+             l.raised("3");
+             l.word("space");
+             return Groups{{alpha}};
          }},
     };
     for (const Case& c : cases) {
