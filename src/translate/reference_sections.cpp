@@ -16,7 +16,6 @@
 #include "base/text.h"
 #include "base/utf8.h"
 #include "content/glyph_selection.h"
-#include "segment/block_predicates.h"
 #include "segment/glyph_order.h"
 #include "segment/running_lines.h"
 #include "segment/segmentation.h"
@@ -586,15 +585,6 @@ private:
         return step.valid && (is_ascii_letter(step.scalar) || step.scalar >= 0xC0);
     }
 
-    // A bulleted item; a dash is no bullet here, as lists repeat an author
-    // with one ('——, 2003.').
-    static bool is_bullet_item(std::string_view text) {
-        const std::string_view t = trim_white_space(text);
-        if (!starts_with_bullet(t)) return false;
-        const char32_t c = utf8_decode_at(t, 0).scalar;
-        return c != U'-' && c != 0x2013 && c != 0x2014;
-    }
-
     void scan() {
         in_reference_.assign(segments_.size(), false);
         bool inside = false;
@@ -635,9 +625,8 @@ private:
         // of a justified line cut into segments are one line to the end
         // count, in whatever order the columns read them.
         std::vector<std::pair<std::uint32_t, float>> baselines_since_entry;
-        // The lines read since the last entry, and a footnote that stands
-        // under the entries of its column: what follows it there is its text.
-        std::vector<std::size_t> lines_since_label;
+        // A footnote that stands under the entries of its column: what
+        // follows it there is its text.
         std::optional<SegmentLine> footnote;
         auto leave = [&] {
             inside = false;
@@ -650,7 +639,6 @@ private:
             probing = false;
             probe_segments.clear();
             probe_text = false;
-            lines_since_label.clear();
             footnote.reset();
             baselines_since_entry.clear();
         };
@@ -724,17 +712,6 @@ private:
                     footnote = l;
                     continue;
                 }
-                if (!entry_like_[line] && is_bullet_item(l.text)) {
-                    // A bulleted list is no bibliography: an advertisement
-                    // or a box after the list. The lines over it in its
-                    // column since the last entry are its title.
-                    for (std::size_t q : lines_since_label) {
-                        const SegmentLine& m = lines_[q];
-                        if (m.page == l.page && std::fabs(m.x - l.x) <= kColumnReach) in_reference_[m.segment] = false;
-                    }
-                    leave();
-                    continue;
-                }
                 // Body text that cites is never part of the list: a body
                 // paragraph stays out, and a second one after it means the
                 // text has gone on past the list.
@@ -764,11 +741,6 @@ private:
                                 [&](const auto& b) { return b.first == l.page && std::fabs(b.second - l.y) <= reach; });
                 if (!known_baseline) baselines_since_entry.emplace_back(l.page, l.y);
                 if (label && (entry || short_line)) last_label = label;
-                if (entry) {
-                    lines_since_label.clear();
-                } else {
-                    lines_since_label.push_back(line);
-                }
                 if (probing) {
                     if (entry_like_[line] || is_short_entry(t) || looks_like_author_list(t) ||
                         is_reference_heading(t)) {

@@ -559,8 +559,7 @@ namespace {
 
 // Other text inside or after a list: an entry numbered next after the text
 // that closed its list goes on with it; a footnote under the entries of a
-// column, opened by its small raised number, and a bulleted box after the
-// list (an advertisement and its title) are none of it.
+// column, opened by its small raised number, is none of it.
 TEST(FindReferenceSections, WhatFollowsAListInItsColumn) {
     const std::string entry3 = "[3] C. Person, A third study of things, 2021.";
     const std::string entry5 = "[5] C. Person, A third study of things, 2021.";
@@ -593,10 +592,6 @@ TEST(FindReferenceSections, WhatFollowsAListInItsColumn) {
               {{0, 72, foot + 3, "19", 6}, {0, 76, foot, "The Kaggle competitions on the data.", 9},
                {0, 72, foot - 11, "See Wang et al. (2020) for details.", 9}, {0, 330, 720, kEntry3}}),
          "RRR" "---" "R"},
-        {"a bulleted box after the list",
-         column({"#References", kEntry1, kEntry2, "Submit your next manuscript and take advantage of:",
-                 "\x95 Convenient online submission", "\x95 Thorough peer review"}),
-         "RRR---"},
     };
     for (const Case& c : cases) EXPECT_EQ(marks_of(c.lines), c.marks) << c.name;
 }
