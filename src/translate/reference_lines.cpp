@@ -602,6 +602,16 @@ bool looks_like_bibliography_entry(std::string_view text) {
     return is_author_year_entry(t);
 }
 
+std::optional<unsigned> entry_label_number(std::string_view text) {
+    std::string_view t = trim_white_space(text);
+    const bool bracketed = is_bracketed_number_entry(t);
+    if (bracketed) t = *after_opening_bracket(t);
+    else if (!starts_with_entry_number(t)) return std::nullopt;
+    unsigned number = 0;
+    for (std::size_t i = 0; i < t.size() && is_ascii_digit(t[i]); ++i) number = number * 10 + unsigned(t[i] - '0');
+    return number;
+}
+
 bool looks_like_author_list(std::string_view text) {
     const std::string_view t = trim_white_space(text);
     if (count_scalar_values(t) < 8) return false;

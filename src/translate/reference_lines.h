@@ -87,6 +87,10 @@ bool is_author_year_entry(std::string_view text);
 // that starts with a citation ('[3] showed that', '[3], [12] and').
 bool looks_like_bibliography_entry(std::string_view text);
 
+// The number that labels an entry: 17 for '[17] Smith, J.', '［17］', '17.'
+// or '17)' at the start of the trimmed text; nothing for any other start.
+std::optional<unsigned> entry_label_number(std::string_view text);
+
 // A line of author names: at least 3 words, 2 or more capitalised, none in
 // lower case (particles such as 'and', 'et', 'al' aside), and a comma.
 bool looks_like_author_list(std::string_view text);

@@ -19,6 +19,7 @@
 #include "segment/glyph_order.h"
 #include "segment/running_lines.h"
 #include "segment/segmentation.h"
+#include "segment/text_predicates.h"
 #include "translate/reference_lines.h"
 
 namespace zvk {
@@ -557,6 +558,33 @@ private:
         return false;
     }
 
+    // The segment opens with a note number set small or raised ('19The
+    // Kaggle ...'): a footnote, which a reference list never holds.
+    bool opens_with_note_number(std::size_t segment) const {
+        std::string mark;
+        const Glyph* first = nullptr;
+        for (std::uint32_t id : segments_[segment].glyph_ids) {
+            const auto positions = index_.positions(id);
+            if (positions.empty()) continue;
+            const Glyph& g = glyphs_[positions.back().second];
+            if (trim_white_space(g.unicode).empty()) continue;
+            if (!first) first = &g;
+            if (is_note_mark_text(mark + g.unicode)) {
+                mark += g.unicode;
+                continue;
+            }
+            if (mark.empty() || !is_word_letter(g)) return false;
+            const float size = g.font_size;
+            return first->font_size < 0.85f * size || first->matrix[5] - g.matrix[5] > 0.2f * size;
+        }
+        return false;
+    }
+
+    static bool is_word_letter(const Glyph& g) {
+        const Utf8Step step = utf8_decode_at(g.unicode, 0);
+        return step.valid && (is_ascii_letter(step.scalar) || step.scalar >= 0xC0);
+    }
+
     void scan() {
         in_reference_.assign(segments_.size(), false);
         bool inside = false;
@@ -588,6 +616,18 @@ private:
             return failed;
         };
         std::uint32_t section_page = 0;  // the page of the section's last line
+        // The label of the last numbered entry of a list, so that an entry
+        // numbered next opens the list again where other text cut it off:
+        // the right column's entries under a centred acknowledgement, or the
+        // methods' references after the methods text.
+        std::optional<unsigned> last_label;
+        // The baselines read since the last entry, its own first: the words
+        // of a justified line cut into segments are one line to the end
+        // count, in whatever order the columns read them.
+        std::vector<std::pair<std::uint32_t, float>> baselines_since_entry;
+        // A footnote that stands under the entries of its column: what
+        // follows it there is its text.
+        std::optional<SegmentLine> footnote;
         auto leave = [&] {
             inside = false;
             pending = false;
@@ -599,6 +639,19 @@ private:
             probing = false;
             probe_segments.clear();
             probe_text = false;
+            footnote.reset();
+            baselines_since_entry.clear();
+        };
+        // A list without a heading opens at its first entry, at position
+        // `start`; the scan has reached `page`.
+        auto open_run = [&](std::size_t start, std::uint32_t page) {
+            run_start = start;
+            anchor_x = lines_[order_[start]].x;
+            anchor_y = lines_[order_[start]].y;
+            anchor_page = lines_[order_[start]].page;
+            opened_by_run = true;
+            inside = true;
+            section_page = page;
         };
         for (std::size_t p = 0; p < order_.size(); ++p) {
             const std::size_t line = order_[p];
@@ -651,6 +704,14 @@ private:
                     leave();
                     continue;
                 }
+                if (footnote && l.page == footnote->page && std::fabs(l.x - footnote->x) <= kColumnReach &&
+                    l.y < footnote->y) {
+                    continue;
+                }
+                if (!entry_like_[line] && opens_with_note_number(l.segment)) {
+                    footnote = l;
+                    continue;
+                }
                 // Body text that cites is never part of the list: a body
                 // paragraph stays out, and a second one after it means the
                 // text has gone on past the list.
@@ -670,6 +731,16 @@ private:
                 after_body = false;
                 const std::string_view t = trim_white_space(l.text);
                 const bool short_line = count_scalar_values(t) < kShortLine;
+                const std::optional<unsigned> label = entry_label_number(t);
+                const bool next_label = label && last_label && *label == *last_label + 1;
+                const bool entry = entry_like_[line] || next_label;
+                const float reach = kBaselineReach * edge_max(segment_size(l.segment), 1.0f);
+                if (entry) baselines_since_entry.clear();
+                const bool known_baseline =
+                    std::any_of(baselines_since_entry.begin(), baselines_since_entry.end(),
+                                [&](const auto& b) { return b.first == l.page && std::fabs(b.second - l.y) <= reach; });
+                if (!known_baseline) baselines_since_entry.emplace_back(l.page, l.y);
+                if (label && (entry || short_line)) last_label = label;
                 if (probing) {
                     if (entry_like_[line] || is_short_entry(t) || looks_like_author_list(t) ||
                         is_reference_heading(t)) {
@@ -684,17 +755,17 @@ private:
                     // A list without a heading ends where its entries do:
                     // three lines in a row that are no entries (short pieces
                     // aside) are the text after it, and leave it.
-                    if (entry_like_[line]) {
+                    if (entry) {
                         since_entry.clear();
                         lines_since_entry = 0;
-                    } else if (!short_line) {
+                    } else if (!short_line && !known_baseline) {
                         if (++lines_since_entry == kRunEndLines) {
                             for (std::size_t segment : since_entry) in_reference_[segment] = false;
                             leave();
                             continue;
                         }
                     }
-                    if (!in_reference_[l.segment]) since_entry.push_back(l.segment);
+                    if (!entry && !in_reference_[l.segment]) since_entry.push_back(l.segment);
                 }
                 in_reference_[l.segment] = true;
                 continue;
@@ -712,6 +783,13 @@ private:
                 }
                 continue;
             }
+            if (last_label && entry_like_[line] && entry_label_number(l.text) == *last_label + 1) {
+                leave();
+                open_run(p, l.page);
+                last_label = entry_label_number(l.text);
+                in_reference_[l.segment] = true;
+                continue;
+            }
             if (run_entry_[line]) {
                 if (!pending) {
                     pending = true;
@@ -723,16 +801,13 @@ private:
                 gaps = 0;
                 // One citation string, or two, is no list.
                 if (++run_entries < kRunEntries) continue;
-                anchor_x = lines_[order_[run_start]].x;
-                anchor_y = lines_[order_[run_start]].y;
-                anchor_page = lines_[order_[run_start]].page;
                 for (std::size_t q = run_start; q <= p; ++q) {
-                    if (!running_header_[order_[q]]) in_reference_[lines_[order_[q]].segment] = true;
+                    if (running_header_[order_[q]]) continue;
+                    in_reference_[lines_[order_[q]].segment] = true;
+                    if (auto number = entry_label_number(lines_[order_[q]].text)) last_label = number;
                 }
                 leave();
-                opened_by_run = true;
-                inside = true;
-                section_page = l.page;
+                open_run(run_start, l.page);
                 continue;
             }
             if (pending) {

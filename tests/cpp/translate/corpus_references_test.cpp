@@ -132,13 +132,17 @@ TEST(CorpusReferences, NumberedListEndsAtOnlineMethods) {
     }
     for (int n = 1; n <= 49; ++n) EXPECT_EQ(seen[n], 1) << "entry " << n;
     ASSERT_TRUE(methods);
-    // Nothing of the methods page, its paragraphs or the lone entry "50." at
-    // its foot, is kept.
-    for (const Glyph& g : d->extraction.glyphs) {
-        if (g.page_index >= methods_page) {
-            ASSERT_FALSE(d->kept[g.id]) << "glyph " << g.id << " '" << g.unicode << "'";
-        }
+    // Of the methods page only the methods' own entry "50." at the foot of
+    // its right column is kept (it goes on numbering the list), with the
+    // journal's doi line under it: none of the methods' paragraphs.
+    bool entry_50 = false;
+    for (const Segment& s : d->segments) {
+        if (s.page_index < methods_page) continue;
+        const bool kept = s.source.starts_with("50. Berens") || s.source.starts_with("doi:");
+        entry_50 = entry_50 || s.source.starts_with("50. Berens");
+        EXPECT_EQ(share(*d, s), kept ? "all" : "none") << s.source;
     }
+    EXPECT_TRUE(entry_50);
 }
 
 // Every corpus paper with a reference list: its heading (none for a list

@@ -553,3 +553,48 @@ TEST(FindReferenceSections, WordsOfASpreadEntryLineJoinIt) {
 
 }  // namespace
 }  // namespace zvk
+
+namespace zvk {
+namespace {
+
+// Other text inside or after a list: an entry numbered next after the text
+// that closed its list goes on with it; a footnote under the entries of a
+// column, opened by its small raised number, is none of it.
+TEST(FindReferenceSections, WhatFollowsAListInItsColumn) {
+    const std::string entry3 = "[3] C. Person, A third study of things, 2021.";
+    const std::string entry5 = "[5] C. Person, A third study of things, 2021.";
+    const std::string more = "Journal of Many Things 12, 45-67.";
+    struct Case {
+        const char* name;
+        std::vector<PlacedLine> lines;
+        std::string marks;
+    };
+    auto with = [](std::vector<PlacedLine> lines, const std::vector<PlacedLine>& more_lines) {
+        lines.insert(lines.end(), more_lines.begin(), more_lines.end());
+        return lines;
+    };
+    const float foot = 720 - 30 * 3;
+    const Case cases[] = {
+        {"the next number after a closing heading",
+         column({"#References", kEntry1, kEntry2, "#Acknowledgments", kProse, entry3, more}), "RRR--RR"},
+        {"the next number on the next page",
+         with(column({"#References", kEntry1, kEntry2, "#Appendix A", kProse}), column({kProse, entry3, more}, 1)),
+         "RRR--" "-RR"},
+        {"a number that does not follow opens nothing",
+         column({"#References", kEntry1, kEntry2, "#Acknowledgments", kProse, entry5, more}), "RRR----"},
+        {"the words of the next entry spread over a justified line",
+         with(column({"#References", kEntry1, kEntry2, "#Acknowledgments", kProse, entry3}),
+              {{0, 72, 510, "[4] Seljak"}, {0, 140, 510, "U."}, {0, 170, 510, "and"}, {0, 200, 510, "Zaldarriaga"},
+               {0, 72, 498, "Astrophys. J. 469, 437 (1996)."}, {0, 72, 486, "http://www.example.org/cmbfast.html"}}),
+         "RRR--R" "RRRR" "RR"},
+        {"a footnote under the entries",
+         with(column({"#References", kEntry1, kEntry2}),
+              {{0, 72, foot + 3, "19", 6}, {0, 76, foot, "The Kaggle competitions on the data.", 9},
+               {0, 72, foot - 11, "See Wang et al. (2020) for details.", 9}, {0, 330, 720, kEntry3}}),
+         "RRR" "---" "R"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(marks_of(c.lines), c.marks) << c.name;
+}
+
+}  // namespace
+}  // namespace zvk
