@@ -292,6 +292,12 @@ private:
                 // joins only a letter (the rest of a name such as "arg max")
                 // or a glyph it touches (the "x" of "0.3x10").
                 if (is_text_letter(*g) && !is_text_letter(f) && !abuts(*g, f)) break;
+                // Nor does a space glyph carry the reach over to it: the
+                // word before the space of "and t₁" is the sentence's.
+                if (is_text_letter(*g) && is_blank(f)) {
+                    const auto ink = std::find_if(bases.begin(), bases.end(), [&](const Glyph* b) { return !is_blank(*b); });
+                    if (ink != bases.end() && !is_text_letter(**ink)) break;
+                }
                 bases.insert(bases.begin(), g);
             }
         } else {

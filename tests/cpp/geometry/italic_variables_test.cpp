@@ -14,8 +14,8 @@ namespace {
 
 // One line of Times at size 10 from a small markup: '*' switches between
 // Times-Roman and Times-Italic, '_' and '^' set the next character as a
-// lowered or raised script at size 7, a space is 3 points of white. Letters
-// are 5 wide and touch.
+// lowered or raised script at size 7, a space is 3 points of white and '~'
+// a space glyph 3 wide. Letters are 5 wide and touch.
 std::vector<Glyph> line_of(const std::string& markup) {
     std::vector<Glyph> glyphs;
     bool italic = false;
@@ -27,6 +27,10 @@ std::vector<Glyph> line_of(const std::string& markup) {
         } else if (c == '_' || c == '^') {
             rise = c == '_' ? -2.0f : 4.0f;
         } else if (c == ' ') {
+            x += 3;
+        } else if (c == '~') {
+            glyphs.push_back(test::make_glyph({.text = " ", .x0 = x, .x1 = x + 3, .size = 10, .baseline = 700},
+                                              static_cast<std::uint32_t>(glyphs.size())));
             x += 3;
         } else {
             const float size = rise == 0 ? 10.0f : 7.0f;
@@ -66,6 +70,8 @@ TEST(ItalicVariables, LettersSetApartInTheTextItalicAreFormulasWordsInItalicAreN
         // terms linked to it as well.
         {"populating it takes worst case O(*n*^2) time in all runs", {"O(n2)"}},
         {"the lattice holds |*S*| + 1 vertices and some edges", {"|S|+1"}},
+        // The word before a space and an indexed letter stays text.
+        {"the source words from~*s*_i_+_1_0~to the end of it", {" si+10 "}},
         // The sentence's full stop after the letter stays text.
         {"with the real number *p*. Then the lattice is", {"p"}},
         // Italic that marks words.
