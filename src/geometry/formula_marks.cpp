@@ -9,6 +9,7 @@
 #include "base/utf8.h"
 #include "geometry/formula_placeholders.h"
 #include "geometry/glyph_classes.h"
+#include "geometry/italic_variables.h"
 #include "geometry/math_blocks.h"
 #include "geometry/measures.h"
 #include "geometry/relation_chains.h"
@@ -111,8 +112,19 @@ bool formula_groups_hold_math(std::span<const Glyph* const> glyphs, const Formul
     std::unordered_map<std::uint32_t, const Glyph*> by_id;
     for (const Glyph* g : glyphs) by_id.emplace(g->id, g);
     MathFontNameTest math_font;
+    std::vector<std::uint32_t> italic;
+    if (!groups.empty()) {
+        for (const auto& word : find_italic_variables(glyphs, typical_glyph_size(glyphs))) {
+            italic.insert(italic.end(), word.begin(), word.end());
+        }
+        std::sort(italic.begin(), italic.end());
+    }
     std::vector<const Glyph*> members;
     for (const auto& group : groups) {
+        const bool italic_variable = std::any_of(group.begin(), group.end(), [&](std::uint32_t id) {
+            return std::binary_search(italic.begin(), italic.end(), id);
+        });
+        if (italic_variable) return true;
         members.clear();
         for (std::uint32_t id : group) {
             if (const auto it = by_id.find(id); it != by_id.end()) members.push_back(it->second);

@@ -22,7 +22,8 @@ namespace zvk::geometry {
 //                list bullet other than a centred dot;
 //   a variable - a math-font letter (Latin, Greek or mathematical
 //                alphanumeric) that abuts at most one other such letter: a
-//                run of three or more reads as a word set in that font;
+//                run of three or more reads as a word set in that font; or
+//                a variable of a text italic (find_italic_variables);
 //   linked terms - a relation or operator of any font
 //                (is_linking_relation_text) among two other glyphs with text.
 // Groups of other glyphs (a word or a note marker set in a math font, the

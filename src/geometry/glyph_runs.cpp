@@ -16,6 +16,7 @@
 #include "geometry/formula_order.h"
 #include "geometry/glyph_classes.h"
 #include "geometry/hanging_seats.h"
+#include "geometry/italic_variables.h"
 #include "geometry/math_blocks.h"
 #include "geometry/measures.h"
 #include "geometry/relation_chains.h"
@@ -60,7 +61,10 @@ struct GroupExtent {
 
 class Analysis {
 public:
-    Analysis(std::span<const Glyph* const> glyphs, float s) : glyphs_(glyphs), s_(s) {
+    Analysis(std::span<const Glyph* const> glyphs, float s)
+        : glyphs_(glyphs), s_(s), italic_words_(find_italic_variables(glyphs, s)) {
+        for (const Ids& word : italic_words_) italic_variables_.insert(italic_variables_.end(), word.begin(), word.end());
+        std::sort(italic_variables_.begin(), italic_variables_.end());
         for (std::size_t i = 0; i < glyphs.size(); ++i) position_.emplace(glyphs[i]->id, i);
         for (const Glyph* g : glyphs) pages_[g->page_index].push_back(g);
         for (auto& [page, list] : pages_) clusters_[page] = cluster_baselines(list, s);
@@ -93,6 +97,7 @@ public:
         // has no text) found no group before the sign's group was made.
         stray_small_glyphs(true);
         script_sign_neighbours();
+        italic_words();
         order();
         return std::move(result_);
     }
@@ -100,7 +105,12 @@ public:
 private:
     const std::vector<float>& clusters_of(const Glyph& g) { return clusters_[g.page_index]; }
 
-    bool in_math_font(const Glyph& g) { return math_font_(g.font_name); }
+    // A variable of a text italic is a math letter like one of a math font.
+    bool in_math_font(const Glyph& g) { return math_font_(g.font_name) || is_italic_variable(g); }
+
+    bool is_italic_variable(const Glyph& g) const {
+        return std::binary_search(italic_variables_.begin(), italic_variables_.end(), g.id);
+    }
 
     // A glyph set small and off its line, as an exponent or an index is;
     // a sign without text (the + of a charge) may be one too.
@@ -282,6 +292,12 @@ private:
                 // joins only a letter (the rest of a name such as "arg max")
                 // or a glyph it touches (the "x" of "0.3x10").
                 if (is_text_letter(*g) && !is_text_letter(f) && !abuts(*g, f)) break;
+                // Nor does a space glyph carry the reach over to it: the
+                // word before the space of "and t₁" is the sentence's.
+                if (is_text_letter(*g) && is_blank(f)) {
+                    const auto ink = std::find_if(bases.begin(), bases.end(), [&](const Glyph* b) { return !is_blank(*b); });
+                    if (ink != bases.end() && !is_text_letter(**ink)) break;
+                }
                 bases.insert(bases.begin(), g);
             }
         } else {
@@ -453,7 +469,8 @@ private:
         std::vector<std::size_t> formula;
         for (std::size_t i = 0; i < glyphs_.size(); ++i) {
             const Glyph* g = glyphs_[i];
-            if (!claimed_.contains(g->id) && !is_blank(*g) && has_formula_skip_reason(*g, math_font_)) {
+            if (!claimed_.contains(g->id) && !is_blank(*g) &&
+                (has_formula_skip_reason(*g, math_font_) || is_italic_variable(*g))) {
                 formula.push_back(i);
             }
         }
@@ -946,11 +963,39 @@ private:
         }
     }
 
+    // A variable of a text italic is one formula with the function name and
+    // brackets of its word (O(n²)): the passes above may have cut it where
+    // a script took its letter.
+    void italic_words() {
+        claim_all(claimed_, result_);
+        for (const Ids& word : italic_words_) {
+            std::vector<std::size_t> holding;
+            for (std::size_t k = 0; k < result_.size(); ++k) {
+                const bool holds = std::any_of(result_[k].begin(), result_[k].end(), [&](std::uint32_t id) {
+                    return std::binary_search(word.begin(), word.end(), id);
+                });
+                if (holds) holding.push_back(k);
+            }
+            if (holding.empty()) continue;
+            Ids& group = result_[holding.front()];
+            for (auto it = holding.rbegin(); it + 1 != holding.rend(); ++it) {
+                group.insert(group.end(), result_[*it].begin(), result_[*it].end());
+                result_.erase(result_.begin() + static_cast<std::ptrdiff_t>(*it));
+            }
+            for (std::uint32_t id : word) {
+                if (claimed_.insert(id).second) group.push_back(id);
+            }
+        }
+    }
+
     // Step 10: snapped median baseline down the page, then left to right.
     void order() { sort_formula_groups(result_, glyphs_, position_, s_); }
 
     std::span<const Glyph* const> glyphs_;
     float s_;
+    // The variables of a text italic, word by word and all ids ascending.
+    FormulaGroups italic_words_;
+    std::vector<std::uint32_t> italic_variables_;
     std::unordered_map<std::uint32_t, std::size_t> position_;
     std::map<std::uint32_t, std::vector<const Glyph*>> pages_;
     std::unordered_map<std::uint32_t, std::vector<float>> clusters_;

@@ -1,6 +1,7 @@
 // The formulas inside one segment's glyphs: display formulas, raised or
 // lowered scripts with the letters they belong to, runs of math-font glyphs
-// and hats over math letters, each with the stray small glyphs and brackets
+// and of variables set in a text italic (find_italic_variables, each with
+// its word) and hats over math letters, each with the stray small glyphs and brackets
 // beside it, the math-font operators between its ends, and the limits over
 // and under its big operators (an inline fraction's numerator and
 // denominator in one group: merge_stacked_groups), and signs without text
