@@ -139,7 +139,31 @@ TEST(ProperNames, AuthorNamesLines) {
         {"1,2", false},
         {"Received 25 July 2008", false},
         {"Costas Anastassiou1,2,5 and Rodrigo Perin3", true},
-        {"and John Smith", false},
+        // The end of a list broken over lines is kept with the names before it.
+        {"and John Smith", true},
+        {"and Tonatiuh Matos Chassin\u2217 \u2021", true},
+        {"and the results", false},
+        // Names and surnames in capitals, as title blocks set them.
+        {"Chris QUIRK, Chris BROCKETT and William DOLAN", true},
+        {"ANDREW CHARLES*", true},
+        {"JOHN SMITH AND ANN JONES", true},
+        {"CALCIUM WAVES", false},
+        {"RESULTS AND DISCUSSION", false},
+        {"INTERCELLULAR CALCIUM WAVES IN GLIA", false},
+        {"Training LLMs and Ann Jones", false},
+        // Accented letters, precomposed or as TeX draws them apart.
+        {"Ivan Rodr\u00EDguez Montoya\u2217 \u2020", true},
+        {"Jos\u00E9 M\u00FCller and \u00C9mile Zola", true},
+        {"Jose\u0301 Mu\u0308ller, Jose\u00B4 Smith", true},
+        {"Jos\u00E9 (M\u00FCller)", false},
+        // Addresses set beside the names, one local part broken where its
+        // underscore is a rule.
+        {"Alekh Agarwal alekh@eecs.berkeley.edu", true},
+        {"Sahand Negahban sahand n@eecs.berkeley.edu", true},
+        {"Jeffrey Dean http://research.google.com/people/jeff", true},
+        {"alekh@eecs.berkeley.edu", false},
+        {"Write to John Smith at js@cs.uni.edu", false},
+        {"Ann Jones, Head of Results js@cs.uni.edu", false},
         {"A Word Frequency", false},
         {"J. Smith and A. Jones", true},
         {"Glial \u27E60\u27E7 Waves", false},
