@@ -263,6 +263,15 @@ std::optional<std::vector<std::string_view>> match_document_name(std::string_vie
     if (!words) return words;
     const auto written_small = [&](std::string_view word) { return is_written_small(word, document_words); };
     if (std::ranges::all_of(*words, written_small)) return std::nullopt;
+    // A name set in capitals shows no case to tell it from a heading in
+    // capitals ("KEY WORDS" over a list of terms): none of its words may be
+    // one the document writes small.
+    const auto capitals = [](std::string_view word) {
+        return std::ranges::none_of(word, [](char c) { return is_ascii_small(c); });
+    };
+    if (listed && std::ranges::all_of(*words, capitals) && std::ranges::any_of(*words, written_small)) {
+        return std::nullopt;
+    }
     const std::string_view trimmed = trim_white_space(text);
     if (trimmed.find(',') == std::string_view::npos && document_words.paragraph_heads.contains(std::string(trimmed)) &&
         std::ranges::any_of(*words, written_small)) {
@@ -368,6 +377,10 @@ bool is_author_names_line(std::string_view text, const LowerCaseWords& document_
         if (ends_name && !close_name()) return false;
     }
     if (!close_name() || names == 0) return false;
+    // A line in capitals alone reads as a heading ("KEY WORDS") unless a
+    // note mark follows its name or it lists two names or more.
+    const bool capitals_only = std::ranges::none_of(bare, [](char c) { return is_ascii_small(c); });
+    if (capitals_only && names < 2 && bare.size() == text.size()) return false;
     // A short line over a paragraph with a word the document writes small is
     // its heading ("Glial Ca2+ Waves"), whatever marks it carries.
     const std::string_view trimmed = trim_white_space(text);
