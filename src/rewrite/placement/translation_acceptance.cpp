@@ -457,7 +457,10 @@ public:
                 final_text = std::move(*tail);
             }
         }
-        const bool changed = final_text != record.source;
+        // A final text that is the source again, trimmed (a name put back
+        // over its translation loses the record's trailing space), is no
+        // change: drawn anew it set the name in the output face.
+        const bool changed = trim_white_space(final_text) != trim_white_space(record.source);
         if (in_.cjk_target && !holds_cjk_ideograph(final_text) && reads_as_word_list(record.source) &&
             !is_proper_name_phrase(record.source) && !is_author_names_line(record.source, document_words_)) {
             return keep_all(record, kKeepEnglishBody);
