@@ -17,7 +17,8 @@ CENTRE = 306.0
 TITLE = (720.0, "Monolingual Phrase Generation for Sparse Corpora")
 # (baseline, pieces): a piece is (x or None to follow on, text, raised).
 NAMES = {
-    "capital surnames": (690.0, [(None, "Chris QUIRK, Chris BROCKETT and William DOLAN", False)]),
+    # The trailing space goes into the source text and not into a name put back.
+    "capital surnames": (690.0, [(None, "Chris QUIRK, Chris BROCKETT and William DOLAN ", False)]),
     "capitals with a mark": (650.0, [(None, "ANDREW CHARLES", False), (None, "*", True)]),
     "accented names": (610.0, [(None, "Iv\u00e1n Rodr\u00edguez Montoya", False), (None, "1", True),
                                (None, ", Jos\u00e9 M\u00fcller", False), (None, "2", True)]),
