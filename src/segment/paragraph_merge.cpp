@@ -188,6 +188,35 @@ bool stops_paragraph(const TextLine& line) {
     return words < 2;
 }
 
+// The line opens a note with the note's own mark: a note symbol or a number
+// of one or two digits, set smaller than the line and raised over its
+// baseline, then a word with a capital ("\u2020Electronic address: ...",
+// "2Project Officer, ..."). Notes stacked at a page's foot stand flush one
+// under the other; joined, two notes went out as one text and the second
+// mark was lost.
+bool opens_note(const TextLine& line) {
+    const float s = edge_max(line.size, 1.0f);
+    std::size_t marks = 0;
+    for (const Glyph* g : line.glyphs) {
+        const std::string_view text = trim_white_space(g->unicode);
+        if (text.empty()) {
+            if (marks > 0) return false;
+            continue;
+        }
+        const bool small_raised = g->font_size <= 0.85f * s && g->matrix[5] >= line.y + 0.15f * s;
+        const bool digit = text.size() == 1 && is_ascii_digit(static_cast<unsigned char>(text[0]));
+        if (small_raised && (is_note_mark_text(text) || (digit && marks < 2))) {
+            ++marks;
+            continue;
+        }
+        if (marks == 0 || g->font_size <= 0.85f * s) return false;
+        const Utf8Step first = utf8_decode_at(text, 0);
+        return (first.scalar >= U'A' && first.scalar <= U'Z') ||
+               (first.scalar >= 0xC0 && u_isUUppercase(static_cast<UChar32>(first.scalar)));
+    }
+    return false;
+}
+
 // The first glyph of the text of a list item marked by a symbol-font mark
 // (is_symbol_item_mark), or none.
 const Glyph* symbol_marked_item_text(const TextLine& line) {
@@ -414,6 +443,7 @@ bool should_merge_lines(const TextLine& prev, const TextLine& next, float typica
     const float s = pair_size(prev.size, next.size);
     const float gap = prev.y - next.y;
     if (kMinLineGap * s > gap || gap > widest_line_gap(prev, next, s)) return false;
+    if (opens_note(next)) return false;
     const std::string_view t = trim_start(next.text);
     const bool hyphen = hyphen_end(prev.text).has_value();
     const bool toc = prev.toc_trimmed || next.toc_trimmed;

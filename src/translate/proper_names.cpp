@@ -1,11 +1,14 @@
 #include "translate/proper_names.h"
 
+#include <unicode/uchar.h>
+
 #include <algorithm>
 #include <array>
 
 #include "base/ascii.h"
 #include "base/text.h"
 #include "base/utf8.h"
+#include "segment/line_joins.h"
 
 namespace zvk {
 
@@ -90,6 +93,48 @@ bool has_name_shape(std::string_view v) {
     return small;
 }
 
+// What a character is to a name of a title block: a capital or a small
+// letter of any script, another letter, a joiner inside a name, or an accent
+// that a TeX file draws as a glyph of its own after its letter (a combining
+// mark, or a spacing one such as U+00B4 in "Jose´").
+enum class NameChar { capital, small, letter, joiner, accent, other };
+
+NameChar name_char_of(char32_t c) {
+    if (c >= U'A' && c <= U'Z') return NameChar::capital;
+    if (c >= U'a' && c <= U'z') return NameChar::small;
+    if (c == U'-' || c == U'\'' || c == 0x2010 || c == 0x2019) return NameChar::joiner;
+    if (c < 0x80) return NameChar::other;
+    if (c == 0x00A8 || c == 0x00AF || c == 0x00B4 || c == 0x00B8 || (c >= 0x02C6 && c <= 0x02DD)) {
+        return NameChar::accent;
+    }
+    const auto u = static_cast<UChar32>(c);
+    if (u_charType(u) == U_NON_SPACING_MARK) return NameChar::accent;
+    if (u_isUUppercase(u)) return NameChar::capital;
+    if (u_isULowercase(u)) return NameChar::small;
+    return u_isUAlphabetic(u) ? NameChar::letter : NameChar::other;
+}
+
+// Shape of a word of a listed author's name: a capital of any script first,
+// then letters, accents, hyphens and apostrophes ("José", "Física"
+// as TeX writes it), in Title Case or in capitals: title blocks set names and
+// surnames in capitals ("Chris QUIRK", "ANDREW CHARLES"). An acronym's plural
+// ("PDFs") is still none.
+bool has_listed_name_shape(std::string_view v) {
+    std::size_t capitals = 0, smalls = 0;
+    char32_t last = 0;
+    for (std::size_t at = 0; at < v.size();) {
+        const Utf8Step step = utf8_decode_at(v, at);
+        const NameChar kind = name_char_of(step.scalar);
+        if (at == 0 && kind != NameChar::capital) return false;
+        if (kind == NameChar::other) return false;
+        capitals += kind == NameChar::capital ? 1 : 0;
+        smalls += kind == NameChar::small ? 1 : 0;
+        last = step.scalar;
+        at += step.length;
+    }
+    return !(smalls == 1 && last == U's' && capitals >= 2);
+}
+
 // Six letters or more on both sides of the first hyphen: a compound such as
 // "Object-Oriented" is a technical term, while "Jean-Baptiste" stays a name.
 bool is_long_hyphenated_compound(std::string_view v) {
@@ -118,7 +163,7 @@ std::size_t name_letter_limit(std::size_t word_limit) {
 // Frequency").
 bool passes_name_word_checks(std::string_view word, std::size_t max_letters, bool listed, bool first) {
     const std::string_view v = strip_commas_and_full_stops(word);
-    if (!has_name_shape(v)) return false;
+    if (!(listed ? has_listed_name_shape(v) : has_name_shape(v))) return false;
     if (listed && v.size() == 1 && (word.ends_with('.') || !first)) return true;
     if (is_organisation_word(v)) return false;
     if (is_common_english_word(word)) return false;
@@ -218,6 +263,15 @@ std::optional<std::vector<std::string_view>> match_document_name(std::string_vie
     if (!words) return words;
     const auto written_small = [&](std::string_view word) { return is_written_small(word, document_words); };
     if (std::ranges::all_of(*words, written_small)) return std::nullopt;
+    // A name set in capitals shows no case to tell it from a heading in
+    // capitals ("KEY WORDS" over a list of terms): none of its words may be
+    // one the document writes small.
+    const auto capitals = [](std::string_view word) {
+        return std::ranges::none_of(word, [](char c) { return is_ascii_small(c); });
+    };
+    if (listed && std::ranges::all_of(*words, capitals) && std::ranges::any_of(*words, written_small)) {
+        return std::nullopt;
+    }
     const std::string_view trimmed = trim_white_space(text);
     if (trimmed.find(',') == std::string_view::npos && document_words.paragraph_heads.contains(std::string(trimmed)) &&
         std::ranges::any_of(*words, written_small)) {
@@ -259,6 +313,29 @@ std::string without_author_marks(std::string_view text) {
     return out;
 }
 
+// Which words are mail or web addresses, set beside the names they belong
+// to ("Alekh Agarwal  alekh@eecs.berkeley.edu"). An underscore drawn as a
+// rule leaves the start of an address's local part a word of its own
+// ("sahand n@eecs.berkeley.edu"): a word of small letters, digits, dots and
+// hyphens right before an address belongs to it.
+std::vector<bool> address_words(std::span<const std::string_view> words) {
+    std::vector<bool> address(words.size(), false);
+    const auto local_part = [](std::string_view word) {
+        return !word.empty() && is_ascii_small(word.front()) && std::ranges::all_of(word, [](char c) {
+            return is_ascii_small(c) || is_ascii_digit(static_cast<unsigned char>(c)) || c == '.' || c == '-';
+        });
+    };
+    for (std::size_t i = words.size(); i-- > 0;) {
+        if (words[i].find('@') != std::string_view::npos || is_url_like_word(words[i])) {
+            address[i] = true;
+        } else if (i + 1 < words.size() && address[i + 1] && local_part(words[i]) &&
+                   words[i + 1].find('@') != std::string_view::npos) {
+            address[i] = true;
+        }
+    }
+    return address;
+}
+
 }  // namespace
 
 std::optional<std::vector<std::string_view>> match_document_name_phrase(std::string_view text, std::size_t word_limit,
@@ -280,11 +357,13 @@ bool is_author_names_line(std::string_view text, const LowerCaseWords& document_
         return ok;
     };
     const std::vector<std::string_view> words = split_white_space_words(bare);
-    // "and John Smith" ends a list of names broken over lines: its "and" is
-    // translated with the line.
-    if (!words.empty() && (words.front() == "and" || words.front() == "&")) return false;
-    for (std::string_view word : words) {
-        if (word == "and" || word == "&") {
+    // "and John Smith" ends a list of names broken over lines: it is kept as
+    // the names before it are, its "and" with them.
+    const auto is_joiner = [](std::string_view word) { return word == "and" || word == "AND" || word == "&"; };
+    const std::vector<bool> address = address_words(words);
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        std::string_view word = words[i];
+        if (is_joiner(word) || address[i]) {
             if (!close_name()) return false;
             continue;
         }
@@ -298,6 +377,10 @@ bool is_author_names_line(std::string_view text, const LowerCaseWords& document_
         if (ends_name && !close_name()) return false;
     }
     if (!close_name() || names == 0) return false;
+    // A line in capitals alone reads as a heading ("KEY WORDS") unless a
+    // note mark follows its name or it lists two names or more.
+    const bool capitals_only = std::ranges::none_of(bare, [](char c) { return is_ascii_small(c); });
+    if (capitals_only && names < 2 && bare.size() == text.size()) return false;
     // A short line over a paragraph with a word the document writes small is
     // its heading ("Glial Ca2+ Waves"), whatever marks it carries.
     const std::string_view trimmed = trim_white_space(text);

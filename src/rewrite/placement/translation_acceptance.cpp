@@ -19,7 +19,9 @@
 #include "geometry/run_in_labels.h"
 #include "rewrite/placement/operation_facts.h"
 #include "rewrite/placement/record_order.h"
+#include "rewrite/placement/segment_keep_reasons.h"
 #include "segment/block_predicates.h"
+#include "segment/line_joins.h"
 #include "segment/text_line.h"
 #include "segment/text_predicates.h"
 #include "translate/comma_lists.h"
@@ -455,7 +457,10 @@ public:
                 final_text = std::move(*tail);
             }
         }
-        const bool changed = final_text != record.source;
+        // A final text that is the source again, trimmed (a name put back
+        // over its translation loses the record's trailing space), is no
+        // change: drawn anew it set the name in the output face.
+        const bool changed = trim_white_space(final_text) != trim_white_space(record.source);
         if (in_.cjk_target && !holds_cjk_ideograph(final_text) && reads_as_word_list(record.source) &&
             !is_proper_name_phrase(record.source) && !is_author_names_line(record.source, document_words_)) {
             return keep_all(record, kKeepEnglishBody);
@@ -541,10 +546,16 @@ private:
         return final_text;
     }
 
+    // Names and mail or web addresses keep their source glyphs, in their
+    // own font: a line kept "unchanged" is drawn again in the output face
+    // later (redraw_unchanged_lines), which set an author's name and the
+    // address beside it in the CJK font's Latin letters.
     std::string_view unchanged_word(std::string_view source) const {
+        if (is_address_text(source)) return kKeepUrl;
+        const bool names = is_proper_name_phrase(source) || is_author_names_line(source, document_words_);
+        if (names) return kKeepName;
         if (!in_.cjk_target || !is_body_text_candidate(source)) return kKeepUnchanged;
-        return is_proper_name_phrase(source) || is_author_names_line(source, document_words_) ? kKeepName
-                                                                                                : kKeepEnglishBody;
+        return kKeepEnglishBody;
     }
 
     // The record's show operations also draw glyphs outside it. The record

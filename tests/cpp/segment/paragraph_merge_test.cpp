@@ -200,6 +200,48 @@ TEST(ShouldMergeLines, LinesWithInlineFormulas) {
     for (const Case& c : cases) EXPECT_EQ(should_merge_lines(c.prev, c.next, 0), c.expected) << c.name;
 }
 
+// Notes stacked flush at a page's foot: a line that opens with its own
+// mark, set small and raised before a capitalised word, is a note of its own.
+TEST(ShouldMergeLines, EachNoteOpensItsOwnParagraph) {
+    test::LinePool pool;
+    // A line of 8-unit text on baseline y, after a mark from x 54 of
+    // `mark_size`, each character a glyph, set `rise` over the baseline.
+    const auto note = [&](const std::string& mark, float mark_size, float rise, const std::string& text, float y) {
+        std::vector<const Glyph*> run;
+        float x = 54;
+        for (Utf8Step step : Utf8Range(mark)) {
+            run.push_back(&pool.glyph({mark.substr(step.offset, step.length), x, x + 0.5f * mark_size, mark_size,
+                                       y + rise}));
+            x += 0.5f * mark_size;
+        }
+        const TextLine body = pool.line(text, x + 0.5f, y, 8);
+        run.insert(run.end(), body.glyphs.begin(), body.glyphs.end());
+        return build_text_line(std::move(run));
+    };
+    const std::string first = "Electronic address: rrodriguez@fis.cinvestav.mx";
+    const std::string second = "Electronic address: tmatos@fis.cinvestav.mx";
+    const std::string prose = "the values of the waves were larger than those";
+    struct Case {
+        const char* name;
+        TextLine prev;
+        TextLine next;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"dagger note under a dagger note", note("\u2020", 6, 2.9f, first, 78.7f),
+         note("\u2021", 6, 2.9f, second, 68.9f), false},
+        {"numbered note under a plain line", pool.line(prose, 57.5f, 78.7f, 8),
+         note("2", 6, 2.9f, "Project Officer, National Health Directorate", 68.9f), false},
+        {"two-digit mark", note("1", 6, 2.9f, first, 78.7f), note("12", 6, 2.9f, second, 68.9f), false},
+        // No note: the mark on the baseline at the text's size, or a small
+        // raised number before a word of the sentence.
+        {"mark at full size", note("\u2020", 6, 2.9f, first, 78.7f), note("\u2021", 8, 0, second, 68.9f), true},
+        {"raised number before a small word", pool.line(prose, 57.5f, 78.7f, 8),
+         note("2", 6, 2.9f, "and the values of the waves were larger", 68.9f), true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(should_merge_lines(c.prev, c.next, 0), c.expected) << c.name;
+}
+
 TEST(ShouldMergeLines, CentredAuthorLines) {
     test::LinePool pool;
     TextLine authors = pool.line("Ann Smith, Bob Jones, Carl White", 200, 700);
