@@ -267,9 +267,7 @@ std::optional<HeadingMerge> merge_pair(const std::vector<TextRun>& runs, const R
         std::size_t bold_letters = 0;
         std::size_t letters = 0;
         for (const Glyph* g : body_glyphs) {
-            // The word space that sets the label off is the gap itself, not
-            // where the paragraph's text starts.
-            if (g->page_index != p || trim_white_space(g->unicode).empty()) continue;
+            if (g->page_index != p) continue;
             if (std::fabs(g->matrix[5] - h.line_y) <= 1.6f) {
                 body_start = edge_min(body_start, glyph_box_left(*g));
                 body_end = edge_max(body_end, glyph_box_right(*g));

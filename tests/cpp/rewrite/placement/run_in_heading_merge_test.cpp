@@ -179,7 +179,6 @@ TEST(RunInHeadingMerge, UnmarkedLabelTakesOnlyAPlainParagraphThatWrapsUnderIt) {
         float line_above_x = 0;          // a line of the text above the label's, from there (0: none)
         bool column_line_below = false;  // another paragraph's line starts at 152 below
         bool after_label = false;        // ... after a label as wide as this one
-        bool word_space = false;         // the body's own space glyph right at the label's end
     };
     const Case cases[] = {
         {"paragraph wrapping under the label", "Times-Roman", 72, true},
@@ -190,14 +189,12 @@ TEST(RunInHeadingMerge, UnmarkedLabelTakesOnlyAPlainParagraphThatWrapsUnderIt) {
         {"paragraph going on above the label in the next column", "Times-Roman", 72, true, 300},
         {"text at the left edge of other lines", "Times-Roman", 72, false, 0, true},
         {"text where another label's text starts", "Times-Roman", 72, true, 0, true, true},
-        {"paragraph whose word space touches the label", "Times-Roman", 72, true, 0, false, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Doc d;
         const auto heading = d.write("Selecting PDFs", 72, 700, "Times-Bold");
         auto body = d.write("We remove", 152, 700, c.body_font);
-        if (c.word_space) body.push_back(d.write(" ", 142, 700, c.body_font).front());
         const auto line2 = d.write("the files which are less likely", c.line2_x, 686, c.body_font);
         body.insert(body.end(), line2.begin(), line2.end());
         if (c.line_above_x > 0) {
