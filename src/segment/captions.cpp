@@ -109,6 +109,17 @@ std::optional<CaptionKind> typeset_caption_kind(const TextLine& line, std::strin
     return std::nullopt;
 }
 
+bool is_caption_label(std::string_view text) {
+    const std::string lower = ascii_lower(trim_white_space(text));
+    for (const auto& words : {std::span<const std::string_view>(kFigureWords), std::span<const std::string_view>(kTableWords)}) {
+        for (std::string_view word : words) {
+            const std::optional<std::size_t> label = caption_label_length(lower, word);
+            if (label && *label == lower.size()) return true;
+        }
+    }
+    return false;
+}
+
 std::optional<CaptionKind> line_caption_kind(const TextLine& line, std::string_view body) {
     if (const std::optional<CaptionKind> kind = caption_kind(line.text)) return kind;
     return typeset_caption_kind(line, body);

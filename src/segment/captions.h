@@ -36,6 +36,10 @@ std::optional<CaptionKind> caption_kind(std::string_view text);
 // text that names a figure ("Figure 3 Shows ...") is set in the body face.
 std::optional<CaptionKind> typeset_caption_kind(const TextLine& line, std::string_view body);
 
+// The trimmed text is a caption word and its number and nothing more
+// ("Figure 4", "Fig. 3", "Table IV"), as a caption's lead set in bold is.
+bool is_caption_label(std::string_view text);
+
 // `caption_kind` of the line's text, else `typeset_caption_kind`.
 std::optional<CaptionKind> line_caption_kind(const TextLine& line, std::string_view body);
 

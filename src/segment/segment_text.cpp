@@ -13,6 +13,7 @@
 #include "base/utf8.h"
 #include "font/font_style.h"
 #include "segment/block_predicates.h"
+#include "segment/captions.h"
 #include "segment/font_names.h"
 #include "segment/glyph_order.h"
 #include "segment/line_joins.h"
@@ -170,12 +171,17 @@ std::optional<RunInLabel> find_run_in_label(const TextLine& line) {
     // year in its text says nothing against it.
     const bool word_label = end == kLineEndNone && kind == StyleKind::bold && is_word_label(label.label_text) &&
                             opens_with_capital(label.rest_text);
+    // A caption's label set in bold runs into its title the same way
+    // ("Figure 4 Ephaptic coupling leads…"): its own unit, so that it is
+    // set in bold again before the translated title.
+    const bool caption_label = end == kLineEndNone && kind == StyleKind::bold &&
+                               is_caption_label(label.label_text) && opens_with_capital(label.rest_text);
     // Such a part's text may be one short sentence ("Competing interests
     // None."): its full stop shows it is the part's whole text.
     const bool whole_sentence = word_label && ends_sentence(label.rest_text);
     const std::size_t min_rest = gap || whole_sentence ? kMinRestLettersAfterGap : kMinRestLetters;
     if (count_ascii_letters(label.rest_text) < min_rest ||
-        (contains_year(label.rest_text) && !item_label && !word_label)) {
+        (contains_year(label.rest_text) && !item_label && !word_label && !caption_label)) {
         return std::nullopt;
     }
 
@@ -183,7 +189,7 @@ std::optional<RunInLabel> find_run_in_label(const TextLine& line) {
     // leaves a gap much wider than a word space before the plain text (a
     // paragraph heading set off by a quad): a bold first word at an ordinary
     // word space before lower case is emphasis inside the sentence.
-    if (end == kLineEndNone && !gap && !word_label) return std::nullopt;
+    if (end == kLineEndNone && !gap && !word_label && !caption_label) return std::nullopt;
     // Italic runs into a full stop for many reasons (book titles, emphasis);
     // it is a label only before a new sentence or as a theorem-like name.
     if (end == 0 && kind == StyleKind::italic && !starts_upper_case(label.rest_text) &&

@@ -163,3 +163,85 @@ def test_tick_rows_stay_figure_text(tmp_path, llm_env):
     assert len(ticks) == len(PANEL_XS) * sum(len(t) for t in TICKS)
     for ch in ticks:
         assert (round(ch.x0, 1), round(ch.y0, 1), ch.get_text()) in drawn, (ch.get_text(), ch.x0, ch.y0)
+
+
+# A caption whose bold label runs into its title at a plain word space, the
+# title holding I with a small lowered 0 (I₀) on its first line.
+LABEL_LEAD = "Figure 2"
+LABEL_CAPTION = [("Spatial profile of I", "0", " over the stimulated region of the slice as the"),
+                 ("field strength grows, each trace the mean over ten trials of the", "", ""),
+                 ("recording at the marked electrode sites near the soma.", "", "")]
+LABEL_X, LABEL_Y, LABEL_SIZE = 52, 700, 9
+TITLE_ANSWER = ("切片受刺激区域上 I0 的空间分布随场强"
+                "增加而变化，每条曲线为胞体附近标记"
+                "电极处十次记录的平均值。")
+
+
+def caption_label_page(path):
+    """The caption at the top of the page and body text under it."""
+    from reportlab.pdfgen import canvas
+
+    c = canvas.Canvas(str(path), pagesize=(594, 783))
+    c.setFont("Helvetica-Bold", LABEL_SIZE)
+    c.drawString(LABEL_X, LABEL_Y, LABEL_LEAD)
+    x = LABEL_X + c.stringWidth(LABEL_LEAD + " ", "Helvetica-Bold", LABEL_SIZE)
+    y = LABEL_Y
+    for before, lowered, after in LABEL_CAPTION:
+        c.setFont("Helvetica", LABEL_SIZE)
+        c.drawString(x, y, before)
+        x += c.stringWidth(before, "Helvetica", LABEL_SIZE)
+        if lowered:
+            c.setFont("Helvetica", 0.65 * LABEL_SIZE)
+            c.drawString(x, y - 0.25 * LABEL_SIZE, lowered)
+            x += c.stringWidth(lowered, "Helvetica", 0.65 * LABEL_SIZE)
+            c.setFont("Helvetica", LABEL_SIZE)
+            c.drawString(x, y, after)
+        x, y = LABEL_X, y - 11
+    c.setFont("Times-Roman", 10)
+    y = 620
+    for line in PARAGRAPH * 2:
+        c.drawString(52, y, line)
+        y -= 12
+    c.showPage()
+    c.save()
+
+
+def test_caption_keeps_its_bold_label_and_its_lowered_digit(tmp_path, llm_env):
+    import pymupdf
+
+    source = tmp_path / "caption.pdf"
+    caption_label_page(source)
+    # The title given back with I0 as a translator writes it.
+    llm_env.command({"answer_words": 1.6})
+    llm_env.command({"answers": {"Spatial profile": TITLE_ANSWER}})
+    output = tmp_path / "out.pdf"
+    z.save(str(source), str(output))
+    assert any("Spatial profile" in text for text in sent_texts(llm_env))
+    if not cjk_fonts_present(output):
+        pytest.skip("no CJK font on this machine")
+
+    # The caption's first line opens with its label in bold, the translated
+    # title after it in the regular weight.
+    spans = []
+    for block in pymupdf.open(str(output))[0].get_text("rawdict")["blocks"]:
+        for line in block.get("lines", []):
+            for span in line["spans"]:
+                text = "".join(ch["c"] for ch in span["chars"]).strip()
+                if text and "ZVKCJK" in span["font"]:
+                    spans.append((round(783 - span["origin"][1]), span["bbox"][0], text, bool(span["flags"] & 16)))
+    first = sorted(s for s in spans if s[0] == LABEL_Y)
+    assert first and first[0][3] and abs(first[0][1] - LABEL_X) < 1 and "2" in first[0][2], first
+    assert any(not s[3] for s in first[1:]), first
+
+    # The 0 is drawn small and lowered right after its I, and no other 0 is
+    # drawn in the caption.
+    caption = [ch for ch in pdf_chars(output) if ch.matrix[5] > 640]
+    zeros = [ch for ch in caption if ch.get_text() == "0"]
+    assert len(zeros) == 1, [(ch.get_text(), ch.x0, ch.matrix[5]) for ch in caption if not ch.get_text().isspace()]
+    zero = zeros[0]
+    letters = [ch for ch in caption if ch.get_text() == "I"]
+    assert letters, "the I is gone"
+    letter = min(letters, key=lambda ch: abs(ch.x1 - zero.x0) + abs(ch.matrix[5] - zero.matrix[5]))
+    assert zero.size < 0.75 * letter.size, (zero.size, letter.size)
+    assert 0.1 * letter.size < letter.matrix[5] - zero.matrix[5] < 0.45 * letter.size, (letter.matrix, zero.matrix)
+    assert -0.5 < zero.x0 - letter.x1 < 0.25 * letter.size, (letter.x1, zero.x0)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <optional>
 #include <unordered_map>
@@ -21,6 +22,8 @@
 #include "rewrite/placement/run_folds.h"
 #include "rewrite/placement/run_groups.h"
 #include "rewrite/placement/run_orders.h"
+#include "rewrite/placement/script_digit_runs.h"
+#include "rewrite/placement/subscript_digits.h"
 #include "segment/glyph_order.h"
 
 namespace zvk::rewrite {
@@ -197,9 +200,18 @@ std::optional<std::size_t> leading_mark_run(std::span<const TextRun* const> head
     return first;
 }
 
+// The texts joined as `join_run_texts` joins its runs' texts.
+std::string join_texts(std::span<const std::string> texts, const SubsetFont& font) {
+    if (font.glyphs.contains(U' ')) return join_texts_with_word_space(texts);
+    std::string out;
+    for (const std::string& t : texts) out += trim_white_space(t);
+    return out;
+}
+
 std::optional<HeadingMerge> merge_pair(const std::vector<TextRun>& runs, const RunGroup& heading_group,
                                        const RunGroup& body_group, const HeadingShape& shape,
-                                       std::span<const Glyph* const> body_glyphs, std::span<const FontEntry> fonts,
+                                       std::span<const Glyph* const> body_glyphs,
+                                       std::span<const Glyph* const> body_in_order, std::span<const FontEntry> fonts,
                                        bool body_carries_redraws, std::span<const HeadingShape> labels) {
     HeadingShape h = shape;
     const std::uint32_t p = h.page;
@@ -301,13 +313,20 @@ std::optional<HeadingMerge> merge_pair(const std::vector<TextRun>& runs, const R
         std::erase_if(br, [&](const TextRun* r) { return r->baseline > h.line_y + 0.45f * h.size; });
     }
     if (br.empty()) return std::nullopt;
+    // Digits the subscript pass set small under or over a line hang on that
+    // line: no line of their own, they go back into its text where they
+    // stood, for a body set again to lower them after their letters anew.
+    const std::size_t placed_body_runs = br.size();
+    ScriptDigitFold fold = fold_script_digit_runs(br);
+    br = std::move(fold.lines);
+    const bool body_has_scripts = br.size() < placed_body_runs;
 
     const FontEntry* font_h = font_named(fonts, hr.front()->font_resource);
     const FontEntry* font_b = font_named(fonts, br.front()->font_resource);
     if (font_h == nullptr || font_b == nullptr) return std::nullopt;
 
     std::string th = join_run_texts(hr, font_h->font);
-    const std::string tb = join_run_texts(br, font_b->font);
+    const std::string tb = join_texts(fold.texts, font_b->font);
     // A translated label ends as the source's did: a closing mark the
     // translation lost comes back; one the source never had is not added.
     // The label's font is a subset of the translations' characters: a mark
@@ -402,7 +421,9 @@ std::optional<HeadingMerge> merge_pair(const std::vector<TextRun>& runs, const R
         for (const std::size_t r : body_group.run_indices) {
             TextRun copy = runs[r];
             copy.source_glyph_ids = ids;
-            if (merge.shift < -0.4f && copy.page_index == p && std::fabs(copy.baseline - body_y) <= 0.8f) {
+            // The digits set under or over the line move with it.
+            const bool on_line = std::fabs(copy.baseline - body_y) <= edge_max(0.8f, 0.45f * s);
+            if (merge.shift < -0.4f && copy.page_index == p && on_line) {
                 copy.x += merge.shift;
             }
             merge.new_runs.push_back(std::move(copy));
@@ -415,6 +436,7 @@ std::optional<HeadingMerge> merge_pair(const std::vector<TextRun>& runs, const R
         // its raised note markers as plain digits run into the text.
         if (fixed) return std::nullopt;
         const float hw = heading_width + gap;
+        std::size_t heading_lines_set = 1;
         if (width >= 2.0f * s + hw) {
             const float first_width = std::max(width - hw, s);
             const auto lines = wrap_text_plain(tb, font_b->font, s, first_width, width);
@@ -430,7 +452,16 @@ std::optional<HeadingMerge> merge_pair(const std::vector<TextRun>& runs, const R
             for (std::size_t i = 0; i < heading_lines->size(); ++i) {
                 add_heading_line((*heading_lines)[i], h.left, top - static_cast<float>(i) * pitch);
             }
+            heading_lines_set = heading_lines->size();
             add_body_lines(*lines, h.left, width, body_top, body_top, 0);
+        }
+        if (body_has_scripts) {
+            const auto first_body = merge.new_runs.begin() + static_cast<std::ptrdiff_t>(heading_lines_set);
+            std::vector<TextRun> body_runs(std::make_move_iterator(first_body),
+                                           std::make_move_iterator(merge.new_runs.end()));
+            merge.new_runs.erase(first_body, merge.new_runs.end());
+            restore_subscript_digits(body_runs, body_in_order, font_b->font);
+            for (TextRun& run : body_runs) merge.new_runs.push_back(std::move(run));
         }
         // Set again (in the heading's size, a body fitted smaller takes more
         // lines) it may reach below where it was placed, but not onto the
@@ -500,10 +531,7 @@ std::string join_run_texts(std::span<const TextRun* const> runs, const SubsetFon
     std::vector<std::string> texts;
     texts.reserve(runs.size());
     for (const TextRun* r : runs) texts.push_back(r->text);
-    if (font.glyphs.contains(U' ')) return join_texts_with_word_space(texts);
-    std::string out;
-    for (const std::string& t : texts) out += trim_white_space(t);
-    return out;
+    return join_texts(texts, font);
 }
 
 TextRun build_justified_text_run(const JustifiedRunPlace& place, std::string_view text, const SubsetFont& font,
@@ -578,8 +606,9 @@ void merge_run_in_headings(std::vector<TextRun>& runs, std::span<const Glyph> gl
         const bool carries = std::any_of(shifts.begin(), shifts.end(), [&](const GlyphShift& s) {
             return s.page_index == h->page && shares_id(s.glyph_ids, groups[*body].key);
         });
-        std::optional<HeadingMerge> merge =
-            merge_pair(runs, groups[k], groups[*body], *h, group_glyphs[*body].by_x, fonts, carries, labels);
+        const std::vector<const Glyph*> body_in_order = glyphs_for_ids(groups[*body].key, index, glyphs);
+        std::optional<HeadingMerge> merge = merge_pair(runs, groups[k], groups[*body], *h, group_glyphs[*body].by_x,
+                                                       body_in_order, fonts, carries, labels);
         if (!merge) continue;
         used.insert(k);
         used.insert(*body);

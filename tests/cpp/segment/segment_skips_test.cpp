@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/text.h"
 #include "segment/glyph_fixture.h"
 #include "segment/segmentation.h"
 
@@ -118,13 +119,17 @@ TEST(SegmentSkips, CaptionInsideItsFigureBoxStaysTranslated) {
     regions[0].bbox = {90, 360, 420, 490};
     regions[0].kind = "image";
     SegmentationResult result = segment_glyphs(page.glyphs, true, true, regions, {});
-    // One segment, the whole caption.
+    // The whole caption: its bold label as a unit of its own (set in bold
+    // again before the translated title), then the rest as one segment.
     std::vector<std::string> captions;
-    for (const Segment& segment : result.segments) {
-        if (segment.source.find("Overview") != std::string::npos) captions.push_back(segment.source);
+    for (std::size_t i = 0; i < result.segments.size(); ++i) {
+        if (result.segments[i].source.find("Overview") == std::string::npos) continue;
+        ASSERT_GT(i, 0u);
+        EXPECT_EQ(trim_white_space(result.segments[i - 1].source), "Table 1");
+        captions.push_back(result.segments[i].source);
     }
     ASSERT_EQ(captions.size(), 1u);
-    for (const char* part : {"Table 1 Overview of the test.", "80 PINs", "typed by the participant."}) {
+    for (const char* part : {"Overview of the test.", "80 PINs", "typed by the participant."}) {
         EXPECT_NE(captions[0].find(part), std::string::npos) << part << " in " << captions[0];
     }
     const auto reasons = texts_by_reason(page.glyphs, result);

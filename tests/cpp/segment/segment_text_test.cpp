@@ -174,6 +174,13 @@ TEST(AssembleSegments, RunInLabels) {
          {"One two three four five Recent guidelines confirm it and the text goes on"}},
         {"bold author list before a capitalised title", {{"Smith, J", kBold}, {" Recent guidelines in 2009"}},
          {"Smith, J Recent guidelines in 2009 and the text goes on"}},
+        // A caption's label in bold runs into its title the same way.
+        {"bold caption label before its title", {{"Figure 4", kBold}, {" Ephaptic coupling leads to it"}},
+         {"Figure 4", "Ephaptic coupling leads to it and the text goes on"}},
+        {"bold caption label with a year in its title", {{"Table IV", kBold}, {" Cases seen in 2019 by them"}},
+         {"Table IV", "Cases seen in 2019 by them and the text goes on"}},
+        {"bold figure reference before lower case is emphasis", {{"Figure 4", kBold}, {" shows the claim"}},
+         {"Figure 4 shows the claim and the text goes on"}},
         {"italic name before a capitalised sentence", {{"Background", kItalic}, {" Recent guidelines confirm it"}},
          {"Background Recent guidelines confirm it and the text goes on"}},
         {"bold lead-in ending in '!'", {{"Caution!", kBold}, {rest}}, {"Caution! " + joined_rest}},

@@ -11,6 +11,7 @@
 
 #include "base/utf8.h"
 #include "layout/layout_font.h"
+#include "rewrite/placement/subscript_digits.h"
 #include "segment/glyph_fixture.h"
 
 namespace zvk::rewrite {
@@ -724,6 +725,76 @@ TEST(RunInHeadingMerge, SideBySideRunsTable) {
         std::vector<const TextRun*> refs;
         for (const TextRun& r : c.runs) refs.push_back(&r);
         EXPECT_EQ(has_side_by_side_runs(refs), c.expected);
+    }
+}
+
+// A bold caption label runs into its title, whose "I0" the source set with
+// the 0 small and lowered; placement gave the title back as ideographs round
+// "I0" and the subscript pass set the 0 as a small run of its own after the
+// I. Whether the body is set again beside the translated label or kept as
+// placed (it carries a note marker) and closed up to it, the 0 stays a
+// small lowered digit right after its I, and nowhere else is a 0.
+TEST(RunInHeadingMerge, LoweredDigitStaysAfterItsLetter) {
+    for (const bool marker : {false, true}) {
+        SCOPED_TRACE(marker ? "kept as placed" : "set again");
+        Doc d;
+        const auto heading = d.write("Figure 4", 72, 700, "Times-Bold");  // to 112
+        auto body = d.write("Spatial profile of I", 120, 700);          // to 220
+        const auto id0 = static_cast<std::uint32_t>(d.glyphs.size());
+        d.glyphs.push_back(test::make_glyph({.text = "0", .x0 = 220, .x1 = 224, .size = 7, .baseline = 697}, id0));
+        body.push_back(id0);
+        const auto rest = d.write(" over the cortex", 224, 700);
+        const auto line2 = d.write("during stimulation with field", 72, 686);
+        body.insert(body.end(), rest.begin(), rest.end());
+        body.insert(body.end(), line2.begin(), line2.end());
+        std::ranges::sort(body);
+        d.place("\u56FE4", heading, 72, 700);
+        std::vector<TextRun> placed = {
+            build_text_run(0, make_rgb_color(0, 0, 0.5f), ideographs(3) + "I0" + ideographs(6), layout_font(), 120,
+                           700, 10, 0, "ZVK0", body),
+            build_text_run(0, make_rgb_color(0, 0, 0.5f), ideographs(14, 0x5000) + (marker ? "4" : ""),
+                           layout_font(), 72, 686, 10, 0, "ZVK0", body)};
+        if (marker) placed[1].marker_flags.back() = 1;
+        std::vector<const Glyph*> source;
+        for (const std::uint32_t id : body) source.push_back(&d.glyphs[id]);
+        restore_subscript_digits(placed, source, layout_font());
+        ASSERT_EQ(placed.size(), 3u);
+        for (TextRun& r : placed) d.runs.push_back(std::move(r));
+        d.merge();
+
+        const TextRun* digit = nullptr;
+        const TextRun* letter = nullptr;
+        for (const TextRun& r : d.runs) {
+            EXPECT_EQ(r.source_glyph_ids, joined(heading, body)) << r.text;
+            if (r.text == "0") {
+                EXPECT_EQ(digit, nullptr);
+                digit = &r;
+            } else {
+                EXPECT_EQ(r.text.find('0'), std::string::npos) << r.text;
+                if (r.text.find('I') != std::string::npos) letter = &r;
+            }
+        }
+        ASSERT_NE(digit, nullptr);
+        ASSERT_NE(letter, nullptr);
+        // Set small and 0.24 sizes under the line of its I, right after it.
+        EXPECT_NEAR(digit->font_size, 0.62f * letter->font_size, 1e-4f);
+        EXPECT_NEAR(digit->baseline, letter->baseline - 0.24f * letter->font_size, 1e-4f);
+        const std::size_t n = letter->advances.size();
+        std::size_t k = 0;
+        for (const Utf8Step step : Utf8Range(letter->text)) {
+            if (letter->text.substr(step.offset, step.length) == "I") break;
+            ++k;
+        }
+        ASSERT_LT(k, n);
+        const float after_letter = text_run_char_x(*letter, n, k) + letter->advances[k];
+        EXPECT_GE(digit->x, after_letter - 1e-3f);
+        EXPECT_LE(digit->x, after_letter + 0.3f * letter->font_size);
+        ASSERT_FALSE(digit->advances.empty());
+        if (k + 1 < n) {
+            EXPECT_LE(digit->x + digit->advances[0], text_run_char_x(*letter, n, k + 1) + 1e-3f);
+        }
+        // The label set in front: the body no longer starts at its source x.
+        EXPECT_LT(letter->x, 110.0f);
     }
 }
 
