@@ -79,8 +79,13 @@ def test_a_caption_beside_the_body_takes_none_of_its_lines(tmp_path, llm_env, ga
     page(source, gap, lift)
     z.save(str(source), str(tmp_path / "out.pdf"))
     sent = sent_texts(llm_env)
-    captions = [t for t in sent if t.startswith("Table")]
-    assert len(captions) == 1, sent
+    labels = [i for i, t in enumerate(sent) if t.startswith("Table")]
+    assert len(labels) == 1, sent
+    # The bold label running into the title is sent as a unit of its own,
+    # the title right after it.
+    captions = [sent[labels[0]]]
+    if captions[0].rstrip() == "Table \u27e60\u27e7":
+        captions = [sent[labels[0] + 1]]
     # The caption is its own words alone, every line of it.
     assert "always used" not in captions[0] and "condition" not in captions[0], captions[0]
     assert captions[0].rstrip().endswith("sponding item."), captions[0]
