@@ -245,3 +245,81 @@ def test_caption_keeps_its_bold_label_and_its_lowered_digit(tmp_path, llm_env):
     assert zero.size < 0.75 * letter.size, (zero.size, letter.size)
     assert 0.1 * letter.size < letter.matrix[5] - zero.matrix[5] < 0.45 * letter.size, (letter.matrix, zero.matrix)
     assert -0.5 < zero.x0 - letter.x1 < 0.25 * letter.size, (letter.x1, zero.x0)
+
+
+# A table caption whose bold label runs into its title, the word space
+# between them drawn in the title's plain font (" Overview ..."), so the
+# title's text starts flush with the label; the table's first column shares
+# the caption's left edge.
+TABLE_LEAD = "Table 1"
+TABLE_CAPTION = [" Overview of the test procedure used in each of the",
+                 "seven blocks, with the number of trials entered by the",
+                 "participant and the feedback given after each of them."]
+TABLE_ROWS = [("Block", "Feedback", "Trials"), ("1", "visual", "80"), ("2", "auditory", "80"), ("3", "haptic", "80")]
+TABLE_X, TABLE_SIZE = 52, 8
+
+
+def table_caption_page(path, caption_below):
+    """A small ruled table with its caption under or over it, and body text
+    under both."""
+    from reportlab.pdfgen import canvas
+
+    c = canvas.Canvas(str(path), pagesize=(594, 783))
+    table_top = 700 if caption_below else 640
+    c.setLineWidth(0.5)
+    c.line(TABLE_X, table_top + 12, TABLE_X + 200, table_top + 12)
+    c.line(TABLE_X, table_top - 4, TABLE_X + 200, table_top - 4)
+    y = table_top
+    for row in TABLE_ROWS:
+        c.setFont("Helvetica", TABLE_SIZE)
+        for x, cell in zip((TABLE_X, TABLE_X + 60, TABLE_X + 140), row):
+            c.drawString(x, y, cell)
+        y -= 11
+    c.line(TABLE_X, y + 7, TABLE_X + 200, y + 7)
+    label_y = y - 14 if caption_below else table_top + 50
+    c.setFont("Helvetica-Bold", TABLE_SIZE)
+    c.drawString(TABLE_X, label_y, TABLE_LEAD)
+    x = TABLE_X + c.stringWidth(TABLE_LEAD, "Helvetica-Bold", TABLE_SIZE)
+    c.setFont("Helvetica", TABLE_SIZE)
+    y = label_y
+    for i, line in enumerate(TABLE_CAPTION):
+        c.drawString(x if i == 0 else TABLE_X, y, line)
+        y -= 10
+    c.setFont("Times-Roman", 10)
+    y = 560
+    for line in PARAGRAPH * 2:
+        c.drawString(52, y, line)
+        y -= 12
+    c.showPage()
+    c.save()
+    return label_y
+
+
+@pytest.mark.parametrize("caption_below", [True, False], ids=["under", "over"])
+def test_table_label_and_its_title_stand_one_space_apart(tmp_path, llm_env, caption_below):
+    import pymupdf
+
+    source = tmp_path / "table.pdf"
+    label_y = table_caption_page(source, caption_below)
+    llm_env.command({"answer_words": 1.6})
+    output = tmp_path / "out.pdf"
+    z.save(str(source), str(output))
+    assert any("Overview of the test" in text for text in sent_texts(llm_env))
+    if not cjk_fonts_present(output):
+        pytest.skip("no CJK font on this machine")
+
+    # The label in bold where the source's stood, the translated title after
+    # it at about a word space, not where the longer English label ended.
+    spans = []
+    for block in pymupdf.open(str(output))[0].get_text("rawdict")["blocks"]:
+        for line in block.get("lines", []):
+            for span in line["spans"]:
+                text = "".join(ch["c"] for ch in span["chars"]).strip()
+                if text and "ZVKCJK" in span["font"]:
+                    spans.append((round(783 - span["origin"][1]), span["bbox"][0], span["bbox"][2], text,
+                                  bool(span["flags"] & 16)))
+    first = sorted((s for s in spans if s[0] == label_y), key=lambda s: s[1])
+    assert first and first[0][4] and abs(first[0][1] - TABLE_X) < 1 and "1" in first[0][3], first
+    title = [s for s in first[1:] if not s[4]]
+    assert title, first
+    assert 0 <= title[0][1] - first[0][2] < 0.6 * TABLE_SIZE, first

@@ -115,6 +115,9 @@ std::optional<HeadingShape> heading_shape(std::span<const Glyph* const> g) {
         low = edge_min(low, glyph->matrix[5]);
         high = edge_max(high, glyph->matrix[5]);
         h.line_y = edge_max(h.line_y, glyph->matrix[5]);
+        // The word space that sets the label off from its paragraph may
+        // travel with the label: the label ends at its last drawn glyph.
+        if (trim_white_space(glyph->unicode).empty()) continue;
         h.left = edge_min(h.left, glyph_box_left(*glyph));
         h.right = edge_max(h.right, glyph_box_right(*glyph));
     }
@@ -269,6 +272,10 @@ std::optional<HeadingMerge> merge_pair(const std::vector<TextRun>& runs, const R
         for (const Glyph* g : body_glyphs) {
             if (g->page_index != p) continue;
             if (std::fabs(g->matrix[5] - h.line_y) <= 1.6f) {
+                // So may it open the paragraph's text ("Table 1" bold,
+                // " Overview ..." plain), flush with the label: the
+                // paragraph starts at its first drawn glyph, a space on.
+                if (trim_white_space(g->unicode).empty()) continue;
                 body_start = edge_min(body_start, glyph_box_left(*g));
                 body_end = edge_max(body_end, glyph_box_right(*g));
                 body_origin = edge_min(body_origin, g->matrix[4]);
