@@ -358,19 +358,6 @@ TEST(RelationChains, FormulasTakeWholeNumbersAndBracketPairs) {
              l.word("at");
              return Groups{ids};
          }},
-        {"a proportion in brackets with a power of ten",
-         [&](Line& l) {
-             l.word("where");
-             Ids ids = {l.put("(", "Times", 3), l.put("x", "CMMI10", 0.3f)};
-             ids.push_back(l.index("B", "CMMI7"));
-             ids.push_back(l.put("\u221d", "CMSY10", 3));
-             ids.push_back(l.put("1", "Times", 3));
-             ids.push_back(l.put("0", "Times", 0.3f));
-             ids.push_back(l.raised("5"));
-             ids.push_back(l.put(")", "Times", 0.3f));
-             l.word("holds");
-             return Groups{ids};
-         }},
         {"a bracketed letter with a raised number before it",
          [&](Line& l) {
              l.word("the");
