@@ -212,7 +212,11 @@ std::string build_segment_text_with_placeholders(std::span<const Glyph* const> s
         e.baseline = upper_median_baseline(members);
         if (const auto c = nearest_cluster(clusters[members.front()->page_index], e.baseline, size)) e.baseline = *c;
         e.right = -kLargest;
+        // A space glyph a formula took along at its edge has no ink: the
+        // white after it is the source's word space, kept in the text.
+        const bool inked = std::any_of(members.begin(), members.end(), [](const Glyph* m) { return !is_blank_text(m->unicode); });
         for (const Glyph* m : members) {
+            if (inked && is_blank_text(m->unicode)) continue;
             e.left = edge_min(e.left, gx(*m));
             e.right = edge_max(e.right, edge_max(gx(*m), m->bbox[2]));
         }

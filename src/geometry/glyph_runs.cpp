@@ -22,6 +22,7 @@
 #include "geometry/relation_chains.h"
 #include "geometry/stacked_formulas.h"
 #include "geometry/textless_signs.h"
+#include "geometry/whole_terms.h"
 #include "segment/glyph_order.h"
 #include "segment/line_text.h"
 
@@ -98,6 +99,9 @@ public:
         stray_small_glyphs(true);
         script_sign_neighbours();
         italic_words();
+        // A token stands for whole numbers and whole bracket pairs: the
+        // passes above stop at a thousands comma or a bracket of the text.
+        complete_formula_terms(glyphs_, s_, result_);
         order();
         return std::move(result_);
     }

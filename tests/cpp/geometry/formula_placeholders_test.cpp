@@ -307,6 +307,19 @@ TEST(FormulaPlaceholders, TextFromPieces) {
          },
          // the token ends where the group does, beyond "cd": no space
          "ab \u27e60\u27e7cd"},
+        // The white after a formula is the source's word space, though the
+        // group took the space glyph along.
+        {"a space glyph at a group's end leaves the word space after it",
+         [](Doc& d) {
+             float x = 100;
+             const Ids a = d.words("ab", x, 700);
+             Ids f = d.x_squared(x, 700);
+             x -= 3.5f;
+             f.push_back(d.add(" ", x, 700, 10, "Times", 0, 2.6f));
+             x += 2.9f;
+             return std::pair{join({a, f, d.words("cd", x, 700)}), FormulaGroups{f}};
+         },
+         "ab \u27e60\u27e7 cd"},
         {"a math bracket outside the groups and blank glyphs add nothing",
          [](Doc& d) {
              float x = 100;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "geometry/glyph_runs.h"
@@ -331,6 +332,73 @@ TEST(RelationChains, FormulaGroupsLinkedByFormulaMaterialAreOne) {
     for (const Case& c : cases) {
         Line line;
         const Groups expected = c.build(line);
+        EXPECT_EQ(line.analyze(), expected) << c.name;
+    }
+}
+
+// A formula token stands for whole numbers and whole bracket pairs: a
+// number or a pair cut by a token reaches the translator as "⟦5⟧,367.57" or
+// "(3⟦1⟧", and the translation moves or drops the part left as text.
+TEST(RelationChains, FormulasTakeWholeNumbersAndBracketPairs) {
+    const auto all = [](Line& l, const std::vector<std::pair<const char*, const char*>>& glyphs, float gap) {
+        Ids ids;
+        for (const auto& [text, font] : glyphs) ids.push_back(l.put(text, font, ids.empty() ? gap : 0.3f));
+        return ids;
+    };
+    const std::vector<Case> cases = {
+        {"a number with thousands and decimals after a relation",
+         [&](Line& l) {
+             l.word("with");
+             Ids ids = {l.put("x", "CMMI10", 3)};
+             ids.push_back(l.index("B", "CMMI7"));
+             ids.push_back(l.put("=", "Times", 3));
+             const Ids number = all(l, {{"7", "Times"}, {"3", "Times"}, {",", "Times"}, {"3", "Times"}, {"6", "Times"},
+                                        {"7", "Times"}, {".", "Times"}, {"5", "Times"}, {"7", "Times"}}, 3);
+             ids.insert(ids.end(), number.begin(), number.end());
+             l.word("at");
+             return Groups{ids};
+         }},
+        {"a bracketed letter with a raised number before it",
+         [&](Line& l) {
+             l.word("the");
+             Ids ids = {l.put("(", "Times", 3)};
+             ids.push_back(l.raised("3"));
+             ids.push_back(l.put("R", "CMMI10", 0.3f));
+             ids.push_back(l.put(")", "Times", 0.3f));
+             l.word("state");
+             return Groups{ids};
+         }},
+        {"a conditional probability with a text bar",
+         [&](Line& l) {
+             l.word("the");
+             Ids ids = {l.put("P", "CMMI10", 3), l.put("(", "Times", 0.3f), l.put("s", "CMMI10", 0.3f), l.put("|", "Times", 2),
+                        l.put("t", "CMMI10", 2), l.put(")", "Times", 0.3f)};
+             l.word("is");
+             return Groups{ids};
+         }},
+        // Guards: a sentence's number and a bracket of prose stay the sentence's.
+        {"a number in prose after a formula",
+         [](Line& l) {
+             const Ids formula = {l.put("\u03b1", "CMMI10", 3), l.put("=", "Times", 3), l.put("2", "Times", 3)};
+             l.word("for");
+             for (const char* t : {"1", ",", "0", "0", "0"}) l.put(t, "Times", 0.3f);
+             l.word("items");
+             return Groups{formula};
+         }},
+        {"a bracketed remark that starts with a formula",
+         [](Line& l) {
+             l.put("(", "Times", 3);
+             const auto alpha = l.put("\u03b1", "CMMI10", 0.3f);
+             l.word("is");
+             l.word("small");
+             l.put(")", "Times", 0.3f);
+             return Groups{{alpha}};
+         }},
+    };
+    for (const Case& c : cases) {
+        Line line;
+        Groups expected = c.build(line);
+        for (Ids& group : expected) std::sort(group.begin(), group.end());
         EXPECT_EQ(line.analyze(), expected) << c.name;
     }
 }
