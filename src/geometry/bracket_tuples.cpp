@@ -12,6 +12,7 @@
 #include "base/utf8.h"
 #include "geometry/glyph_classes.h"
 #include "geometry/math_blocks.h"
+#include "geometry/line_formula_pass.h"
 #include "geometry/measures.h"
 #include "geometry/relation_chains.h"
 #include "segment/glyph_order.h"
@@ -49,9 +50,9 @@ bool is_greek(std::string_view t) {
     return c && is_greek_letter(*c);
 }
 
-class Tuples {
+class Tuples : LineFormulaPass {
 public:
-    Tuples(std::span<const Glyph* const> glyphs, float s, FormulaGroups& groups) : glyphs_(glyphs), s_(s), groups_(groups) {
+    Tuples(std::span<const Glyph* const> glyphs, float s, FormulaGroups& groups) : LineFormulaPass(glyphs, s, groups) {
         index_groups();
     }
 
@@ -68,20 +69,6 @@ public:
     }
 
 private:
-    bool grouped(const Glyph& g) const { return group_of_id_.contains(g.id); }
-
-    void index_groups() {
-        group_of_id_.clear();
-        for (std::size_t k = 0; k < groups_.size(); ++k) {
-            for (std::uint32_t id : groups_[k]) group_of_id_.emplace(id, k);
-        }
-    }
-
-    bool is_script(const Glyph& g, float baseline) const {
-        const float d = std::fabs(gy(g) - baseline);
-        return g.font_size <= 0.84f * s_ && 0.08f * s_ <= d && d <= 0.65f * s_;
-    }
-
     static bool is_separator(std::string_view t) { return t == "," || is_linking_relation_text(t); }
 
     // A glyph that may stand in a formula's term; `math` tells whether it
@@ -202,10 +189,6 @@ private:
         index_groups();
     }
 
-    std::span<const Glyph* const> glyphs_;
-    float s_;
-    FormulaGroups& groups_;
-    std::unordered_map<std::uint32_t, std::size_t> group_of_id_;
     MathFontNameTest math_font_;
 };
 

@@ -14,6 +14,7 @@
 #include "base/utf8.h"
 #include "geometry/glyph_classes.h"
 #include "geometry/math_blocks.h"
+#include "geometry/line_formula_pass.h"
 #include "geometry/measures.h"
 #include "segment/glyph_order.h"
 
@@ -61,9 +62,9 @@ struct Member {
     bool math = false;
 };
 
-class Chains {
+class Chains : LineFormulaPass {
 public:
-    Chains(std::span<const Glyph* const> glyphs, float s, FormulaGroups& groups) : glyphs_(glyphs), s_(s), groups_(groups) {
+    Chains(std::span<const Glyph* const> glyphs, float s, FormulaGroups& groups) : LineFormulaPass(glyphs, s, groups) {
         index_groups();
     }
 
@@ -87,30 +88,6 @@ public:
     }
 
 private:
-    bool grouped(const Glyph& g) const { return group_of(g.id).has_value(); }
-
-    std::optional<std::size_t> group_of(std::uint32_t id) const {
-        const auto it = group_of_id_.find(id);
-        if (it == group_of_id_.end()) return std::nullopt;
-        return it->second;
-    }
-
-    void index_groups() {
-        group_of_id_.clear();
-        for (std::size_t k = 0; k < groups_.size(); ++k) {
-            for (std::uint32_t id : groups_[k]) group_of_id_.emplace(id, k);
-        }
-    }
-
-    bool is_script(const Glyph& g, float baseline) const {
-        const float d = std::fabs(gy(g) - baseline);
-        return g.font_size <= 0.84f * s_ && 0.08f * s_ <= d && d <= 0.65f * s_;
-    }
-
-    // Letters of one word touch or nearly: 0.12 s stays below even a tightly
-    // justified word space.
-    bool abuts(const Glyph& a, const Glyph& b) const { return left_edge(b) - right_edge(a) <= 0.12f * s_; }
-
     Member classify(const Glyph& g, float baseline) {
         const std::string_view t = text_of(g);
         const bool math_font = math_font_(g.font_name);
@@ -346,10 +323,6 @@ private:
         index_groups();
     }
 
-    std::span<const Glyph* const> glyphs_;
-    float s_;
-    FormulaGroups& groups_;
-    std::unordered_map<std::uint32_t, std::size_t> group_of_id_;
     MathFontNameTest math_font_;
 };
 

@@ -13,6 +13,7 @@
 #include "base/text.h"
 #include "base/utf8.h"
 #include "geometry/glyph_classes.h"
+#include "geometry/line_formula_pass.h"
 #include "geometry/measures.h"
 #include "geometry/relation_chains.h"
 #include "segment/glyph_order.h"
@@ -23,9 +24,6 @@ namespace {
 
 using Ids = std::vector<std::uint32_t>;
 
-float gy(const Glyph& g) { return g.matrix[5]; }
-float left_edge(const Glyph& g) { return edge_min(g.matrix[4], g.bbox[0]); }
-float right_edge(const Glyph& g) { return edge_max(g.matrix[4], g.bbox[2]); }
 std::string_view text_of(const Glyph& g) { return trim_white_space(g.unicode); }
 bool is_ascii_letter_char(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool is_digit_char(char c) { return c >= '0' && c <= '9'; }
@@ -40,9 +38,9 @@ char closing_of(std::string_view t) {
 }
 bool is_closing(std::string_view t) { return t == ")" || t == "]" || t == "}"; }
 
-class Terms {
+class Terms : LineFormulaPass {
 public:
-    Terms(std::span<const Glyph* const> glyphs, float s, FormulaGroups& groups) : glyphs_(glyphs), s_(s), groups_(groups) {}
+    Terms(std::span<const Glyph* const> glyphs, float s, FormulaGroups& groups) : LineFormulaPass(glyphs, s, groups) {}
 
     void run() {
         // Each join can bring a bracket or a number to a formula's edge,
@@ -65,29 +63,6 @@ public:
     }
 
 private:
-    bool grouped(const Glyph& g) const { return group_of(g.id).has_value(); }
-
-    std::optional<std::size_t> group_of(std::uint32_t id) const {
-        const auto it = group_of_id_.find(id);
-        if (it == group_of_id_.end()) return std::nullopt;
-        return it->second;
-    }
-
-    void index_groups() {
-        group_of_id_.clear();
-        for (std::size_t k = 0; k < groups_.size(); ++k) {
-            for (std::uint32_t id : groups_[k]) group_of_id_.emplace(id, k);
-        }
-    }
-
-    bool is_script(const Glyph& g, float baseline) const {
-        const float d = std::fabs(gy(g) - baseline);
-        return g.font_size <= 0.84f * s_ && 0.08f * s_ <= d && d <= 0.65f * s_;
-    }
-
-    // Glyphs of one word or number touch or nearly.
-    bool abuts(const Glyph& a, const Glyph& b) const { return left_edge(b) - right_edge(a) <= 0.12f * s_; }
-
     // The glyphs at [from, to) of the line, and the formulas that hold any
     // of them, become one formula.
     void join(const std::vector<const Glyph*>& line, std::size_t from, std::size_t to) {
@@ -209,10 +184,6 @@ private:
         }
     }
 
-    std::span<const Glyph* const> glyphs_;
-    float s_;
-    FormulaGroups& groups_;
-    std::unordered_map<std::uint32_t, std::size_t> group_of_id_;
     MathFontNameTest math_font_;
     bool changed_ = false;
 };
