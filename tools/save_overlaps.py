@@ -132,7 +132,9 @@ NOTES = [
      "ideographs) and the signs of 'w0...w1<NxN>' (CMSY10, descent 0.96 em; the angle brackets' ink "
      "ends 0.25 em under their baseline, 3.5 pt above the ideographs); the paragraph that holds those "
      "signs goes on with the sentence of the line over it and starts flush, as in the source, which "
-     "moves its last line's ideographs into two more of the CMSY10 boxes; ink 0"),
+     "moves its last line's ideographs into two more of the CMSY10 boxes; the formula "
+     "'E = <N x N> (0..n)', one placeholder now that it holds its bracket pairs whole, is boxed so "
+     "too; ink 0"),
     ("bohnet09.pdf", "overlaps", "3",
      "as on page 2: the formula 'w f_Tx * w f_T'x * w' travels whole, its stars (CMSY10) with it, into its "
      "slot at the end of a translated line; pdfminer boxes a star from the font's declared descent onto the "
@@ -141,7 +143,8 @@ NOTES = [
      "as in bohnet09: the big brackets (CMEX10) of display formulas under a translated line; pdfminer's "
      "box of each reaches up to the line, their ink stays 7 pt below the ideographs' (ink 0); on page 12 "
      "the item '(v) Models 6 and 7' keeps a line of its own, as page 11's '(i)' does, so the paragraph "
-     "under it ends a line lower, over (A.7)'s brackets"),
+     "under it ends a line lower, over (A.7)'s brackets; on page 11 the closing '[9]' of a paragraph "
+     "stands on the line over (A.2), inside the box of its integral"),
     ("0807.3577.pdf", "overlaps", "4",
      "the radicals of x\u221a\u2212h and the integrals before them (CMEX10, no text), moved with their "
      "formulas into their slots on the line under a translated line: TeX draws a radical (CMSY10) or "
