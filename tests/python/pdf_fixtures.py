@@ -69,6 +69,26 @@ def cjk_fonts_present(path):
     return "ZVK" in subprocess.run(["pdffonts", str(path)], capture_output=True, text=True).stdout
 
 
+def saved_page_chars(tmp_path, llm_env, make_page):
+    """Writes a page with `make_page(path)`, saves it against the stand-in
+    answering with Chinese of a translation's length (1.6 ideographs a word,
+    placeholders kept), and returns the output's characters; skips where the
+    machine has no CJK font."""
+    import pytest
+    import zentavolurmix as z
+
+    pytest.importorskip("reportlab")
+    pytest.importorskip("pdfminer")
+    source = tmp_path / "page.pdf"
+    make_page(source)
+    llm_env.command({"answer_words": 1.6})
+    output = tmp_path / "out.pdf"
+    z.save(str(source), str(output))
+    if not cjk_fonts_present(output):
+        pytest.skip("no CJK font on this machine")
+    return pdf_chars(output)
+
+
 def sent_texts(server):
     """The text of every segment the stand-in service was asked for."""
     out = []

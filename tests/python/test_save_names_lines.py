@@ -8,9 +8,8 @@ abstract are translated. Read back with pdfminer.six."""
 
 import pytest
 
-import zentavolurmix as z
 
-from pdf_fixtures import cjk_fonts_present, pdf_chars
+from pdf_fixtures import saved_page_chars
 
 SIZE = 11.0
 CENTRE = 306.0
@@ -65,16 +64,7 @@ def title_page(path):
 
 @pytest.fixture
 def saved(tmp_path, llm_env):
-    pytest.importorskip("reportlab")
-    pytest.importorskip("pdfminer")
-    source = tmp_path / "title.pdf"
-    title_page(source)
-    llm_env.command({"answer_words": 1.6})
-    output = tmp_path / "out.pdf"
-    z.save(str(source), str(output))
-    if not cjk_fonts_present(output):
-        pytest.skip("no CJK font on this machine")
-    return pdf_chars(output)
+    return saved_page_chars(tmp_path, llm_env, title_page)
 
 
 def on_line(chars, y):

@@ -125,6 +125,18 @@ def notes_page(path, notes=NOTES):
     c.save()
 
 
+def assert_number_opens_note(chars, number, top):
+    """The note's number is drawn once, small and raised at the note's start
+    (x 320), on the line of its first ideographs, which stands at `top`."""
+    ideographs = [c for c in chars if "\u4e00" <= c.get_text() <= "\u9fff"]
+    assert ideographs
+    body = max(c.size for c in ideographs)
+    marks = [c for c in chars if c.get_text() == number and c.size < 0.85 * body and abs(c.x0 - 320) < 1.5]
+    assert len(marks) == 1, (number, [(c.get_text(), c.size, c.x0, c.matrix[5]) for c in chars if c.get_text().isdigit()])
+    line = [c for c in ideographs if abs(c.matrix[5] - marks[0].matrix[5]) < 0.5]
+    assert line and abs(marks[0].matrix[5] - top) < 3, (number, marks[0].matrix[5])
+
+
 def test_a_note_keeps_its_marker_where_the_translation_lost_it(tmp_path, llm_env):
     source = tmp_path / "notes.pdf"
     notes_page(source)
@@ -140,16 +152,8 @@ def test_a_note_keeps_its_marker_where_the_translation_lost_it(tmp_path, llm_env
     if not cjk_fonts_present(output):
         pytest.skip("no CJK font on this machine")
     chars = cjk_chars(output)
-    ideographs = [c for c in chars if "\u4e00" <= c.get_text() <= "\u9fff"]
-    assert ideographs
-    body = max(c.size for c in ideographs)
     for number, top in [("6", 120.0), ("7", 98.0)]:
-        # The note's number, drawn small and raised at the note's start,
-        # over the first line of its ideographs.
-        marks = [c for c in chars if c.get_text() == number and c.size < 0.85 * body and abs(c.x0 - 320) < 1.5]
-        assert len(marks) == 1, (number, [(c.get_text(), c.size, c.x0, c.matrix[5]) for c in chars if c.get_text().isdigit()])
-        line = [c for c in ideographs if abs(c.matrix[5] - marks[0].matrix[5]) < 0.5]
-        assert line and abs(marks[0].matrix[5] - top) < 3, (number, marks[0].matrix[5])
+        assert_number_opens_note(chars, number, top)
 
 
 # Notes whose translation lost the note's number but holds a number of the
@@ -175,17 +179,8 @@ def test_a_note_gets_its_number_back_where_the_translation_holds_it_only_inside_
     z.save(str(source), str(output))
     if not cjk_fonts_present(output):
         pytest.skip("no CJK font on this machine")
-    chars = cjk_chars(output)
-    ideographs = [c for c in chars if "\u4e00" <= c.get_text() <= "\u9fff"]
-    assert ideographs
-    body = max(c.size for c in ideographs)
     number, _, top = note
-    # The note's number, small and raised at the note's start, on the line
-    # of its first ideographs.
-    marks = [c for c in chars if c.get_text() == number and c.size < 0.85 * body and abs(c.x0 - 320) < 1.5]
-    assert len(marks) == 1, [(c.get_text(), c.size, c.x0, c.matrix[5]) for c in chars if c.get_text().isdigit()]
-    line = [c for c in ideographs if abs(c.matrix[5] - marks[0].matrix[5]) < 0.5]
-    assert line and abs(marks[0].matrix[5] - top) < 3, marks[0].matrix[5]
+    assert_number_opens_note(cjk_chars(output), number, top)
 
 
 def address_notes_page(path):
