@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "base/ascii.h"
 #include "base/stable_sort.h"
@@ -146,6 +147,25 @@ void mend_last_line(std::vector<std::string>& lines) {
     before.resize(start);
 }
 
+// Whether a line set at `baseline` from `left` over `width` (its ideographs
+// from 0.2 of the size under the baseline to 0.9 over it) would be drawn over
+// a glyph of the page that no run carries (not in `carried`, the source ids
+// of the page's runs): text kept as it stands, a web address or names given
+// back unchanged at the end of a line the paragraph does not fill. That text
+// keeps its room; set over it, the line would go with it, and the paragraph
+// with the line.
+bool covers_kept_text(std::span<const Glyph> glyphs, const std::unordered_set<std::uint32_t>& carried,
+                      std::uint32_t page, float left, float width, float baseline, float size) {
+    for (const Glyph& g : glyphs) {
+        if (g.page_index != page || g.invisible || is_blank(g.unicode) || carried.contains(g.id)) continue;
+        const float y = g.matrix[5];
+        const float s = edge_max(g.font_size, 1.0f);
+        if (!(y - 0.2f * s < baseline + 0.9f * size && y + 0.7f * s > baseline - 0.2f * size)) continue;
+        if (glyph_box_right(g) > left && glyph_box_left(g) < left + width) return true;
+    }
+    return false;
+}
+
 struct Refit {
     std::unordered_map<std::size_t, std::vector<TextRun>> new_runs;  // by anchor run
     std::set<std::size_t> removed;
@@ -201,6 +221,17 @@ void refit_paragraph(const std::vector<TextRun>& runs, std::span<const RefitCand
     if (baselines.size() >= 2) {
         stable_merge_sort(baselines, [](float a, float b) { return total_order_key(a) > total_order_key(b); });
         pitch = std::max(std::fabs(baselines[0] - baselines[1]), 0.9f * s0);
+    }
+
+    std::unordered_set<std::uint32_t> carried;
+    for (const TextRun& run : runs) {
+        if (run.page_index == r0.page_index) carried.insert(run.source_glyph_ids.begin(), run.source_glyph_ids.end());
+    }
+    for (std::size_t i = 0; i < lines->size(); ++i) {
+        if (covers_kept_text(glyphs, carried, r0.page_index, r0.left, text_width((*lines)[i], *font, s0),
+                             anchor.baseline - static_cast<float>(i) * pitch, s0)) {
+            return;
+        }
     }
 
     const DigitPairWidthMap no_pairs;

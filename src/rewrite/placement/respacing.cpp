@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 
 #include "base/ascii.h"
@@ -192,6 +193,40 @@ bool kept_text_between(const StructureGroup& p, const StructureGroup& c, float s
     return false;
 }
 
+// The page's visible text that no run carries and no code group holds.
+std::vector<const Glyph*> kept_text_glyphs(const StructureContext& context) {
+    std::vector<const Glyph*> kept;
+    for (const Glyph* g : context.page.glyphs) {
+        if (g->invisible || context.claimed.contains(g->id) || context.code_ids.contains(g->id)) continue;
+        if (!trim_white_space(g->unicode).empty()) kept.push_back(g);
+    }
+    return kept;
+}
+
+// How far C's runs may go up before one of them reaches kept text (`kept`,
+// from kept_text_glyphs: a web address or a name given back unchanged and
+// kept as it stands) above that run's line, over its width: infinite when
+// nothing stands there. A shorter translation above C leaves room on its own
+// lines only; the part of its last line that kept text fills stays taken,
+// and C moved up into it would be drawn over that text and go with it.
+float rise_under_kept_text(const StructureGroup& c, std::span<const Glyph* const> kept,
+                           const StructureContext& context) {
+    float rise = std::numeric_limits<float>::infinity();
+    for (const std::size_t r : c.run_indices) {
+        const TextRun& run = context.runs[r];
+        const float s = edge_max(run.font_size, 1.0f);
+        const float top = run.baseline + 0.9f * s;
+        const float left = run.x;
+        const float right = text_run_right_end(run);
+        for (const Glyph* g : kept) {
+            if (!(g->matrix[5] > run.baseline + 0.45f * s)) continue;
+            if (!(glyph_box_right(*g) > left && glyph_box_left(*g) < right)) continue;
+            rise = edge_min(rise, g->matrix[5] - 0.2f * edge_max(g->font_size, 1.0f) - top);
+        }
+    }
+    return rise;
+}
+
 // Whether a drawn level rule stands wholly between P's last source line and
 // C's first one (under P's descenders, over C's letters) and reaches into the
 // width both share: a note's separator, a table's rule. The flow stops there:
@@ -300,6 +335,8 @@ void respace_page_groups(std::vector<StructureGroup>& groups, StructureContext& 
     // whether it is a text group, whose runs the walk moves.
     std::vector<float> moves(groups.size(), 0.0f);
     std::vector<char> is_text(groups.size(), 0);
+    // The page's kept text, gathered on the first move up.
+    std::optional<std::vector<const Glyph*>> page_kept_text;
     // The size of the page's body text, measured on the first heading asked about.
     std::optional<float> page_body_size;
     auto body_size = [&] {
@@ -410,6 +447,10 @@ void respace_page_groups(std::vector<StructureGroup>& groups, StructureContext& 
             const float room = edge_max(c.glyph_y_max - c.run_y_max, 0.0f);
             if (!code_like && total > room + 0.5f && is_section_heading_group(c, body_size(), context)) total = room;
             if (!code_like && total > 0.4f && kept_mark_before(c, context)) total = 0.0f;
+        }
+        if (!code_like && total > 0.4f) {
+            if (!page_kept_text) page_kept_text = kept_text_glyphs(context);
+            total = edge_min(total, edge_max(rise_under_kept_text(c, *page_kept_text, context), 0.0f));
         }
         // A run-in heading met after its paragraph holds the pair: the
         // paragraph goes back by what the heading may not go up.

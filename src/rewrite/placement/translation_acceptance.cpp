@@ -469,7 +469,7 @@ public:
         if (!geometry::glyphs_cover_their_operators(found, in_.operator_map) && !operators_can_be_shared(record, found, changed)) {
             return keep_all(record, kKeepSharedOperator);
         }
-        if (!changed) return keep_all(record, unchanged_word(i));
+        if (!changed) return keep_all(record, unchanged_word(record.source));
 
         for (const Glyph* g : found) {
             const auto it = keep_reasons_.find(g->id);
@@ -546,26 +546,12 @@ private:
         return final_text;
     }
 
-    // Whether the next record goes on with a sentence: it starts with a
-    // small letter ("and http://…").
-    bool sentence_runs_on_after(std::size_t i) const {
-        if (i + 1 >= in_.records.size()) return false;
-        const std::string_view next = trim_white_space(in_.records[i + 1].source);
-        return !next.empty() && next.front() >= 'a' && next.front() <= 'z';
-    }
-
     // Names and mail or web addresses keep their source glyphs, in their
     // own font: a line kept "unchanged" is drawn again in the output face
     // later (redraw_unchanged_lines), which set an author's name and the
-    // address beside it in the CJK font's Latin letters. An address alone
-    // inside running text (a URL set apart on a paragraph's line by a
-    // justified gap, the sentence going on in the next record) is still
-    // drawn anew: kept as it stands it left its room to the next part of the
-    // paragraph, whose first line was then set over it and went, taking the
-    // whole paragraph's translation with it.
-    std::string_view unchanged_word(std::size_t i) const {
-        const std::string_view source = in_.records[i].source;
-        if (is_address_text(source) && !sentence_runs_on_after(i)) return kKeepUrl;
+    // address beside it in the CJK font's Latin letters.
+    std::string_view unchanged_word(std::string_view source) const {
+        if (is_address_text(source)) return kKeepUrl;
         const bool names = is_proper_name_phrase(source) || is_author_names_line(source, document_words_);
         if (names) return kKeepName;
         if (!in_.cjk_target || !is_body_text_candidate(source)) return kKeepUnchanged;

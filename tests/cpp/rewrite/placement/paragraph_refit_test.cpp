@@ -145,6 +145,16 @@ TEST(ParagraphRefit, LeftAsPlaced) {
              p.place(ideographs(10), first, 72, 700);
              p.place(ideographs(10, 0x5000), second, 72, 686);
          }},
+        {"names kept as they stand where the new first line would run",
+         [](Paragraph& p) {
+             p.build();
+             // After the first placement's end (172), before the joined
+             // text's first line ends (202); no run carries it.
+             Glyph g = test::make_glyph({.text = "Och", .x0 = 180, .x1 = 196, .size = 10, .baseline = 700,
+                                         .font = p.font},
+                                        static_cast<std::uint32_t>(p.glyphs.size()));
+             p.glyphs.push_back(std::move(g));
+         }},
         {"an output font the rewrite does not have",
          [](Paragraph& p) {
              p.build();

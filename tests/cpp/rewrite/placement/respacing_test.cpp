@@ -210,6 +210,38 @@ TEST(Respacing, TextKeptBetweenTwoBlocksStopsTheFlow) {
     }
 }
 
+// A paragraph P (source 700, 686, x 72..272; its translation takes one line,
+// leaving a hole of 14) whose last source line ends in a piece no run
+// carries (a web address or names kept as they stand, x 220..), then C (672,
+// 658) and D (644). The piece stays on P's last line: C goes up no further
+// than to just under it (its ideographs reach 0.9 of the size over the
+// baseline, the piece's letters 0.2 under theirs), and D follows; up by the
+// whole hole, C would be drawn over the piece. A piece in the other column
+// stands in nobody's way.
+TEST(Respacing, TextKeptOnTheLastLineAboveHoldsItsRoom) {
+    const struct {
+        const char* name;
+        float piece_x;
+        float c_expected;  // C's first line; its second stays 14 below it
+        float d_expected;
+    } cases[] = {
+        {"a piece at the end of P's last line: C stops under it", 220, 675, 647},
+        {"a piece in the other column: C and D close the hole", 320, 686, 658},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StructurePageFixture page;
+        page.block({700, 686}, {700});
+        page.text("http://a.org", c.piece_x, 686);
+        const auto cr = page.block({672, 658}, {672, 658});
+        const auto dr = page.block({644}, {644});
+        page.pass();
+        EXPECT_FLOAT_EQ(page.runs[cr[0]].baseline, c.c_expected);
+        EXPECT_FLOAT_EQ(page.runs[cr[1]].baseline, c.c_expected - 14);
+        EXPECT_FLOAT_EQ(page.runs[dr[0]].baseline, c.d_expected);
+    }
+}
+
 // A paragraph P (source 700, 686, x 72..372; its translation takes one line,
 // leaving a hole of 14), a display formula kept in its source drawing under it (a
 // fraction on the line at 660, left of the number), its equation number C at
