@@ -135,11 +135,14 @@ private:
             const float gap = next ? left_edge(*next->glyph) - right_edge(*line[end - 1].glyph) : 0.0f;
             // A word run straight into the letters before it ("min" of
             // "admin") is no name; a relation before it parts it from them
-            // (the second d of dt/dz).
+            // (the second d of dt/dz), and so does the bracket a name opens a
+            // term with (the exp of [exp(x) − 1]).
             const bool clear_before = i == 0 || line[i - 1].kind == Kind::Other || line[i - 1].kind == Kind::Relation ||
-                                      !abuts(*line[i - 1].glyph, *line[i].glyph);
+                                      is_opening(text_of(*line[i - 1].glyph)) || !abuts(*line[i - 1].glyph, *line[i].glyph);
+            // A name takes an argument: a bracket it closes ("(exp)") is the
+            // sentence's.
             const bool named = clear_before && std::find(kOperatorNames.begin(), kOperatorNames.end(), word) != kOperatorNames.end() &&
-                               next && next->kind == Kind::Operand && gap <= 0.35f * s_;
+                               next && next->kind == Kind::Operand && !is_closing(text_of(*next->glyph)) && gap <= 0.35f * s_;
             std::size_t variable = end;
             while (variable < line.size() && line[variable].kind == Kind::Operand && is_script(*line[variable].glyph, baseline) &&
                    abuts(*line[variable - 1].glyph, *line[variable].glyph)) {
@@ -237,13 +240,46 @@ private:
             }
             std::size_t end = start + 1;
             while (end < line.size() && (line[end].kind == Kind::Operand || line[end].kind == Kind::Relation) &&
-                   left_edge(*line[end].glyph) - right_edge(*line[end - 1].glyph) <= 0.6f * s_) {
+                   linked_across(line, end - 1, end, baseline)) {
                 ++end;
             }
             take_run(std::vector<Member>(line.begin() + static_cast<std::ptrdiff_t>(start),
                                          line.begin() + static_cast<std::ptrdiff_t>(end)));
             start = end;
         }
+    }
+
+    // Terms of a formula stand no more than 0.6 s apart. A display fraction
+    // (a numerator over the line, a denominator under it, both at full size)
+    // stands further from the relation beside it: the relation's space, the
+    // fraction's own and often a tall bracket without text lie between. Such
+    // a fraction is the term the relation links across up to 2 s of white.
+    bool linked_across(const std::vector<Member>& line, std::size_t a, std::size_t b, float baseline) const {
+        const float gap = left_edge(*line[b].glyph) - right_edge(*line[a].glyph);
+        if (gap <= 0.6f * s_) return true;
+        const bool relation_then_fraction = line[a].kind == Kind::Relation && stacked_term_at(line, b, baseline);
+        const bool fraction_then_relation = line[b].kind == Kind::Relation && stacked_term_at(line, a, baseline);
+        return (relation_then_fraction || fraction_then_relation) && gap <= 2.0f * s_;
+    }
+
+    // The glyph at `k` is a piece of a display fraction: a full-size glyph
+    // of a formula set off the line (further than a glyph of the line may
+    // wobble), whose formula has such pieces over the line and under it.
+    // Scripts are small: x with an index and an exponent is no fraction.
+    bool stacked_term_at(const std::vector<Member>& line, std::size_t k, float baseline) const {
+        const auto off_line = [&](const Glyph& g) {
+            return g.font_size > 0.84f * s_ && std::fabs(gy(g) - baseline) > 0.35f * s_;
+        };
+        const auto group = group_of(line[k].glyph->id);
+        if (!group || !off_line(*line[k].glyph)) return false;
+        bool over = false;
+        bool under = false;
+        for (const Member& m : line) {
+            if (group_of(m.glyph->id) != group || !off_line(*m.glyph)) continue;
+            over = over || gy(*m.glyph) > baseline;
+            under = under || gy(*m.glyph) < baseline;
+        }
+        return over && under;
     }
 
     // A bracket whose partner lies outside the run belongs to the sentence

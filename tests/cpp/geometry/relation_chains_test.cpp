@@ -22,8 +22,10 @@ using Groups = std::vector<Ids>;
 // next glyph `gap` after the last one's right edge.
 class Line {
 public:
-    Line() {
-        for (float x = 40; x <= 300; x += 6) add("e", x, 712, "Times");
+    // `prose` is the baseline of the prose line above: a display formula
+    // stands a few lines below the text.
+    explicit Line(float prose = 712) {
+        for (float x = 40; x <= 300; x += 6) add("e", x, prose, "Times");
     }
     std::uint32_t put(const std::string& text, const std::string& font = "Times", float gap = 0.5f) {
         x_ += gap;
@@ -47,6 +49,15 @@ public:
         x_ += 3.5f;
         return glyphs_.back().id;
     }
+    // A full-size glyph set `rise` over the baseline (under it when
+    // negative) at `x`, as a display fraction's numerator and denominator
+    // are; the next glyph goes after the furthest one.
+    std::uint32_t stacked(const std::string& text, const std::string& font, float x, float rise) {
+        const std::uint32_t id = add(text, x, 700 + rise, font);
+        x_ = std::max(x_, x + 5);
+        return id;
+    }
+    float right() const { return x_; }
     // A word of touching text letters, a word space before it.
     Ids word(const std::string& text, float gap = 3.0f) {
         Ids ids;
@@ -397,6 +408,99 @@ TEST(RelationChains, FormulasTakeWholeNumbersAndBracketPairs) {
     };
     for (const Case& c : cases) {
         Line line;
+        Groups expected = c.build(line);
+        for (Ids& group : expected) std::sort(group.begin(), group.end());
+        EXPECT_EQ(line.analyze(), expected) << c.name;
+    }
+}
+
+// A function's name (exp, log) is set upright in the text's face and a
+// display fraction stands off the baseline, apart from the relation before
+// it; each left the formula around it cut, "[exp⟦0⟧]" or "⟦0⟧ = ⟦1⟧" going
+// to the translator with the bracket or the relation as text.
+TEST(RelationChains, OperatorNamesAndDisplayFractionsStayInTheirFormula) {
+    const auto sorted = [](Ids ids) {
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    };
+    // R = M / κρ: the numerator and denominator 0.68 of the size off the
+    // line, 1.1 sizes of white after the relation (a tall bracket without
+    // text stood there).
+    const auto fraction = [](Line& l, Ids& ids, float gap) {
+        const float x = l.right() + gap;
+        ids.push_back(l.stacked("κ", "CMMI10", x, -6.8f));
+        ids.push_back(l.stacked("ρ", "CMMI10", x + 5.2f, -6.8f));
+        ids.push_back(l.stacked("M", "CMMI10", x + 2.6f, 6.8f));
+    };
+    const std::vector<Case> cases = {
+        {"a bracket opening a function's name and its argument",
+         [&](Line& l) {
+             l.word("for");
+             Ids ids = {l.put("[", "Times", 3)};
+             const Ids exp = l.word("exp", 0);
+             ids.insert(ids.end(), exp.begin(), exp.end());
+             ids.push_back(l.put("(", "Times", 1.8f));
+             ids.push_back(l.put("1", "Times", 0.3f));
+             ids.push_back(l.put("0", "Times", 0.3f));
+             ids.push_back(l.raised("−", "CMSY7"));
+             ids.push_back(l.raised("3"));
+             ids.push_back(l.put("r", "CMMI10", 0.3f));
+             ids.push_back(l.put(")", "Times", 0.3f));
+             ids.push_back(l.put("]", "Times", 0));
+             l.word("is");
+             return Groups{sorted(ids)};
+         }},
+        {"a relation before a display fraction",
+         [&](Line& l) {
+             Ids ids = {l.put("R", "CMMI10", 3), l.put("=", "Times", 3)};
+             fraction(l, ids, 11);
+             return Groups{sorted(ids)};
+         }},
+        {"a display fraction before a relation",
+         [&](Line& l) {
+             Ids ids;
+             fraction(l, ids, 3);
+             ids.push_back(l.put("=", "Times", 11));
+             ids.push_back(l.put("R", "CMMI10", 3));
+             return Groups{sorted(ids)};
+         }},
+        // Guards: prose names and relations, and scripts, stay as they were.
+        {"a bracketed remark naming the log",
+         [](Line& l) {
+             l.put("(", "Times", 3);
+             l.word("log", 0.3f);
+             l.word("of");
+             l.word("the");
+             l.word("run");
+             l.put(")", "Times", 0.3f);
+             return Groups{};
+         }},
+        {"a bracketed name closed at once",
+         [](Line& l) {
+             l.word("the");
+             l.put("(", "Times", 3);
+             l.word("exp", 0.3f);
+             l.put(")", "Times", 0.3f);
+             l.word("files");
+             return Groups{};
+         }},
+        {"an equals sign far from prose words",
+         [](Line& l) {
+             l.word("cost");
+             l.put("=", "Times", 11);
+             l.word("price", 11);
+             return Groups{};
+         }},
+        {"a relation far from a letter with an index and an exponent",
+         [&](Line& l) {
+             const Ids x = {l.put("x", "CMMI10", 3), l.index("i", "CMMI7"), l.raised("2")};
+             l.put("=", "Times", 11);
+             const auto y = l.put("y", "CMMI10", 11);
+             return Groups{sorted(x), {y}};
+         }},
+    };
+    for (const Case& c : cases) {
+        Line line(730);
         Groups expected = c.build(line);
         for (Ids& group : expected) std::sort(group.begin(), group.end());
         EXPECT_EQ(line.analyze(), expected) << c.name;
