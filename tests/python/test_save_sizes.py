@@ -101,11 +101,22 @@ def test_small_lines_keep_their_source_size_and_weight(tmp_path, llm_env, answer
     assert not bolded, (regular, bolded)
 
 
-def section_end_page(path, layout):
-    """A bold heading at 700 over a paragraph of four lines at 10 pt (12 pt
-    apart), then nothing but empty page, or a page number at the foot; for
-    "after-full-page" on the second page, after a page of text from 740 down
-    to 100. Returns the page the section is on."""
+# The paragraph under the heading, line by line as (x, text): the whole
+# paragraph of four lines; a paragraph of one line; an item marked with a
+# dash whose later lines hang under its text.
+PARAGRAPHS = {
+    "four-lines": [(72, line) for line in BODY],
+    "one-line": [(72, "The records of every patient were matched against the national registry.")],
+    "hanging-item": [(72, "- Size: the records of every patient were matched against the national"),
+                     (82, "registry of admissions, so that every patient appears once.")],
+}
+
+
+def section_end_page(path, layout, paragraph="four-lines"):
+    """A bold heading at 700 over a paragraph at 10 pt (PARAGRAPHS, lines 12
+    pt apart), then nothing but empty page, or a page number at the foot;
+    for "after-full-page" on the second page, after a page of text from 740
+    down to 100. Returns the page the section is on."""
     from reportlab.pdfgen import canvas
 
     c = canvas.Canvas(str(path), pagesize=(612, 792))
@@ -118,8 +129,8 @@ def section_end_page(path, layout):
     c.drawString(72, 700, "2 Matching the Records")
     c.setFont("Times-Roman", 10)
     y = 680
-    for line in BODY:
-        c.drawString(72, y, line)
+    for x, line in PARAGRAPHS[paragraph]:
+        c.drawString(x, y, line)
         y -= 12
     if layout == "page-number":
         c.drawString(303, 60, "3")
@@ -135,21 +146,10 @@ LAYOUTS = [pytest.param("nothing-below", 792 - 710, id="nothing-below"),
            pytest.param("after-full-page", 100, id="after-full-page")]
 
 
-@pytest.mark.parametrize("layout,foot", LAYOUTS)
-@pytest.mark.parametrize("scale", [2, 3])
-def test_a_paragraph_runs_on_into_the_empty_page_below_rather_than_shrink(tmp_path, llm_env, scale, layout, foot):
-    # Answers of about one ideograph per `scale` characters take more room
-    # than the source's lines at its size. The page is empty under the
-    # paragraph: its translation runs on there, at 0.8 of the source's size
-    # or more, its lines clear of each other, under the heading and above
-    # the end of the page's text area.
-    source = tmp_path / "section.pdf"
-    page = section_end_page(source, layout)
-    llm_env.command({"answer_scale": scale})
-    output = tmp_path / "out.pdf"
-    z.save(str(source), str(output))
-    if not cjk_fonts_present(output):
-        pytest.skip("no CJK font on this machine")
+def assert_set_at_size_under_heading(output, page, foot):
+    """The translation under the heading is at 0.8 of the source's size or
+    more, its lines clear of each other, under the heading and above the
+    end of the page's text area (`foot`)."""
     from pdfminer.high_level import extract_pages
     from pdfminer.layout import LTChar, LTContainer
 
@@ -170,6 +170,42 @@ def test_a_paragraph_runs_on_into_the_empty_page_below_rather_than_shrink(tmp_pa
     assert all(a - b >= size for a, b in zip(lines, lines[1:])), lines
     assert lines[0] + size <= 700, lines
     assert lines[-1] >= foot - 2, lines
+
+
+@pytest.mark.parametrize("layout,foot", LAYOUTS)
+@pytest.mark.parametrize("scale", [2, 3])
+def test_a_paragraph_runs_on_into_the_empty_page_below_rather_than_shrink(tmp_path, llm_env, scale, layout, foot):
+    # Answers of about one ideograph per `scale` characters take more room
+    # than the source's lines at its size. The page is empty under the
+    # paragraph: its translation runs on there rather than shrink.
+    source = tmp_path / "section.pdf"
+    page = section_end_page(source, layout)
+    llm_env.command({"answer_scale": scale})
+    output = tmp_path / "out.pdf"
+    z.save(str(source), str(output))
+    if not cjk_fonts_present(output):
+        pytest.skip("no CJK font on this machine")
+    assert_set_at_size_under_heading(output, page, foot)
+
+
+@pytest.mark.parametrize("layout,foot", LAYOUTS)
+@pytest.mark.parametrize("paragraph", ["one-line", "hanging-item"])
+def test_a_single_line_or_hanging_item_runs_on_into_the_empty_page_below(tmp_path, llm_env, paragraph, layout,
+                                                                         foot):
+    # Neither a paragraph of one line nor a dashed item whose second line
+    # hangs under its text takes its translation (about 1.3 times as wide
+    # at its size as the source's lines) at 0.8 of its size in its own
+    # lines. Nothing stands under it: it runs on there, as a paragraph of
+    # several lines does.
+    source = tmp_path / "section.pdf"
+    page = section_end_page(source, layout, paragraph)
+    llm_env.command({"answers": {"national registry.": "病人记录" * 10 + "。",
+                                 "appears once.": "病人记录" * 21 + "。"}})
+    output = tmp_path / "out.pdf"
+    z.save(str(source), str(output))
+    if not cjk_fonts_present(output):
+        pytest.skip("no CJK font on this machine")
+    assert_set_at_size_under_heading(output, page, foot)
 
 
 def continued_paragraph_page(path):

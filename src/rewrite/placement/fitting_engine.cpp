@@ -25,6 +25,7 @@
 #include "rewrite/placement/formula_slots.h"
 #include "rewrite/placement/interlinear_lines.h"
 #include "rewrite/placement/label_value_lines.h"
+#include "rewrite/placement/larger_fits.h"
 #include "rewrite/placement/line_context.h"
 #include "rewrite/placement/line_split.h"
 #include "rewrite/placement/line_typesetting.h"
@@ -528,9 +529,14 @@ std::optional<std::vector<TextRun>> fit_segment(std::span<const Glyph* const> gl
     // has room below it: when the fit had to go below 0.8 of the source
     // size, or found no size at all, the text may run on below the last
     // source line, down to what stands under the block, at the size that
-    // room allows.
+    // room allows. A hanging item's lines run on under its text as they
+    // do in it; a paragraph of one line runs on onto a second line where
+    // it may (single_line_may_run_on). A later step that turns the larger
+    // fit down falls back to the ordinary one (larger_fits.h).
     bool grown = false;
-    if (!overlay && !interlinear && !hang.hanging && mode == 0 && lines.size() >= 2 &&
+    if (!overlay && !interlinear && mode == 0 && larger_fits_allowed() &&
+        (lines.size() >= 2 ||
+         single_line_may_run_on(context.page_glyphs(page), context.page_regions(page), left, right, bn, q)) &&
         (!fitted || fitted->font_size < 0.8f * q)) {
         const float room = room_below_block(context.page_glyphs(page), context.page_regions(page), glyphs, left,
                                             right, bn, q, page_y0,
@@ -539,9 +545,11 @@ std::optional<std::vector<TextRun>> fit_segment(std::span<const Glyph* const> gl
             std::optional<FittedText> taller =
                 fit_text_in_box(laid_out, font, ladder, reserve, q, scale, std::max(right - left, q), indent,
                                 height + room, reserve_width, digit_pairs, marked.flags);
-            if (taller && (!fitted || taller->font_size > fitted->font_size + 0.01f)) {
+            if (taller && (lines.size() >= 2 || taller->lines.size() <= 2) &&
+                (!fitted || taller->font_size > fitted->font_size + 0.01f)) {
                 fitted = std::move(taller);
                 grown = true;
+                mark_larger_fit();
             }
         }
     }
@@ -711,7 +719,8 @@ std::optional<std::vector<TextRun>> fit_segment(std::span<const Glyph* const> gl
     } else if (grown) {
         // The source's own line pitch where the lines take it, else the
         // fit's, which the room below was measured for.
-        const float source_pitch = height / static_cast<float>(lines.size() - 1);
+        const float source_pitch =
+            lines.size() >= 2 ? height / static_cast<float>(lines.size() - 1) : pitch;
         const float step = std::min(pitch, std::max(source_pitch, 1.05f * font_size));
         for (std::size_t i = 0; i < drawn.size(); ++i) baselines.push_back(b0 - static_cast<float>(i) * step);
     } else if (heading_wrapped) {

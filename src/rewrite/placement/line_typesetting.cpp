@@ -21,6 +21,7 @@
 #include "rewrite/placement/fitting_stages.h"
 #include "rewrite/placement/interlinear_lines.h"
 #include "rewrite/placement/label_fit.h"
+#include "rewrite/placement/larger_fits.h"
 #include "rewrite/placement/line_context.h"
 #include "rewrite/placement/note_markers.h"
 #include "rewrite/placement/segment_style.h"
@@ -297,8 +298,8 @@ std::optional<std::vector<PlacedLineBlock>> place_on_source_lines(
     bool fitted = search(slots, size, flowed);
     // The last part's own pitch, or the ladder's for a part of one line.
     float grown_pitch = 0.0f;
-    if (context != nullptr && block_class == 0 && !hang.hanging && blocks.size() == slots.size() &&
-        (!fitted || size < 0.8f * s)) {
+    if (context != nullptr && block_class == 0 && !hang.hanging && larger_fits_allowed() &&
+        blocks.size() == slots.size() && (!fitted || size < 0.8f * s)) {
         const PageLineBlock& last = blocks.back();
         const std::size_t m = last.lines.size();
         const float pitch = m >= 2 ? (last.lines.front().baseline - last.lines.back().baseline) /
@@ -315,6 +316,7 @@ std::optional<std::vector<PlacedLineBlock>> place_on_source_lines(
                     flowed = std::move(grown);
                     fitted = true;
                     grown_pitch = pitch;
+                    mark_larger_fit();
                 }
             }
         }

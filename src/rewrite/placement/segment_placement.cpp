@@ -12,6 +12,7 @@
 #include "rewrite/placement/fitting_stages.h"
 #include "rewrite/placement/formula_rules.h"
 #include "rewrite/placement/formula_slots.h"
+#include "rewrite/placement/larger_fits.h"
 #include "rewrite/placement/single_line_pair.h"
 #include "rewrite/placement/touching_symbols.h"
 #include "rewrite/placement/translation_acceptance.h"
@@ -46,12 +47,11 @@ void keep_segment(std::span<const Glyph* const> segment, std::string_view word, 
     for (const Glyph* g : segment) keep_reasons[g->id] = std::string(word);
 }
 
-// What placing one item comes to once its segment is known and no joined
-// pair took it: computed from the document alone, so that the items of a
-// whole rewrite can be worked out at once on worker threads.
-SegmentFit fit_segment(const AcceptedTranslation& item, const TranslationRecord& record,
-                       std::vector<const Glyph*> segment, const SubsetFont& font, std::string_view font_resource,
-                       const CjkSizeLadder& ladder, float skew, PageContext& context, bool overlay) {
+// One attempt at placing an item, with the fits its thread allows.
+SegmentFit fit_segment_once(const AcceptedTranslation& item, const TranslationRecord& record,
+                            std::vector<const Glyph*> segment, const SubsetFont& font,
+                            std::string_view font_resource, const CjkSizeLadder& ladder, float skew,
+                            PageContext& context, bool overlay) {
     SegmentFit fit;
     fit.ready = true;
     fit.segment = std::move(segment);
@@ -90,6 +90,22 @@ SegmentFit fit_segment(const AcceptedTranslation& item, const TranslationRecord&
         fit.runs = std::move(formulas->runs);
     }
     return fit;
+}
+
+// What placing one item comes to once its segment is known and no joined
+// pair took it: computed from the document alone, so that the items of a
+// whole rewrite can be worked out at once on worker threads. A fit that ran
+// on into room under its source and was then turned down (its formulas had
+// no place, its lines left the page) gives way to the ordinary fit: the
+// paragraph is set smaller rather than left in English.
+SegmentFit fit_segment(const AcceptedTranslation& item, const TranslationRecord& record,
+                       std::vector<const Glyph*> segment, const SubsetFont& font, std::string_view font_resource,
+                       const CjkSizeLadder& ladder, float skew, PageContext& context, bool overlay) {
+    (void)take_larger_fit_mark();
+    SegmentFit fit = fit_segment_once(item, record, segment, font, font_resource, ladder, skew, context, overlay);
+    if (!take_larger_fit_mark() || fit.keep_word.empty()) return fit;
+    const OrdinaryFitOnly ordinary;
+    return fit_segment_once(item, record, std::move(segment), font, font_resource, ladder, skew, context, overlay);
 }
 
 // The item's segment, or none when placement passes the item over before

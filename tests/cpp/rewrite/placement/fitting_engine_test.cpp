@@ -6,11 +6,13 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/utf8.h"
 #include "rewrite/placement/fit_page_fixture.h"
+#include "rewrite/placement/larger_fits.h"
 
 namespace zvk::rewrite {
 namespace {
@@ -396,6 +398,58 @@ TEST(FitTranslatedSegment, AParagraphRunsOnIntoTheRoomBelowRatherThanShrink) {
         EXPECT_GE(lowest, c.limit - 1e-3f);
         if (c.size > 0) {
             EXPECT_NEAR(lowest, 676, 1e-3);  // the source's own line pitch
+        }
+    }
+}
+
+// A paragraph of one line at size 10 (x 72 to 264.5, baseline 700) whose
+// translation takes that line only at about 6.2 points and two lines at
+// the source size. Under other text (a heading at 730) with the page free
+// under it down to its foot, it runs on onto a second line at its size, a
+// pitch of 1.5 sizes under the first. It keeps the smaller single line
+// where a line under it takes the second line's place, where it stands in
+// a drawn area reaching under it (a figure), where it is the page's top
+// line (a running head), and while larger fits are refused (the fit a
+// segment falls back to when a later step turns its larger one down).
+TEST(FitTranslatedSegment, AOneLineParagraphRunsOnOntoASecondLineWhereTheRoomUnderItIsFree) {
+    struct Case {
+        const char* name;
+        const char* setting;
+        bool runs_on;
+    };
+    const Case cases[] = {
+        {"free room under it", "", true},
+        {"a line in the second line's place", "line", false},
+        {"in a figure", "figure", false},
+        {"the page's top line", "top", false},
+        {"larger fits refused", "refused", false},
+    };
+    const std::string text = ideographs(30);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string_view setting = c.setting;
+        Page page;
+        page.glyphs.write("Abcdefghij abcdefghij abcdefghij abc", 72, 700, 10);
+        page.segment_count = page.glyphs.glyphs.size();
+        page.glyphs.write("foot", 300, 100);
+        if (setting != "top") page.glyphs.write("Methods", 72, 730, 12);
+        if (setting == "line") page.glyphs.write("abcdefghij", 72, 688);
+        if (setting == "figure") page.regions.push_back({0, {60, 600, 300, 720}, "image"});
+        std::optional<rewrite::OrdinaryFitOnly> refused;
+        if (setting == "refused") refused.emplace();
+        const auto runs = page.fit(text);
+        ASSERT_TRUE(runs.has_value());
+        std::string drawn;
+        for (const TextRun& run : *runs) drawn += run.text;
+        EXPECT_EQ(drawn, text);
+        if (c.runs_on) {
+            ASSERT_EQ(runs->size(), 2u);
+            EXPECT_EQ((*runs)[0].baseline, 700);
+            EXPECT_NEAR((*runs)[0].baseline - (*runs)[1].baseline, 15, 1e-3);
+            for (const TextRun& run : *runs) EXPECT_NEAR(run.font_size, 10, 1e-3);
+        } else {
+            ASSERT_EQ(runs->size(), 1u);
+            EXPECT_LT(runs->front().font_size, 8.0f);
         }
     }
 }
