@@ -530,19 +530,20 @@ std::optional<std::vector<TextRun>> fit_segment(std::span<const Glyph* const> gl
     // source line, down to what stands under the block, at the size that
     // room allows.
     bool grown = false;
-    if (!overlay && !interlinear && !hang.hanging && mode == 0 && lines.size() >= 2 &&
-        (!fitted || fitted->font_size < 0.8f * q)) {
+    const bool may_grow = !overlay && !interlinear && !hang.hanging && mode == 0;
+    auto fit_with_room_below = [&]() -> std::optional<FittedText> {
         const float room = room_below_block(context.page_glyphs(page), context.page_regions(page), glyphs, left,
                                             right, bn, q, page_y0,
                                             text_area_bottom(context, page, page_y0, page_y1));
-        if (room >= 0.5f * q) {
-            std::optional<FittedText> taller =
-                fit_text_in_box(laid_out, font, ladder, reserve, q, scale, std::max(right - left, q), indent,
-                                height + room, reserve_width, digit_pairs, marked.flags);
-            if (taller && (!fitted || taller->font_size > fitted->font_size + 0.01f)) {
-                fitted = std::move(taller);
-                grown = true;
-            }
+        if (!(room >= 0.5f * q)) return std::nullopt;
+        return fit_text_in_box(laid_out, font, ladder, reserve, q, scale, std::max(right - left, q), indent,
+                               height + room, reserve_width, digit_pairs, marked.flags);
+    };
+    if (may_grow && lines.size() >= 2 && (!fitted || fitted->font_size < 0.8f * q)) {
+        std::optional<FittedText> taller = fit_with_room_below();
+        if (taller && (!fitted || taller->font_size > fitted->font_size + 0.01f)) {
+            fitted = std::move(taller);
+            grown = true;
         }
     }
     // A numbered heading alone on its line that takes no single line at 0.8
@@ -577,18 +578,28 @@ std::optional<std::vector<TextRun>> fit_segment(std::span<const Glyph* const> gl
         } else if (lines.size() == 1) {
             const std::optional<CentredLineBox> box =
                 find_centred_line_box(context, lines.front(), glyphs, q, page_x0, page_x1);
-            if (!box) return std::nullopt;
-            const float width = std::max(box->right - box->left, q);
-            fitted = fit_text_in_box(laid_out, font, ladder, false, q, scale, width, 0, 0, 0, digit_pairs,
-                                     marked.flags);
-            if (!fitted) {
-                fitted = fit_text_in_box(laid_out, font, ladder, false, q, scale, width, 0, box->depth, 0, digit_pairs,
+            if (box) {
+                const float width = std::max(box->right - box->left, q);
+                fitted = fit_text_in_box(laid_out, font, ladder, false, q, scale, width, 0, 0, 0, digit_pairs,
                                          marked.flags);
-            }
-            if (fitted) {
-                left = box->left;
-                right = box->right;
-                centred = true;
+                if (!fitted) {
+                    fitted = fit_text_in_box(laid_out, font, ladder, false, q, scale, width, 0, box->depth, 0,
+                                             digit_pairs, marked.flags);
+                }
+                if (fitted) {
+                    left = box->left;
+                    right = box->right;
+                    centred = true;
+                }
+            } else if (may_grow && !centred_source && right - left >= 2.0f * q1) {
+                // A line of running text (a list item, a sentence set
+                // apart) that takes its translation on no single line at
+                // the floor goes on over the free room under it, as a
+                // paragraph does, before its source is kept. A stub under
+                // two ems wide (a chapter's numeral) is no such line: its
+                // text would stand there a character a line.
+                fitted = fit_with_room_below();
+                grown = fitted.has_value();
             }
         }
         if (!fitted) return std::nullopt;
@@ -711,7 +722,7 @@ std::optional<std::vector<TextRun>> fit_segment(std::span<const Glyph* const> gl
     } else if (grown) {
         // The source's own line pitch where the lines take it, else the
         // fit's, which the room below was measured for.
-        const float source_pitch = height / static_cast<float>(lines.size() - 1);
+        const float source_pitch = lines.size() >= 2 ? height / static_cast<float>(lines.size() - 1) : pitch;
         const float step = std::min(pitch, std::max(source_pitch, 1.05f * font_size));
         for (std::size_t i = 0; i < drawn.size(); ++i) baselines.push_back(b0 - static_cast<float>(i) * step);
     } else if (heading_wrapped) {
