@@ -16,6 +16,7 @@
 #include "base/text.h"
 #include "base/utf8.h"
 #include "content/glyph_selection.h"
+#include "segment/block_predicates.h"
 #include "segment/glyph_order.h"
 #include "segment/running_lines.h"
 #include "segment/segmentation.h"
@@ -53,6 +54,15 @@ constexpr std::size_t kRunEndLines = 3;
 // and citation lists cite, and a run of them opened a "section" at a table
 // of glia-calcium-waves.pdf that ran through seven pages of body text.
 constexpr std::size_t kRunEntryWords = 3;
+// A line in a page's head or foot band this many of its font sizes, and of
+// the page's usual steps between baselines, from every other line of the
+// page (those on its own baseline aside) stands apart from the text: a
+// folio or a foot line, not an entry's last line.
+constexpr float kFurnitureGap = 1.5f;
+// A segment's text that rises this many font sizes from one glyph to the
+// next, on its page, and goes right goes on in the next column: the next
+// line of a paragraph lies below it and starts left.
+constexpr float kColumnJumpRise = 3.0f;
 
 // One segment placed at the origin of its first glyph.
 struct SegmentLine {
@@ -207,6 +217,7 @@ public:
 
     std::vector<std::uint32_t> run() {
         segments_ = segment_glyphs(glyphs_, true, true, {}, {}).segments;
+        split_column_jumps();
         build_lines();
         build_reading_order();
         mark_running_headers();
@@ -221,6 +232,67 @@ private:
         auto positions = index_.positions(id);
         if (positions.empty()) return std::nullopt;
         return positions.back().second;
+    }
+
+    // This segmentation runs without regions, and may chain a column's last
+    // line with the next column's first (an entry's run-on at the foot of
+    // the left column with the text that goes on at the top of the right
+    // one): the list would take that text in, or leave its entry out. A
+    // segment is cut where its text moves up the page into a column to the
+    // right, so each column's part is judged as a line of its own.
+    void split_column_jumps() {
+        std::vector<Segment> out;
+        out.reserve(segments_.size());
+        for (Segment& segment : segments_) {
+            std::size_t cursor = 0;  // bytes of the source matched so far
+            std::size_t from_glyph = 0, from_byte = 0;
+            const Glyph* previous = nullptr;
+            for (std::size_t k = 0; k < segment.glyph_ids.size(); ++k) {
+                const auto position = last_glyph_with_id(segment.glyph_ids[k]);
+                if (!position) continue;
+                const Glyph& g = glyphs_[*position];
+                // The glyph's text in the source, a few white-space bytes on
+                // at most; a glyph the source leaves out (a hyphen at a line's
+                // end) matches nothing and moves nothing.
+                std::optional<std::size_t> at;
+                if (!g.unicode.empty()) {
+                    const std::size_t found = segment.source.find(g.unicode, cursor);
+                    if (found != std::string::npos && found - cursor <= 4) at = found;
+                }
+                if (trim_white_space(g.unicode).empty()) {
+                    if (at) cursor = *at + g.unicode.size();
+                    continue;
+                }
+                const float size = edge_max(edge_max(g.font_size, previous ? previous->font_size : 0.0f), 1.0f);
+                const bool jump = previous && at && previous->page_index == g.page_index &&
+                                  g.matrix[5] - previous->matrix[5] > kColumnJumpRise * size &&
+                                  g.matrix[4] > previous->matrix[4];
+                if (jump && *at > from_byte) {
+                    out.push_back(part_of(segment, from_glyph, k, from_byte, *at));
+                    from_glyph = k;
+                    from_byte = *at;
+                }
+                if (at) cursor = *at + g.unicode.size();
+                previous = &g;
+            }
+            if (from_glyph == 0) {
+                out.push_back(std::move(segment));
+            } else {
+                out.push_back(part_of(segment, from_glyph, segment.glyph_ids.size(), from_byte, segment.source.size()));
+            }
+        }
+        segments_ = std::move(out);
+    }
+
+    static Segment part_of(const Segment& segment, std::size_t first, std::size_t last, std::size_t from,
+                           std::size_t to) {
+        Segment part;
+        part.glyph_ids.assign(segment.glyph_ids.begin() + static_cast<std::ptrdiff_t>(first),
+                              segment.glyph_ids.begin() + static_cast<std::ptrdiff_t>(last));
+        part.source = std::string(trim_white_space(std::string_view(segment.source).substr(from, to - from)));
+        part.id = segment.id;
+        part.page_index = segment.page_index;
+        return part;
     }
 
     void build_lines() {
@@ -448,6 +520,77 @@ private:
         for (const SegmentLine& line : lines_) edge_lines.push_back({line.page, line.y, line.text});
         const std::vector<char> running = find_running_lines(edge_lines, kReferenceHeadPages, kRunningPages);
         running_header_.assign(running.begin(), running.end());
+        mark_page_furniture();
+    }
+
+    // A folio, a DOI or another foot line under a list at the foot of its
+    // page (or over it at the head) is the page's furniture, as on every
+    // other page, not an entry: a line of the page's head or foot band that
+    // is no entry and stands on a running line's baseline or apart from the
+    // page's other lines. It joins the running lines, which the scan passes
+    // over.
+    void mark_page_furniture() {
+        // The distinct glyph baselines of each page, highest first: lines
+        // are measured by them, since a segment stands at its first line
+        // only.
+        std::map<std::uint32_t, std::vector<float>> baselines;
+        for (const Glyph& g : glyphs_) {
+            if (std::isfinite(g.matrix[5]) && !trim_white_space(g.unicode).empty()) {
+                baselines[g.page_index].push_back(g.matrix[5]);
+            }
+        }
+        std::map<std::uint32_t, float> usual_step;
+        for (auto& [page, ys] : baselines) {
+            std::sort(ys.begin(), ys.end(), [](float a, float b) { return total_less(b, a); });
+            std::vector<float> distinct;
+            for (float y : ys) {
+                if (distinct.empty() || distinct.back() - y > 1.0f) distinct.push_back(y);
+            }
+            ys = std::move(distinct);
+            // The page's usual step from one baseline to the next: a page
+            // whose lines all stand far apart sets nothing apart.
+            std::vector<float> steps;
+            for (std::size_t k = 1; k < ys.size(); ++k) steps.push_back(ys[k - 1] - ys[k]);
+            std::sort(steps.begin(), steps.end(), total_less);
+            usual_step[page] = steps.empty() ? 0.0f : steps[steps.size() / 2];
+        }
+        // The running lines of each page.
+        std::map<std::uint32_t, std::vector<std::size_t>> running_on_page;
+        for (std::size_t i = 0; i < lines_.size(); ++i) {
+            if (running_header_[i]) running_on_page[lines_[i].page].push_back(i);
+        }
+        std::vector<bool> furniture(lines_.size(), false);
+        for (std::size_t i = 0; i < lines_.size(); ++i) {
+            const SegmentLine& l = lines_[i];
+            if (running_header_[i] || !std::isfinite(l.y)) continue;
+            const auto page = baselines.find(l.page);
+            if (page == baselines.end() || page->second.empty()) continue;
+            const std::vector<float>& ys = page->second;
+            const bool head = ys.front() - l.y <= kRunningLineBand;
+            const bool foot = !head && l.y - ys.back() <= kRunningLineBand;
+            if (!head && !foot) continue;
+            if (looks_like_bibliography_entry(l.text) || heading_like(l)) continue;
+            // Over a list only a page number: a heading or an entry may
+            // open a page apart from what follows.
+            const bool folio = is_page_number_token(l.text);
+            if (!folio && !foot) continue;
+            const float size = edge_max(segment_size(l.segment), 1.0f);
+            const float reach = kBaselineReach * size;
+            bool beside_running = false;
+            if (const auto running = running_on_page.find(l.page); running != running_on_page.end()) {
+                beside_running = std::any_of(running->second.begin(), running->second.end(),
+                                             [&](std::size_t j) { return std::fabs(lines_[j].y - l.y) <= reach; });
+            }
+            float gap = std::numeric_limits<float>::infinity();
+            for (float y : ys) {
+                const float dy = std::fabs(y - l.y);
+                if (dy > reach) gap = edge_min(gap, dy);
+            }
+            furniture[i] = beside_running || (gap > kFurnitureGap * size && gap > kFurnitureGap * usual_step[l.page]);
+        }
+        for (std::size_t i = 0; i < lines_.size(); ++i) {
+            if (furniture[i]) running_header_[i] = true;
+        }
     }
 
     // Per reading-order position, the next position whose line the
@@ -628,6 +771,10 @@ private:
         // A footnote that stands under the entries of its column: what
         // follows it there is its text.
         std::optional<SegmentLine> footnote;
+        // The list's last entry (or heading) and the lines joined since, so
+        // that text found to go on in another column is taken out again.
+        std::optional<std::size_t> last_entry_line;
+        std::vector<std::size_t> joined_since_entry;
         auto leave = [&] {
             inside = false;
             pending = false;
@@ -641,6 +788,8 @@ private:
             probe_text = false;
             footnote.reset();
             baselines_since_entry.clear();
+            last_entry_line.reset();
+            joined_since_entry.clear();
         };
         // A list without a heading opens at its first entry, at position
         // `start`; the scan has reached `page`.
@@ -716,6 +865,7 @@ private:
                 // paragraph stays out, and a second one after it means the
                 // text has gone on past the list.
                 if (body_paragraph_[line]) {
+                    drop_text_above_in_column(l, last_entry_line, joined_since_entry);
                     if (after_body) {
                         // A page without an entry before the body text is
                         // the body's page.
@@ -767,6 +917,12 @@ private:
                     }
                     if (!entry && !in_reference_[l.segment]) since_entry.push_back(l.segment);
                 }
+                if (entry) {
+                    last_entry_line = line;
+                    joined_since_entry.clear();
+                } else if (!in_reference_[l.segment]) {
+                    joined_since_entry.push_back(line);
+                }
                 in_reference_[l.segment] = true;
                 continue;
             }
@@ -780,6 +936,7 @@ private:
                     opened_by_run = false;
                     inside = true;
                     section_page = l.page;
+                    last_entry_line = line;
                 }
                 continue;
             }
@@ -788,6 +945,7 @@ private:
                 open_run(p, l.page);
                 last_label = entry_label_number(l.text);
                 in_reference_[l.segment] = true;
+                last_entry_line = line;
                 continue;
             }
             if (run_entry_[line]) {
@@ -808,6 +966,7 @@ private:
                 }
                 leave();
                 open_run(run_start, l.page);
+                last_entry_line = line;
                 continue;
             }
             if (pending) {
@@ -820,6 +979,23 @@ private:
             }
         }
         end_probe();
+    }
+
+    // A body paragraph read in a list, in another column than its last
+    // entry: the lines joined since that entry above it in its column are
+    // the start of that text (the left column's paragraph going on at the
+    // top of the right one, over the list's end there), not run-ons.
+    void drop_text_above_in_column(const SegmentLine& body, const std::optional<std::size_t>& last_entry,
+                                   const std::vector<std::size_t>& joined) {
+        if (!last_entry) return;
+        const SegmentLine& entry = lines_[*last_entry];
+        if (entry.page == body.page && std::fabs(entry.x - body.x) <= kColumnReach) return;
+        for (std::size_t m : joined) {
+            const SegmentLine& t = lines_[m];
+            if (t.page == body.page && t.y > body.y && t.x >= body.x - kColumnReach && t.x <= body.right) {
+                in_reference_[t.segment] = false;
+            }
+        }
     }
 
     // A justified entry line spreads its words far apart, and segmentation

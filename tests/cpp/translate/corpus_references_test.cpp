@@ -133,16 +133,34 @@ TEST(CorpusReferences, NumberedListEndsAtOnlineMethods) {
     for (int n = 1; n <= 49; ++n) EXPECT_EQ(seen[n], 1) << "entry " << n;
     ASSERT_TRUE(methods);
     // Of the methods page only the methods' own entry "50." at the foot of
-    // its right column is kept (it goes on numbering the list), with the
-    // journal's doi line under it: none of the methods' paragraphs.
+    // its right column is kept (it goes on numbering the list): none of the
+    // methods' paragraphs, nor the journal's doi line at the page's foot.
     bool entry_50 = false;
     for (const Segment& s : d->segments) {
         if (s.page_index < methods_page) continue;
-        const bool kept = s.source.starts_with("50. Berens") || s.source.starts_with("doi:");
+        const bool kept = s.source.starts_with("50. Berens");
         entry_50 = entry_50 || s.source.starts_with("50. Berens");
         EXPECT_EQ(share(*d, s), kept ? "all" : "none") << s.source;
     }
     EXPECT_TRUE(entry_50);
+}
+
+// 1001's list fills the foot of both columns of page 4 under the text: the
+// folio at the page's head and the right column's first line, which goes on
+// with the left column's paragraph, are read after the left column's
+// entries and are no part of the list.
+TEST(CorpusReferences, TextAndFolioOverTheListOfBothColumns) {
+    if (!fs::exists(kPapers)) GTEST_SKIP() << "no corpus at " << kPapers;
+    auto d = detect("1001._0908.0054.pdf");
+    ASSERT_TRUE(d);
+    std::size_t kept_on_page = 0;
+    for (const Glyph& g : d->extraction.glyphs) {
+        if (g.page_index != 3 || !d->kept[g.id]) continue;
+        ++kept_on_page;
+        // The list's first entries stand at 376.8.
+        EXPECT_LT(g.matrix[5], 380.0f) << "'" << g.unicode << "' at " << g.matrix[4] << ", " << g.matrix[5];
+    }
+    EXPECT_GT(kept_on_page, 1000u);
 }
 
 // Every corpus paper with a reference list: its heading (none for a list

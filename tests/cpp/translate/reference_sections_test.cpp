@@ -598,3 +598,40 @@ TEST(FindReferenceSections, WhatFollowsAListInItsColumn) {
 
 }  // namespace
 }  // namespace zvk
+
+namespace zvk {
+namespace {
+
+// The page's furniture under or over a list: a page number or a foot line
+// standing apart at the page's foot or head is left as on every other page,
+// not kept as an entry; an entry's last line at the foot is the list's.
+TEST(FindReferenceSections, FolioAndFootLineBesideAList) {
+    struct Case {
+        const char* name;
+        bool heading;
+        std::vector<PlacedLine> extra;
+        std::string extra_marks;
+    };
+    const Case cases[] = {
+        {"a folio at the foot", true, {{0, 300, 40, "12"}}, "-"},
+        {"a folio at the head", false, {{0, 530, 772, "4"}}, "-"},
+        {"a doi at the foot", true, {{0, 430, 40, "doi:10.1038/nn.2727", 8}}, "-"},
+        {"a folio beside the running foot", false, {{0, 72, 40, "Journal of Things", 8}, {0, 520, 40, "277", 8}},
+         "--"},
+        {"an entry's last line at the foot", true, {{0, 83, 564, "Journal of Many Things 12, 45-67."}}, "R"},
+    };
+    for (const Case& c : cases) {
+        Flow f;
+        f.paragraph(kCitingBody, '-');
+        if (c.heading) f.heading("References", 'R');
+        for (int i = 1; i <= 4; ++i) {
+            f.entry({"[" + std::to_string(i) + "] Matos T. and Guzman F. Class. Quant. Grav. 17, L9 (2000)."}, 'R');
+        }
+        std::vector<PlacedLine> lines = f.lines();
+        lines.insert(lines.end(), c.extra.begin(), c.extra.end());
+        EXPECT_EQ(marks_of(lines), f.marks() + c.extra_marks) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace zvk
