@@ -20,6 +20,7 @@
 #include "geometry/math_blocks.h"
 #include "geometry/measures.h"
 #include "geometry/relation_chains.h"
+#include "geometry/signed_exponents.h"
 #include "geometry/stacked_formulas.h"
 #include "geometry/textless_signs.h"
 #include "geometry/whole_terms.h"
@@ -334,7 +335,22 @@ private:
             });
         };
         const bool before_bracket = closes_bracket(members.back());
-        if (all_note_like && !member_math && !on_index && !before_bracket) return std::nullopt;
+        // A raised number with its sign set tight after a number, a unit or
+        // a variable (10−5, mm−1) is that term's exponent, whatever the
+        // fonts: no note marker carries a sign. Where the rules below would
+        // leave the scripts to the text, they and their term are one formula
+        // all the same; sent as text, the sign and digits come back on the
+        // baseline, or the digits without their sign.
+        const auto left_to_text = [&]() -> std::optional<Ids> {
+            const std::vector<const Glyph*> term = signed_exponent_term(members, line, *c, s_);
+            if (term.empty()) return std::nullopt;
+            Ids ids;
+            for (const Glyph* m : members) ids.push_back(m->id);
+            for (const Glyph* t : term) ids.push_back(t->id);
+            std::sort(ids.begin(), ids.end());
+            return ids;
+        };
+        if (all_note_like && !member_math && !on_index && !before_bracket) return left_to_text();
         // Letters set small against a letter that stands alone are its
         // index, whatever their fonts. A word of the text that the reach to
         // the left took before that letter (the "and" of "R and f_decomp")
@@ -356,17 +372,16 @@ private:
             if (std::find(bases.begin(), bases.end(), letter) == bases.end()) bases.insert(bases.begin(), letter);
         }
         const bool base_math = std::any_of(bases.begin(), bases.end(), [&](const Glyph* b) { return in_math_font(*b); });
-        if (!member_math && !base_math && !letter) return std::nullopt;
+        if (!member_math && !base_math && !letter) return left_to_text();
         // Digits raised in the very font of the word or number they hang on
-        // (the 1 of km s-1, the 3 of 10-3 typed as text) are the text's own
-        // exponent, though the minus before them is borrowed from a symbol
-        // font: the text writes them raised with their sign.
+        // are the text's own, though a symbol font lends them a sign, unless
+        // they are a signed exponent (left_to_text).
         const bool digits_in_base_font = !hung_on.empty() && std::all_of(members.begin(), members.end(), [&](const Glyph* m) {
             const std::string_view t = text_of(*m);
             if (std::none_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; })) return true;
             return std::any_of(hung_on.begin(), hung_on.end(), [&](const Glyph* b) { return b->font_name == m->font_name; });
         });
-        if (all_note_like && !base_math && !on_index && !before_bracket && digits_in_base_font) return std::nullopt;
+        if (all_note_like && !base_math && !on_index && !before_bracket && digits_in_base_font) return left_to_text();
         const bool all_footnote = std::all_of(members.begin(), members.end(),
                                               [](const Glyph* m) { return is_footnote_marker_text(m->unicode); });
         if (all_footnote) {

@@ -204,10 +204,28 @@ def test_exponents_of_units_stay_raised_with_their_sign(tmp_path, llm_env):
     if not cjk_fonts_present(output):
         pytest.skip("no CJK font on this machine")
     found = placed_digit_strings(output)
-    raised = [s for s, up, small in found if up and small]
-    plain = [s for s, up, small in found if not up and not small]
-    assert raised == ["\u22121", "\u22123", "\u22123"], found
-    assert plain == ["3", "40", "10", "\u22123"], found
+    # Each exponent goes with its unit or number as a formula and is drawn
+    # in the source's font, raised and small over the glyph it hangs on; the
+    # numbers of the text stay on the baseline of our text.
+    assert [s for s, up, small in found if up or small] == [], found
+    assert [s for s, up, small in found] == ["3", "40", "\u22123"], found
+    scripts = []
+    base = None
+    for c in pdf_chars(output):
+        if "ZVKCJK" in c.fontname or not c.get_text().strip():
+            continue
+        if c.size >= 8.5:
+            base = c
+            continue
+        raised = base is not None and 0.3 * base.size < c.y0 - base.y0 < base.size
+        if scripts and scripts[-1][1] is base:
+            scripts[-1][0] += c.get_text()
+            scripts[-1][2] = scripts[-1][2] and raised
+        else:
+            scripts.append([c.get_text(), base, raised])
+    # (Times-Roman of reportlab draws the minus as its hyphen.)
+    assert [(t.replace("\u2212", "-"), b.get_text(), up) for t, b, up in scripts] == [
+        ("-1", "s", True), ("-3", "m", True), ("-3", "0", True)], scripts
     # No line ends on a sign: each stands on the line of its digits.
     ours = cjk_chars(output)
     for sign, digit in zip(ours, ours[1:]):

@@ -73,7 +73,10 @@ def test_scripts_stay_in_their_paragraph(tmp_path, llm_env, exponent_line, index
         assert g["id"] in holder and holder[g["id"]] == holder.get(base["id"]), records[holder[g["id"]]]["source"]
     assert holder[small[0]["id"]] == holder[glyph_at(glyphs, 72, 700 - 12 * exponent_line)]
     assert holder[small[3]["id"]] == holder[glyph_at(glyphs, 320, 700.7)]
-    assert "10-22" in records[holder[small[0]["id"]]]["source"].replace("10 -22", "10-22")
+    # The exponent goes with its number as one formula: its token stands
+    # where "10-22" stood, and no digit of it is left in the text.
+    source = records[holder[small[0]["id"]]]["source"]
+    assert "(~ \u27e60\u27e7" in source and "10" not in source and "22" not in source, source
 
 
 def base_of(glyphs, script):

@@ -8,8 +8,11 @@
 #include "base/ascii.h"
 #include "base/text.h"
 #include "base/utf8.h"
+#include "font/font_style.h"
 #include "layout/char_classes.h"
+#include "geometry/glyph_classes.h"
 #include "geometry/measures.h"
+#include "geometry/signed_exponents.h"
 #include "rewrite/placement/letter_notes.h"
 #include "segment/line_text.h"
 
@@ -297,9 +300,7 @@ bool is_list_separator_text(std::string_view text) {
     return c.size() == 1 && is_list_separator(c.front());
 }
 
-// The sign of an exponent (km s−1, 10−3, 10+2): a minus, a hyphen standing
-// for one, or a plus.
-bool is_exponent_sign(char32_t c) { return c == U'-' || c == U'+' || c == 0x2212; }
+using geometry::is_exponent_sign;
 
 bool is_exponent_sign_text(std::string_view text) {
     const std::vector<char32_t> c = to_code_points(trim_white_space(text));
@@ -450,11 +451,41 @@ SourceNumbers source_numbers(std::span<const Glyph* const> glyphs) {
     std::string number;
     bool number_is_marker = false;
     bool number_is_index = false;  // every digit of it an index
+    // A raised number set against a glyph of a math font or a variable (a
+    // lone italic letter: the 2 of O(n²)), or followed by a raised charge
+    // sign (Ca²⁺), is a formula's script: the formula's placeholder carries
+    // it, and the text's own numbers of those digits (Fig. 2) take nothing
+    // from it.
+    bool number_is_script = false;
+    const auto tight = [](const Glyph& a, const Glyph& b) { return a.page_index == b.page_index && !space_between(a, b); };
+    const auto is_letter_text = [](std::string_view t) {
+        const std::optional<char32_t> c = single_scalar(t);
+        return c && (is_ascii_letter(*c) || geometry::is_greek_letter(*c));
+    };
+    const auto on_variable = [&](std::size_t i) {
+        if (i == 0 || !tight(*glyphs[i - 1], *glyphs[i])) return false;
+        const Glyph& before = *glyphs[i - 1];
+        if (geometry::is_math_font_name(before.font_name)) return true;
+        if (!is_letter_text(trim_white_space(before.unicode)) || !is_italic_style(classify_font_name(before.font_name))) {
+            return false;
+        }
+        const bool in_word = i >= 2 && tight(*glyphs[i - 2], before) &&
+                             std::ranges::any_of(trim_white_space(glyphs[i - 2]->unicode),
+                                                 [](char c) { return is_ascii_alnum(static_cast<unsigned char>(c)); });
+        return !in_word;
+    };
+    // A sign without a number after it, set raised right after the number:
+    // a charge, where an exponent's sign comes before its digits.
+    const auto charge_at = [&](std::size_t i, std::string_view t) {
+        const Glyph& g = *glyphs[i];
+        if (!(t == "+" || t == "\u2212" || g.unicode.empty()) || !shape_of_marker(glyphs, i, *body).marker) return false;
+        return !(i + 1 < glyphs.size() && only_ascii_digits(trim_white_space(glyphs[i + 1]->unicode)));
+    };
     const Glyph* last_digit = nullptr;
     // The sign glyph right before the number, of the number's kind: 0 for none.
     char32_t sign = 0;
     const auto close = [&] {
-        if (!number.empty()) {
+        if (!number.empty() && !(number_is_marker && number_is_script)) {
             if (sign != 0) out.signed_numbers.push_back({signed_key(sign, number), number_is_marker});
             // A raised exponent's digits are no note number: a 1 the
             // translation writes alone elsewhere is not raised for it.
@@ -497,6 +528,7 @@ SourceNumbers source_numbers(std::span<const Glyph* const> glyphs) {
                 close();
                 sign = sign_before(i, marker);
                 number_is_index = true;
+                number_is_script = on_variable(i);
             }
             number_is_index = number_is_index && shape.index;
             number += t;
@@ -527,6 +559,7 @@ SourceNumbers source_numbers(std::span<const Glyph* const> glyphs) {
                 continue;
             }
         }
+        if (last_digit != nullptr && number_is_marker && tight(*last_digit, g) && charge_at(i, t)) number_is_script = true;
         if (is_list_separator_text(g.unicode) && last_digit != nullptr && number_is_marker &&
             shape_of_marker(glyphs, i, *body).marker) {
             out.raised_separators = true;
@@ -708,6 +741,21 @@ std::vector<std::uint8_t> mark_source_note_markers(std::string_view text, std::s
         unused.erase(it);
         return true;
     };
+    // A superscript number stands for its source marker wherever it stands
+    // in the text: it claims that marker before any plain number does, so a
+    // figure number of the text before it ("Figure 5" ahead of 10⁵) is not
+    // raised in its stead while the superscript is raised as well.
+    for (std::size_t i = 0; i < chars.size();) {
+        std::string number;
+        while (i < chars.size() && digit_of_superscript(chars[i]) != 0) {
+            number.push_back(static_cast<char>(digit_of_superscript(chars[i++])));
+        }
+        if (number.empty()) {
+            ++i;
+        } else {
+            take(number);
+        }
+    }
     const std::vector<bool> marker_among_equals = markers_among_equal_numbers(chars, source);
     // Each ASCII number of the text (a run of digits, not one side of a
     // decimal point) with its place among the text's numbers of the same
@@ -752,15 +800,8 @@ std::vector<std::uint8_t> mark_source_note_markers(std::string_view text, std::s
     for (std::size_t i = 0; i < chars.size();) {
         if (digit_of_superscript(chars[i]) != 0) {
             // Always a marker: segmentation writes raised note numbers after
-            // a number this way. It stands for its source marker.
-            std::string number;
-            std::size_t end = i;
-            while (end < chars.size() && digit_of_superscript(chars[end]) != 0) {
-                number.push_back(static_cast<char>(digit_of_superscript(chars[end])));
-                flags[end++] = 1;
-            }
-            take(number);
-            i = end;
+            // a number this way. It took its source marker above.
+            while (i < chars.size() && digit_of_superscript(chars[i]) != 0) flags[i++] = 1;
             continue;
         }
         if (!is_ascii_digit(chars[i])) {

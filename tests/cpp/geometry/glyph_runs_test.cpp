@@ -311,17 +311,17 @@ TEST(GlyphRuns, TextWordsStayWhole) {
              const auto three = g.add("3", x + 5, 704, 7, "CMR7");
              return Groups{{minus, three}};
          }},
-        // Typed as text, with only the minus from a symbol font: the text
-        // writes them raised itself.
-        {"an exponent in the font of its unit is the text's",
+        // Typed as text, with only the minus from a symbol font: a signed
+        // exponent all the same, which goes with its unit.
+        {"an exponent in the font of its unit goes with the unit",
          [](Glyphs& g) {
              float x = 100;
              g.word("km", x, 700);
-             g.word("s", x, 700, "Times", 0);
-             g.add("\u2212", x, 704, 7, "Symbol");
-             g.add("1", x + 5, 704, 7, "Times");
+             const Ids s = g.word("s", x, 700, "Times", 0);
+             const auto minus = g.add("\u2212", x, 704, 7, "Symbol");
+             const auto one = g.add("1", x + 5, 704, 7, "Times");
              g.body(x + 12, x + 60, 700);
-             return Groups{};
+             return Groups{{s[0], minus, one}};
          }},
         {"a name under a wide script goes in whole, the word before it does not",
          [&](Glyphs& g) {
@@ -643,6 +643,69 @@ TEST(GlyphRuns, LimitsOfABigOperator) {
              g.add("n", 143, 711, 7, "CMMI7");
              g.body(160, 190, 700, 0);
              return Groups{{x, two}};
+         }},
+    });
+}
+
+// A raised number with its sign, set tight after a number, a unit or a
+// variable, is that term's exponent: sent as text, the translation gives the
+// digits back on the baseline, or without their sign. A raised number
+// without a sign after a word or a number stays a note of the text.
+TEST(GlyphRuns, SignedExponentsGoWithTheirTerm) {
+    run_cases({
+        {"a number's exponent, its minus from a symbol font",
+         [](Glyphs& g) {
+             g.body(100, 180, 700);
+             const auto one = g.add("1", 190, 700, 10);
+             const auto zero = g.add("0", 195, 700, 10);
+             const auto minus = g.add("\u2212", 200, 704, 7, "CMSY7");
+             const auto five = g.add("5", 203.5f, 704, 7);
+             float x = 210;
+             g.word("eV", x, 700);
+             return Groups{{one, zero, minus, five}};
+         }},
+        {"a unit's exponent all in the text font",
+         [](Glyphs& g) {
+             g.body(100, 180, 700);
+             float x = 190;
+             g.word("5", x, 700);
+             g.word("mV", x, 700);
+             const Ids mm = g.word("mm", x, 700, "Times", 0);
+             const auto minus = g.add("\u2212", x, 704, 7);
+             const auto one = g.add("1", x + 3.5f, 704, 7);
+             g.body(x + 10, x + 40, 700);
+             return Groups{{mm[0], mm[1], minus, one}};
+         }},
+        {"a two-digit exponent after a number of the text with a plus",
+         [](Glyphs& g) {
+             g.body(100, 180, 700);
+             const auto one = g.add("1", 190, 700, 10);
+             const auto zero = g.add("0", 195, 700, 10);
+             const auto plus = g.add("+", 200, 704, 7);
+             const auto two = g.add("1", 203.5f, 704, 7);
+             const auto six = g.add("2", 207, 704, 7);
+             g.body(215, 250, 700);
+             return Groups{{one, zero, plus, two, six}};
+         }},
+        {"a raised number without a sign after a number stays a note",
+         [](Glyphs& g) {
+             g.body(100, 180, 700);
+             float x = 190;
+             g.word("1998", x, 700, "Times", 0);
+             g.add("1", x, 704, 7);
+             g.add("2", x + 3.5f, 704, 7);
+             g.body(x + 10, x + 40, 700);
+             return Groups{};
+         }},
+        {"a raised signed number a word space after the word stays text",
+         [](Glyphs& g) {
+             g.body(100, 180, 700);
+             float x = 190;
+             g.word("mm", x, 700, "Times", 3);
+             g.add("\u2212", x, 704, 7);
+             g.add("1", x + 3.5f, 704, 7);
+             g.body(x + 10, x + 40, 700);
+             return Groups{};
          }},
     });
 }

@@ -379,6 +379,7 @@ TEST(NoteMarkers, NumbersRaisedAsTheSourceDrewThem) {
         float size;
         float baseline;
         float gap = 0;  // space before the piece, in points
+        const char* font = "Times-Roman";
     };
     struct Case {
         const char* name;
@@ -411,6 +412,31 @@ TEST(NoteMarkers, NumbersRaisedAsTheSourceDrewThem) {
          {{"1", 6, 704}, {"d", 10, 700, 3}, {"1", 6, 698}, {"(1,2)", 10, 700, 3}},
          "\u8bd11 \u8bd1 \u27e60\u27e7 (1,2)",
          "01000000000000"},
+        // The text's superscript is the source's raised digit wherever it
+        // stands: a plain number of the same digits before it stays plain.
+        {"a list of numbers before a note of the first one",
+         {{"1,", 10, 700, 3}, {"8", 10, 700, 3}, {"filtering", 10, 700, 3}, {"1", 6, 704}},
+         "\u8bd11 8 \u8bd1\u00b9",
+         "0000001"},
+        // A formula's script travels in its placeholder: the text's figure
+        // number of the same digit is no note.
+        {"a figure number before a variable squared",
+         {{"2", 10, 700, 3},
+          {"takes", 10, 700, 3},
+          {"O(", 10, 700, 3},
+          {"n", 10, 700, 0, "Times-Italic"},
+          {"2", 6, 704},
+          {")", 10, 700}},
+         "\u56fe2\u27e60\u27e7\u8017\u65f6",
+         "0000000"},
+        {"a figure number before a charge",
+         {{"2.", 10, 700, 3}, {"Ca", 10, 700, 3}, {"2", 6, 704}, {"+", 6, 704}, {"wave", 10, 700, 3}},
+         "\u56fe2\u3002\u8bd1\u27e60\u27e7",
+         "0000000"},
+        {"a note on a word still takes its raised digit",
+         {{"2", 10, 700, 3}, {"model", 10, 700, 3}, {"2", 6, 704}, {"holds", 10, 700, 3}},
+         "\u56fe2 \u6a21\u578b2",
+         "000001"},
         // A placeholder's index is no number: it takes no source marker.
         {"raised digits with a placeholder of the same digits between",
          {{"3", 6, 704}, {"x", 10, 700}, {"d", 10, 700, 3}, {"3", 6, 704}, {"x", 10, 700}},
@@ -429,7 +455,8 @@ TEST(NoteMarkers, NumbersRaisedAsTheSourceDrewThem) {
                                  .x0 = x,
                                  .x1 = x + width,
                                  .size = p.size,
-                                 .baseline = p.baseline});
+                                 .baseline = p.baseline,
+                                 .font = p.font});
                 x += width;
             }
         }
