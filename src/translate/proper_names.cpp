@@ -382,11 +382,14 @@ bool is_author_names_line(std::string_view text, const LowerCaseWords& document_
     const bool capitals_only = std::ranges::none_of(bare, [](char c) { return is_ascii_small(c); });
     if (capitals_only && names < 2 && bare.size() == text.size()) return false;
     // A short line over a paragraph with a word the document writes small is
-    // its heading ("Glial Ca2+ Waves"), whatever marks it carries.
+    // its heading ("Glial Ca2+ Waves"), whatever marks it carries. The "and"
+    // between two names is no such word: a title block's names line can
+    // stand right over the abstract.
     const std::string_view trimmed = trim_white_space(text);
     return !(document_words.paragraph_heads.contains(std::string(trimmed)) &&
-             std::ranges::any_of(split_white_space_words(bare),
-                                 [&](std::string_view word) { return is_written_small(word, document_words); }));
+             std::ranges::any_of(split_white_space_words(bare), [&](std::string_view word) {
+                 return !is_joiner(word) && is_written_small(word, document_words);
+             }));
 }
 
 std::optional<std::vector<std::string_view>> match_proper_name_phrase(std::string_view text,

@@ -177,5 +177,30 @@ TEST(ProperNames, AuthorNamesLines) {
     for (const Case& c : cases) EXPECT_EQ(is_author_names_line(c.text, words), c.names) << c.text;
 }
 
+// A short line set right over a paragraph heads it, and reads as a heading
+// when it holds a word the document writes small; the "and" joining two
+// names is not such a word.
+TEST(ProperNames, NamesLineOverAParagraph) {
+    const char* const paragraph = "the cells show waves of calcium that pass from one cell to the next and back";
+    struct Case {
+        const char* line;
+        bool names;
+    };
+    const Case cases[] = {
+        {"Oliver Kopp and Anita Armbruster", true},
+        {"Oliver Kopp AND Anita Armbruster", true},
+        {"Calcium Waves and Glia", false},
+        {"Cells and Waves", false},
+    };
+    for (const Case& c : cases) {
+        std::vector<TranslationRecord> records(2);
+        records[0].source = c.line;
+        records[1].source = paragraph;
+        const LowerCaseWords words = lower_case_words_of(records);
+        ASSERT_TRUE(words.paragraph_heads.contains(c.line)) << c.line;
+        EXPECT_EQ(is_author_names_line(c.line, words), c.names) << c.line;
+    }
+}
+
 }  // namespace
 }  // namespace zvk
