@@ -1,5 +1,6 @@
 #include "segment/segment_text.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -106,6 +107,19 @@ bool is_word_label(std::string_view label) {
     return words <= kMaxWordLabelWords;
 }
 
+// A label of two capitals closed by a colon ("CL:", "• PR:"): list items
+// named by abbreviations run in as longer labels do, while a word of two
+// letters that a colon follows in prose ("In:", "As:") has a small letter.
+// Fewer letters than kMinLabelLetters make a label only so.
+bool is_capitals_colon_label(std::string_view label) {
+    std::string_view t = trim_white_space(label);
+    if (!t.ends_with(':')) return false;
+    t.remove_suffix(1);
+    const std::size_t space = t.find_last_of(' ');
+    const std::string_view word = space == std::string_view::npos ? t : t.substr(space + 1);
+    return word.size() == 2 && std::ranges::all_of(word, [](char c) { return c >= 'A' && c <= 'Z'; });
+}
+
 // The text opens with a capital letter: a new sentence, not the rest of
 // one whose first words happen to be bold.
 bool opens_with_capital(std::string_view text) {
@@ -150,11 +164,12 @@ std::optional<RunInLabel> find_run_in_label(const TextLine& line) {
         count += letters;
     }
     // A line styled to its end is no lead-in (it may be a heading).
-    if (!split || count < kMinLabelLetters || count > kMaxLabelLetters) return std::nullopt;
+    if (!split || count > kMaxLabelLetters) return std::nullopt;
     label.split = *split;
 
     std::span<const Glyph* const> all(label.sorted);
     label.label_text = line_text_from_glyphs(all.first(label.split));
+    if (count < kMinLabelLetters && !is_capitals_colon_label(label.label_text)) return std::nullopt;
     label.rest_text = line_text_from_glyphs(all.subspan(label.split));
     // A label set off by a wide gap is one however little text follows it
     // on its line (a long label leaves room for a word or two).

@@ -24,25 +24,29 @@ constexpr std::array<std::string_view, 24> kOrganisationWords = {
 };
 
 // Titles made of these ("The Beatles", "Executive Summary") are English to be
-// translated, not names. Grouped by length as they are listed.
-constexpr std::array<std::string_view, 64> kCommonEnglishWords = {
+// translated, not names; so are the headings of a paper's front matter
+// ("Author Keywords", "ACM Classification Keywords", "General Terms"), which
+// stand alone on their lines in a title block as names do. Grouped by length
+// as they are listed.
+constexpr std::array<std::string_view, 67> kCommonEnglishWords = {
     "a",
     "of", "to", "by", "on", "in", "an", "or", "as", "at",
     "the", "and", "for", "how", "got", "why", "who", "log", "aid", "day",
     "with", "from", "what", "when", "hunt", "your", "type",
-    "where", "which", "first",
+    "where", "which", "first", "terms",
     "versus", "change", "global", "switch", "overly",
     "testing", "theorem", "summary", "chapter", "section", "complex", "aspects", "science", "biology",
     "finance",
     "software", "contents", "treasure", "business", "illusion", "appendix", "abstract", "overview",
-    "specific", "computer",
+    "specific", "computer", "keywords",
     "practical", "executive", "interests", "challenge",
     "consultant", "references",
     "engineering",
     "introduction", "quantitative",
+    "classification",
 };
 
-constexpr std::size_t kLongestCommonWord = 12;
+constexpr std::size_t kLongestCommonWord = 14;
 
 // A word compared with a lower-case table entry, ignoring ASCII case only.
 bool equals_ascii_lower(std::string_view word, std::string_view lower) {

@@ -68,7 +68,7 @@ std::optional<std::vector<std::string_view>> match_document_name_phrase(std::str
 bool is_author_names_line(std::string_view text, const LowerCaseWords& document_words);
 
 // The whole word, lower-cased by the ASCII rule and otherwise untouched, is one
-// of the 64 common English words: "the," with its comma is no match.
+// of the 67 common English words: "the," with its comma is no match.
 bool is_common_english_word(std::string_view word);
 
 }  // namespace zvk

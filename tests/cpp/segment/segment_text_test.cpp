@@ -193,6 +193,13 @@ TEST(AssembleSegments, RunInLabels) {
         {"italic lead-in ending in a colon", {{"Aside:", kItalic}, {rest}}, {"Aside:", joined_rest}},
         {"two letters are too few", {{"Ab.", kBold}, {rest}}, {"Ab. " + joined_rest}},
         {"three letters are enough", {{"Abc.", kBold}, {rest}}, {"Abc.", joined_rest}},
+        // A list item named by an abbreviation: two capitals and a colon.
+        {"two capitals closed by a colon", {{"CL:", kBold}, {rest}}, {"CL:", joined_rest}},
+        {"two capitals closed by a colon after a bullet", {{"\u2022 "}, {"PR:", kBold}, {rest}},
+         {"\u2022 PR:", joined_rest}},
+        {"two letters with a small one closed by a colon", {{"In:", kBold}, {rest}}, {"In: " + joined_rest}},
+        {"two capitals closed by a full stop", {{"CL.", kBold}, {rest}}, {"CL. " + joined_rest}},
+        {"one capital closed by a colon", {{"A:", kBold}, {rest}}, {"A: " + joined_rest}},
         {"rest with seven letters", {{"Proof.", kBold}, {" see thus"}}, {"Proof. see thus and the text goes on"}},
         {"rest with eight letters", {{"Proof.", kBold}, {" see these"}},
          {"Proof.", "see these and the text goes on"}},

@@ -102,6 +102,7 @@ TEST(ProperNames, CommonEnglishWords) {
         {"Introduction", true}, {"quantitative", true}, {"engineering", true}, {"versus", true},
         {"the,", false},       {" the", false},       {"them", false},       {"", false},
         {"quantitatively", false}, {"introductions", false}, {"b", false},    {"Theorems", false},
+        {"Keywords", true},    {"CLASSIFICATION", true}, {"classifications", false},
     };
     for (const Case& c : cases) EXPECT_EQ(is_common_english_word(c.word), c.common) << c.word;
 }
@@ -133,6 +134,9 @@ TEST(ProperNames, AuthorNamesLines) {
         {"Turing Center, Department of Computer Science and Engineering", false},
         {"University of Washington, Box 352350", false},
         {"Results and Discussion", false},
+        {"Author Keywords", false},
+        {"ACM Classification Keywords", false},
+        {"General Terms", false},
         {"The Engine and the Tables", false},
         {"Alice Smith and the results", false},
         {"Ann Bea Cid Dee Eve", false},
