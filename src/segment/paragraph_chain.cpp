@@ -1,6 +1,7 @@
 // Chaining paragraphs across column and page breaks: the walk over the
 // paragraphs in column order and the search for a continuation on the next
 // page.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -14,6 +15,7 @@
 #include "segment/block_predicates.h"
 #include "segment/captions.h"
 #include "segment/glyph_order.h"
+#include "segment/list_items.h"
 #include "segment/paragraph_merge.h"
 #include "segment/paragraphs.h"
 #include "segment/text_predicates.h"
@@ -40,6 +42,19 @@ std::size_t count_block_letters(std::span<const TextLine> lines) {
     std::size_t letters = 0;
     for (const TextLine& line : lines) letters += count_letters(line.text);
     return letters;
+}
+
+// The text opens a list entry: an item label ("1)", "2.", "(3)", a bullet)
+// or a reference label of one to three digits in square brackets ("[12]")
+// before more text.
+bool opens_list_entry(std::string_view text) {
+    if (item_label_length(text)) return true;
+    const std::string_view t = trim_leading_white_space(text);
+    if (!t.starts_with('[')) return false;
+    std::size_t digits = 0;
+    while (1 + digits < t.size() && is_ascii_digit(static_cast<unsigned char>(t[1 + digits]))) ++digits;
+    if (digits < 1 || digits > 3 || 1 + digits >= t.size() || t[1 + digits] != ']') return false;
+    return !trim_white_space(t.substr(2 + digits)).empty();
 }
 
 // A one- or two-line candidate that the search may step over: a bare section
@@ -273,6 +288,20 @@ private:
                    !(substantial_block && is_smaller_print(last, f));
         });
         if (text_below) return std::nullopt;
+        // A list entry's run-on line stands under its entry, in its column:
+        // while the column goes on under an entry at its size (a run-on line,
+        // the next entries, however short), the next column's first line
+        // goes on with none of them.
+        const bool entry = std::any_of(block.begin(), block.end(), [&](const TextLine& line) {
+            return line.page_index == page && std::fabs(line.x0 - last.x0) <= 36.0f && opens_list_entry(line.text);
+        });
+        if (entry && targets_.any_open(page, [&](std::size_t j) {
+                if (!on_last_page(j)) return false;
+                const TextLine& f = paragraphs_[j].front();
+                return std::fabs(f.x0 - last.x0) <= 36.0f && f.y < last.y - 0.5f && !is_smaller_print(last, f);
+            })) {
+            return std::nullopt;
+        }
         // The next column starts right of L's own column: past the right edge
         // of the block's lines in L's column. Without this, the centred
         // title and author lines of a first page, which start between the

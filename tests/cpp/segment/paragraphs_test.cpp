@@ -710,6 +710,48 @@ TEST(ChainParagraphs, NotesUnderAColumnRunOnIntoNothing) {
     }
 }
 
+// A reference list in the left column under the body text, and at the top
+// of the right column a line in lower case. An entry that does not end its
+// sentence, with its run-on line or the next entries under it in its column,
+// does not go on at the next column's top: its own lines are below it. An
+// entry at the column's foot still may.
+TEST(ChainParagraphs, ListEntryWithTextUnderItIsNoNextColumnsHead) {
+    const std::vector<std::string> entry = {"[4] Matos T., and Urena-Lopez L. A. Further analysis",
+                                            "of a cosmological model of the dark matter,"};
+    const std::vector<std::string> top = {"observations, it is needed at least a value of",
+                                          "the optical depth in all of the runs we made"};
+    const struct {
+        const char* name;
+        const char* label;     // replaces "[4]"
+        bool run_on_under;     // the entry's run-on line under it
+        bool entries_under;    // two short entries under it
+        bool chained;
+    } cases[] = {
+        {"bracketed entry, its run-on under it", "[4]", true, true, false},
+        {"bracketed entry, short entries under it", "[4]", false, true, false},
+        {"numbered entry, its run-on under it", "4.", true, false, false},
+        {"bracketed entry at the column's foot", "[4]", false, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> texts = entry;
+        texts.front().replace(0, 3, c.label);
+        Layout layout;
+        layout.para(with_last(kBody, "so that the waves could be followed for hours."), 50, 700)
+            .sized({"[3] Hu W., Barkana R., and Gruzinov A. Phys. Rev. Lett. 85,"}, 50, 600, 9)
+            .sized(texts, 50, 580, 9);
+        if (c.run_on_under) layout.sized({"[astro-ph/0006024]."}, 64, 560, 9);
+        if (c.entries_under) {
+            layout.sized({"[5] Garcia M. A., and Matos T."}, 50, 550, 9).sized({"[6] Lee J. and Koh I."}, 50, 540, 9);
+        }
+        layout.para(top, 300, 700);
+        const std::vector<std::string> out = layout.rendered();
+        const bool chained = std::find(out.begin(), out.end(), joined(texts) + " / " + joined(top)) != out.end();
+        EXPECT_EQ(chained, c.chained);
+        EXPECT_EQ(std::find(out.begin(), out.end(), joined(top)) != out.end(), !c.chained);
+    }
+}
+
 }  // namespace
 }  // namespace zvk
 
