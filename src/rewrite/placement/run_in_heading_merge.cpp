@@ -145,6 +145,17 @@ std::vector<const TextRun*> runs_on_page(const std::vector<TextRun>& runs, std::
     return out;
 }
 
+// Some glyph of the body stands on a line above the heading's, over the
+// stretch [start, end] the body takes on the heading's line: that line is
+// not the paragraph's first.
+bool goes_on_above(std::span<const Glyph* const> body_glyphs, std::uint32_t page, const HeadingShape& h, float start,
+                   float end) {
+    return std::any_of(body_glyphs.begin(), body_glyphs.end(), [&](const Glyph* g) {
+        const bool above = g->page_index == page && g->matrix[5] > h.line_y + 0.45f * h.size;
+        return above && glyph_box_right(*g) > start && glyph_box_left(*g) < end;
+    });
+}
+
 // The body for a heading: of the page's candidates, the one whose glyphs on
 // the heading's line start leftmost while some of them start right of the
 // heading. The earlier group wins a tie.
@@ -261,6 +272,20 @@ std::optional<HeadingMerge> merge_pair(const std::vector<TextRun>& runs, const R
     // column and goes on in the next, whose line beside the label is no
     // first line; lines above in the next column are the paragraph going
     // on there after the label's column ends.
+    // A label with its closing mark opens its paragraph just as well: a
+    // paragraph whose line beside it is not its first (the next column's
+    // text, level with a bold line that ends in a stop) is none of its body.
+    if (h.marked) {
+        float body_start = kLargest;
+        float body_end = kLowest;
+        for (const Glyph* g : body_glyphs) {
+            if (g->page_index != p || !(std::fabs(g->matrix[5] - h.line_y) <= 1.6f)) continue;
+            if (trim_white_space(g->unicode).empty()) continue;
+            body_start = edge_min(body_start, glyph_box_left(*g));
+            body_end = edge_max(body_end, glyph_box_right(*g));
+        }
+        if (goes_on_above(body_glyphs, p, h, body_start, body_end)) return std::nullopt;
+    }
     if (!h.marked) {
         float body_start = kLargest;
         float body_end = kLowest;
@@ -292,10 +317,7 @@ std::optional<HeadingMerge> merge_pair(const std::vector<TextRun>& runs, const R
         if (!(gap > 0.0f && gap <= kUnmarkedBodyGapSizes * h.size)) return std::nullopt;
         if (2 * bold_letters >= letters) return std::nullopt;
         if (below && !(below_start < h.left + 0.5f * h.size)) return std::nullopt;
-        for (const Glyph* g : body_glyphs) {
-            const bool above = g->page_index == p && g->matrix[5] > h.line_y + 0.45f * h.size;
-            if (above && glyph_box_right(*g) > body_start && glyph_box_left(*g) < body_end) return std::nullopt;
-        }
+        if (goes_on_above(body_glyphs, p, h, body_start, body_end)) return std::nullopt;
         // Text that starts where other lines of the page start stands at a
         // column's left edge (a one-line paragraph of the next column), not
         // after a label whose width set where it starts. A line that starts

@@ -229,6 +229,47 @@ TEST(RunInHeadingMerge, UnmarkedLabelTakesOnlyAPlainParagraphThatWrapsUnderIt) {
     }
 }
 
+// A bold line that ends with a stop, "Human computing." (72 to 152), level
+// with a line of text in the next column (from 180, lines on at 686): that
+// text is the paragraph it opens only when its line beside the label is the
+// paragraph's first. One with a line above over it (the next column's
+// paragraph that began higher up) stays as placed, whatever the mark says.
+TEST(RunInHeadingMerge, MarkedLabelTakesNoParagraphWhoseLineBesideItIsNotItsFirst) {
+    struct Case {
+        const char* name;
+        float line_above_x;  // a line of the text above the label's, from there (0: none)
+        bool merged;
+    };
+    const Case cases[] = {
+        {"paragraph opening beside the label", 0, true},
+        {"paragraph going on above the label in the next column", 330, true},
+        {"the next column's paragraph, begun above the label's line", 180, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Doc d;
+        const auto heading = d.write("Human computing.", 72, 700, "Times-Bold");
+        auto body = d.write("fundamental ways to explore", 180, 700);
+        const auto line2 = d.write("is by reading scientific papers", 180, 686);
+        body.insert(body.end(), line2.begin(), line2.end());
+        if (c.line_above_x > 0) {
+            const auto above = d.write("opportunities and inspirations", c.line_above_x, 714);
+            body.insert(body.end(), above.begin(), above.end());
+        }
+        d.place("\u4EBA\u673A", heading, 72, 700);
+        d.place(ideographs(14), body, 180, 700);
+        d.place(ideographs(14, 0x5000), body, 180, 686);
+        if (c.line_above_x > 0) d.place(ideographs(14, 0x5100), body, c.line_above_x, 714);
+        const std::vector<RunView> before = view(d.runs);
+        d.merge();
+        if (c.merged) {
+            EXPECT_NE(view(d.runs), before);
+        } else {
+            EXPECT_EQ(view(d.runs), before);
+        }
+    }
+}
+
 TEST(RunInHeadingMerge, BodyMustStartRightOfTheHeadingOnItsLine) {
     // The heading ends at 102; the paragraph's only glyph on the heading's
     // line starts at 101.5 (not right of 102 − 0.5) or at 101.6.
