@@ -90,11 +90,6 @@ bool has_formula_skip_reason(const Glyph& glyph, MathFontNameTest& math_font) {
     return !is_unmapped_glyph(glyph) && is_formula_glyph(glyph, math_font(glyph.font_name));
 }
 
-bool is_greek_letter(char32_t c) {
-    return (c >= 0x0391 && c <= 0x03A9 && c != 0x03A2) || (c >= 0x03B1 && c <= 0x03C9) || c == 0x03D1 ||
-           c == 0x03D5 || c == 0x03D6 || c == 0x03F0 || c == 0x03F1 || c == 0x03F5;
-}
-
 bool is_math_operator_glyph(const Glyph& glyph, MathFontNameTest& math_font) {
     const std::string_view t = trim_white_space(glyph.unicode);
     if (t.empty() || !has_formula_skip_reason(glyph, math_font)) return false;

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/greek_letters.h"
 #include "content/records.h"
 
 namespace zvk::geometry {
@@ -76,9 +77,9 @@ bool is_math_font_name(std::string_view name);
 // with the glyphs and rules around them.
 bool is_math_extension_font_name(std::string_view name);
 
-// One of the Greek letters U+0391..U+03A9 (not the unassigned U+03A2),
-// U+03B1..U+03C9, or the variant forms ϑ ϕ ϖ ϰ ϱ ϵ.
-bool is_greek_letter(char32_t c);
+// Greek letters are classed in the ground folder, where segmentation reads
+// them too.
+using zvk::is_greek_letter;
 
 // The trimmed text is exactly one of * # § ¶ ∗ † ‡ ⋆.
 bool is_footnote_marker_text(std::string_view text);

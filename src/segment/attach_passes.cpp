@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "base/ascii.h"
+#include "base/greek_letters.h"
 #include "base/text.h"
 #include "base/utf8.h"
 #include "segment/glyph_order.h"
@@ -68,10 +69,11 @@ std::optional<float> math_distance(const TextLine& m, const TextLine& p) {
     return d;
 }
 
-// A character an exponent or an index is written with: a letter, a digit, a
-// sign, a bracket, a slash, a prime, a star, the en dash of a range.
+// A character an exponent or an index is written with: a letter, Latin or
+// Greek (a transpose, an index set Γ, an ε), a digit, a sign, a bracket, a
+// slash, a prime, a star, the en dash of a range.
 bool is_script_char(char32_t c) {
-    if (is_ascii_letter(c) || is_ascii_digit(c)) return true;
+    if (is_ascii_letter(c) || is_greek_letter(c) || is_ascii_digit(c)) return true;
     switch (c) {
         case U'+': case U'-': case U'=': case U'(': case U')': case U',': case U'.': case U'/': case U'\'': case U'*':
         case U'\u2212': case U'\u2032': case U'\u2217': case U'\u2013':

@@ -15,7 +15,7 @@ namespace zvk {
 // Lines of 1 to 16 glyphs, each a note mark (digits, * † ‡ § ¶ …).
 bool is_note_marker_line(const TextLine& line);
 
-// Lines of 1 to 8 glyphs written only with letters, digits, signs, brackets,
+// Lines of 1 to 8 glyphs written only with letters (Latin or Greek), digits, signs, brackets,
 // slashes, primes and stars: what an exponent or an index is made of; or of
 // up to 16 glyphs when they are reference numbers parted by commas and
 // dashes. is_script_glyphs asks the same of the glyphs of a line.

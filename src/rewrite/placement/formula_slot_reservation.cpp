@@ -138,8 +138,13 @@ private:
         if (members.empty()) return 0.0f;
         float minx = std::numeric_limits<float>::quiet_NaN();
         float maxr = minx;
+        // The move into the slot puts the leftmost box or origin of the
+        // formula and its companions at the slot's start; measured from the
+        // origins alone, a box that starts left of its origin (a wide hat, an
+        // italic's overhang) pushed the formula's end past the slot, over the
+        // text after it.
         for (const Glyph* g : members) {
-            minx = edge_min(minx, origin_x(*g));
+            minx = edge_min(minx, edge_min(origin_x(*g), g->bbox[0]));
             maxr = edge_max(maxr, reach(*g));
         }
         // The symbols without text that touch the formula move into the slot
@@ -147,7 +152,7 @@ private:
         // on its letter by the formula's own left edge.
         const float own_minx = minx;
         for (const Glyph* c : companions_[n]) {
-            minx = edge_min(minx, origin_x(*c));
+            minx = edge_min(minx, edge_min(origin_x(*c), c->bbox[0]));
             maxr = edge_max(maxr, reach(*c));
         }
         // So are the formula's rules: a fraction bar reaches a little past

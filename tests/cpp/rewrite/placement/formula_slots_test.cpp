@@ -254,6 +254,47 @@ TEST(FormulaSlots, AMovedFormulaStaysWithinItsSlotsExtent) {
     EXPECT_NEAR(bottom, 500 - extent.below, 1e-3f);
 }
 
+TEST(FormulaSlots, AMovedFormulaStaysWithinItsSlotsWidth) {
+    // The exponent "2n" (7 pt, from 196 on 704) after an "x", moved into the
+    // slot after "中" (from x 60): its boxes, and those of a bracket without
+    // text that touches it, lie within the width the reservation gave the
+    // slot, also when a box starts left of its glyph's origin (a wide hat
+    // of a math extension font), so nothing drawn after the slot lies over
+    // them.
+    const std::vector<Glyph> symbols = test::brackets_around_formula();
+    const std::vector<const Glyph*> refs = zvk::test::refs(symbols);
+    struct Case {
+        const char* name;
+        float companion_overhang;
+    } cases[] = {
+        {"boxes from their origins", 0},
+        {"the bracket's box left of its origin", 1.5f},
+    };
+    for (const Case& c : cases) {
+        FormulaSegment seg(1);
+        std::vector<Glyph> touching = symbols;
+        for (Glyph& g : touching) g.bbox[0] -= c.companion_overhang;
+        const std::vector<const Glyph*> touching_refs = zvk::test::refs(touching);
+        const ReservedSlots reserved = reserve_formula_slots("\u4e2d\u27e60\u27e7", seg.refs(), touching_refs);
+        ASSERT_EQ(reserved.widths.count(0), 1u) << c.name;
+        const float width = reserved.widths.at(0);
+        const auto placed = place_formula_slots(seg.refs(), std::vector{run_of(reserved.text)}, full_font(),
+                                                touching_refs);
+        ASSERT_TRUE(placed) << c.name;
+        ASSERT_EQ(placed->moves.size(), 1u) << c.name;
+        const GlyphShift& move = placed->moves[0];
+        float left = 1000;
+        float right = -1000;
+        for (const std::uint32_t id : move.glyph_ids) {
+            const Glyph& g = id < 100 ? seg.glyph(id) : touching[id - 100];
+            left = std::fmin(left, std::fmin(g.bbox[0], g.matrix[4]) + move.dx);
+            right = std::fmax(right, std::fmax(g.bbox[2], g.matrix[4]) + move.dx);
+        }
+        EXPECT_GE(left, 60 - 1e-3f) << c.name;
+        EXPECT_LE(right, 60 + width + 1e-3f) << c.name;
+    }
+}
+
 TEST(FormulaSlots, NonFiniteMoveFails) {
     struct Case {
         const char* name;
