@@ -186,26 +186,6 @@ void append_superscript_digits(std::string& text, std::string_view digits) {
     for (const char c : trim_white_space(digits)) append_utf8(text, superscript_of_digit(static_cast<char32_t>(c)));
 }
 
-// How many glyphs open the run as a note's own mark: one or two glyphs of
-// digits, each set small and raised over the first glyph with text after
-// them ("5Institute of Public Health", the 5 raised). As plain digits the
-// mark reads as a number of the text, and the translation draws it on the
-// baseline glued to its first word; in superscript digits it stays a raised
-// marker, as a note number after a word does.
-std::size_t opening_note_mark(std::span<const Glyph* const> glyphs) {
-    constexpr std::size_t kMarkGlyphs = 2;
-    std::size_t marks = 0;
-    while (marks < glyphs.size() && only_digits(trim_white_space(glyphs[marks]->unicode))) ++marks;
-    if (marks == 0 || marks > kMarkGlyphs) return 0;
-    std::size_t next = marks;
-    while (next < glyphs.size() && trim_white_space(glyphs[next]->unicode).empty()) ++next;
-    if (next == glyphs.size()) return 0;
-    for (std::size_t i = 0; i < marks; ++i) {
-        if (glyphs[i]->page_index != glyphs[next]->page_index || !is_raised_over(*glyphs[next], *glyphs[i])) return 0;
-    }
-    return marks;
-}
-
 }  // namespace
 
 std::optional<std::string> RaisedNumbers::take(const Glyph* prev, const Glyph& glyph) {
@@ -276,13 +256,8 @@ std::string line_text_from_glyphs(std::span<const Glyph* const> glyphs) {
     const std::optional<float> spacing = letter_spacing(glyphs);
     std::string text;
     const Glyph* prev = nullptr;
-    const std::size_t mark = opening_note_mark(glyphs);
-    for (const Glyph* glyph : glyphs.first(mark)) {
-        append_superscript_digits(text, glyph->unicode);
-        prev = glyph;
-    }
     RaisedNumbers raised;
-    for (const Glyph* glyph : glyphs.subspan(mark)) {
+    for (const Glyph* glyph : glyphs) {
         if (std::optional<std::string> written = raised.take(prev, *glyph)) {
             text += *written;
             prev = glyph;

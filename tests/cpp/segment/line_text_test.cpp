@@ -119,16 +119,6 @@ TEST(LineText, RaisedNumberAfterANumberIsWrittenInSuperscriptDigits) {
         {"raised digit at full size", {{"9", 0, 5}, {"1", 5, 10, 10, 4}}, "91"},
         {"raised less than 0.12 of the size", {{"9", 0, 5}, {"1", 5, 8, 7, 1}}, "91"},
         {"raised letter", {{"9", 0, 5}, {"a", 5, 8, 7, 4}}, "9a"},
-        // A note's own mark opening its line: raised over the word after it.
-        {"note mark opening a line", {{"5", 0, 3, 7, 4}, {"I", 3, 6}, {"n", 6, 11}}, "\u2075In"},
-        {"two-digit note mark opening a line", {{"1", 0, 3, 7, 4}, {"2", 3, 6, 7, 4}, {"S", 8, 13}},
-         "\u00b9\u00b2 S"},
-        {"note mark then a space glyph", {{"1", 0, 3, 7, 4}, {" ", 3, 5, 7, 4}, {"S", 6, 11}}, "\u00b9 S"},
-        {"digit opening a line on the baseline", {{"5", 0, 5}, {"I", 5, 8}}, "5I"},
-        {"small digit opening a line on the baseline", {{"5", 0, 3, 7, 0}, {"I", 3, 6}}, "5I"},
-        {"three small raised digits opening a line", {{"1", 0, 3, 7, 4}, {"2", 3, 6, 7, 4}, {"3", 6, 9, 7, 4},
-                                                     {"S", 9, 14}}, "123S"},
-        {"a line of raised digits alone", {{"1", 0, 3, 7, 4}}, "1"},
     };
     for (const Case& c : cases) {
         auto glyphs = test::make_glyphs(c.glyphs);
