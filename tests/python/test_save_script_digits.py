@@ -10,31 +10,12 @@ import logging
 import pytest
 import zentavolurmix as z
 
-from pdf_fixtures import cjk_chars, cjk_fonts_present
+from pdf_fixtures import cjk_chars, cjk_fonts_present, script_page
 
 logging.disable(logging.CRITICAL)
 
 BODY = 10
 SCRIPT = 7
-
-
-def script_page(path, lines):
-    """One paragraph at 10 pt; each line a list of (text, form) with form
-    "" on the baseline, "_" a 7 pt index 2 pt under it, "^" a 7 pt exponent
-    3.5 pt over it."""
-    from reportlab.pdfgen import canvas
-
-    c = canvas.Canvas(str(path), pagesize=(612, 792))
-    for i, pieces in enumerate(lines):
-        y = 700 - 12 * i
-        x = 72.0
-        for text, form in pieces:
-            size = SCRIPT if form else BODY
-            c.setFont("Times-Roman", size)
-            c.drawString(x, y + {"": 0.0, "_": -2.0, "^": 3.5}[form], text)
-            x += c.stringWidth(text, "Times-Roman", size)
-    c.showPage()
-    c.save()
 
 
 def placed_digits(output):

@@ -10,13 +10,9 @@ from collections import Counter
 import pytest
 import zentavolurmix as z
 
-from pdf_fixtures import saved_page_chars, sent_texts
+from pdf_fixtures import saved_page_chars, script_page, sent_texts
 
 logging.disable(logging.CRITICAL)
-
-BODY = 10
-SCRIPT = 7
-RISE = 3.5
 
 # Each line a list of (text, raised).
 LINES = [
@@ -29,19 +25,7 @@ LINES = [
 
 
 def exponent_page(path):
-    from reportlab.pdfgen import canvas
-
-    c = canvas.Canvas(str(path), pagesize=(612, 792), invariant=1)
-    for i, pieces in enumerate(LINES):
-        y = 700 - 12 * i
-        x = 72.0
-        for text, raised in pieces:
-            size = SCRIPT if raised else BODY
-            c.setFont("Times-Roman", size)
-            c.drawString(x, y + (RISE if raised else 0.0), text)
-            x += c.stringWidth(text, "Times-Roman", size)
-    c.showPage()
-    c.save()
+    script_page(path, [[(text, "^" if raised else "") for text, raised in pieces] for pieces in LINES])
 
 
 def test_signed_exponents_are_sent_with_their_terms_as_placeholders(tmp_path, llm_env):
