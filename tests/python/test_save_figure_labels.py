@@ -32,6 +32,34 @@ PARAGRAPH = ["The induced electric field was estimated from the spatial gradient
              "model predicts for a point source in such a medium."]
 
 
+def finish_with_body_text(c, top, copies):
+    """Sets `copies` copies of the paragraph in 10 pt Times from baseline
+    `top` down, under what the page holds, and ends the page."""
+    c.setFont("Times-Roman", 10)
+    y = top
+    for line in PARAGRAPH * copies:
+        c.drawString(52, y, line)
+        y -= 12
+    c.showPage()
+    c.save()
+
+
+def cjk_spans(output):
+    """The saved page's spans in the CJK font, each as (baseline from the
+    bottom of the page, x0, x1, text, bold)."""
+    import pymupdf
+
+    spans = []
+    for block in pymupdf.open(str(output))[0].get_text("rawdict")["blocks"]:
+        for line in block.get("lines", []):
+            for span in line["spans"]:
+                text = "".join(ch["c"] for ch in span["chars"]).strip()
+                if text and "ZVKCJK" in span["font"]:
+                    spans.append((round(783 - span["origin"][1]), span["bbox"][0], span["bbox"][2], text,
+                                  bool(span["flags"] & 16)))
+    return spans
+
+
 def chart_page(path):
     """A chart at the top left (frame lines, a curve), its labels, a caption
     below it, and a paragraph of body text in the column beside it."""
@@ -131,13 +159,7 @@ def panels_page(path):
     for i, line in enumerate(PANEL_CAPTION):
         c.drawString(title_x if i == 0 else CAPTION_X, y, line)
         y -= 10
-    c.setFont("Times-Roman", 10)
-    y = 540
-    for line in PARAGRAPH * 3:
-        c.drawString(52, y, line)
-        y -= 12
-    c.showPage()
-    c.save()
+    finish_with_body_text(c, 540, 3)
 
 
 def test_tick_rows_stay_figure_text(tmp_path, llm_env):
@@ -197,18 +219,10 @@ def caption_label_page(path):
             c.setFont("Helvetica", LABEL_SIZE)
             c.drawString(x, y, after)
         x, y = LABEL_X, y - 11
-    c.setFont("Times-Roman", 10)
-    y = 620
-    for line in PARAGRAPH * 2:
-        c.drawString(52, y, line)
-        y -= 12
-    c.showPage()
-    c.save()
+    finish_with_body_text(c, 620, 2)
 
 
 def test_caption_keeps_its_bold_label_and_its_lowered_digit(tmp_path, llm_env):
-    import pymupdf
-
     source = tmp_path / "caption.pdf"
     caption_label_page(source)
     # The title given back with I0 as a translator writes it.
@@ -222,16 +236,10 @@ def test_caption_keeps_its_bold_label_and_its_lowered_digit(tmp_path, llm_env):
 
     # The caption's first line opens with its label in bold, the translated
     # title after it in the regular weight.
-    spans = []
-    for block in pymupdf.open(str(output))[0].get_text("rawdict")["blocks"]:
-        for line in block.get("lines", []):
-            for span in line["spans"]:
-                text = "".join(ch["c"] for ch in span["chars"]).strip()
-                if text and "ZVKCJK" in span["font"]:
-                    spans.append((round(783 - span["origin"][1]), span["bbox"][0], text, bool(span["flags"] & 16)))
+    spans = cjk_spans(output)
     first = sorted(s for s in spans if s[0] == LABEL_Y)
-    assert first and first[0][3] and abs(first[0][1] - LABEL_X) < 1 and "2" in first[0][2], first
-    assert any(not s[3] for s in first[1:]), first
+    assert first and first[0][4] and abs(first[0][1] - LABEL_X) < 1 and "2" in first[0][3], first
+    assert any(not s[4] for s in first[1:]), first
 
     # The 0 is drawn small and lowered right after its I, and no other 0 is
     # drawn in the caption.
@@ -285,20 +293,12 @@ def table_caption_page(path, caption_below):
     for i, line in enumerate(TABLE_CAPTION):
         c.drawString(x if i == 0 else TABLE_X, y, line)
         y -= 10
-    c.setFont("Times-Roman", 10)
-    y = 560
-    for line in PARAGRAPH * 2:
-        c.drawString(52, y, line)
-        y -= 12
-    c.showPage()
-    c.save()
+    finish_with_body_text(c, 560, 2)
     return label_y
 
 
 @pytest.mark.parametrize("caption_below", [True, False], ids=["under", "over"])
 def test_table_label_and_its_title_stand_one_space_apart(tmp_path, llm_env, caption_below):
-    import pymupdf
-
     source = tmp_path / "table.pdf"
     label_y = table_caption_page(source, caption_below)
     llm_env.command({"answer_words": 1.6})
@@ -310,14 +310,7 @@ def test_table_label_and_its_title_stand_one_space_apart(tmp_path, llm_env, capt
 
     # The label in bold where the source's stood, the translated title after
     # it at about a word space, not where the longer English label ended.
-    spans = []
-    for block in pymupdf.open(str(output))[0].get_text("rawdict")["blocks"]:
-        for line in block.get("lines", []):
-            for span in line["spans"]:
-                text = "".join(ch["c"] for ch in span["chars"]).strip()
-                if text and "ZVKCJK" in span["font"]:
-                    spans.append((round(783 - span["origin"][1]), span["bbox"][0], span["bbox"][2], text,
-                                  bool(span["flags"] & 16)))
+    spans = cjk_spans(output)
     first = sorted((s for s in spans if s[0] == label_y), key=lambda s: s[1])
     assert first and first[0][4] and abs(first[0][1] - TABLE_X) < 1 and "1" in first[0][3], first
     title = [s for s in first[1:] if not s[4]]
