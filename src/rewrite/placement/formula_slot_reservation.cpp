@@ -37,6 +37,17 @@ float reach(const Glyph& g) {
     return r;
 }
 
+// The right edge of the box of the glyph that stands rightmost by its origin
+// (the later one on a tie); NaN for no glyphs.
+float last_box_right(std::span<const Glyph* const> glyphs) {
+    const Glyph* last = nullptr;
+    for (const Glyph* g : glyphs) {
+        if (last == nullptr || !(origin_x(*g) < origin_x(*last))) last = g;
+    }
+    if (last == nullptr) return std::numeric_limits<float>::quiet_NaN();
+    return edge_max(last->bbox[0], last->bbox[2]);
+}
+
 bool holds_ascii_letter(std::string_view text) {
     for (char c : text) {
         if (is_ascii_letter(c)) return true;
@@ -147,6 +158,12 @@ private:
             minx = edge_min(minx, edge_min(origin_x(*g), g->bbox[0]));
             maxr = edge_max(maxr, reach(*g));
         }
+        // The formula's last glyph has nothing of the formula drawn after it:
+        // its whole box is ink the text after the slot must clear. A bar
+        // whose pen was pulled back under its box reached past a slot
+        // bounded by its advance, under the next character, and that run
+        // had to go.
+        maxr = edge_max(maxr, last_box_right(members));
         // The symbols without text that touch the formula move into the slot
         // with it, so it is wide enough for them too; a script still hangs
         // on its letter by the formula's own left edge.

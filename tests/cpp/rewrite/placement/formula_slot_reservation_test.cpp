@@ -70,6 +70,8 @@ TEST(FormulaSlotReservation, SlotWidth) {
         std::string text;
         float n_advance;
         float width;
+        float two_advance = 0;
+        float two_box_right = 199.5f;
     };
     const std::string slot = "\u27e60\u27e7";
     const std::vector<Case> cases = {
@@ -79,13 +81,22 @@ TEST(FormulaSlotReservation, SlotWidth) {
         {"after a letter no candidate holds", true, "y" + slot, 0, 7.5f},
         {"letters compare by case", true, "X" + slot, 0, 7.5f},
         {"no letter glyph near the formula", false, "x" + slot, 0, 7.5f},
-        {"an advance shorter than the box bounds the reach", true, "中" + slot, 2, 6.0f},
-        {"after x, the formula's reach bounded by its advance", true, "x" + slot, 2, 202 - 190.0f},
+        // Nothing of the formula is drawn after its last glyph: the box of
+        // that glyph is ink the text after the slot must clear, whatever
+        // its advance.
+        {"the last glyph's box past its advance", true, "中" + slot, 2, 7.5f},
+        {"after x, the last glyph's box past its advance", true, "x" + slot, 2, 203.5f - 190},
+        // A glyph the formula draws on after reaches no further than its
+        // advance: the 2's box padded to 206 widens nothing.
+        {"an inner glyph's box past its advance", true, "中" + slot, 0, 7.5f, 2, 206},
     };
     for (const Case& c : cases) {
         FormulaSegment seg(1, c.with_letters);
         const std::uint32_t n = seg.formula(0)[1];
         seg.glyph(n).advance = {c.n_advance, 0};
+        const std::uint32_t two = seg.formula(0)[0];
+        seg.glyph(two).advance = {c.two_advance, 0};
+        seg.glyph(two).bbox[2] = c.two_box_right;
         const ReservedSlots r = reserve_formula_slots(c.text, seg.refs());
         ASSERT_EQ(r.widths.count(0), 1u) << c.name;
         EXPECT_FLOAT_EQ(r.widths.at(0), c.width) << c.name;
