@@ -37,6 +37,11 @@ bool is_smaller_print(const TextLine& last, const TextLine& first) {
     return is_smaller_print_size(last.size, first.size);
 }
 bool same_size(float a, float b) { return !is_smaller_print_size(a, b) && !is_smaller_print_size(b, a); }
+// `smaller` is set clearly under `size`: by more than a sixteenth (9 pt
+// under 10 pt), not a size a tenth of a point off.
+bool is_set_below(float size, float smaller) { return smaller < 0.94f * own_size(size); }
+// `other` is set at `size`, within a fiftieth of it (9.96 pt and 10 pt).
+bool is_set_at(float size, float other) { return std::fabs(other - size) <= 0.02f * own_size(size); }
 
 std::size_t count_block_letters(std::span<const TextLine> lines) {
     std::size_t letters = 0;
@@ -281,11 +286,25 @@ private:
         auto on_last_page = [&](std::size_t j) {
             return is_target(j) && paragraphs_[j].front().page_index == last.page_index;
         };
+        // Under a paragraph, print set smaller than its lines by more than a
+        // sixteenth, though not by the tenth the test above asks for (a
+        // reference list at 9 pt under 10 pt body text), is no text of L's
+        // column going on either, once the next column's first line, in L's
+        // own size, shows that L's text goes on there. Counted by lines, such
+        // a list (its entries cut into many short lines) can outnumber the
+        // body text of its page, so L's own size is the measure, not the
+        // page's most common one.
+        bool below_body_only = false;
         const bool text_below = substantial_.any_open(page, [&](std::size_t j) {
             if (!on_last_page(j)) return false;
             const TextLine& f = paragraphs_[j].front();
-            return std::fabs(f.x0 - last.x0) <= 36.0f && f.y < last.y - 0.5f && facts_[j].substantial &&
-                   !(substantial_block && is_smaller_print(last, f));
+            if (!(std::fabs(f.x0 - last.x0) <= 36.0f && f.y < last.y - 0.5f && facts_[j].substantial)) return false;
+            if (substantial_block && is_smaller_print(last, f)) return false;
+            if (substantial_block && is_set_below(last.size, f.size)) {
+                below_body_only = true;
+                return false;
+            }
+            return true;
         });
         if (text_below) return std::nullopt;
         // A list entry's run-on line stands under its entry, in its column:
@@ -347,6 +366,7 @@ private:
         if (!in_next_column(first)) return std::nullopt;
         if (!(first.y >= last.y + 8.0f * pair_size(last.size, first.size))) return std::nullopt;
         if (!facts_[*best].body_like) return std::nullopt;
+        if (below_body_only && !is_set_at(last.size, first.size)) return std::nullopt;
         if (!continues_across_break(last, first)) return std::nullopt;
         if (column_runs_past(last, first)) return std::nullopt;
         return best;

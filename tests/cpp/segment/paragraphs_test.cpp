@@ -752,6 +752,58 @@ TEST(ChainParagraphs, ListEntryWithTextUnderItIsNoNextColumnsHead) {
     }
 }
 
+// The left column's last body paragraph breaks off at its foot, a reference
+// list set in smaller print stands under it in its column, and the right
+// column opens with the sentence's next words at the body size. Print a
+// tenth smaller than the body (8.97 pt under 9.96 pt) is no body text of the
+// left column going on: the paragraph runs on into the right column. Print
+// at about the body size is the column going on, and a right column whose
+// first line is in the list's size continues no body paragraph. A list of
+// many short lines, more than the page's body lines, changes none of this.
+TEST(ChainParagraphs, BodyFootOverSmallerReferencesRunsOnIntoTheNextColumn) {
+    const std::vector<std::string> foot = with_last(kBody, "so that the waves could be followed for");
+    const std::vector<std::string> top = {"observations, it is needed at least a value of",
+                                          "the optical depth in all of the runs we made",
+                                          "and the change in the type of the statistics"};
+    const struct {
+        const char* name;
+        float list_size;
+        float top_size;
+        bool long_list;  // more entries, whose lines outnumber the body's
+        bool chained;
+    } cases[] = {
+        {"list a tenth smaller than the body", 8.97f, 9.96f, false, true},
+        {"long list a tenth smaller than the body", 8.97f, 9.96f, true, true},
+        {"list at 9.6 under 9.96: the column goes on", 9.6f, 9.96f, false, false},
+        {"list at the body size", 9.96f, 9.96f, false, false},
+        {"next column's top in the list's size", 8.97f, 8.97f, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Layout layout;
+        layout.sized(with_last(kBody, "so that the waves could be followed for hours."), 50, 760, 9.96f)
+            .sized(foot, 50, 500, 9.96f)
+            .sized({"[1] Hu W., Barkana R., and Gruzinov A. Phys. Rev. Lett. 85,",
+                    "1158 - 1161 (2000), [astro-ph/0003365]."},
+                   50, 440, c.list_size)
+            .sized({"[2] Matos T., and Siddhartha Guzman F. Class. Quant. Grav. 17,",
+                    "L9 - L16 (2000), [gr-qc/9810028]."},
+                   50, 410, c.list_size)
+            .sized(top, 300, 760, c.top_size);
+        if (c.long_list) {
+            for (int k = 0; k < 6; ++k) {
+                const float y = 380.0f - 22.0f * static_cast<float>(k);
+                layout.sized({"[" + std::to_string(k + 3) + "] Matos T., and Ureña-López L. A.", "(2001)."}, 50, y,
+                             c.list_size);
+            }
+        }
+        const std::vector<std::string> out = layout.rendered();
+        const bool chained = std::find(out.begin(), out.end(), joined(foot) + " / " + joined(top)) != out.end();
+        EXPECT_EQ(chained, c.chained);
+        EXPECT_EQ(std::find(out.begin(), out.end(), joined(foot)) != out.end(), !c.chained);
+    }
+}
+
 }  // namespace
 }  // namespace zvk
 
