@@ -488,21 +488,25 @@ private:
         std::vector<std::size_t> formula;
         for (std::size_t i = 0; i < glyphs_.size(); ++i) {
             const Glyph* g = glyphs_[i];
+            // An arrow between phrases is a relation whatever font draws it
+            // (a Type 3 glyph, a symbol of the text face): the translation's
+            // font may lack it, and a translator may drop it.
             if (!claimed_.contains(g->id) && !is_blank(*g) &&
-                (has_formula_skip_reason(*g, math_font_) || is_italic_variable(*g))) {
+                (has_formula_skip_reason(*g, math_font_) || is_italic_variable(*g) || is_arrow_sign_text(g->unicode))) {
                 formula.push_back(i);
             }
         }
         sort_glyph_indices_by_position(formula, glyphs_);
         std::vector<const Glyph*> run;
         // A relation of a math font standing alone (the = and < of
-        // "= 151, p = 2.2e-16 < 0.001") is a formula of its own: sent as
-        // text, it would be redrawn in a text font or dropped.
+        // "= 151, p = 2.2e-16 < 0.001"), or an arrow of any font ("injured
+        // → wounded"), is a formula of its own: sent as text, it would be
+        // redrawn in the translation's font, which may lack it, or dropped.
         const auto lone_relation = [&] {
             if (run.size() != 1) return false;
             const std::string_view t = text_of(*run.front());
             return t == "=" || t == "<" || t == ">" || t == "\u2264" || t == "\u2265" || t == "\u2260" ||
-                   t == "\u2248" || t == "\u2261";
+                   t == "\u2248" || t == "\u2261" || is_arrow_sign_text(t);
         };
         // A letter of a math font standing alone between words (the J and
         // C of "the matrices J and C", the n of "n words", the θ of θ²
