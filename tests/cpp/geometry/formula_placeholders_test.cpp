@@ -281,6 +281,26 @@ TEST(FormulaPlaceholders, WhenASegmentIsRebuilt) {
              return join({a, arrow, d.words("slower runs", x, 700)});
          },
          "smaller steps \u27e60\u27e7 slower runs"},
+        // The arrow of a vector accent stands over its letter, not between
+        // words: it is no formula of its own, to be drawn apart from it.
+        {"an arrow over a letter of a text word", 0, "orig",
+         [](Doc& d) {
+             float x = 100;
+             const Ids a = d.words("the vector", x, 700);
+             x += 3;
+             const Ids arrow{d.add("\u2192", x, 707, 10, "T6", 0, 5)};
+             return join({a, arrow, d.words("f of weights", x, 700)});
+         },
+         ""},
+        {"an arrow of a math font over a letter of a text word", 0, "orig",
+         [](Doc& d) {
+             float x = 100;
+             const Ids a = d.words("the vector", x, 700);
+             x += 3;
+             const Ids arrow{d.add("\u2192", x, 707, 10, "CMSY10", 0, 5)};
+             return join({a, arrow, d.words("f of weights", x, 700)});
+         },
+         ""},
         // Prose around the code still has its formula sent as a token.
         {"prose with a monospace word and a formula", 4, "orig",
          [](Doc& d) {
