@@ -72,10 +72,14 @@ bool is_centred_dot(std::string_view text) {
     return t == "\u00b7" || t == "\u22c5";
 }
 
+// An arrow counts whatever its font: it links two phrases as a relation
+// does, and a text font's arrow is no more the translation's than a math
+// font's.
 bool holds_operator(std::span<const Glyph* const> members, MathFontNameTest& math_font) {
     return std::any_of(members.begin(), members.end(), [&](const Glyph* g) {
-        return is_math_operator_glyph(*g, math_font) && !is_math_bracket_glyph(*g) &&
-               (!is_bullet_glyph(*g) || is_centred_dot(g->unicode));
+        return (is_math_operator_glyph(*g, math_font) && !is_math_bracket_glyph(*g) &&
+                (!is_bullet_glyph(*g) || is_centred_dot(g->unicode))) ||
+               is_arrow_sign_text(g->unicode);
     });
 }
 

@@ -211,6 +211,12 @@ bool is_single_numeral_char(std::string_view text) {
     }
 }
 
+bool is_arrow_sign_text(std::string_view text) {
+    const std::string_view t = trim_white_space(text);
+    return t == "\u2190" || t == "\u2192" || t == "\u2194" || t == "\u21d0" || t == "\u21d2" || t == "\u21d4" ||
+           t == "\u21a6";
+}
+
 bool is_bullet_glyph(const Glyph& glyph) {
     const std::string_view t = trim_white_space(glyph.unicode);
     // Only one character can be a bullet: most glyphs end here, before the

@@ -120,6 +120,10 @@ bool is_dot_leader_text(std::string_view text);
 // a contents page tells a page label such as 7 or v from other text.
 bool is_single_numeral_char(std::string_view text);
 
+// The trimmed text is one arrow that links two terms or phrases (← → ↔ ⇐ ⇒
+// ⇔ ↦), as a relation does ("injured → wounded", "x ↦ 2x").
+bool is_arrow_sign_text(std::string_view text);
+
 // A bullet or list mark standing alone: the trimmed text is one character
 // that starts_with_bullet accepts (a lone hyphen-minus never counts), or any
 // single character in a Dingbat or Wingding font.

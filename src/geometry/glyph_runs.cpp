@@ -476,6 +476,22 @@ private:
         std::erase_if(bases, [&](const Glyph* g) { return cut.contains(g); });
     }
 
+    // An arrow set on its line between words, not over a letter: the arrow
+    // of a vector accent stands over its letter, less than a size above its
+    // baseline, and goes with that letter's formula or text, not as a
+    // formula of its own drawn apart from it.
+    bool is_arrow_between_words(const Glyph& arrow) const {
+        if (!is_arrow_sign_text(arrow.unicode)) return false;
+        return std::none_of(glyphs_.begin(), glyphs_.end(), [&](const Glyph* g) {
+            if (g == &arrow || g->page_index != arrow.page_index || is_blank(*g)) return false;
+            const float size = edge_max(arrow.font_size, g->font_size);
+            if (!(std::fabs(g->matrix[5] - arrow.matrix[5]) < size)) return false;
+            const float shared = edge_min(g->bbox[2], arrow.bbox[2]) - edge_max(g->bbox[0], arrow.bbox[0]);
+            const float narrower = edge_min(g->bbox[2] - g->bbox[0], arrow.bbox[2] - arrow.bbox[0]);
+            return narrower > 0.0f && shared >= 0.5f * narrower;
+        });
+    }
+
     // The glyph's trimmed text is one Greek letter.
     static bool is_single_greek_letter(const Glyph& g) {
         const std::optional<char32_t> c = single_scalar(text_of(g));
@@ -488,21 +504,25 @@ private:
         std::vector<std::size_t> formula;
         for (std::size_t i = 0; i < glyphs_.size(); ++i) {
             const Glyph* g = glyphs_[i];
+            // An arrow between phrases is a relation whatever font draws it
+            // (a Type 3 glyph, a symbol of the text face): the translation's
+            // font may lack it, and a translator may drop it.
             if (!claimed_.contains(g->id) && !is_blank(*g) &&
-                (has_formula_skip_reason(*g, math_font_) || is_italic_variable(*g))) {
+                (has_formula_skip_reason(*g, math_font_) || is_italic_variable(*g) || is_arrow_between_words(*g))) {
                 formula.push_back(i);
             }
         }
         sort_glyph_indices_by_position(formula, glyphs_);
         std::vector<const Glyph*> run;
         // A relation of a math font standing alone (the = and < of
-        // "= 151, p = 2.2e-16 < 0.001") is a formula of its own: sent as
-        // text, it would be redrawn in a text font or dropped.
+        // "= 151, p = 2.2e-16 < 0.001"), or an arrow of any font ("injured
+        // → wounded"), is a formula of its own: sent as text, it would be
+        // redrawn in the translation's font, which may lack it, or dropped.
         const auto lone_relation = [&] {
             if (run.size() != 1) return false;
             const std::string_view t = text_of(*run.front());
             return t == "=" || t == "<" || t == ">" || t == "\u2264" || t == "\u2265" || t == "\u2260" ||
-                   t == "\u2248" || t == "\u2261";
+                   t == "\u2248" || t == "\u2261" || is_arrow_between_words(*run.front());
         };
         // A letter of a math font standing alone between words (the J and
         // C of "the matrices J and C", the n of "n words", the θ of θ²

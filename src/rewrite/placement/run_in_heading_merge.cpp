@@ -222,11 +222,19 @@ std::string join_texts(std::span<const std::string> texts, const SubsetFont& fon
     return out;
 }
 
+// Where a redraw travelling with a body's text is drawn from: the run's
+// baseline and the drawn left edge of its glyphs.
+struct RedrawLeft {
+    float baseline = 0.0f;
+    float left = 0.0f;
+};
+
 std::optional<HeadingMerge> merge_pair(const std::vector<TextRun>& runs, const RunGroup& heading_group,
                                        const RunGroup& body_group, const HeadingShape& shape,
                                        std::span<const Glyph* const> body_glyphs,
                                        std::span<const Glyph* const> body_in_order, std::span<const FontEntry> fonts,
-                                       bool body_carries_redraws, std::span<const HeadingShape> labels) {
+                                       std::span<const RedrawLeft> body_redraws, std::span<const HeadingShape> labels) {
+    const bool body_carries_redraws = !body_redraws.empty();
     HeadingShape h = shape;
     const std::uint32_t p = h.page;
     // The heading is set on its own page; runs of it elsewhere would be
@@ -390,6 +398,12 @@ std::optional<HeadingMerge> merge_pair(const std::vector<TextRun>& runs, const R
     float body_x = kLargest;
     for (const TextRun* r : br) {
         if (std::fabs(r->baseline - body_y) <= 0.8f) body_x = edge_min(body_x, r->x);
+    }
+    // A formula that opens the body's first line is drawn left of its first
+    // run: the line closes up from the formula's edge, else the formula
+    // moves over the heading's last characters.
+    for (const RedrawLeft& d : body_redraws) {
+        if (std::fabs(d.baseline - body_y) <= 0.8f) body_x = edge_min(body_x, d.left);
     }
     const float after = h.left + heading_width + gap;
 
@@ -632,9 +646,18 @@ void merge_run_in_headings(std::vector<TextRun>& runs, std::span<const Glyph> gl
         const std::optional<std::size_t> body = find_body(*h, k, page_bodies->second, group_glyphs);
         // A body another heading took stays with it.
         if (!body || used.contains(*body)) continue;
-        const bool carries = std::any_of(shifts.begin(), shifts.end(), [&](const GlyphShift& s) {
-            return s.page_index == h->page && shares_id(s.glyph_ids, groups[*body].key);
-        });
+        std::vector<RedrawLeft> carries;
+        for (const GlyphShift& s : shifts) {
+            if (s.page_index != h->page || !shares_id(s.glyph_ids, groups[*body].key)) continue;
+            float left = kLargest;
+            for (const std::uint32_t id : s.glyph_ids) {
+                const std::optional<std::size_t> at = index.position(id);
+                if (!at || *at >= glyphs.size()) continue;
+                const Glyph& g = glyphs[*at];
+                left = edge_min(left, edge_min(g.matrix[4], g.bbox[0]) + s.dx);
+            }
+            carries.push_back(RedrawLeft{s.baseline, left});
+        }
         const std::vector<const Glyph*> body_in_order = glyphs_for_ids(groups[*body].key, index, glyphs);
         std::optional<HeadingMerge> merge = merge_pair(runs, groups[k], groups[*body], *h, group_glyphs[*body].by_x,
                                                        body_in_order, fonts, carries, labels);

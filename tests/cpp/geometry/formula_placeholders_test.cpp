@@ -252,6 +252,55 @@ TEST(FormulaPlaceholders, WhenASegmentIsRebuilt) {
              return join({t, eq, rest});
          },
          ""},
+        // An arrow between phrases ("injured → wounded") is a formula of
+        // its own, as a lone relation of a math font is, whatever its font.
+        {"an arrow of a math font between words", 0, "orig",
+         [](Doc& d) {
+             float x = 100;
+             const Ids a = d.words("injured", x, 700);
+             const Ids arrow{d.add("\u2192", x, 700, 10, "BBOFBH+Symbol", 0, 10)};
+             x += 13;
+             return join({a, arrow, d.words("wounded", x, 700)});
+         },
+         "injured \u27e60\u27e7 wounded"},
+        {"an arrow of a Type 3 font between words", 0, "orig",
+         [](Doc& d) {
+             float x = 100;
+             const Ids a = d.words("margin of error", x, 700);
+             const Ids arrow{d.add("\u2192", x, 700, 10, "T6", 0, 10)};
+             x += 13;
+             return join({a, arrow, d.words("error margin", x, 700)});
+         },
+         "margin of error \u27e60\u27e7 error margin"},
+        {"a double arrow of a math font between words", 0, "orig",
+         [](Doc& d) {
+             float x = 100;
+             const Ids a = d.words("smaller steps", x, 700);
+             const Ids arrow{d.add("\u21d2", x, 700, 10, "CMSY10", 0, 10)};
+             x += 13;
+             return join({a, arrow, d.words("slower runs", x, 700)});
+         },
+         "smaller steps \u27e60\u27e7 slower runs"},
+        // The arrow of a vector accent stands over its letter, not between
+        // words: it is no formula of its own, to be drawn apart from it.
+        {"an arrow over a letter of a text word", 0, "orig",
+         [](Doc& d) {
+             float x = 100;
+             const Ids a = d.words("the vector", x, 700);
+             x += 3;
+             const Ids arrow{d.add("\u2192", x, 707, 10, "T6", 0, 5)};
+             return join({a, arrow, d.words("f of weights", x, 700)});
+         },
+         ""},
+        {"an arrow of a math font over a letter of a text word", 0, "orig",
+         [](Doc& d) {
+             float x = 100;
+             const Ids a = d.words("the vector", x, 700);
+             x += 3;
+             const Ids arrow{d.add("\u2192", x, 707, 10, "CMSY10", 0, 5)};
+             return join({a, arrow, d.words("f of weights", x, 700)});
+         },
+         ""},
         // Prose around the code still has its formula sent as a token.
         {"prose with a monospace word and a formula", 4, "orig",
          [](Doc& d) {

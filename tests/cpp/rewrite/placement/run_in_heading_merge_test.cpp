@@ -621,6 +621,35 @@ TEST(RunInHeadingMerge, BodyKeptAsPlacedClosesUpToAShortTranslatedHeading) {
     }
 }
 
+// A body whose line beside the heading opens with a formula (the arrow of
+// "Reorderings: margin of error -> error margin" set as a redraw, its text
+// run after it): the line closes up from the formula's left edge, so the
+// formula lands after the heading instead of on its last characters.
+TEST(RunInHeadingMerge, BodyLineOpeningWithAFormulaClosesUpFromTheFormula) {
+    Doc d;
+    const auto heading = d.write("Count of URL Frequency:", 72, 700, "Times-Bold");
+    auto body = d.write("The map", 195, 700);
+    const auto line2 = d.write("function processes logs of requests", 72, 686);
+    body.insert(body.end(), line2.begin(), line2.end());
+    d.place("\u8BC1\u660E", heading, 72, 700);  // to 92
+    // The formula (the source's T, 195 to 200) drawn from 180, its line's
+    // text from 190.
+    d.place(ideographs(1), body, 190, 700);
+    d.place(ideographs(14, 0x5000), body, 72, 686);
+    d.shifts = {{{body[0]}, 0, -15.0f, 0.0f, 700.0f}};
+    d.merge();
+    // after = 72 + 30 (证明。) + 4 = 106: the formula moves from 180 to 106,
+    // the text with it from 190 to 116.
+    const auto ids = joined(heading, body);
+    const std::vector<RunView> expected = {
+        {"\u8BC1\u660E\u3002", ids, 0, 72, 700},
+        {ideographs(1), ids, 0, 116, 700},
+        {ideographs(14, 0x5000), ids, 0, 72, 686},
+    };
+    EXPECT_EQ(view(d.runs), expected);
+    EXPECT_EQ(d.shifts[0].dx, -15.0f - 74.0f);
+}
+
 // A body placed with a raised note marker is not set again as plain text
 // (its marker would become a digit run into the line): it stays as placed,
 // marker and all, and only its first line closes up to the label.
