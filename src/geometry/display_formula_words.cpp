@@ -182,7 +182,9 @@ std::vector<std::size_t> display_formula_word_units(std::span<const Segment> uni
         // would turn into a sentence.
         const bool carries_placeholders = unit.source.find(kOpenMark) != std::string::npos;
         const std::size_t letters = ascii_letters(unit.source);
-        if (letters == 0 || letters > kMostLetters) continue;
+        // Its formulas may take every word of the line (exp before a
+        // bracketed fraction goes with it): placeholders alone are then left.
+        if ((letters == 0 && !carries_placeholders) || letters > kMostLetters) continue;
         const std::vector<const Glyph*> members = unit_glyphs(unit);
         if (members.empty()) continue;
 

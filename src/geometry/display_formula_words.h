@@ -19,7 +19,7 @@ namespace zvk::geometry {
 // a unit of one line (glyphs off its baseline only as a formula's stacked
 // parts: math-font glyphs or glyphs without letters, within 2 × size of it
 // and between the line's first and last glyph), with 1 to 11 ASCII letters
-// outside its placeholders, whose line (the glyphs on its baseline that
+// outside its placeholders (none at all in a unit with placeholders), whose line (the glyphs on its baseline that
 // follow one another within 2 × size) holds math (math-font glyphs or
 // relation and operator signs), and either is mostly math (4 such glyphs or
 // more, at least twice its letters in text faces), or goes on in a displayed

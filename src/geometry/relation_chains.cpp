@@ -60,6 +60,8 @@ struct Member {
     // A mark of math: a math-font glyph, a Greek letter, a script, an
     // operator name or a glyph already in a formula.
     bool math = false;
+    // A letter of an operator name that takes the term after it.
+    bool name = false;
 };
 
 class Chains : LineFormulaPass {
@@ -140,9 +142,13 @@ private:
             const bool clear_before = i == 0 || line[i - 1].kind == Kind::Other || line[i - 1].kind == Kind::Relation ||
                                       is_opening(text_of(*line[i - 1].glyph)) || !abuts(*line[i - 1].glyph, *line[i].glyph);
             // A name takes an argument: a bracket it closes ("(exp)") is the
-            // sentence's.
-            const bool named = clear_before && std::find(kOperatorNames.begin(), kOperatorNames.end(), word) != kOperatorNames.end() &&
-                               next && next->kind == Kind::Operand && !is_closing(text_of(*next->glyph)) && gap <= 0.35f * s_;
+            // sentence's. A display fraction stands further off: the tall
+            // bracket that opens it has no text, and only its white is left
+            // between the name and the fraction's first glyph (exp[−x/d]).
+            const bool operator_name = clear_before && std::find(kOperatorNames.begin(), kOperatorNames.end(), word) != kOperatorNames.end();
+            const bool argument = next && next->kind == Kind::Operand && !is_closing(text_of(*next->glyph)) && gap <= 0.35f * s_;
+            const bool tall_argument = next && next->kind != Kind::Other && gap <= 2.0f * s_ && stacked_argument(line, end, baseline);
+            const bool named = operator_name && (argument || tall_argument);
             std::size_t variable = end;
             while (variable < line.size() && line[variable].kind == Kind::Operand && is_script(*line[variable].glyph, baseline) &&
                    abuts(*line[variable - 1].glyph, *line[variable].glyph)) {
@@ -163,6 +169,7 @@ private:
             for (std::size_t k = i; k < end; ++k) {
                 line[k].kind = (named || differential || variable_letter) ? Kind::Operand : Kind::Other;
                 line[k].math = named;
+                line[k].name = named;
             }
             i = end;
         }
@@ -259,7 +266,8 @@ private:
         if (gap <= 0.6f * s_) return true;
         const bool relation_then_fraction = line[a].kind == Kind::Relation && stacked_term_at(line, b, baseline);
         const bool fraction_then_relation = line[b].kind == Kind::Relation && stacked_term_at(line, a, baseline);
-        return (relation_then_fraction || fraction_then_relation) && gap <= 2.0f * s_;
+        const bool name_then_fraction = line[a].name && stacked_argument(line, b, baseline);
+        return (relation_then_fraction || fraction_then_relation || name_then_fraction) && gap <= 2.0f * s_;
     }
 
     // The glyph at `k` is a piece of a display fraction: a full-size glyph
@@ -267,15 +275,30 @@ private:
     // wobble), whose formula has such pieces over the line and under it.
     // Scripts are small: x with an index and an exponent is no fraction.
     bool stacked_term_at(const std::vector<Member>& line, std::size_t k, float baseline) const {
-        const auto off_line = [&](const Glyph& g) {
-            return g.font_size > 0.84f * s_ && std::fabs(gy(g) - baseline) > 0.35f * s_;
-        };
+        return off_line(*line[k].glyph, baseline) && in_stacked_term(line, k, baseline);
+    }
+
+    bool off_line(const Glyph& g, float baseline) const {
+        return g.font_size > 0.84f * s_ && std::fabs(gy(g) - baseline) > 0.35f * s_;
+    }
+
+    // The term that starts at `k` is a display fraction, its sign first
+    // when it has one (the minus of exp[−x/d]).
+    bool stacked_argument(const std::vector<Member>& line, std::size_t k, float baseline) const {
+        if (in_stacked_term(line, k, baseline)) return true;
+        return line[k].kind == Kind::Relation && k + 1 < line.size() &&
+               left_edge(*line[k + 1].glyph) - right_edge(*line[k].glyph) <= 2.0f * s_ && in_stacked_term(line, k + 1, baseline);
+    }
+
+    // The glyph at `k`, on the line or off it, is in a formula that holds a
+    // display fraction: full-size pieces over the line and under it.
+    bool in_stacked_term(const std::vector<Member>& line, std::size_t k, float baseline) const {
         const auto group = group_of(line[k].glyph->id);
-        if (!group || !off_line(*line[k].glyph)) return false;
+        if (!group) return false;
         bool over = false;
         bool under = false;
         for (const Member& m : line) {
-            if (group_of(m.glyph->id) != group || !off_line(*m.glyph)) continue;
+            if (group_of(m.glyph->id) != group || !off_line(*m.glyph, baseline)) continue;
             over = over || gy(*m.glyph) > baseline;
             under = under || gy(*m.glyph) < baseline;
         }

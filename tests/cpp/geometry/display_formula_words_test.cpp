@@ -94,6 +94,9 @@ TEST(DisplayFormulaWords, ShortWordsOnAnIndentedFormulaLineStay) {
         {"a display formula gathered with its placeholders", "min \xe2\x9f\xa6" "0\xe2\x9f\xa7", 130, "P", true},
         {"a sentence's words around a placeholder at the column's edge", "where \xe2\x9f\xa6" "0\xe2\x9f\xa7", 72,
          "P", false},
+        {"a display formula whose placeholders took every word", "\xe2\x9f\xa6" "0\xe2\x9f\xa7 \xe2\x9f\xa6" "1\xe2\x9f\xa7 ,",
+         130, "P", true},
+        {"placeholders alone at the column's edge", "\xe2\x9f\xa6" "0\xe2\x9f\xa7 ,", 72, "P", false},
     };
     for (const Case& c : cases) {
         Page page;

@@ -464,7 +464,53 @@ TEST(RelationChains, OperatorNamesAndDisplayFractionsStayInTheirFormula) {
              ids.push_back(l.put("R", "CMMI10", 3));
              return Groups{sorted(ids)};
          }},
+        // exp[−(ℓr − c)/d]: the tall bracket has no text, so only white
+        // stands between the name and the sign that opens its argument.
+        {"an operator name before a bracketed display fraction",
+         [&](Line& l) {
+             l.word("for");
+             Ids ids = {l.put("γ", "CMMI10", 3)};
+             const Ids exp = l.word("exp", 2);
+             ids.insert(ids.end(), exp.begin(), exp.end());
+             ids.push_back(l.put("−", "CMSY10", 9));
+             fraction(l, ids, 11);
+             return Groups{sorted(ids)};
+         }},
+        {"an operator name right before a display fraction",
+         [&](Line& l) {
+             l.word("for");
+             Ids ids = l.word("exp");
+             fraction(l, ids, 9);
+             return Groups{sorted(ids)};
+         }},
         // Guards: prose names and relations, and scripts, stay as they were.
+        {"a name in prose far before a display fraction",
+         [&](Line& l) {
+             l.word("the");
+             l.word("exp");
+             l.put("−", "CMSY10", 25);
+             Ids ids;
+             fraction(l, ids, 11);
+             return Groups{sorted(ids)};
+         }},
+        {"a name in prose before a word and a display fraction",
+         [&](Line& l) {
+             l.word("exp");
+             l.word("is");
+             Ids ids;
+             fraction(l, ids, 9);
+             return Groups{sorted(ids)};
+         }},
+        {"a name in prose before a bracket of the text",
+         [&](Line& l) {
+             l.word("the");
+             l.word("exp");
+             l.put("(", "Times", 5);
+             l.word("see", 0.3f);
+             l.word("below");
+             l.put(")", "Times", 0.3f);
+             return Groups{};
+         }},
         {"a bracketed remark naming the log",
          [](Line& l) {
              l.put("(", "Times", 3);
