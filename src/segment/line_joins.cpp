@@ -101,6 +101,13 @@ bool is_address_text(std::string_view text) {
     });
 }
 
+bool is_mail_address_text(std::string_view text) {
+    const std::vector<std::string_view> words = split_white_space_words(text);
+    return !words.empty() && std::ranges::all_of(words, [](std::string_view word) {
+        return word.find('@') != std::string_view::npos;
+    });
+}
+
 void WordMarks::add(char c) {
     if (std::size_t* n = mark_slot(*this, c)) ++*n;
 }
