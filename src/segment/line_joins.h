@@ -35,9 +35,9 @@ bool is_url_like_word(std::string_view word);
 // address ("{ann,bo}@cs.uni.edu", "jeff@google.com, sanjay@google.com").
 bool is_address_text(std::string_view text);
 
-// Mail addresses alone: every word holds an '@' ("ann@cs.uni.edu",
-// "{ann,bo}@x.org"). A web address may end a sentence of a paragraph; a line
-// of mail addresses is an author block's.
+// Mail addresses alone: every word is a name, an '@' and a domain
+// ("ann@cs.uni.edu", "{ann,bo}@x.org"). A web address may end a sentence of
+// a paragraph; a line of mail addresses is an author block's.
 bool is_mail_address_text(std::string_view text);
 
 // A line's trailing white space is cut only when it is three bytes or more;

@@ -152,6 +152,10 @@ TEST(CaptionAreas, AreasGrowUntilPageText) {
           {"axis", 110, 460, 10}, {"legend", 110, 448, 10}, {"Figure 1: A plot.", 100, 430, 10},
           {kBody, 60, 410, 10}},
          true, true, "figure", Texts{"axis", "legend"}},
+        {"a value marked with an at sign is no address",
+         {{"@77.34", 110, 460, 10}, {"legend", 110, 448, 10}, {"Figure 1: A plot.", 100, 430, 10},
+          {kBody, 60, 410, 10}},
+         true, true, "figure", Texts{"@77.34", "legend"}},
     };
     for (const Case& c : cases) expect_area_lines(c.what, c.lines, c.skip_figures, c.skip_tables, c.reason, c.expected);
 }
