@@ -38,8 +38,15 @@ source): those show as "unnamed" (below zero when the warning names more
 glyphs than the output still draws in place). Glyphs that save leaves
 unresolved are printed under their paper.
 
+With --build DIR the reasons are the ones the glyphs end with after the whole
+save: the build's place_corpus tool runs the same save against the same
+service and counts the kept glyphs that hold a letter by their final keep
+reason, so a name, an address or a translation equal to its source is
+counted under its own reason ("name", "url", "unchanged"), not as "unnamed".
+
     python3 tools/paper_table.py [FILE.pdf ...]   (default: every paper)
     python3 tools/paper_table.py --keep DIR --json rows.json --where 5
+    python3 tools/paper_table.py --build build/tests [FILE.pdf ...]
     python3 tools/paper_table.py --markdown BEFORE.json AFTER.json
 
 --keep DIR keeps the outputs; --json FILE writes the rows for --markdown,
@@ -56,13 +63,14 @@ import re
 import statistics
 import subprocess
 import sys
+import tempfile
 import warnings
 from collections import Counter, defaultdict
 from pathlib import Path
 
 from pypdf import PdfReader
 
-from saved_papers import CORPUS, Saver, chars_by_page, is_ours
+from saved_papers import CORPUS, OPTIONS, Saver, chars_by_page, is_ours
 
 BODY_ENGLISH = CORPUS.parent / "tools" / "body-english.py"
 SMALL = 0.8          # of the page's body size
@@ -237,12 +245,27 @@ def body_english(source, output):
     return int(found.group(1)), int(found.group(2))
 
 
-def measure(saver, path):
+def final_reasons(build, path):
+    """{reason: letters} of the glyphs kept after the whole save, as the
+    build's place_corpus tool counts them (saving against the service the
+    environment names, with the tools' options)."""
+    with tempfile.TemporaryDirectory(prefix="zvk-reasons-") as out:
+        run = subprocess.run([str(build / "place_corpus"), out, "--options", OPTIONS, str(path)],
+                             capture_output=True, text=True, check=True)
+    row = json.loads(run.stdout.splitlines()[-1])
+    if "error" in row:
+        raise RuntimeError(f"{path.name}: {row['error']}")
+    return Counter(row["letters"])
+
+
+def measure(saver, path, build=None):
     glyphs = letter_glyphs(saver.translate(path))
     output = saver.output(path)
     warned, unresolved = warned_reasons(saver.warnings)
     source_pages, output_pages = chars_by_page(path), chars_by_page(output)
     reasons, moved = kept_letters(glyphs, warned, output_pages)
+    if build is not None:
+        reasons = final_reasons(build, path)
     sizes = small_sizes(source_pages, output_pages)
     links_in, links_out = links_by_page(path), links_by_page(output)
     # (page, input links without an output link, output links beyond the input's to the same target)
@@ -373,6 +396,7 @@ def main(argv):
     where = int(argv[argv.index("--where") + 1]) if "--where" in argv else 0
     keep = Path(argv[argv.index("--keep") + 1]) if "--keep" in argv else None
     rows_file = Path(argv[argv.index("--json") + 1]) if "--json" in argv else None
+    build = Path(argv[argv.index("--build") + 1]).resolve() if "--build" in argv else None
     files = [Path(a) for a in argv if a.endswith(".pdf")] or sorted((CORPUS / "papers").glob("*.pdf"))
     warnings.simplefilter("ignore")
     rows = []
@@ -380,7 +404,7 @@ def main(argv):
         print(f"module {saver.module.__file__}")
         print(HEAD)
         for path in files:
-            row = measure(saver, path)
+            row = measure(saver, path, build)
             rows.append(row)
             print_row(row)
             print_details(row, where)

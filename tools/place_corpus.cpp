@@ -7,7 +7,8 @@
 //     place_corpus OUT_DIR [--options JSON] [--lines] [--missing] FILE.pdf...
 //
 // One JSON line per file on stdout: {"file", "output", "pages", "glyphs",
-// "states": {state: n}, "reasons": {reason: n}, "warning": the coverage
+// "states": {state: n}, "reasons": {reason: n}, "letters": {reason: n} of
+// the kept glyphs that hold an ASCII letter, "warning": the coverage
 // warning save gives, or null} or {"file", "error"}.
 // "digits" compares the numbers of each placed translation with its source:
 // {"strings": the digit strings of the rewritten source glyphs, "missing":
@@ -454,9 +455,14 @@ std::string place(const std::string& path, const std::filesystem::path& out_dir,
 
     std::map<std::string, std::size_t> states;
     std::map<std::string, std::size_t> reasons;
+    std::map<std::string, std::size_t> letters;
     for (const zvk::Glyph& glyph : extraction->glyphs) {
         ++states[std::string(zvk::disposition_state_word(glyph.disposition.state))];
-        if (glyph.disposition.state == zvk::DispositionState::KeptOriginal) ++reasons[glyph.disposition.payload];
+        if (glyph.disposition.state != zvk::DispositionState::KeptOriginal) continue;
+        ++reasons[glyph.disposition.payload];
+        if (std::ranges::any_of(glyph.unicode, [](char c) { return zvk::is_ascii_letter(c); })) {
+            ++letters[glyph.disposition.payload];
+        }
     }
     json.key("output");
     json.string(output.string());
@@ -466,6 +472,8 @@ std::string place(const std::string& path, const std::filesystem::path& out_dir,
     write_digit_check(json, drawn, extraction->glyphs, *outcome, list_missing);
     json.key("glyphs");
     json.u64(extraction->glyphs.size());
+    json.key("letters");
+    write_counts(json, letters);
     for (const auto& [name, counts] : {std::pair{"states", &states}, std::pair{"reasons", &reasons}}) {
         json.key(name);
         write_counts(json, *counts);

@@ -13,6 +13,7 @@
 #include "segment/block_predicates.h"
 #include "segment/captions.h"
 #include "segment/glyph_order.h"
+#include "segment/line_joins.h"
 #include "segment/paragraph_merge.h"
 #include "segment/record_order.h"
 
@@ -311,6 +312,14 @@ std::vector<std::size_t> grow_caption_area(const std::vector<TextLine>& lines, s
         if (unsure_from < area.size()) area.resize(unsure_from);
         return area;
     };
+    // Where each row of the area starts in it, and how far it stood from
+    // the row before (from the caption, for the first).
+    struct Row {
+        std::size_t start;
+        float step;
+        float size;
+    };
+    std::vector<Row> row_starts;
     while (true) {
         if (is_table && !area.empty()) {
             lo = all_lo;
@@ -341,6 +350,24 @@ std::vector<std::size_t> grow_caption_area(const std::vector<TextLine>& lines, s
         const float band = u + kRowBand * nearest_size;
         std::size_t batch = 0;
         while (batch < candidates.size() && candidates[batch].distance <= band) ++batch;
+        // A line of mail addresses is the page's author block, never a
+        // figure's text: an area grown across an empty drawing (a picture
+        // with no text of its own) reached the affiliations under the
+        // block's names. The rows taken at the block's pitch before it, and
+        // the row that opened the block across the gap, are its lines too.
+        bool author_block = false;
+        for (std::size_t k = 0; k < batch; ++k) {
+            author_block = author_block || is_mail_address_text(lines[candidates[k].line_index].text);
+        }
+        if (author_block) {
+            while (!row_starts.empty()) {
+                const Row row = row_starts.back();
+                row_starts.pop_back();
+                area.resize(row.start);
+                if (!(row.step <= kMaxBlockPitch * row.size)) break;
+            }
+            return finish();
+        }
         std::vector<AreaEnd> ends(batch);
         for (std::size_t k = 0; k < batch; ++k) {
             ends[k] = area_end(lines, page_lines, candidates[k].line_index, body, caption_line, in_table, is_table);
@@ -380,6 +407,7 @@ std::vector<std::size_t> grow_caption_area(const std::vector<TextLine>& lines, s
             all_hi = edge_max(all_hi, line.x1);
         };
         if (!area.empty()) widest_step = edge_max(widest_step, u);
+        row_starts.push_back(Row{area.size(), u, nearest_size});
         ++rows;
         std::vector<std::size_t> row;
         for (std::size_t k = 0; k < batch; ++k) {

@@ -101,6 +101,20 @@ bool is_address_text(std::string_view text) {
     });
 }
 
+bool is_mail_address_text(std::string_view text) {
+    // Something before the '@' and a domain with a dot and a letter after
+    // it: a table marks its cells "@77.34", which is no address.
+    const auto mail_word = [](std::string_view word) {
+        const std::size_t at = word.find('@');
+        if (at == std::string_view::npos || at == 0) return false;
+        const std::string_view domain = word.substr(at + 1);
+        return domain.find('.') != std::string_view::npos &&
+               std::ranges::any_of(domain, [](char c) { return is_ascii_letter(c); });
+    };
+    const std::vector<std::string_view> words = split_white_space_words(text);
+    return !words.empty() && std::ranges::all_of(words, mail_word);
+}
+
 void WordMarks::add(char c) {
     if (std::size_t* n = mark_slot(*this, c)) ++*n;
 }

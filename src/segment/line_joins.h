@@ -35,6 +35,11 @@ bool is_url_like_word(std::string_view word);
 // address ("{ann,bo}@cs.uni.edu", "jeff@google.com, sanjay@google.com").
 bool is_address_text(std::string_view text);
 
+// Mail addresses alone: every word is a name, an '@' and a domain
+// ("ann@cs.uni.edu", "{ann,bo}@x.org"). A web address may end a sentence of
+// a paragraph; a line of mail addresses is an author block's.
+bool is_mail_address_text(std::string_view text);
+
 // A line's trailing white space is cut only when it is three bytes or more;
 // a shorter tail (one or two spaces, one no-break space) stays in the text.
 std::string_view end_trim_if_long(std::string_view text);

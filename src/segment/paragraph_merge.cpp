@@ -341,6 +341,11 @@ bool merge_path_b(const TextLine& prev, const TextLine& next, std::string_view t
         return false;
     }
     if (is_centred_pair(prev, next)) return true;
+    // A line of mail addresses under an affiliation's last line is a line of
+    // its own, however small the letter it opens with: joined to the place
+    // above it, the address went into that line's answer and was set at the
+    // size the answer fitted, smaller than the addresses beside it.
+    if (is_mail_address_text(next.text) && prev.text.find('@') == std::string::npos) return false;
     if (hyphen) {
         // After a hyphen the left edge does not matter, but a page number
         // at the foot of the column, under a last line that breaks a word,

@@ -138,6 +138,24 @@ TEST(CaptionAreas, AreasGrowUntilPageText) {
         {"no caption without its punctuation",
          {{"axis", 110, 460, 10}, {"Figure 1 shows a plot", 100, 400, 10}},
          true, true, "figure", Texts{}},
+        // A picture without text of its own between a caption and the author
+        // block over it: the area bridges the picture and reaches the block,
+        // whose mail address line tells it from a figure's labels. Neither
+        // the block's lines before the address nor its names are the
+        // figure's; labels of the figure under the block stay its own.
+        {"an author block across an empty picture",
+         {{"Ann Smith", 110, 566, 12}, {"ann@cs.uni.edu", 110, 554, 10}, {"Allen Institute", 110, 542, 10},
+          {"Seattle, USA", 110, 530, 10}, {"Figure 1: A plot.", 100, 430, 10}, {kBody, 60, 410, 10}},
+         true, true, "figure", Texts{}},
+        {"labels of the figure under an author block",
+         {{"Ann Smith", 110, 566, 12}, {"ann@cs.uni.edu", 110, 554, 10}, {"Seattle, USA", 110, 542, 10},
+          {"axis", 110, 460, 10}, {"legend", 110, 448, 10}, {"Figure 1: A plot.", 100, 430, 10},
+          {kBody, 60, 410, 10}},
+         true, true, "figure", Texts{"axis", "legend"}},
+        {"a value marked with an at sign is no address",
+         {{"@77.34", 110, 460, 10}, {"legend", 110, 448, 10}, {"Figure 1: A plot.", 100, 430, 10},
+          {kBody, 60, 410, 10}},
+         true, true, "figure", Texts{"@77.34", "legend"}},
     };
     for (const Case& c : cases) expect_area_lines(c.what, c.lines, c.skip_figures, c.skip_tables, c.reason, c.expected);
 }

@@ -107,6 +107,32 @@ TEST(ShouldMergeLines, Table) {
     for (const Case& c : cases) EXPECT_EQ(should_merge_lines(c.prev, c.next, c.width), c.expected) << c.name;
 }
 
+// A narrow column of ragged lines (an author's affiliation, 326 to 445): a
+// lower-case word too wide for the end of the line above goes on with it,
+// but a mail address under the affiliation's place is a line of its own.
+// Joined, the address went into the place's answer and was set at the size
+// that answer fitted, smaller than the addresses of the other authors.
+TEST(ShouldMergeLines, MailAddressUnderAffiliation) {
+    test::LinePool pool;
+    const float left = 326.0f;
+    const float right = 445.0f;
+    struct Case {
+        const char* prev;
+        const char* next;
+        bool expected;
+    } cases[] = {
+        {"10587 Berlin, Germany", "sebastian.moeller@telekom.de", false},
+        {"10587 Berlin, Germany", "sebastian.moeller@telekom.de ann@x.org", false},
+        {"in the measured", "waves.of.calcium.were.larger", true},
+        {"julia.seebode@zmms.tu-", "berlin.de", true},
+    };
+    for (const Case& c : cases) {
+        const TextLine prev = pool.line(c.prev, left, 260.5f, 8.5f);
+        const TextLine next = pool.line(c.next, left, 248.5f, 8.5f);
+        EXPECT_EQ(should_merge_lines(prev, next, 0, false, right, left), c.expected) << c.prev << " / " << c.next;
+    }
+}
+
 TEST(ClosingAttribution, Table) {
     struct Row {
         const char* text;
