@@ -11,6 +11,7 @@
 #include "base/text.h"
 #include "base/utf8.h"
 #include "segment/glyph_order.h"
+#include "segment/line_joins.h"
 #include "segment/math_glyphs.h"
 #include "segment/rule_underscores.h"
 #include "segment/text_predicates.h"
@@ -275,6 +276,11 @@ std::string with_note_mark_apart(std::span<const Glyph* const> glyphs, std::stri
         is_ascii_digit(static_cast<unsigned char>(text[digits.size()])) || text[digits.size()] == ' ') {
         return std::string(text);
     }
+    // A note that gives an address alone ("2https://…") stays one address
+    // with its number: no words around it to translate, it is kept as set.
+    const std::string_view rest = text.substr(digits.size());
+    const std::string_view word = rest.substr(0, rest.find(' '));
+    if (word.find('@') != std::string_view::npos || is_url_like_word(word)) return std::string(text);
     return digits + ' ' + std::string(text.substr(digits.size()));
 }
 

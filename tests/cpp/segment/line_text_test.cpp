@@ -141,6 +141,10 @@ TEST(LineText, NoteMarkOpeningALineStandsApartFromItsWord) {
         {"three small raised digits", {{"1", 0, 3, 7, 4}, {"2", 3, 6, 7, 4}, {"3", 6, 9, 7, 4}, {"S", 9, 14}},
          "123S"},
         {"a line of raised digits alone", {{"1", 0, 3, 7, 4}}, "1"},
+        // A note giving an address alone stays one address with its number.
+        {"note mark before a web address", {{"2", 0, 3, 7, 4}, {"w", 3, 6}, {"w", 6, 9}, {"w", 9, 12}, {".", 12, 13},
+                                            {"a", 13, 16}, {".", 16, 17}, {"o", 17, 20}, {"r", 20, 23}, {"g", 23, 26}},
+         "2www.a.org"},
     };
     for (const Case& c : cases) {
         auto glyphs = test::make_glyphs(c.glyphs);
