@@ -11,6 +11,7 @@
 #include "base/text.h"
 #include "base/utf8.h"
 #include "segment/glyph_order.h"
+#include "segment/line_joins.h"
 #include "segment/math_glyphs.h"
 #include "segment/rule_underscores.h"
 #include "segment/text_predicates.h"
@@ -186,6 +187,26 @@ void append_superscript_digits(std::string& text, std::string_view digits) {
     for (const char c : trim_white_space(digits)) append_utf8(text, superscript_of_digit(static_cast<char32_t>(c)));
 }
 
+// How many glyphs open the run as a note's own mark: one or two digit glyphs,
+// each set small and raised over the first glyph with text after them
+// ("5Institute of Public Health", the 5 raised), 0 for none. Typesetting
+// sets such a mark tight against its note's first word; read as one word
+// with it ("5Institute"), a translation drops the number or draws it on
+// the baseline glued to its word.
+std::size_t opening_note_mark(std::span<const Glyph* const> glyphs) {
+    constexpr std::size_t kMarkGlyphs = 2;
+    std::size_t marks = 0;
+    while (marks < glyphs.size() && only_digits(trim_white_space(glyphs[marks]->unicode))) ++marks;
+    if (marks == 0 || marks > kMarkGlyphs) return 0;
+    std::size_t next = marks;
+    while (next < glyphs.size() && trim_white_space(glyphs[next]->unicode).empty()) ++next;
+    if (next == glyphs.size()) return 0;
+    for (std::size_t i = 0; i < marks; ++i) {
+        if (glyphs[i]->page_index != glyphs[next]->page_index || !is_raised_over(*glyphs[next], *glyphs[i])) return 0;
+    }
+    return marks;
+}
+
 }  // namespace
 
 std::optional<std::string> RaisedNumbers::take(const Glyph* prev, const Glyph& glyph) {
@@ -245,6 +266,22 @@ bool word_space_between(const Glyph& prev, const Glyph& next, std::optional<floa
     const float gap = gap_between(prev, next);
     const float least = kTightWordGapShare * edge_max(prev.font_size, 1.0f);
     return gap < kMaxWordGap && gap > least && gap - *spacing > least;
+}
+
+std::string with_note_mark_apart(std::span<const Glyph* const> glyphs, std::string_view text) {
+    const std::size_t mark = opening_note_mark(glyphs);
+    std::string digits;
+    for (const Glyph* glyph : glyphs.first(mark)) digits += trim_white_space(glyph->unicode);
+    if (mark == 0 || !text.starts_with(digits) || text.size() == digits.size() ||
+        is_ascii_digit(static_cast<unsigned char>(text[digits.size()])) || text[digits.size()] == ' ') {
+        return std::string(text);
+    }
+    // A note that gives an address alone ("2https://…") stays one address
+    // with its number: no words around it to translate, it is kept as set.
+    const std::string_view rest = text.substr(digits.size());
+    const std::string_view word = rest.substr(0, rest.find(' '));
+    if (word.find('@') != std::string_view::npos || is_url_like_word(word)) return std::string(text);
+    return digits + ' ' + std::string(text.substr(digits.size()));
 }
 
 std::string line_text_from_glyphs(std::span<const Glyph* const> glyphs) {

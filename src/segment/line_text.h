@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "content/records.h"
 
@@ -66,5 +67,14 @@ bool word_space_between(const Glyph& prev, const Glyph& next, std::optional<floa
 // letter, and an underscore rule of the
 // thread's UnderscoreRulesScope between two glyphs as "_".
 std::string line_text_from_glyphs(std::span<const Glyph* const> glyphs);
+
+// The text of a line (line_text_from_glyphs of `glyphs`) with a word space
+// put after the note's own mark that opens it: one or two digits set small
+// and raised, tight against the note's first word ("5Institute of ...", the
+// 5 raised, as "5 Institute of ..."). Read as one word with it, a
+// translation drops the number or draws it glued to its word on the
+// baseline; apart, it travels as a number, which the fit draws raised
+// again at the note's start. Any other text is returned as it is.
+std::string with_note_mark_apart(std::span<const Glyph* const> glyphs, std::string_view text);
 
 }  // namespace zvk

@@ -264,7 +264,7 @@ public:
         previous_ = &lines[0];
 
         if (!start_with_run_in_label(lines[0])) {
-            text_.assign(end_trim_if_long(lines[0].text));
+            text_.assign(end_trim_if_long(with_note_mark_apart(lines[0].glyphs, lines[0].text)));
             extend_with_glyph_ids(ids_, lines[0].glyphs);
             if (is_heading(lines)) emit();
         }
@@ -337,7 +337,7 @@ private:
 
     void add_line(const TextLine& line) {
         if (text_.blank()) {
-            text_.assign(end_trim_if_long(line.text));
+            text_.assign(end_trim_if_long(with_note_mark_apart(line.glyphs, line.text)));
             extend_with_glyph_ids(ids_, line.glyphs);
             previous_ = &line;
             return;

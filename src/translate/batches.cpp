@@ -1,5 +1,6 @@
 #include "translate/batches.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <utility>
@@ -44,6 +45,38 @@ std::optional<std::string> request_stricter(const BatchInputs& in, const Segment
         return std::move(*restored);
     }
     return std::nullopt;
+}
+
+// The answer with the token of the number that opens its unit put back, or
+// nothing to put back. Segmentation writes a note's own mark, set raised
+// before the note's first word, as a number of one or two digits and a word
+// space ("5 Institute of ..."); a translator that drops it, or writes it
+// out in front ("1细胞..."), loses a number that the fit draws raised again
+// at the note's start. Put back in front, or taken for the number written
+// out there; an answer that holds the number anywhere else is left alone.
+std::optional<std::string> with_opening_number_back(std::string_view answer, const ProtectedText& prot) {
+    static constexpr std::string_view kToken = "\u27E60\u27E7";
+    if (prot.originals.empty() || !prot.text.starts_with(std::string(kToken) + " ")) return std::nullopt;
+    const std::string& number = prot.originals.front();
+    if (number.empty() || number.size() > 2 || !std::ranges::all_of(number, [](char c) {
+            return is_ascii_digit(static_cast<unsigned char>(c));
+        })) {
+        return std::nullopt;
+    }
+    if (answer.find(kToken) != std::string_view::npos) return std::nullopt;
+    const std::string_view body = trim_leading_white_space(answer);
+    const bool written_in_front = body.starts_with(number) &&
+                                  (body.size() == number.size() ||
+                                   !is_ascii_digit(static_cast<unsigned char>(body[number.size()])));
+    const std::string_view rest = written_in_front ? body.substr(number.size()) : body;
+    for (std::size_t at = rest.find(number); at != std::string_view::npos; at = rest.find(number, at + 1)) {
+        const bool starts = at == 0 || !is_ascii_digit(static_cast<unsigned char>(rest[at - 1]));
+        const std::size_t end = at + number.size();
+        if (starts && (end == rest.size() || !is_ascii_digit(static_cast<unsigned char>(rest[end])))) {
+            return std::nullopt;
+        }
+    }
+    return std::string(kToken) + std::string(rest);
 }
 
 }  // namespace
@@ -91,7 +124,13 @@ std::expected<std::vector<BatchAnswer>, std::string> restore_batch_placeholders(
     std::vector<BatchAnswer> answers;
     answers.reserve(batch.size());
     for (std::size_t i = 0; i < batch.size(); ++i) {
-        auto restored = restore_placeholders(items[i].text, protected_texts[batch[i]].originals);
+        const ProtectedText& prot = protected_texts[batch[i]];
+        auto restored = restore_placeholders(items[i].text, prot.originals);
+        if (!restored) {
+            if (const std::optional<std::string> repaired = with_opening_number_back(items[i].text, prot)) {
+                if (auto again = restore_placeholders(*repaired, prot.originals)) restored = std::move(again);
+            }
+        }
         if (!restored) return std::unexpected(std::move(restored.error()));
         answers.push_back({batch[i], std::move(*restored), false, {}});
     }

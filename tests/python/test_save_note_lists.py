@@ -231,3 +231,24 @@ def test_an_address_broken_over_a_note_line_stays_one_address(tmp_path, llm_env)
     from pdf_fixtures import pdf_chars
     left = "".join(c.get_text() for c in pdf_chars(output) if "Courier" in c.fontname)
     assert left == "", left
+
+
+def test_a_note_mark_set_tight_against_its_first_word_travels_apart_from_it(tmp_path, llm_env):
+    """The note's number, set raised and tight against its first word, goes
+    to the translator apart from that word, so an answer cannot read the two
+    as one word and drop the number; the note's text holds the same digit
+    as a number of its own (4 weeks), so a number lost from the note's
+    start could not be told apart from it and put back."""
+    source = tmp_path / "notes.pdf"
+    notes_page(source, [("4", ("The Kaggle competitions on the corpus ran for 4 weeks, each",
+                               "with two tasks of its own."), 120)])
+    llm_env.command({"answer_words": 1.6})
+    output = tmp_path / "out.pdf"
+    z.save(str(source), str(output))
+    sent = [segment["text"] for request in llm_env.requests() if "Kaggle" in request["body"]
+            for message in json.loads(request["body"])["messages"] if message["role"] == "user"
+            for segment in json.loads(message["content"])["segments"] if "Kaggle" in segment["text"]]
+    assert sent and all(text.startswith("\u27e60\u27e7 The Kaggle") for text in sent), sent
+    if not cjk_fonts_present(output):
+        pytest.skip("no CJK font on this machine")
+    assert_number_opens_note(cjk_chars(output), "4", 120.0)

@@ -997,6 +997,15 @@ std::optional<std::vector<TextRun>> fit_translated_segment(std::span<const Glyph
             }
             return without;
         }
+        // The note's number travels a word space apart from its first word
+        // ("5 Institute of ..."), as the translation may give it back; the
+        // source sets it tight against the note's text, and so does the fit.
+        const std::string_view after = body.starts_with(*marker) ? body.substr(marker->size()) : std::string_view();
+        if (!after.empty() && !is_ascii_digit(after.front()) && trim_leading_white_space(after).size() < after.size()) {
+            const std::string tight = *marker + std::string(trim_leading_white_space(after));
+            return fit_labelled_segment(glyphs, tight, font, skew, context, overlay, font_resource, ladder,
+                                        no_room_between_lines);
+        }
     }
     return fit_labelled_segment(glyphs, text, font, skew, context, overlay, font_resource, ladder,
                                 no_room_between_lines);

@@ -126,6 +126,33 @@ TEST(LineText, RaisedNumberAfterANumberIsWrittenInSuperscriptDigits) {
     }
 }
 
+TEST(LineText, NoteMarkOpeningALineStandsApartFromItsWord) {
+    const Case cases[] = {
+        // A note's own mark set tight against its first word: a number of
+        // its own, a word space before the word.
+        {"note mark opening a line", {{"5", 0, 3, 7, 4}, {"I", 3, 6}, {"n", 6, 11}}, "5 In"},
+        {"two-digit note mark", {{"1", 0, 3, 7, 4}, {"9", 3, 6, 7, 4}, {"T", 6, 11}}, "19 T"},
+        {"note mark then a space glyph", {{"1", 0, 3, 7, 4}, {" ", 3, 5, 7, 4}, {"S", 6, 11}}, "1 S"},
+        // No note mark: at full size or on the baseline, three digits, or
+        // nothing after it.
+        {"digit on the baseline", {{"5", 0, 5}, {"I", 5, 8}}, "5I"},
+        {"small digit on the baseline", {{"5", 0, 3, 7, 0}, {"I", 3, 6}}, "5I"},
+        {"raised digit at full size", {{"5", 0, 5, 10, 4}, {"I", 5, 8}}, "5I"},
+        {"three small raised digits", {{"1", 0, 3, 7, 4}, {"2", 3, 6, 7, 4}, {"3", 6, 9, 7, 4}, {"S", 9, 14}},
+         "123S"},
+        {"a line of raised digits alone", {{"1", 0, 3, 7, 4}}, "1"},
+        // A note giving an address alone stays one address with its number.
+        {"note mark before a web address", {{"2", 0, 3, 7, 4}, {"w", 3, 6}, {"w", 6, 9}, {"w", 9, 12}, {".", 12, 13},
+                                            {"a", 13, 16}, {".", 16, 17}, {"o", 17, 20}, {"r", 20, 23}, {"g", 23, 26}},
+         "2www.a.org"},
+    };
+    for (const Case& c : cases) {
+        auto glyphs = test::make_glyphs(c.glyphs);
+        const auto refs = test::refs(glyphs);
+        EXPECT_EQ(with_note_mark_apart(refs, line_text_from_glyphs(refs)), c.expected) << c.name;
+    }
+}
+
 // A line set letter by letter: letters 4 units wide, `letter_gap` apart
 // within a word and `word_gap` apart between words, at size 9.
 std::vector<Glyph> set_line(const std::vector<std::string>& words, float letter_gap, float word_gap,
