@@ -109,6 +109,25 @@ CELL = 20.0
 # (paper, kind, pages, why): counts looked at on the rendered pages and
 # found to be no fault of the rewrite.
 NOTES = [
+    ("mono04.pdf", "overlaps", "3",
+     "the arrow of a note's 'or \u2192 either ... or' (a Type 3 font), redrawn as a formula in its slot right "
+     "after the last ideograph of the note's last line: pdfminer boxes it from 59.8 to 69.1 over a baseline at "
+     "about 55, onto the last ideograph of the line above (boxed from 64.7); its ink runs from 56.5 to 60.0, "
+     "x 522.3 to 531.1, 6 pt under that ideograph's (from 66.0) and clear of the ideograph before it on its own "
+     "line (ink to 521.8); the source's arrows are boxed as high over their baselines (734.2 over 725.8 on "
+     "page 4); ink 0"),
+    ("mono04.pdf", "gap", "4",
+     "the first of page 4's two rows: the arrow of the item 'Phrasal replacements: ... \u2192 ...' (the Type 3 "
+     "font above), boxed by pdfminer at 721.5 over its line's baseline at 713.8, counts on the item above it "
+     "(726.3); its ink (512.5 to 520.5, 716.5 to 720.3) follows its own line's last ideograph (ink to 512.0). "
+     "The second row (item 3, an arrow boxed at 681.9 over 673.9) is measured as wrongly, but stands over a "
+     "true fault: that item's body ends in two pieces 3 pt apart ('...' from 355 on 677.0, then '... \u2192' "
+     "from 461.9 on 673.9), 6 em apart on what reads as one line"),
+    ("2302.07302v1.pdf", "gap", "1",
+     "the CCS line's arrow (txsys), redrawn as a formula right after the line's last ideograph (269.0), is "
+     "boxed by pdfminer from 292.7 (its line's ideographs from 292.4, the next column's line from 293.1) and "
+     "counts on that next column's line, with the margin's line number and the bullet; its own line's "
+     "ideographs, 59.2 to 269.0, fill the gap"),
     ("c921a74c209e720534939dfa191d639e647dd242.pdf", "hmove", "4",
      "'Table 2).' is the last line of a paragraph, set bold as the paper sets its table references, and is "
      "taken for a heading; the paragraph, whole now that its ragged lines run on, is placed from its first "
