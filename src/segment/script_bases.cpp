@@ -46,6 +46,13 @@ bool is_exponent_of(const Glyph& q, std::span<const Glyph* const> cluster) {
     return is_script_of(q, cluster);
 }
 
+// Where the cluster starts from the base's right edge, past it positive.
+float gap_after(const Glyph& base, std::span<const Glyph* const> cluster) {
+    float left = glyph_box_left(*cluster.front());
+    for (const Glyph* g : cluster) left = edge_min(left, glyph_box_left(*g));
+    return left - glyph_box_right(base);
+}
+
 struct Cluster {
     std::size_t line = 0;
     std::vector<const Glyph*> glyphs;
@@ -165,6 +172,13 @@ struct Inked {
 
 }  // namespace
 
+bool is_tight_exponent_of(const Glyph& base, std::span<const Glyph* const> cluster) {
+    if (cluster.empty() || !is_exponent_of(base, cluster)) return false;
+    const float e = size_of(base);
+    const float gap = gap_after(base, cluster);
+    return gap >= -kTightBefore * e && gap <= kTightAfter * e;
+}
+
 void fold_scripts_onto_their_bases(std::vector<GlyphRun>& lines) {
     if (lines.size() < 2) return;
     std::vector<Cluster> clusters;
@@ -205,10 +219,8 @@ void fold_scripts_onto_their_bases(std::vector<GlyphRun>& lines) {
         std::optional<Inked> best;
         float best_gap = 0.0f;
         for (auto it = first; it != by_right.end() && glyph_box_right(*it->glyph) <= c.left + kTightBefore * largest; ++it) {
-            if (it->line == c.line || !is_exponent_of(*it->glyph, c.glyphs)) continue;
-            const float e = size_of(*it->glyph);
+            if (it->line == c.line || !is_tight_exponent_of(*it->glyph, c.glyphs)) continue;
             const float gap = c.left - glyph_box_right(*it->glyph);
-            if (!(gap >= -kTightBefore * e && gap <= kTightAfter * e)) continue;
             // Of two bases as near, the first in line order.
             if (best && !(std::fabs(gap) < best_gap || (std::fabs(gap) == best_gap && it->line < best->line))) continue;
             best = *it;

@@ -6,11 +6,19 @@
 // gives such a script to its base's line.
 #pragma once
 
+#include <span>
 #include <vector>
 
 #include "segment/line_runs.h"
 
 namespace zvk {
+
+// Every glyph of the cluster is an exponent of the base (a script of a glyph
+// of its size at its baseline, is_script_beside, raised over it) and the
+// cluster's box starts where the base's box ends: from 0.1 of the base's
+// size left of its right edge to 0.2 right of it. A superscript follows its
+// base at once; a word space is far wider.
+bool is_tight_exponent_of(const Glyph& base, std::span<const Glyph* const> cluster);
 
 // For the glyph lines of one page (reading order): an exponent (one to three
 // script glyphs, is_script_glyphs, with at most one letter, each within half
