@@ -26,6 +26,7 @@
 #include "geometry/whole_terms.h"
 #include "segment/glyph_order.h"
 #include "segment/line_text.h"
+#include "segment/script_bases.h"
 
 namespace zvk::geometry {
 
@@ -79,6 +80,7 @@ public:
         script_groups();
         formula_runs();
         stray_small_glyphs();
+        tight_exponents();
         brackets();
         enclosed_operators();
         hats();
@@ -651,6 +653,47 @@ private:
             result_[*winner].push_back(g->id);
             claimed_.insert(g->id);
         }
+    }
+
+    // An exponent set tight at the upper right of a formula glyph is that
+    // glyph's, though another line's baseline lies nearer: the numerator of
+    // a fraction in script size raises its exponent toward the line above,
+    // where the passes by baseline take it for an index of that line. Left
+    // out, it would be sent as text into that line. An exponent of an
+    // exponent joined so goes too. A digit or sign that could be a note's
+    // mark joins only a math glyph.
+    void tight_exponents() {
+        if (result_.empty()) return;
+        std::unordered_map<std::uint32_t, std::size_t> group_of;
+        for (std::size_t k = 0; k < result_.size(); ++k) {
+            for (const std::uint32_t id : result_[k]) group_of.emplace(id, k);
+        }
+        const auto glyph_of = [&](std::uint32_t id) -> const Glyph* {
+            const auto it = position_.find(id);
+            return it == position_.end() ? nullptr : glyphs_[it->second];
+        };
+        for (bool grown = true; grown;) {
+            grown = false;
+            for (const Glyph* g : glyphs_) {
+                if (group_of.contains(g->id) || is_blank(*g) || !(g->font_size <= 0.84f * s_)) continue;
+                const Glyph* const one[] = {g};
+                const bool note_like = is_note_marker_like_text(text_of(*g)) && !in_math_font(*g);
+                std::optional<std::size_t> into;
+                for (const auto& [id, k] : group_of) {
+                    const Glyph* q = glyph_of(id);
+                    if (!q || q->page_index != g->page_index || is_blank(*q)) continue;
+                    if (note_like && !in_math_font(*q)) continue;
+                    if (!is_tight_exponent_of(*q, one)) continue;
+                    // Of two groups, the first in order, the same on every call.
+                    if (!into || k < *into) into = k;
+                }
+                if (!into) continue;
+                result_[*into].push_back(g->id);
+                group_of.emplace(g->id, *into);
+                grown = true;
+            }
+        }
+        claim_all(claimed_, result_);
     }
 
     // A sign without text set as a script (the + of Ca²⁺, raised over its

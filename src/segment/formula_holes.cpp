@@ -40,15 +40,6 @@ constexpr float kMaxTouch = 0.15f;
 
 bool is_blank(const Glyph& g) { return trim_white_space(g.unicode).empty(); }
 
-// The inked glyph is set as a script of a line of size e at baseline b:
-// at most 0.85 of the size, raised by 0.12 to 0.9 of it or lowered by 0.08
-// to 0.6 of it.
-bool is_script_beside(const Glyph& g, float e, float b) {
-    if (is_blank(g) || !(g.font_size <= 0.85f * e)) return false;
-    const float dy = g.matrix[5] - b;
-    return (dy >= 0.12f * e && dy <= 0.9f * e) || (-dy >= 0.08f * e && -dy <= 0.6f * e);
-}
-
 std::size_t ascii_letter_count(std::string_view text) {
     std::size_t n = 0;
     for (char c : text) n += (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
@@ -534,6 +525,12 @@ private:
 };
 
 }  // namespace
+
+bool is_script_beside(const Glyph& g, float e, float b) {
+    if (is_blank(g) || !(g.font_size <= 0.85f * e)) return false;
+    const float dy = g.matrix[5] - b;
+    return (dy >= 0.12f * e && dy <= 0.9f * e) || (-dy >= 0.08f * e && -dy <= 0.6f * e);
+}
 
 std::vector<FilledHoles> fold_formula_pieces_into_lines(std::vector<GlyphRun>& lines,
                                                         std::span<const Glyph* const> unmapped) {

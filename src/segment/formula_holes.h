@@ -17,6 +17,11 @@
 
 namespace zvk {
 
+// The inked glyph is set as a script of a line (or a glyph) of size e at
+// baseline b: at most 0.85 of the size, raised by 0.12 to 0.9 of it or
+// lowered by 0.08 to 0.6 of it.
+bool is_script_beside(const Glyph& g, float e, float b);
+
 // For the glyph lines of one page (reading order) and the page's glyphs that
 // map to no text: a hole is a gap wider than half the line's size between two
 // inked glyphs of a line, or the gap between a line and the next one to its

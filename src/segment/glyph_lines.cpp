@@ -17,6 +17,7 @@
 #include "segment/hanging_glyphs.h"
 #include "segment/record_order.h"
 #include "segment/running_measures.h"
+#include "segment/script_bases.h"
 #include "segment/text_line.h"
 
 namespace zvk {
@@ -404,6 +405,7 @@ std::vector<GlyphRun> group_glyph_lines(std::span<const Glyph> glyphs) {
             return;
         }
         fold_hanging_glyphs_into_lines(page_lines);
+        fold_scripts_onto_their_bases(page_lines);
         fold_scripts_into_holes(page_lines);
         const std::vector<FilledHoles> holes =
             fold_formula_pieces_into_lines(page_lines, unmapped_on(page_lines.front().front()->page_index));

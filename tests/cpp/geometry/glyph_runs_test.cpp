@@ -252,6 +252,32 @@ TEST(GlyphRuns, IndicesGoWithTheirFormula) {
     });
 }
 
+// An inline fraction set in script size between two lines: its numerator's
+// exponent lies nearer the baseline of the line above than any other, yet
+// it is the numerator letter's, set tight at its upper right. Left out of
+// the fraction's formula, it would be sent as text into the line above.
+TEST(GlyphRuns, ANumeratorsExponentStaysWithItsFraction) {
+    const auto line = [](Glyphs& g, float x0, float x1, float y) {
+        for (float x = x0; x <= x1; x += 5) g.add("e", x, y, 9.96f, "CMR10", 0, 4.98f);
+    };
+    run_cases({
+        {"exponent of a numerator letter nearer the line above",
+         [&](Glyphs& g) {
+             line(g, 55, 270, 184.6f);
+             line(g, 55, 207, 171.52f);
+             const auto alpha = g.add("\u03b1", 215.26f, 175.45f, 6.97f, "CMMI7", 0, 5.18f);
+             const auto two = g.add("2", 220.44f, 178.45f, 4.98f, "CMR5", 0, 3.39f);
+             const auto s = g.add("s", 224.33f, 175.45f, 6.97f, "CMMI7", 0, 3.76f);
+             const auto d1 = g.add("d", 213.64f, 168.08f, 6.97f, "CMMI7", 0, 4.14f);
+             const auto one = g.add("1", 217.79f, 167.09f, 4.98f, "CMR5", 0, 3.39f);
+             const auto d2 = g.add("d", 221.68f, 168.08f, 6.97f, "CMMI7", 0, 4.14f);
+             const auto two2 = g.add("2", 225.83f, 167.09f, 4.98f, "CMR5", 0, 3.39f);
+             line(g, 238, 270, 171.52f);
+             return Groups{{alpha, s, d1, one, d2, two2, two}};
+         }},
+    });
+}
+
 // A word of a text font is in a formula whole or not at all: the last
 // letters of the prose before a math letter never go into its group, however
 // tightly the line is set, and a name a script hangs on goes in whole or

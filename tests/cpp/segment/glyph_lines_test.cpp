@@ -512,6 +512,61 @@ TEST(GroupGlyphLines, ScriptsInsideALineFillTheHoleTheyLeft) {
     }
 }
 
+// An inline fraction under a line of text, as TeX sets a/(d1 d2) with a
+// squared numerator: the numerator's exponent (size 5, its left edge on the
+// alpha's right edge) stands 6.15 under the line above, over a hole between
+// two of its words, and 2.05 under the right column's line, within the
+// walk's reach of it (that column's line holds more glyphs than the left
+// one's and so sets the baseline of the walk that carries both). It is the
+// alpha's exponent and goes with the formula into the line below; the line
+// above reads as it was set. An index that touches a glyph of the line above
+// it is a script of stays there.
+TEST(GroupGlyphLines, AScriptGoesWithTheGlyphItIsSetAgainst) {
+    auto text = [](std::vector<GlyphSpec>& specs, const std::string& t, float x, float baseline) {
+        for (char c : t) {
+            specs.push_back({std::string(1, c), x, x + 5, 9.963f, baseline});
+            x += 5;
+        }
+    };
+    struct Case {
+        const char* name;
+        bool right_column;   // a column at x 307 whose baselines lie 4.1 under the left one's
+        float above_rise;    // of a second "2" set right after the line above's comma
+        std::vector<std::string> runs;
+    } cases[] = {
+        {"a numerator's exponent on the baseline of the right column's line", true, 0,
+         {"ofTheorem1,nomethod", "thedualnormofthecolumnwise", "accuracythandα12ds2,eveninthe", "Corollaryanalternative"}},
+        {"an index of the line above set after its comma stays there", false, -5.0f,
+         {"ofTheorem1,2nomethod", "accuracythandα12ds2,eveninthe"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<GlyphSpec> specs;
+        text(specs, "ofTheorem1,", 161.591f, 184.599f);  // the comma ends at 216.591
+        text(specs, "nomethod", 221.643f, 184.599f);
+        if (c.above_rise != 0) specs.push_back({"2", 216.6f, 219.99f, 4.981f, 184.599f + c.above_rise});
+        if (c.right_column) {
+            text(specs, "thedualnormofthecolumnwise", 307.4f, 180.5f);
+            text(specs, "Corollaryanalternative", 307.4f, 168.5f);
+        }
+        const std::vector<GlyphSpec> fraction = {
+            {"\u03b1", 215.262f, 220.437f, 6.974f, 175.446f}, {"2", 220.437f, 223.824f, 4.981f, 178.452f},
+            {"s", 224.334f, 228.093f, 6.974f, 175.446f},      {"d", 213.642f, 217.784f, 6.974f, 168.084f},
+            {"1", 217.791f, 221.178f, 4.981f, 167.085f},      {"d", 221.679f, 225.821f, 6.974f, 168.084f},
+            {"2", 225.828f, 229.215f, 4.981f, 167.085f},
+        };
+        specs.insert(specs.end(), fraction.begin(), fraction.end());
+        text(specs, "accuracythan", 147.799f, 171.522f);  // "than" ends at 207.799
+        text(specs, ",eveninthe", 230.913f, 171.522f);
+        std::vector<Glyph> glyphs = make_glyphs(specs);
+        // Boxes from the descender to the ascender, as extraction gives them.
+        for (Glyph& g : glyphs) {
+            g.bbox[1] = g.matrix[5] - 0.2f * g.font_size;
+            g.bbox[3] = g.matrix[5] + 0.8f * g.font_size;
+        }
+        EXPECT_EQ(run_texts(group_glyph_lines(glyphs)), c.runs) << c.name;
+    }
+}
+
 // The gutter is found page by page: three rows with it on three different
 // pages are three lone rows.
 TEST(GroupGlyphLines, GuttersAreFoundWithinAPage) {

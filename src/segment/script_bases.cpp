@@ -1,0 +1,270 @@
+#include "segment/script_bases.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <optional>
+#include <span>
+
+#include "base/text.h"
+#include "segment/attach_passes.h"
+#include "segment/baseline_bands.h"
+#include "segment/formula_holes.h"
+#include "segment/glyph_order.h"
+
+namespace zvk {
+
+namespace {
+
+// How far a script may start from its base's right edge, in the base's
+// sizes: a superscript follows its base at once (an italic base's overhang
+// or a script space apart); a word space is far wider.
+constexpr float kTightBefore = 0.1f;
+constexpr float kTightAfter = 0.2f;
+constexpr std::size_t kMaxExponentGlyphs = 3;
+
+bool is_blank(const Glyph& g) { return trim_white_space(g.unicode).empty(); }
+
+float size_of(const Glyph& g) { return edge_max(g.font_size, 1.0f); }
+
+// Every glyph of the cluster is a script of q.
+bool is_script_of(const Glyph& q, std::span<const Glyph* const> cluster) {
+    const float e = size_of(q);
+    for (const Glyph* g : cluster) {
+        if (!is_script_beside(*g, e, q.matrix[5])) return false;
+    }
+    return true;
+}
+
+// Every glyph of the cluster is an exponent of q: a script of it, raised. A
+// smaller text beside a larger glyph's lower right (the words beside a drop
+// capital) is no index of it.
+bool is_exponent_of(const Glyph& q, std::span<const Glyph* const> cluster) {
+    for (const Glyph* g : cluster) {
+        if (!(g->matrix[5] > q.matrix[5])) return false;
+    }
+    return is_script_of(q, cluster);
+}
+
+// Where the cluster starts from the base's right edge, past it positive.
+float gap_after(const Glyph& base, std::span<const Glyph* const> cluster) {
+    float left = glyph_box_left(*cluster.front());
+    for (const Glyph* g : cluster) left = edge_min(left, glyph_box_left(*g));
+    return left - glyph_box_right(base);
+}
+
+struct Cluster {
+    std::size_t line = 0;
+    std::vector<const Glyph*> glyphs;
+    float left = 0.0f;
+    float right = 0.0f;
+};
+
+// The clusters of line i that stand alone on their baseline: the line's
+// inked glyphs by baseline, each baseline's glyphs, by box left, that read
+// as one exponent.
+void collect_clusters(std::size_t i, const GlyphRun& line, std::vector<Cluster>& out) {
+    GlyphRun inked;
+    for (const Glyph* g : line) {
+        if (!is_blank(*g) && std::isfinite(g->matrix[5]) && std::isfinite(glyph_box_left(*g)) &&
+            std::isfinite(glyph_box_right(*g))) {
+            inked.push_back(g);
+        }
+    }
+    std::stable_sort(inked.begin(), inked.end(), [](const Glyph* a, const Glyph* b) {
+        if (a->matrix[5] != b->matrix[5]) return a->matrix[5] > b->matrix[5];
+        return glyph_box_left(*a) < glyph_box_left(*b);
+    });
+    for (std::size_t first = 0; first < inked.size();) {
+        std::size_t last = first + 1;
+        while (last < inked.size() && std::fabs(inked[first]->matrix[5] - inked[last]->matrix[5]) <= kSameBaseline) {
+            ++last;
+        }
+        std::vector<const Glyph*> band(inked.begin() + static_cast<std::ptrdiff_t>(first),
+                                       inked.begin() + static_cast<std::ptrdiff_t>(last));
+        first = last;
+        // A line of scripts alone is left to the passes that give such
+        // lines to the line they fill a hole in or stand at the end of.
+        if (band.size() == inked.size() || !is_script_glyphs(band)) continue;
+        std::stable_sort(band.begin(), band.end(),
+                         [](const Glyph* a, const Glyph* b) { return glyph_box_left(*a) < glyph_box_left(*b); });
+        // One cluster, its glyphs within half a size of each other: a list
+        // of note numbers parted by word spaces is left whole to the passes
+        // that know such lists.
+        bool one_cluster = true;
+        for (std::size_t k = 1; k < band.size(); ++k) {
+            one_cluster = one_cluster &&
+                          glyph_box_left(*band[k]) - glyph_box_right(*band[k - 1]) <= 0.5f * size_of(*band[k]);
+        }
+        // An exponent: one to three glyphs with at most one letter ("2",
+        // "-1", "n"); a small word beside a large initial is none.
+        std::size_t letters = 0;
+        for (const Glyph* g : band) {
+            for (char ch : g->unicode) letters += (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z');
+        }
+        if (!one_cluster || band.size() > kMaxExponentGlyphs || letters > 1) continue;
+        Cluster c;
+        c.line = i;
+        c.glyphs = std::move(band);
+        c.left = glyph_box_left(*c.glyphs.front());
+        c.right = glyph_box_right(*c.glyphs.back());
+        for (const Glyph* g : c.glyphs) {
+            c.left = edge_min(c.left, glyph_box_left(*g));
+            c.right = edge_max(c.right, glyph_box_right(*g));
+        }
+        out.push_back(std::move(c));
+    }
+}
+
+// The inked glyphs of a line by box right and by box left, and its
+// largest size: a base touches its script's left or right edge, so a
+// cluster looks only at the glyphs ending or starting near it, however
+// many baselines a slanted line of labels spreads its glyphs over.
+struct LineEdges {
+    std::vector<const Glyph*> by_right;
+    std::vector<const Glyph*> by_left;
+    float largest = 1.0f;
+};
+
+LineEdges edges_of(const GlyphRun& line) {
+    LineEdges edges;
+    for (const Glyph* g : line) {
+        if (is_blank(*g) || !std::isfinite(glyph_box_left(*g)) || !std::isfinite(glyph_box_right(*g))) continue;
+        edges.by_right.push_back(g);
+        edges.largest = edge_max(edges.largest, size_of(*g));
+    }
+    edges.by_left = edges.by_right;
+    std::stable_sort(edges.by_right.begin(), edges.by_right.end(),
+                     [](const Glyph* a, const Glyph* b) { return glyph_box_right(*a) < glyph_box_right(*b); });
+    std::stable_sort(edges.by_left.begin(), edges.by_left.end(),
+                     [](const Glyph* a, const Glyph* b) { return glyph_box_left(*a) < glyph_box_left(*b); });
+    return edges;
+}
+
+// Whether the cluster is a script of a glyph of its own line that it
+// touches: one ending within half its size of the cluster's left edge (the
+// base before it) or starting within half its size of its right edge.
+bool has_base_in_line(const Cluster& c, const LineEdges& edges) {
+    const float reach = 0.5f * edges.largest;
+    auto touches = [&](const Glyph* q) {
+        if (std::find(c.glyphs.begin(), c.glyphs.end(), q) != c.glyphs.end()) return false;
+        if (!is_script_of(*q, c.glyphs)) return false;
+        const float half = 0.5f * size_of(*q);
+        return std::fabs(c.left - glyph_box_right(*q)) <= half || std::fabs(glyph_box_left(*q) - c.right) <= half;
+    };
+    auto r = std::lower_bound(edges.by_right.begin(), edges.by_right.end(), c.left - reach,
+                              [](const Glyph* q, float x) { return glyph_box_right(*q) < x; });
+    for (; r != edges.by_right.end() && glyph_box_right(**r) <= c.left + reach; ++r) {
+        if (touches(*r)) return true;
+    }
+    auto l = std::lower_bound(edges.by_left.begin(), edges.by_left.end(), c.right - reach,
+                              [](const Glyph* q, float x) { return glyph_box_left(*q) < x; });
+    for (; l != edges.by_left.end() && glyph_box_left(**l) <= c.right + reach; ++l) {
+        if (touches(*l)) return true;
+    }
+    return false;
+}
+
+struct Inked {
+    const Glyph* glyph;
+    std::size_t line;
+};
+
+}  // namespace
+
+bool is_tight_exponent_of(const Glyph& base, std::span<const Glyph* const> cluster) {
+    if (cluster.empty() || !is_exponent_of(base, cluster)) return false;
+    const float e = size_of(base);
+    const float gap = gap_after(base, cluster);
+    return gap >= -kTightBefore * e && gap <= kTightAfter * e;
+}
+
+void fold_scripts_onto_their_bases(std::vector<GlyphRun>& lines) {
+    if (lines.size() < 2) return;
+    std::vector<Cluster> clusters;
+    for (std::size_t i = 0; i < lines.size(); ++i) collect_clusters(i, lines[i], clusters);
+    if (clusters.empty()) return;
+    // The page's inked glyphs by right edge: a base ends where its script
+    // starts, so a cluster looks only at the few that end near it.
+    std::vector<Inked> by_right;
+    float largest = 1.0f;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        for (const Glyph* g : lines[i]) {
+            if (is_blank(*g) || !std::isfinite(glyph_box_right(*g)) || !std::isfinite(g->matrix[5])) continue;
+            by_right.push_back({g, i});
+            largest = edge_max(largest, size_of(*g));
+        }
+    }
+    std::stable_sort(by_right.begin(), by_right.end(),
+                     [](const Inked& a, const Inked& b) { return glyph_box_right(*a.glyph) < glyph_box_right(*b.glyph); });
+
+    struct Move {
+        std::size_t cluster;
+        std::size_t line;
+        const Glyph* base;
+    };
+    std::vector<Move> moves;
+    std::optional<std::size_t> edges_line;
+    LineEdges edges;
+    for (std::size_t k = 0; k < clusters.size(); ++k) {
+        const Cluster& c = clusters[k];
+        // The clusters come line by line: each line's edges are sorted once.
+        if (edges_line != c.line) {
+            edges = edges_of(lines[c.line]);
+            edges_line = c.line;
+        }
+        if (has_base_in_line(c, edges)) continue;
+        const auto first = std::lower_bound(by_right.begin(), by_right.end(), c.left - kTightAfter * largest,
+                                            [](const Inked& a, float x) { return glyph_box_right(*a.glyph) < x; });
+        std::optional<Inked> best;
+        float best_gap = 0.0f;
+        for (auto it = first; it != by_right.end() && glyph_box_right(*it->glyph) <= c.left + kTightBefore * largest; ++it) {
+            if (it->line == c.line || !is_tight_exponent_of(*it->glyph, c.glyphs)) continue;
+            const float gap = c.left - glyph_box_right(*it->glyph);
+            // Of two bases as near, the first in line order.
+            if (best && !(std::fabs(gap) < best_gap || (std::fabs(gap) == best_gap && it->line < best->line))) continue;
+            best = *it;
+            best_gap = std::fabs(gap);
+        }
+        if (best) moves.push_back({k, best->line, best->glyph});
+    }
+    if (moves.empty()) return;
+    // A base that moves with a cluster of its own takes its scripts along;
+    // each step of such a chain is a smaller script, and a chain that does
+    // not end within as many steps as there are moves is left where it is.
+    auto moved_with = [&](const Glyph* g) -> std::optional<std::size_t> {
+        for (std::size_t m = 0; m < moves.size(); ++m) {
+            const auto& gs = clusters[moves[m].cluster].glyphs;
+            if (std::find(gs.begin(), gs.end(), g) != gs.end()) return m;
+        }
+        return std::nullopt;
+    };
+    std::vector<std::optional<std::size_t>> target(moves.size());
+    for (std::size_t m = 0; m < moves.size(); ++m) {
+        std::size_t at = m;
+        std::size_t steps = 0;
+        std::optional<std::size_t> next;
+        while ((next = moved_with(moves[at].base)) && steps < moves.size()) {
+            at = *next;
+            ++steps;
+        }
+        if (!next) target[m] = moves[at].line;
+    }
+    std::vector<GlyphRun> taken(lines.size());
+    std::vector<const Glyph*> gone;
+    for (std::size_t m = 0; m < moves.size(); ++m) {
+        if (!target[m] || *target[m] == clusters[moves[m].cluster].line) continue;
+        const auto& gs = clusters[moves[m].cluster].glyphs;
+        taken[*target[m]].insert(taken[*target[m]].end(), gs.begin(), gs.end());
+        gone.insert(gone.end(), gs.begin(), gs.end());
+    }
+    if (gone.empty()) return;
+    std::sort(gone.begin(), gone.end());
+    for (GlyphRun& line : lines) {
+        std::erase_if(line, [&](const Glyph* g) { return std::binary_search(gone.begin(), gone.end(), g); });
+    }
+    for (std::size_t j = 0; j < lines.size(); ++j) lines[j].insert(lines[j].end(), taken[j].begin(), taken[j].end());
+    std::erase_if(lines, [](const GlyphRun& line) { return line.empty(); });
+}
+
+}  // namespace zvk

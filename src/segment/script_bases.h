@@ -1,0 +1,38 @@
+// Scripts that the reading-order walk put into a line they do not belong to.
+// The walk goes by baseline: a small exponent set between two lines may join
+// the line whose baseline lies within its tolerance (often the line above,
+// or a line that carries another column's baseline), although it sits tight
+// against the upper right of a glyph of another line, its base. This pass
+// gives such a script to its base's line.
+#pragma once
+
+#include <span>
+#include <vector>
+
+#include "segment/line_runs.h"
+
+namespace zvk {
+
+// Every glyph of the cluster is an exponent of the base (a script of a glyph
+// of its size at its baseline, is_script_beside, raised over it) and the
+// cluster's box starts where the base's box ends: from 0.1 of the base's
+// size left of its right edge to 0.2 right of it. A superscript follows its
+// base at once; a word space is far wider.
+bool is_tight_exponent_of(const Glyph& base, std::span<const Glyph* const> cluster);
+
+// For the glyph lines of one page (reading order): an exponent (one to three
+// script glyphs, is_script_glyphs, with at most one letter, each within half
+// a size of the one before), alone on its baseline within a line that holds
+// other glyphs too, that is
+// no script of any glyph of its line it touches (at most 0.85 of that
+// glyph's size, 0.12 to 0.9 of it above or 0.08 to 0.6 below, starting or
+// ending within half its size), goes to the line of a glyph of another line
+// that it is an exponent of (a script of it, raised) and that ends where
+// the cluster starts (from 0.1 of that glyph's size left of its right edge
+// to 0.2 right of it), the nearest such glyph by that gap. A cluster whose
+// base moves with another cluster follows it. Lines left empty go; moved
+// glyphs go to the end of their new line, as the walk's lines are no longer
+// in any order once scripts return to them.
+void fold_scripts_onto_their_bases(std::vector<GlyphRun>& lines);
+
+}  // namespace zvk
