@@ -12,6 +12,7 @@
 #include "geometry/formula_order.h"
 #include "geometry/glyph_classes.h"
 #include "segment/glyph_order.h"
+#include "segment/hanging_glyphs.h"
 
 namespace zvk::geometry {
 
@@ -72,6 +73,9 @@ constexpr float kLargest = std::numeric_limits<float>::max();
 
 float gx(const Glyph& g) { return g.matrix[4]; }
 float gy(const Glyph& g) { return g.matrix[5]; }
+// A sign is read on the line its ink stands on: a radical or tall bracket
+// drawn down from its origin has that origin near the line above.
+float sign_y(const Glyph& sign) { return seated_baseline(sign); }
 float left_of(const Glyph& g) { return edge_min(gx(g), edge_min(g.bbox[0], g.bbox[2])); }
 float right_of(const Glyph& g) { return edge_max(gx(g), edge_max(g.bbox[0], g.bbox[2])); }
 float middle_of(const Glyph& g) { return (left_of(g) + right_of(g)) / 2; }
@@ -133,7 +137,7 @@ struct Neighbours {
 Neighbours neighbours_of(const Glyph& sign, const PageLines& lines, float s) {
     Neighbours n;
     const float middle = middle_of(sign);
-    visit_near_baseline(lines, gy(sign), kBaselineReach * s, [&](const Glyph& g) {
+    visit_near_baseline(lines, sign_y(sign), kBaselineReach * s, [&](const Glyph& g) {
         if (middle_of(g) < middle) {
             const float gap = left_of(sign) - right_of(g);
             if (!n.before || gap < n.before_gap) {
@@ -180,7 +184,7 @@ std::optional<float> gap_within(const Glyph& sign, const Glyph& g, float reach) 
     if (!(a > 0.0f && b > 0.0f)) return std::nullopt;
     const float size = std::fmax(a, b);
     if (!(std::fmin(a, b) * kTouchSizeRatio >= size)) return std::nullopt;
-    if (!(std::fabs(gy(sign) - gy(g)) <= kTouchBaseline * size)) return std::nullopt;
+    if (!(std::fabs(sign_y(sign) - gy(g)) <= kTouchBaseline * size)) return std::nullopt;
     const float s0 = std::fmin(sign.bbox[0], sign.bbox[2]), s1 = std::fmax(sign.bbox[0], sign.bbox[2]);
     const float g0 = std::fmin(g.bbox[0], g.bbox[2]), g1 = std::fmax(g.bbox[0], g.bbox[2]);
     const float gap = std::fmax(s0 - g1, g0 - s1);
@@ -367,14 +371,14 @@ private:
         float hung_gap = 0.0f;
         for (const Glyph* g : glyphs_) {
             if (!has_text(*g) || g->page_index != sign.page_index || !finite_place(*g)) continue;
-            const float drop = std::fabs(gy(*g) - gy(sign));
+            const float drop = std::fabs(gy(*g) - sign_y(sign));
             if (drop <= kBaselineReach * s_) {
                 const float shared = edge_min(right_of(*g), sign_right) - edge_max(left_of(*g), sign_left);
                 const float narrower = edge_min(right_of(*g) - left_of(*g), sign_right - sign_left);
                 if (narrower > 0.0f && shared >= kBaseShare * narrower) return g;
             }
             const float gap = left_of(sign) - right_of(*g);
-            const float rise = gy(sign) - gy(*g);
+            const float rise = sign_y(sign) - gy(*g);
             const bool script = rise >= 0.0f ? kScriptDrop * s_ <= rise && rise <= kScriptRise * s_
                                              : kScriptDrop * s_ <= -rise && -rise <= kScriptFall * s_;
             if (script && g->font_size >= sign.font_size &&

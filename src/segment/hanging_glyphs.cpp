@@ -55,6 +55,11 @@ bool hangs_below_origin(const Glyph& g) {
     return g.bbox[3] < y + 0.4f * g.matrix[3] && g.bbox[1] < y - 0.4f * g.matrix[3];
 }
 
+float seated_baseline(const Glyph& g) {
+    if (!hangs_below_origin(g)) return g.matrix[5];
+    return (g.bbox[1] + g.bbox[3]) / 2.0f - kMathAxis * g.matrix[3];
+}
+
 void fold_hanging_glyphs_into_lines(std::vector<GlyphRun>& lines) {
     std::vector<std::optional<float>> baselines(lines.size());
     bool any_hanging = false;
@@ -87,7 +92,7 @@ void fold_hanging_glyphs_into_lines(std::vector<GlyphRun>& lines) {
                 continue;
             }
             const float size = g->matrix[3];
-            const float axis_baseline = (bottom + top) / 2.0f - kMathAxis * size;
+            const float axis_baseline = seated_baseline(*g);
             std::optional<std::size_t> best;
             float best_d = 0.0f;
             const auto first = std::lower_bound(by_baseline.begin(), by_baseline.end(), bottom,

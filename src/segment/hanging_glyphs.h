@@ -16,6 +16,11 @@ namespace zvk {
 // outline hangs below the baseline) lies mostly under its origin.
 bool hangs_below_origin(const Glyph& g);
 
+// The baseline a glyph stands on: for a hanging glyph the one its ink is
+// centred on at the math axis (a radical's origin stands a line above its
+// radicand), for any other its origin's.
+float seated_baseline(const Glyph& g);
+
 // For the glyph lines of one page: each hanging glyph whose ink does not
 // reach the baseline of the rest of its line goes into the line whose
 // baseline its ink spans and whose glyphs it stands next to (one of them

@@ -447,6 +447,45 @@ TEST(TextlessSigns, AParagraphOpeningWithABracketTakesItsSigns) {
     EXPECT_GE(tokens, 2u) << out[0].source;
 }
 
+// A radical of an inline formula is drawn down from its origin, which TeX
+// puts at the top of its ink, near the baseline of the line above. Read by
+// its origin it stood inside that line's words: the paragraph above took it
+// as a sign of its own, and the radicand's paragraph lost it. The sign
+// belongs to its radicand on the line its ink stands on.
+TEST(TextlessSigns, ARadicalHangingFromTheLineAboveJoinsItsRadicand) {
+    Page page;
+    float x = 72;
+    const Ids above = page.words("a universal constant exists such that for all", x, 450);
+    x = 72;
+    Ids below = page.words("we take the root of", x, 438);
+    // Its ink from 11.6 under its origin to 0.4 over it, 1.2 sizes tall as
+    // the radical of a one-line radicand is.
+    const float root_x = x - 2;
+    const std::uint32_t root = page.sign(root_x, 446.5f, 10, 10);
+    Glyph& r = page.glyph(root);
+    r.font_name = "CMEX10";
+    r.bbox = {root_x, 434.9f, root_x + 10, 446.9f};
+    x = root_x + 10;
+    const Ids radicand = page.words("xy", x, 438, "CMMI10");
+    below = join({below, radicand, page.words("then it holds", x, 438)});
+    std::vector<Glyph> glyphs;
+    for (const Glyph* g : page.all()) glyphs.push_back(*g);
+    const std::vector<Segment> in = {
+        Segment{.glyph_ids = above, .source = "a universal constant exists such that for all", .id = 0},
+        Segment{.glyph_ids = below, .source = "we take the root of xy then it holds", .id = 1}};
+    const std::vector<Segment> out = restructure_segments_for_translation(in, glyphs);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0].source, "a universal constant exists such that for all");
+    EXPECT_EQ(out[0].glyph_ids, above);
+    // Right before its radicand, in one placeholder with it.
+    const Ids& ids = out[1].glyph_ids;
+    const auto at = [&](std::uint32_t id) { return std::find(ids.begin(), ids.end(), id) - ids.begin(); };
+    ASSERT_LT(at(root), static_cast<std::ptrdiff_t>(ids.size()));
+    EXPECT_EQ(at(root) + 1, at(radicand.front()));
+    const std::string open(kOpenMark), close(kCloseMark);
+    EXPECT_EQ(out[1].source, "we take the root of " + open + "0" + close + " then it holds");
+}
+
 // A heading of a few words around a charge (Ca2+, its + without text) is
 // text to translate with the charge as a placeholder, however few its
 // letters: sent without, the + was dropped and the 2 came back on the line
