@@ -280,7 +280,7 @@ std::string with_note_mark_apart(std::span<const Glyph* const> glyphs, std::stri
     // with its number: no words around it to translate, it is kept as set.
     const std::string_view rest = text.substr(digits.size());
     const std::string_view word = rest.substr(0, rest.find(' '));
-    if (word.find('@') != std::string_view::npos || is_url_like_word(word)) return std::string(text);
+    if (is_address_text(word)) return std::string(text);
     return digits + ' ' + std::string(text.substr(digits.size()));
 }
 

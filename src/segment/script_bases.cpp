@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 
+#include "base/ascii.h"
 #include "base/text.h"
 #include "segment/attach_passes.h"
 #include "segment/baseline_bands.h"
@@ -100,7 +101,7 @@ void collect_clusters(std::size_t i, const GlyphRun& line, std::vector<Cluster>&
         // "-1", "n"); a small word beside a large initial is none.
         std::size_t letters = 0;
         for (const Glyph* g : band) {
-            for (char ch : g->unicode) letters += (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z');
+            for (const char ch : g->unicode) letters += is_ascii_letter(static_cast<unsigned char>(ch)) ? 1 : 0;
         }
         if (!one_cluster || band.size() > kMaxExponentGlyphs || letters > 1) continue;
         Cluster c;

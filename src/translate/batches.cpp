@@ -11,6 +11,7 @@
 #include "translate/retries.h"
 #include "translate/section_labels.h"
 #include "translator/llm_client.h"
+#include "translator/placeholder_token.h"
 
 namespace zvk {
 namespace {
@@ -55,15 +56,15 @@ std::optional<std::string> request_stricter(const BatchInputs& in, const Segment
 // at the note's start. Put back in front, or taken for the number written
 // out there; an answer that holds the number anywhere else is left alone.
 std::optional<std::string> with_opening_number_back(std::string_view answer, const ProtectedText& prot) {
-    static constexpr std::string_view kToken = "\u27E60\u27E7";
-    if (prot.originals.empty() || !prot.text.starts_with(std::string(kToken) + " ")) return std::nullopt;
+    const std::string token = std::string(kOpenMark) + "0" + std::string(kCloseMark);
+    if (prot.originals.empty() || !prot.text.starts_with(token + " ")) return std::nullopt;
     const std::string& number = prot.originals.front();
     if (number.empty() || number.size() > 2 || !std::ranges::all_of(number, [](char c) {
             return is_ascii_digit(static_cast<unsigned char>(c));
         })) {
         return std::nullopt;
     }
-    if (answer.find(kToken) != std::string_view::npos) return std::nullopt;
+    if (answer.find(token) != std::string_view::npos) return std::nullopt;
     const std::string_view body = trim_leading_white_space(answer);
     const bool written_in_front = body.starts_with(number) &&
                                   (body.size() == number.size() ||
@@ -76,7 +77,7 @@ std::optional<std::string> with_opening_number_back(std::string_view answer, con
             return std::nullopt;
         }
     }
-    return std::string(kToken) + std::string(rest);
+    return token + std::string(rest);
 }
 
 }  // namespace
