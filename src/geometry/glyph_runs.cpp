@@ -24,6 +24,8 @@
 #include "geometry/stacked_formulas.h"
 #include "geometry/textless_signs.h"
 #include "geometry/whole_terms.h"
+#include "segment/attach_passes.h"
+#include "segment/baseline_bands.h"
 #include "segment/glyph_order.h"
 #include "segment/line_text.h"
 #include "segment/script_bases.h"
@@ -664,36 +666,121 @@ private:
     // mark joins only a math glyph.
     void tight_exponents() {
         if (result_.empty()) return;
+        for (bool grown = true; grown;) {
+            grown = tight_exponent_clusters();
+            std::unordered_map<std::uint32_t, std::size_t> group_of = group_index();
+            for (const Glyph* g : glyphs_) {
+                if (group_of.contains(g->id) || is_blank(*g) || !(g->font_size <= 0.84f * s_)) continue;
+                const Glyph* const one[] = {g};
+                if (const auto into = exponent_base_group(one, group_of)) {
+                    result_[*into].push_back(g->id);
+                    group_of.emplace(g->id, *into);
+                    grown = true;
+                }
+            }
+        }
+        claim_all(claimed_, result_);
+    }
+
+    std::unordered_map<std::uint32_t, std::size_t> group_index() const {
         std::unordered_map<std::uint32_t, std::size_t> group_of;
         for (std::size_t k = 0; k < result_.size(); ++k) {
             for (const std::uint32_t id : result_[k]) group_of.emplace(id, k);
         }
-        const auto glyph_of = [&](std::uint32_t id) -> const Glyph* {
-            const auto it = position_.find(id);
-            return it == position_.end() ? nullptr : glyphs_[it->second];
-        };
-        for (bool grown = true; grown;) {
-            grown = false;
-            for (const Glyph* g : glyphs_) {
-                if (group_of.contains(g->id) || is_blank(*g) || !(g->font_size <= 0.84f * s_)) continue;
-                const Glyph* const one[] = {g};
-                const bool note_like = is_note_marker_like_text(text_of(*g)) && !in_math_font(*g);
-                std::optional<std::size_t> into;
-                for (const auto& [id, k] : group_of) {
-                    const Glyph* q = glyph_of(id);
-                    if (!q || q->page_index != g->page_index || is_blank(*q)) continue;
-                    if (note_like && !in_math_font(*q)) continue;
-                    if (!is_tight_exponent_of(*q, one)) continue;
-                    // Of two groups, the first in order, the same on every call.
-                    if (!into || k < *into) into = k;
-                }
-                if (!into) continue;
-                result_[*into].push_back(g->id);
-                group_of.emplace(g->id, *into);
-                grown = true;
-            }
+        return group_of;
+    }
+
+    // The first group (the same on every call) with a glyph that the
+    // cluster is a tight exponent of, none of the cluster's own groups.
+    std::optional<std::size_t> exponent_base_group(std::span<const Glyph* const> cluster,
+                                                   const std::unordered_map<std::uint32_t, std::size_t>& group_of) {
+        std::string text;
+        bool math = false;
+        for (const Glyph* g : cluster) {
+            text += text_of(*g);
+            math = math || in_math_font(*g);
         }
-        claim_all(claimed_, result_);
+        const bool note_like = is_note_marker_like_text(text) && !math;
+        std::optional<std::size_t> into;
+        for (const auto& [id, k] : group_of) {
+            if (into && k >= *into) continue;
+            const auto it = position_.find(id);
+            if (it == position_.end()) continue;
+            const Glyph* q = glyphs_[it->second];
+            if (q->page_index != cluster.front()->page_index || is_blank(*q)) continue;
+            if (note_like && !in_math_font(*q)) continue;
+            const bool own = std::any_of(cluster.begin(), cluster.end(), [&](const Glyph* g) {
+                const auto at = group_of.find(g->id);
+                return g == q || (at != group_of.end() && at->second == k);
+            });
+            if (own || !is_tight_exponent_of(*q, cluster)) continue;
+            into = k;
+        }
+        return into;
+    }
+
+    // An exponent of two or three glyphs (the -1 of x^-1) is tested whole:
+    // its second glyph is no script of its first. Its glyphs are script
+    // glyphs on one baseline, each within half a size of the one before,
+    // with at most one letter, and not yet in a formula or making one of
+    // their own (a run of two math glyphs is one). Returns whether a
+    // cluster joined a formula.
+    bool tight_exponent_clusters() {
+        std::unordered_map<std::uint32_t, std::size_t> group_of = group_index();
+        std::vector<std::size_t> group_size(result_.size(), 0);
+        for (const auto& [id, k] : group_of) ++group_size[k];
+        std::vector<const Glyph*> small;
+        for (const Glyph* g : glyphs_) {
+            if (is_blank(*g) || !(g->font_size <= 0.84f * s_) || !std::isfinite(gy(*g))) continue;
+            small.push_back(g);
+        }
+        std::stable_sort(small.begin(), small.end(), [](const Glyph* a, const Glyph* b) {
+            if (a->page_index != b->page_index) return a->page_index < b->page_index;
+            if (gy(*a) != gy(*b)) return gy(*a) > gy(*b);
+            return glyph_box_left(*a) < glyph_box_left(*b);
+        });
+        bool joined = false;
+        for (std::size_t first = 0; first < small.size();) {
+            std::size_t last = first + 1;
+            while (last < small.size() && small[last]->page_index == small[first]->page_index &&
+                   std::fabs(gy(*small[last]) - gy(*small[last - 1])) <= kSameBaseline &&
+                   glyph_box_left(*small[last]) - glyph_box_right(*small[last - 1]) <= 0.5f * small[last]->font_size) {
+                ++last;
+            }
+            const std::span<const Glyph* const> cluster(small.data() + first, last - first);
+            first = last;
+            if (cluster.size() < 2 || cluster.size() > 3 || !is_script_glyphs(cluster)) continue;
+            std::size_t letters = 0;
+            for (const Glyph* g : cluster) letters += has_ascii_letter(text_of(*g)) ? 1 : 0;
+            if (letters > 1) continue;
+            // Its glyphs are free or are their own formula whole.
+            std::optional<std::size_t> own;
+            std::size_t owned = 0;
+            bool whole = true;
+            for (const Glyph* g : cluster) {
+                const auto at = group_of.find(g->id);
+                if (at == group_of.end()) continue;
+                whole = whole && (!own || *own == at->second);
+                own = at->second;
+                ++owned;
+            }
+            if (!whole || (own && group_size[*own] != owned)) continue;
+            const auto into = exponent_base_group(cluster, group_of);
+            if (!into) continue;
+            for (const Glyph* g : cluster) {
+                if (!group_of.contains(g->id)) result_[*into].push_back(g->id);
+                group_of[g->id] = *into;
+            }
+            if (own) {
+                result_[*into].insert(result_[*into].end(), result_[*own].begin(), result_[*own].end());
+                result_[*own].clear();
+                group_size[*own] = 0;
+            }
+            group_size[*into] += cluster.size();
+            joined = true;
+        }
+        std::erase_if(result_, [](const Ids& group) { return group.empty(); });
+        return joined;
     }
 
     // A sign without text set as a script (the + of Ca²⁺, raised over its

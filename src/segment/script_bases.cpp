@@ -12,6 +12,7 @@
 #include "segment/baseline_bands.h"
 #include "segment/formula_holes.h"
 #include "segment/glyph_order.h"
+#include "segment/hanging_glyphs.h"
 
 namespace zvk {
 
@@ -23,6 +24,9 @@ namespace {
 constexpr float kTightBefore = 0.1f;
 constexpr float kTightAfter = 0.2f;
 constexpr std::size_t kMaxExponentGlyphs = 3;
+// A glyph whose ink is taller than this many of its sizes is a big
+// delimiter or operator: no letter or text bracket reaches it.
+constexpr float kTallInk = 1.15f;
 
 bool is_blank(const Glyph& g) { return trim_white_space(g.unicode).empty(); }
 
@@ -47,6 +51,28 @@ bool is_exponent_of(const Glyph& q, std::span<const Glyph* const> cluster) {
     return is_script_of(q, cluster);
 }
 
+// A big delimiter or operator: its ink (the box extraction gives a glyph
+// drawn down from its origin) is taller than any letter of its size.
+bool is_tall_glyph(const Glyph& g) {
+    const float height = g.bbox[3] - g.bbox[1];
+    return std::isfinite(height) && height > kTallInk * size_of(g);
+}
+
+// Every glyph of the cluster is an exponent of the tall glyph q: TeX raises
+// a big delimiter's exponent with the delimiter's height, into the upper
+// half of its ink, however far that lies above the line q stands on (and
+// whatever q's origin, which stands at the top of its ink).
+bool is_exponent_of_tall(const Glyph& q, std::span<const Glyph* const> cluster) {
+    if (!is_tall_glyph(q)) return false;
+    const float middle = (q.bbox[1] + q.bbox[3]) / 2.0f;
+    const float e = size_of(q);
+    for (const Glyph* g : cluster) {
+        if (is_blank(*g) || !(g->font_size <= 0.85f * e)) return false;
+        if (!(g->matrix[5] >= middle && g->matrix[5] <= q.bbox[3])) return false;
+    }
+    return true;
+}
+
 // Where the cluster starts from the base's right edge, past it positive.
 float gap_after(const Glyph& base, std::span<const Glyph* const> cluster) {
     float left = glyph_box_left(*cluster.front());
@@ -59,6 +85,8 @@ struct Cluster {
     std::vector<const Glyph*> glyphs;
     float left = 0.0f;
     float right = 0.0f;
+    // The cluster is all its line holds.
+    bool alone = false;
 };
 
 // The clusters of line i that stand alone on their baseline: the line's
@@ -84,9 +112,7 @@ void collect_clusters(std::size_t i, const GlyphRun& line, std::vector<Cluster>&
         std::vector<const Glyph*> band(inked.begin() + static_cast<std::ptrdiff_t>(first),
                                        inked.begin() + static_cast<std::ptrdiff_t>(last));
         first = last;
-        // A line of scripts alone is left to the passes that give such
-        // lines to the line they fill a hole in or stand at the end of.
-        if (band.size() == inked.size() || !is_script_glyphs(band)) continue;
+        if (!is_script_glyphs(band)) continue;
         std::stable_sort(band.begin(), band.end(),
                          [](const Glyph* a, const Glyph* b) { return glyph_box_left(*a) < glyph_box_left(*b); });
         // One cluster, its glyphs within half a size of each other: a list
@@ -106,6 +132,7 @@ void collect_clusters(std::size_t i, const GlyphRun& line, std::vector<Cluster>&
         if (!one_cluster || band.size() > kMaxExponentGlyphs || letters > 1) continue;
         Cluster c;
         c.line = i;
+        c.alone = band.size() == inked.size();
         c.glyphs = std::move(band);
         c.left = glyph_box_left(*c.glyphs.front());
         c.right = glyph_box_right(*c.glyphs.back());
@@ -171,16 +198,40 @@ struct Inked {
     std::size_t line;
 };
 
+// The glyph of the lines that seats the tall glyph t, which stands in no
+// line: of the inked glyphs other than the cluster's that stand within half
+// t's size of it and whose baselines its ink spans, the one nearest the
+// baseline t's ink is centred on (the first in line order of two as near).
+std::optional<Inked> seat_of(const Glyph& t, const Cluster& c, std::span<const Inked> page) {
+    const float reach = 0.5f * size_of(t);
+    const float left = glyph_box_left(t);
+    const float right = glyph_box_right(t);
+    const float seated = seated_baseline(t);
+    std::optional<Inked> best;
+    float best_d = 0.0f;
+    for (const Inked& q : page) {
+        const Glyph& g = *q.glyph;
+        if (g.page_index != t.page_index || !(g.matrix[5] >= t.bbox[1] && g.matrix[5] <= t.bbox[3])) continue;
+        if (!(glyph_box_left(g) <= right + reach && glyph_box_right(g) >= left - reach)) continue;
+        if (std::find(c.glyphs.begin(), c.glyphs.end(), q.glyph) != c.glyphs.end()) continue;
+        const float d = std::fabs(g.matrix[5] - seated);
+        if (best && !(d < best_d || (d == best_d && q.line < best->line))) continue;
+        best = q;
+        best_d = d;
+    }
+    return best;
+}
+
 }  // namespace
 
 bool is_tight_exponent_of(const Glyph& base, std::span<const Glyph* const> cluster) {
-    if (cluster.empty() || !is_exponent_of(base, cluster)) return false;
+    if (cluster.empty() || !(is_exponent_of(base, cluster) || is_exponent_of_tall(base, cluster))) return false;
     const float e = size_of(base);
     const float gap = gap_after(base, cluster);
     return gap >= -kTightBefore * e && gap <= kTightAfter * e;
 }
 
-void fold_scripts_onto_their_bases(std::vector<GlyphRun>& lines) {
+void fold_scripts_onto_their_bases(std::vector<GlyphRun>& lines, std::span<const Glyph* const> unmapped) {
     if (lines.size() < 2) return;
     std::vector<Cluster> clusters;
     for (std::size_t i = 0; i < lines.size(); ++i) collect_clusters(i, lines[i], clusters);
@@ -204,6 +255,23 @@ void fold_scripts_onto_their_bases(std::vector<GlyphRun>& lines) {
         std::size_t line;
         const Glyph* base;
     };
+    // The seat of the nearest tall glyph without a line that the cluster is
+    // an exponent of, when it lies in another line than the cluster's.
+    auto tall_base_line = [&](const Cluster& c) -> std::optional<Inked> {
+        std::optional<Inked> seat;
+        float best_gap = 0.0f;
+        for (const Glyph* t : unmapped) {
+            if (!is_tall_glyph(*t) || !is_tight_exponent_of(*t, c.glyphs)) continue;
+            const float gap = std::fabs(c.left - glyph_box_right(*t));
+            if (seat && !(gap < best_gap)) continue;
+            if (const auto s = seat_of(*t, c, by_right)) {
+                seat = s;
+                best_gap = gap;
+            }
+        }
+        if (!seat || seat->line == c.line) return std::nullopt;
+        return seat;
+    };
     std::vector<Move> moves;
     std::optional<std::size_t> edges_line;
     LineEdges edges;
@@ -215,6 +283,15 @@ void fold_scripts_onto_their_bases(std::vector<GlyphRun>& lines) {
             edges_line = c.line;
         }
         if (has_base_in_line(c, edges)) continue;
+        // A big delimiter maps to no text and stands in no line: a cluster
+        // set tight at its upper right goes to the line that seats it.
+        if (const auto tall = tall_base_line(c)) {
+            moves.push_back({k, tall->line, tall->glyph});
+            continue;
+        }
+        // A line of scripts alone is left to the passes that give such
+        // lines to the line they fill a hole in or stand at the end of.
+        if (c.alone) continue;
         const auto first = std::lower_bound(by_right.begin(), by_right.end(), c.left - kTightAfter * largest,
                                             [](const Inked& a, float x) { return glyph_box_right(*a.glyph) < x; });
         std::optional<Inked> best;

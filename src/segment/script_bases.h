@@ -14,7 +14,10 @@
 namespace zvk {
 
 // Every glyph of the cluster is an exponent of the base (a script of a glyph
-// of its size at its baseline, is_script_beside, raised over it) and the
+// of its size at its baseline, is_script_beside, raised over it; of a tall
+// glyph, a big delimiter drawn down from its origin whose ink is over 1.15
+// of its size high, at most 0.85 of its size with its baseline in the upper
+// half of that ink, under its top) and the
 // cluster's box starts where the base's box ends: from 0.1 of the base's
 // size left of its right edge to 0.2 right of it. A superscript follows its
 // base at once; a word space is far wider.
@@ -29,10 +32,15 @@ bool is_tight_exponent_of(const Glyph& base, std::span<const Glyph* const> clust
 // ending within half its size), goes to the line of a glyph of another line
 // that it is an exponent of (a script of it, raised) and that ends where
 // the cluster starts (from 0.1 of that glyph's size left of its right edge
-// to 0.2 right of it), the nearest such glyph by that gap. A cluster whose
+// to 0.2 right of it), the nearest such glyph by that gap. A tall glyph of
+// `unmapped` (the page's glyphs that map to no text: a big delimiter, which
+// stands in no line) is a base too, for a cluster alone in its line as
+// well: the cluster goes to the line of the glyph that seats it, the inked
+// glyph beside it (within half its size) on a baseline its ink spans,
+// nearest the baseline its ink is centred on. A cluster whose
 // base moves with another cluster follows it. Lines left empty go; moved
 // glyphs go to the end of their new line, as the walk's lines are no longer
 // in any order once scripts return to them.
-void fold_scripts_onto_their_bases(std::vector<GlyphRun>& lines);
+void fold_scripts_onto_their_bases(std::vector<GlyphRun>& lines, std::span<const Glyph* const> unmapped = {});
 
 }  // namespace zvk

@@ -37,6 +37,14 @@ public:
         g.font_object = pdf::ObjectId{6, 0};
         return id;
     }
+    // A big delimiter without text, drawn down from its origin at `top`:
+    // its box is its ink, from `bottom` to `top`.
+    std::uint32_t tall_sign(float x0, float x1, float bottom, float top, float size, const std::string& font) {
+        const std::uint32_t id = sign(x0, top, size, font);
+        Glyph& g = glyphs_.back();
+        g.bbox = {x0, bottom, x1, top};
+        return id;
+    }
     // Body text: one letter every 6 points from x0 to x1.
     void body(float x0, float x1, float y, std::uint32_t page = 0) {
         for (float x = x0; x <= x1; x += 6) add("e", x, y, 10, "Times", page);
@@ -274,6 +282,51 @@ TEST(GlyphRuns, ANumeratorsExponentStaysWithItsFraction) {
              const auto two2 = g.add("2", 225.83f, 167.09f, 4.98f, "CMR5", 0, 3.39f);
              line(g, 238, 270, 171.52f);
              return Groups{{alpha, s, d1, one, d2, two2, two}};
+         }},
+    });
+}
+
+// An exponent of two or three glyphs goes whole with the formula glyph it is
+// set tight against, as one glyph does: its second glyph is no script of its
+// first, and a run of two math glyphs makes a formula of its own.
+TEST(GlyphRuns, AnExponentGoesWholeWithItsBase) {
+    const auto line = [](Glyphs& g, float x0, float x1, float y) {
+        for (float x = x0; x <= x1; x += 5) g.add("e", x, y, 9.96f, "CMR10", 0, 4.98f);
+    };
+    // An inline fraction in script size between two lines, its numerator
+    // letter raised to -1 (or to 2 below), as TeX sets alpha^-1 s/(d1 d2).
+    const auto fraction = [&](Glyphs& g, const std::vector<std::pair<std::string, std::string>>& exponent) {
+        line(g, 55, 270, 184.6f);
+        line(g, 55, 207, 171.52f);
+        Ids ids{g.add("\u03b1", 215.26f, 175.45f, 6.97f, "CMMI7", 0, 5.18f)};
+        Ids raised;
+        float x = 220.44f;
+        for (const auto& [text, font] : exponent) {
+            raised.push_back(g.add(text, x, 178.45f, 4.98f, font, 0, 3.39f));
+            x += 3.39f;
+        }
+        ids.push_back(g.add("s", x + 0.5f, 175.45f, 6.97f, "CMMI7", 0, 3.76f));
+        ids.push_back(g.add("d", 213.64f, 168.08f, 6.97f, "CMMI7", 0, 4.14f));
+        ids.push_back(g.add("1", 217.79f, 167.09f, 4.98f, "CMR5", 0, 3.39f));
+        ids.push_back(g.add("d", 221.68f, 168.08f, 6.97f, "CMMI7", 0, 4.14f));
+        ids.push_back(g.add("2", 225.83f, 167.09f, 4.98f, "CMR5", 0, 3.39f));
+        line(g, 240, 270, 171.52f);
+        // The exponent joins the fraction's formula after its glyphs.
+        ids.insert(ids.end(), raised.begin(), raised.end());
+        return ids;
+    };
+    run_cases({
+        {"a two-glyph exponent of a numerator letter",
+         [&](Glyphs& g) { return Groups{fraction(g, {{"\u2212", "CMSY5"}, {"1", "CMR5"}})}; }},
+        {"a three-glyph exponent of a numerator letter",
+         [&](Glyphs& g) { return Groups{fraction(g, {{"1", "CMR5"}, {"/", "CMMI5"}, {"3", "CMR5"}})}; }},
+        {"a raised -1 after a word of the text is no exponent of a formula",
+         [&](Glyphs& g) {
+             float x = 100;
+             g.word("kpc", x, 700, "Times", 0);
+             const auto minus = g.add("\u2212", x, 704, 7, "CMSY7", 0, 4.5f);
+             const auto one = g.add("1", x + 4.5f, 704, 7, "CMR7", 0, 3.5f);
+             return Groups{{minus, one}};
          }},
     });
 }

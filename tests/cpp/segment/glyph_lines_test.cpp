@@ -567,6 +567,60 @@ TEST(GroupGlyphLines, AScriptGoesWithTheGlyphItIsSetAgainst) {
     }
 }
 
+// A big delimiter maps to no text and so stands in no line; TeX raises its
+// exponent with its height, 1.18 sizes over the formula's baseline, where the
+// walk makes a line of it (alone, or with the point after the formula). It
+// goes to the line of the glyph the delimiter closes on (here the c of the
+// denominator), and so into that line's segment, not one of its own. An
+// exponent set over a text bracket of the usual box is left as it was.
+TEST(GroupGlyphLines, AnExponentOfABigDelimiterGoesToItsLine) {
+    const auto glyph = [](const std::string& t, float x0, float x1, float size, float y) {
+        return GlyphSpec{t, x0, x1, size, y};
+    };
+    struct Case {
+        const char* name;
+        std::string exponent;
+        bool tall;  // the brackets drawn down from their origin, their ink 2.4 sizes high
+        std::vector<std::string> runs;
+    } cases[] = {
+        {"three glyphs over the closing bracket, with the point after it", "1/3", true,
+         {"x", "M", "R(t,r)=", ".", "κ", "c21/3"}},
+        {"one glyph alone over the closing bracket", "2", true, {"x", "M", "R(t,r)=", ".", "κc2", "2"}},
+        {"over a bracket of the usual box", "2", false, {"x", "2", "M", "R(t,r)=", ".", "κc2"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<GlyphSpec> specs = {glyph("x", 81.8f, 88.0f, 11.96f, 417.4f)};
+        float x = 153.6f;
+        for (const char* t : {"R", "(", "t", ",", "r", ")", "="}) {
+            specs.push_back(glyph(t, x, x + 6.0f, 11.96f, 388.26f));
+            x += 6.5f;
+        }
+        const std::size_t open = specs.size();
+        specs.push_back(glyph("", 213.0f, 221.8f, 11.96f, 405.18f));
+        specs.push_back(glyph("M", 233.28f, 244.6f, 11.96f, 396.42f));
+        specs.push_back(glyph("κ", 222.96f, 229.7f, 11.96f, 380.1f));
+        specs.push_back(glyph("c", 246.24f, 251.27f, 11.96f, 380.1f));
+        specs.push_back(glyph("2", 251.28f, 255.51f, 7.97f, 383.58f));
+        const std::size_t close = specs.size();
+        specs.push_back(glyph("", 257.28f, 266.08f, 11.96f, 405.18f));
+        x = 266.04f;
+        for (const char e : c.exponent) {
+            specs.push_back(glyph(std::string(1, e), x, x + 4.2f, 7.97f, 402.42f));
+            x += 4.2f;
+        }
+        specs.push_back(glyph(".", 281.28f, 284.53f, 11.96f, 388.26f));
+        std::vector<Glyph> glyphs = make_glyphs(specs);
+        for (const std::size_t b : {open, close}) {
+            glyphs[b].unmapped = true;
+            if (c.tall) {
+                glyphs[b].bbox[1] = 376.9f;
+                glyphs[b].bbox[3] = 405.6f;
+            }
+        }
+        EXPECT_EQ(run_texts(group_glyph_lines(glyphs)), c.runs) << c.name;
+    }
+}
+
 // The gutter is found page by page: three rows with it on three different
 // pages are three lone rows.
 TEST(GroupGlyphLines, GuttersAreFoundWithinAPage) {
