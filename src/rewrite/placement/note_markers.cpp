@@ -627,10 +627,12 @@ std::string separate_joined_markers(std::string_view text, std::span<const Glyph
             number.push_back(static_cast<char>(e));
             ++end;
         }
+        // The run is maximal, so a digit beside it is of the other kind and
+        // no joint: raised notes set right after a number (45¹⁹) and a
+        // number set right after them stand apart from it.
         const auto is_number_joint = [&](std::size_t k) {
             const char32_t c = steps[k].scalar;
-            return c == U'.' || c == U'-' || c == U'+' || c == 0x2212 || is_ascii_digit(c) ||
-                   digit_of_superscript(c) != 0;
+            return c == U'.' || c == U'-' || c == U'+' || c == 0x2212;
         };
         // The index of a placeholder token (⟦12⟧) is no number of the text.
         const bool token = (i > 0 && steps[i - 1].scalar == 0x27E6) || (end < steps.size() && steps[end].scalar == 0x27E7);
@@ -752,8 +754,15 @@ std::vector<std::uint8_t> mark_source_note_markers(std::string_view text, std::s
         }
         if (number.empty()) {
             ++i;
-        } else {
-            take(number);
+        } else if (!take(number)) {
+            // Notes the translation ran together (¹⁹¹⁹¹ for ¹⁹ ¹⁹ ¹) claim
+            // each of theirs: a marker left unclaimed would raise a plain
+            // number of the text of the same digits in its stead.
+            std::size_t at = 0;
+            for (const std::size_t part : joined_marker_parts(number, source.markers)) {
+                take(number.substr(at, part));
+                at += part;
+            }
         }
     }
     const std::vector<bool> marker_among_equals = markers_among_equal_numbers(chars, source);

@@ -437,6 +437,21 @@ TEST(NoteMarkers, NumbersRaisedAsTheSourceDrewThem) {
          {{"2", 10, 700, 3}, {"model", 10, 700, 3}, {"2", 6, 704}, {"holds", 10, 700, 3}},
          "\u56fe2 \u6a21\u578b2",
          "000001"},
+        // Notes the translation ran together after a number claim each of
+        // the source's markers: none is left to raise the plain 1 before them.
+        {"notes run together after a number",
+         {{"1,", 10, 700, 3},
+          {"8", 10, 700, 3},
+          {"(ref.", 10, 700, 3},
+          {"45).", 10, 700, 3},
+          {"bands", 10, 700, 3},
+          {"19", 6, 704},
+          {"soma", 10, 700, 3},
+          {"19", 6, 704},
+          {"filtering", 10, 700, 3},
+          {"1", 6, 704}},
+         "\u8bd11 8 45\u00b9\u2079\u00b9\u2079\u00b9",
+         "000000011111"},
         // A placeholder's index is no number: it takes no source marker.
         {"raised digits with a placeholder of the same digits between",
          {{"3", 6, 704}, {"x", 10, 700}, {"d", 10, 700, 3}, {"3", 6, 704}, {"x", 10, 700}},
@@ -541,6 +556,18 @@ TEST(NoteMarkers, MarkersRunTogetherArePartedAgain) {
         {"a signed number", {{"1", true}, {"2", true, 2}}, "差\u221212", "差\u221212", {}},
         {"one marker alone", {{"27", true}}, "词27", "词27", {}},
         {"a placeholder token's index", {{"1", true}, {"2", true, 2}}, "词⟦12⟧", "词⟦12⟧", {}},
+        // Raised notes set right after a number, and a number right after
+        // raised notes, are parted from it as well.
+        {"superscript notes right after a number",
+         {{"45", false, 4}, {"19", true, 4}, {"19", true, 4}, {"1", true, 4}},
+         "共45\u00b9\u2079\u00b9\u2079\u00b9",
+         "共45\u00b9\u2079,\u00b9\u2079,\u00b9",
+         {10, 16}},
+        {"notes run together right before a number",
+         {{"1", true}, {"2", true, 2}, {"3", true, 2}, {"41", false, 4}},
+         "词\u00b9\u00b2\u00b341",
+         "词\u00b9,\u00b2,\u00b341",
+         {5, 8}},
     };
     for (const Case& c : cases) {
         std::vector<zvk::test::GlyphSpec> specs;
