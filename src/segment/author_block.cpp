@@ -78,6 +78,9 @@ std::vector<char> author_block_lines(const std::vector<TextLine>& lines, std::sp
             mark_column(lines, page_lines, p, in_block);
         }
     }
+    bool any = false;
+    for (const char c : in_block) any = any || c != 0;
+    if (!any) return in_block;
     // Columns whose lines stand on a row with the block's: the block's
     // other authors, whose own column has no address.
     const std::vector<char> with_address = in_block;
