@@ -34,10 +34,6 @@ bool has_list_punctuation(std::string_view text) {
     return text.find_first_of(",:;") != std::string_view::npos;
 }
 
-bool is_long_text_line(const TextLine& line) {
-    return count_letters(line.text) >= kBodyMinLetters && line.x1 - line.x0 >= kBodyMinWidth;
-}
-
 // Totals of text bytes per font, in the order fonts were first seen.
 struct FontTotals {
     std::vector<std::pair<std::string_view, std::size_t>> totals;
@@ -84,6 +80,10 @@ std::string page_body_font(const std::vector<TextLine>& lines, std::span<const s
         if (!below_table) outside_tables.add(line.font_name, line.text.size());
     }
     return outside_tables.totals.empty() ? all.best() : outside_tables.best();
+}
+
+bool is_long_text_line(const TextLine& line) {
+    return count_letters(line.text) >= kBodyMinLetters && line.x1 - line.x0 >= kBodyMinWidth;
 }
 
 bool is_heading_sized(const TextLine& line) {

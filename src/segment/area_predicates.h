@@ -25,6 +25,10 @@ std::string page_body_font(const std::vector<TextLine>& lines, std::span<const s
 // more than 3 with size 16: a heading, never the inside of a figure.
 bool is_heading_sized(const TextLine& line);
 
+// More than 23 letters and at least 160 wide: a line of running text in
+// any face.
+bool is_long_text_line(const TextLine& line);
+
 // More than 23 letters, at least 160 wide, in the body font's family (any
 // family when the page has no body font).
 bool is_body_text_line(const TextLine& line, std::string_view body);

@@ -8,6 +8,7 @@
 
 #include "base/text.h"
 #include "segment/area_predicates.h"
+#include "segment/author_block.h"
 #include "segment/block_predicates.h"
 #include "segment/captions.h"
 #include "segment/glyph_order.h"
@@ -59,8 +60,6 @@ constexpr float kEdgeLabelBelow = 2.0f;
 // A panel letter stands further out, beyond the tick values of its panel's
 // axis: a lone character reaches this many of its sizes on every side.
 constexpr float kPanelLetterReach = 3.0f;
-constexpr std::size_t kLongLineLetters = 24;
-constexpr float kLongLineWidth = 160.0f;
 
 // Union-find over box indices: `find` walks up in a loop (a recursive walk
 // overflows the stack on a chain of 10^5 boxes) and halves the path as it
@@ -354,10 +353,6 @@ private:
     std::vector<std::vector<std::uint32_t>> cells_;
 };
 
-bool is_long_line(const TextLine& line) {
-    return count_letters(line.text) >= kLongLineLetters && line.x1 - line.x0 >= kLongLineWidth;
-}
-
 bool is_label_above(const TextLine& line, const FigureBox& a) {
     const float aw = a.x1 - a.x0;
     const float ah = a.y1 - a.y0;
@@ -423,7 +418,7 @@ bool is_edge_label(const TextLine& line, AreaGrid& grid, std::string_view body) 
 // Rule 1: a short line inside an area or just above one; with
 // `inside_only`, only a line inside one.
 bool is_figure_line(const TextLine& line, AreaGrid& grid, bool inside_only) {
-    const bool applies = (line.text.empty() || (!is_heading_sized(line) && !is_long_line(line))) &&
+    const bool applies = (line.text.empty() || (!is_heading_sized(line) && !is_long_text_line(line))) &&
                          !starts_with_block_label(line.text) && !line.glyphs.empty();
     if (!applies) return false;
     if (inside_only) return is_inside_some(line, grid);
@@ -564,7 +559,13 @@ void region_figures(const std::vector<TextLine>& lines, bool skip_figures, std::
             top_y = std::max(top_y, lines[l].y);
             bottom_y = std::min(bottom_y, lines[l].y);
         }
-        for (std::size_t l : lines_here->second) {
+        // The lines of the author block are the page's own text: a line of
+        // its last row may stand within a label's reach over a picture
+        // beside the block, while the like lines of its other columns do
+        // not. Only a picture's box holding one makes it the figure's.
+        const std::vector<char> author_block = author_block_lines(lines, lines_here->second);
+        for (std::size_t at = 0; at < lines_here->second.size(); ++at) {
+            const std::size_t l = lines_here->second[at];
             const TextLine& line = lines[l];
             if (line.toc_trimmed || (l < caption_lines.size() && caption_lines[l] != 0)) continue;
             if (line_caption_kind(line, body) || is_publication_note(line.text) || starts_with_licensed_to(line.text)) {
@@ -578,9 +579,10 @@ void region_figures(const std::vector<TextLine>& lines, bool skip_figures, std::
             // another font or replace.
             const bool numeral = is_page_number_token(line.text);
             const bool page_edge = line.y >= top_y || line.y <= bottom_y;
-            const bool figure = numeral ? is_figure_line(line, grid, true)
-                                        : is_figure_line(line, grid, false) ||
-                                              (large && is_union_line(line, widened, body));
+            const bool inside_only = numeral || author_block[at];
+            const bool figure = inside_only ? is_figure_line(line, grid, true)
+                                            : is_figure_line(line, grid, false) ||
+                                                  (large && is_union_line(line, widened, body));
             if (!figure && (page_edge || !is_edge_label(line, grid, body))) continue;
             for (const Glyph* g : line.glyphs) records.push_back(SkippedGlyph{g->id, "figure"});
         }

@@ -316,3 +316,69 @@ def test_table_label_and_its_title_stand_one_space_apart(tmp_path, llm_env, capt
     title = [s for s in first[1:] if not s[4]]
     assert title, first
     assert 0 <= title[0][1] - first[0][2] < 0.6 * TABLE_SIZE, first
+
+
+# A title page's author block in three columns, and under its right part a
+# picture with no text of its own (a frame and bars), whose top lies 23 pt
+# under the right column's last line: within a label's reach of the picture,
+# while the like lines of the other columns stand outside its span. One word
+# set right over the picture is its label.
+AUTHOR_COLUMNS = [
+    (140, ["Andrew Head", "head@seas.upenn.edu", "University of Pennsylvania", "Philadelphia, PA, USA"]),
+    (305, ["Kyle Lo", "kylel@allenai.org", "Allen Institute for AI", "Seattle, WA, USA"]),
+    (470, ["Daniel S. Weld", "danw@allenai.org", "Allen Institute for AI &", "University of Washington",
+           "Redmond, WA, USA"]),
+]
+PICTURE = (342, 452, 534, 528)
+PICTURE_LABEL = ("Discover", 420, 532)
+
+
+def author_block_page(path, label):
+    from reportlab.pdfgen import canvas
+
+    c = canvas.Canvas(str(path), pagesize=(612, 792))
+    c.setFont("Times-Bold", 17)
+    c.drawCentredString(306, 690, "Augmenting Citations in Scientific Papers")
+    for centre, lines in AUTHOR_COLUMNS:
+        y = 599
+        for i, text in enumerate(lines):
+            c.setFont("Times-Roman", 12 if i == 0 else 10)
+            c.drawCentredString(centre, y, text)
+            y -= 12
+    x0, y0, x1, y1 = PICTURE
+    c.setLineWidth(1)
+    c.rect(x0, y0, x1 - x0, y1 - y0, stroke=1, fill=0)
+    c.setFillGray(0.6)
+    for i in range(4):
+        c.rect(x0 + 12, y0 + 10 + 16 * i, 60 + 25 * i, 8, stroke=0, fill=1)
+    c.setFillGray(0)
+    if label:
+        text, x, y = PICTURE_LABEL
+        c.setFont("Helvetica", 9)
+        c.drawString(x, y, text)
+    c.setFont("Times-Bold", 9)
+    c.drawString(342, 436, "Figure 1: Citations to known papers are marked in the text.")
+    finish_with_body_text(c, 500, 3)
+
+
+@pytest.mark.parametrize("label", [False, True])
+def test_author_block_over_a_picture_is_translated_alike_in_every_column(tmp_path, llm_env, label):
+    source = tmp_path / "authors.pdf"
+    author_block_page(source, label)
+    llm_env.command({"answer_words": 1.6})
+    output = tmp_path / "out.pdf"
+    z.save(str(source), str(output))
+
+    sent = " ".join(sent_texts(llm_env))
+    # The place lines of every column go to the translator alike; the
+    # picture's own label does not.
+    for place in ("Philadelphia", "Seattle", "Redmond"):
+        assert place in sent, (place, sent)
+    assert "Citations to known papers" in sent, sent
+    assert "Discover" not in sent.split(), sent
+
+    if not cjk_fonts_present(output):
+        pytest.skip("no CJK font on this machine")
+    drawn = "".join(ch.get_text() for ch in pdf_chars(output) if "ZVKCJK" not in ch.fontname)
+    assert "Redmond" not in drawn.replace(" ", ""), drawn
+    assert ("Discover" in drawn) is label, drawn

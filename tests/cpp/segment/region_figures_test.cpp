@@ -242,6 +242,62 @@ TEST(RegionFigures, LinesInsideAndAboveAnArea) {
     EXPECT_TRUE(off.empty());
 }
 
+// A title page's author block in three columns over a picture with no text
+// of its own, set right of the page's middle under the block: the last line
+// of the right column stands 2.3 sizes over the picture, within a label's
+// reach, the like lines of the other columns outside its span. The block's
+// lines are the page's text, with or without a mail address in that column;
+// a label over the picture, or inside it, beside such a block stays the
+// figure's.
+TEST(RegionFigures, AuthorBlockBesideAPicture) {
+    const std::vector<Region> regions{region(342, 452, 534, 528, "image")};
+    struct Line {
+        std::string text;
+        float x;
+        float y;
+        float size;
+    };
+    const std::vector<Line> left{{"Andrew Head", 108, 599, 12},
+                                 {"head@seas.upenn.edu", 97, 587, 10},
+                                 {"University of Pennsylvania", 87, 575, 10},
+                                 {"Philadelphia, PA, USA", 97, 563, 10}};
+    const std::vector<Line> middle{{"Kyle Lo", 288, 599, 12},
+                                   {"kylel@allenai.org", 270, 587, 10},
+                                   {"Allen Institute for AI", 263, 575, 10},
+                                   {"Seattle, WA, USA", 271, 563, 10}};
+    const Line name{"Daniel S. Weld", 434, 599, 12};
+    const Line mail{"danw@allenai.org", 433, 587, 10};
+    const std::vector<Line> right_rest{{"Allen Institute for AI &", 422, 575, 10},
+                                       {"University of Washington", 418, 563, 10},
+                                       {"Seattle, WA, USA", 435, 551, 10}};
+    struct Case {
+        const char* what;
+        std::vector<Line> extra;
+        bool right_mail;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"the right column's place line over the picture", {}, true, {}},
+        {"a right column without a mail address", {}, false, {}},
+        {"a label over the picture beside the block", {{"Discover", 420, 534, 10}}, true, {"Discover"}},
+        {"a label inside the picture", {{"Contextualize", 360, 510, 10}}, true, {"Contextualize"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<Line> all = left;
+        all.insert(all.end(), middle.begin(), middle.end());
+        all.push_back(name);
+        if (c.right_mail) all.push_back(mail);
+        all.insert(all.end(), right_rest.begin(), right_rest.end());
+        all.insert(all.end(), c.extra.begin(), c.extra.end());
+        all.push_back({"When reading a scholarly article, inline citations help researchers", 54, 440, 9});
+        test::LinePool pool;
+        std::vector<TextLine> lines;
+        for (const Line& l : all) lines.push_back(pool.line(l.text, l.x, l.y, l.size));
+        std::vector<SkippedGlyph> skipped;
+        region_figures(lines, true, regions, {}, {}, skipped);
+        EXPECT_EQ(figure_texts(lines, skipped), c.expected) << c.what;
+    }
+}
+
 // Tick values, axis symbols and panel letters stand inside a chart's box or
 // at its edge; lone numerals and letters that read as roman numerals ("c",
 // "Vi") among them. The page's folio and the words of a paragraph beside
