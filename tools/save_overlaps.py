@@ -116,13 +116,13 @@ NOTES = [
      "x 522.3 to 531.1, 6 pt under that ideograph's (from 66.0) and clear of the ideograph before it on its own "
      "line (ink to 521.8); the source's arrows are boxed as high over their baselines (734.2 over 725.8 on "
      "page 4); ink 0"),
-    ("mono04.pdf", "gap", "4",
-     "the first of page 4's two rows: the arrow of the item 'Phrasal replacements: ... \u2192 ...' (the Type 3 "
-     "font above), boxed by pdfminer at 721.5 over its line's baseline at 713.8, counts on the item above it "
-     "(726.3); its ink (512.5 to 520.5, 716.5 to 720.3) follows its own line's last ideograph (ink to 512.0). "
-     "The second row (item 3, an arrow boxed at 681.9 over 673.9) is measured as wrongly, but stands over a "
-     "true fault: that item's body ends in two pieces 3 pt apart ('...' from 355 on 677.0, then '... \u2192' "
-     "from 461.9 on 673.9), 6 em apart on what reads as one line"),
+    ("mono04.pdf", "overlaps", "4",
+     "as on page 3: the arrows of the items 'Phrasal replacements: ... \u2192 ...' and 'Intra-phrasal "
+     "reorderings: ... \u2192 ...', redrawn in their slots right after the last ideograph of each item's "
+     "second line (its text from 336.4, where the source's line starts): pdfminer boxes them from 709.6 to "
+     "720.0 over a baseline at 703.4 and from 685.0 to 695.4 over 678.8, onto two ideographs each of the "
+     "item's first line (boxed from 713.7 and 689.1); their ink runs from 704.3 to 709.3 and 680.0 to "
+     "685.0, x 389.6 to 399.6, 5 pt under those ideographs' (from 714.6 and 690.0); ink 0"),
     ("2302.07302v1.pdf", "gap", "1",
      "the CCS line's arrow (txsys), redrawn as a formula right after the line's last ideograph (269.0), is "
      "boxed by pdfminer from 292.7 (its line's ideographs from 292.4, the next column's line from 293.1) and "

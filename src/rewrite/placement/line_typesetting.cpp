@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -68,6 +69,31 @@ float line_right(const geometry::RewriteLine& line, float g) {
     return line.x0 + w;
 }
 
+// The topmost line stands alone in the last column and less than the
+// column rise over the highest of the other lines (but clearly over it: two
+// lines on one baseline are side by side, not one above the other).
+bool lone_top_line_over_rest(std::span<const geometry::RewriteLine> lines, std::span<const std::size_t> column_of,
+                             std::size_t last, float size) {
+    std::size_t top = lines.size();
+    std::size_t in_last = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (column_of[i] == last) {
+            top = i;
+            ++in_last;
+        }
+    }
+    if (in_last != 1) return false;
+    const float g = std::fmax(std::fabs(size), 1.0f);
+    float below = -std::numeric_limits<float>::infinity();
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i == top) continue;
+        if (!(lines[i].baseline < lines[top].baseline)) return false;
+        below = std::fmax(below, lines[i].baseline);
+    }
+    const float rise = lines[top].baseline - below;
+    return rise > 0.5f * g && rise <= kColumnRise * g;
+}
+
 }  // namespace
 
 std::vector<std::vector<geometry::RewriteLine>> split_lines_into_columns(std::vector<geometry::RewriteLine> lines, float size) {
@@ -91,8 +117,14 @@ std::vector<std::vector<geometry::RewriteLine>> split_lines_into_columns(std::ve
         const float right = line_right(line, size);
         if (std::isfinite(right)) reach = std::isfinite(reach) ? std::fmax(reach, right) : right;
     }
+    // The text goes on in the next column only where it climbs: a first line
+    // set after a label (an item's "Label: words") ends right of where the
+    // short lines under it start and end, and alone it would make a column
+    // of its own, read after the lines that follow it, each part of the
+    // paragraph set with a first line's indent in the other's place.
+    if (column > 0 && lone_top_line_over_rest(lines, column_of, column, size)) column = 0;
     columns.resize(column + 1);
-    for (std::size_t i = 0; i < lines.size(); ++i) columns[column_of[i]].push_back(std::move(lines[i]));
+    for (std::size_t i = 0; i < lines.size(); ++i) columns[column > 0 ? column_of[i] : 0].push_back(std::move(lines[i]));
     return columns;
 }
 

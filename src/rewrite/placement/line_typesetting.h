@@ -23,7 +23,10 @@ namespace zvk::rewrite {
 // The lines of one page cut into columns, left to right: a column ends where
 // every line so far ends (its box, or its advances when the box is too
 // narrow to believe) left of the next line's start. Each column keeps its
-// lines in their order. One column when nothing separates them.
+// lines in their order. One column when nothing separates them, or when
+// the only line of the last column is the topmost one and stands less than
+// three sizes over the others (a first line set after a label, over the
+// short lines it goes on in): the text climbs into a next column.
 std::vector<std::vector<geometry::RewriteLine>> split_lines_into_columns(std::vector<geometry::RewriteLine> lines, float size);
 
 // A segment's glyphs cut into the runs it is set in: page by page (in the

@@ -507,6 +507,19 @@ TEST(SplitLinesIntoColumns, ColumnsLeftToRightEachInItsOrder) {
         {"touching edges are no gutter", {line_from(72, 200, 700), line_from(200, 300, 688)}, {{700, 688}}},
         {"a NaN edge separates nothing", {line_from(72, 200, 700), line_from(kNaN, kNaN, 688), line_from(150, 300, 676)},
          {{700, 688, 676}}},
+        // An item's first line set after its label ("Reorderings: margin of
+        // error") ends right of where its short later lines start and end
+        // ("-> error margin"): they read on under it, no column before it.
+        {"first line after a label over a short last line",
+         {line_from(462, 536, 690.7f), line_from(337, 407, 678.8f)},
+         {{690.7f, 678.8f}}},
+        {"first line after a label over two short lines",
+         {line_from(462, 536, 690.7f), line_from(337, 407, 678.8f), line_from(337, 380, 666.9f)},
+         {{690.7f, 678.8f, 666.9f}}},
+        {"a one-line head of the next column stands high above",
+         {line_from(72, 290, 100), line_from(72, 290, 88), line_from(310, 530, 720)},
+         {{100, 88}, {720}}},
+        {"side by side on one baseline", {line_from(72, 200, 700), line_from(310, 400, 700)}, {{700}, {700}}},
     };
     for (const Case& c : cases) {
         const auto columns = split_lines_into_columns(c.lines, 10);
