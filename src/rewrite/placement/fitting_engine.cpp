@@ -343,6 +343,14 @@ std::optional<std::vector<TextRun>> fit_segment(std::span<const Glyph* const> gl
     }
     const std::optional<ListItemLabel> bullet =
         numbered ? std::nullopt : detect_bullet_list_label(lines);
+    // So may an item alone on its line run on to the right edge of the items
+    // under it: a list sets its items in one column, and measured by its own
+    // English alone a longer translation was set smaller than the list allows.
+    if (!overlay && bullet && lines.size() == 1) {
+        if (const std::optional<float> edge = heading_line_column_right(context.line_boxes(page), lines.front())) {
+            right = std::max(right, *edge);
+        }
+    }
     HangingIndent hang;
     if (!numbered && !bullet) hang = detect_bullet_hanging_indent(lines, q);
     const std::uint8_t mode = numbered && !heading_label ? 0 : block_class;
