@@ -21,15 +21,19 @@ using test::run_end;
 //   as wide as that list, and the translation is set on one line at its
 //   source size within it, after the mark;
 // - a paragraph line of another left edge (from 60) reaching as far: no
-//   list of the item's, so the translation is kept to the item's own width.
+//   list of the item's, so the translation is kept to the item's own width;
+// - that item, and text of another segment going on from 250 on the item's
+//   own line (a label's definition): the translation stays clear of it.
 TEST(ListItemFit, AOneLineItemRunsOnToTheRightEdgeOfTheItemsUnderIt) {
     struct Case {
         const char* name;
         bool item_below;
+        bool text_beside;
     };
     const Case cases[] = {
-        {"an item under it", true},
-        {"a paragraph of another left edge under it", false},
+        {"an item under it", true, false},
+        {"a paragraph of another left edge under it", false, false},
+        {"an item under it, text beside on its line", true, true},
     };
     const std::string text = ideographs(20);
     for (const Case& c : cases) {
@@ -46,9 +50,14 @@ TEST(ListItemFit, AOneLineItemRunsOnToTheRightEdgeOfTheItemsUnderIt) {
         } else {
             below_right = page.glyphs.write("Abcdefghij abcdefghij abcdefghij abcdefghij abc", 60, 679);
         }
+        if (c.text_beside) page.glyphs.write("abcdefghij", 250, 700);
         ASSERT_GT(below_right, 310.0f);
         const auto runs = page.fit(text);
-        if (c.item_below) {
+        if (c.text_beside) {
+            if (runs) {
+                for (const TextRun& run : *runs) EXPECT_LE(run_end(run), 250.0f);
+            }
+        } else if (c.item_below) {
             ASSERT_TRUE(runs.has_value());
             // The mark stays a run of its own; the body is one line.
             ASSERT_EQ(runs->size(), 2u);
