@@ -172,8 +172,11 @@ private:
     std::vector<std::vector<float>> table_;
 };
 
-// The line of `group` nearest above its k-th line on its page (the lowest
-// baseline above it) runs on into that line as paragraph lines do.
+// A line of `group` nearest above its k-th line on its page (on the lowest
+// baseline above it, within 0.35 of the k-th line's size) runs on into that
+// line as paragraph lines do. A line cut in two at a wide space ("A. S." and
+// "Latent variable ... selec-" of one reference) stands as two lines on one
+// baseline: either may be the one the line goes on from.
 bool goes_on_from_line_above(const std::vector<TextLine>& group, std::size_t k) {
     const TextLine& line = group[k];
     const TextLine* above = nullptr;
@@ -182,7 +185,14 @@ bool goes_on_from_line_above(const std::vector<TextLine>& group, std::size_t k) 
         if (i == k || other.page_index != line.page_index || !(other.y > line.y)) continue;
         if (above == nullptr || other.y < above->y) above = &other;
     }
-    return above != nullptr && should_merge_lines(*above, line, 0.0f);
+    if (above == nullptr) return false;
+    const float band = 0.35f * line.size;
+    for (std::size_t i = 0; i < group.size(); ++i) {
+        const TextLine& other = group[i];
+        if (i == k || other.page_index != line.page_index || !(other.y > line.y)) continue;
+        if (std::fabs(other.y - above->y) <= band && should_merge_lines(other, line, 0.0f)) return true;
+    }
+    return false;
 }
 
 }  // namespace

@@ -64,6 +64,20 @@ std::size_t leader_only_count(std::string_view text) {
     return n;
 }
 
+// The trimmed text ends with a sign of relation or operation (= < > + ± ×
+// − ≈ ≠ ≡ ≤ ≥ ∼ ∝ ≪ ≫): what follows it is a term of a formula.
+bool ends_with_formula_sign(std::string_view text) {
+    char32_t last = 0;
+    for (const Utf8Step step : Utf8Range(trim_white_space(text))) last = step.scalar;
+    switch (last) {
+    case U'=': case U'<': case U'>': case U'+': case 0x00B1: case 0x00D7: case 0x2212: case 0x2248:
+    case 0x2260: case 0x2261: case 0x2264: case 0x2265: case 0x223C: case 0x221D: case 0x226A: case 0x226B:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool is_upper_case_word(std::string_view text) {
     const std::string_view t = trim_white_space(text);
     return !t.empty() && std::all_of(t.begin(), t.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
@@ -133,6 +147,10 @@ void trim_entry_items(const std::vector<TocItem>& items, float s, std::vector<st
         // numbers, as a chart's tick values stand under its axis
         // ("0 0.2 0.4 0.6" repeated under each panel).
         if (!lead && !titled) continue;
+        // Without leaders, a number after a sign of relation ("c0 > 0 such"
+        // stretched over a justified line) is the sign's right side: an
+        // entry's title ends in a word, never in a relation.
+        if (!lead && ends_with_formula_sign(items[k - 1].text)) continue;
         bool next = false;
         // Inside a justified line every word gap is stretched alike: a
         // number between words with gaps alike before and after it (within a

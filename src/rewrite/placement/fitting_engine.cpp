@@ -343,6 +343,19 @@ std::optional<std::vector<TextRun>> fit_segment(std::span<const Glyph* const> gl
     }
     const std::optional<ListItemLabel> bullet =
         numbered ? std::nullopt : detect_bullet_list_label(lines);
+    // So may an item alone on its line run on to the right edge of the items
+    // under it: a list sets its items in one column, and measured by its own
+    // English alone a longer translation was set smaller than the list allows.
+    // It stays a size short of text going on beside it on its own line (an
+    // item's label before its definition, a segment of its own).
+    if (!overlay && bullet && lines.size() == 1) {
+        if (std::optional<float> edge = heading_line_column_right(context.line_boxes(page), lines.front())) {
+            if (const std::optional<float> after = find_text_after_line(context, page, glyphs, lines.front(), q1, *edge)) {
+                edge = *after - q1;
+            }
+            right = std::max(right, *edge);
+        }
+    }
     HangingIndent hang;
     if (!numbered && !bullet) hang = detect_bullet_hanging_indent(lines, q);
     const std::uint8_t mode = numbered && !heading_label ? 0 : block_class;

@@ -32,7 +32,8 @@ std::optional<float> right_aligned_block_edge(std::span<const Glyph> glyphs, con
 std::optional<float> paragraph_extends_right_of_line(std::span<const GlyphLineBox> page_boxes,
                                                      const geometry::RewriteLine& line);
 
-// The right edge of the text a one-line heading opens: the widest of the
+// The right edge of the text a one-line heading opens, or of the list a
+// one-line item leads: the widest of the
 // boxes starting at the line's left edge (within 1.5) whose baselines lie
 // below it within 3 × s, kept a size short of any box further right on the
 // heading's own line; when it lies more than 0.4 × s right of the line's x1.

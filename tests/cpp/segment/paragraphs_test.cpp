@@ -849,22 +849,30 @@ TEST(RegroupCaptionContinuations, Table) {
 
 // A line level with a caption's line in the next column goes on with the
 // caption only where it starts its own group's text (the caption's second
-// column); inside a paragraph of its own it stays there.
+// column); inside a paragraph of its own it stays there, also where the line
+// above it was cut in two at a wide space and its second part runs on into
+// it (a reference's names, then its title ending in a hyphen).
 TEST(RegroupCaptionContinuations, LineInsideItsOwnParagraphStays) {
     struct Case {
         const char* name;
-        bool line_above;  // the right column has a paragraph line above it
+        const char* above;  // the right column's line above it: "", "whole" or "cut"
         std::size_t group;
     };
     const Case cases[] = {
-        {"inside a paragraph of the next column", true, 1},
-        {"the caption's second column", false, 0},
+        {"inside a paragraph of the next column", "whole", 1},
+        {"under a line cut at a wide space", "cut", 1},
+        {"the caption's second column", "", 0},
     };
     for (const Case& c : cases) {
         test::LinePool pool;
         const TextLine line = pool.line("formatting in some math and physics", 307, 386.3f, 10.9f);
         std::vector<TextLine> right;
-        if (c.line_above) right.push_back(pool.line("phy expansion and parsing, and differences in", 307, 399.9f, 10.9f));
+        const std::string_view above = c.above;
+        if (above == "whole") right.push_back(pool.line("phy expansion and parsing, and differences in", 307, 399.9f, 10.9f));
+        if (above == "cut") {
+            right.push_back(pool.line("A. S.", 307, 399.9f, 10.9f));
+            right.push_back(pool.line("Latent expansion and parsing, and differ-", 340, 399.9f, 10.9f));
+        }
         right.push_back(line);
         std::vector<std::vector<TextLine>> groups = {
             {pool.line("Table 4: Extraction and linking statistics over", 72, 401.9f, 10)},

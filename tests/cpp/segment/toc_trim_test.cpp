@@ -91,6 +91,12 @@ TEST(TocTrim, ContentsRows) {
         // line's word gaps, where a contents entry sets it wider.
         {"number ending a justified sentence", {{"grown", 100}, {"with", 132}, {"insulin", 159}, {"5", 201}}, "",
          "grown with insulin 5"},
+        // A number after a sign of relation or operation is a term of a
+        // formula, however wide a justified line sets the gap before it.
+        {"number after a relation sign", {{"constant", 100}, {"c0", 150}, {">", 170}, {"0", 185}, {"such", 200}},
+         "", "constant c0 > 0 such"},
+        {"number after a sign ends the line", {{"for", 100}, {"all", 130}, {"n\u2265", 160}, {"2", 200}}, "",
+         "for all n\u22652"},
         {"title words spread, number set wider", {{"Further", 100}, {"work", 142}, {"12", 200}}, "12",
          "Further work"},
         {"like gaps, but a number after the number", {{"Results", 100}, {"1", 143}, {"2", 156}}, "12", "Results"},
