@@ -454,6 +454,25 @@ TEST(FitTranslatedSegment, AOneLineParagraphRunsOnOntoASecondLineWhereTheRoomUnd
     }
 }
 
+// A line narrower than 16 sizes (a caption under a figure) whose
+// translation takes that line at 0.8 of its size, the floor of a single
+// line, stays there with the page free under it: the floor is no step
+// below which a paragraph runs on.
+TEST(FitTranslatedSegment, ANarrowLineAtItsSingleLineFloorStaysOnItsLine) {
+    Page page;
+    page.glyphs.write("Abcdefghij abcdefghij ab", 72, 700, 10);
+    page.segment_count = page.glyphs.glyphs.size();
+    page.glyphs.write("foot", 300, 100);
+    page.glyphs.write("Methods", 72, 730, 12);
+    const std::string text = ideographs(16);
+    const auto runs = page.fit(text);
+    ASSERT_TRUE(runs.has_value());
+    ASSERT_EQ(runs->size(), 1u);
+    EXPECT_EQ(runs->front().text, text);
+    EXPECT_EQ(runs->front().baseline, 700);
+    EXPECT_NEAR(runs->front().font_size, 8.0f, 1e-3);
+}
+
 // A paragraph of three lines at size 10, 215 wide from x 72, shares a line
 // with the block before or after it (cut from it at a wide space), in the
 // cases that say so:
