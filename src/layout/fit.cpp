@@ -92,6 +92,18 @@ std::optional<LinesAtSize> break_at_size(const LayoutText& prepared, const Subse
 
 }  // namespace
 
+float ShrinkSteps::next(float size, float floor) {
+    const float stepped = std::fmax(0.94f * step_, floor);
+    // A paragraph may be set at 0.8 of its source size, not below, while
+    // its page has room for it: where the steps pass over that size, it is
+    // tried between the two, so that text which fits there is not set
+    // smaller and a fit given more room can stop there. The steps go on
+    // from where they were: every size they held is still tried.
+    if (size > least_ + 0.01f && stepped < least_ - 0.01f) return least_;
+    step_ = stepped;
+    return stepped;
+}
+
 std::optional<FittedText> fit_text_in_box(std::string_view text, const SubsetFont& font, const CjkSizeLadder& ladder,
                                           bool absolute_indent_flag, float a, float b, float c, float d, float e,
                                           float v, const DigitPairWidthMap& map,
@@ -120,6 +132,7 @@ std::optional<FittedText> fit_text_in_box(std::string_view text, const SubsetFon
     float floor = std::fmin(m * a, s0);
 
     std::optional<FittedText> reserve;
+    ShrinkSteps steps(s0, a);
     float s = s0;
     while (true) {
         const float indent = absolute_indent_flag ? v : d * s;
@@ -167,7 +180,7 @@ std::optional<FittedText> fit_text_in_box(std::string_view text, const SubsetFon
                 }
             }
         }
-        const float next = std::fmax(0.94f * s, floor);
+        const float next = steps.next(s, floor);
         if (!(std::fabs(next - s) >= 0.01f)) return std::nullopt;
         s = next;
     }

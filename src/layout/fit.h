@@ -1,6 +1,7 @@
 // Font-size fitting: the size, lines and line pitch at which a translated
 // text fits a box, shrinking from the scaled source size in 6 % steps down to
-// a floor that depends on the kind of text.
+// a floor that depends on the kind of text, stopping at 0.8 of the source
+// size on the way.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +23,20 @@ struct FittedText {
     float first_line_indent = 0;
     // The smallest size the search could have reached for this text and box.
     float floor_size = 0;
+};
+
+// The sizes a search tries from `start` down to a floor for text of
+// `source_size`: 6 % steps, never under the floor, and 0.8 of the source
+// size between the two steps around it.
+class ShrinkSteps {
+public:
+    ShrinkSteps(float start, float source_size) : step_(start), least_(0.8f * source_size) {}
+    // The size to try after `size`, the last one tried.
+    float next(float size, float floor);
+
+private:
+    float step_;   // the last of the 6 % steps
+    float least_;  // 0.8 of the source size
 };
 
 // size a scaled by b gives the start size; c the box width; the indent is

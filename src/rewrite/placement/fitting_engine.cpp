@@ -540,9 +540,10 @@ std::optional<std::vector<TextRun>> fit_segment(std::span<const Glyph* const> gl
     }
     // A paragraph is not set much smaller than its source while the page
     // has room below it: when the fit had to go below 0.8 of the source
-    // size, or found no size at all, the text may run on below the last
-    // source line, down to what stands under the block, at the size that
-    // room allows. A hanging item's lines run on under its text as they
+    // size, or to 0.8 itself as a step on the way down (not as the floor
+    // of a single line, which never goes below it), or found no size at
+    // all, the text may run on below the last source line, down to what
+    // stands under the block, at the size that room allows. A hanging item's lines run on under its text as they
     // do in it; a paragraph of one line runs on onto a second line where
     // it may (single_line_may_run_on). A later step that turns the larger
     // fit down falls back to the ordinary one (larger_fits.h).
@@ -550,7 +551,8 @@ std::optional<std::vector<TextRun>> fit_segment(std::span<const Glyph* const> gl
     if (!overlay && !interlinear && mode == 0 && larger_fits_allowed() &&
         (lines.size() >= 2 ||
          single_line_may_run_on(context.page_glyphs(page), context.page_regions(page), left, right, bn, q)) &&
-        (!fitted || fitted->font_size < 0.8f * q)) {
+        (!fitted || fitted->font_size < 0.8f * q ||
+         (fitted->font_size < 0.8f * q + 0.01f && fitted->floor_size < 0.8f * q - 0.01f))) {
         const float room = room_below_block(context.page_glyphs(page), context.page_regions(page), glyphs, left,
                                             right, bn, q, page_y0,
                                             text_area_bottom(context, page, page_y0, page_y1));

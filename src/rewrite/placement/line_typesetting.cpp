@@ -11,6 +11,7 @@
 #include "base/text.h"
 #include "layout/block_classes.h"
 #include "layout/char_classes.h"
+#include "layout/fit.h"
 #include "layout/justify.h"
 #include "layout/slots.h"
 #include "layout/split_lines.h"
@@ -287,7 +288,7 @@ std::size_t lines_in_room_below(PageContext& context, std::span<const PageInfo> 
 // segment, searched from the class's start size down to its floor, at which
 // the text flows through the blocks' slots in order. A paragraph is not set
 // much smaller than its source while its last part has room under it: where
-// the search went below 0.8 of the source size, or found none, the last part
+// the search went down to 0.8 of the source size or below, or found none, the last part
 // takes lines under its last source line, at the source's pitch, as far as
 // the room there allows, when that gives a larger size.
 std::optional<std::vector<PlacedLineBlock>> place_on_source_lines(
@@ -310,6 +311,7 @@ std::optional<std::vector<PlacedLineBlock>> place_on_source_lines(
     }
     const auto search = [&](const std::vector<LineSlot>& in, float& found,
                             std::vector<std::vector<std::string>>& out) {
+        ShrinkSteps steps(start, s);
         for (float tried = start;;) {
             std::optional<std::vector<std::vector<std::string>>> lines =
                 flow_text_by_slot_weights(body, in, weights, font, tried, indent_at(tried), true,
@@ -320,7 +322,7 @@ std::optional<std::vector<PlacedLineBlock>> place_on_source_lines(
                 return true;
             }
             if (floor + 0.01f >= tried) return false;
-            const float next = edge_max(0.94f * tried, floor);
+            const float next = steps.next(tried, floor);
             if (std::fabs(next - tried) < 0.01f) return false;
             tried = next;
         }
@@ -331,7 +333,7 @@ std::optional<std::vector<PlacedLineBlock>> place_on_source_lines(
     // The last part's own pitch, or the ladder's for a part of one line.
     float grown_pitch = 0.0f;
     if (context != nullptr && block_class == 0 && !hang.hanging && larger_fits_allowed() &&
-        blocks.size() == slots.size() && (!fitted || size < 0.8f * s)) {
+        blocks.size() == slots.size() && (!fitted || size < 0.8f * s + 0.01f)) {
         const PageLineBlock& last = blocks.back();
         const std::size_t m = last.lines.size();
         const float pitch = m >= 2 ? (last.lines.front().baseline - last.lines.back().baseline) /

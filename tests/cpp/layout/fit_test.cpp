@@ -117,6 +117,36 @@ TEST(FitTextInBox, SpanPitch) {
     EXPECT_FLOAT_EQ(got->line_pitch, 16);
 }
 
+TEST(FitTextInBox, ShrinkStopsAtFourFifthsOfTheSourceSize) {
+    // Sizes from 10 in 6 % steps: 9.4, 8.836, 8.306, then 8 before 7.807.
+    struct Case {
+        const char* name;
+        std::string text;
+        Box box;
+        float size;
+        std::size_t lines;
+    };
+    const Case cases[] = {
+        // 13 characters a line fit 105 points at 8, 12 at 8.306: two lines
+        // of 13 fit a span of 12 at 8 and not at 8.306 (three lines).
+        {"two lines at 0.8", repeat("甲", 26), {10, 105, 12}, 8.0f, 2},
+        // A wide single-line slot (its floor 0.62): 21 characters take 168
+        // points at 8, 174 at 8.306.
+        {"one line at 0.8", repeat("甲", 21), {10, 170, 0}, 8.0f, 1},
+        // Text that fits at 8.306 stays there.
+        {"above 0.8 unchanged", repeat("甲", 24), {10, 105, 12}, 10 * 0.94f * 0.94f * 0.94f, 2},
+        // Text that does not fit at 8 goes on with the 6 % steps where they
+        // were: 7.807, then 7.339.
+        {"steps resumed under 0.8", repeat("甲", 28), {10, 106, 12}, 10 * 0.94f * 0.94f * 0.94f * 0.94f * 0.94f, 2},
+    };
+    for (const Case& c : cases) {
+        const auto got = fit(c.text, c.box);
+        ASSERT_TRUE(got) << c.name;
+        EXPECT_FLOAT_EQ(got->font_size, c.size) << c.name;
+        EXPECT_EQ(got->lines.size(), c.lines) << c.name;
+    }
+}
+
 TEST(FitTextInBox, LastLineBalancingAndStrandedCharacters) {
     // The last line "甲。" holds one CJK character: it takes the one before.
     const auto balanced = fit("乙乙乙甲。", {10, 30, 40});

@@ -331,8 +331,8 @@ TEST(FitTranslatedSegment, CentredLinesStayCentred) {
 }
 
 // A paragraph of two lines at size 10 (baselines 700 and 688, x 72 to 187)
-// whose translation takes two lines only at about 7.5 points (0.75 of the
-// source) and three at the source size. With text at the foot of the page (baseline 100),
+// whose translation takes two lines only at 8 points (0.8 of the source)
+// and three at the source size. With text at the foot of the page (baseline 100),
 // the paragraph runs on below its last line at (about) the source size while what stands
 // below it in its column leaves room for a third line (12 below: 676, above
 // the obstacle's top + 0.2 × 10 + 2); it shrinks as before when nothing does.
@@ -345,7 +345,7 @@ TEST(FitTranslatedSegment, AParagraphRunsOnIntoTheRoomBelowRatherThanShrink) {
         const char* name;
         const char* below;  // a line of size 10 at x 72 (or the other column at x 300), or a path
         float y;
-        float size;   // of the three lines; 0: two lines below 0.8 of the source, as before
+        float size;   // of the three lines; 0: two lines at 0.8 of the source or below, as before
         float limit;  // the lowest a baseline may go
         const char* other = "foot";  // the page's other text: "foot" at 300, 100, or "heading" at 72, 730
     };
@@ -389,7 +389,7 @@ TEST(FitTranslatedSegment, AParagraphRunsOnIntoTheRoomBelowRatherThanShrink) {
             if (c.size > 0) {
                 EXPECT_NEAR(run.font_size, c.size, 1e-3);
             } else {
-                EXPECT_LT(run.font_size, 8.0f);
+                EXPECT_LE(run.font_size, 8.0f);
             }
         }
         EXPECT_EQ(drawn, text);
@@ -452,6 +452,25 @@ TEST(FitTranslatedSegment, AOneLineParagraphRunsOnOntoASecondLineWhereTheRoomUnd
             EXPECT_LT(runs->front().font_size, 8.0f);
         }
     }
+}
+
+// A line narrower than 16 sizes (a caption under a figure) whose
+// translation takes that line at 0.8 of its size, the floor of a single
+// line, stays there with the page free under it: the floor is no step
+// below which a paragraph runs on.
+TEST(FitTranslatedSegment, ANarrowLineAtItsSingleLineFloorStaysOnItsLine) {
+    Page page;
+    page.glyphs.write("Abcdefghij abcdefghij ab", 72, 700, 10);
+    page.segment_count = page.glyphs.glyphs.size();
+    page.glyphs.write("foot", 300, 100);
+    page.glyphs.write("Methods", 72, 730, 12);
+    const std::string text = ideographs(16);
+    const auto runs = page.fit(text);
+    ASSERT_TRUE(runs.has_value());
+    ASSERT_EQ(runs->size(), 1u);
+    EXPECT_EQ(runs->front().text, text);
+    EXPECT_EQ(runs->front().baseline, 700);
+    EXPECT_NEAR(runs->front().font_size, 8.0f, 1e-3);
 }
 
 // A paragraph of three lines at size 10, 215 wide from x 72, shares a line

@@ -99,15 +99,15 @@ std::optional<std::vector<TextRun>> typeset(const Source& source, const std::str
 // One source line at the foot of page 0 and one at the head of page 1, both
 // `width` wide from x 100: 18 ideographs fit exactly when ten of them do (the
 // first line loses its indent of two ems). Body class, S = 10, s = 0.9: the
-// start is 9 and the floor 7.02, so the sizes tried are 9, 8.46, 7.9524,
-// 7.47526, 7.02674 and none after that.
+// start is 9 and the floor 7.02, so the sizes tried are 9, 8.46, 8 (0.8 of
+// S, between two steps), 7.9524, 7.47526, 7.02674 and none after that.
 TEST(TypesetSegmentLines, SearchesDownFromTheStartSizeToTheFloor) {
     struct Case {
         float width;
         std::optional<float> size;
     };
     const std::vector<Case> cases = {
-        {90.5f, 9.0f}, {84.7f, 8.46f}, {79.6f, 7.9524f}, {74.8f, 7.47526f}, {70.3f, 7.02674f}, {70.2f, std::nullopt},
+        {90.5f, 9.0f}, {84.7f, 8.46f}, {80.1f, 8.0f}, {79.6f, 7.9524f}, {74.8f, 7.47526f}, {70.3f, 7.02674f}, {70.2f, std::nullopt},
     };
     const std::string text = ideographs(18);
     const font::SubsetFont font = font_of({text});
