@@ -178,8 +178,16 @@ def char_size(char):
 
 
 def size_mode(chars):
-    sizes = Counter(round(char_size(c), 1) for c in chars if c.get_text().strip())
-    return sizes.most_common(1)[0][0] if sizes else None
+    """The most common size, found in bins of 0.1 pt and given as the median
+    of that bin's own sizes: a body set at 9.96 pt is 9.96, not 10.0, or text
+    set at exactly 0.8 of it would count as smaller."""
+    exact = [char_size(c) for c in chars if c.get_text().strip()]
+    sizes = Counter(round(s, 1) for s in exact)
+    if not sizes:
+        return None
+    mode = sizes.most_common(1)[0][0]
+    inside = sorted(s for s in exact if round(s, 1) == mode)
+    return inside[len(inside) // 2]
 
 
 def small_sizes(source_pages, output_pages):
@@ -189,7 +197,7 @@ def small_sizes(source_pages, output_pages):
     for page, ((_, src), (_, out)) in enumerate(zip(source_pages, output_pages), start=1):
         body = size_mode(src) or whole
         ours = [char_size(c) for c in out if is_ours(c) and c.get_text().strip()]
-        small = sum(1 for s in ours if s < SMALL * body)
+        small = sum(1 for s in ours if s < SMALL * body - 1e-3)
         pages.append((page, small, len(ours), body, min(ours, default=None)))
     return pages
 
@@ -321,7 +329,7 @@ def print_details(row, where):
     if row["unresolved"]:
         print(f"    unresolved after save: {row['unresolved']} glyphs")
     for page, small, placed, body, smallest in sorted(row["small_pages"], key=lambda p: -p[1])[:where]:
-        print(f"    page {page}: {small} of {placed} below {SMALL} of body {body} (smallest {smallest:.1f})")
+        print(f"    page {page}: {small} of {placed} below {SMALL} of body {body:.2f} (smallest {smallest:.1f})")
     for page, lost, more in row["links_changed_pages"][:where]:
         print(f"    page {page}: links lost {lost}, more than the input's {more}")
     moved = sorted(row["moved"].items(), key=lambda e: -e[1])[:where]
