@@ -309,6 +309,22 @@ bool kept_mark_before(const StructureGroup& c, const StructureContext& context) 
     return false;
 }
 
+// P and C share some of their width: one stands under the other.
+bool shares_width(const StructureGroup& p, const StructureGroup& c) {
+    return edge_min(p.x_max, c.x_max) > edge_max(p.x_min, c.x_min);
+}
+
+// C stands in another column than P: they share no width, more than an em
+// lies between them (a run-in label meets its paragraph within that), and
+// they start on different lines (two headings side by side, a label and
+// the text beside it, stay each other's neighbours).
+bool in_other_column(const StructureGroup& p, const StructureGroup& c) {
+    const float s = edge_max(edge_max(p.size, c.size), 1.0f);
+    if (shares_width(p, c)) return false;
+    if (std::fabs(p.glyph_y_max - c.glyph_y_max) <= 0.45f * s) return false;
+    return c.x_min > p.x_max + 1.2f * s || p.x_min > c.x_max + 1.2f * s;
+}
+
 }  // namespace
 
 bool is_folio_group(const StructureGroup& group, const StructureContext& context) {
@@ -335,6 +351,16 @@ void respace_page_groups(std::vector<StructureGroup>& groups, StructureContext& 
     // whether it is a text group, whose runs the walk moves.
     std::vector<float> moves(groups.size(), 0.0f);
     std::vector<char> is_text(groups.size(), 0);
+    // By group: the walk's state just after it, for the groups walked since
+    // the last anchor: what a later group of its column takes up again.
+    struct Walked {
+        StructureGroup moved;
+        float carried = 0.0f;
+        bool held = false;
+        bool foot = false;
+    };
+    std::vector<std::optional<Walked>> walked_state(groups.size());
+    std::size_t flow_start = 0;
     // The page's kept text, gathered on the first move up.
     std::optional<std::vector<const Glyph*>> page_kept_text;
     // The size of the page's body text, measured on the first heading asked about.
@@ -358,9 +384,29 @@ void respace_page_groups(std::vector<StructureGroup>& groups, StructureContext& 
             previous_index = kNoGroup;
             carried = 0.0f;
             previous_foot = false;
+            flow_start = i + 1;
             continue;
         }
         const bool code_like = role == Role::Code;
+        // Groups are walked by height across the page, so on a page of two
+        // columns the group walked last is often the other column's. The
+        // block before C is then the last one walked in C's own column (the
+        // nearest that shares its width): measured against the other
+        // column's block, C would take no part in its own column's flow, and
+        // a hole a shorter translation left above it would stay open.
+        if (previous && previous_index != kNoGroup && !code_like && !previous->is_code &&
+            in_other_column(*previous, c)) {
+            for (std::size_t k = i; k-- > flow_start;) {
+                if (!walked_state[k] || walked_state[k]->moved.is_code) continue;
+                if (!shares_width(walked_state[k]->moved, c)) continue;
+                previous = walked_state[k]->moved;
+                previous_index = k;
+                carried = walked_state[k]->carried;
+                held = walked_state[k]->held;
+                previous_foot = walked_state[k]->foot;
+                break;
+            }
+        }
 
         float bits = 0.0f;
         bool foot = false;
@@ -423,7 +469,7 @@ void respace_page_groups(std::vector<StructureGroup>& groups, StructureContext& 
             // size) below P's last run. Only when C stands under P: a block of
             // the other column never meets P's translation, and pushing it
             // down would set it over its own neighbour below.
-            const bool under = edge_min(p.x_max, c.x_max) > edge_max(p.x_min, c.x_min);
+            const bool under = shares_width(p, c);
             if (!beside && under && d > 0.0f && p.glyph_y_min > p.run_y_min + 0.5f) {
                 const float gap_now = p.run_y_min - (c.run_y_max + carried);
                 if (gap_now < 0.85f * s) bits = bits + gap_now - edge_max(d, 1.05f * s);
@@ -463,6 +509,10 @@ void respace_page_groups(std::vector<StructureGroup>& groups, StructureContext& 
                 moves[previous_index] -= back;
                 previous->run_y_max -= back;
                 previous->run_y_min -= back;
+                if (walked_state[previous_index]) {
+                    walked_state[previous_index]->moved.run_y_max -= back;
+                    walked_state[previous_index]->moved.run_y_min -= back;
+                }
             }
         }
 
@@ -502,6 +552,7 @@ void respace_page_groups(std::vector<StructureGroup>& groups, StructureContext& 
         carried = total;
         held = is_held;
         previous_foot = foot;
+        walked_state[i] = Walked{*previous, carried, held, previous_foot};
     }
 
     // A move down that lands a group on text under it that keeps its place

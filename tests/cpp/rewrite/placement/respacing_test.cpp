@@ -89,6 +89,26 @@ TEST(Respacing, OverlapGuardLeavesABlockOfTheOtherColumnAlone) {
     EXPECT_FLOAT_EQ(page.runs[left[1]].baseline, 179);
 }
 
+// Two columns, each with a block whose translation ends two lines above its
+// source's end, and under it in its own column a block placed on its
+// source line. Walked by height, the two columns' blocks alternate, so the
+// group walked just before each lower block is the other column's. Each
+// lower block still goes up to the source gap under the translation above
+// it in its own column, and the block under it follows by the same move.
+TEST(Respacing, EachColumnClosesTheHoleAboveItsOwnBlocks) {
+    StructurePageFixture page;
+    page.block({700, 686, 672, 658}, {700, 686}, 315, 10, 225);        // right, x 315..540
+    page.block({693, 679, 665, 651}, {693, 679}, 72, 10, 225);         // left, x 72..297
+    const auto right = page.block({644, 630}, {644, 630}, 315, 10, 225);
+    const auto left = page.block({637}, {637}, 72, 10, 225);
+    const auto under_right = page.block({616}, {616}, 315, 10, 225);
+    page.pass();
+    EXPECT_FLOAT_EQ(page.runs[right[0]].baseline, 672);
+    EXPECT_FLOAT_EQ(page.runs[right[1]].baseline, 658);
+    EXPECT_FLOAT_EQ(page.runs[left[0]].baseline, 665);
+    EXPECT_FLOAT_EQ(page.runs[under_right[0]].baseline, 644);
+}
+
 // The guard would push C 9 down, but its last line stands 4 above the
 // page's foot: it stays where placement put it rather than leave the page.
 TEST(Respacing, NoMoveTakesARunOffItsPage) {
