@@ -291,20 +291,64 @@ bool starts_beside(const StructureGroup& p, const StructureGroup& c, float s, co
     return edge_max(a.low, b.low) - edge_min(a.high, b.high) <= 1.2f * s;
 }
 
-// A list item's mark drawn without text (a symbol font's bullet), which no
-// translation carries and so stays where the source drew it, just left of
-// the group's first source line. Moved up, the item would leave its mark and
-// run on the lines of the item above.
+// A list item's mark or label (a symbol font's bullet drawn without text, a
+// bullet or a bold label kept as it stands), which no translation carries and
+// so stays where the source drew it, just left of the group's first source
+// line. Moved up, the item would leave its mark and run on the lines of the
+// item above. Large quote marks beside a block are not counted: they move
+// with it.
 bool kept_mark_before(const StructureGroup& c, const StructureContext& context) {
     const float s = edge_max(c.size, 1.0f);
     const Band source = source_x_extent(c, context);
     if (std::isnan(source.low)) return false;
     for (const Glyph* g : context.page.glyphs) {
-        if (g->invisible || !g->unmapped || !trim_white_space(g->unicode).empty()) continue;
+        if (g->invisible || (!g->unmapped && trim_white_space(g->unicode).empty())) continue;
         if (context.claimed.contains(g->id) || context.code_ids.contains(g->id)) continue;
         if (!(std::fabs(g->matrix[5] - c.glyph_y_max) <= 0.35f * s)) continue;
         const float right = glyph_box_right(*g);
-        if (right <= source.low + 0.5f && right >= source.low - 3.0f * s) return true;
+        if (!(right <= source.low + 0.5f && right >= source.low - 3.0f * s)) continue;
+        const auto quotes = context.page.quote_glyphs;
+        if (std::find(quotes.begin(), quotes.end(), g) == quotes.end()) return true;
+    }
+    return false;
+}
+
+// Kept text (`kept`, from kept_text_glyphs) standing among C's source lines,
+// from a third of a size over its first to a third under its last, over the
+// width of its source: a formula kept where it
+// stands, which the runs were set around. The move of C would leave it
+// behind, under or over the text of another line. Large quote marks are
+// not counted: they move with the block.
+bool kept_text_among_lines(const StructureGroup& c, std::span<const Glyph* const> kept,
+                           const StructureContext& context) {
+    const float s = edge_max(c.size, 1.0f);
+    const Band source = source_x_extent(c, context);
+    if (std::isnan(source.low)) return false;
+    for (const Glyph* g : kept) {
+        const float y = g->matrix[5];
+        if (!(y <= c.glyph_y_max + 0.35f * s && y >= c.glyph_y_min - 0.35f * s)) continue;
+        if (!(glyph_box_right(*g) > source.low && glyph_box_left(*g) < source.high)) continue;
+        const auto quotes = context.page.quote_glyphs;
+        if (std::find(quotes.begin(), quotes.end(), g) == quotes.end()) return true;
+    }
+    return false;
+}
+
+// Two of C's runs stand on different lines, one starting more than an em
+// right of where the other ends, in two columns: a paragraph that runs on
+// from the foot of one column to the head of the next. (Two runs of one
+// line, with a formula's slot between them, are no such pair.) The walk
+// measures one column at a time, and one move would carry the part in the
+// other column by a room that is not its own.
+bool runs_in_two_columns(const StructureGroup& c, const StructureContext& context) {
+    const float s = edge_max(c.size, 1.0f);
+    for (const std::size_t a : c.run_indices) {
+        const TextRun& ra = context.runs[a];
+        const float right = text_run_right_end(ra);
+        for (const std::size_t b : c.run_indices) {
+            const TextRun& rb = context.runs[b];
+            if (rb.x > right + 1.2f * s && std::fabs(rb.baseline - ra.baseline) > 0.45f * s) return true;
+        }
     }
     return false;
 }
@@ -358,6 +402,7 @@ void respace_page_groups(std::vector<StructureGroup>& groups, StructureContext& 
         float carried = 0.0f;
         bool held = false;
         bool foot = false;
+        bool spans = false;
     };
     std::vector<std::optional<Walked>> walked_state(groups.size());
     std::size_t flow_start = 0;
@@ -397,7 +442,7 @@ void respace_page_groups(std::vector<StructureGroup>& groups, StructureContext& 
         if (previous && previous_index != kNoGroup && !code_like && !previous->is_code &&
             in_other_column(*previous, c)) {
             for (std::size_t k = i; k-- > flow_start;) {
-                if (!walked_state[k] || walked_state[k]->moved.is_code) continue;
+                if (!walked_state[k] || walked_state[k]->moved.is_code || walked_state[k]->spans) continue;
                 if (!shares_width(walked_state[k]->moved, c)) continue;
                 previous = walked_state[k]->moved;
                 previous_index = k;
@@ -497,6 +542,7 @@ void respace_page_groups(std::vector<StructureGroup>& groups, StructureContext& 
         if (!code_like && total > 0.4f) {
             if (!page_kept_text) page_kept_text = kept_text_glyphs(context);
             total = edge_min(total, edge_max(rise_under_kept_text(c, *page_kept_text, context), 0.0f));
+            if (!beside && kept_text_among_lines(c, *page_kept_text, context)) total = 0.0f;
         }
         // A run-in heading met after its paragraph holds the pair: the
         // paragraph goes back by what the heading may not go up.
@@ -516,6 +562,8 @@ void respace_page_groups(std::vector<StructureGroup>& groups, StructureContext& 
             }
         }
 
+        const bool spans = !code_like && runs_in_two_columns(c, context);
+        if (spans) total = 0.0f;
         if (!code_like) {
             const float s1 = edge_max(c.size, 1.0f);
             float applied = total;
@@ -552,7 +600,7 @@ void respace_page_groups(std::vector<StructureGroup>& groups, StructureContext& 
         carried = total;
         held = is_held;
         previous_foot = foot;
-        walked_state[i] = Walked{*previous, carried, held, previous_foot};
+        walked_state[i] = Walked{*previous, carried, held, previous_foot, spans};
     }
 
     // A move down that lands a group on text under it that keeps its place

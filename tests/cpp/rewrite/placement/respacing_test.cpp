@@ -109,6 +109,50 @@ TEST(Respacing, EachColumnClosesTheHoleAboveItsOwnBlocks) {
     EXPECT_FLOAT_EQ(page.runs[under_right[0]].baseline, 644);
 }
 
+// A paragraph whose translation ends a line above its source (700 against
+// 686), and under it an item of two source lines (672, 658) whose
+// translation starts at x 100 on its first line, with glyphs kept where the
+// source drew them: what opens the item just left of its first line, or a
+// formula on its second line that the translation was set around. The item
+// stays with them rather than go up 14 and leave them behind. Without
+// anything kept there, or with kept text a line under it, the item goes up.
+TEST(Respacing, AnItemStaysWithTheGlyphsKeptAmongItsLines) {
+    const struct {
+        const char* name;
+        const char* kept;  // written in Times-Bold at (x, y)
+        float x;
+        float y;
+        bool unmapped;
+        float expected;
+    } cases[] = {
+        {"a bullet drawn without text", "", 88, 672, true, 672},
+        {"a bullet kept as text", "\u2022", 88, 672, false, 672},
+        {"a bold label kept as text", "PR:", 82, 672, false, 672},
+        {"a formula kept on the second line", "f(x)", 101, 658, false, 672},
+        {"nothing kept", nullptr, 0, 0, false, 686},
+        {"kept text a line under the item", "f(x)", 101, 644, false, 686},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StructurePageFixture page;
+        page.block({700, 686}, {700}, 72, 10, 225);
+        const auto item = page.block({672, 658}, {672}, 100, 10, 200);
+        if (c.kept != nullptr) {
+            const auto ids = page.text(c.kept[0] != '\0' ? c.kept : "x", c.x, c.y, 10, "Times-Bold");
+            if (c.unmapped) {
+                for (Glyph& g : page.source.glyphs) {
+                    if (g.id == ids.front()) {
+                        g.unicode.clear();
+                        g.unmapped = true;
+                    }
+                }
+            }
+        }
+        page.pass();
+        EXPECT_FLOAT_EQ(page.runs[item[0]].baseline, c.expected);
+    }
+}
+
 // The guard would push C 9 down, but its last line stands 4 above the
 // page's foot: it stays where placement put it rather than leave the page.
 TEST(Respacing, NoMoveTakesARunOffItsPage) {
