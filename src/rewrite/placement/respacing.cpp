@@ -291,22 +291,82 @@ bool starts_beside(const StructureGroup& p, const StructureGroup& c, float s, co
     return edge_max(a.low, b.low) - edge_min(a.high, b.high) <= 1.2f * s;
 }
 
-// A list item's mark drawn without text (a symbol font's bullet), which no
-// translation carries and so stays where the source drew it, just left of
-// the group's first source line. Moved up, the item would leave its mark and
-// run on the lines of the item above.
+// A list item's mark or label (a symbol font's bullet drawn without text, a
+// bullet or a bold label kept as it stands), which no translation carries and
+// so stays where the source drew it, just left of the group's first source
+// line. Moved up, the item would leave its mark and run on the lines of the
+// item above. Large quote marks beside a block are not counted: they move
+// with it.
 bool kept_mark_before(const StructureGroup& c, const StructureContext& context) {
     const float s = edge_max(c.size, 1.0f);
     const Band source = source_x_extent(c, context);
     if (std::isnan(source.low)) return false;
     for (const Glyph* g : context.page.glyphs) {
-        if (g->invisible || !g->unmapped || !trim_white_space(g->unicode).empty()) continue;
+        if (g->invisible || (!g->unmapped && trim_white_space(g->unicode).empty())) continue;
         if (context.claimed.contains(g->id) || context.code_ids.contains(g->id)) continue;
         if (!(std::fabs(g->matrix[5] - c.glyph_y_max) <= 0.35f * s)) continue;
         const float right = glyph_box_right(*g);
-        if (right <= source.low + 0.5f && right >= source.low - 3.0f * s) return true;
+        if (!(right <= source.low + 0.5f && right >= source.low - 3.0f * s)) continue;
+        const auto quotes = context.page.quote_glyphs;
+        if (std::find(quotes.begin(), quotes.end(), g) == quotes.end()) return true;
     }
     return false;
+}
+
+// Kept text (`kept`, from kept_text_glyphs) standing among C's source lines,
+// from a third of a size over its first to a third under its last, over the
+// width of its source: a formula kept where it
+// stands, which the runs were set around. The move of C would leave it
+// behind, under or over the text of another line. Large quote marks are
+// not counted: they move with the block.
+bool kept_text_among_lines(const StructureGroup& c, std::span<const Glyph* const> kept,
+                           const StructureContext& context) {
+    const float s = edge_max(c.size, 1.0f);
+    const Band source = source_x_extent(c, context);
+    if (std::isnan(source.low)) return false;
+    for (const Glyph* g : kept) {
+        const float y = g->matrix[5];
+        if (!(y <= c.glyph_y_max + 0.35f * s && y >= c.glyph_y_min - 0.35f * s)) continue;
+        if (!(glyph_box_right(*g) > source.low && glyph_box_left(*g) < source.high)) continue;
+        const auto quotes = context.page.quote_glyphs;
+        if (std::find(quotes.begin(), quotes.end(), g) == quotes.end()) return true;
+    }
+    return false;
+}
+
+// Two of C's runs stand on different lines, one starting more than an em
+// right of where the other ends, in two columns: a paragraph that runs on
+// from the foot of one column to the head of the next. (Two runs of one
+// line, with a formula's slot between them, are no such pair.) The walk
+// measures one column at a time, and one move would carry the part in the
+// other column by a room that is not its own.
+bool runs_in_two_columns(const StructureGroup& c, const StructureContext& context) {
+    const float s = edge_max(c.size, 1.0f);
+    for (const std::size_t a : c.run_indices) {
+        const TextRun& ra = context.runs[a];
+        const float right = text_run_right_end(ra);
+        for (const std::size_t b : c.run_indices) {
+            const TextRun& rb = context.runs[b];
+            if (rb.x > right + 1.2f * s && std::fabs(rb.baseline - ra.baseline) > 0.45f * s) return true;
+        }
+    }
+    return false;
+}
+
+// P and C share some of their width: one stands under the other.
+bool shares_width(const StructureGroup& p, const StructureGroup& c) {
+    return edge_min(p.x_max, c.x_max) > edge_max(p.x_min, c.x_min);
+}
+
+// C stands in another column than P: they share no width, more than an em
+// lies between them (a run-in label meets its paragraph within that), and
+// they start on different lines (two headings side by side, a label and
+// the text beside it, stay each other's neighbours).
+bool in_other_column(const StructureGroup& p, const StructureGroup& c) {
+    const float s = edge_max(edge_max(p.size, c.size), 1.0f);
+    if (shares_width(p, c)) return false;
+    if (std::fabs(p.glyph_y_max - c.glyph_y_max) <= 0.45f * s) return false;
+    return c.x_min > p.x_max + 1.2f * s || p.x_min > c.x_max + 1.2f * s;
 }
 
 }  // namespace
@@ -335,6 +395,17 @@ void respace_page_groups(std::vector<StructureGroup>& groups, StructureContext& 
     // whether it is a text group, whose runs the walk moves.
     std::vector<float> moves(groups.size(), 0.0f);
     std::vector<char> is_text(groups.size(), 0);
+    // By group: the walk's state just after it, for the groups walked since
+    // the last anchor: what a later group of its column takes up again.
+    struct Walked {
+        StructureGroup moved;
+        float carried = 0.0f;
+        bool held = false;
+        bool foot = false;
+        bool spans = false;
+    };
+    std::vector<std::optional<Walked>> walked_state(groups.size());
+    std::size_t flow_start = 0;
     // The page's kept text, gathered on the first move up.
     std::optional<std::vector<const Glyph*>> page_kept_text;
     // The size of the page's body text, measured on the first heading asked about.
@@ -358,9 +429,29 @@ void respace_page_groups(std::vector<StructureGroup>& groups, StructureContext& 
             previous_index = kNoGroup;
             carried = 0.0f;
             previous_foot = false;
+            flow_start = i + 1;
             continue;
         }
         const bool code_like = role == Role::Code;
+        // Groups are walked by height across the page, so on a page of two
+        // columns the group walked last is often the other column's. The
+        // block before C is then the last one walked in C's own column (the
+        // nearest that shares its width): measured against the other
+        // column's block, C would take no part in its own column's flow, and
+        // a hole a shorter translation left above it would stay open.
+        if (previous && previous_index != kNoGroup && !code_like && !previous->is_code &&
+            in_other_column(*previous, c)) {
+            for (std::size_t k = i; k-- > flow_start;) {
+                if (!walked_state[k] || walked_state[k]->moved.is_code || walked_state[k]->spans) continue;
+                if (!shares_width(walked_state[k]->moved, c)) continue;
+                previous = walked_state[k]->moved;
+                previous_index = k;
+                carried = walked_state[k]->carried;
+                held = walked_state[k]->held;
+                previous_foot = walked_state[k]->foot;
+                break;
+            }
+        }
 
         float bits = 0.0f;
         bool foot = false;
@@ -423,7 +514,7 @@ void respace_page_groups(std::vector<StructureGroup>& groups, StructureContext& 
             // size) below P's last run. Only when C stands under P: a block of
             // the other column never meets P's translation, and pushing it
             // down would set it over its own neighbour below.
-            const bool under = edge_min(p.x_max, c.x_max) > edge_max(p.x_min, c.x_min);
+            const bool under = shares_width(p, c);
             if (!beside && under && d > 0.0f && p.glyph_y_min > p.run_y_min + 0.5f) {
                 const float gap_now = p.run_y_min - (c.run_y_max + carried);
                 if (gap_now < 0.85f * s) bits = bits + gap_now - edge_max(d, 1.05f * s);
@@ -451,6 +542,7 @@ void respace_page_groups(std::vector<StructureGroup>& groups, StructureContext& 
         if (!code_like && total > 0.4f) {
             if (!page_kept_text) page_kept_text = kept_text_glyphs(context);
             total = edge_min(total, edge_max(rise_under_kept_text(c, *page_kept_text, context), 0.0f));
+            if (!beside && kept_text_among_lines(c, *page_kept_text, context)) total = 0.0f;
         }
         // A run-in heading met after its paragraph holds the pair: the
         // paragraph goes back by what the heading may not go up.
@@ -463,9 +555,15 @@ void respace_page_groups(std::vector<StructureGroup>& groups, StructureContext& 
                 moves[previous_index] -= back;
                 previous->run_y_max -= back;
                 previous->run_y_min -= back;
+                if (walked_state[previous_index]) {
+                    walked_state[previous_index]->moved.run_y_max -= back;
+                    walked_state[previous_index]->moved.run_y_min -= back;
+                }
             }
         }
 
+        const bool spans = !code_like && runs_in_two_columns(c, context);
+        if (spans) total = 0.0f;
         if (!code_like) {
             const float s1 = edge_max(c.size, 1.0f);
             float applied = total;
@@ -502,6 +600,7 @@ void respace_page_groups(std::vector<StructureGroup>& groups, StructureContext& 
         carried = total;
         held = is_held;
         previous_foot = foot;
+        walked_state[i] = Walked{*previous, carried, held, previous_foot, spans};
     }
 
     // A move down that lands a group on text under it that keeps its place

@@ -89,6 +89,70 @@ TEST(Respacing, OverlapGuardLeavesABlockOfTheOtherColumnAlone) {
     EXPECT_FLOAT_EQ(page.runs[left[1]].baseline, 179);
 }
 
+// Two columns, each with a block whose translation ends two lines above its
+// source's end, and under it in its own column a block placed on its
+// source line. Walked by height, the two columns' blocks alternate, so the
+// group walked just before each lower block is the other column's. Each
+// lower block still goes up to the source gap under the translation above
+// it in its own column, and the block under it follows by the same move.
+TEST(Respacing, EachColumnClosesTheHoleAboveItsOwnBlocks) {
+    StructurePageFixture page;
+    page.block({700, 686, 672, 658}, {700, 686}, 315, 10, 225);        // right, x 315..540
+    page.block({693, 679, 665, 651}, {693, 679}, 72, 10, 225);         // left, x 72..297
+    const auto right = page.block({644, 630}, {644, 630}, 315, 10, 225);
+    const auto left = page.block({637}, {637}, 72, 10, 225);
+    const auto under_right = page.block({616}, {616}, 315, 10, 225);
+    page.pass();
+    EXPECT_FLOAT_EQ(page.runs[right[0]].baseline, 672);
+    EXPECT_FLOAT_EQ(page.runs[right[1]].baseline, 658);
+    EXPECT_FLOAT_EQ(page.runs[left[0]].baseline, 665);
+    EXPECT_FLOAT_EQ(page.runs[under_right[0]].baseline, 644);
+}
+
+// A paragraph whose translation ends a line above its source (700 against
+// 686), and under it an item of two source lines (672, 658) whose
+// translation starts at x 100 on its first line, with glyphs kept where the
+// source drew them: what opens the item just left of its first line, or a
+// formula on its second line that the translation was set around. The item
+// stays with them rather than go up 14 and leave them behind. Without
+// anything kept there, or with kept text a line under it, the item goes up.
+TEST(Respacing, AnItemStaysWithTheGlyphsKeptAmongItsLines) {
+    const struct {
+        const char* name;
+        const char* kept;  // written in Times-Bold at (x, y)
+        float x;
+        float y;
+        bool unmapped;
+        float expected;
+    } cases[] = {
+        {"a bullet drawn without text", "", 88, 672, true, 672},
+        {"a bullet kept as text", "\u2022", 88, 672, false, 672},
+        {"a bold label kept as text", "PR:", 82, 672, false, 672},
+        {"a formula kept on the second line", "f(x)", 101, 658, false, 672},
+        {"nothing kept", nullptr, 0, 0, false, 686},
+        {"kept text a line under the item", "f(x)", 101, 644, false, 686},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StructurePageFixture page;
+        page.block({700, 686}, {700}, 72, 10, 225);
+        const auto item = page.block({672, 658}, {672}, 100, 10, 200);
+        if (c.kept != nullptr) {
+            const auto ids = page.text(c.kept[0] != '\0' ? c.kept : "x", c.x, c.y, 10, "Times-Bold");
+            if (c.unmapped) {
+                for (Glyph& g : page.source.glyphs) {
+                    if (g.id == ids.front()) {
+                        g.unicode.clear();
+                        g.unmapped = true;
+                    }
+                }
+            }
+        }
+        page.pass();
+        EXPECT_FLOAT_EQ(page.runs[item[0]].baseline, c.expected);
+    }
+}
+
 // The guard would push C 9 down, but its last line stands 4 above the
 // page's foot: it stays where placement put it rather than leave the page.
 TEST(Respacing, NoMoveTakesARunOffItsPage) {
