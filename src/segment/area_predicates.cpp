@@ -5,6 +5,7 @@
 #include "base/ascii.h"
 #include "base/text.h"
 #include "base/utf8.h"
+#include "font/font_style.h"
 #include "segment/block_predicates.h"
 #include "segment/captions.h"
 #include "segment/font_names.h"
@@ -96,6 +97,23 @@ bool is_body_text_line(const TextLine& line, std::string_view body) {
     return is_long_text_line(line) && (body.empty() || same_font_family(line.font_name, body));
 }
 
+namespace {
+
+// Every letter of the line in a bold cut: its face is named bold, or the
+// font's program draws bold stems (a face named by its foundry's own
+// abbreviation, as LinLibertineTB is, says nothing of its weight).
+bool set_in_bold(const TextLine& line) {
+    bool any = false;
+    for (const Glyph* g : line.glyphs) {
+        if (!contains_ascii_letter(g->unicode)) continue;
+        if (!g->heavy_font && !is_bold_face_name(g->font_name)) return false;
+        any = true;
+    }
+    return any;
+}
+
+}  // namespace
+
 bool is_numbered_heading(const TextLine& line, std::string_view body) {
     const std::string_view t = trim_white_space(line.text);
     if (count_scalar_values(t) > kHeadingMaxChars || !(line.x1 - line.x0 <= kHeadingMaxWidth)) return false;
@@ -103,7 +121,7 @@ bool is_numbered_heading(const TextLine& line, std::string_view body) {
     if (!split || count_letters(split->rest) <= 3) return false;
     if (body.empty() || split->has_sub_number) return true;
     if (line.font_name == body || same_font_family(line.font_name, body)) return true;
-    return is_cmbx_font_name(line.font_name) && is_title_words(split->rest);
+    return (is_cmbx_font_name(line.font_name) || set_in_bold(line)) && is_title_words(split->rest);
 }
 
 bool is_title_words(std::string_view text) {

@@ -35,7 +35,8 @@ bool is_body_text_line(const TextLine& line, std::string_view body);
 
 // A short line (48 characters, 260 units) that starts with a section number
 // followed by a word of more than 3 letters, set like a heading of this
-// document: in the body family, with a sub-number, or bold in title words.
+// document: in the body family, with a sub-number, or bold (by its face's
+// name or its font's stems) in title words.
 bool is_numbered_heading(const TextLine& line, std::string_view body);
 
 // One to six words, no ',' ':' or ';', each word with letters capitalised.

@@ -10,6 +10,7 @@
 #include "base/utf8.h"
 #include "segment/captions.h"
 #include "segment/glyph_order.h"
+#include "segment/line_joins.h"
 #include "segment/paragraph_merge.h"
 #include "segment/text_predicates.h"
 #include "segment/text_trims.h"
@@ -267,6 +268,14 @@ bool continues_across_break(const TextLine& last, const TextLine& first) {
     // line's faces (the tail of a bold caption whose first line is lost)
     // is something else that happens to start in lower case.
     if (!shares_font(last, first)) return false;
+    // A line of mail addresses heads a block of its own: the foot of an
+    // author block's column (a place, or its author's address) took the
+    // address heading the next column into its answer. Only a list of
+    // addresses broken after its comma goes on in the next column.
+    if (is_mail_address_text(first.text) &&
+        !(last.text.find('@') != std::string::npos && trim_white_space(last.text).ends_with(','))) {
+        return false;
+    }
     const char c = t.front();
     if (hyphen_end(last.text).has_value()) return is_ascii_letter(c) || is_ascii_digit(c);
     return c >= 'a' && c <= 'z';

@@ -105,7 +105,8 @@ bool is_centered_comma_block(std::span<const TextLine> lines);
 // another) across a column or page break: neither is a formula line, sizes
 // within 0.35 of the larger, `last` does not end a sentence, the two share a
 // font family (`shares_font`), and `first` begins with a lower-case ASCII
-// letter (any ASCII letter or digit after a hyphenated word).
+// letter (any ASCII letter or digit after a hyphenated word); a line of
+// mail addresses goes on only from addresses that end in a comma.
 bool continues_across_break(const TextLine& last, const TextLine& first);
 
 }  // namespace zvk

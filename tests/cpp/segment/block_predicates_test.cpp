@@ -223,6 +223,12 @@ TEST(BlockPredicates, ContinuesAcrossBreak) {
         {"the waves are", "involved in", 16, false},  // 10 and 16 differ by more than 0.35 × 16
         {"the waves are", "involved in", 13, true},
         {"the waves are", "", 10, false},
+        // The foot of an author block's column (a place, an address) runs
+        // on into no other column's address line; a list of addresses
+        // broken after its comma goes on in the next.
+        {"Philadelphia, PA, USA", "jbragg@allenai.org", 10, false},
+        {"dougd@allenai.org", "jbragg@allenai.org", 10, false},
+        {"ann@cs.uni.edu,", "bob@cs.uni.edu", 10, true},
     };
     for (const Case& c : cases) {
         TextLine last = pool.line(c.last, 300, 100);

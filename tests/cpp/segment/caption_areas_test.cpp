@@ -430,6 +430,40 @@ TEST(CaptionAreas, ShortLineAfterACommaStaysCaption) {
     }
 }
 
+// A figure drawn as a picture, its caption, then the next section's
+// numbered heading under it: the heading is the page's, whatever bold face
+// sets it, one whose name says so or one whose name does not (the font's
+// program draws bold stems). A short numbered line in a plain face of its
+// own under a caption stays the figure's.
+TEST(CaptionAreas, BoldNumberedHeadingEndsTheArea) {
+    struct Case {
+        const char* what;
+        const char* text;
+        const char* face;
+        bool heavy;
+        bool figure;
+    } cases[] = {
+        {"bold by its name", "1 INTRODUCTION", "Helvetica-Bold", false, false},
+        {"bold by its stems", "1 INTRODUCTION", "LinLibertineTB", true, false},
+        {"bold, title words", "3 Related Work", "LinLibertineTB", true, false},
+        {"bold, not title words", "3 states of the cell", "LinLibertineTB", true, true},
+        {"plain face of its own", "2 Hidden States", "Helvetica", false, true},
+    };
+    for (const Case& c : cases) {
+        test::LinePool pool;
+        std::vector<TextLine> lines;
+        lines.push_back(pool.line("Figure 1: A plot of the data.", 318, 433, 9));
+        lines.push_back(pool.line(c.text, 318, 405, 9, 0, c.face));
+        // The pool owns its glyphs; the stems are a fact of the font.
+        for (const Glyph* g : lines.back().glyphs) const_cast<Glyph*>(g)->heavy_font = c.heavy;
+        for (int i = 0; i < 3; ++i) lines.push_back(pool.line(kBody, 318, 391.0f - 11.0f * static_cast<float>(i), 9));
+        std::vector<SkippedGlyph> skipped;
+        caption_areas(lines, true, true, skipped);
+        const std::vector<std::string> expected = c.figure ? std::vector<std::string>{c.text} : std::vector<std::string>{};
+        EXPECT_EQ(skipped_lines(lines, skipped, "figure"), expected) << c.what;
+    }
+}
+
 TEST(CaptionAreas, TocTitlesKeepTheirText) {
     test::LinePool pool;
     std::vector<TextLine> lines{pool.line("Methods", 100, 500), pool.line("legend", 100, 480)};
