@@ -37,14 +37,6 @@ bool partners(std::string_view open, std::string_view close) {
 bool is_digits(std::string_view t) {
     return !t.empty() && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
-// The relations a line may end or start with inside a formula; a dot or a
-// slash alone at a line's end is no sign that the formula goes on.
-bool is_relation(std::string_view t) {
-    constexpr std::array<std::string_view, 10> relations = {
-        "=", "<", ">", "\u2264", "\u2265", "\u2248", "\u2260", "\u2261", "\u223c", "\u2192",
-    };
-    return std::find(relations.begin(), relations.end(), t) != relations.end();
-}
 bool is_greek(std::string_view t) {
     const std::optional<char32_t> c = single_scalar(t);
     return c && is_greek_letter(*c);
@@ -125,7 +117,7 @@ private:
                                  gap(k - 1, k) <= 0.6f * s_ && gap(k, k + 1) <= 0.6f * s_;
             if (between) {
                 merge({line[k - 1], &r, line[k + 1]});
-            } else if (!is_relation(text_of(r))) {
+            } else if (!is_relation_sign_text(text_of(r))) {
                 continue;
             } else if (ends && k > 0 && !opens && grouped(*line[k - 1])) {
                 merge({line[k - 1], &r});

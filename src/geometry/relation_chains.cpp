@@ -29,6 +29,15 @@ constexpr std::array<std::string_view, 17> kLinkingRelations = {
     "+", "\u2212", "\u2192", "\u223c",
 };
 
+constexpr std::array<std::string_view, 10> kRelationSigns = {
+    "=", "<", ">", "\u2264", "\u2265", "\u2248", "\u2260", "\u2261", "\u223c", "\u2192",
+};
+
+// TeX stretches the spaces around a relation with the line's word spaces:
+// in a justified line they reach about an em (c₀ > 0 of a narrow theorem
+// column stands 1.06 sizes apart on each side).
+constexpr float kJustifiedRelationGap = 1.2f;
+
 // Names of functions that TeX sets upright in the text face.
 constexpr std::array<std::string_view, 20> kOperatorNames = {
     "exp", "log", "ln", "lg", "sin", "cos", "tan", "cot", "sinh", "cosh", "tanh", "max", "min",
@@ -264,10 +273,28 @@ private:
     bool linked_across(const std::vector<Member>& line, std::size_t a, std::size_t b, float baseline) const {
         const float gap = left_edge(*line[b].glyph) - right_edge(*line[a].glyph);
         if (gap <= 0.6f * s_) return true;
+        if (gap <= kJustifiedRelationGap * s_ && (relation_after_formula(line, b) || relation_after_formula(line, a))) {
+            return line[b].kind == Kind::Operand || line[b].kind == Kind::Relation;
+        }
         const bool relation_then_fraction = line[a].kind == Kind::Relation && stacked_term_at(line, b, baseline);
         const bool fraction_then_relation = line[b].kind == Kind::Relation && stacked_term_at(line, a, baseline);
         const bool name_then_fraction = line[a].name && stacked_argument(line, b, baseline);
         return (relation_then_fraction || fraction_then_relation || name_then_fraction) && gap <= 2.0f * s_;
+    }
+
+    // The glyph at `k` is a relation proper whose left side is a formula
+    // term: a mark of math no more than a justified relation space before it.
+    bool relation_after_formula(const std::vector<Member>& line, std::size_t k) const {
+        if (k == 0 || line[k].kind != Kind::Relation || !is_relation_sign_text(text_of(*line[k].glyph))) return false;
+        const Member& left = line[k - 1];
+        return is_formula_term(left) && left_edge(*line[k].glyph) - right_edge(*left.glyph) <= kJustifiedRelationGap * s_;
+    }
+
+    // A term of a formula: a mark of math with text. A sign without text
+    // is a piece of a sign or a bracket (the stroke TeX draws over "=" to
+    // make "≠"), no side of a relation.
+    static bool is_formula_term(const Member& m) {
+        return m.kind == Kind::Operand && m.math && !text_of(*m.glyph).empty();
     }
 
     // The glyph at `k` is a piece of a display fraction: a full-size glyph
@@ -369,17 +396,34 @@ private:
         const bool pieces = touched.size() + loose_marks >= 2;
         if (!(linked || pieces) || !math) return;
         // Formulas the other rules made stay as they are unless the run
-        // brings a sign, a letter or a bracket of its own: a number after a
-        // math relation ("χ² = 15", "≠ 0") is the sentence's, and numbers
-        // go through the translation as they are.
+        // brings a sign, a letter or a bracket of its own, or a number that
+        // closes a relation whose left side is a formula ("c₀ > 0", "p <
+        // 0.05"): left as text between placeholders, that number would be
+        // redrawn upright in the translation's font, apart from its
+        // relation. A number after a relation of numbers alone stays the
+        // sentence's.
         const bool brings_sign = std::any_of(fresh.begin(), fresh.end(), [&](std::uint32_t id) {
             const auto it = std::find_if(chain.begin(), chain.end(), [&](const Member& m) { return m.glyph->id == id; });
             const std::string_view t = text_of(*it->glyph);
             return !is_digits(t) && t != ".";
         });
-        if (!brings_sign) return;
+        if (!brings_sign && !closes_formula_relation(chain)) return;
         join_formula_groups(groups_, std::move(touched), std::move(fresh));
         index_groups();
+    }
+
+    // A number of no formula stands right after a relation proper with a
+    // mark of math before it in the chain.
+    bool closes_formula_relation(const std::vector<Member>& chain) const {
+        bool formula_before = false;
+        for (std::size_t k = 0; k + 1 < chain.size(); ++k) {
+            const Member& m = chain[k];
+            if (is_formula_term(m)) formula_before = true;
+            if (!formula_before || m.kind != Kind::Relation || !is_relation_sign_text(text_of(*m.glyph))) continue;
+            const Glyph& next = *chain[k + 1].glyph;
+            if (!grouped(next) && is_digits(text_of(next))) return true;
+        }
+        return false;
     }
 
     MathFontNameTest math_font_;
@@ -390,6 +434,11 @@ private:
 bool is_linking_relation_text(std::string_view text) {
     const std::string_view t = trim_white_space(text);
     return std::find(kLinkingRelations.begin(), kLinkingRelations.end(), t) != kLinkingRelations.end();
+}
+
+bool is_relation_sign_text(std::string_view text) {
+    const std::string_view t = trim_white_space(text);
+    return std::find(kRelationSigns.begin(), kRelationSigns.end(), t) != kRelationSigns.end();
 }
 
 void join_formula_groups(FormulaGroups& groups, std::vector<std::size_t> touched, std::vector<std::uint32_t> fresh) {

@@ -32,6 +32,10 @@ void join_relation_chains(std::span<const Glyph* const> glyphs, float size, Form
 // terms of such a run.
 bool is_linking_relation_text(std::string_view text);
 
+// The trimmed text is a relation proper (= < > ≤ ≥ ≈ ≠ ≡ ∼ →), no operator:
+// the sign that parts a formula's sides.
+bool is_relation_sign_text(std::string_view text);
+
 // The groups at the indices `touched` and the glyphs `fresh` of no group
 // become one group, put last; the others keep their order.
 void join_formula_groups(FormulaGroups& groups, std::vector<std::size_t> touched, std::vector<std::uint32_t> fresh);

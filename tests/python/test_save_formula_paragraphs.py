@@ -50,7 +50,7 @@ def test_an_overlong_answer_to_a_paragraph_with_formulas_is_counted_as_english_l
     source = corpus / "papers" / "0807.3577.pdf"
     # Far more text than the abstract's lines or the page under it can take,
     # with the placeholders of its formulas and numbers.
-    answer = "\u957f" * 1000 + "\u27e60\u27e7\u957f\u27e61\u27e7>\u27e62\u27e7\u957f\u27e63\u27e7<\u27e64\u27e7"
+    answer = "\u957f" * 1000 + "\u27e60\u27e7\u957f\u27e61\u27e7\u957f\u27e62\u27e7"
     llm_env.command({"answers": {ABSTRACT: answer}})
     output = tmp_path / "out.pdf"
     message = save_with_warning(source, output)

@@ -6,6 +6,7 @@ letter and the relations in Symbol, the scripts 7 pt, raised 3.5 pt and
 lowered 2 pt."""
 
 import logging
+import re
 
 import pytest
 import zentavolurmix as z
@@ -193,10 +194,12 @@ def test_statistic_opening_a_last_line_goes_on_with_its_paragraph(tmp_path, llm_
     texts = sent_texts(llm_env)
     # The statistic is the end of its sentence: sent in its paragraph, not
     # kept apart as a formula line, and its index stays with it instead of
-    # opening the next paragraph.
+    # opening the next paragraph. Each of the four statistics is one
+    # placeholder, its number with it.
     holding = sorted({t for t in texts if "CurrPaper" in t})
     assert all(t.startswith(("The ", "We ", "Focusing ")) for t in set(texts)), texts
-    assert len(holding) == 1 and holding[0].endswith(").") and holding[0].count("\u27e6") >= 10, texts
+    assert len(holding) == 1 and holding[0].endswith(").") and holding[0].count("\u27e6") == 4, texts
+    assert not re.search(r"\d", re.sub("\u27e6\\d+\u27e7", "", holding[0])), holding
     assert all(not t.lstrip().startswith("2") for t in texts), texts
     if not cjk_fonts_present(output):
         pytest.skip("no CJK font on this machine")

@@ -151,7 +151,8 @@ TEST(GlyphRuns, ScriptGroups) {
              return Groups{{chi, two, four}};
          }},
         // As the line stands in a paper: the relation after the scripts
-        // is of a math font, its space too.
+        // is of a math font, its space too. The number that closes the
+        // relation is the formula's last term.
         {"stacked scripts on a math letter before a math relation",
          [](Glyphs& g) {
              g.body(330, 410, 225.62f);
@@ -161,10 +162,10 @@ TEST(GlyphRuns, ScriptGroups) {
              const auto space = g.add(" ", 427.1f, 222.37f, 8.97f, "txmiaX", 0, 3.48f);
              const auto eq = g.add("=", 430.58f, 225.62f, 8.97f, "txmiaX", 0, 5.31f);
              g.add(" ", 435.89f, 225.62f, 9.01f, "LinLibertineT", 0, 2.5f);
-             g.add("1", 438.39f, 225.62f, 9.01f, "LinLibertineT", 0, 4.2f);
-             g.add("5", 442.59f, 225.62f, 9.01f, "LinLibertineT", 0, 4.2f);
+             const auto one = g.add("1", 438.39f, 225.62f, 9.01f, "LinLibertineT", 0, 4.2f);
+             const auto five = g.add("5", 442.59f, 225.62f, 9.01f, "LinLibertineT", 0, 4.2f);
              g.body(450, 500, 225.62f);
-             return Groups{{chi, two, four, space}, {eq}};
+             return Groups{{chi, two, four, space, eq, one, five}};
          }},
         {"lowered text digit after a text letter stays text",
          [](Glyphs& g) {

@@ -537,11 +537,13 @@ TEST(RelationChains, OperatorNamesAndDisplayFractionsStayInTheirFormula) {
              l.word("price", 11);
              return Groups{};
          }},
+        // 1.5 sizes: wider than a justified relation space, within a
+        // display fraction's reach.
         {"a relation far from a letter with an index and an exponent",
          [&](Line& l) {
              const Ids x = {l.put("x", "CMMI10", 3), l.index("i", "CMMI7"), l.raised("2")};
-             l.put("=", "Times", 11);
-             const auto y = l.put("y", "CMMI10", 11);
+             l.put("=", "Times", 15);
+             const auto y = l.put("y", "CMMI10", 15);
              return Groups{sorted(x), {y}};
          }},
     };
@@ -549,6 +551,88 @@ TEST(RelationChains, OperatorNamesAndDisplayFractionsStayInTheirFormula) {
         Line line(730);
         Groups expected = c.build(line);
         for (Ids& group : expected) std::sort(group.begin(), group.end());
+        EXPECT_EQ(line.analyze(), expected) << c.name;
+    }
+}
+
+// A number that closes a relation whose left side is a formula is that
+// formula's last term: left as text between placeholders ("⟦0⟧ ⟦1⟧ 0") it is
+// redrawn upright in the translation's font, apart from its relation. A
+// justified line stretches the spaces around a relation to about an em.
+TEST(RelationChains, NumbersClosingARelationJoinItsFormula) {
+    const auto sorted = [](Ids ids) {
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    };
+    const std::vector<Case> cases = {
+        {"a constant with an index greater than zero across justified spaces",
+         [&](Line& l) {
+             l.word("constant");
+             Ids ids = {l.put("c", "CMMI10", 3), l.index("0", "CMR7"), l.put(">", "CMMI10", 10.5f), l.put("0", "Times", 10)};
+             l.word("such", 7.5f);
+             return Groups{sorted(ids)};
+         }},
+        {"a math-font relation and a whole number",
+         [&](Line& l) {
+             l.word("with");
+             Ids ids = {l.put("n", "CMMI10", 3), l.put("\u2264", "CMSY10", 2.8f), l.put("1", "Times", 2.8f), l.put("0", "Times", 0.3f)};
+             l.word("items");
+             return Groups{sorted(ids)};
+         }},
+        {"a bracketed term less than a decimal",
+         [&](Line& l) {
+             l.word("when");
+             Ids ids = {l.put("f", "CMMI10", 3), l.put("(", "Times", 0.3f), l.put("x", "CMMI10", 0.3f), l.put(")", "Times", 0.3f),
+                        l.put("<", "CMMI10", 2.8f)};
+             for (const char* t : {"0", ".", "0", "5"}) ids.push_back(l.put(t, "Times", ids.size() == 5 ? 2.8f : 0.3f));
+             l.word("holds");
+             return Groups{sorted(ids)};
+         }},
+        {"a roman relation between math letters across justified spaces",
+         [&](Line& l) {
+             l.word("where");
+             Ids ids = {l.put("x", "CMMI10", 3), l.put("=", "Times", 10), l.put("y", "CMMI10", 10)};
+             l.word("holds", 7.5f);
+             return Groups{sorted(ids)};
+         }},
+        // Guards: a relation after words, a number beyond a justified space,
+        // and a number of the prose stay as they were.
+        {"a number after a relation that follows a word",
+         [](Line& l) {
+             l.word("values");
+             const auto gt = l.put(">", "CMMI10", 3);
+             l.put("5", "Times", 3);
+             l.word("remain");
+             return Groups{{gt}};
+         }},
+        {"a number far beyond its relation",
+         [&](Line& l) {
+             l.word("constant");
+             const Ids c = {l.put("c", "CMMI10", 3), l.index("0", "CMR7")};
+             const auto gt = l.put(">", "CMMI10", 3);
+             l.put("0", "Times", 20);
+             l.word("such");
+             return Groups{sorted(c), {gt}};
+         }},
+        {"a relation far from the formula before it",
+         [&](Line& l) {
+             const Ids c = {l.put("c", "CMMI10", 3), l.index("0", "CMR7")};
+             const auto gt = l.put(">", "CMMI10", 20);
+             l.put("0", "Times", 3);
+             return Groups{sorted(c), {gt}};
+         }},
+        {"a number of the prose after a formula and a word",
+         [](Line& l) {
+             const Ids formula = {l.put("n", "CMMI10", 3), l.put(">", "CMMI10", 3), l.put("1", "Times", 3)};
+             l.word("in");
+             l.put("5", "Times", 3);
+             l.word("runs");
+             return Groups{formula};
+         }},
+    };
+    for (const Case& c : cases) {
+        Line line;
+        const Groups expected = c.build(line);
         EXPECT_EQ(line.analyze(), expected) << c.name;
     }
 }
