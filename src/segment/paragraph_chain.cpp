@@ -233,7 +233,9 @@ public:
             if (paragraphs_[i].empty()) continue;
             ChainedBlock block = paragraphs_[i];
             for (int merges = 0; merges < 4; ++merges) {
-                if (ends_below_body_bottom(block.back()) || is_note_under_column(block)) break;
+                if (ends_below_body_bottom(block.back()) || is_note_under_column(block) || display_below(block)) {
+                    break;
+                }
                 std::optional<std::size_t> next = next_column(block);
                 if (!next) {
                     if (ends_above_body_bottom(block.back()) &&
@@ -465,6 +467,36 @@ private:
             }
         }
         return below;
+    }
+
+    // Under L, inside the span of the block's lines in L's column, stands a
+    // short piece at L's size or larger that is no page furniture: a display
+    // formula, its equation number. L's text stops above it, and what the
+    // next column or page starts with follows the display, not L: chained,
+    // that text would be drawn before the display, and the display's own
+    // glyphs would move with it to L's column or page.
+    bool display_below(const ChainedBlock& block) const {
+        const TextLine& last = block.back();
+        auto page = paragraphs_on_page_.find(last.page_index);
+        if (page == paragraphs_on_page_.end()) return false;
+        float left = last.x0;
+        float right = last.x1;
+        for (const TextLine& line : block) {
+            if (line.page_index == last.page_index && std::fabs(line.x0 - last.x0) <= 36.0f) {
+                left = edge_min(left, line.x0);
+                right = edge_max(right, line.x1);
+            }
+        }
+        const float slack = own_size(last.size);
+        for (const std::size_t j : page->second) {
+            if (facts_[j].furniture || facts_[j].substantial) continue;
+            for (const TextLine& line : paragraphs_[j]) {
+                if (line.page_index != last.page_index || !(line.y < last.y - 0.5f)) continue;
+                if (is_smaller_print(last, line)) continue;
+                if (line.x0 >= left - slack && line.x1 <= right + slack) return true;
+            }
+        }
+        return false;
     }
 
     // The block ends more than two sizes below the lowest body baseline of

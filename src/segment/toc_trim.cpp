@@ -110,12 +110,15 @@ std::vector<TocItem> line_items(const std::vector<const Glyph*>& glyphs, float s
 }
 
 // Whether the gap before a line's last item is alike (within a quarter of
-// the wider) to the middle one of at least two gaps before it, each between
-// items holding letters: the word gaps of a justified line.
+// the wider) to the middle one of at least two gaps before it between items
+// holding letters: the word gaps of a justified line. Gaps beside a sign or a
+// bare number are left out, not taken as proof of a contents entry: a
+// sentence with a formula in it ("d = 100 and rank r = 10, Figure 2") sets
+// its signs with spacing of their own, and its word gaps still tell.
 bool ends_justified_sentence(const std::vector<TocItem>& items, float gap) {
     std::vector<float> gaps;
     for (std::size_t j = 1; j + 1 < items.size(); ++j) {
-        if (!contains_ascii_letter(items[j - 1].text) || !contains_ascii_letter(items[j].text)) return false;
+        if (!contains_ascii_letter(items[j - 1].text) || !contains_ascii_letter(items[j].text)) continue;
         const float g = items[j].a - items[j - 1].b;
         if (!std::isfinite(g)) return false;  // no NaN may reach the selection below
         gaps.push_back(g);

@@ -662,6 +662,44 @@ TEST(ChainParagraphs, FootnoteUnderTheFootLeavesItFreeToRunOn) {
     }
 }
 
+// A display formula under a column's foot stands between the foot and the
+// text that goes on at the next column's or page's top: that text follows
+// the display, and chained to the foot it would be drawn before it.
+TEST(ChainParagraphs, DisplayUnderTheFootEndsTheChain) {
+    const std::vector<std::string> foot = with_last(kBody, "so that the rate was parametrized using");
+    const std::vector<std::string> top = {"where the rate is given in units of the",
+                                          "frame rate of the camera used for the dye"};
+    const struct {
+        const char* name;
+        std::vector<std::pair<std::string, float>> display;  // lines at baseline 80 and their left edges
+        bool next_page;
+        bool chained;
+    } cases[] = {
+        {"nothing under the foot, next page", {}, true, true},
+        {"formula and its number, next page", {{"x = a + b", 120}, {"(3)", 245}}, true, false},
+        {"number alone, next page", {{"(3)", 245}}, true, false},
+        {"formula and its number, next column", {{"x = a + b", 120}, {"(3)", 245}}, false, false},
+        {"nothing under the foot, next column", {}, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Layout layout;
+        layout.para(foot, 50, 136, 0);
+        for (const auto& [text, x0] : c.display) layout.line(text, x0, 80, 0);
+        if (c.next_page) {
+            layout.para(top, 50, 700, 1);
+        } else {
+            layout.para(top, 300, 700, 0);
+        }
+        ASSERT_EQ(layout.paragraph_count(), 2u + c.display.size());
+        const std::vector<std::string> out = layout.rendered();
+        const bool chained = std::find(out.begin(), out.end(), joined(foot) + " / " + joined(top)) != out.end();
+        EXPECT_EQ(chained, c.chained);
+        // Unchained, the foot stays a block of its own.
+        if (!c.chained) EXPECT_NE(std::find(out.begin(), out.end(), joined(foot)), out.end());
+    }
+}
+
 // Notes under a column whose foot ends its sentence: the note that breaks a
 // word, first or second under the rule, is no paragraph end, and runs on
 // neither into the next column's top nor the next page's. Under a heading,

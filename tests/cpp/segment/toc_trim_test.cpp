@@ -91,6 +91,12 @@ TEST(TocTrim, ContentsRows) {
         // line's word gaps, where a contents entry sets it wider.
         {"number ending a justified sentence", {{"grown", 100}, {"with", 132}, {"insulin", 159}, {"5", 201}}, "",
          "grown with insulin 5"},
+        // Signs and numbers of a formula earlier in the sentence leave its
+        // word gaps to tell: "Figure 2" ends it at a like gap.
+        {"number ending a justified sentence with a formula",
+         {{"For", 100}, {"dimension", 122}, {"d", 174}, {"=", 186}, {"100", 198}, {"and", 220}, {"rank", 242},
+          {"r", 269}, {"=", 281}, {"10,", 293}, {"Figure", 315}, {"2", 352}},
+         "", "For dimension d = 100 and rank r = 10, Figure 2"},
         // A number after a sign of relation or operation is a term of a
         // formula, however wide a justified line sets the gap before it.
         {"number after a relation sign", {{"constant", 100}, {"c0", 150}, {">", 170}, {"0", 185}, {"such", 200}},
