@@ -14,6 +14,11 @@ bool is_surely_no_letter(char32_t c) {
         char32_t last;
     };
     static constexpr Range kRanges[] = {
+        // Spacing accents drawn over a letter as glyphs of their own (TeX's
+        // circumflex, caron, breve, dot, ring, ogonek, tilde, double acute),
+        // which a line of them over a formula holds and nothing else.
+        {0x02C2, 0x02C7},
+        {0x02D2, 0x02DF},
         {0x0300, 0x036F},    // combining diacritical marks
         {0x2000, 0x2070},    // general punctuation, superscript zero
         {0x2074, 0x207E},    // superscript digits and signs (not ⁱ, ⁿ)

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "segment/glyph_order.h"
+#include "segment/hanging_glyphs.h"
 
 namespace zvk::rewrite {
 
@@ -44,8 +45,12 @@ bool is_formula_rule(const Region& rule, std::span<const Glyph* const> formula) 
     if (!(y1 - y0 <= kThinness * size && x1 - x0 >= kShortest * size)) return false;
     if (!(x0 >= left - kSlack * size && x1 <= right + kSlack * size)) return false;
     const float y = (y0 + y1) / 2;
+    // A big delimiter or operator hangs from an origin at the top of its
+    // ink, up to a line above the glyphs it stands among: read by that
+    // origin, the big parenthesis of the next line would stand under a bar
+    // of this one and take it along.
     return std::any_of(formula.begin(), formula.end(), [&](const Glyph* g) {
-        const float drop = y - g->matrix[5];
+        const float drop = y - seated_baseline(*g);
         return right_of(*g) > x0 && left_of(*g) < x1 && drop > 0.0f && drop <= kRuledReach * size;
     });
 }

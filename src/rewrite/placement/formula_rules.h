@@ -16,8 +16,9 @@ namespace zvk::rewrite {
 // drawn elsewhere), on the glyphs' page, level and thin (at most 0.15 of the
 // glyphs' largest size high and at least 0.3 of it long), within the glyphs'
 // extent across (0.25 of that size of slack on each side), with a glyph of
-// the formula under it: one that shares some of its width, its baseline
-// below the rule by at most 1.2 sizes (the denominator under a fraction bar,
+// the formula under it: one that shares some of its width, the baseline it
+// stands on (seated_baseline: a hanging sign's ink, not its origin) below
+// the rule by at most 1.2 sizes (the denominator under a fraction bar,
 // the radicand under a radical's overline; an underline, with the glyphs
 // over it, is none).
 bool is_formula_rule(const Region& rule, std::span<const Glyph* const> formula);

@@ -130,6 +130,9 @@ TEST(Text, HoldsNoLetterOnlyWithoutALetterOfAnyScript) {
         {"\u2014 \u2264 \u2211 \u00b1 \u00d7 42%", true},
         {"\u00b9\u2082 \u00bd \u20ac \u3010\uff11\uff09\u3002", true},
         {"\U0001D7D9\U0001D7DA", true},  // mathematical double-struck digits
+        {"\u02d9 \u2032 \u02d9", true},  // dot accents and a prime over a formula
+        {"\u02c6 \u02dc \u02d8 \u02c7", true},  // hat, tilde, breve, caron
+        {"\u02b0", false},  // modifier letter small h
         {"(a)", false},
         {"(3) \u00b5m", false},
         {"\u03b1", false},   // Greek

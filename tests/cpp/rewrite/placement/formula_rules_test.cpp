@@ -53,5 +53,32 @@ TEST(FormulaRules, WhichPathsAreTheFormulasRules) {
     EXPECT_FALSE(is_formula_rule(image, formula));
 }
 
+// A big delimiter is drawn down from an origin at the top of its ink, so its
+// origin can stand just under the bar of a fraction on the line above while
+// its ink sits on its own line, a line pitch (15 pt) lower. The bar is no
+// rule of that line's formula; it is one of a formula whose big delimiter
+// stands under it.
+TEST(FormulaRules, AHangingSignIsReadWhereItsInkStands) {
+    struct Case {
+        const char* name;
+        float ink_bottom;
+        float ink_top;
+        bool expected;
+    };
+    const std::vector<Case> cases = {
+        {"a big parenthesis of the line below, its origin under the bar", 684.5f, 696.1f, false},
+        {"a big parenthesis in the denominator under the bar", 690, 700, true},
+    };
+    const Region bar = rule(99.5f, 701.8f, 104, 702.2f);
+    for (const Case& c : cases) {
+        Glyph one = test::make_glyph({.text = "1", .x0 = 90, .x1 = 95, .size = 10, .baseline = 687}, 0);
+        Glyph paren = test::make_glyph({.text = "(", .x0 = 100, .x1 = 104.6f, .size = 10, .baseline = c.ink_top,
+                                        .font = "CMEX10"}, 1);
+        paren.bbox = {100, c.ink_bottom, 104.6f, c.ink_top + 0.4f};
+        const std::vector<const Glyph*> formula = {&one, &paren};
+        EXPECT_EQ(is_formula_rule(bar, formula), c.expected) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace zvk::rewrite
