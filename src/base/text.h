@@ -58,11 +58,11 @@ constexpr char32_t digit_of_superscript(char32_t c) {
 }
 
 // True only for code points that are surely no letter of any script: white
-// space, ASCII and Latin-1 marks and digits, combining marks, the general
-// punctuation, super- and subscript digits, currency signs, fractions,
-// arrows, mathematical operators and symbol blocks, CJK and full-width
-// punctuation and digits, and the mathematical digits. Every other code
-// point (an unknown one too) counts as a letter.
+// space, ASCII and Latin-1 marks and digits, spacing accents, combining
+// marks, the general punctuation, super- and subscript digits, currency
+// signs, fractions, arrows, mathematical operators and symbol blocks, CJK
+// and full-width punctuation and digits, and the mathematical digits. Every
+// other code point (an unknown one too) counts as a letter.
 bool is_surely_no_letter(char32_t c);
 
 // The text holds no letter of any script (by is_surely_no_letter): only
