@@ -132,3 +132,33 @@ def script_page(path, lines):
             x += c.stringWidth(text, "Times-Roman", size)
     c.showPage()
     c.save()
+
+
+def marked_paragraph_page(path, pieces):
+    """One paragraph of Times from (72, 700), broken at a word space before
+    300 pt into lines 12 pt apart; pieces are (text, raised): plain text at
+    10 pt, a raised piece (a note mark) at 7 pt, 3.5 pt over the baseline,
+    right after what stands before it."""
+    from reportlab.pdfgen import canvas
+
+    c = canvas.Canvas(str(path), pagesize=(612, 792))
+    x, y = 72.0, 700.0
+    for text, raised in pieces:
+        if raised:
+            c.setFont("Times-Roman", 7)
+            c.drawString(x, y + 3.5, text)
+            x += c.stringWidth(text, "Times-Roman", 7)
+            continue
+        # Words go one by one so that a line ends at a word space.
+        for k, word in enumerate(text.split(" ")):
+            chunk = (" " if k else "") + word
+            width = c.stringWidth(chunk, "Times-Roman", 10)
+            if x + width > 300 and chunk.startswith(" "):
+                x, y = 72.0, y - 12
+                chunk = chunk[1:]
+                width = c.stringWidth(chunk, "Times-Roman", 10)
+            c.setFont("Times-Roman", 10)
+            c.drawString(x, y, chunk)
+            x += width
+    c.showPage()
+    c.save()

@@ -11,12 +11,10 @@ import logging
 import pytest
 import zentavolurmix as z
 
-from pdf_fixtures import cjk_chars, cjk_fonts_present
+from pdf_fixtures import cjk_chars, cjk_fonts_present, marked_paragraph_page
 
 logging.disable(logging.CRITICAL)
 
-BODY = 10
-MARK = 7
 # (text, raised) pieces of one paragraph, broken into lines of at most 300 pt.
 PIECES = [
     ("Frequencies of 1, 8 and 100 Hz were applied to the cells (ref. 45). The waves differ in the theta bands", False),
@@ -30,29 +28,7 @@ PIECES = [
 
 
 def marked_page(path):
-    from reportlab.pdfgen import canvas
-
-    c = canvas.Canvas(str(path), pagesize=(612, 792))
-    x, y = 72.0, 700.0
-    for text, raised in PIECES:
-        if raised:
-            c.setFont("Times-Roman", MARK)
-            c.drawString(x, y + 3.5, text)
-            x += c.stringWidth(text, "Times-Roman", MARK)
-            continue
-        # Words go one by one so that a line ends at a word space.
-        for k, word in enumerate(text.split(" ")):
-            chunk = (" " if k else "") + word
-            width = c.stringWidth(chunk, "Times-Roman", BODY)
-            if x + width > 300 and chunk.startswith(" "):
-                x, y = 72.0, y - 12
-                chunk = chunk[1:]
-                width = c.stringWidth(chunk, "Times-Roman", BODY)
-            c.setFont("Times-Roman", BODY)
-            c.drawString(x, y, chunk)
-            x += width
-    c.showPage()
-    c.save()
+    marked_paragraph_page(path, PIECES)
 
 
 def test_notes_run_together_after_a_number_stay_the_sources_notes(tmp_path, llm_env):

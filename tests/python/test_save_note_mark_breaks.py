@@ -10,12 +10,10 @@ import logging
 import pytest
 import zentavolurmix as z
 
-from pdf_fixtures import cjk_chars, cjk_fonts_present
+from pdf_fixtures import cjk_chars, cjk_fonts_present, marked_paragraph_page
 
 logging.disable(logging.CRITICAL)
 
-BODY = 10
-MARK = 7
 WORDS = ("the parser reads each sentence of the corpus and keeps the trees that agree with the treebank so that "
          "later passes see only the structures which the annotators marked as sound for the task").split()
 
@@ -24,8 +22,6 @@ def marked_paragraph(path):
     """Twenty lines at 10 pt; after the k-th marked word, k + 1 plain words
     follow before the next mark (1 to 16), each mark 7 pt and raised 3.5 pt
     right after its word."""
-    from reportlab.pdfgen import canvas
-
     pieces = []
     at = 0
     for mark in range(1, 17):
@@ -37,28 +33,7 @@ def marked_paragraph(path):
             pieces.append((".", False))
         pieces.append((str(mark), True))
     pieces.append((" and that is all.", False))
-    c = canvas.Canvas(str(path), pagesize=(612, 792))
-    x, y = 72.0, 700.0
-    for text, raised in pieces:
-        size = MARK if raised else BODY
-        if not raised:
-            # Words go one by one so that a line ends at a word space.
-            for k, word in enumerate(text.split(" ")):
-                chunk = (" " if k else "") + word
-                width = c.stringWidth(chunk, "Times-Roman", BODY)
-                if x + width > 300 and chunk.startswith(" "):
-                    x, y = 72.0, y - 12
-                    chunk = chunk[1:]
-                    width = c.stringWidth(chunk, "Times-Roman", BODY)
-                c.setFont("Times-Roman", BODY)
-                c.drawString(x, y, chunk)
-                x += width
-            continue
-        c.setFont("Times-Roman", size)
-        c.drawString(x, y + 3.5, text)
-        x += c.stringWidth(text, "Times-Roman", size)
-    c.showPage()
-    c.save()
+    marked_paragraph_page(path, pieces)
 
 
 def test_no_line_opens_with_a_raised_note_mark(tmp_path, llm_env):
