@@ -24,7 +24,6 @@
 #include "geometry/stacked_formulas.h"
 #include "geometry/textless_signs.h"
 #include "geometry/whole_terms.h"
-#include "segment/attach_passes.h"
 #include "segment/baseline_bands.h"
 #include "segment/glyph_order.h"
 #include "segment/line_text.h"
@@ -749,10 +748,7 @@ private:
             }
             const std::span<const Glyph* const> cluster(small.data() + first, last - first);
             first = last;
-            if (cluster.size() < 2 || cluster.size() > 3 || !is_script_glyphs(cluster)) continue;
-            std::size_t letters = 0;
-            for (const Glyph* g : cluster) letters += has_ascii_letter(text_of(*g)) ? 1 : 0;
-            if (letters > 1) continue;
+            if (cluster.size() < 2 || !reads_as_one_exponent(cluster)) continue;
             // Its glyphs are free or are their own formula whole.
             std::optional<std::size_t> own;
             std::size_t owned = 0;

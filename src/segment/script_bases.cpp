@@ -112,24 +112,11 @@ void collect_clusters(std::size_t i, const GlyphRun& line, std::vector<Cluster>&
         std::vector<const Glyph*> band(inked.begin() + static_cast<std::ptrdiff_t>(first),
                                        inked.begin() + static_cast<std::ptrdiff_t>(last));
         first = last;
-        if (!is_script_glyphs(band)) continue;
         std::stable_sort(band.begin(), band.end(),
                          [](const Glyph* a, const Glyph* b) { return glyph_box_left(*a) < glyph_box_left(*b); });
-        // One cluster, its glyphs within half a size of each other: a list
-        // of note numbers parted by word spaces is left whole to the passes
-        // that know such lists.
-        bool one_cluster = true;
-        for (std::size_t k = 1; k < band.size(); ++k) {
-            one_cluster = one_cluster &&
-                          glyph_box_left(*band[k]) - glyph_box_right(*band[k - 1]) <= 0.5f * size_of(*band[k]);
-        }
-        // An exponent: one to three glyphs with at most one letter ("2",
-        // "-1", "n"); a small word beside a large initial is none.
-        std::size_t letters = 0;
-        for (const Glyph* g : band) {
-            for (const char ch : g->unicode) letters += is_ascii_letter(static_cast<unsigned char>(ch)) ? 1 : 0;
-        }
-        if (!one_cluster || band.size() > kMaxExponentGlyphs || letters > 1) continue;
+        // A list of note numbers parted by word spaces is left whole to the
+        // passes that know such lists.
+        if (!reads_as_one_exponent(band)) continue;
         Cluster c;
         c.line = i;
         c.alone = band.size() == inked.size();
@@ -223,6 +210,18 @@ std::optional<Inked> seat_of(const Glyph& t, const Cluster& c, std::span<const I
 }
 
 }  // namespace
+
+bool reads_as_one_exponent(std::span<const Glyph* const> by_left) {
+    if (by_left.empty() || by_left.size() > kMaxExponentGlyphs || !is_script_glyphs(by_left)) return false;
+    std::size_t letters = 0;
+    for (std::size_t k = 0; k < by_left.size(); ++k) {
+        if (k > 0 && !(glyph_box_left(*by_left[k]) - glyph_box_right(*by_left[k - 1]) <= 0.5f * size_of(*by_left[k]))) {
+            return false;
+        }
+        for (const char ch : by_left[k]->unicode) letters += is_ascii_letter(static_cast<unsigned char>(ch)) ? 1 : 0;
+    }
+    return letters <= 1;
+}
 
 bool is_tight_exponent_of(const Glyph& base, std::span<const Glyph* const> cluster) {
     if (cluster.empty() || !(is_exponent_of(base, cluster) || is_exponent_of_tall(base, cluster))) return false;

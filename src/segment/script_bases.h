@@ -23,6 +23,13 @@ namespace zvk {
 // base at once; a word space is far wider.
 bool is_tight_exponent_of(const Glyph& base, std::span<const Glyph* const> cluster);
 
+// The glyphs, in order by box left, read as one exponent: one to three
+// script glyphs (is_script_glyphs), each within half its size of the one
+// before, with at most one ASCII letter ("2", "-1", "n"). A list of note
+// numbers parted by word spaces, or a small word beside a large initial,
+// is none.
+bool reads_as_one_exponent(std::span<const Glyph* const> by_left);
+
 // For the glyph lines of one page (reading order): an exponent (one to three
 // script glyphs, is_script_glyphs, with at most one letter, each within half
 // a size of the one before), alone on its baseline within a line that holds

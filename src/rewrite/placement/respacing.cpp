@@ -291,6 +291,12 @@ bool starts_beside(const StructureGroup& p, const StructureGroup& c, float s, co
     return edge_max(a.low, b.low) - edge_min(a.high, b.high) <= 1.2f * s;
 }
 
+// A large quote mark beside a block, which moves with it.
+bool is_large_quote(const Glyph& g, const StructureContext& context) {
+    const auto quotes = context.page.quote_glyphs;
+    return std::find(quotes.begin(), quotes.end(), &g) != quotes.end();
+}
+
 // A list item's mark or label (a symbol font's bullet drawn without text, a
 // bullet or a bold label kept as it stands), which no translation carries and
 // so stays where the source drew it, just left of the group's first source
@@ -307,8 +313,7 @@ bool kept_mark_before(const StructureGroup& c, const StructureContext& context) 
         if (!(std::fabs(g->matrix[5] - c.glyph_y_max) <= 0.35f * s)) continue;
         const float right = glyph_box_right(*g);
         if (!(right <= source.low + 0.5f && right >= source.low - 3.0f * s)) continue;
-        const auto quotes = context.page.quote_glyphs;
-        if (std::find(quotes.begin(), quotes.end(), g) == quotes.end()) return true;
+        if (!is_large_quote(*g, context)) return true;
     }
     return false;
 }
@@ -328,8 +333,7 @@ bool kept_text_among_lines(const StructureGroup& c, std::span<const Glyph* const
         const float y = g->matrix[5];
         if (!(y <= c.glyph_y_max + 0.35f * s && y >= c.glyph_y_min - 0.35f * s)) continue;
         if (!(glyph_box_right(*g) > source.low && glyph_box_left(*g) < source.high)) continue;
-        const auto quotes = context.page.quote_glyphs;
-        if (std::find(quotes.begin(), quotes.end(), g) == quotes.end()) return true;
+        if (!is_large_quote(*g, context)) return true;
     }
     return false;
 }
