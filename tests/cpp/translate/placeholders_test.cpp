@@ -148,8 +148,6 @@ TEST(ProtectText, SpansOfEveryMatcher) {
     }
 }
 
-// Form B looks at 220 bytes after the bracket and accepts 180 characters
-// inside: bytes and characters differ once the text is not ASCII.
 // A formula set in the text's own font, or pieced from the tokens of its
 // math-font parts and the text between them, goes as one span: its signs,
 // letters and a mantissa before a token would otherwise be sent as words.
@@ -170,6 +168,14 @@ TEST(ProtectText, FormulasSetInTheTextFont) {
         {"sign before a word", "Figure 3 / Table 2", "Figure ⟦0⟧ / Table ⟦1⟧", {"3", "2"}},
         {"token then prose letter", "⟦0⟧ a value of 3", "⟦0⟧ a value of ⟦1⟧", {"⟦0⟧", "3"}},
         {"tokens without a sign between", "⟦0⟧ ⟦1⟧ 88.967 ok", "⟦0⟧ ⟦1⟧ ⟦2⟧ ok", {"⟦0⟧", "⟦1⟧", "88.967"}},
+        // Prose around numbers: each number or name stays whole, and no
+        // word of the prose is drawn into a span.
+        {"names with numbers", "COVID-19 and GPT-4 in 2020-01-02", "⟦0⟧ and GPT-⟦1⟧ in ⟦2⟧-⟦3⟧-⟦4⟧",
+         {"COVID-19", "4", "2020", "01", "02"}},
+        {"figure range and year range", "Fig. 3–5 for 1990–1995 a", "Fig. ⟦0⟧ for ⟦1⟧ a", {"3–5", "1990–1995"}},
+        {"section and version", "Section 3.2 of v2.1.0 is a", "Section ⟦0⟧ of ⟦1⟧ is a", {"3.2", "v2.1.0"}},
+        {"date with slashes", "on 14/05/2020 a test", "on ⟦0⟧ a test", {"14/05/2020"}},
+        {"letter and number in prose", "case a 5 times, p 3", "case a ⟦0⟧ times, p ⟦1⟧", {"5", "3"}},
     };
     for (const ProtectRow& r : rows) {
         SCOPED_TRACE(r.name);
@@ -182,6 +188,8 @@ TEST(ProtectText, FormulasSetInTheTextFont) {
     }
 }
 
+// Form B looks at 220 bytes after the bracket and accepts 180 characters
+// inside: bytes and characters differ once the text is not ASCII.
 TEST(ProtectText, AuthorYearWindowInBytesAndLimitInCharacters) {
     struct Row {
         const char* name;
