@@ -115,6 +115,15 @@ TextFormulaRun measure_text_formula_run(std::string_view text, std::size_t at, c
         break;
     }
     run.formula = number && joint;
+    if (run.formula && previous == Part::token) {
+        // The stars of a significance level set right after the run's last
+        // token ("p = 5.8e − 3 < 0.01**" with its bound in the math font)
+        // belong to the bound, as a number's own stars do; sent as text
+        // they are dropped with the words.
+        std::size_t stars = run.end;
+        while (stars < text.size() && text[stars] == '*') ++stars;
+        if (stars > run.end && !(stars < text.size() && is_word_byte(text[stars]))) run.end = stars;
+    }
     return run;
 }
 
