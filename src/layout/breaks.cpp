@@ -219,6 +219,15 @@ void mark_number_separators(std::span<const char32_t> c, std::vector<std::uint8_
     }
 }
 
+// The stars of a significance level ("0.001***"): the pair rule lets a line
+// end between a digit and a star, or between two stars, and a star carried
+// to the next line reads as a note mark of its own.
+void mark_significance_stars(std::span<const char32_t> c, std::vector<std::uint8_t>& mask) {
+    for (std::size_t i = 0; i + 1 < c.size(); ++i) {
+        if (c[i + 1] == U'*' && (is_ascii_digit(c[i]) || (c[i] == U'*' && i > 0 && mask[i - 1] != 0))) mask[i] = 1;
+    }
+}
+
 // Note numbers set right after a word and parted by spaces, commas or
 // dashes ("译文26 27 29 31 32", "RCTs25 28–31", "study1, 3"): one marker,
 // drawn raised as a whole, with the word it is attached to; a line ending
@@ -348,6 +357,7 @@ std::vector<std::uint8_t> no_break_mask(std::span<const char32_t> c) {
     mark_keep_together_words(c, mask);
     mark_digit_pair_spaces(c, mask);
     mark_number_separators(c, mask);
+    mark_significance_stars(c, mask);
     mark_note_number_lists(c, mask);
     return mask;
 }

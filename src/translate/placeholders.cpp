@@ -9,6 +9,7 @@
 #include "base/ascii.h"
 #include "base/text.h"
 #include "base/utf8.h"
+#include "translate/text_formulas.h"
 #include "translator/placeholder_token.h"
 
 namespace zvk {
@@ -226,14 +227,26 @@ class SpanScanner {
 public:
     explicit SpanScanner(std::string_view text) : text_(text) {}
 
-    // Matchers 1 to 6 in their order of priority.
+    // Matchers 1 to 6 in their order of priority, after a formula set in
+    // the text's font: its tokens, numbers, letters and signs are one span.
     std::optional<std::size_t> match_any(std::size_t at) {
+        if (auto end = text_formula(at)) return end;
         if (auto end = token(at)) return end;
         if (auto end = url(at)) return end;
         if (auto end = email(at)) return end;
         if (auto end = brace(at)) return end;
         if (auto end = citation(at)) return end;
         return number(at);
+    }
+
+    // A start inside a run measured as no formula is no formula either (its
+    // parts are a tail of the run's), so a long run of tokens is walked once.
+    std::optional<std::size_t> text_formula(std::size_t at) {
+        if (at < no_formula_until_) return std::nullopt;
+        const TextFormulaRun run = measure_text_formula_run(text_, at, [this](std::size_t i) { return number(i); });
+        if (run.formula) return run.end;
+        no_formula_until_ = run.end;
+        return std::nullopt;
     }
 
     std::optional<std::size_t> token(std::size_t at) const {
@@ -666,6 +679,7 @@ private:
     }
 
     std::string_view text_;
+    std::size_t no_formula_until_ = 0;
     NextOccurrence next_parenthesis_{")"};
     NextOccurrence next_bracket_{"]"};
     NextOccurrence next_wide_bracket_{"\xef\xbc\xbd"};

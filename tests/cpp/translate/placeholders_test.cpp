@@ -13,6 +13,7 @@
 
 #include "support/peak_memory.h"
 #include "translate/placeholders.h"
+#include "translate/text_formulas.h"
 
 namespace zvk {
 namespace {
@@ -92,10 +93,10 @@ TEST(ProtectText, SpansOfEveryMatcher) {
          {"1,000,000", "12,345.6", "1", "2", "1234", "567", "1", "0000"}},
         {"volume and issue", "Research 2014, 14:1 http://x.org/14/1 at 9:30.", "Research ⟦0⟧, ⟦1⟧ ⟦2⟧ at ⟦3⟧.",
          {"2014", "14:1", "http://x.org/14/1", "9:30"}},
-        {"exponents", "p = 2.2e−16 and 5.8e − 3 or 1e5, 3E+8 but 2e and 4e-x", "p = ⟦0⟧ and ⟦1⟧ or ⟦2⟧, ⟦3⟧ but 2e and 4e-x",
-         {"2.2e−16", "5.8e − 3", "1e5", "3E+8"}},
-        {"significance stars", "p < 0.001***; 0.01** and 5*3", "p < ⟦0⟧; ⟦1⟧ and ⟦2⟧*⟦3⟧",
-         {"0.001***", "0.01**", "5", "3"}},
+        {"exponents", "p = 2.2e−16 and 5.8e − 3 or 1e5, 3E+8 but 2e and 4e-x", "⟦0⟧ and ⟦1⟧ or ⟦2⟧, ⟦3⟧ but 2e and 4e-x",
+         {"p = 2.2e−16", "5.8e − 3", "1e5", "3E+8"}},
+        {"significance stars", "p < 0.001***; 0.01** and 5*3", "⟦0⟧; ⟦1⟧ and ⟦2⟧*⟦3⟧",
+         {"p < 0.001***", "0.01**", "5", "3"}},
         // A code of capitals and digits, two digits in a row, is kept whole;
         // letters in lower case make a word of it, and a lone digit after
         // capitals is a compound's index.
@@ -135,6 +136,48 @@ TEST(ProtectText, SpansOfEveryMatcher) {
         {"bracket list over number", "[12]", "⟦0⟧", {"[12]"}},
         {"token over email", "⟦1⟧a@b.co", "⟦0⟧⟦1⟧", {"⟦1⟧", "a@b.co"}},
         {"empty", "", "", {}},
+    };
+    for (const ProtectRow& r : rows) {
+        SCOPED_TRACE(r.name);
+        ProtectedText p = protect_text(r.text, {});
+        EXPECT_EQ(p.text, r.want_text);
+        EXPECT_EQ(p.originals, r.want_originals);
+        auto back = restore_placeholders(p.text, p.originals);
+        ASSERT_TRUE(back.has_value()) << back.error();
+        EXPECT_EQ(*back, r.text);
+    }
+}
+
+// A formula set in the text's own font, or pieced from the tokens of its
+// math-font parts and the text between them, goes as one span: its signs,
+// letters and a mantissa before a token would otherwise be sent as words.
+// Prose dashes, a lone letter in prose and a sign with nothing after it stay
+// text.
+TEST(ProtectText, FormulasSetInTheTextFont) {
+    const ProtectRow rows[] = {
+        {"spaced e-notation and bound", "so p = 2.2e − 16 < 0.001 here", "so ⟦0⟧ here", {"p = 2.2e − 16 < 0.001"}},
+        {"bounds around a variable", "distance of 5 ≤ n ≤ 20 (to", "distance of ⟦0⟧ (to", {"5 ≤ n ≤ 20"}},
+        {"power of ten", "⟦5⟧ = 4.98 × 10⁵ y, and", "⟦0⟧ y, and", {"⟦5⟧ = 4.98 × 10⁵"}},
+        {"unspaced bound", "(p<0.0001) and p=0.02.", "(⟦0⟧) and ⟦1⟧.", {"p<0.0001", "p=0.02"}},
+        {"mantissa before its exponent's token", "⟦6⟧ 2.2e ⟦7⟧***).", "⟦0⟧).", {"⟦6⟧ 2.2e ⟦7⟧***"}},
+        {"stars after a spaced last token", "⟦2⟧ 5.8e ⟦3⟧ ** so", "⟦0⟧ ** so", {"⟦2⟧ 5.8e ⟦3⟧"}},
+        {"a star going on into a word", "⟦2⟧ = 5 ⟦3⟧*x", "⟦0⟧*x", {"⟦2⟧ = 5 ⟦3⟧"}},
+        {"ratio and range of powers", "M/R ⟦11⟧ 10⟦12⟧–10⟦13⟧; so", "⟦0⟧; so", {"M/R ⟦11⟧ 10⟦12⟧–10⟦13⟧"}},
+        {"number ranges", "aged 2–76 years, refs 28–31", "aged ⟦0⟧ years, refs ⟦1⟧", {"2–76", "28–31"}},
+        {"minus after a relation", "with x = −5 set", "with ⟦0⟧ set", {"x = −5"}},
+        {"prose dash and letter", "a well–known p value of 0.5", "a well–known p value of ⟦0⟧", {"0.5"}},
+        {"no number", "x = y and a / b", "x = y and a / b", {}},
+        {"sign before a word", "Figure 3 / Table 2", "Figure ⟦0⟧ / Table ⟦1⟧", {"3", "2"}},
+        {"token then prose letter", "⟦0⟧ a value of 3", "⟦0⟧ a value of ⟦1⟧", {"⟦0⟧", "3"}},
+        {"tokens without a sign between", "⟦0⟧ ⟦1⟧ 88.967 ok", "⟦0⟧ ⟦1⟧ ⟦2⟧ ok", {"⟦0⟧", "⟦1⟧", "88.967"}},
+        // Prose around numbers: each number or name stays whole, and no
+        // word of the prose is drawn into a span.
+        {"names with numbers", "COVID-19 and GPT-4 in 2020-01-02", "⟦0⟧ and GPT-⟦1⟧ in ⟦2⟧-⟦3⟧-⟦4⟧",
+         {"COVID-19", "4", "2020", "01", "02"}},
+        {"figure range and year range", "Fig. 3–5 for 1990–1995 a", "Fig. ⟦0⟧ for ⟦1⟧ a", {"3–5", "1990–1995"}},
+        {"section and version", "Section 3.2 of v2.1.0 is a", "Section ⟦0⟧ of ⟦1⟧ is a", {"3.2", "v2.1.0"}},
+        {"date with slashes", "on 14/05/2020 a test", "on ⟦0⟧ a test", {"14/05/2020"}},
+        {"letter and number in prose", "case a 5 times, p 3", "case a ⟦0⟧ times, p ⟦1⟧", {"5", "3"}},
     };
     for (const ProtectRow& r : rows) {
         SCOPED_TRACE(r.name);
@@ -360,7 +403,8 @@ std::vector<ProtectedRange> ranges_without_memory(std::string_view text) {
     std::vector<ProtectedRange> out;
     std::size_t at = 0;
     while (at < text.size()) {
-        std::optional<std::size_t> end = match_placeholder_token_at(text, at);
+        std::optional<std::size_t> end = match_text_formula_at(text, at);
+        if (!end) end = match_placeholder_token_at(text, at);
         if (!end) end = match_url_at(text, at);
         if (!end) end = match_email_at(text, at);
         if (!end) end = match_brace_span_at(text, at);
@@ -380,7 +424,8 @@ std::vector<ProtectedRange> ranges_without_memory(std::string_view text) {
 TEST(ProtectedRanges, SameSpansAsMatchersCalledOneByOne) {
     const std::string_view pieces[] = {"a",  "A",  "Ab", "-", ".",   "@",    "ex.com", " ",     "(", ")",
                                        "2020", "1", "et al.", "and ", "& ", "pp. ", ",", "Smith", "[", "]",
-                                       "{",  "}",  "⟦", "⟧", "www.", "\n",   "é",      "É",     "_", ";"};
+                                       "{",  "}",  "⟦", "⟧", "www.", "\n",   "é",      "É",     "_", ";",
+                                       "⟦0⟧", "=", "–", "2.2e", " ≤ ", "x"};
     std::mt19937 rng(42);
     std::uniform_int_distribution<std::size_t> pick(0, std::size(pieces) - 1);
     for (int round = 0; round < 400; ++round) {
@@ -421,7 +466,8 @@ TEST(ProtectText, HostileMegabytes) {
         {"open marks", "⟦"},         {"hyphenated lower", "a-"},     {"dotted lower", "a."},
         {"hyphenated capitals", "A-"}, {"names then and", "Ab-"},   {"open braces", "{"},
         {"open parentheses", "("},   {"open brackets", "["},         {"unclosed list", "[1,"},
-        {"domain without dot", "a@b"}, {"spaces", " "},
+        {"domain without dot", "a@b"}, {"spaces", " "},   {"tokens without signs", "⟦0⟧ "},
+        {"mantissas", "1e ⟦0⟧ "}, {"relations", "x = 1 "},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
