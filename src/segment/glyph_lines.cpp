@@ -13,6 +13,7 @@
 #include "segment/baseline_bands.h"
 #include "segment/column_gutters.h"
 #include "segment/formula_holes.h"
+#include "segment/gap_marks.h"
 #include "segment/glyph_order.h"
 #include "segment/hanging_glyphs.h"
 #include "segment/record_order.h"
@@ -410,8 +411,9 @@ std::vector<GlyphRun> group_glyph_lines(std::span<const Glyph> glyphs) {
         fold_scripts_into_holes(page_lines);
         const std::vector<FilledHoles> holes = fold_formula_pieces_into_lines(page_lines, page_unmapped);
         const std::vector<std::vector<float>> gutters = find_page_gutters(page_lines);
+        const std::vector<std::vector<MarkAfter>> marks = find_lone_marks_after_bases(page_lines);
         for (std::size_t i = 0; i < page_lines.size(); ++i) {
-            std::vector<GlyphRun> line_runs = split_line_runs(std::move(page_lines[i]), gutters[i]);
+            std::vector<GlyphRun> line_runs = split_line_runs(std::move(page_lines[i]), gutters[i], marks[i]);
             join_runs_across_filled_holes(line_runs, holes[i]);
             for (GlyphRun& run : line_runs) {
                 runs.push_back(std::move(run));

@@ -58,6 +58,8 @@ constexpr float kMaxSentenceSpace = 1.6f;
 // On a line whose word spaces are stretched too, the space after a full stop
 // grows with them: up to this many of the line's word spaces (and 2 sizes).
 constexpr float kSentenceSpaceInWordSpaces = 6.0f;
+// The word spaces of a justified line agree within this share of their width.
+constexpr float kAlikeSpaceShare = 0.05f;
 
 // The text ends a sentence: its last non-blank character is a full stop,
 // question or exclamation mark, colon or semicolon.
@@ -162,14 +164,22 @@ bool other_baseline_tail(std::span<const Glyph* const> before, std::span<const G
     return seen >= kMinBaselineTailGlyphs && std::fabs(base - last->matrix[5]) >= size / 3.0f;
 }
 
-RunMeasures measure_run(const GlyphRun& run) {
+RunMeasures measure_run(const GlyphRun& run, std::span<const MarkAfter> marks) {
     const std::size_t n = run.size();
     RunMeasures m;
     m.s = representative_font_size(run);
     m.t0 = edge_max(2.0f * m.s, 24.0f);
     m.t = m.t0;
     m.gaps.assign(n, 0.0f);
-    for (std::size_t i = 1; i < n; ++i) m.gaps[i] = glyph_box_left(*run[i]) - glyph_box_right(*run[i - 1]);
+    for (std::size_t i = 1; i < n; ++i) {
+        float from = glyph_box_right(*run[i - 1]);
+        // A note mark set apart stands in the space after its word: the
+        // space starts where the mark ends.
+        for (const MarkAfter& mark : marks) {
+            if (mark.base == run[i - 1] && mark.right > from && mark.right < glyph_box_left(*run[i])) from = mark.right;
+        }
+        m.gaps[i] = glyph_box_left(*run[i]) - from;
+    }
     std::vector<float> sorted(m.gaps.begin() + 1, m.gaps.end());
     // Floats with equal total-order keys have the same bits, so any sort by
     // that key gives the same list; no stable one is needed.
@@ -284,6 +294,27 @@ bool starts_small_run(const GlyphRun& run, std::size_t i, float gap, float sc, b
 
 }  // namespace
 
+namespace {
+
+// The line's word space when its spaces agree: of its gaps wider than 0.15 ×
+// size and at most `threshold`, three or more, and two thirds of them or
+// more, lie within 5 % of their median; 0 otherwise. A line that joins two
+// columns, or a table's row of cells, spaces its parts apart by other widths.
+float alike_word_space(std::span<const float> gaps, float size, float threshold) {
+    const float median = median_word_space(gaps, size, threshold);
+    if (!(median > 0.0f)) return 0.0f;
+    std::size_t spaces = 0;
+    std::size_t alike = 0;
+    for (const float g : gaps) {
+        if (!(g > 0.15f * size && g <= threshold)) continue;
+        ++spaces;
+        if (std::fabs(g - median) <= kAlikeSpaceShare * median) ++alike;
+    }
+    return alike >= 3 && 3 * alike >= 2 * spaces ? median : 0.0f;
+}
+
+}  // namespace
+
 float median_word_space(std::span<const float> gaps, float size, float threshold) {
     std::vector<float> spaces;
     for (const float g : gaps) {
@@ -361,10 +392,25 @@ std::vector<bool> find_stretched_word_spaces(std::span<const Glyph* const> glyph
         }
         from = to;
     }
+    // Two word spaces side by side (one each side of a note mark, or of
+    // something that draws nothing, before a citation) make a gap of twice
+    // the line's space. Stretched past half a size, that double passes the
+    // threshold; TeX stretches every space of the line alike, so when the
+    // line's spaces agree the double is told from a table's gap by its width.
+    const float word = alike_word_space(gaps, size, threshold);
+    if (word > 0.0f) {
+        for (const std::size_t i : wide) {
+            if (std::fabs(gaps[i] - 2.0f * word) <= kAlikeSpaceShare * 2.0f * word &&
+                !trim_white_space(glyphs[i]->unicode).empty() && !trim_white_space(glyphs[i + 1]->unicode).empty()) {
+                stretched[i] = true;
+            }
+        }
+    }
     return stretched;
 }
 
-std::vector<GlyphRun> split_line_at_column_gaps(GlyphRun run, std::span<const float> gutters) {
+std::vector<GlyphRun> split_line_at_column_gaps(GlyphRun run, std::span<const float> gutters,
+                                                std::span<const MarkAfter> marks) {
     const std::size_t n = run.size();
     if (n < 2) return {std::move(run)};
     if (!gutters.empty()) {
@@ -381,15 +427,17 @@ std::vector<GlyphRun> split_line_at_column_gaps(GlyphRun run, std::span<const fl
                 ++next_gutter;
             }
             if (passed && !piece.empty()) {
-                for (GlyphRun& part : split_line_at_column_gaps(std::move(piece))) out.push_back(std::move(part));
+                for (GlyphRun& part : split_line_at_column_gaps(std::move(piece), {}, marks)) {
+                    out.push_back(std::move(part));
+                }
                 piece.clear();
             }
             piece.push_back(g);
         }
-        for (GlyphRun& part : split_line_at_column_gaps(std::move(piece))) out.push_back(std::move(part));
+        for (GlyphRun& part : split_line_at_column_gaps(std::move(piece), {}, marks)) out.push_back(std::move(part));
         return out;
     }
-    const RunMeasures m = measure_run(run);
+    const RunMeasures m = measure_run(run, marks);
     const float s = m.s;
     // stretched[i]: the gap before glyph i + 1.
     const std::vector<bool> stretched =
@@ -473,9 +521,10 @@ std::vector<GlyphRun> split_line_at_column_gaps(GlyphRun run, std::span<const fl
     return out;
 }
 
-std::vector<GlyphRun> split_line_runs(GlyphRun line, std::span<const float> gutters) {
+std::vector<GlyphRun> split_line_runs(GlyphRun line, std::span<const float> gutters,
+                                      std::span<const MarkAfter> marks) {
     sort_line_glyphs_by_box_left(line);
-    auto one_run = [&line, gutters]() { return split_line_at_column_gaps(std::move(line), gutters); };
+    auto one_run = [&line, gutters, marks]() { return split_line_at_column_gaps(std::move(line), gutters, marks); };
     if (line.size() < kMinRowGlyphs) return one_run();
     std::vector<float> sizes;
     for (const Glyph* g : line) {
@@ -554,8 +603,8 @@ std::vector<GlyphRun> split_line_runs(GlyphRun line, std::span<const float> gutt
     GlyphRun second_row;
     for (std::size_t i = 0; i < line.size(); ++i) (marked[i] ? second_row : main_row).push_back(line[i]);
     if (main_row.size() < kMinRowGlyphs || second_row.empty()) return one_run();
-    std::vector<GlyphRun> runs = split_line_at_column_gaps(std::move(main_row), gutters);
-    for (GlyphRun& run : split_line_at_column_gaps(std::move(second_row), gutters)) runs.push_back(std::move(run));
+    std::vector<GlyphRun> runs = split_line_at_column_gaps(std::move(main_row), gutters, marks);
+    for (GlyphRun& run : split_line_at_column_gaps(std::move(second_row), gutters, marks)) runs.push_back(std::move(run));
     return runs;
 }
 

@@ -14,16 +14,28 @@ namespace zvk {
 
 using GlyphRun = std::vector<const Glyph*>;
 
+// A mark of another glyph line (a note mark the walk set apart) standing
+// right after `base`, a glyph of this one: where its ink ends.
+struct MarkAfter {
+    const Glyph* base = nullptr;
+    float right = 0.0f;
+};
+
 // The line's glyphs in box-left order: the main row, then a second row when
 // one is interleaved with it; every run cut at column gaps, and also before
 // the first glyph whose box left reaches each of `gutters` (ascending x
-// positions of the page's column gutters on this line).
-std::vector<GlyphRun> split_line_runs(GlyphRun line, std::span<const float> gutters = {});
+// positions of the page's column gutters on this line). A gap after the
+// base of one of `marks` is measured from the mark's right edge when the
+// mark ends inside it.
+std::vector<GlyphRun> split_line_runs(GlyphRun line, std::span<const float> gutters = {},
+                                      std::span<const MarkAfter> marks = {});
 
 // The run (in box-left order) cut where a gap is wide for its text, and
 // before the first glyph whose box left reaches each gutter position: each
-// returned run non-empty, every glyph once, in input order.
-std::vector<GlyphRun> split_line_at_column_gaps(GlyphRun run, std::span<const float> gutters = {});
+// returned run non-empty, every glyph once, in input order. Gaps measured
+// past `marks` as split_line_runs says.
+std::vector<GlyphRun> split_line_at_column_gaps(GlyphRun run, std::span<const float> gutters = {},
+                                                std::span<const MarkAfter> marks = {});
 
 // Of a line's gaps (gaps[i] between glyphs[i] and glyphs[i + 1], the glyphs
 // in x order), the ones wider than `threshold` that are word spaces of a
@@ -35,7 +47,11 @@ std::vector<GlyphRun> split_line_at_column_gaps(GlyphRun run, std::span<const fl
 // other gap among them between half their width and the threshold, each
 // after a letter or a comma and before a lower-case letter (the words go on
 // with a sentence). Table cells are centred or aligned in columns and their
-// gaps differ with the cells' widths.
+// gaps differ with the cells' widths. Also a gap of two word spaces side by
+// side (within 5 % of twice the line's median word space, between glyphs
+// with text) on a line whose spaces agree: at least three, and two thirds,
+// of its gaps above 0.15 × size and up to the threshold within 5 % of their
+// median.
 std::vector<bool> find_stretched_word_spaces(std::span<const Glyph* const> glyphs, std::span<const float> gaps,
                                              float size, float threshold);
 

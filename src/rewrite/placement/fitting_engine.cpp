@@ -438,7 +438,8 @@ std::optional<std::vector<TextRun>> fit_segment(std::span<const Glyph* const> gl
     // indent: lines of their own widths around the page's middle or, with
     // the widest of them centred in its column, around the column's; one
     // line around the page's middle that does not start at the column's
-    // left edge and opens no indented paragraph; or one line centred in its
+    // left edge, opens no indented paragraph and is no line of a flush-left
+    // stack; or one line centred in its
     // column or in a stack of centred lines.
     bool centred_source = false;
     if (!overlay && !shaped && !hang.hanging && !reserve) {
@@ -452,8 +453,12 @@ std::optional<std::vector<TextRun>> fit_segment(std::span<const Glyph* const> gl
             centred_source =
                 is_centred_block(lines, q) && (on_page_axis || line_centred_in_column(context, *widest));
         } else if (on_page_axis) {
+            // An affiliation indented from the page's text may stand around
+            // the page's middle; the lines it is stacked with start where it
+            // starts.
             centred_source = !line_starts_at_column_left_edge(context, lines.front()) &&
-                             !line_opens_indented_paragraph(context, lines.front());
+                             !line_opens_indented_paragraph(context, lines.front()) &&
+                             !line_flush_left_in_stack(context, lines.front());
         } else {
             // A line that fills its column (a heading as long as the column
             // is wide) takes the alignment of the document's other lines in

@@ -214,6 +214,32 @@ SpansAround nearest_spans_around(std::span<const GlyphLineBox> page_boxes, const
     return out;
 }
 
+// The nearest boxes with text above and below `line` that overlap it, more
+// than half a size and at most 1.8 × s away: the lines next to it in its
+// block, if any.
+struct BoxesAround {
+    const GlyphLineBox* above = nullptr;
+    const GlyphLineBox* below = nullptr;
+};
+
+BoxesAround nearest_boxes_around(std::span<const GlyphLineBox> page_boxes, const geometry::RewriteLine& line,
+                                 float s) {
+    BoxesAround out;
+    for (const GlyphLineBox& box : page_boxes) {
+        if (!(box.x0 < line.x1 && box.x1 > line.x0) || !holds_nonblank_glyph(box)) continue;
+        const float rise = box.baseline - line.baseline;
+        if (rise > 0.5f * s && rise <= 1.8f * s &&
+            (out.above == nullptr || rise < out.above->baseline - line.baseline)) {
+            out.above = &box;
+        }
+        if (rise < -0.5f * s && rise >= -1.8f * s &&
+            (out.below == nullptr || rise > out.below->baseline - line.baseline)) {
+            out.below = &box;
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 bool line_centred_in_column(std::span<const GlyphLineBox> page_boxes, const geometry::RewriteLine& line) {
@@ -262,18 +288,7 @@ bool line_centred_in_column(PageContext& context, const geometry::RewriteLine& l
 bool line_centred_in_stack(std::span<const GlyphLineBox> page_boxes, const geometry::RewriteLine& line) {
     if (line.glyphs.empty()) return false;
     const float s = line_size_at_least_one(line);
-    const GlyphLineBox* above = nullptr;
-    const GlyphLineBox* below = nullptr;
-    for (const GlyphLineBox& box : page_boxes) {
-        if (!(box.x0 < line.x1 && box.x1 > line.x0) || !holds_nonblank_glyph(box)) continue;
-        const float rise = box.baseline - line.baseline;
-        if (rise > 0.5f * s && rise <= 1.8f * s && (above == nullptr || rise < above->baseline - line.baseline)) {
-            above = &box;
-        }
-        if (rise < -0.5f * s && rise >= -1.8f * s && (below == nullptr || rise > below->baseline - line.baseline)) {
-            below = &box;
-        }
-    }
+    const auto [above, below] = nearest_boxes_around(page_boxes, line, s);
     if (above == nullptr && below == nullptr) return false;
     const float centre = (line.x0 + line.x1) * 0.5f;
     for (const GlyphLineBox* box : {above, below}) {
@@ -286,17 +301,30 @@ bool line_centred_in_stack(std::span<const GlyphLineBox> page_boxes, const geome
     return true;
 }
 
+bool line_flush_left_in_stack(std::span<const GlyphLineBox> page_boxes, const geometry::RewriteLine& line) {
+    if (line.glyphs.empty()) return false;
+    const float s = line_size_at_least_one(line);
+    const auto [above, below] = nearest_boxes_around(page_boxes, line, s);
+    // A centred line shares its start with a line of another width only by
+    // chance; a line of a flush-left stack shares it by design.
+    for (const GlyphLineBox* box : {above, below}) {
+        if (box != nullptr && std::fabs(box->x0 - line.x0) <= std::fmax(0.1f * s, 1.0f) &&
+            std::fabs(box->x1 - line.x1) > std::fmax(0.5f * s, 1.5f)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool line_flush_left_in_stack(PageContext& context, const geometry::RewriteLine& line) {
+    if (line.glyphs.empty()) return false;
+    return line_flush_left_in_stack(context.line_boxes(line.glyphs.front()->page_index), line);
+}
+
 bool line_opens_indented_paragraph(std::span<const GlyphLineBox> page_boxes, const geometry::RewriteLine& line) {
     if (line.glyphs.empty()) return false;
     const float s = line_size_at_least_one(line);
-    const GlyphLineBox* below = nullptr;
-    for (const GlyphLineBox& box : page_boxes) {
-        if (!(box.x0 < line.x1 && box.x1 > line.x0) || !holds_nonblank_glyph(box)) continue;
-        const float rise = box.baseline - line.baseline;
-        if (rise < -0.5f * s && rise >= -1.8f * s && (below == nullptr || rise > below->baseline - line.baseline)) {
-            below = &box;
-        }
-    }
+    const GlyphLineBox* below = nearest_boxes_around(page_boxes, line, s).below;
     if (below == nullptr || !(below->x1 - below->x0 >= 12.0f * s)) return false;
     const float indent = line.x0 - below->x0;
     return std::fabs(below->x1 - line.x1) <= std::fmax(0.5f * s, 1.5f) && indent > 0.5f * s && indent <= 4.0f * s;

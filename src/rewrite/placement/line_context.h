@@ -79,6 +79,14 @@ bool line_opens_indented_paragraph(PageContext& context, const geometry::Rewrite
 bool line_centred_in_stack(std::span<const GlyphLineBox> page_boxes, const geometry::RewriteLine& line);
 bool line_centred_in_stack(PageContext& context, const geometry::RewriteLine& line);
 
+// The line is one of a stack of lines set flush left (an affiliation among
+// others, each its own segment): the nearest box above or the nearest below
+// it, within 1.8 × s and overlapping it, starts within max(0.1 × s, 1) of
+// it and ends more than max(0.5 × s, 1.5) from it. Such a line may stand
+// around the page's middle; it is not centred.
+bool line_flush_left_in_stack(std::span<const GlyphLineBox> page_boxes, const geometry::RewriteLine& line);
+bool line_flush_left_in_stack(PageContext& context, const geometry::RewriteLine& line);
+
 // The line (four glyphs or more) holds a gap between neighbours in x wider
 // than min(max(1.25 × s, 3.5 × median gap), max(2 × s, 24)) that is not a
 // short page number's gap, a caption label's gap, a gap with one of the

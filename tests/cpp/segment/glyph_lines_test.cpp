@@ -512,6 +512,51 @@ TEST(GroupGlyphLines, ScriptsInsideALineFillTheHoleTheyLeft) {
     }
 }
 
+// A note mark set after a word of a justified line at size 12 whose word
+// spaces are stretched to 7.9 ("model⁶ [30] is a spherically ...",
+// 0807.3577.pdf page 5): raised by 4.4, the walk sets it on a line of its
+// own, and only later passes give it back to its word. The space after the
+// word starts where the mark ends: two word spaces there (16) keep the line
+// one run; 2.4 of them cut it, and so does the same 20.3 from the word with
+// no mark in it.
+TEST(GroupGlyphLines, ANoteMarkSetApartNarrowsTheSpaceAfterItsWord) {
+    struct Case {
+        const char* name;
+        bool mark;
+        float after;  // from the mark's right edge (or where it would end) to "[30]"
+        bool one_run;
+    } cases[] = {
+        {"two word spaces after the mark", true, 16.0f, true},
+        {"2.4 word spaces after the mark", true, 19.0f, false},
+        {"no mark: 20.3 after the word", false, 16.0f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<GlyphSpec> specs;
+        float x = 60;
+        const auto words = [&](std::initializer_list<const char*> list) {
+            for (const char* w : list) {
+                for (const char* ch = w; *ch != 0; ++ch) {
+                    specs.push_back({std::string(1, *ch), x, x + 6, 12, 700});
+                    x += 6;
+                }
+                x += 7.9f;
+            }
+            x -= 7.9f;
+        };
+        words({"The", "tolman", "model"});
+        if (c.mark) specs.push_back({"6", x, x + 4.3f, 8, 704.4f});
+        x += 4.3f + c.after;
+        words({"[30]", "is", "a", "spherically", "symmetric,", "pressure", "free", "and"});
+        const std::vector<Glyph> glyphs = make_glyphs(specs);
+        std::size_t runs_with_words = 0;
+        for (const std::string& run : run_texts(group_glyph_lines(glyphs))) {
+            if (run.find("model") != std::string::npos || run.find("[30]") != std::string::npos) ++runs_with_words;
+        }
+        EXPECT_EQ(runs_with_words, c.one_run ? 1u : 2u) << testing::PrintToString(run_texts(group_glyph_lines(glyphs)));
+    }
+}
+
 // An inline fraction under a line of text, as TeX sets a/(d1 d2) with a
 // squared numerator: the numerator's exponent (size 5, its left edge on the
 // alpha's right edge) stands 6.15 under the line above, over a hole between

@@ -344,5 +344,39 @@ TEST(SplitLineAtColumnGaps, StretchedSentenceSpaceOfAWideRowKeepsItsLine) {
     }
 }
 
+// Two word spaces side by side in a justified line whose spaces are
+// stretched to 0.7 sizes ("model [30] is a spherically symmetric, ..." with a
+// space each side of a note mark): the double gap of 14 passes T = 12.5 at
+// size 10 but is no column gap while the line's other spaces agree. A gap
+// of 2.4 spaces, or a double among spaces that do not agree, or with too few
+// spaces to tell, still cuts.
+TEST(SplitLineAtColumnGaps, DoubleWordSpaceOfAJustifiedLineKeepsItsWords) {
+    struct Case {
+        const char* name;
+        std::vector<const char*> words;
+        std::vector<float> gaps;  // before each word but the first
+        std::size_t runs;
+    };
+    const std::vector<const char*> sentence = {"The", "model", "[30]", "is", "a", "spherically", "symmetric,", "pressure"};
+    const std::vector<Case> cases = {
+        {"a double of 14 among spaces of 6.9 to 7.1", sentence, {7, 7.1f, 14, 6.9f, 7, 7, 7}, 1},
+        {"a double of 14.6 among spaces of 7", sentence, {7, 7, 14.6f, 7, 7, 7, 7}, 1},
+        {"a gap of 2.4 spaces", sentence, {7, 7, 16.8f, 7, 7, 7, 7}, 2},
+        {"spaces that do not agree", sentence, {4, 7, 14, 5, 9, 7, 10}, 2},
+        {"two spaces only", {"The", "model", "[30]", "is"}, {7, 14, 7}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<GlyphSpec> specs;
+        float x = 100;
+        for (std::size_t i = 0; i < c.words.size(); ++i) {
+            if (i > 0) x += c.gaps[i - 1];
+            add_word(specs, c.words[i], x);
+            x += 5.0f * static_cast<float>(std::string_view(c.words[i]).size());
+        }
+        EXPECT_EQ(column_runs(specs).size(), c.runs) << testing::PrintToString(column_runs(specs));
+    }
+}
+
 }  // namespace
 }  // namespace zvk

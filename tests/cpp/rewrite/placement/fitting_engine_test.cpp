@@ -644,6 +644,53 @@ TEST(FitTranslatedSegment, ALineOfACentredStackStaysOnTheStackAxis) {
     }
 }
 
+// A line of a flush-left stack (an affiliation among others, each its own
+// segment, indented from the page's text) whose middle happens to fall on
+// the page's axis stays flush left when a line next to it starts where it
+// starts and ends elsewhere; between centred lines, or lines starting
+// elsewhere, it still reads as centred. The line runs from 150 to 457.5 (its
+// middle 303.75, the page's 306); body lines from 72 make the column.
+TEST(FitTranslatedSegment, ALineOfAFlushLeftStackNearThePageAxisStaysFlushLeft) {
+    constexpr float kX = 150.0f;
+    struct Case {
+        const char* name;
+        // Lengths and x of the lines 12 above and 12 below (0: none).
+        std::size_t above;
+        float above_x;
+        std::size_t below;
+        float below_x;
+        bool flush;
+    };
+    const auto centred_x = [](std::size_t n) { return 306.0f - 0.5f * (5.5f * static_cast<float>(n) - 0.5f); };
+    const Case cases[] = {
+        {"between a shorter and a longer line from its start", 40, kX, 60, kX, true},
+        {"over a shorter line from its start", 0, 0, 12, kX, true},
+        {"under a longer line from its start", 62, kX, 0, 0, true},
+        {"between centred lines", 40, centred_x(40), 30, centred_x(30), false},
+        {"over a line starting elsewhere", 0, 0, 40, kX + 20, false},
+        {"alone", 0, 0, 0, 0, false},
+    };
+    const std::string line(56, 'a');
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Page page;
+        page.glyphs.write(line, kX, 700);
+        page.segment_count = page.glyphs.glyphs.size();
+        if (c.above > 0) page.glyphs.write(std::string(c.above, 'b'), c.above_x, 712);
+        if (c.below > 0) page.glyphs.write(std::string(c.below, 'c'), c.below_x, 688);
+        for (float b = 600; b > 500; b -= 12) page.glyphs.write(std::string(70, 'w'), 72, b);
+        const auto runs = page.fit(kThree);
+        ASSERT_TRUE(runs);
+        ASSERT_EQ(runs->size(), 1u);
+        const TextRun& run = runs->front();
+        if (c.flush) {
+            EXPECT_FLOAT_EQ(run.x, kX);
+        } else {
+            EXPECT_NEAR((run.x + run_end(run)) * 0.5f, 303.75f, 0.5f);
+        }
+    }
+}
+
 // A title set large over more lines than a display heading has (a paper's
 // title of four or five lines) takes no first-line indent; a paragraph
 // does, at any size, and so does a large block that ends a sentence. Each

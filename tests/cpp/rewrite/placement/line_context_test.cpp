@@ -205,6 +205,27 @@ TEST(ColumnGap, ThresholdAndWhatIntervenes) {
     }
 }
 
+// Two word spaces side by side in a justified line whose spaces are
+// stretched to 0.7 sizes (a space each side of a note mark before a
+// citation): at size 10 the double of 14 passes T = 12.5, yet the line is
+// one sentence's while its other spaces agree; a gap of 2.4 spaces there
+// is a column gap.
+TEST(ColumnGap, DoubleWordSpaceOfAJustifiedLine) {
+    for (const auto& [gap, column] : std::vector<std::pair<float, bool>>{{14, false}, {16.8f, true}}) {
+        GapLine g;
+        float x = 100;
+        const std::vector<std::string> words = {"The", "model", "[30]", "is", "a", "spherically", "symmetric"};
+        for (std::size_t i = 0; i < words.size(); ++i) {
+            if (i > 0) x += i == 2 ? gap : 7.0f;
+            for (char ch : words[i]) {
+                g.page.add(std::string(1, ch), x, 700, 10, 5);
+                x += 5;
+            }
+        }
+        EXPECT_EQ(column_gap(g), column) << gap;
+    }
+}
+
 TEST(SideFigure, LeftLimitAndRegionShape) {
     struct Case {
         const char* name;
