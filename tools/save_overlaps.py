@@ -170,11 +170,14 @@ NOTES = [
      "an integral down from its origin, which stands 0.8 em over its baseline; pdfminer boxes it from "
      "that origin up one em (235.7 to 247.7) onto the ideographs (boxed from 238.0), while its ink runs "
      "from 222.5 to 236.2, under theirs, as the source sets it under its own line above (ink 0)"),
-    ("agarwal11.pdf", "pk, overlaps", "4, 5",
+    ("agarwal11.pdf", "pk, overlaps", "4, 5, 6",
      "as in bohnet09: pdfminer boxes CMEX10's signs from the font's declared descent (2.35 em), more "
      "than a line below their ink: a wide hat over a letter (')'), the top of a big brace ('&') or "
-     "radical ('/') left in place is boxed on the translated line under it; each sign's ink stays above "
-     "the ideographs' (by 1.5 pt at the least; ink 0)"),
+     "radical ('/') left in place is boxed on the translated line under it, and so are the signs that "
+     "move with their formulas into a slot on the line over a translated line: the inline sum ('.', "
+     "page 4, its ink from 136.5 up, the ideographs under it boxed up to 131.5), the wide tildes ('66') "
+     "and a wide hat (')') of page 6; each sign's ink stays above the ideographs' (by 1.5 pt at the "
+     "least; ink 0)"),
     ("agarwal11.pdf", "pk, overlaps", "3, 4, 5, 6",
      "as with CMEX10, pdfminer boxes CMSY10's and CMSY7's signs from the fonts' declared descent, 0.95 em "
      "under the baseline up to 0.05 em over it, under their ink: a subscript's '\u2264' (page 3, "

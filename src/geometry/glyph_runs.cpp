@@ -19,6 +19,7 @@
 #include "geometry/italic_variables.h"
 #include "geometry/math_blocks.h"
 #include "geometry/measures.h"
+#include "geometry/operator_terms.h"
 #include "geometry/relation_chains.h"
 #include "geometry/signed_exponents.h"
 #include "geometry/stacked_formulas.h"
@@ -90,6 +91,9 @@ public:
         // Signs without text have no other way into the translation: each
         // is carried by a formula, its own when it touches none.
         group_textless_signs(result_, glyphs_, s_);
+        // Such a sign may be a big operator: its limits and operands were
+        // gathered apart from it.
+        join_operator_terms(result_, glyphs_, s_);
         // Upright Greek capitals come from the text font: one standing
         // against a formula is its letter, not a word of the sentence.
         greek_letters();

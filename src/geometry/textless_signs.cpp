@@ -96,17 +96,17 @@ float unit_of(float size) { return std::isnan(size) ? 1.0f : std::max(size, 1.0f
 // more.
 constexpr float kOneLineHeight = 1.5f;
 
-// Its box must follow its ink: the reader boxes a glyph whose ink it did not
-// read one size tall (a fifth under its origin to four fifths over), and
-// such a piece may be part of anything. The test is on the height alone, so
-// that it holds for a sign seated on the line its ink spans as well.
-constexpr float kUnreadInkHeight = 1.0f;
-constexpr float kUnreadInkSlack = 0.03f;
-
+// The test is on the box's height alone, so that it holds for a sign seated
+// on the line its ink spans as well. A box exactly one size tall is either
+// the ink of a text-size operator (TeX's inline sum hangs one size from its
+// origin) or the usual box the reader gives a glyph that does not hang below
+// its origin: a wide accent or a brace tip, whose ink lies on one line over
+// or under the letters it marks. Each is a glyph of the formula it stands
+// in; left out of the segment, it stayed where it stood while its formula
+// moved with the translation.
 bool fits_one_line(const Glyph& g) {
     const float height = std::fabs(g.bbox[3] - g.bbox[1]);
-    const bool ink_read = std::fabs(height - kUnreadInkHeight * g.font_size) > kUnreadInkSlack * g.font_size;
-    return ink_read && height <= kOneLineHeight * g.font_size;
+    return height <= kOneLineHeight * g.font_size;
 }
 
 // The segment's glyphs with text on one page, by baseline, with the extent

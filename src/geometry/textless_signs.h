@@ -30,10 +30,9 @@ bool is_textless_sign(const Glyph& glyph);
 // whatever the page's content becomes), and not a tall piece of a math
 // extension font (a display-size operator, a growing delimiter or radical is
 // built up with the limits, rules and lines around it, which a slot on one
-// line cannot hold; a piece whose box follows its ink (it is not the box of
-// one size given to a glyph whose ink is unknown) and is at most 1.5 sizes
-// tall, such as the integral of an inline formula, is the text form of its
-// sign and is carried).
+// line cannot hold; a piece whose box is at most 1.5 sizes tall, such as the
+// integral or sum of an inline formula or a wide accent, is the text form of
+// its sign and is carried).
 // A sign that joins a segment goes wherever the segment's glyphs go, so only
 // such a sign may join one.
 bool is_carried_sign(const Glyph& glyph);

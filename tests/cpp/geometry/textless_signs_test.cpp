@@ -486,6 +486,91 @@ TEST(TextlessSigns, ARadicalHangingFromTheLineAboveJoinsItsRadicand) {
     EXPECT_EQ(out[1].source, "we take the root of " + open + "0" + close + " then it holds");
 }
 
+// Signs of a math extension font that stand one line tall in running text:
+// the text-size sum, whose ink TeX hangs a size down from its origin 0.75
+// sizes over the baseline, and a wide hat, whose ink the reader does not know
+// (it does not hang), so its box is the usual one size from its origin a
+// quarter size over its letter's baseline. Each belongs to the formula it
+// stands in: left out of the segment, it stayed where it stood while its
+// formula moved with the translation.
+TEST(TextlessSigns, OneLineSignsOfAnExtensionFontGoWithTheirFormula) {
+    struct Case {
+        const char* name;
+        // Adds the formula after "the term" at x on baseline 438; returns its
+        // glyphs with text and puts the sign's id into `sign`.
+        std::function<Ids(Page&, float& x, std::uint32_t& sign)> build;
+    };
+    const std::vector<Case> cases = {
+        {"a text-size sum with its limits and summand",
+         [](Page& p, float& x, std::uint32_t& sign) {
+             Ids f = {p.add("\u03bb", x, 438, 10, "CMMI10", 5.8f), p.add("d", x + 5.8f, 436.5f, 7, "CMMI7", 4)};
+             const float sum_x = x + 12.3f;
+             sign = p.sign(sum_x, 445.5f, 10, 10.5f);
+             Glyph& sum = p.glyph(sign);
+             sum.font_name = "ZDOVLG+CMEX10";
+             sum.bbox = {sum_x, 435.5f, sum_x + 10.5f, 445.5f};
+             f.push_back(p.add("m", sum_x + 10.5f, 443, 7, "CMR7", 6.6f));
+             f.push_back(p.add("j", sum_x + 10.5f, 435, 7, "CMMI7", 3.3f));
+             f.push_back(p.add("\u03c3", sum_x + 17.5f, 438, 10, "CMMI10", 5.7f));
+             f.push_back(p.add("j", sum_x + 23.2f, 436.5f, 7, "CMMI7", 3.3f));
+             x = sum_x + 30;
+             return f;
+         }},
+        {"a wide hat over a letter in brackets",
+         [](Page& p, float& x, std::uint32_t& sign) {
+             Ids f = {p.add("e", x, 438, 10, "CMMI10", 4.6f), p.add("(", x + 4.6f, 438, 10, "CMR10", 3.9f),
+                      p.add("\u0398", x + 8.5f, 438, 10, "CMR10", 7.7f)};
+             sign = p.sign(x + 9.6f, 440.5f, 10, 5.5f);
+             Glyph& hat = p.glyph(sign);
+             hat.font_name = "ZDOVLG+CMEX10";
+             hat.bbox = {x + 9.6f, 438.5f, x + 15.1f, 448.5f};
+             f.push_back(p.add(")", x + 16.2f, 438, 10, "CMR10", 3.9f));
+             x += 23;
+             return f;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Page page;
+        float x = 72;
+        const Ids above = page.words("the error of a solution found for the two terms", x, 450);
+        x = 72;
+        Ids below = page.words("whereas the term", x, 438);
+        std::uint32_t sign = 0;
+        const Ids formula = c.build(page, x, sign);
+        below = join({below, formula, page.words("is bounded by", x, 438)});
+        std::vector<Glyph> glyphs;
+        for (const Glyph* g : page.all()) glyphs.push_back(*g);
+        const std::vector<Segment> in = {
+            Segment{.glyph_ids = above, .source = "the error of a solution found for the two terms", .id = 0},
+            Segment{.glyph_ids = below, .source = "whereas the term f is bounded by", .id = 1}};
+        const std::vector<Segment> out = restructure_segments_for_translation(in, glyphs);
+        if (out.size() != 2u) {
+            ADD_FAILURE() << out.size() << " segments";
+            continue;
+        }
+        EXPECT_EQ(out[0].glyph_ids, above);
+        const Ids& ids = out[1].glyph_ids;
+        EXPECT_NE(std::find(ids.begin(), ids.end(), sign), ids.end()) << out[1].source;
+        // The sign is in the one formula with the glyphs it stands with.
+        std::vector<const Glyph*> seg;
+        for (const std::uint32_t id : ids) seg.push_back(&glyphs[id]);
+        const Groups groups = analyze_segment_glyph_runs(seg, 10);
+        const auto holding = std::find_if(groups.begin(), groups.end(), [&](const Ids& g) {
+            return std::find(g.begin(), g.end(), sign) != g.end();
+        });
+        if (holding == groups.end()) {
+            ADD_FAILURE() << "no formula holds the sign";
+            continue;
+        }
+        for (const std::uint32_t id : formula) {
+            EXPECT_NE(std::find(holding->begin(), holding->end(), id), holding->end()) << glyphs[id].unicode;
+        }
+        const std::string open(kOpenMark), close(kCloseMark);
+        EXPECT_EQ(out[1].source, "whereas the term " + open + "0" + close + " is bounded by");
+    }
+}
+
 // A heading of a few words around a charge (Ca2+, its + without text) is
 // text to translate with the charge as a placeholder, however few its
 // letters: sent without, the + was dropped and the 2 came back on the line
