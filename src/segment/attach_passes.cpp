@@ -132,8 +132,8 @@ std::optional<std::size_t> nearest(std::size_t index, const std::vector<TextLine
     return best;
 }
 
-// Takes the glyphs of `from` into `into` and rebuilds its text and extents
-// (keeping its font name, page and flags).
+}  // namespace
+
 void take_glyphs(TextLine& into, const TextLine& from) {
     into.glyphs.insert(into.glyphs.end(), from.glyphs.begin(), from.glyphs.end());
     sort_origin_x(into.glyphs);
@@ -145,6 +145,8 @@ void take_glyphs(TextLine& into, const TextLine& from) {
         into.size = ext->size;
     }
 }
+
+namespace {
 
 // With `keep_baseline` the targets keep their baselines: a script never
 // moves its line's, even where it outnumbers a short base ("10" and "-25").

@@ -25,6 +25,10 @@ bool is_script_glyphs(std::span<const Glyph* const> glyphs);
 // among them: a piece of a list of reference numbers ("25", "28–31", "16,").
 bool is_citation_glyphs(std::span<const Glyph* const> glyphs);
 
+// Takes the glyphs of `from` into `into`, in origin-x order, and rebuilds
+// its text and extents (keeping its font name, page and flags).
+void take_glyphs(TextLine& into, const TextLine& from);
+
 // Each pass first finds every moving line's target, the line it belongs to,
 // among the other lines of its page: the nearest by baseline, the earlier
 // line on a tie. Every line with a target then gives its glyphs to the

@@ -166,6 +166,15 @@ std::optional<RunInLabel> find_run_in_label(const TextLine& line) {
     // A line styled to its end is no lead-in (it may be a heading).
     if (!split || count > kMaxLabelLetters) return std::nullopt;
     label.split = *split;
+    // A label ends with a word or its mark, never inside a formula: where
+    // the last glyph before the change of style is a math glyph, the change
+    // (and a gap there) is the formula's own, a fraction under a radical
+    // set in another font ("with λd = 8ν/√d1, and µd = 16ν √(log d / d)").
+    for (std::size_t i = label.split; i-- > 0;) {
+        if (trim_white_space(label.sorted[i]->unicode).empty()) continue;
+        if (is_math_glyph(*label.sorted[i])) return std::nullopt;
+        break;
+    }
 
     std::span<const Glyph* const> all(label.sorted);
     label.label_text = line_text_from_glyphs(all.first(label.split));
