@@ -13,6 +13,7 @@
 #include "base/utf8.h"
 #include "base/union_find.h"
 #include "geometry/bracket_tuples.h"
+#include "geometry/delimiter_exponents.h"
 #include "geometry/formula_order.h"
 #include "geometry/glyph_classes.h"
 #include "geometry/hanging_seats.h"
@@ -106,6 +107,9 @@ public:
         // A token stands for whole numbers and whole bracket pairs: the
         // passes above stop at a thousands comma or a bracket of the text.
         complete_formula_terms(glyphs_, s_, result_);
+        // An exponent of a grown delimiter has no base in the segment: it
+        // follows the formula the delimiter closes.
+        join_delimiter_exponents(glyphs_, s_, result_);
         order();
         return std::move(result_);
     }
