@@ -40,17 +40,10 @@ struct Span {
 
 }  // namespace
 
-void join_delimiter_exponents(std::span<const Glyph* const> glyphs, float size, FormulaGroups& groups) {
-    if (groups.empty()) return;
-    const float s = size;
-    std::unordered_map<std::uint32_t, const Glyph*> by_id;
-    for (const Glyph* g : glyphs) by_id.emplace(g->id, g);
+std::vector<std::vector<const Glyph*>> small_glyph_clusters(std::span<const Glyph* const> glyphs, float size) {
     std::vector<const Glyph*> small;
     for (const Glyph* g : glyphs) {
-        if (is_blank(*g) || !(g->font_size <= 0.84f * s) || !std::isfinite(g->matrix[5]) ||
-            !std::isfinite(glyph_box_left(*g)) || !std::isfinite(glyph_box_right(*g))) {
-            continue;
-        }
+        if (is_blank(*g) || !(g->font_size <= 0.84f * size) || !std::isfinite(g->matrix[5])) continue;
         small.push_back(g);
     }
     std::stable_sort(small.begin(), small.end(), [](const Glyph* a, const Glyph* b) {
@@ -58,6 +51,7 @@ void join_delimiter_exponents(std::span<const Glyph* const> glyphs, float size, 
         if (a->matrix[5] != b->matrix[5]) return a->matrix[5] > b->matrix[5];
         return glyph_box_left(*a) < glyph_box_left(*b);
     });
+    std::vector<std::vector<const Glyph*>> clusters;
     for (std::size_t first = 0; first < small.size();) {
         std::size_t last = first + 1;
         while (last < small.size() && small[last]->page_index == small[first]->page_index &&
@@ -65,8 +59,20 @@ void join_delimiter_exponents(std::span<const Glyph* const> glyphs, float size, 
                glyph_box_left(*small[last]) - glyph_box_right(*small[last - 1]) <= 0.5f * small[last]->font_size) {
             ++last;
         }
-        const std::span<const Glyph* const> cluster(small.data() + first, last - first);
+        clusters.emplace_back(small.begin() + static_cast<std::ptrdiff_t>(first),
+                              small.begin() + static_cast<std::ptrdiff_t>(last));
         first = last;
+    }
+    return clusters;
+}
+
+void join_delimiter_exponents(std::span<const Glyph* const> glyphs, float size, FormulaGroups& groups) {
+    if (groups.empty()) return;
+    const float s = size;
+    std::unordered_map<std::uint32_t, const Glyph*> by_id;
+    for (const Glyph* g : glyphs) by_id.emplace(g->id, g);
+    for (const std::vector<const Glyph*>& found : small_glyph_clusters(glyphs, s)) {
+        const std::span<const Glyph* const> cluster(found);
         if (!reads_as_one_exponent(cluster)) continue;
         std::unordered_map<std::uint32_t, std::size_t> group_of;
         for (std::size_t k = 0; k < groups.size(); ++k) {

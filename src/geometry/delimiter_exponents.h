@@ -7,11 +7,19 @@
 #pragma once
 
 #include <span>
+#include <vector>
 
 #include "content/records.h"
 #include "geometry/glyph_runs.h"
 
 namespace zvk::geometry {
+
+// The small glyphs of a segment (with text, at most 0.84 × `size`, at a
+// finite place) in clusters that may read as one exponent: by page, then by
+// baseline from the top, each cluster the glyphs on one baseline (within
+// kSameBaseline of the one before) each within half its size of the one
+// before, by box left.
+std::vector<std::vector<const Glyph*>> small_glyph_clusters(std::span<const Glyph* const> glyphs, float size);
 
 // An exponent (one to three script glyphs read as one, reads_as_one_exponent,
 // at most 0.84 × `size`, its glyphs in no formula or making one of their own

@@ -732,26 +732,9 @@ private:
         std::unordered_map<std::uint32_t, std::size_t> group_of = group_index();
         std::vector<std::size_t> group_size(result_.size(), 0);
         for (const auto& [id, k] : group_of) ++group_size[k];
-        std::vector<const Glyph*> small;
-        for (const Glyph* g : glyphs_) {
-            if (is_blank(*g) || !(g->font_size <= 0.84f * s_) || !std::isfinite(gy(*g))) continue;
-            small.push_back(g);
-        }
-        std::stable_sort(small.begin(), small.end(), [](const Glyph* a, const Glyph* b) {
-            if (a->page_index != b->page_index) return a->page_index < b->page_index;
-            if (gy(*a) != gy(*b)) return gy(*a) > gy(*b);
-            return glyph_box_left(*a) < glyph_box_left(*b);
-        });
         bool joined = false;
-        for (std::size_t first = 0; first < small.size();) {
-            std::size_t last = first + 1;
-            while (last < small.size() && small[last]->page_index == small[first]->page_index &&
-                   std::fabs(gy(*small[last]) - gy(*small[last - 1])) <= kSameBaseline &&
-                   glyph_box_left(*small[last]) - glyph_box_right(*small[last - 1]) <= 0.5f * small[last]->font_size) {
-                ++last;
-            }
-            const std::span<const Glyph* const> cluster(small.data() + first, last - first);
-            first = last;
+        for (const std::vector<const Glyph*>& found : small_glyph_clusters(glyphs_, s_)) {
+            const std::span<const Glyph* const> cluster(found);
             if (cluster.size() < 2 || !reads_as_one_exponent(cluster)) continue;
             // Its glyphs are free or are their own formula whole.
             std::optional<std::size_t> own;
