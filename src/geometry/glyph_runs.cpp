@@ -13,6 +13,7 @@
 #include "base/utf8.h"
 #include "base/union_find.h"
 #include "geometry/bracket_tuples.h"
+#include "geometry/delimiter_exponents.h"
 #include "geometry/formula_order.h"
 #include "geometry/glyph_classes.h"
 #include "geometry/hanging_seats.h"
@@ -110,6 +111,9 @@ public:
         // A token stands for whole numbers and whole bracket pairs: the
         // passes above stop at a thousands comma or a bracket of the text.
         complete_formula_terms(glyphs_, s_, result_);
+        // An exponent of a grown delimiter has no base in the segment: it
+        // follows the formula the delimiter closes.
+        join_delimiter_exponents(glyphs_, s_, result_);
         order();
         return std::move(result_);
     }
@@ -732,26 +736,9 @@ private:
         std::unordered_map<std::uint32_t, std::size_t> group_of = group_index();
         std::vector<std::size_t> group_size(result_.size(), 0);
         for (const auto& [id, k] : group_of) ++group_size[k];
-        std::vector<const Glyph*> small;
-        for (const Glyph* g : glyphs_) {
-            if (is_blank(*g) || !(g->font_size <= 0.84f * s_) || !std::isfinite(gy(*g))) continue;
-            small.push_back(g);
-        }
-        std::stable_sort(small.begin(), small.end(), [](const Glyph* a, const Glyph* b) {
-            if (a->page_index != b->page_index) return a->page_index < b->page_index;
-            if (gy(*a) != gy(*b)) return gy(*a) > gy(*b);
-            return glyph_box_left(*a) < glyph_box_left(*b);
-        });
         bool joined = false;
-        for (std::size_t first = 0; first < small.size();) {
-            std::size_t last = first + 1;
-            while (last < small.size() && small[last]->page_index == small[first]->page_index &&
-                   std::fabs(gy(*small[last]) - gy(*small[last - 1])) <= kSameBaseline &&
-                   glyph_box_left(*small[last]) - glyph_box_right(*small[last - 1]) <= 0.5f * small[last]->font_size) {
-                ++last;
-            }
-            const std::span<const Glyph* const> cluster(small.data() + first, last - first);
-            first = last;
+        for (const std::vector<const Glyph*>& found : small_glyph_clusters(glyphs_, s_)) {
+            const std::span<const Glyph* const> cluster(found);
             if (cluster.size() < 2 || !reads_as_one_exponent(cluster)) continue;
             // Its glyphs are free or are their own formula whole.
             std::optional<std::size_t> own;

@@ -407,9 +407,18 @@ std::vector<GlyphRun> group_glyph_lines(std::span<const Glyph> glyphs) {
         }
         const std::span<const Glyph* const> page_unmapped = unmapped_on(page_lines.front().front()->page_index);
         fold_hanging_glyphs_into_lines(page_lines);
-        fold_scripts_onto_their_bases(page_lines, page_unmapped);
+        const std::vector<DelimiterSpan> delimiters = fold_scripts_onto_their_bases(page_lines, page_unmapped);
         fold_scripts_into_holes(page_lines);
-        const std::vector<FilledHoles> holes = fold_formula_pieces_into_lines(page_lines, page_unmapped);
+        std::vector<FilledHoles> holes = fold_formula_pieces_into_lines(page_lines, page_unmapped);
+        // A big delimiter between a formula and its exponent is a filled
+        // hole of the line the exponent went to.
+        for (const DelimiterSpan& d : delimiters) {
+            for (std::size_t i = 0; i < page_lines.size(); ++i) {
+                if (std::find(page_lines[i].begin(), page_lines[i].end(), d.script) == page_lines[i].end()) continue;
+                holes[i].emplace_back(d.left, d.right);
+                break;
+            }
+        }
         const std::vector<std::vector<float>> gutters = find_page_gutters(page_lines);
         const std::vector<std::vector<MarkAfter>> marks = find_lone_marks_after_bases(page_lines);
         for (std::size_t i = 0; i < page_lines.size(); ++i) {

@@ -230,11 +230,12 @@ bool is_tight_exponent_of(const Glyph& base, std::span<const Glyph* const> clust
     return gap >= -kTightBefore * e && gap <= kTightAfter * e;
 }
 
-void fold_scripts_onto_their_bases(std::vector<GlyphRun>& lines, std::span<const Glyph* const> unmapped) {
-    if (lines.size() < 2) return;
+std::vector<DelimiterSpan> fold_scripts_onto_their_bases(std::vector<GlyphRun>& lines,
+                                                         std::span<const Glyph* const> unmapped) {
+    if (lines.size() < 2) return {};
     std::vector<Cluster> clusters;
     for (std::size_t i = 0; i < lines.size(); ++i) collect_clusters(i, lines[i], clusters);
-    if (clusters.empty()) return;
+    if (clusters.empty()) return {};
     // The page's inked glyphs by right edge: a base ends where its script
     // starts, so a cluster looks only at the few that end near it.
     std::vector<Inked> by_right;
@@ -253,6 +254,8 @@ void fold_scripts_onto_their_bases(std::vector<GlyphRun>& lines, std::span<const
         std::size_t cluster;
         std::size_t line;
         const Glyph* base;
+        // The move seats the cluster by a tall glyph without a line.
+        bool tall = false;
     };
     // The seat of the nearest tall glyph without a line that the cluster is
     // an exponent of, when it lies in another line than the cluster's.
@@ -285,7 +288,7 @@ void fold_scripts_onto_their_bases(std::vector<GlyphRun>& lines, std::span<const
         // A big delimiter maps to no text and stands in no line: a cluster
         // set tight at its upper right goes to the line that seats it.
         if (const auto tall = tall_base_line(c)) {
-            moves.push_back({k, tall->line, tall->glyph});
+            moves.push_back({k, tall->line, tall->glyph, true});
             continue;
         }
         // A line of scripts alone is left to the passes that give such
@@ -305,7 +308,7 @@ void fold_scripts_onto_their_bases(std::vector<GlyphRun>& lines, std::span<const
         }
         if (best) moves.push_back({k, best->line, best->glyph});
     }
-    if (moves.empty()) return;
+    if (moves.empty()) return {};
     // A base that moves with a cluster of its own takes its scripts along;
     // each step of such a chain is a smaller script, and a chain that does
     // not end within as many steps as there are moves is left where it is.
@@ -329,19 +332,23 @@ void fold_scripts_onto_their_bases(std::vector<GlyphRun>& lines, std::span<const
     }
     std::vector<GlyphRun> taken(lines.size());
     std::vector<const Glyph*> gone;
+    std::vector<DelimiterSpan> spans;
     for (std::size_t m = 0; m < moves.size(); ++m) {
         if (!target[m] || *target[m] == clusters[moves[m].cluster].line) continue;
-        const auto& gs = clusters[moves[m].cluster].glyphs;
+        const Cluster& c = clusters[moves[m].cluster];
+        if (moves[m].tall) spans.push_back({c.glyphs.front(), glyph_box_right(*moves[m].base), c.left});
+        const auto& gs = c.glyphs;
         taken[*target[m]].insert(taken[*target[m]].end(), gs.begin(), gs.end());
         gone.insert(gone.end(), gs.begin(), gs.end());
     }
-    if (gone.empty()) return;
+    if (gone.empty()) return spans;
     std::sort(gone.begin(), gone.end());
     for (GlyphRun& line : lines) {
         std::erase_if(line, [&](const Glyph* g) { return std::binary_search(gone.begin(), gone.end(), g); });
     }
     for (std::size_t j = 0; j < lines.size(); ++j) lines[j].insert(lines[j].end(), taken[j].begin(), taken[j].end());
     std::erase_if(lines, [](const GlyphRun& line) { return line.empty(); });
+    return spans;
 }
 
 }  // namespace zvk

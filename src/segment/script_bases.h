@@ -48,6 +48,18 @@ bool reads_as_one_exponent(std::span<const Glyph* const> by_left);
 // base moves with another cluster follows it. Lines left empty go; moved
 // glyphs go to the end of their new line, as the walk's lines are no longer
 // in any order once scripts return to them.
-void fold_scripts_onto_their_bases(std::vector<GlyphRun>& lines, std::span<const Glyph* const> unmapped = {});
+//
+// Returns, for each cluster given to the line of a tall glyph's seat, its
+// first glyph and the x range from the seat's right edge to the cluster's
+// left: the delimiter stands there, and no cut into runs may fall inside it
+// (join_runs_across_filled_holes), or the exponent would be read apart from
+// its formula as a run of its own.
+struct DelimiterSpan {
+    const Glyph* script = nullptr;
+    float left = 0.0f;
+    float right = 0.0f;
+};
+std::vector<DelimiterSpan> fold_scripts_onto_their_bases(std::vector<GlyphRun>& lines,
+                                                         std::span<const Glyph* const> unmapped = {});
 
 }  // namespace zvk

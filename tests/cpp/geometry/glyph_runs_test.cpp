@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -328,6 +329,64 @@ TEST(GlyphRuns, AnExponentGoesWholeWithItsBase) {
              const auto minus = g.add("\u2212", x, 704, 7, "CMSY7", 0, 4.5f);
              const auto one = g.add("1", x + 4.5f, 704, 7, "CMR7", 0, 3.5f);
              return Groups{{minus, one}};
+         }},
+    });
+}
+
+// A delimiter grown round a fraction maps to no text and stays out of the
+// segment, so its exponent (TeX raises it with the delimiter, to the height
+// of the numerator) finds no base among the segment's glyphs: it goes with
+// the formula the delimiter closes, never to the translator as a word.
+TEST(GlyphRuns, AnExponentOfAGrownDelimiterGoesWithItsFormula) {
+    // "f = (a b / c)" at s = 10 on baseline 700, the numerator 7 over it and
+    // the denominator 7 under it; the closing delimiter (no glyph of the
+    // segment) takes 132 to 140; the comma ends the display at 152.
+    const auto display = [](Glyphs& g, bool stacked) {
+        Ids ids{g.add("f", 100, 700, 10, "CMMI10"), g.add("=", 108, 700, 10, "CMR10")};
+        ids.push_back(g.add("a", 122, stacked ? 707.0f : 700.0f, 10, "CMMI10"));
+        ids.push_back(g.add("b", 127, stacked ? 707.0f : 700.0f, 10, "CMMI10"));
+        if (stacked) ids.push_back(g.add("c", 124, 693, 10, "CMMI10"));
+        return ids;
+    };
+    const auto exponent = [](Glyphs& g, float x, float y, const std::vector<std::pair<std::string, std::string>>& e) {
+        Ids ids;
+        for (const auto& [text, font] : e) {
+            ids.push_back(g.add(text, x, y, 7, font, 0, 3.5f));
+            x += 3.5f;
+        }
+        return ids;
+    };
+    const auto join = [](Ids formula, const Ids& more) {
+        formula.insert(formula.end(), more.begin(), more.end());
+        std::sort(formula.begin(), formula.end());
+        return formula;
+    };
+    run_cases({
+        {"a 2 over the delimiter closing a fraction",
+         [&](Glyphs& g) {
+             const Ids formula = display(g, true);
+             const Ids two = exponent(g, 141, 712, {{"2", "CMR7"}});
+             g.add(",", 152, 700, 10, "CMMI10");
+             return Groups{join(formula, two)};
+         }},
+        {"a 1/3 over the delimiter closing a fraction",
+         [&](Glyphs& g) {
+             const Ids formula = display(g, true);
+             const Ids third = exponent(g, 141, 712, {{"1", "CMR7"}, {"/", "CMMI7"}, {"3", "CMR7"}});
+             g.add(".", 155, 700, 10, "CMMI10");
+             return Groups{join(formula, third)};
+         }},
+        {"a raised 2 a word space past the delimiter is no exponent of it",
+         [&](Glyphs& g) {
+             const Ids formula = display(g, true);
+             exponent(g, 158, 712, {{"2", "CMR7"}});
+             return Groups{formula};
+         }},
+        {"a raised 2 past a formula of one line is no exponent of it",
+         [&](Glyphs& g) {
+             const Ids formula = display(g, false);
+             exponent(g, 141, 705, {{"2", "CMR7"}});
+             return Groups{formula};
          }},
     });
 }

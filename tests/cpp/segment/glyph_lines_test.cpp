@@ -627,11 +627,19 @@ TEST(GroupGlyphLines, AnExponentOfABigDelimiterGoesToItsLine) {
         std::string exponent;
         bool tall;  // the brackets drawn down from their origin, their ink 2.4 sizes high
         std::vector<std::string> runs;
+        // The denominator set as one run, its letters with an index between
+        // them, rather than κ a space apart from c².
+        bool whole_denominator = false;
     } cases[] = {
         {"three glyphs over the closing bracket, with the point after it", "1/3", true,
          {"x", "M", "R(t,r)=", ".", "κ", "c21/3"}},
-        {"one glyph alone over the closing bracket", "2", true, {"x", "M", "R(t,r)=", ".", "κc2", "2"}},
+        {"one glyph alone over the closing bracket", "2", true, {"x", "M", "R(t,r)=", ".", "κc22"}},
         {"over a bracket of the usual box", "2", false, {"x", "2", "M", "R(t,r)=", ".", "κc2"}},
+        // The bracket maps to no text: the gap it leaves between c² and the
+        // exponent is no cut into runs, or the exponent would be a line of
+        // its own beside its formula.
+        {"three glyphs over the bracket closing a denominator of one run", "1/3", true,
+         {"x", "M", "R(t,r)=", ".", "κρLSc21/3"}, true},
     };
     for (const Case& c : cases) {
         std::vector<GlyphSpec> specs = {glyph("x", 81.8f, 88.0f, 11.96f, 417.4f)};
@@ -644,6 +652,11 @@ TEST(GroupGlyphLines, AnExponentOfABigDelimiterGoesToItsLine) {
         specs.push_back(glyph("", 213.0f, 221.8f, 11.96f, 405.18f));
         specs.push_back(glyph("M", 233.28f, 244.6f, 11.96f, 396.42f));
         specs.push_back(glyph("κ", 222.96f, 229.7f, 11.96f, 380.1f));
+        if (c.whole_denominator) {
+            specs.push_back(glyph("ρ", 229.68f, 235.72f, 11.96f, 380.1f));
+            specs.push_back(glyph("L", 235.72f, 241.01f, 7.97f, 378.3f));
+            specs.push_back(glyph("S", 241.0f, 245.71f, 7.97f, 378.3f));
+        }
         specs.push_back(glyph("c", 246.24f, 251.27f, 11.96f, 380.1f));
         specs.push_back(glyph("2", 251.28f, 255.51f, 7.97f, 383.58f));
         const std::size_t close = specs.size();
