@@ -141,18 +141,8 @@ std::optional<std::size_t> opening_list_label_end(std::string_view text, std::si
     for (std::size_t i = at; i > 0; --i) {
         if (text[i - 1] != ' ' && text[i - 1] != '\t' && text[i - 1] != '\n') return std::nullopt;
     }
-    std::size_t i = at + 1;
-    const std::size_t digits = digits_end(text, i);
-    if (digits > i) {
-        if (digits - i > 2) return std::nullopt;
-        i = digits;
-    } else if (i < text.size() && (text[i] == 'i' || text[i] == 'v' || text[i] == 'x')) {
-        while (i < text.size() && i - at <= 4 && (text[i] == 'i' || text[i] == 'v' || text[i] == 'x')) ++i;
-    } else if (i < text.size() && text[i] >= 'a' && text[i] <= 'z') {
-        ++i;
-    } else {
-        return std::nullopt;
-    }
+    const std::size_t i = digits_end(text, at + 1);
+    if (i == at + 1 || i - at - 1 > 2) return std::nullopt;
     if (i + 1 >= text.size() || text[i] != ')' || text[i + 1] != ' ') return std::nullopt;
     return i + 1;
 }

@@ -36,8 +36,9 @@ std::optional<std::size_t> digit_group_identifier_end(std::string_view text, std
 // ("rev2", "x1.5") is a name or an index the text keeps.
 std::optional<std::size_t> lettered_number_end(std::string_view text, std::size_t at);
 
-// A bracketed list label opening the text: "(1)", "(12)", "(a)", "(iv)",
-// then a space. Kept whole, the answer gives it back as written where the
+// A bracketed list number opening the text, "(1)" or "(12)", then a space
+// (the rewriter draws such a label apart; a letter or a Roman numeral it
+// leaves to the text, which keeps it as words). Kept whole, the answer gives it back as written where the
 // item's text starts, and the rewriter that draws the label apart takes it
 // off again; sent as a bracket, a number and a bracket, an answer may put
 // words before the number and the label is drawn twice.

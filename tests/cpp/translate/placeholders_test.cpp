@@ -195,7 +195,7 @@ TEST(ProtectText, NumbersInOtherForms) {
     expect_protected(rows);
 }
 
-// A bracketed label opening an item's text is one span, so the answer gives
+// A bracketed number opening an item's text is one span, so the answer gives
 // it back whole where the item starts (the rewriter drawing the label apart
 // takes it off there); inside a sentence, or with no space after it, it is
 // no item's label.
@@ -203,12 +203,11 @@ TEST(ProtectText, OpeningListLabels) {
     const ProtectRow rows[] = {
         {"number label", "(1) Machines are typically", "⟦0⟧ Machines are typically", {"(1)"}},
         {"after white space", " (12) Users submit jobs", " ⟦0⟧ Users submit jobs", {"(12)"}},
-        {"letter and roman labels", "(a) first", "⟦0⟧ first", {"(a)"}},
-        {"roman label", "(iv) the case", "⟦0⟧ the case", {"(iv)"}},
+        {"letters and Roman numerals stay text", "(a) first", "(a) first", {}},
+        {"roman numeral", "(iv) the case", "(iv) the case", {}},
         {"inside a sentence", "similarities. (1) Both use", "similarities. (⟦0⟧) Both use", {"1"}},
         {"no label", "(123) x", "(⟦0⟧) x", {"123"}},
         {"no space after it", "(1)x", "(⟦0⟧)x", {"1"}},
-        {"no letters of a word", "(ab) x", "(ab) x", {}},
     };
     expect_protected(rows);
 }
