@@ -9,6 +9,7 @@
 #include "base/ascii.h"
 #include "base/text.h"
 #include "base/utf8.h"
+#include "translate/number_forms.h"
 #include "translate/text_formulas.h"
 #include "translator/placeholder_token.h"
 
@@ -319,12 +320,27 @@ public:
             return note_symbols_end(end);
         }
         if (auto end = version(at)) return end;
+        if (auto end = leading_point_number_end(text_, at)) return stars_end(superscript_digits_end(*end));
+        if (auto end = opening_list_label_end(text_, at)) return end;
         // Of a code and a number at one start the longer holds: 3E+8 is a
         // number whose head alone would pass for a code.
         const std::optional<std::size_t> as_code = code(at);
         const std::optional<std::size_t> as_number = plain_number(at);
-        if (as_code && (!as_number || *as_code >= *as_number)) return as_code;
-        return as_number;
+        const std::optional<std::size_t> plain = as_code && (!as_number || *as_code >= *as_number) ? as_code : as_number;
+        if (auto end = glued_number(at); end && (!plain || *end > *plain)) return end;
+        return plain;
+    }
+
+    // A number glued to its unit, a product of sizes, an identifier of digit
+    // groups or a short name with its number, whole: sent as a word, its
+    // digits would be translated away with its letters and marks.
+    std::optional<std::size_t> glued_number(std::size_t at) const {
+        std::size_t end = at;
+        for (auto form : {unit_number_end, digit_group_identifier_end, lettered_number_end}) {
+            if (const std::optional<std::size_t> e = form(text_, at); e && *e > end) end = *e;
+        }
+        if (end == at) return std::nullopt;
+        return superscript_digits_end(end);
     }
 
     // Digits with what goes along with them, as number() describes.
@@ -878,9 +894,13 @@ std::expected<std::string, std::string> restore_placeholders(std::string_view tr
             return std::unexpected(std::move(message));
         }
         const std::string& original = originals[index];
-        const bool space = after_token && index != last_index && !out.empty() && !original.empty() &&
-                           is_ascii_alnum(static_cast<unsigned char>(out.back())) &&
-                           is_ascii_alnum(static_cast<unsigned char>(original.front()));
+        // A value written with a leading point (".33") runs into the number
+        // before it as much as digits do: "2" and ".33" would read "2.33".
+        const bool opens_number = !original.empty() &&
+                                  (is_ascii_alnum(static_cast<unsigned char>(original.front())) ||
+                                   (original.size() > 1 && original[0] == '.' && is_ascii_digit(original[1])));
+        const bool space = after_token && index != last_index && !out.empty() && opens_number &&
+                           is_ascii_alnum(static_cast<unsigned char>(out.back()));
         if (out.size() + space + original.size() > limit) {
             return std::unexpected("restored text exceeds " + std::to_string(limit) +
                                    " bytes: placeholders repeated too often");

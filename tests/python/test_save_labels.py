@@ -85,10 +85,6 @@ def test_a_list_or_heading_number_is_drawn_once(tmp_path, llm_env, answer):
     if not cjk_fonts_present(output):
         pytest.skip("no CJK font on this machine")
     found = digit_strings(output)
-    if "answer_words" in answer:
-        # This stand-in answers "(" with ideographs of its own, before the
-        # number, which so stands in its text (no translator does that).
-        found.remove(next(f for f in found if f[0] == "5" and f[1] > 80))
     # Each once, where the source drew it, not at the start of the translated
     # text; the item in parentheses keeps them.
     assert found == [("3", 76), ("4", 76), ("5", 79), ("7", 72)], found

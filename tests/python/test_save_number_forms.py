@@ -74,3 +74,41 @@ def test_numbers_come_back_whole(saved, number):
     # A word of the text: neither glued to another kept span (14:1http://)
     # nor cut with ideographs in it.
     assert re.search(r"(?<![\w:.*-])" + re.escape(number) + r"(?![\w*])", text, re.ASCII), text
+
+
+# Values written with a leading point, numbers glued to their units, an
+# identifier of hyphened digit groups and a short name with its number: the
+# point, the unit and the hyphens come back with the digits.
+OTHER_FORMS = [
+    (700, "The mean amplitude of the waves was 2.57 ± .97 across all of the cells we"),
+    (688, "recorded, and the effect held for each group of animals (p < .05, r = .33)."),
+    (640, "Each machine of the cluster had two 2GHz processors and 4GB of memory, and"),
+    (628, "ran the x86 build of the system on disks of 160GB with a 1-1.5GB reserve."),
+    (580, "Copyright 2013 ACM 978-1-4503-1952-2/13/04 for the whole of this article."),
+]
+
+
+@pytest.fixture(scope="module")
+def saved_other_forms(tmp_path_factory):
+    from llm_server import LlmServer
+
+    tmp = tmp_path_factory.mktemp("other_forms")
+    source = tmp / "forms.pdf"
+    numbers_page(source, OTHER_FORMS)
+    output = tmp / "out.pdf"
+    with LlmServer() as server, pytest.MonkeyPatch.context() as env:
+        env.setenv("ZVK_LLM_API_KEY", "sk-test-key")
+        env.setenv("ZVK_LLM_BASE_URL", server.base_url)
+        server.command({"answer_words": 1.6})
+        z.save(str(source), str(output))
+    if not cjk_fonts_present(output):
+        pytest.skip("no CJK font on this machine")
+    return output
+
+
+@pytest.mark.parametrize("number", [".97", ".05", ".33", "2GHz", "4GB", "x86", "1.5GB",
+                                    "978-1-4503-1952-2/13/04"])
+def test_other_number_forms_come_back_whole(saved_other_forms, number):
+    text = page_text(saved_other_forms)
+    # The whole form, not its digits alone: "97" for ".97" is another value.
+    assert re.search(r"(?<![\w.-])" + re.escape(number) + r"(?![\w/-])", text, re.ASCII), text

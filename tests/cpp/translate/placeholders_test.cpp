@@ -148,6 +148,20 @@ TEST(ProtectText, SpansOfEveryMatcher) {
     }
 }
 
+// Each row's text protected without a glossary, and restored byte for byte.
+template <std::size_t N>
+void expect_protected(const ProtectRow (&rows)[N]) {
+    for (const ProtectRow& r : rows) {
+        SCOPED_TRACE(r.name);
+        ProtectedText p = protect_text(r.text, {});
+        EXPECT_EQ(p.text, r.want_text);
+        EXPECT_EQ(p.originals, r.want_originals);
+        auto back = restore_placeholders(p.text, p.originals);
+        ASSERT_TRUE(back.has_value()) << back.error();
+        EXPECT_EQ(*back, r.text);
+    }
+}
+
 // A formula set in the text's own font, or pieced from the tokens of its
 // math-font parts and the text between them, goes as one span: its signs,
 // letters and a mantissa before a token would otherwise be sent as words.
@@ -172,22 +186,65 @@ TEST(ProtectText, FormulasSetInTheTextFont) {
         {"tokens without a sign between", "⟦0⟧ ⟦1⟧ 88.967 ok", "⟦0⟧ ⟦1⟧ ⟦2⟧ ok", {"⟦0⟧", "⟦1⟧", "88.967"}},
         // Prose around numbers: each number or name stays whole, and no
         // word of the prose is drawn into a span.
-        {"names with numbers", "COVID-19 and GPT-4 in 2020-01-02", "⟦0⟧ and GPT-⟦1⟧ in ⟦2⟧-⟦3⟧-⟦4⟧",
-         {"COVID-19", "4", "2020", "01", "02"}},
+        {"names with numbers", "COVID-19 and GPT-4 in 2020-01-02", "⟦0⟧ and GPT-⟦1⟧ in ⟦2⟧",
+         {"COVID-19", "4", "2020-01-02"}},
         {"figure range and year range", "Fig. 3–5 for 1990–1995 a", "Fig. ⟦0⟧ for ⟦1⟧ a", {"3–5", "1990–1995"}},
         {"section and version", "Section 3.2 of v2.1.0 is a", "Section ⟦0⟧ of ⟦1⟧ is a", {"3.2", "v2.1.0"}},
         {"date with slashes", "on 14/05/2020 a test", "on ⟦0⟧ a test", {"14/05/2020"}},
         {"letter and number in prose", "case a 5 times, p 3", "case a ⟦0⟧ times, p ⟦1⟧", {"5", "3"}},
     };
-    for (const ProtectRow& r : rows) {
-        SCOPED_TRACE(r.name);
-        ProtectedText p = protect_text(r.text, {});
-        EXPECT_EQ(p.text, r.want_text);
-        EXPECT_EQ(p.originals, r.want_originals);
-        auto back = restore_placeholders(p.text, p.originals);
-        ASSERT_TRUE(back.has_value()) << back.error();
-        EXPECT_EQ(*back, r.text);
-    }
+    expect_protected(rows);
+}
+
+// A number the plain digit run misses comes back as written: a value with a
+// leading point, a number glued to its unit, a size written as a product,
+// an identifier of hyphened digit groups, a short name with its number.
+// Sent as words, the stand-in translator (and a careless one) drops them or
+// their marks, and ".05" would come back as "05".
+TEST(ProtectText, NumbersInOtherForms) {
+    const ProtectRow rows[] = {
+        {"leading point after a sign", "was 2.57 ± .97 (n=12", "was ⟦0⟧ (⟦1⟧", {"2.57 ± .97", "n=12"}},
+        {"leading point in a test", "(F(6,48) = 4.10, p < .01, η² = .33)", "(F(⟦0⟧,⟦1⟧) = ⟦2⟧, ⟦3⟧, η⟦4⟧)",
+         {"6", "48", "4.10", "p < .01", "² = .33"}},
+        {"leading point in brackets and with stars", "(.5) −.25 p<.05*", "(⟦0⟧) −⟦1⟧ ⟦2⟧",
+         {".5", ".25", "p<.05*"}},
+        // A full stop ends the sentence before a number; a point after a
+        // word or a digit is no number's own.
+        {"full stop before a number", "patients. 97 patients.97 of 1..5", "patients. ⟦0⟧ patients.⟦1⟧ of ⟦2⟧..⟦3⟧",
+         {"97", "97", "1", "5"}},
+        {"a word glued after the digits", "the .5a form", "the .5a form", {}},
+        {"numbers with units", "two 2GHz Xeon processors, 4GB of memory, 1-1.5GB reserved",
+         "two ⟦0⟧ Xeon processors, ⟦1⟧ of memory, ⟦2⟧-⟦3⟧ reserved", {"2GHz", "4GB", "1", "1.5GB"}},
+        {"lengths and counts", "H0 = 75.0km s and 100cm; TM-5K and cbow-TM-5K",
+         "H0 = ⟦0⟧ s and ⟦1⟧; TM-⟦2⟧ and cbow-TM-⟦3⟧", {"75.0km", "100cm", "5K", "5K"}},
+        {"products of sizes", "a 300Kx300K matrix, 1024x768 and 3x faster", "a ⟦0⟧ matrix, ⟦1⟧ and ⟦2⟧ faster",
+         {"300Kx300K", "1024x768", "3x"}},
+        {"no units", "2nd, 1990s, 3D, 1Project, 5Maps and 2e", "2nd, 1990s, 3D, 1Project, 5Maps and 2e", {}},
+        {"identifiers of digit groups", "ACM 978-1-4503-1952-2/13/04. and 2013-04-05",
+         "ACM ⟦0⟧. and ⟦1⟧", {"978-1-4503-1952-2/13/04", "2013-04-05"}},
+        {"a hyphened range is two numbers", "pages 10-20 and 3/4", "pages ⟦0⟧-⟦1⟧ and ⟦2⟧", {"10", "20", "3/4"}},
+        {"short names with numbers", "dual x86 processors, The x86-64 and amd64 code",
+         "dual ⟦0⟧ processors, The ⟦1⟧ and ⟦2⟧ code", {"x86", "x86-64", "amd64"}},
+        {"no names with numbers", "rev2, x1.5, word2vec, abcd12 and H2O", "rev2, x1.5, word2vec, abcd12 and H2O", {}},
+    };
+    expect_protected(rows);
+}
+
+// A bracketed number opening an item's text is one span, so the answer gives
+// it back whole where the item starts (the rewriter drawing the label apart
+// takes it off there); inside a sentence, or with no space after it, it is
+// no item's label.
+TEST(ProtectText, OpeningListLabels) {
+    const ProtectRow rows[] = {
+        {"number label", "(1) Machines are typically", "⟦0⟧ Machines are typically", {"(1)"}},
+        {"after white space", " (12) Users submit jobs", " ⟦0⟧ Users submit jobs", {"(12)"}},
+        {"letters and Roman numerals stay text", "(a) first", "(a) first", {}},
+        {"roman numeral", "(iv) the case", "(iv) the case", {}},
+        {"inside a sentence", "similarities. (1) Both use", "similarities. (⟦0⟧) Both use", {"1"}},
+        {"no label", "(123) x", "(⟦0⟧) x", {"123"}},
+        {"no space after it", "(1)x", "(⟦0⟧)x", {"1"}},
+    };
+    expect_protected(rows);
 }
 
 // Form B looks at 220 bytes after the bracket and accepts 180 characters
@@ -358,6 +415,7 @@ TEST(RestorePlaceholders, OrderRepeatsAndFailures) {
         // URL), unless a sign or a mark parts them already.
         {"见⟦0⟧⟦1⟧", {"14:1", "http://x.org"}, "ok: 见14:1 http://x.org"},
         {"⟦0⟧⟦1⟧⟦2⟧", {"(a)", "2", "x"}, "ok: (a)2 x"},
+        {"⟦0⟧⟦1⟧⟦2⟧", {"2", ".33", "."}, "ok: 2 .33."},
         {"⟦0⟧，⟦1⟧", ab, "ok: A，B"},
         {"plain text", {}, "ok: plain text"},
         {"⟦0⟧", {}, "unknown placeholder ⟦0⟧"},
@@ -468,6 +526,8 @@ TEST(ProtectText, HostileMegabytes) {
         {"open parentheses", "("},   {"open brackets", "["},         {"unclosed list", "[1,"},
         {"domain without dot", "a@b"}, {"spaces", " "},   {"tokens without signs", "⟦0⟧ "},
         {"mantissas", "1e ⟦0⟧ "}, {"relations", "x = 1 "},
+        {"hyphened digits", "1-"},     {"products", "1x"},          {"points", " .1"},
+        {"lettered digits", "ab12-"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
