@@ -146,7 +146,10 @@ bool is_section_heading_group(const StructureGroup& group, float body_size, cons
     const std::string_view last = trim_white_space(items.back()->unicode);
     if (last.ends_with('.') || last.ends_with(':') || last.ends_with(',')) return false;
     if (size >= 1.08f * edge_max(body_size, 1.0f)) return true;
-    return std::all_of(items.begin(), items.end(), [](const Glyph* g) { return is_heading_weight(g->font_name); });
+    // A face whose name hides its weight (a typesetter's coded name) is
+    // still bold when its outlines draw a bold cut's stems.
+    return std::all_of(items.begin(), items.end(),
+                       [](const Glyph* g) { return g->heavy_font || is_heading_weight(g->font_name); });
 }
 
 }  // namespace zvk::rewrite

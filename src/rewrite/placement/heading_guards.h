@@ -16,7 +16,8 @@ bool is_held_numbered_heading(const StructureGroup& group, float shift, const St
 // Whether the group translates a section heading: its source glyphs on the
 // page make one line of at most 80 characters with 3 letters or more, that
 // starts with a capital or a digit, ends in no stop, colon or comma, and is
-// set bold or 8% or more above `body_size`, the page's body text.
+// set bold (by its face's name or its outlines' stems) or 8% or more above
+// `body_size`, the page's body text.
 bool is_section_heading_group(const StructureGroup& group, float body_size, const StructureContext& context);
 
 }  // namespace zvk::rewrite

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -107,6 +108,37 @@ TEST(Respacing, EachColumnClosesTheHoleAboveItsOwnBlocks) {
     EXPECT_FLOAT_EQ(page.runs[right[1]].baseline, 658);
     EXPECT_FLOAT_EQ(page.runs[left[0]].baseline, 665);
     EXPECT_FLOAT_EQ(page.runs[under_right[0]].baseline, 644);
+}
+
+// Two columns. In the right one (x 315..540) an item whose translation
+// ends a line above its source (700 against 686), the next item (672), which
+// goes up 14 into that room, and the item after it (658). The left column's
+// paragraph starts `left_top`, beside the last item. Three points above its
+// line (a third of the size), the paragraph's first line is no neighbour of
+// the item's: the item goes on in its own column's flow with the items
+// above it. On the item's own baseline the two stand side by side, and the
+// item keeps its place.
+TEST(Respacing, AnItemStaysInItsColumnsFlowBesideTheOtherColumnsLine) {
+    const struct {
+        const char* name;
+        float left_top;
+        float expected;  // the last item's baseline after the pass
+    } cases[] = {
+        {"other column's line 3 above: up 14 with the item above", 661, 672},
+        {"other column's line on its baseline: stays", 658, 658},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StructurePageFixture page;
+        page.block({700, 686}, {700}, 315, 10, 225);
+        const auto second = page.block({672}, {672}, 315, 10, 225);
+        page.block({c.left_top, c.left_top - 14, c.left_top - 28}, {c.left_top, c.left_top - 14, c.left_top - 28},
+                   72, 10, 225);
+        const auto last = page.block({658}, {658}, 315, 10, 225);
+        page.pass();
+        EXPECT_FLOAT_EQ(page.runs[second[0]].baseline, 686);
+        EXPECT_FLOAT_EQ(page.runs[last[0]].baseline, c.expected);
+    }
 }
 
 // A paragraph whose translation ends a line above its source (700 against
@@ -533,6 +565,7 @@ TEST(Respacing, ASectionHeadingGoesNoHigherThanItsSourceLine) {
         float size;
         float placed;    // H's placed baseline; C is placed as far below its source
         float expected;  // H's baseline after the pass; C stays 16 and 30 under it
+        bool heavy = false;  // the face's outlines draw a bold cut's stems
     } cases[] = {
         {"bold heading on its source line: stays", "Results", "Times-Bold", 10, 648, 648},
         {"bold heading placed 6 low: back up to its source line", "Results", "Times-Bold", 10, 642, 648},
@@ -543,6 +576,9 @@ TEST(Respacing, ASectionHeadingGoesNoHigherThanItsSourceLine) {
         {"body line: up with the flow", "Results", "Times-Roman", 10, 648, 676},
         {"bold run-in label with a stop: up with the flow", "Proof.", "Times-Bold", 10, 648, 676},
         {"bold line in lower case: up with the flow", "results", "Times-Bold", 10, 648, 676},
+        {"heading in a coded face whose stems read bold: stays", "Summary estimates", "AdvPECFD36", 10, 648, 648,
+         true},
+        {"coded face of regular stems: up with the flow", "Summary estimates", "AdvPECFD36", 10, 648, 676},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -550,14 +586,50 @@ TEST(Respacing, ASectionHeadingGoesNoHigherThanItsSourceLine) {
         page.block({700, 686, 672}, {700});
         // Body text enough for the page's body size to be 10.
         page.text("the body text of the page", 320, 600);
-        const std::size_t heading =
-            page.run("heading", page.text(c.text, 72, 648, c.size, c.font), 72, c.placed, c.size, 60);
+        const std::vector<std::uint32_t> heading_ids = page.text(c.text, 72, 648, c.size, c.font);
+        for (Glyph& g : page.source.glyphs) {
+            if (std::find(heading_ids.begin(), heading_ids.end(), g.id) != heading_ids.end()) g.heavy_font = c.heavy;
+        }
+        const std::size_t heading = page.run("heading", heading_ids, 72, c.placed, c.size, 60);
         const float low = 648 - c.placed;
         const auto body = page.block({632, 618}, {632 - low, 618 - low});
         page.pass();
         EXPECT_FLOAT_EQ(page.runs[heading].baseline, c.expected);
         EXPECT_FLOAT_EQ(page.runs[body[0]].baseline, c.expected - 16);
         EXPECT_FLOAT_EQ(page.runs[body[1]].baseline, c.expected - 30);
+    }
+}
+
+// P's translation leaves a hole of 28 (as above); under it a bold section
+// heading H, placed 6 under its source line 648, and H's paragraph C (632,
+// 618), placed as low. H may go up to its source line, and C with it when C
+// moves; where C keeps its place (its text runs on into the next column, or a
+// mark kept before its first line holds it), H stays with it rather than go
+// up alone and leave a hole between them.
+TEST(Respacing, ASectionHeadingMovesNoFurtherUpThanItsParagraph) {
+    const struct {
+        const char* name;
+        bool runs_on;      // C's last run stands at the head of the next column
+        bool kept_mark;    // a bullet no run carries opens C's first line
+        float expected;    // H's baseline after the pass
+        float c_expected;  // C's first baseline after the pass
+    } cases[] = {
+        {"paragraph that moves: both go up 6", false, false, 648, 632},
+        {"paragraph running on into the next column: both stay", true, false, 642, 626},
+        {"paragraph held by a kept mark: both stay", false, true, 642, 626},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StructurePageFixture page;
+        page.block({700, 686, 672}, {700}, 72, 10, 225);
+        page.text("the body text of the page", 320, 400);
+        const std::size_t heading = page.run("heading", page.text("Results", 72, 648, 10, "Times-Bold"), 72, 642, 10, 60);
+        const auto body = page.block({632, 618}, {626, 612}, 90, 10, 200);
+        if (c.runs_on) page.runs[body[1]].x = 330;
+        if (c.kept_mark) page.text("\u2022", 80, 632, 10, "Times-Roman");
+        page.pass();
+        EXPECT_FLOAT_EQ(page.runs[heading].baseline, c.expected);
+        EXPECT_FLOAT_EQ(page.runs[body[0]].baseline, c.c_expected);
     }
 }
 
