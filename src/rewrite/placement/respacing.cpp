@@ -377,6 +377,27 @@ bool in_other_column(const StructureGroup& p, const StructureGroup& c) {
     return c.x_min > p.x_max + 1.2f * s || p.x_min > c.x_max + 1.2f * s;
 }
 
+// Whether block C's source, in H's width, starts right under H's last
+// line (within 3.4 sizes): the part of it under H when it runs on into
+// another column.
+bool stands_right_under(const StructureGroup& c, const StructureGroup& h, const StructureContext& context) {
+    const Band width = source_x_extent(h, context);
+    if (std::isnan(width.low)) return false;
+    const float s = edge_max(h.size, 1.0f);
+    float top = NAN;
+    for (const std::size_t r : c.run_indices) {
+        for (const std::uint32_t id : context.runs[r].source_glyph_ids) {
+            const Glyph* g = glyph_for_id(context.document, context.index, id);
+            if (g == nullptr || g->page_index != context.page.page || g->invisible) continue;
+            if (!(g->matrix[5] < h.glyph_y_min) || trim_white_space(g->unicode).empty()) continue;
+            if (!(glyph_box_right(*g) > width.low && glyph_box_left(*g) < width.high)) continue;
+            top = edge_max(top, g->matrix[5]);
+        }
+    }
+    const float d = h.glyph_y_min - top;
+    return d > 0.5f * s && d < 3.4f * s;
+}
+
 // How far a section heading H, moved up by `h_move`, goes back down so that
 // it moves no further up than C, the block right under it that it heads,
 // moved by `c_move` (0 when it need not). C stays where it is when it may
@@ -387,7 +408,7 @@ float heading_pull_back(const StructureGroup& h, float h_move, const StructureGr
                         const StructureContext& context) {
     const float back = h_move - edge_max(c_move, 0.0f);
     if (!(back > 0.4f) || !shares_width(h, c)) return 0.0f;
-    return is_section_heading_group(h, body, context) ? back : 0.0f;
+    return heads_section(h, body, context) ? back : 0.0f;
 }
 
 }  // namespace
@@ -563,6 +584,17 @@ void respace_page_groups(std::vector<StructureGroup>& groups, StructureContext& 
             const float room = edge_max(c.glyph_y_max - c.run_y_max, 0.0f);
             if (!code_like && total > room + 0.5f && is_section_heading_group(c, body_size(), context)) total = room;
             if (!code_like && total > 0.4f && kept_mark_before(c, context)) total = 0.0f;
+            // The block C heads may have been walked already, by a part of
+            // it in the other column that stands higher (a paragraph that
+            // runs on there): C goes up no further than that block went.
+            if (!code_like && total > 0.4f) {
+                for (std::size_t j = flow_start; j < i; ++j) {
+                    if (!is_text[j] || !(moves[j] < total - 0.4f)) continue;
+                    if (!stands_right_under(groups[j], c, context)) continue;
+                    if (heads_section(c, body_size(), context)) total = edge_max(moves[j], 0.0f);
+                    break;
+                }
+            }
         }
         // Kept text above C's translation stops its rise: it stands between
         // C and the block above, which then heads C no more.

@@ -565,7 +565,6 @@ TEST(Respacing, ASectionHeadingGoesNoHigherThanItsSourceLine) {
         float size;
         float placed;    // H's placed baseline; C is placed as far below its source
         float expected;  // H's baseline after the pass; C stays 16 and 30 under it
-        bool heavy = false;  // the face's outlines draw a bold cut's stems
     } cases[] = {
         {"bold heading on its source line: stays", "Results", "Times-Bold", 10, 648, 648},
         {"bold heading placed 6 low: back up to its source line", "Results", "Times-Bold", 10, 642, 648},
@@ -576,9 +575,6 @@ TEST(Respacing, ASectionHeadingGoesNoHigherThanItsSourceLine) {
         {"body line: up with the flow", "Results", "Times-Roman", 10, 648, 676},
         {"bold run-in label with a stop: up with the flow", "Proof.", "Times-Bold", 10, 648, 676},
         {"bold line in lower case: up with the flow", "results", "Times-Bold", 10, 648, 676},
-        {"heading in a coded face whose stems read bold: stays", "Summary estimates", "AdvPECFD36", 10, 648, 648,
-         true},
-        {"coded face of regular stems: up with the flow", "Summary estimates", "AdvPECFD36", 10, 648, 676},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -586,11 +582,8 @@ TEST(Respacing, ASectionHeadingGoesNoHigherThanItsSourceLine) {
         page.block({700, 686, 672}, {700});
         // Body text enough for the page's body size to be 10.
         page.text("the body text of the page", 320, 600);
-        const std::vector<std::uint32_t> heading_ids = page.text(c.text, 72, 648, c.size, c.font);
-        for (Glyph& g : page.source.glyphs) {
-            if (std::find(heading_ids.begin(), heading_ids.end(), g.id) != heading_ids.end()) g.heavy_font = c.heavy;
-        }
-        const std::size_t heading = page.run("heading", heading_ids, 72, c.placed, c.size, 60);
+        const std::size_t heading =
+            page.run("heading", page.text(c.text, 72, 648, c.size, c.font), 72, c.placed, c.size, 60);
         const float low = 648 - c.placed;
         const auto body = page.block({632, 618}, {632 - low, 618 - low});
         page.pass();
@@ -605,27 +598,43 @@ TEST(Respacing, ASectionHeadingGoesNoHigherThanItsSourceLine) {
 // 618), placed as low. H may go up to its source line, and C with it when C
 // moves; where C keeps its place (its text runs on into the next column, or a
 // mark kept before its first line holds it), H stays with it rather than go
-// up alone and leave a hole between them.
+// up alone and leave a hole between them, whether the walk meets H first or
+// C's part at the head of the next column. So does a heading in a face whose
+// coded name hides its weight but whose stems read bold, which the flow
+// takes up with it where C moves too.
 TEST(Respacing, ASectionHeadingMovesNoFurtherUpThanItsParagraph) {
     const struct {
         const char* name;
-        bool runs_on;      // C's last run stands at the head of the next column
+        const char* font;
+        bool heavy;        // the face's outlines draw a bold cut's stems
+        float runs_on;     // C's last run stands in the next column on this baseline (0: not)
         bool kept_mark;    // a bullet no run carries opens C's first line
         float expected;    // H's baseline after the pass
         float c_expected;  // C's first baseline after the pass
     } cases[] = {
-        {"paragraph that moves: both go up 6", false, false, 648, 632},
-        {"paragraph running on into the next column: both stay", true, false, 642, 626},
-        {"paragraph held by a kept mark: both stay", false, true, 642, 626},
+        {"paragraph that moves: both go up 6", "Times-Bold", false, 0, false, 648, 632},
+        {"paragraph running on into the next column: both stay", "Times-Bold", false, 612, false, 642, 626},
+        {"paragraph running on to the next column's head, walked first: both stay", "Times-Bold", false, 710, false,
+         642, 626},
+        {"paragraph held by a kept mark: both stay", "Times-Bold", false, 0, true, 642, 626},
+        {"coded bold face, paragraph that moves: both go up 34", "AdvPECFD36", true, 0, false, 676, 660},
+        {"coded bold face, paragraph running on: both stay", "AdvPECFD36", true, 612, false, 642, 626},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         StructurePageFixture page;
         page.block({700, 686, 672}, {700}, 72, 10, 225);
         page.text("the body text of the page", 320, 400);
-        const std::size_t heading = page.run("heading", page.text("Results", 72, 648, 10, "Times-Bold"), 72, 642, 10, 60);
+        const std::vector<std::uint32_t> heading_ids = page.text("Results", 72, 648, 10, c.font);
+        for (Glyph& g : page.source.glyphs) {
+            if (std::find(heading_ids.begin(), heading_ids.end(), g.id) != heading_ids.end()) g.heavy_font = c.heavy;
+        }
+        const std::size_t heading = page.run("heading", heading_ids, 72, 642, 10, 60);
         const auto body = page.block({632, 618}, {626, 612}, 90, 10, 200);
-        if (c.runs_on) page.runs[body[1]].x = 330;
+        if (c.runs_on != 0) {
+            page.runs[body[1]].x = 330;
+            page.runs[body[1]].baseline = c.runs_on;
+        }
         if (c.kept_mark) page.text("\u2022", 80, 632, 10, "Times-Roman");
         page.pass();
         EXPECT_FLOAT_EQ(page.runs[heading].baseline, c.expected);
