@@ -114,7 +114,12 @@ bool is_held_numbered_heading(const StructureGroup& group, float shift, const St
     return shift > 0.4f * s && formula_below(group, s, context);
 }
 
-bool is_section_heading_group(const StructureGroup& group, float body_size, const StructureContext& context) {
+namespace {
+
+// The section heading test; `stems` counts a face whose outlines draw a bold
+// cut's stems as bold whatever its name says.
+bool reads_as_section_heading(const StructureGroup& group, float body_size, const StructureContext& context,
+                              bool stems) {
     std::vector<const Glyph*> items;
     for (const std::size_t r : group.run_indices) {
         for (const std::uint32_t id : context.runs[r].source_glyph_ids) {
@@ -146,7 +151,18 @@ bool is_section_heading_group(const StructureGroup& group, float body_size, cons
     const std::string_view last = trim_white_space(items.back()->unicode);
     if (last.ends_with('.') || last.ends_with(':') || last.ends_with(',')) return false;
     if (size >= 1.08f * edge_max(body_size, 1.0f)) return true;
-    return std::all_of(items.begin(), items.end(), [](const Glyph* g) { return is_heading_weight(g->font_name); });
+    return std::all_of(items.begin(), items.end(),
+                       [stems](const Glyph* g) { return (stems && g->heavy_font) || is_heading_weight(g->font_name); });
+}
+
+}  // namespace
+
+bool is_section_heading_group(const StructureGroup& group, float body_size, const StructureContext& context) {
+    return reads_as_section_heading(group, body_size, context, false);
+}
+
+bool heads_section(const StructureGroup& group, float body_size, const StructureContext& context) {
+    return reads_as_section_heading(group, body_size, context, true);
 }
 
 }  // namespace zvk::rewrite

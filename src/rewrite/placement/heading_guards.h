@@ -16,7 +16,13 @@ bool is_held_numbered_heading(const StructureGroup& group, float shift, const St
 // Whether the group translates a section heading: its source glyphs on the
 // page make one line of at most 80 characters with 3 letters or more, that
 // starts with a capital or a digit, ends in no stop, colon or comma, and is
-// set bold or 8% or more above `body_size`, the page's body text.
+// set bold (by its face's name) or 8% or more above `body_size`, the page's
+// body text.
 bool is_section_heading_group(const StructureGroup& group, float body_size, const StructureContext& context);
+
+// The same test, where a face whose name hides its weight (a typesetter's
+// coded name) is bold too when its outlines draw a bold cut's stems: the
+// heading a block under it keeps with it.
+bool heads_section(const StructureGroup& group, float body_size, const StructureContext& context);
 
 }  // namespace zvk::rewrite

@@ -365,12 +365,50 @@ bool shares_width(const StructureGroup& p, const StructureGroup& c) {
 // C stands in another column than P: they share no width, more than an em
 // lies between them (a run-in label meets its paragraph within that), and
 // they start on different lines (two headings side by side, a label and
-// the text beside it, stay each other's neighbours).
+// the text beside it, stay each other's neighbours). Neighbours on a line
+// share its baseline; the columns' own lines only happen to come near each
+// other, as a list item does beside a paragraph of the other column that
+// starts a third of a line higher: taken for its neighbour, the item would
+// drop out of its list's flow and stay while the item above it moves up.
 bool in_other_column(const StructureGroup& p, const StructureGroup& c) {
     const float s = edge_max(edge_max(p.size, c.size), 1.0f);
     if (shares_width(p, c)) return false;
-    if (std::fabs(p.glyph_y_max - c.glyph_y_max) <= 0.45f * s) return false;
+    if (std::fabs(p.glyph_y_max - c.glyph_y_max) <= 0.15f * s) return false;
     return c.x_min > p.x_max + 1.2f * s || p.x_min > c.x_max + 1.2f * s;
+}
+
+// Whether block C's source, in H's width, starts right under H's last
+// line (within 3.4 sizes): the part of it under H when it runs on into
+// another column.
+bool stands_right_under(const StructureGroup& c, const StructureGroup& h, const StructureContext& context) {
+    const Band width = source_x_extent(h, context);
+    if (std::isnan(width.low)) return false;
+    const float s = edge_max(h.size, 1.0f);
+    float top = NAN;
+    for (const std::size_t r : c.run_indices) {
+        for (const std::uint32_t id : context.runs[r].source_glyph_ids) {
+            const Glyph* g = glyph_for_id(context.document, context.index, id);
+            if (g == nullptr || g->page_index != context.page.page || g->invisible) continue;
+            if (!(g->matrix[5] < h.glyph_y_min) || trim_white_space(g->unicode).empty()) continue;
+            if (!(glyph_box_right(*g) > width.low && glyph_box_left(*g) < width.high)) continue;
+            top = edge_max(top, g->matrix[5]);
+        }
+    }
+    const float d = h.glyph_y_min - top;
+    return d > 0.5f * s && d < 3.4f * s;
+}
+
+// How far a section heading H, moved up by `h_move`, goes back down so that
+// it moves no further up than C, the block right under it that it heads,
+// moved by `c_move` (0 when it need not). C stays where it is when it may
+// not move (it runs on into the next column, a mark or formula kept beside
+// it holds it): the heading, gone up alone into the room a shorter block
+// above left, would stand far above its own text with a hole between.
+float heading_pull_back(const StructureGroup& h, float h_move, const StructureGroup& c, float c_move, float body,
+                        const StructureContext& context) {
+    const float back = h_move - edge_max(c_move, 0.0f);
+    if (!(back > 0.4f) || !shares_width(h, c)) return 0.0f;
+    return heads_section(h, body, context) ? back : 0.0f;
 }
 
 }  // namespace
@@ -465,6 +503,9 @@ void respace_page_groups(std::vector<StructureGroup>& groups, StructureContext& 
         // the paragraph would go up into the room a shorter block above
         // left while its label stays, and its text would stand above it.
         bool beside = false;
+        // C stands in P's flow right under it (neither beside it nor past a
+        // break the flow stops at).
+        bool under_previous = false;
         if (previous) {
             const StructureGroup& p = *previous;
             const float s = edge_max(std::isnan(c.size) ? p.size : edge_max(p.size, c.size), 1.0f);
@@ -505,6 +546,7 @@ void respace_page_groups(std::vector<StructureGroup>& groups, StructureContext& 
                    is_page_foot_text(c, body_size(), context);
             if (kind == Case::Same && foot) kind = Case::New;
             if (beside) kind = Case::Continues;
+            under_previous = kind == Case::Same && !code_like && !p.is_code;
             if (kind == Case::Same) {
                 const float gap = p.run_y_min - (c.run_y_max + carried);
                 bits = gap > d + 1.0f ? gap - d : 0.0f;
@@ -542,10 +584,26 @@ void respace_page_groups(std::vector<StructureGroup>& groups, StructureContext& 
             const float room = edge_max(c.glyph_y_max - c.run_y_max, 0.0f);
             if (!code_like && total > room + 0.5f && is_section_heading_group(c, body_size(), context)) total = room;
             if (!code_like && total > 0.4f && kept_mark_before(c, context)) total = 0.0f;
+            // The block C heads may have been walked already, by a part of
+            // it in the other column that stands higher (a paragraph that
+            // runs on there): C goes up no further than that block went.
+            if (!code_like && total > 0.4f) {
+                for (std::size_t j = flow_start; j < i; ++j) {
+                    if (!is_text[j] || !(moves[j] < total - 0.4f)) continue;
+                    if (!stands_right_under(groups[j], c, context)) continue;
+                    if (heads_section(c, body_size(), context)) total = edge_max(moves[j], 0.0f);
+                    break;
+                }
+            }
         }
+        // Kept text above C's translation stops its rise: it stands between
+        // C and the block above, which then heads C no more.
+        bool under_kept_text = false;
         if (!code_like && total > 0.4f) {
             if (!page_kept_text) page_kept_text = kept_text_glyphs(context);
-            total = edge_min(total, edge_max(rise_under_kept_text(c, *page_kept_text, context), 0.0f));
+            const float rise = edge_max(rise_under_kept_text(c, *page_kept_text, context), 0.0f);
+            under_kept_text = rise < total;
+            total = edge_min(total, rise);
             if (!beside && kept_text_among_lines(c, *page_kept_text, context)) total = 0.0f;
         }
         // A run-in heading met after its paragraph holds the pair: the
@@ -580,6 +638,18 @@ void respace_page_groups(std::vector<StructureGroup>& groups, StructureContext& 
             for (const std::size_t r : c.run_indices) context.runs[r].baseline += applied;
             moves[i] = applied;
             is_text[i] = 1;
+            if (under_previous && !under_kept_text && previous_index != kNoGroup && is_text[previous_index]) {
+                const float back = heading_pull_back(groups[previous_index], moves[previous_index], c, applied,
+                                                     body_size(), context);
+                if (back > 0.0f) {
+                    for (const std::size_t r : groups[previous_index].run_indices) context.runs[r].baseline -= back;
+                    moves[previous_index] -= back;
+                    if (walked_state[previous_index]) {
+                        walked_state[previous_index]->moved.run_y_max -= back;
+                        walked_state[previous_index]->moved.run_y_min -= back;
+                    }
+                }
+            }
         } else {
             moves[i] = total;
             for (const CodeLineBox& box : context.boxes) {

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -107,6 +108,37 @@ TEST(Respacing, EachColumnClosesTheHoleAboveItsOwnBlocks) {
     EXPECT_FLOAT_EQ(page.runs[right[1]].baseline, 658);
     EXPECT_FLOAT_EQ(page.runs[left[0]].baseline, 665);
     EXPECT_FLOAT_EQ(page.runs[under_right[0]].baseline, 644);
+}
+
+// Two columns. In the right one (x 315..540) an item whose translation
+// ends a line above its source (700 against 686), the next item (672), which
+// goes up 14 into that room, and the item after it (658). The left column's
+// paragraph starts `left_top`, beside the last item. Three points above its
+// line (a third of the size), the paragraph's first line is no neighbour of
+// the item's: the item goes on in its own column's flow with the items
+// above it. On the item's own baseline the two stand side by side, and the
+// item keeps its place.
+TEST(Respacing, AnItemStaysInItsColumnsFlowBesideTheOtherColumnsLine) {
+    const struct {
+        const char* name;
+        float left_top;
+        float expected;  // the last item's baseline after the pass
+    } cases[] = {
+        {"other column's line 3 above: up 14 with the item above", 661, 672},
+        {"other column's line on its baseline: stays", 658, 658},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StructurePageFixture page;
+        page.block({700, 686}, {700}, 315, 10, 225);
+        const auto second = page.block({672}, {672}, 315, 10, 225);
+        page.block({c.left_top, c.left_top - 14, c.left_top - 28}, {c.left_top, c.left_top - 14, c.left_top - 28},
+                   72, 10, 225);
+        const auto last = page.block({658}, {658}, 315, 10, 225);
+        page.pass();
+        EXPECT_FLOAT_EQ(page.runs[second[0]].baseline, 686);
+        EXPECT_FLOAT_EQ(page.runs[last[0]].baseline, c.expected);
+    }
 }
 
 // A paragraph whose translation ends a line above its source (700 against
@@ -558,6 +590,55 @@ TEST(Respacing, ASectionHeadingGoesNoHigherThanItsSourceLine) {
         EXPECT_FLOAT_EQ(page.runs[heading].baseline, c.expected);
         EXPECT_FLOAT_EQ(page.runs[body[0]].baseline, c.expected - 16);
         EXPECT_FLOAT_EQ(page.runs[body[1]].baseline, c.expected - 30);
+    }
+}
+
+// P's translation leaves a hole of 28 (as above); under it a bold section
+// heading H, placed 6 under its source line 648, and H's paragraph C (632,
+// 618), placed as low. H may go up to its source line, and C with it when C
+// moves; where C keeps its place (its text runs on into the next column, or a
+// mark kept before its first line holds it), H stays with it rather than go
+// up alone and leave a hole between them, whether the walk meets H first or
+// C's part at the head of the next column. So does a heading in a face whose
+// coded name hides its weight but whose stems read bold, which the flow
+// takes up with it where C moves too.
+TEST(Respacing, ASectionHeadingMovesNoFurtherUpThanItsParagraph) {
+    const struct {
+        const char* name;
+        const char* font;
+        bool heavy;        // the face's outlines draw a bold cut's stems
+        float runs_on;     // C's last run stands in the next column on this baseline (0: not)
+        bool kept_mark;    // a bullet no run carries opens C's first line
+        float expected;    // H's baseline after the pass
+        float c_expected;  // C's first baseline after the pass
+    } cases[] = {
+        {"paragraph that moves: both go up 6", "Times-Bold", false, 0, false, 648, 632},
+        {"paragraph running on into the next column: both stay", "Times-Bold", false, 612, false, 642, 626},
+        {"paragraph running on to the next column's head, walked first: both stay", "Times-Bold", false, 710, false,
+         642, 626},
+        {"paragraph held by a kept mark: both stay", "Times-Bold", false, 0, true, 642, 626},
+        {"coded bold face, paragraph that moves: both go up 34", "AdvPECFD36", true, 0, false, 676, 660},
+        {"coded bold face, paragraph running on: both stay", "AdvPECFD36", true, 612, false, 642, 626},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StructurePageFixture page;
+        page.block({700, 686, 672}, {700}, 72, 10, 225);
+        page.text("the body text of the page", 320, 400);
+        const std::vector<std::uint32_t> heading_ids = page.text("Results", 72, 648, 10, c.font);
+        for (Glyph& g : page.source.glyphs) {
+            if (std::find(heading_ids.begin(), heading_ids.end(), g.id) != heading_ids.end()) g.heavy_font = c.heavy;
+        }
+        const std::size_t heading = page.run("heading", heading_ids, 72, 642, 10, 60);
+        const auto body = page.block({632, 618}, {626, 612}, 90, 10, 200);
+        if (c.runs_on != 0) {
+            page.runs[body[1]].x = 330;
+            page.runs[body[1]].baseline = c.runs_on;
+        }
+        if (c.kept_mark) page.text("\u2022", 80, 632, 10, "Times-Roman");
+        page.pass();
+        EXPECT_FLOAT_EQ(page.runs[heading].baseline, c.expected);
+        EXPECT_FLOAT_EQ(page.runs[body[0]].baseline, c.c_expected);
     }
 }
 
