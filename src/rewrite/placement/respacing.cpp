@@ -13,6 +13,7 @@
 #include "rewrite/placement/code_side_labels.h"
 #include "rewrite/placement/folio_leader_tests.h"
 #include "rewrite/placement/heading_guards.h"
+#include "rewrite/placement/item_kept_glyphs.h"
 #include "segment/glyph_order.h"
 
 namespace zvk::rewrite {
@@ -300,9 +301,9 @@ bool is_large_quote(const Glyph& g, const StructureContext& context) {
 // A list item's mark or label (a symbol font's bullet drawn without text, a
 // bullet or a bold label kept as it stands), which no translation carries and
 // so stays where the source drew it, just left of the group's first source
-// line. Moved up, the item would leave its mark and run on the lines of the
-// item above. Large quote marks beside a block are not counted: they move
-// with it.
+// line. Moved up alone, the item would leave its mark and run on the lines
+// of the item above: it moves only with its mark. Large quote marks beside a
+// block are not counted: they move with it.
 bool kept_mark_before(const StructureGroup& c, const StructureContext& context) {
     const float s = edge_max(c.size, 1.0f);
     const Band source = source_x_extent(c, context);
@@ -321,9 +322,9 @@ bool kept_mark_before(const StructureGroup& c, const StructureContext& context) 
 // Kept text (`kept`, from kept_text_glyphs) standing among C's source lines,
 // from a third of a size over its first to a third under its last, over the
 // width of its source: a formula kept where it
-// stands, which the runs were set around. The move of C would leave it
-// behind, under or over the text of another line. Large quote marks are
-// not counted: they move with the block.
+// stands, which the runs were set around. A move of C alone would leave it
+// behind, under or over the text of another line: C moves only with it.
+// Large quote marks are not counted: they move with the block.
 bool kept_text_among_lines(const StructureGroup& c, std::span<const Glyph* const> kept,
                            const StructureContext& context) {
     const float s = edge_max(c.size, 1.0f);
@@ -336,6 +337,26 @@ bool kept_text_among_lines(const StructureGroup& c, std::span<const Glyph* const
         if (!is_large_quote(*g, context)) return true;
     }
     return false;
+}
+
+// How far item `i`, with a mark or label kept before it or kept text among
+// its lines, may go up taking those glyphs along (put in `own`; the rest of
+// `kept` into `others`): as far as they go without reaching other kept text
+// above them. None when one of them belongs to another block as well: the
+// item stays with it, as it stays with any kept glyph the redraw cannot move.
+float rise_with_own_kept_glyphs(std::size_t i, std::span<const StructureGroup> groups,
+                                std::span<const Glyph* const> kept, std::vector<const Glyph*>& others,
+                                const StructureContext& context, std::vector<std::uint32_t>& own) {
+    own.clear();
+    others.assign(kept.begin(), kept.end());
+    const Band source = source_x_extent(groups[i], context);
+    if (std::isnan(source.low)) return 0.0f;
+    std::optional<std::vector<std::uint32_t>> ids = glyphs_kept_with_group(i, groups, source.low, source.high, context);
+    if (!ids || ids->empty()) return 0.0f;
+    const GlyphIdSet taken(ids->begin(), ids->end());
+    std::erase_if(others, [&](const Glyph* g) { return taken.contains(g->id); });
+    own = std::move(*ids);
+    return edge_max(rise_of_glyphs_under_kept_text(own, others, context), 0.0f);
 }
 
 // Two of C's runs stand on different lines, one starting more than an em
@@ -409,6 +430,8 @@ void respace_page_groups(std::vector<StructureGroup>& groups, StructureContext& 
         bool spans = false;
     };
     std::vector<std::optional<Walked>> walked_state(groups.size());
+    // By group: the kept glyphs of an item that go with it when it moves.
+    std::vector<std::vector<std::uint32_t>> own_kept(groups.size());
     std::size_t flow_start = 0;
     // The page's kept text, gathered on the first move up.
     std::optional<std::vector<const Glyph*>> page_kept_text;
@@ -527,6 +550,8 @@ void respace_page_groups(std::vector<StructureGroup>& groups, StructureContext& 
 
         float total;
         bool is_held = false;
+        // C's first line has a mark or label kept just left of it.
+        bool marked = false;
         if (beside) {
             total = carried;
         } else if (!code_like && is_held_numbered_heading(c, carried + bits, context)) {
@@ -541,12 +566,18 @@ void respace_page_groups(std::vector<StructureGroup>& groups, StructureContext& 
             // it up there.
             const float room = edge_max(c.glyph_y_max - c.run_y_max, 0.0f);
             if (!code_like && total > room + 0.5f && is_section_heading_group(c, body_size(), context)) total = room;
-            if (!code_like && total > 0.4f && kept_mark_before(c, context)) total = 0.0f;
+            marked = !code_like && total > 0.4f && kept_mark_before(c, context);
         }
         if (!code_like && total > 0.4f) {
             if (!page_kept_text) page_kept_text = kept_text_glyphs(context);
-            total = edge_min(total, edge_max(rise_under_kept_text(c, *page_kept_text, context), 0.0f));
-            if (!beside && kept_text_among_lines(c, *page_kept_text, context)) total = 0.0f;
+            std::span<const Glyph* const> kept = *page_kept_text;
+            std::vector<const Glyph*> kept_by_others;
+            if (marked || (!beside && kept_text_among_lines(c, kept, context))) {
+                total = edge_min(total, rise_with_own_kept_glyphs(i, groups, kept, kept_by_others, context,
+                                                                  own_kept[i]));
+                kept = kept_by_others;
+            }
+            total = edge_min(total, edge_max(rise_under_kept_text(c, kept, context), 0.0f));
         }
         // A run-in heading met after its paragraph holds the pair: the
         // paragraph goes back by what the heading may not go up.
@@ -632,6 +663,9 @@ void respace_page_groups(std::vector<StructureGroup>& groups, StructureContext& 
         if (!quotes.empty()) {
             context.quote_ids.insert(quotes.begin(), quotes.end());
             shifts.push_back(GlyphShift{std::move(quotes), context.page.page, 0.0f, moves[i], NAN});
+        }
+        if (moves[i] > 0.4f && !own_kept[i].empty()) {
+            shifts.push_back(GlyphShift{std::move(own_kept[i]), context.page.page, 0.0f, moves[i], NAN});
         }
     }
 }

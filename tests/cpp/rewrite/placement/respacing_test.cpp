@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -112,44 +113,67 @@ TEST(Respacing, EachColumnClosesTheHoleAboveItsOwnBlocks) {
 // A paragraph whose translation ends a line above its source (700 against
 // 686), and under it an item of two source lines (672, 658) whose
 // translation starts at x 100 on its first line, with glyphs kept where the
-// source drew them: what opens the item just left of its first line, or a
-// formula on its second line that the translation was set around. The item
-// stays with them rather than go up 14 and leave them behind. Without
-// anything kept there, or with kept text a line under it, the item goes up.
-TEST(Respacing, AnItemStaysWithTheGlyphsKeptAmongItsLines) {
-    const struct {
-        const char* name;
-        const char* kept;  // written in Times-Bold at (x, y)
+// source drew them: what opens the item left of its first line (a bullet, a
+// label, a bullet and then a label), or a formula on its second line that
+// the translation was set around. The item goes up 14 into the hole and its
+// kept glyphs go with it, redrawn 14 higher. It goes only as far as its
+// glyphs may: to 1 under kept text above its bullet; and not at all when
+// its label stands among the lines of a block in the margin as well. With
+// nothing kept, or kept text a line under it, the item goes up alone.
+TEST(Respacing, AnItemMovesWithTheGlyphsKeptAmongItsLines) {
+    struct Kept {
+        const char* text;  // written in Times-Bold at (x, y); "" a bullet without text
         float x;
         float y;
-        bool unmapped;
+    };
+    const struct {
+        const char* name;
+        std::vector<Kept> own;     // the item's own kept glyphs
+        std::vector<Kept> others;  // kept glyphs that are not the item's
+        bool margin_block;         // a block at x 20..80 with source lines 690..666
         float expected;
     } cases[] = {
-        {"a bullet drawn without text", "", 88, 672, true, 672},
-        {"a bullet kept as text", "\u2022", 88, 672, false, 672},
-        {"a bold label kept as text", "PR:", 82, 672, false, 672},
-        {"a formula kept on the second line", "f(x)", 101, 658, false, 672},
-        {"nothing kept", nullptr, 0, 0, false, 686},
-        {"kept text a line under the item", "f(x)", 101, 644, false, 686},
+        {"a bullet drawn without text", {{"", 88, 672}}, {}, false, 686},
+        {"a bullet kept as text", {{"\u2022", 88, 672}}, {}, false, 686},
+        {"a bold label kept as text", {{"PR:", 82, 672}}, {}, false, 686},
+        {"a bullet, then a bold label", {{"\u2022", 60, 672}, {"PR:", 75, 672}}, {}, false, 686},
+        {"a formula kept on the second line", {{"f(x)", 101, 658}}, {}, false, 686},
+        {"kept text 12 above the bullet", {{"\u2022", 60, 672}, {"PR:", 75, 672}}, {{"x", 60, 684}}, false,
+         673},
+        {"a label among the lines of a margin block", {{"PR:", 75, 672}}, {}, true, 672},
+        {"nothing kept", {}, {}, false, 686},
+        {"kept text a line under the item", {}, {{"f(x)", 101, 644}}, false, 686},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         StructurePageFixture page;
         page.block({700, 686}, {700}, 72, 10, 225);
         const auto item = page.block({672, 658}, {672}, 100, 10, 200);
-        if (c.kept != nullptr) {
-            const auto ids = page.text(c.kept[0] != '\0' ? c.kept : "x", c.x, c.y, 10, "Times-Bold");
-            if (c.unmapped) {
-                for (Glyph& g : page.source.glyphs) {
-                    if (g.id == ids.front()) {
-                        g.unicode.clear();
-                        g.unmapped = true;
-                    }
-                }
+        if (c.margin_block) page.block({690, 678, 666}, {690, 678, 666}, 20, 10, 60);
+        std::vector<std::uint32_t> own;
+        for (const Kept& k : c.own) {
+            const auto ids = page.text(k.text[0] != '\0' ? k.text : "x", k.x, k.y, 10, "Times-Bold");
+            if (k.text[0] == '\0') {
+                Glyph& g = page.source.glyphs[ids.front()];
+                g.unicode.clear();
+                g.unmapped = true;
             }
+            own.insert(own.end(), ids.begin(), ids.end());
         }
-        page.pass();
+        for (const Kept& k : c.others) page.text(k.text, k.x, k.y, 10, "Times-Bold");
+        const std::vector<GlyphShift> shifts = page.pass();
         EXPECT_FLOAT_EQ(page.runs[item[0]].baseline, c.expected);
+        // Each own glyph is redrawn by the item's move, and nothing else is.
+        const float move = c.expected - 672;
+        std::vector<std::uint32_t> shifted;
+        for (const GlyphShift& s : shifts) {
+            EXPECT_FLOAT_EQ(s.dy, move);
+            EXPECT_FLOAT_EQ(s.dx, 0);
+            shifted.insert(shifted.end(), s.glyph_ids.begin(), s.glyph_ids.end());
+        }
+        std::sort(shifted.begin(), shifted.end());
+        if (move == 0.0f) own.clear();
+        EXPECT_EQ(shifted, own);
     }
 }
 

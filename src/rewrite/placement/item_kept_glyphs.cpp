@@ -1,0 +1,112 @@
+#include "rewrite/placement/item_kept_glyphs.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "base/text.h"
+#include "segment/glyph_order.h"
+
+namespace zvk::rewrite {
+
+namespace {
+
+// Drawn in the source and left there by translation: a visible glyph no run
+// carries and no code group holds, with a text or drawn without one (a
+// symbol font's bullet), and no large quote mark, which moves on its own.
+bool is_kept_glyph(const Glyph& g, const StructureContext& context) {
+    if (g.invisible || (!g.unmapped && trim_white_space(g.unicode).empty())) return false;
+    if (context.claimed.contains(g.id) || context.code_ids.contains(g.id) || context.quote_ids.contains(g.id)) {
+        return false;
+    }
+    const auto quotes = context.page.quote_glyphs;
+    return std::find(quotes.begin(), quotes.end(), &g) == quotes.end();
+}
+
+// The glyph stands among the source lines of group `j` (a third of a size
+// over its first to a third under its last) and within its width.
+bool among_group_lines(const Glyph& g, const StructureGroup& j) {
+    const float s = edge_max(j.size, 1.0f);
+    const float y = g.matrix[5];
+    if (!(y <= j.glyph_y_max + 0.35f * s && y >= j.glyph_y_min - 0.35f * s)) return false;
+    return glyph_box_right(g) > j.x_min && glyph_box_left(g) < j.x_max;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::uint32_t>> glyphs_kept_with_group(std::size_t i,
+                                                                 std::span<const StructureGroup> groups,
+                                                                 float source_left, float source_right,
+                                                                 const StructureContext& context) {
+    const StructureGroup& c = groups[i];
+    const float s = edge_max(c.size, 1.0f);
+    std::vector<const Glyph*> first_line;  // kept, on the first line, left of the source
+    std::vector<const Glyph*> taken;
+    // The block's width: its source, and its runs, which were set around
+    // what it keeps (a formula's glyphs past the source's last letters).
+    const float low = edge_min(source_left, c.x_min);
+    const float high = edge_max(source_right, c.x_max);
+    for (const Glyph* g : context.page.glyphs) {
+        if (!is_kept_glyph(*g, context)) continue;
+        const float y = g->matrix[5];
+        if (std::fabs(y - c.glyph_y_max) <= 0.35f * s && glyph_box_right(*g) <= source_left + 0.5f) {
+            first_line.push_back(g);
+            continue;
+        }
+        // Kept text among the lines, over the block's width.
+        if (trim_white_space(g->unicode).empty()) continue;
+        if (!(y <= c.glyph_y_max + 0.35f * s && y >= c.glyph_y_min - 0.35f * s)) continue;
+        if (glyph_box_right(*g) > low && glyph_box_left(*g) < high) taken.push_back(g);
+    }
+    // The mark or label that ends just left of the first line, and what
+    // leads up to it: a bullet before a label, the words of a label.
+    float left = std::numeric_limits<float>::infinity();
+    std::vector<char> in_chain(first_line.size(), 0);
+    for (std::size_t k = 0; k < first_line.size(); ++k) {
+        const float right = glyph_box_right(*first_line[k]);
+        if (right >= source_left - 3.0f * s) {
+            in_chain[k] = 1;
+            left = edge_min(left, glyph_box_left(*first_line[k]));
+        }
+    }
+    for (bool grew = std::isfinite(left); grew;) {
+        grew = false;
+        for (std::size_t k = 0; k < first_line.size(); ++k) {
+            if (in_chain[k] || !(glyph_box_right(*first_line[k]) >= left - 1.2f * s)) continue;
+            in_chain[k] = 1;
+            left = edge_min(left, glyph_box_left(*first_line[k]));
+            grew = true;
+        }
+    }
+    for (std::size_t k = 0; k < first_line.size(); ++k) {
+        if (in_chain[k]) taken.push_back(first_line[k]);
+    }
+    std::vector<std::uint32_t> ids;
+    for (const Glyph* g : taken) {
+        for (std::size_t j = 0; j < groups.size(); ++j) {
+            if (j != i && among_group_lines(*g, groups[j])) return std::nullopt;
+        }
+        ids.push_back(g->id);
+    }
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+float rise_of_glyphs_under_kept_text(std::span<const std::uint32_t> ids, std::span<const Glyph* const> kept,
+                                     const StructureContext& context) {
+    float rise = std::numeric_limits<float>::infinity();
+    for (const std::uint32_t id : ids) {
+        const Glyph* m = glyph_for_id(context.document, context.index, id);
+        if (m == nullptr) continue;
+        const float s = edge_max(m->font_size, 1.0f);
+        const float top = m->matrix[5] + 0.9f * s;
+        for (const Glyph* g : kept) {
+            if (!(g->matrix[5] > m->matrix[5] + 0.45f * s)) continue;
+            if (!(glyph_box_right(*g) > glyph_box_left(*m) && glyph_box_left(*g) < glyph_box_right(*m))) continue;
+            rise = edge_min(rise, g->matrix[5] - 0.2f * edge_max(g->font_size, 1.0f) - top);
+        }
+    }
+    return rise;
+}
+
+}  // namespace zvk::rewrite
