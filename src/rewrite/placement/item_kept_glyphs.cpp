@@ -23,13 +23,24 @@ bool is_kept_glyph(const Glyph& g, const StructureContext& context) {
     return std::find(quotes.begin(), quotes.end(), &g) == quotes.end();
 }
 
-// The glyph stands among the source lines of group `j` (a third of a size
-// over its first to a third under its last) and within its width.
-bool among_group_lines(const Glyph& g, const StructureGroup& j) {
-    const float s = edge_max(j.size, 1.0f);
-    const float y = g.matrix[5];
-    if (!(y <= j.glyph_y_max + 0.35f * s && y >= j.glyph_y_min - 0.35f * s)) return false;
-    return glyph_box_right(g) > j.x_min && glyph_box_left(g) < j.x_max;
+// The glyph stands on a source line of group `j`, within about an em of one
+// of its visible source glyphs there: it reads as part of that block's line
+// (a label that opens it, a formula between its words). A block's bounds
+// alone would not do: a paragraph that runs on from the foot of one column
+// to the head of the next spans the whole page.
+bool on_group_line(const Glyph& g, const StructureGroup& j, const StructureContext& context) {
+    const float left = glyph_box_left(g);
+    const float right = glyph_box_right(g);
+    for (const std::size_t r : j.run_indices) {
+        for (const std::uint32_t id : context.runs[r].source_glyph_ids) {
+            const Glyph* o = glyph_for_id(context.document, context.index, id);
+            if (o == nullptr || o->page_index != g.page_index || o->invisible) continue;
+            const float s = edge_max(o->font_size, 1.0f);
+            if (!(std::fabs(o->matrix[5] - g.matrix[5]) <= 0.35f * s)) continue;
+            if (glyph_box_left(*o) <= right + 1.2f * s && glyph_box_right(*o) >= left - 1.2f * s) return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace
@@ -72,7 +83,7 @@ std::optional<std::vector<std::uint32_t>> glyphs_kept_with_group(std::size_t i,
     for (bool grew = std::isfinite(left); grew;) {
         grew = false;
         for (std::size_t k = 0; k < first_line.size(); ++k) {
-            if (in_chain[k] || !(glyph_box_right(*first_line[k]) >= left - 1.2f * s)) continue;
+            if (in_chain[k] || !(glyph_box_right(*first_line[k]) >= left - 2.0f * s)) continue;
             in_chain[k] = 1;
             left = edge_min(left, glyph_box_left(*first_line[k]));
             grew = true;
@@ -84,7 +95,7 @@ std::optional<std::vector<std::uint32_t>> glyphs_kept_with_group(std::size_t i,
     std::vector<std::uint32_t> ids;
     for (const Glyph* g : taken) {
         for (std::size_t j = 0; j < groups.size(); ++j) {
-            if (j != i && among_group_lines(*g, groups[j])) return std::nullopt;
+            if (j != i && on_group_line(*g, groups[j], context)) return std::nullopt;
         }
         ids.push_back(g->id);
     }
@@ -107,6 +118,28 @@ float rise_of_glyphs_under_kept_text(std::span<const std::uint32_t> ids, std::sp
         }
     }
     return rise;
+}
+
+void MovedKeptGlyphs::add(std::span<const std::uint32_t> ids, float dy, const StructureContext& context) {
+    for (const std::uint32_t id : ids) {
+        const Glyph* g = glyph_for_id(context.document, context.index, id);
+        if (g == nullptr || trim_white_space(g->unicode).empty() || !ids_.insert(id).second) continue;
+        Glyph moved = *g;
+        moved.matrix[5] += dy;
+        moved.bbox[1] += dy;
+        moved.bbox[3] += dy;
+        copies_.push_back(std::move(moved));
+    }
+}
+
+std::span<const Glyph* const> MovedKeptGlyphs::where_drawn(std::span<const Glyph* const> kept) {
+    if (ids_.empty()) return kept;
+    view_.clear();
+    for (const Glyph* g : kept) {
+        if (!ids_.contains(g->id)) view_.push_back(g);
+    }
+    for (const Glyph& g : copies_) view_.push_back(&g);
+    return view_;
 }
 
 }  // namespace zvk::rewrite

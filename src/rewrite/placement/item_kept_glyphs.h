@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <span>
 #include <vector>
@@ -15,13 +16,14 @@ namespace zvk::rewrite {
 
 // The kept glyphs of group `i`, whose visible source spans `source_left` to
 // `source_right`: on its first source line, those that end just left of its
-// source and the ones left of them that follow each other at most about an
-// em apart (a bullet, then a bold label); among its source lines, the kept
-// text over its width (its source's and its runs'). Kept means visible, carried by no run, in no code
-// group, not a large quote mark (those move on their own), with a text or
-// drawn without one. Empty when the group has none; nullopt when one of
-// them stands among the source lines of another group as well: it is that
-// block's too, and cannot follow this one.
+// source and the ones left of them that follow each other at most two ems
+// apart (a bullet, then a bold label: a list's label sits that far from
+// its mark); among its source lines, the kept text over its width (its
+// source's and its runs'). Kept means visible, carried by no run, in no
+// code group, not a large quote mark (those move on their own), with a
+// text or drawn without one. Empty when the group has none; nullopt when
+// one of them stands on a source line of another group as well, next to
+// its text: it is that block's too, and cannot follow this one.
 std::optional<std::vector<std::uint32_t>> glyphs_kept_with_group(std::size_t i,
                                                                  std::span<const StructureGroup> groups,
                                                                  float source_left, float source_right,
@@ -32,5 +34,22 @@ std::optional<std::vector<std::uint32_t>> glyphs_kept_with_group(std::size_t i,
 // above it, over its width: infinite when nothing stands there.
 float rise_of_glyphs_under_kept_text(std::span<const std::uint32_t> ids, std::span<const Glyph* const> kept,
                                      const StructureContext& context);
+
+// Kept glyphs that went up with their block earlier in a page's walk, where
+// they are drawn now: a later block measures its room against them there,
+// not at their source place (the bullet of the item above has gone up too).
+class MovedKeptGlyphs {
+public:
+    // The glyphs with a text among `ids` go up by `dy`.
+    void add(std::span<const std::uint32_t> ids, float dy, const StructureContext& context);
+    // `kept` with each glyph moved so far where it is drawn now; valid until
+    // the next call.
+    std::span<const Glyph* const> where_drawn(std::span<const Glyph* const> kept);
+
+private:
+    std::deque<Glyph> copies_;
+    GlyphIdSet ids_;
+    std::vector<const Glyph*> view_;
+};
 
 }  // namespace zvk::rewrite

@@ -432,6 +432,7 @@ void respace_page_groups(std::vector<StructureGroup>& groups, StructureContext& 
     std::vector<std::optional<Walked>> walked_state(groups.size());
     // By group: the kept glyphs of an item that go with it when it moves.
     std::vector<std::vector<std::uint32_t>> own_kept(groups.size());
+    MovedKeptGlyphs moved_kept;
     std::size_t flow_start = 0;
     // The page's kept text, gathered on the first move up.
     std::optional<std::vector<const Glyph*>> page_kept_text;
@@ -570,9 +571,12 @@ void respace_page_groups(std::vector<StructureGroup>& groups, StructureContext& 
         }
         if (!code_like && total > 0.4f) {
             if (!page_kept_text) page_kept_text = kept_text_glyphs(context);
-            std::span<const Glyph* const> kept = *page_kept_text;
+            // Measured where the source drew it: what C keeps among its lines.
+            const bool among = !beside && kept_text_among_lines(c, *page_kept_text, context);
+            // Measured where it is drawn now: what C may not reach going up.
+            std::span<const Glyph* const> kept = moved_kept.where_drawn(*page_kept_text);
             std::vector<const Glyph*> kept_by_others;
-            if (marked || (!beside && kept_text_among_lines(c, kept, context))) {
+            if (marked || among) {
                 total = edge_min(total, rise_with_own_kept_glyphs(i, groups, kept, kept_by_others, context,
                                                                   own_kept[i]));
                 kept = kept_by_others;
@@ -610,6 +614,7 @@ void respace_page_groups(std::vector<StructureGroup>& groups, StructureContext& 
             if (applied != 0.0f && !stays_on_page(c, applied, context)) applied = 0.0f;
             for (const std::size_t r : c.run_indices) context.runs[r].baseline += applied;
             moves[i] = applied;
+            if (applied > 0.4f) moved_kept.add(own_kept[i], applied, context);
             is_text[i] = 1;
         } else {
             moves[i] = total;

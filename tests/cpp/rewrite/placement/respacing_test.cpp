@@ -118,7 +118,8 @@ TEST(Respacing, EachColumnClosesTheHoleAboveItsOwnBlocks) {
 // the translation was set around. The item goes up 14 into the hole and its
 // kept glyphs go with it, redrawn 14 higher. It goes only as far as its
 // glyphs may: to 1 under kept text above its bullet; and not at all when
-// its label stands among the lines of a block in the margin as well. With
+// its label stands on the line of a block in the margin as well, right
+// after its text (two lines at x 50..71.5, translated at x 20..60). With
 // nothing kept, or kept text a line under it, the item goes up alone.
 TEST(Respacing, AnItemMovesWithTheGlyphsKeptAmongItsLines) {
     struct Kept {
@@ -130,7 +131,7 @@ TEST(Respacing, AnItemMovesWithTheGlyphsKeptAmongItsLines) {
         const char* name;
         std::vector<Kept> own;     // the item's own kept glyphs
         std::vector<Kept> others;  // kept glyphs that are not the item's
-        bool margin_block;         // a block at x 20..80 with source lines 690..666
+        bool margin_block;         // a block on the item's first line, left of it
         float expected;
     } cases[] = {
         {"a bullet drawn without text", {{"", 88, 672}}, {}, false, 686},
@@ -140,7 +141,7 @@ TEST(Respacing, AnItemMovesWithTheGlyphsKeptAmongItsLines) {
         {"a formula kept on the second line", {{"f(x)", 101, 658}}, {}, false, 686},
         {"kept text 12 above the bullet", {{"\u2022", 60, 672}, {"PR:", 75, 672}}, {{"x", 60, 684}}, false,
          673},
-        {"a label among the lines of a margin block", {{"PR:", 75, 672}}, {}, true, 672},
+        {"a label on the line of a margin block", {{"PR:", 75, 672}}, {}, true, 672},
         {"nothing kept", {}, {}, false, 686},
         {"kept text a line under the item", {}, {{"f(x)", 101, 644}}, false, 686},
     };
@@ -149,7 +150,13 @@ TEST(Respacing, AnItemMovesWithTheGlyphsKeptAmongItsLines) {
         StructurePageFixture page;
         page.block({700, 686}, {700}, 72, 10, 225);
         const auto item = page.block({672, 658}, {672}, 100, 10, 200);
-        if (c.margin_block) page.block({690, 678, 666}, {690, 678, 666}, 20, 10, 60);
+        if (c.margin_block) {
+            std::vector<std::uint32_t> ids = page.text("note", 50, 672);
+            const std::vector<std::uint32_t> second = page.text("more", 50, 660);
+            ids.insert(ids.end(), second.begin(), second.end());
+            page.run("note", ids, 20, 672, 10, 40);
+            page.run("more", ids, 20, 660, 10, 40);
+        }
         std::vector<std::uint32_t> own;
         for (const Kept& k : c.own) {
             const auto ids = page.text(k.text[0] != '\0' ? k.text : "x", k.x, k.y, 10, "Times-Bold");
@@ -175,6 +182,32 @@ TEST(Respacing, AnItemMovesWithTheGlyphsKeptAmongItsLines) {
         if (move == 0.0f) own.clear();
         EXPECT_EQ(shifted, own);
     }
+}
+
+// Under a paragraph whose translation ends a line above its source, a list
+// of three one-line items, each opened by a bullet kept at x 88. Each item
+// goes up 14 with its bullet: the bullet of the item above has gone up too
+// and no longer stands where the item's own would go.
+TEST(Respacing, AListGoesUpWithItsBullets) {
+    StructurePageFixture page;
+    page.block({700, 686}, {700}, 72, 10, 225);
+    std::vector<std::size_t> items;
+    std::vector<std::uint32_t> bullets;
+    for (const float y : {672.0f, 660.0f, 648.0f}) {
+        items.push_back(page.block({y}, {y}, 100, 10, 200).front());
+        bullets.push_back(page.text("\u2022", 88, y, 10).front());
+    }
+    const std::vector<GlyphShift> shifts = page.pass();
+    std::vector<std::uint32_t> shifted;
+    for (const GlyphShift& s : shifts) {
+        EXPECT_FLOAT_EQ(s.dy, 14);
+        shifted.insert(shifted.end(), s.glyph_ids.begin(), s.glyph_ids.end());
+    }
+    std::sort(shifted.begin(), shifted.end());
+    EXPECT_EQ(shifted, bullets);
+    EXPECT_FLOAT_EQ(page.runs[items[0]].baseline, 686);
+    EXPECT_FLOAT_EQ(page.runs[items[1]].baseline, 674);
+    EXPECT_FLOAT_EQ(page.runs[items[2]].baseline, 662);
 }
 
 // The guard would push C 9 down, but its last line stands 4 above the
