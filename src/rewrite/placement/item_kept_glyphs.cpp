@@ -45,29 +45,18 @@ bool on_group_line(const Glyph& g, const StructureGroup& j, const StructureConte
 
 }  // namespace
 
-std::optional<std::vector<std::uint32_t>> glyphs_kept_with_group(std::size_t i,
-                                                                 std::span<const StructureGroup> groups,
-                                                                 float source_left, float source_right,
-                                                                 const StructureContext& context) {
+std::optional<std::vector<std::uint32_t>> glyphs_kept_before_group(std::size_t i,
+                                                                   std::span<const StructureGroup> groups,
+                                                                   float source_left,
+                                                                   const StructureContext& context) {
     const StructureGroup& c = groups[i];
     const float s = edge_max(c.size, 1.0f);
     std::vector<const Glyph*> first_line;  // kept, on the first line, left of the source
-    std::vector<const Glyph*> taken;
-    // The block's width: its source, and its runs, which were set around
-    // what it keeps (a formula's glyphs past the source's last letters).
-    const float low = edge_min(source_left, c.x_min);
-    const float high = edge_max(source_right, c.x_max);
     for (const Glyph* g : context.page.glyphs) {
         if (!is_kept_glyph(*g, context)) continue;
-        const float y = g->matrix[5];
-        if (std::fabs(y - c.glyph_y_max) <= 0.35f * s && glyph_box_right(*g) <= source_left + 0.5f) {
+        if (std::fabs(g->matrix[5] - c.glyph_y_max) <= 0.35f * s && glyph_box_right(*g) <= source_left + 0.5f) {
             first_line.push_back(g);
-            continue;
         }
-        // Kept text among the lines, over the block's width.
-        if (trim_white_space(g->unicode).empty()) continue;
-        if (!(y <= c.glyph_y_max + 0.35f * s && y >= c.glyph_y_min - 0.35f * s)) continue;
-        if (glyph_box_right(*g) > low && glyph_box_left(*g) < high) taken.push_back(g);
     }
     // The mark or label that ends just left of the first line, and what
     // leads up to it: a bullet before a label, the words of a label.
@@ -89,11 +78,10 @@ std::optional<std::vector<std::uint32_t>> glyphs_kept_with_group(std::size_t i,
             grew = true;
         }
     }
-    for (std::size_t k = 0; k < first_line.size(); ++k) {
-        if (in_chain[k]) taken.push_back(first_line[k]);
-    }
     std::vector<std::uint32_t> ids;
-    for (const Glyph* g : taken) {
+    for (std::size_t k = 0; k < first_line.size(); ++k) {
+        if (!in_chain[k]) continue;
+        const Glyph* g = first_line[k];
         for (std::size_t j = 0; j < groups.size(); ++j) {
             if (j != i && on_group_line(*g, groups[j], context)) return std::nullopt;
         }

@@ -1,6 +1,6 @@
 // The glyphs a block keeps in their source drawing that belong to it alone
-// (a list item's bullet and label before its first line, a formula kept
-// among its lines), which respacing moves with the block when it moves up.
+// (a list item's bullet and label before its first line), which respacing
+// moves with the block when it moves up.
 #pragma once
 
 #include <cstddef>
@@ -14,20 +14,19 @@
 
 namespace zvk::rewrite {
 
-// The kept glyphs of group `i`, whose visible source spans `source_left` to
-// `source_right`: on its first source line, those that end just left of its
-// source and the ones left of them that follow each other at most two ems
-// apart (a bullet, then a bold label: a list's label sits that far from
-// its mark); among its source lines, the kept text over its width (its
-// source's and its runs'). Kept means visible, carried by no run, in no
-// code group, not a large quote mark (those move on their own), with a
-// text or drawn without one. Empty when the group has none; nullopt when
-// one of them stands on a source line of another group as well, next to
-// its text: it is that block's too, and cannot follow this one.
-std::optional<std::vector<std::uint32_t>> glyphs_kept_with_group(std::size_t i,
-                                                                 std::span<const StructureGroup> groups,
-                                                                 float source_left, float source_right,
-                                                                 const StructureContext& context);
+// The kept glyphs on group `i`'s first source line that end just left of
+// its visible source (which starts at `source_left`), and the ones left of
+// them that follow each other at most two ems apart (a bullet, then a bold
+// label: a list's label sits that far from its mark). Kept means visible,
+// carried by no run, in no code group, not a large quote mark (those move
+// on their own), with a text or drawn without one. Empty when the group has
+// none; nullopt when one of them stands on a source line of another group
+// as well, next to its text: it is that block's too, and cannot follow
+// this one.
+std::optional<std::vector<std::uint32_t>> glyphs_kept_before_group(std::size_t i,
+                                                                   std::span<const StructureGroup> groups,
+                                                                   float source_left,
+                                                                   const StructureContext& context);
 
 // How far the glyphs may go up before one of them reaches kept text
 // (`kept`, the page's text no run carries, less the glyphs themselves)

@@ -322,9 +322,9 @@ bool kept_mark_before(const StructureGroup& c, const StructureContext& context) 
 // Kept text (`kept`, from kept_text_glyphs) standing among C's source lines,
 // from a third of a size over its first to a third under its last, over the
 // width of its source: a formula kept where it
-// stands, which the runs were set around. A move of C alone would leave it
-// behind, under or over the text of another line: C moves only with it.
-// Large quote marks are not counted: they move with the block.
+// stands, which the runs were set around. The move of C would leave it
+// behind, under or over the text of another line. Large quote marks are
+// not counted: they move with the block.
 bool kept_text_among_lines(const StructureGroup& c, std::span<const Glyph* const> kept,
                            const StructureContext& context) {
     const float s = edge_max(c.size, 1.0f);
@@ -339,11 +339,11 @@ bool kept_text_among_lines(const StructureGroup& c, std::span<const Glyph* const
     return false;
 }
 
-// How far item `i`, with a mark or label kept before it or kept text among
-// its lines, may go up taking those glyphs along (put in `own`; the rest of
-// `kept` into `others`): as far as they go without reaching other kept text
-// above them. None when one of them belongs to another block as well: the
-// item stays with it, as it stays with any kept glyph the redraw cannot move.
+// How far item `i`, with a mark or label kept before its first line, may go
+// up taking those glyphs along (put in `own`; the rest of `kept` into
+// `others`): as far as they go without reaching other kept text above them.
+// None when one of them belongs to another block as well: the item stays
+// with it, as it stays with any kept glyph the redraw cannot move.
 float rise_with_own_kept_glyphs(std::size_t i, std::span<const StructureGroup> groups,
                                 std::span<const Glyph* const> kept, std::vector<const Glyph*>& others,
                                 const StructureContext& context, std::vector<std::uint32_t>& own) {
@@ -351,7 +351,7 @@ float rise_with_own_kept_glyphs(std::size_t i, std::span<const StructureGroup> g
     others.assign(kept.begin(), kept.end());
     const Band source = source_x_extent(groups[i], context);
     if (std::isnan(source.low)) return 0.0f;
-    std::optional<std::vector<std::uint32_t>> ids = glyphs_kept_with_group(i, groups, source.low, source.high, context);
+    std::optional<std::vector<std::uint32_t>> ids = glyphs_kept_before_group(i, groups, source.low, context);
     if (!ids || ids->empty()) return 0.0f;
     const GlyphIdSet taken(ids->begin(), ids->end());
     std::erase_if(others, [&](const Glyph* g) { return taken.contains(g->id); });
@@ -430,7 +430,7 @@ void respace_page_groups(std::vector<StructureGroup>& groups, StructureContext& 
         bool spans = false;
     };
     std::vector<std::optional<Walked>> walked_state(groups.size());
-    // By group: the kept glyphs of an item that go with it when it moves.
+    // By group: the kept mark and label of an item, which go with it when it moves.
     std::vector<std::vector<std::uint32_t>> own_kept(groups.size());
     MovedKeptGlyphs moved_kept;
     std::size_t flow_start = 0;
@@ -576,7 +576,12 @@ void respace_page_groups(std::vector<StructureGroup>& groups, StructureContext& 
             // Measured where it is drawn now: what C may not reach going up.
             std::span<const Glyph* const> kept = moved_kept.where_drawn(*page_kept_text);
             std::vector<const Glyph*> kept_by_others;
-            if (marked || among) {
+            if (among) {
+                // A formula kept among the lines goes on past them (its
+                // indices under the line, its last part on the next): the
+                // item keeps its place rather than go up without all of it.
+                total = 0.0f;
+            } else if (marked) {
                 total = edge_min(total, rise_with_own_kept_glyphs(i, groups, kept, kept_by_others, context,
                                                                   own_kept[i]));
                 kept = kept_by_others;

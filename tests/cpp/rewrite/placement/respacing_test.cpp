@@ -113,15 +113,16 @@ TEST(Respacing, EachColumnClosesTheHoleAboveItsOwnBlocks) {
 // A paragraph whose translation ends a line above its source (700 against
 // 686), and under it an item of two source lines (672, 658) whose
 // translation starts at x 100 on its first line, with glyphs kept where the
-// source drew them: what opens the item left of its first line (a bullet, a
-// label, a bullet and then a label), or a formula on its second line that
-// the translation was set around. The item goes up 14 into the hole and its
-// kept glyphs go with it, redrawn 14 higher. It goes only as far as its
-// glyphs may: to 1 under kept text above its bullet; and not at all when
-// its label stands on the line of a block in the margin as well, right
-// after its text (two lines at x 50..71.5, translated at x 20..60). With
-// nothing kept, or kept text a line under it, the item goes up alone.
-TEST(Respacing, AnItemMovesWithTheGlyphsKeptAmongItsLines) {
+// source drew them. What opens the item left of its first line (a bullet, a
+// label, a bullet and then a label) goes up 14 with it into the hole,
+// redrawn 14 higher. The item goes only as far as its glyphs may: to 1
+// under kept text above its bullet; and not at all when its label stands on
+// the line of a block in the margin as well, right after its text (two
+// lines at x 50..71.5, translated at x 20..60), or when a formula that the
+// translation was set around is kept on its second line (it may go on under
+// that line and onto the next). With nothing kept, or kept text a line
+// under it, the item goes up alone.
+TEST(Respacing, AnItemMovesWithTheMarkKeptBeforeItsFirstLine) {
     struct Kept {
         const char* text;  // written in Times-Bold at (x, y); "" a bullet without text
         float x;
@@ -138,7 +139,7 @@ TEST(Respacing, AnItemMovesWithTheGlyphsKeptAmongItsLines) {
         {"a bullet kept as text", {{"\u2022", 88, 672}}, {}, false, 686},
         {"a bold label kept as text", {{"PR:", 82, 672}}, {}, false, 686},
         {"a bullet, then a bold label", {{"\u2022", 60, 672}, {"PR:", 75, 672}}, {}, false, 686},
-        {"a formula kept on the second line", {{"f(x)", 101, 658}}, {}, false, 686},
+        {"a formula kept on the second line", {{"f(x)", 101, 658}}, {}, false, 672},
         {"kept text 12 above the bullet", {{"\u2022", 60, 672}, {"PR:", 75, 672}}, {{"x", 60, 684}}, false,
          673},
         {"a label on the line of a margin block", {{"PR:", 75, 672}}, {}, true, 672},
