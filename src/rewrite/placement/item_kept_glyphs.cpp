@@ -91,6 +91,21 @@ std::optional<std::vector<std::uint32_t>> glyphs_kept_before_group(std::size_t i
     return ids;
 }
 
+float first_line_source_left(const StructureGroup& c, const StructureContext& context) {
+    const float s = edge_max(c.size, 1.0f);
+    float left = NAN;
+    for (const std::size_t r : c.run_indices) {
+        for (const std::uint32_t id : context.runs[r].source_glyph_ids) {
+            const Glyph* g = glyph_for_id(context.document, context.index, id);
+            if (g == nullptr || g->page_index != context.page.page || g->invisible) continue;
+            if (trim_white_space(g->unicode).empty()) continue;
+            if (!(std::fabs(g->matrix[5] - c.glyph_y_max) <= 0.35f * s)) continue;
+            left = edge_min(left, glyph_box_left(*g));
+        }
+    }
+    return left;
+}
+
 float rise_of_glyphs_under_kept_text(std::span<const std::uint32_t> ids, std::span<const Glyph* const> kept,
                                      const StructureContext& context) {
     float rise = std::numeric_limits<float>::infinity();

@@ -28,6 +28,11 @@ std::optional<std::vector<std::uint32_t>> glyphs_kept_before_group(std::size_t i
                                                                    float source_left,
                                                                    const StructureContext& context);
 
+// The left edge of the visible source glyphs on group `i`'s first source
+// line, where a mark or label kept before the item ends (its later lines
+// may hang further left, under the label); NaN when it has none.
+float first_line_source_left(const StructureGroup& c, const StructureContext& context);
+
 // How far the glyphs may go up before one of them reaches kept text
 // (`kept`, the page's text no run carries, less the glyphs themselves)
 // above it, over its width: infinite when nothing stands there.

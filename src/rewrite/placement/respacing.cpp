@@ -306,8 +306,11 @@ bool is_large_quote(const Glyph& g, const StructureContext& context) {
 // block are not counted: they move with it.
 bool kept_mark_before(const StructureGroup& c, const StructureContext& context) {
     const float s = edge_max(c.size, 1.0f);
-    const Band source = source_x_extent(c, context);
+    Band source = source_x_extent(c, context);
     if (std::isnan(source.low)) return false;
+    // Where the first line starts: the item's later lines may hang under its label.
+    const float first = first_line_source_left(c, context);
+    if (!std::isnan(first)) source.low = first;
     for (const Glyph* g : context.page.glyphs) {
         if (g->invisible || (!g->unmapped && trim_white_space(g->unicode).empty())) continue;
         if (context.claimed.contains(g->id) || context.code_ids.contains(g->id)) continue;
@@ -330,9 +333,12 @@ bool kept_text_among_lines(const StructureGroup& c, std::span<const Glyph* const
     const float s = edge_max(c.size, 1.0f);
     const Band source = source_x_extent(c, context);
     if (std::isnan(source.low)) return false;
+    const float first = first_line_source_left(c, context);
     for (const Glyph* g : kept) {
         const float y = g->matrix[5];
         if (!(y <= c.glyph_y_max + 0.35f * s && y >= c.glyph_y_min - 0.35f * s)) continue;
+        // The mark or label before the first line, over the lines hanging under it.
+        if (std::fabs(y - c.glyph_y_max) <= 0.35f * s && glyph_box_right(*g) <= first + 0.5f) continue;
         if (!(glyph_box_right(*g) > source.low && glyph_box_left(*g) < source.high)) continue;
         if (!is_large_quote(*g, context)) return true;
     }
@@ -349,9 +355,10 @@ float rise_with_own_kept_glyphs(std::size_t i, std::span<const StructureGroup> g
                                 const StructureContext& context, std::vector<std::uint32_t>& own) {
     own.clear();
     others.assign(kept.begin(), kept.end());
-    const Band source = source_x_extent(groups[i], context);
-    if (std::isnan(source.low)) return 0.0f;
-    std::optional<std::vector<std::uint32_t>> ids = glyphs_kept_before_group(i, groups, source.low, context);
+    float left = first_line_source_left(groups[i], context);
+    if (std::isnan(left)) left = source_x_extent(groups[i], context).low;
+    if (std::isnan(left)) return 0.0f;
+    std::optional<std::vector<std::uint32_t>> ids = glyphs_kept_before_group(i, groups, left, context);
     if (!ids || ids->empty()) return 0.0f;
     const GlyphIdSet taken(ids->begin(), ids->end());
     std::erase_if(others, [&](const Glyph* g) { return taken.contains(g->id); });

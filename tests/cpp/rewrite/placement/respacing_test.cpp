@@ -114,7 +114,8 @@ TEST(Respacing, EachColumnClosesTheHoleAboveItsOwnBlocks) {
 // 686), and under it an item of two source lines (672, 658) whose
 // translation starts at x 100 on its first line, with glyphs kept where the
 // source drew them. What opens the item left of its first line (a bullet, a
-// label, a bullet and then a label) goes up 14 with it into the hole,
+// label, a bullet and then a label, a label with the item's second line
+// hanging under it) goes up 14 with it into the hole,
 // redrawn 14 higher. The item goes only as far as its glyphs may: to 1
 // under kept text above its bullet; and not at all when its label stands on
 // the line of a block in the margin as well, right after its text (two
@@ -134,11 +135,13 @@ TEST(Respacing, AnItemMovesWithTheMarkKeptBeforeItsFirstLine) {
         std::vector<Kept> others;  // kept glyphs that are not the item's
         bool margin_block;         // a block on the item's first line, left of it
         float expected;
+        bool hanging = false;      // the item's second source line starts at x 82, under its label
     } cases[] = {
         {"a bullet drawn without text", {{"", 88, 672}}, {}, false, 686},
         {"a bullet kept as text", {{"\u2022", 88, 672}}, {}, false, 686},
         {"a bold label kept as text", {{"PR:", 82, 672}}, {}, false, 686},
         {"a bullet, then a bold label", {{"\u2022", 60, 672}, {"PR:", 75, 672}}, {}, false, 686},
+        {"a label with the second line hanging under it", {{"PR:", 82, 672}}, {}, false, 686, true},
         {"a formula kept on the second line", {{"f(x)", 101, 658}}, {}, false, 672},
         {"kept text 12 above the bullet", {{"\u2022", 60, 672}, {"PR:", 75, 672}}, {{"x", 60, 684}}, false,
          673},
@@ -150,7 +153,10 @@ TEST(Respacing, AnItemMovesWithTheMarkKeptBeforeItsFirstLine) {
         SCOPED_TRACE(c.name);
         StructurePageFixture page;
         page.block({700, 686}, {700}, 72, 10, 225);
-        const auto item = page.block({672, 658}, {672}, 100, 10, 200);
+        std::vector<std::uint32_t> item_ids = page.lines({672}, 100);
+        const std::vector<std::uint32_t> second = page.lines({658}, c.hanging ? 82.0f : 100.0f);
+        item_ids.insert(item_ids.end(), second.begin(), second.end());
+        const std::vector<std::size_t> item = {page.run("translated text", item_ids, 100, 672, 10, 200)};
         if (c.margin_block) {
             std::vector<std::uint32_t> ids = page.text("note", 50, 672);
             const std::vector<std::uint32_t> second = page.text("more", 50, 660);
