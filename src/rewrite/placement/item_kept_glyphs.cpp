@@ -53,7 +53,9 @@ std::optional<std::vector<std::uint32_t>> glyphs_kept_before_group(std::size_t i
     const float s = edge_max(c.size, 1.0f);
     std::vector<const Glyph*> first_line;  // kept, on the first line, left of the source
     for (const Glyph* g : context.page.glyphs) {
-        if (!is_kept_glyph(*g, context)) continue;
+        // Upright only: a turned glyph (a margin's notice set up the page)
+        // has no baseline to share with the item.
+        if (!is_kept_glyph(*g, context) || g->matrix[1] != 0.0f || g->matrix[2] != 0.0f) continue;
         if (std::fabs(g->matrix[5] - c.glyph_y_max) <= 0.35f * s && glyph_box_right(*g) <= source_left + 0.5f) {
             first_line.push_back(g);
         }

@@ -119,7 +119,8 @@ TEST(Respacing, EachColumnClosesTheHoleAboveItsOwnBlocks) {
 // redrawn 14 higher. The item goes only as far as its glyphs may: to 1
 // under kept text above its bullet; and not at all when its label stands on
 // the line of a block in the margin as well, right after its text (two
-// lines at x 50..71.5, translated at x 20..60), or when a formula that the
+// lines at x 50..71.5, translated at x 20..60), or when what stands there is
+// a turned glyph (a margin's notice), or when a formula that the
 // translation was set around is kept on its second line (it may go on under
 // that line and onto the next). With nothing kept, or kept text a line
 // under it, the item goes up alone.
@@ -136,6 +137,7 @@ TEST(Respacing, AnItemMovesWithTheMarkKeptBeforeItsFirstLine) {
         bool margin_block;         // a block on the item's first line, left of it
         float expected;
         bool hanging = false;      // the item's second source line starts at x 82, under its label
+        bool turned = false;       // the own glyphs are set turned a quarter
     } cases[] = {
         {"a bullet drawn without text", {{"", 88, 672}}, {}, false, 686},
         {"a bullet kept as text", {{"\u2022", 88, 672}}, {}, false, 686},
@@ -146,6 +148,7 @@ TEST(Respacing, AnItemMovesWithTheMarkKeptBeforeItsFirstLine) {
         {"kept text 12 above the bullet", {{"\u2022", 60, 672}, {"PR:", 75, 672}}, {{"x", 60, 684}}, false,
          673},
         {"a label on the line of a margin block", {{"PR:", 75, 672}}, {}, true, 672},
+        {"a turned glyph where a mark would be", {{"c", 88, 672}}, {}, false, 672, false, true},
         {"nothing kept", {}, {}, false, 686},
         {"kept text a line under the item", {}, {{"f(x)", 101, 644}}, false, 686},
     };
@@ -167,6 +170,7 @@ TEST(Respacing, AnItemMovesWithTheMarkKeptBeforeItsFirstLine) {
         std::vector<std::uint32_t> own;
         for (const Kept& k : c.own) {
             const auto ids = page.text(k.text[0] != '\0' ? k.text : "x", k.x, k.y, 10, "Times-Bold");
+            if (c.turned) page.source.glyphs[ids.front()].matrix = {0, 10, -10, 0, k.x, k.y};
             if (k.text[0] == '\0') {
                 Glyph& g = page.source.glyphs[ids.front()];
                 g.unicode.clear();
