@@ -436,19 +436,27 @@ def test_an_item_after_a_textless_mark_starts_at_its_source_gap(tmp_path, llm_en
     if not cjk_fonts_present(output):
         pytest.skip("no CJK font on this machine")
     chars = pdf_chars(output)
+    # The marks stay at their x; an item whose answer leaves room above it
+    # goes up with its mark, so each item is found by its mark.
+    marks = sorted((c.y0 for c in chars if c.get_text() not in ("", " ") and round(c.x0) == 80), reverse=True)
+    assert len(marks) == 2, [(c.get_text(), round(c.x0), round(c.y0)) for c in chars]
     starts = []
-    for baseline in (704, 680):
-        # The mark stays; the item's first line starts where its text did,
-        # not a paragraph indent further right. Each item is set after its
-        # own mark, however short its answer: the word-for-word answer of
-        # the first item is one line, and the second item must not go up
-        # onto the first item's lines, away from its mark.
-        line = sorted((c for c in chars if abs(c.y0 - baseline) < 4 and c.get_text().strip()), key=lambda c: c.x0)
+    lines = []
+    for mark in marks:
+        # The item's first line starts where its text did, not a paragraph
+        # indent further right, and stands on its mark's line.
+        line = sorted((c for c in chars if abs(c.y0 - mark) < 4 and c.get_text().strip()), key=lambda c: c.x0)
         assert line and round(line[0].x0) == 80, [(c.get_text(), c.x0) for c in line]
         text = [c for c in line[1:] if "\u4e00" <= c.get_text() <= "\u9fff" or c.get_text().isalpha()]
-        assert text, (baseline, [(c.get_text(), round(c.x0), round(c.y0)) for c in chars])
+        assert text, (mark, [(c.get_text(), round(c.x0), round(c.y0)) for c in chars])
         starts.append(round(text[0].x0))
+        lines.append(text[0].y0)
     assert starts == [92, 92], starts
+    # The second item stands one source line (12) under the first item's
+    # last line, however short its answer: not up on its lines, away from
+    # its mark, nor left where its source stood under a hole.
+    first_item = [c.y0 for c in chars if round(c.x0) >= 92 and marks[1] + 4 < c.y0 < marks[0] + 4]
+    assert first_item and abs(min(first_item) - 12 - lines[1]) < 1, (first_item, lines)
 
 
 @pytest.mark.parametrize("answer", ANSWERS)

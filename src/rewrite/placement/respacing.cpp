@@ -13,6 +13,7 @@
 #include "rewrite/placement/code_side_labels.h"
 #include "rewrite/placement/folio_leader_tests.h"
 #include "rewrite/placement/heading_guards.h"
+#include "rewrite/placement/item_kept_glyphs.h"
 #include "segment/glyph_order.h"
 
 namespace zvk::rewrite {
@@ -300,13 +301,16 @@ bool is_large_quote(const Glyph& g, const StructureContext& context) {
 // A list item's mark or label (a symbol font's bullet drawn without text, a
 // bullet or a bold label kept as it stands), which no translation carries and
 // so stays where the source drew it, just left of the group's first source
-// line. Moved up, the item would leave its mark and run on the lines of the
-// item above. Large quote marks beside a block are not counted: they move
-// with it.
+// line. Moved up alone, the item would leave its mark and run on the lines
+// of the item above: it moves only with its mark. Large quote marks beside a
+// block are not counted: they move with it.
 bool kept_mark_before(const StructureGroup& c, const StructureContext& context) {
     const float s = edge_max(c.size, 1.0f);
-    const Band source = source_x_extent(c, context);
+    Band source = source_x_extent(c, context);
     if (std::isnan(source.low)) return false;
+    // Where the first line starts: the item's later lines may hang under its label.
+    const float first = first_line_source_left(c, context);
+    if (!std::isnan(first)) source.low = first;
     for (const Glyph* g : context.page.glyphs) {
         if (g->invisible || (!g->unmapped && trim_white_space(g->unicode).empty())) continue;
         if (context.claimed.contains(g->id) || context.code_ids.contains(g->id)) continue;
@@ -329,13 +333,37 @@ bool kept_text_among_lines(const StructureGroup& c, std::span<const Glyph* const
     const float s = edge_max(c.size, 1.0f);
     const Band source = source_x_extent(c, context);
     if (std::isnan(source.low)) return false;
+    const float first = first_line_source_left(c, context);
     for (const Glyph* g : kept) {
         const float y = g->matrix[5];
         if (!(y <= c.glyph_y_max + 0.35f * s && y >= c.glyph_y_min - 0.35f * s)) continue;
+        // The mark or label before the first line, over the lines hanging under it.
+        if (std::fabs(y - c.glyph_y_max) <= 0.35f * s && glyph_box_right(*g) <= first + 0.5f) continue;
         if (!(glyph_box_right(*g) > source.low && glyph_box_left(*g) < source.high)) continue;
         if (!is_large_quote(*g, context)) return true;
     }
     return false;
+}
+
+// How far item `i`, with a mark or label kept before its first line, may go
+// up taking those glyphs along (put in `own`; the rest of `kept` into
+// `others`): as far as they go without reaching other kept text above them.
+// None when one of them belongs to another block as well: the item stays
+// with it, as it stays with any kept glyph the redraw cannot move.
+float rise_with_own_kept_glyphs(std::size_t i, std::span<const StructureGroup> groups,
+                                std::span<const Glyph* const> kept, std::vector<const Glyph*>& others,
+                                const StructureContext& context, std::vector<std::uint32_t>& own) {
+    own.clear();
+    others.assign(kept.begin(), kept.end());
+    float left = first_line_source_left(groups[i], context);
+    if (std::isnan(left)) left = source_x_extent(groups[i], context).low;
+    if (std::isnan(left)) return 0.0f;
+    std::optional<std::vector<std::uint32_t>> ids = glyphs_kept_before_group(i, groups, left, context);
+    if (!ids || ids->empty()) return 0.0f;
+    const GlyphIdSet taken(ids->begin(), ids->end());
+    std::erase_if(others, [&](const Glyph* g) { return taken.contains(g->id); });
+    own = std::move(*ids);
+    return edge_max(rise_of_glyphs_under_kept_text(own, others, context), 0.0f);
 }
 
 // Two of C's runs stand on different lines, one starting more than an em
@@ -447,6 +475,9 @@ void respace_page_groups(std::vector<StructureGroup>& groups, StructureContext& 
         bool spans = false;
     };
     std::vector<std::optional<Walked>> walked_state(groups.size());
+    // By group: the kept mark and label of an item, which go with it when it moves.
+    std::vector<std::vector<std::uint32_t>> own_kept(groups.size());
+    MovedKeptGlyphs moved_kept;
     std::size_t flow_start = 0;
     // The page's kept text, gathered on the first move up.
     std::optional<std::vector<const Glyph*>> page_kept_text;
@@ -569,6 +600,8 @@ void respace_page_groups(std::vector<StructureGroup>& groups, StructureContext& 
 
         float total;
         bool is_held = false;
+        // C's first line has a mark or label kept just left of it.
+        bool marked = false;
         if (beside) {
             total = carried;
         } else if (!code_like && is_held_numbered_heading(c, carried + bits, context)) {
@@ -583,7 +616,7 @@ void respace_page_groups(std::vector<StructureGroup>& groups, StructureContext& 
             // it up there.
             const float room = edge_max(c.glyph_y_max - c.run_y_max, 0.0f);
             if (!code_like && total > room + 0.5f && is_section_heading_group(c, body_size(), context)) total = room;
-            if (!code_like && total > 0.4f && kept_mark_before(c, context)) total = 0.0f;
+            marked = !code_like && total > 0.4f && kept_mark_before(c, context);
             // The block C heads may have been walked already, by a part of
             // it in the other column that stands higher (a paragraph that
             // runs on there): C goes up no further than that block went.
@@ -601,10 +634,23 @@ void respace_page_groups(std::vector<StructureGroup>& groups, StructureContext& 
         bool under_kept_text = false;
         if (!code_like && total > 0.4f) {
             if (!page_kept_text) page_kept_text = kept_text_glyphs(context);
-            const float rise = edge_max(rise_under_kept_text(c, *page_kept_text, context), 0.0f);
+            // Measured where the source drew it: what C keeps among its lines.
+            const bool among = !beside && kept_text_among_lines(c, *page_kept_text, context);
+            // Measured where it is drawn now: what C may not reach going up.
+            std::span<const Glyph* const> kept = moved_kept.where_drawn(*page_kept_text);
+            std::vector<const Glyph*> kept_by_others;
+            if (marked && !among) {
+                total = edge_min(total, rise_with_own_kept_glyphs(i, groups, kept, kept_by_others, context,
+                                                                  own_kept[i]));
+                kept = kept_by_others;
+            }
+            const float rise = edge_max(rise_under_kept_text(c, kept, context), 0.0f);
             under_kept_text = rise < total;
             total = edge_min(total, rise);
-            if (!beside && kept_text_among_lines(c, *page_kept_text, context)) total = 0.0f;
+            // A formula kept among the lines goes on past them (its indices
+            // under the line, its last part on the next): the item keeps its
+            // place rather than go up without all of it.
+            if (among) total = 0.0f;
         }
         // A run-in heading met after its paragraph holds the pair: the
         // paragraph goes back by what the heading may not go up.
@@ -637,6 +683,7 @@ void respace_page_groups(std::vector<StructureGroup>& groups, StructureContext& 
             if (applied != 0.0f && !stays_on_page(c, applied, context)) applied = 0.0f;
             for (const std::size_t r : c.run_indices) context.runs[r].baseline += applied;
             moves[i] = applied;
+            if (applied > 0.4f) moved_kept.add(own_kept[i], applied, context);
             is_text[i] = 1;
             if (under_previous && !under_kept_text && previous_index != kNoGroup && is_text[previous_index]) {
                 const float back = heading_pull_back(groups[previous_index], moves[previous_index], c, applied,
@@ -702,6 +749,9 @@ void respace_page_groups(std::vector<StructureGroup>& groups, StructureContext& 
         if (!quotes.empty()) {
             context.quote_ids.insert(quotes.begin(), quotes.end());
             shifts.push_back(GlyphShift{std::move(quotes), context.page.page, 0.0f, moves[i], NAN});
+        }
+        if (moves[i] > 0.4f && !own_kept[i].empty()) {
+            shifts.push_back(GlyphShift{std::move(own_kept[i]), context.page.page, 0.0f, moves[i], NAN});
         }
     }
 }

@@ -144,45 +144,112 @@ TEST(Respacing, AnItemStaysInItsColumnsFlowBesideTheOtherColumnsLine) {
 // A paragraph whose translation ends a line above its source (700 against
 // 686), and under it an item of two source lines (672, 658) whose
 // translation starts at x 100 on its first line, with glyphs kept where the
-// source drew them: what opens the item just left of its first line, or a
-// formula on its second line that the translation was set around. The item
-// stays with them rather than go up 14 and leave them behind. Without
-// anything kept there, or with kept text a line under it, the item goes up.
-TEST(Respacing, AnItemStaysWithTheGlyphsKeptAmongItsLines) {
-    const struct {
-        const char* name;
-        const char* kept;  // written in Times-Bold at (x, y)
+// source drew them. What opens the item left of its first line (a bullet, a
+// label, a bullet and then a label, a label with the item's second line
+// hanging under it) goes up 14 with it into the hole,
+// redrawn 14 higher. The item goes only as far as its glyphs may: to 1
+// under kept text above its bullet; and not at all when its label stands on
+// the line of a block in the margin as well, right after its text (two
+// lines at x 50..71.5, translated at x 20..60), or when what stands there is
+// a turned glyph (a margin's notice), or when a formula that the
+// translation was set around is kept on its second line (it may go on under
+// that line and onto the next). With nothing kept, or kept text a line
+// under it, the item goes up alone.
+TEST(Respacing, AnItemMovesWithTheMarkKeptBeforeItsFirstLine) {
+    struct Kept {
+        const char* text;  // written in Times-Bold at (x, y); "" a bullet without text
         float x;
         float y;
-        bool unmapped;
+    };
+    const struct {
+        const char* name;
+        std::vector<Kept> own;     // the item's own kept glyphs
+        std::vector<Kept> others;  // kept glyphs that are not the item's
+        bool margin_block;         // a block on the item's first line, left of it
         float expected;
+        bool hanging = false;      // the item's second source line starts at x 82, under its label
+        bool turned = false;       // the own glyphs are set turned a quarter
     } cases[] = {
-        {"a bullet drawn without text", "", 88, 672, true, 672},
-        {"a bullet kept as text", "\u2022", 88, 672, false, 672},
-        {"a bold label kept as text", "PR:", 82, 672, false, 672},
-        {"a formula kept on the second line", "f(x)", 101, 658, false, 672},
-        {"nothing kept", nullptr, 0, 0, false, 686},
-        {"kept text a line under the item", "f(x)", 101, 644, false, 686},
+        {"a bullet drawn without text", {{"", 88, 672}}, {}, false, 686},
+        {"a bullet kept as text", {{"\u2022", 88, 672}}, {}, false, 686},
+        {"a bold label kept as text", {{"PR:", 82, 672}}, {}, false, 686},
+        {"a bullet, then a bold label", {{"\u2022", 60, 672}, {"PR:", 75, 672}}, {}, false, 686},
+        {"a label with the second line hanging under it", {{"PR:", 82, 672}}, {}, false, 686, true},
+        {"a formula kept on the second line", {{"f(x)", 101, 658}}, {}, false, 672},
+        {"kept text 12 above the bullet", {{"\u2022", 60, 672}, {"PR:", 75, 672}}, {{"x", 60, 684}}, false,
+         673},
+        {"a label on the line of a margin block", {{"PR:", 75, 672}}, {}, true, 672},
+        {"a turned glyph where a mark would be", {{"c", 88, 672}}, {}, false, 672, false, true},
+        {"nothing kept", {}, {}, false, 686},
+        {"kept text a line under the item", {}, {{"f(x)", 101, 644}}, false, 686},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         StructurePageFixture page;
         page.block({700, 686}, {700}, 72, 10, 225);
-        const auto item = page.block({672, 658}, {672}, 100, 10, 200);
-        if (c.kept != nullptr) {
-            const auto ids = page.text(c.kept[0] != '\0' ? c.kept : "x", c.x, c.y, 10, "Times-Bold");
-            if (c.unmapped) {
-                for (Glyph& g : page.source.glyphs) {
-                    if (g.id == ids.front()) {
-                        g.unicode.clear();
-                        g.unmapped = true;
-                    }
-                }
-            }
+        std::vector<std::uint32_t> item_ids = page.lines({672}, 100);
+        const std::vector<std::uint32_t> second = page.lines({658}, c.hanging ? 82.0f : 100.0f);
+        item_ids.insert(item_ids.end(), second.begin(), second.end());
+        const std::vector<std::size_t> item = {page.run("translated text", item_ids, 100, 672, 10, 200)};
+        if (c.margin_block) {
+            std::vector<std::uint32_t> ids = page.text("note", 50, 672);
+            const std::vector<std::uint32_t> second = page.text("more", 50, 660);
+            ids.insert(ids.end(), second.begin(), second.end());
+            page.run("note", ids, 20, 672, 10, 40);
+            page.run("more", ids, 20, 660, 10, 40);
         }
-        page.pass();
+        std::vector<std::uint32_t> own;
+        for (const Kept& k : c.own) {
+            const auto ids = page.text(k.text[0] != '\0' ? k.text : "x", k.x, k.y, 10, "Times-Bold");
+            if (c.turned) page.source.glyphs[ids.front()].matrix = {0, 10, -10, 0, k.x, k.y};
+            if (k.text[0] == '\0') {
+                Glyph& g = page.source.glyphs[ids.front()];
+                g.unicode.clear();
+                g.unmapped = true;
+            }
+            own.insert(own.end(), ids.begin(), ids.end());
+        }
+        for (const Kept& k : c.others) page.text(k.text, k.x, k.y, 10, "Times-Bold");
+        const std::vector<GlyphShift> shifts = page.pass();
         EXPECT_FLOAT_EQ(page.runs[item[0]].baseline, c.expected);
+        // Each own glyph is redrawn by the item's move, and nothing else is.
+        const float move = c.expected - 672;
+        std::vector<std::uint32_t> shifted;
+        for (const GlyphShift& s : shifts) {
+            EXPECT_FLOAT_EQ(s.dy, move);
+            EXPECT_FLOAT_EQ(s.dx, 0);
+            shifted.insert(shifted.end(), s.glyph_ids.begin(), s.glyph_ids.end());
+        }
+        std::sort(shifted.begin(), shifted.end());
+        if (move == 0.0f) own.clear();
+        EXPECT_EQ(shifted, own);
     }
+}
+
+// Under a paragraph whose translation ends a line above its source, a list
+// of three one-line items, each opened by a bullet kept at x 88. Each item
+// goes up 14 with its bullet: the bullet of the item above has gone up too
+// and no longer stands where the item's own would go.
+TEST(Respacing, AListGoesUpWithItsBullets) {
+    StructurePageFixture page;
+    page.block({700, 686}, {700}, 72, 10, 225);
+    std::vector<std::size_t> items;
+    std::vector<std::uint32_t> bullets;
+    for (const float y : {672.0f, 660.0f, 648.0f}) {
+        items.push_back(page.block({y}, {y}, 100, 10, 200).front());
+        bullets.push_back(page.text("\u2022", 88, y, 10).front());
+    }
+    const std::vector<GlyphShift> shifts = page.pass();
+    std::vector<std::uint32_t> shifted;
+    for (const GlyphShift& s : shifts) {
+        EXPECT_FLOAT_EQ(s.dy, 14);
+        shifted.insert(shifted.end(), s.glyph_ids.begin(), s.glyph_ids.end());
+    }
+    std::sort(shifted.begin(), shifted.end());
+    EXPECT_EQ(shifted, bullets);
+    EXPECT_FLOAT_EQ(page.runs[items[0]].baseline, 686);
+    EXPECT_FLOAT_EQ(page.runs[items[1]].baseline, 674);
+    EXPECT_FLOAT_EQ(page.runs[items[2]].baseline, 662);
 }
 
 // The guard would push C 9 down, but its last line stands 4 above the
@@ -596,8 +663,8 @@ TEST(Respacing, ASectionHeadingGoesNoHigherThanItsSourceLine) {
 // P's translation leaves a hole of 28 (as above); under it a bold section
 // heading H, placed 6 under its source line 648, and H's paragraph C (632,
 // 618), placed as low. H may go up to its source line, and C with it when C
-// moves; where C keeps its place (its text runs on into the next column, or a
-// mark kept before its first line holds it), H stays with it rather than go
+// moves (a mark kept before its first line going up with it); where C keeps
+// its place (its text runs on into the next column), H stays with it rather than go
 // up alone and leave a hole between them, whether the walk meets H first or
 // C's part at the head of the next column. So does a heading in a face whose
 // coded name hides its weight but whose stems read bold, which the flow
@@ -616,7 +683,7 @@ TEST(Respacing, ASectionHeadingMovesNoFurtherUpThanItsParagraph) {
         {"paragraph running on into the next column: both stay", "Times-Bold", false, 612, false, 642, 626},
         {"paragraph running on to the next column's head, walked first: both stay", "Times-Bold", false, 710, false,
          642, 626},
-        {"paragraph held by a kept mark: both stay", "Times-Bold", false, 0, true, 642, 626},
+        {"paragraph whose kept mark goes up with it: both go up 6", "Times-Bold", false, 0, true, 648, 632},
         {"coded bold face, paragraph that moves: both go up 34", "AdvPECFD36", true, 0, false, 676, 660},
         {"coded bold face, paragraph running on: both stay", "AdvPECFD36", true, 612, false, 642, 626},
     };

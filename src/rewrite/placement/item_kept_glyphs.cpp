@@ -1,0 +1,150 @@
+#include "rewrite/placement/item_kept_glyphs.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "base/text.h"
+#include "segment/glyph_order.h"
+
+namespace zvk::rewrite {
+
+namespace {
+
+// Drawn in the source and left there by translation: a visible glyph no run
+// carries and no code group holds, with a text or drawn without one (a
+// symbol font's bullet), and no large quote mark, which moves on its own.
+bool is_kept_glyph(const Glyph& g, const StructureContext& context) {
+    if (g.invisible || (!g.unmapped && trim_white_space(g.unicode).empty())) return false;
+    if (context.claimed.contains(g.id) || context.code_ids.contains(g.id) || context.quote_ids.contains(g.id)) {
+        return false;
+    }
+    const auto quotes = context.page.quote_glyphs;
+    return std::find(quotes.begin(), quotes.end(), &g) == quotes.end();
+}
+
+// The glyph stands on a source line of group `j`, within about an em of one
+// of its visible source glyphs there: it reads as part of that block's line
+// (a label that opens it, a formula between its words). A block's bounds
+// alone would not do: a paragraph that runs on from the foot of one column
+// to the head of the next spans the whole page.
+bool on_group_line(const Glyph& g, const StructureGroup& j, const StructureContext& context) {
+    const float left = glyph_box_left(g);
+    const float right = glyph_box_right(g);
+    for (const std::size_t r : j.run_indices) {
+        for (const std::uint32_t id : context.runs[r].source_glyph_ids) {
+            const Glyph* o = glyph_for_id(context.document, context.index, id);
+            if (o == nullptr || o->page_index != g.page_index || o->invisible) continue;
+            const float s = edge_max(o->font_size, 1.0f);
+            if (!(std::fabs(o->matrix[5] - g.matrix[5]) <= 0.35f * s)) continue;
+            if (glyph_box_left(*o) <= right + 1.2f * s && glyph_box_right(*o) >= left - 1.2f * s) return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::uint32_t>> glyphs_kept_before_group(std::size_t i,
+                                                                   std::span<const StructureGroup> groups,
+                                                                   float source_left,
+                                                                   const StructureContext& context) {
+    const StructureGroup& c = groups[i];
+    const float s = edge_max(c.size, 1.0f);
+    std::vector<const Glyph*> first_line;  // kept, on the first line, left of the source
+    for (const Glyph* g : context.page.glyphs) {
+        // Upright only: a turned glyph (a margin's notice set up the page)
+        // has no baseline to share with the item.
+        if (!is_kept_glyph(*g, context) || g->matrix[1] != 0.0f || g->matrix[2] != 0.0f) continue;
+        if (std::fabs(g->matrix[5] - c.glyph_y_max) <= 0.35f * s && glyph_box_right(*g) <= source_left + 0.5f) {
+            first_line.push_back(g);
+        }
+    }
+    // The mark or label that ends just left of the first line, and what
+    // leads up to it: a bullet before a label, the words of a label.
+    float left = std::numeric_limits<float>::infinity();
+    std::vector<char> in_chain(first_line.size(), 0);
+    for (std::size_t k = 0; k < first_line.size(); ++k) {
+        const float right = glyph_box_right(*first_line[k]);
+        if (right >= source_left - 3.0f * s) {
+            in_chain[k] = 1;
+            left = edge_min(left, glyph_box_left(*first_line[k]));
+        }
+    }
+    for (bool grew = std::isfinite(left); grew;) {
+        grew = false;
+        for (std::size_t k = 0; k < first_line.size(); ++k) {
+            if (in_chain[k] || !(glyph_box_right(*first_line[k]) >= left - 2.0f * s)) continue;
+            in_chain[k] = 1;
+            left = edge_min(left, glyph_box_left(*first_line[k]));
+            grew = true;
+        }
+    }
+    std::vector<std::uint32_t> ids;
+    for (std::size_t k = 0; k < first_line.size(); ++k) {
+        if (!in_chain[k]) continue;
+        const Glyph* g = first_line[k];
+        for (std::size_t j = 0; j < groups.size(); ++j) {
+            if (j != i && on_group_line(*g, groups[j], context)) return std::nullopt;
+        }
+        ids.push_back(g->id);
+    }
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+float first_line_source_left(const StructureGroup& c, const StructureContext& context) {
+    const float s = edge_max(c.size, 1.0f);
+    float left = NAN;
+    for (const std::size_t r : c.run_indices) {
+        for (const std::uint32_t id : context.runs[r].source_glyph_ids) {
+            const Glyph* g = glyph_for_id(context.document, context.index, id);
+            if (g == nullptr || g->page_index != context.page.page || g->invisible) continue;
+            if (trim_white_space(g->unicode).empty()) continue;
+            if (!(std::fabs(g->matrix[5] - c.glyph_y_max) <= 0.35f * s)) continue;
+            left = edge_min(left, glyph_box_left(*g));
+        }
+    }
+    return left;
+}
+
+float rise_of_glyphs_under_kept_text(std::span<const std::uint32_t> ids, std::span<const Glyph* const> kept,
+                                     const StructureContext& context) {
+    float rise = std::numeric_limits<float>::infinity();
+    for (const std::uint32_t id : ids) {
+        const Glyph* m = glyph_for_id(context.document, context.index, id);
+        if (m == nullptr) continue;
+        const float s = edge_max(m->font_size, 1.0f);
+        const float top = m->matrix[5] + 0.9f * s;
+        for (const Glyph* g : kept) {
+            if (!(g->matrix[5] > m->matrix[5] + 0.45f * s)) continue;
+            if (!(glyph_box_right(*g) > glyph_box_left(*m) && glyph_box_left(*g) < glyph_box_right(*m))) continue;
+            rise = edge_min(rise, g->matrix[5] - 0.2f * edge_max(g->font_size, 1.0f) - top);
+        }
+    }
+    return rise;
+}
+
+void MovedKeptGlyphs::add(std::span<const std::uint32_t> ids, float dy, const StructureContext& context) {
+    for (const std::uint32_t id : ids) {
+        const Glyph* g = glyph_for_id(context.document, context.index, id);
+        if (g == nullptr || trim_white_space(g->unicode).empty() || !ids_.insert(id).second) continue;
+        Glyph moved = *g;
+        moved.matrix[5] += dy;
+        moved.bbox[1] += dy;
+        moved.bbox[3] += dy;
+        copies_.push_back(std::move(moved));
+    }
+}
+
+std::span<const Glyph* const> MovedKeptGlyphs::where_drawn(std::span<const Glyph* const> kept) {
+    if (ids_.empty()) return kept;
+    view_.clear();
+    for (const Glyph* g : kept) {
+        if (!ids_.contains(g->id)) view_.push_back(g);
+    }
+    for (const Glyph& g : copies_) view_.push_back(&g);
+    return view_;
+}
+
+}  // namespace zvk::rewrite
