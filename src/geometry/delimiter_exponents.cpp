@@ -66,6 +66,21 @@ std::vector<std::vector<const Glyph*>> small_glyph_clusters(std::span<const Glyp
     return clusters;
 }
 
+bool free_or_whole_formula(std::span<const Glyph* const> cluster,
+                           const std::unordered_map<std::uint32_t, std::size_t>& group_of,
+                           std::span<const std::size_t> group_size, std::optional<std::size_t>& own) {
+    own.reset();
+    std::size_t owned = 0;
+    for (const Glyph* g : cluster) {
+        const auto at = group_of.find(g->id);
+        if (at == group_of.end()) continue;
+        if (own && *own != at->second) return false;
+        own = at->second;
+        ++owned;
+    }
+    return !own || group_size[*own] == owned;
+}
+
 void join_delimiter_exponents(std::span<const Glyph* const> glyphs, float size, FormulaGroups& groups) {
     if (groups.empty()) return;
     const float s = size;
@@ -75,21 +90,13 @@ void join_delimiter_exponents(std::span<const Glyph* const> glyphs, float size, 
         const std::span<const Glyph* const> cluster(found);
         if (!reads_as_one_exponent(cluster)) continue;
         std::unordered_map<std::uint32_t, std::size_t> group_of;
+        std::vector<std::size_t> group_size;
         for (std::size_t k = 0; k < groups.size(); ++k) {
             for (const std::uint32_t id : groups[k]) group_of.emplace(id, k);
+            group_size.push_back(groups[k].size());
         }
-        // Its glyphs are free or are their own formula whole.
         std::optional<std::size_t> own;
-        std::size_t owned = 0;
-        bool whole = true;
-        for (const Glyph* g : cluster) {
-            const auto at = group_of.find(g->id);
-            if (at == group_of.end()) continue;
-            whole = whole && (!own || *own == at->second);
-            own = at->second;
-            ++owned;
-        }
-        if (!whole || (own && groups[*own].size() != owned)) continue;
+        if (!free_or_whole_formula(cluster, group_of, group_size, own)) continue;
         const std::uint32_t page = cluster.front()->page_index;
         const float left = glyph_box_left(*cluster.front());
         const float baseline = cluster.front()->matrix[5];

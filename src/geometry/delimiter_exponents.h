@@ -6,7 +6,11 @@
 // text, it would come back on the line as a word of the sentence.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <span>
+#include <unordered_map>
 #include <vector>
 
 #include "content/records.h"
@@ -20,6 +24,14 @@ namespace zvk::geometry {
 // kSameBaseline of the one before) each within half its size of the one
 // before, by box left.
 std::vector<std::vector<const Glyph*>> small_glyph_clusters(std::span<const Glyph* const> glyphs, float size);
+
+// Whether a cluster's glyphs are all free, or make up one formula whole: the
+// formula `group_of` gives them all, of `group_size[k]` glyphs, none of them
+// outside the cluster. That formula, if any, in `own`. A cluster split
+// between formulas, or part of a larger one, is neither.
+bool free_or_whole_formula(std::span<const Glyph* const> cluster,
+                           const std::unordered_map<std::uint32_t, std::size_t>& group_of,
+                           std::span<const std::size_t> group_size, std::optional<std::size_t>& own);
 
 // An exponent (one to three script glyphs read as one, reads_as_one_exponent,
 // at most 0.84 × `size`, its glyphs in no formula or making one of their own

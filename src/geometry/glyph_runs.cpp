@@ -740,18 +740,8 @@ private:
         for (const std::vector<const Glyph*>& found : small_glyph_clusters(glyphs_, s_)) {
             const std::span<const Glyph* const> cluster(found);
             if (cluster.size() < 2 || !reads_as_one_exponent(cluster)) continue;
-            // Its glyphs are free or are their own formula whole.
             std::optional<std::size_t> own;
-            std::size_t owned = 0;
-            bool whole = true;
-            for (const Glyph* g : cluster) {
-                const auto at = group_of.find(g->id);
-                if (at == group_of.end()) continue;
-                whole = whole && (!own || *own == at->second);
-                own = at->second;
-                ++owned;
-            }
-            if (!whole || (own && group_size[*own] != owned)) continue;
+            if (!free_or_whole_formula(cluster, group_of, group_size, own)) continue;
             const auto into = exponent_base_group(cluster, group_of);
             if (!into) continue;
             for (const Glyph* g : cluster) {

@@ -43,13 +43,13 @@ PARAGRAPH = [
 ]
 
 
-@pytest.fixture(scope="module")
-def saved(tmp_path_factory):
+def save_numbers_page(tmp_path_factory, name, lines):
+    """The page of `lines`, saved against the stand-in at realistic lengths."""
     from llm_server import LlmServer
 
-    tmp = tmp_path_factory.mktemp("numbers")
+    tmp = tmp_path_factory.mktemp(name)
     source = tmp / "numbers.pdf"
-    numbers_page(source, PARAGRAPH)
+    numbers_page(source, lines)
     output = tmp / "out.pdf"
     with LlmServer() as server, pytest.MonkeyPatch.context() as env:
         env.setenv("ZVK_LLM_API_KEY", "sk-test-key")
@@ -59,6 +59,11 @@ def saved(tmp_path_factory):
     if not cjk_fonts_present(output):
         pytest.skip("no CJK font on this machine")
     return output
+
+
+@pytest.fixture(scope="module")
+def saved(tmp_path_factory):
+    return save_numbers_page(tmp_path_factory, "numbers", PARAGRAPH)
 
 
 def page_text(path):
@@ -90,20 +95,7 @@ OTHER_FORMS = [
 
 @pytest.fixture(scope="module")
 def saved_other_forms(tmp_path_factory):
-    from llm_server import LlmServer
-
-    tmp = tmp_path_factory.mktemp("other_forms")
-    source = tmp / "forms.pdf"
-    numbers_page(source, OTHER_FORMS)
-    output = tmp / "out.pdf"
-    with LlmServer() as server, pytest.MonkeyPatch.context() as env:
-        env.setenv("ZVK_LLM_API_KEY", "sk-test-key")
-        env.setenv("ZVK_LLM_BASE_URL", server.base_url)
-        server.command({"answer_words": 1.6})
-        z.save(str(source), str(output))
-    if not cjk_fonts_present(output):
-        pytest.skip("no CJK font on this machine")
-    return output
+    return save_numbers_page(tmp_path_factory, "other_forms", OTHER_FORMS)
 
 
 @pytest.mark.parametrize("number", [".97", ".05", ".33", "2GHz", "4GB", "x86", "1.5GB",
