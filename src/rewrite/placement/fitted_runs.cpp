@@ -166,8 +166,11 @@ std::optional<float> right_alignment_edge(const FittedRunsInput& in, std::size_t
     bool aligned = true;
     for (const geometry::RewriteLine& line : lines) aligned = aligned && std::fabs(line.x1 - max_right) <= 2.0f;
     const float threshold = in.body_size < 16 ? 8.0f : 3.0f;
-    if (aligned && max_left - min_left > threshold) return max_right;
-    return std::nullopt;
+    if (!aligned || !(max_left - min_left > threshold)) return std::nullopt;
+    // Running text shares its right edge when justified too: small text is
+    // flush right only inside a block of the page whose left edges vary.
+    if (in.body_size < 14 && !right_aligned_block_edge(in.context, lines.front())) return std::nullopt;
+    return max_right;
 }
 
 void align_runs_right(std::vector<TextRun>& runs, const FittedRunsInput& in, float edge) {
@@ -253,7 +256,7 @@ std::vector<TextRun> assemble_fitted_runs(const FittedRunsInput& in) {
         runs.insert(runs.begin(), list_label_run(in, *in.bullet, runs.front()));
     }
     if (in.centred) centre_runs(runs, in);
-    if (!in.overlay && in.body_size >= 14 && !runs.empty()) {
+    if (!in.overlay && !runs.empty()) {
         if (const std::optional<float> edge = right_alignment_edge(in, runs.size())) align_runs_right(runs, in, *edge);
     }
     if (in.numbered && !runs.empty()) {
