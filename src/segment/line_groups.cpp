@@ -15,6 +15,7 @@
 #include "segment/glyph_order.h"
 #include "segment/line_text.h"
 #include "segment/paragraph_merge.h"
+#include "segment/ragged_left_lines.h"
 #include "segment/text_predicates.h"
 
 namespace zvk {
@@ -57,6 +58,14 @@ bool sits_below(const TextLine& p, const TextLine& l) {
     const float dy = p.y - l.y;
     const float dx = l.x0 - p.x0;
     return dy >= 0.7f * s && dy <= 1.6f * s && dx >= -1.6f * s && dx <= 2.8f * s;
+}
+
+// `l` lies one line (0.7 to 1.6 sizes) below `p` on its page.
+bool stacks_on(const TextLine& p, const TextLine& l) {
+    if (p.page_index != l.page_index) return false;
+    const float s = pair_size(p.size, l.size);
+    const float dy = p.y - l.y;
+    return dy >= 0.7f * s && dy <= 1.6f * s;
 }
 
 // The median x0 of one group's lines on one page (the element at index n/2 of
@@ -111,6 +120,11 @@ public:
             }
             for (std::size_t g : *on_page) {
                 if (is_centred_pair(last(g), line)) return g;
+            }
+            // A line of a flush-right block under the last one of a group of
+            // that block joins it: the ragged left edges name no column.
+            for (std::size_t g : *on_page) {
+                if (is_ragged_left_pair(last(g), line) && stacks_on(last(g), line)) return g;
             }
             if (auto g = column_of(*on_page, line)) return *g;
         }
@@ -233,6 +247,7 @@ void prune_skipped_glyphs(std::vector<TextLine>& lines, const std::vector<Skippe
 }
 
 std::vector<LineGroup> group_lines(std::vector<TextLine> lines) {
+    mark_ragged_left_lines(lines);
     std::vector<LineGroup> groups;
     GroupIndex index(groups);
     for (TextLine& line : lines) {

@@ -23,6 +23,7 @@
 #include "segment/line_text.h"
 #include "segment/math_glyphs.h"
 #include "segment/noise_text.h"
+#include "segment/ragged_left_lines.h"
 #include "segment/text_predicates.h"
 #include "segment/text_trims.h"
 
@@ -367,6 +368,14 @@ bool merge_path_b(const TextLine& prev, const TextLine& next, std::string_view t
     }
     if (!shares_font(prev, next)) return false;
     if (is_right_aligned_pair(prev, next)) return true;
+    // Text set flush right goes on whatever its left edges; the gap test
+    // above still parts its paragraphs, and a bullet, a numbered entry or a
+    // web address opens a line of its own (a list of image sources set
+    // flush right).
+    if (is_ragged_left_pair(prev, next)) {
+        return !starts_with_bullet(t) && !starts_separate_entry(prev.text, t) && !t.starts_with("http://") &&
+               !t.starts_with("https://") && !t.starts_with("www.");
+    }
 
     const float dx = std::fabs(prev.x0 - next.x0);
     if (dx > kMaxLeftShift) return false;

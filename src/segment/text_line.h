@@ -37,6 +37,9 @@ struct TextLine {
     // The caption the line belongs to (1 for the first caption found, and so
     // on), 0 for none: the lines of one caption are one paragraph.
     std::uint32_t caption = 0;
+    // The line ends at the right edge of a block of its page whose lines
+    // share that edge while their left edges vary: text set flush right.
+    bool ragged_left = false;
 };
 
 struct LineExtents {

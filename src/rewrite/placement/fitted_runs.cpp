@@ -145,6 +145,25 @@ void centre_runs(std::vector<TextRun>& runs, const FittedRunsInput& in) {
     }
 }
 
+// Small running text shares its right edge when justified too: it is flush
+// right only inside a block of the page whose lines end at the line's right
+// edge while no left edge is shared by more than a third of them (a
+// justified column, or a list wrapped flush left beside one, has an edge
+// most of its lines start at).
+bool in_ragged_left_block(const FittedRunsInput& in, const geometry::RewriteLine& line) {
+    if (line.glyphs.empty() || !right_aligned_block_edge(in.context, line)) return false;
+    std::vector<float> lefts;
+    for (const GlyphLineBox& box : in.context.line_boxes(line.glyphs.front()->page_index)) {
+        if (std::fabs(box.x1 - line.x1) <= 2.5f && box.x1 - box.x0 >= 0.8f * box.size) lefts.push_back(box.x0);
+    }
+    for (const float x : lefts) {
+        std::size_t shared = 0;
+        for (const float other : lefts) shared += std::fabs(other - x) <= 3.0f ? 1 : 0;
+        if (3 * shared > lefts.size()) return false;
+    }
+    return true;
+}
+
 // The edge the block's lines end at when the source was set flush right.
 std::optional<float> right_alignment_edge(const FittedRunsInput& in, std::size_t run_count) {
     const std::span<const geometry::RewriteLine> lines = in.source_lines;
@@ -153,6 +172,7 @@ std::optional<float> right_alignment_edge(const FittedRunsInput& in, std::size_t
         const geometry::RewriteLine& line = lines.front();
         if (line_has_toc_marker(in.context, line)) return std::nullopt;
         if (line_starts_at_column_left_edge(in.context, line)) return std::nullopt;
+        if (in.body_size < 14 && !in_ragged_left_block(in, line)) return std::nullopt;
         return right_aligned_block_edge(in.context, line);
     }
     float max_right = lines.front().x1;
@@ -166,8 +186,9 @@ std::optional<float> right_alignment_edge(const FittedRunsInput& in, std::size_t
     bool aligned = true;
     for (const geometry::RewriteLine& line : lines) aligned = aligned && std::fabs(line.x1 - max_right) <= 2.0f;
     const float threshold = in.body_size < 16 ? 8.0f : 3.0f;
-    if (aligned && max_left - min_left > threshold) return max_right;
-    return std::nullopt;
+    if (!aligned || !(max_left - min_left > threshold)) return std::nullopt;
+    if (in.body_size < 14 && !in_ragged_left_block(in, lines.front())) return std::nullopt;
+    return max_right;
 }
 
 void align_runs_right(std::vector<TextRun>& runs, const FittedRunsInput& in, float edge) {
@@ -253,7 +274,7 @@ std::vector<TextRun> assemble_fitted_runs(const FittedRunsInput& in) {
         runs.insert(runs.begin(), list_label_run(in, *in.bullet, runs.front()));
     }
     if (in.centred) centre_runs(runs, in);
-    if (!in.overlay && in.body_size >= 14 && !runs.empty()) {
+    if (!in.overlay && !runs.empty()) {
         if (const std::optional<float> edge = right_alignment_edge(in, runs.size())) align_runs_right(runs, in, *edge);
     }
     if (in.numbered && !runs.empty()) {

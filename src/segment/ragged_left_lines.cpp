@@ -1,0 +1,71 @@
+#include "segment/ragged_left_lines.h"
+
+#include <cmath>
+#include <cstddef>
+#include <map>
+
+#include "segment/paragraph_merge.h"
+
+namespace zvk {
+
+namespace {
+
+// Lines narrower than this many sizes say nothing of a block's edges (a
+// lone mark, a page number); the block must hold one line of running text.
+constexpr float kMinBlockLineWidth = 0.8f;
+constexpr float kMinLongestLine = 15.0f;
+
+bool marks_block(const std::vector<TextLine>& lines, const std::vector<std::size_t>& page, const TextLine& line) {
+    const float s = line.size >= 1.0f ? line.size : 1.0f;
+    std::size_t count = 0;
+    float lo = line.x0;
+    float hi = line.x0;
+    float longest = 0.0f;
+    std::vector<float> lefts;
+    for (const std::size_t j : page) {
+        const TextLine& other = lines[j];
+        const float w = other.x1 - other.x0;
+        if (!(std::fabs(other.x1 - line.x1) <= 2.0f) || !(std::fabs(other.size - line.size) <= 0.2f * s)) continue;
+        if (!(w >= kMinBlockLineWidth * s) || !other.ends_row) continue;
+        lefts.push_back(other.x0);
+        lo = std::fmin(lo, other.x0);
+        hi = std::fmax(hi, other.x0);
+        longest = std::fmax(longest, w);
+        ++count;
+    }
+    if (count < 3 || !(longest >= kMinLongestLine * s) || !(hi - lo > 4.0f * s)) return false;
+    // No left edge is shared by more than a third of the lines: a column
+    // with hanging or indented lines has one edge most of its lines start at.
+    for (const float x : lefts) {
+        std::size_t shared = 0;
+        for (const float other : lefts) shared += std::fabs(other - x) <= 3.0f ? 1 : 0;
+        if (3 * shared > count) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool is_ragged_left_pair(const TextLine& prev, const TextLine& next) {
+    if (!prev.ragged_left || !next.ragged_left || prev.page_index != next.page_index) return false;
+    const float c = std::fmax(prev.size, next.size);
+    if (!(std::fabs(prev.size - next.size) <= 0.05f * c)) return false;
+    if (!shares_font(prev, next)) return false;
+    return std::fabs(prev.x1 - next.x1) <= 2.0f;
+}
+
+void mark_ragged_left_lines(std::vector<TextLine>& lines) {
+    std::map<std::uint32_t, std::vector<std::size_t>> pages;
+    for (std::size_t i = 0; i < lines.size(); ++i) pages[lines[i].page_index].push_back(i);
+    std::vector<bool> marked(lines.size(), false);
+    for (const auto& [page, members] : pages) {
+        for (const std::size_t i : members) {
+            const TextLine& line = lines[i];
+            marked[i] = line.ends_row && line.x1 - line.x0 >= kMinBlockLineWidth * line.size &&
+                        marks_block(lines, members, line);
+        }
+    }
+    for (std::size_t i = 0; i < lines.size(); ++i) lines[i].ragged_left = marked[i];
+}
+
+}  // namespace zvk

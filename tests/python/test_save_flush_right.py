@@ -1,0 +1,54 @@
+"""Text set flush right with ragged left edges stays flush right after
+translation: a one-line heading ends at the edge the source ends at, and the
+lines of a paragraph are one paragraph, reflowed, every line of its answer
+ending at that edge (not each at its source line's left edge and wherever
+its text ran out). Read back with pdfminer.six."""
+
+from pdf_fixtures import saved_page_chars
+
+SIZE = 10.5
+STEP = 12.9
+RIGHT = 555.0
+HEADING_Y = 720.0
+TOP = 690.0
+HEADING = "by Edmund Dulac"
+PARAGRAPH = [
+    "In my old Granny's days, long, long ago, the land was just a",
+    "collection of bogs. Pools of black water lay in the hollows, and little",
+    "green rivulets scurried away here and there like long lizards",
+    "trying to escape from their tails, while every tuft that you trod",
+    "upon would squirt up at you like anything. Oh! it was a nice place",
+    "to be in on a dark night, I give you my word.",
+]
+
+
+def flush_right_page(path):
+    from reportlab.pdfgen import canvas
+
+    c = canvas.Canvas(str(path), pagesize=(612, 792))
+    c.setFont("Helvetica", SIZE)
+    c.drawRightString(RIGHT, HEADING_Y, HEADING)
+    for i, text in enumerate(PARAGRAPH):
+        c.drawRightString(RIGHT, TOP - STEP * i, text)
+    c.showPage()
+    c.save()
+
+
+def rows(chars):
+    """The characters' right ends, one entry per baseline (rounded)."""
+    out = {}
+    for ch in chars:
+        y = round(ch.matrix[5])
+        out[y] = max(out.get(y, 0.0), ch.x1)
+    return out
+
+
+def test_flush_right_heading_and_paragraph_stay_flush_right(tmp_path, llm_env):
+    chars = [ch for ch in saved_page_chars(tmp_path, llm_env, flush_right_page) if "ZVKCJK" in ch.fontname]
+    heading = rows(ch for ch in chars if abs(ch.matrix[5] - HEADING_Y) < 3)
+    assert len(heading) == 1, heading
+    assert abs(next(iter(heading.values())) - RIGHT) <= 2, heading
+    body = rows(ch for ch in chars if TOP + 3 > ch.matrix[5] > TOP - STEP * len(PARAGRAPH) - 3)
+    assert len(body) >= 2, body
+    ends = {y: round(x1, 1) for y, x1 in body.items() if abs(x1 - RIGHT) > 2}
+    assert not ends, (ends, body)
