@@ -34,17 +34,19 @@ bool marks_block(const std::vector<TextLine>& lines, const std::vector<std::size
         ++count;
     }
     if (count < 3 || !(longest >= kMinLongestLine * s) || !(hi - lo > 4.0f * s)) return false;
-    // No left edge is shared by more than a third of the lines: a column
-    // with hanging or indented lines has one edge most of its lines start at.
-    for (const float x : lefts) {
-        std::size_t shared = 0;
-        for (const float other : lefts) shared += std::fabs(other - x) <= 3.0f ? 1 : 0;
-        if (3 * shared > count) return false;
-    }
-    return true;
+    return no_left_edge_shared_by_a_third(lefts);
 }
 
 }  // namespace
+
+bool no_left_edge_shared_by_a_third(std::span<const float> lefts) {
+    for (const float x : lefts) {
+        std::size_t shared = 0;
+        for (const float other : lefts) shared += std::fabs(other - x) <= 3.0f ? 1 : 0;
+        if (3 * shared > lefts.size()) return false;
+    }
+    return true;
+}
 
 bool is_ragged_left_pair(const TextLine& prev, const TextLine& next) {
     if (!prev.ragged_left || !next.ragged_left || prev.page_index != next.page_index) return false;

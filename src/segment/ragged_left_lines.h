@@ -2,11 +2,18 @@
 // such a block, and which two of them go on as one paragraph.
 #pragma once
 
+#include <span>
 #include <vector>
 
 #include "segment/text_line.h"
 
 namespace zvk {
+
+// No left edge (within 3 pt) is shared by more than a third of `lefts`: the
+// left edges of lines ending at one right edge, set flush right. A justified
+// column shares its right edge too, but most of its lines start at one left
+// edge, or at two where lines hang.
+bool no_left_edge_shared_by_a_third(std::span<const float> lefts);
 
 // Two lines of one page, one font and one size (within 0.05 s), both of a
 // flush-right block (`ragged_left`), ending within 2 pt of each other: lines

@@ -18,6 +18,7 @@
 #include "rewrite/placement/toc_entry_line.h"
 #include "rewrite/placement/uncovered_redraw.h"
 #include "segment/glyph_order.h"
+#include "segment/ragged_left_lines.h"
 
 namespace zvk::rewrite {
 
@@ -156,12 +157,7 @@ bool in_ragged_left_block(const FittedRunsInput& in, const geometry::RewriteLine
     for (const GlyphLineBox& box : in.context.line_boxes(line.glyphs.front()->page_index)) {
         if (std::fabs(box.x1 - line.x1) <= 2.5f && box.x1 - box.x0 >= 0.8f * box.size) lefts.push_back(box.x0);
     }
-    for (const float x : lefts) {
-        std::size_t shared = 0;
-        for (const float other : lefts) shared += std::fabs(other - x) <= 3.0f ? 1 : 0;
-        if (3 * shared > lefts.size()) return false;
-    }
-    return true;
+    return no_left_edge_shared_by_a_third(lefts);
 }
 
 // The edge the block's lines end at when the source was set flush right.

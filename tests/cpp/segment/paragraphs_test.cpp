@@ -696,7 +696,9 @@ TEST(ChainParagraphs, DisplayUnderTheFootEndsTheChain) {
         const bool chained = std::find(out.begin(), out.end(), joined(foot) + " / " + joined(top)) != out.end();
         EXPECT_EQ(chained, c.chained);
         // Unchained, the foot stays a block of its own.
-        if (!c.chained) EXPECT_NE(std::find(out.begin(), out.end(), joined(foot)), out.end());
+        if (!c.chained) {
+            EXPECT_NE(std::find(out.begin(), out.end(), joined(foot)), out.end());
+        }
     }
 }
 
