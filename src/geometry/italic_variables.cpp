@@ -6,7 +6,9 @@
 #include <map>
 #include <string>
 
+#include "base/greek_letters.h"
 #include "base/text.h"
+#include "base/utf8.h"
 #include "font/font_style.h"
 #include "geometry/glyph_classes.h"
 #include "geometry/math_blocks.h"
@@ -81,9 +83,58 @@ std::size_t letter_count(const Word& word) {
     return n;
 }
 
+// One Latin or Greek letter, whatever its face.
+bool is_one_letter(std::string_view t) {
+    const auto c = single_scalar(t);
+    return c && ((*c < 0x80 && is_ascii_letter(static_cast<char>(*c))) || is_greek_letter(*c));
+}
+
+bool is_one_digit(std::string_view t) { return t.size() == 1 && t[0] >= '0' && t[0] <= '9'; }
+
+// The glyph a script is set in: smaller than the text, a letter or a digit.
+bool may_be_script(const Glyph& g, float s) {
+    const std::string_view t = text_of(g);
+    return !(g.font_size > 0.84f * s) && !is_quarter_turned(g.matrix) && (is_one_letter(t) || is_one_digit(t));
+}
+
+// An italic face by its name, Adobe's short "-It" ("MinionPro-It",
+// "MinionPro-BoldIt") told too: papers set in such a face put their
+// variables in it.
+bool italic_by_name(const Glyph& g) {
+    if (italic_face(g)) return true;
+    const std::string_view name = font_name_after_subset_prefix(g.font_name);
+    if (name.size() < 3 || !name.ends_with("It")) return false;
+    const char before = name[name.size() - 3];
+    return before == '-' || (before >= 'a' && before <= 'z');
+}
+
+// The word is one italic letter (brackets and the sentence's marks aside,
+// in no math font) with a lowered script set tight after it: math set in
+// the text's own font marks its variables so ("V" with a lowered "m", "I"
+// with a lowered "0"). A raised number after a word is its note marker, and
+// an upright letter with a lowered digit may be chemistry (H₂, O₂): both
+// stay text.
+bool lone_letter_with_script(const Word& word, std::span<const Glyph* const> scripts) {
+    const Glyph* letter = nullptr;
+    for (const Item& item : word) {
+        const std::string_view t = text_of(*item.glyph);
+        if (is_opener(t) || is_closer(t) || is_sentence_mark(t)) continue;
+        if (letter || !is_one_letter(t) || is_math_font_name(item.glyph->font_name)) return false;
+        letter = item.glyph;
+    }
+    if (!letter || !italic_by_name(*letter)) return false;
+    const float size = std::max(letter->font_size, 1.0f);
+    return std::any_of(scripts.begin(), scripts.end(), [&](const Glyph* g) {
+        const float drop = gy(*letter) - gy(*g);
+        return g->page_index == letter->page_index && !(g->font_size > 0.84f * size) && drop >= 0.1f * size &&
+               drop <= 0.8f * size && left_edge(*g) > gx(*letter) && left_edge(*g) - right_edge(*letter) <= 0.12f * size;
+    });
+}
+
 class LineReader {
 public:
-    LineReader(const std::vector<Word>& words, const Glyph* first) : words_(words), first_(first) {}
+    LineReader(const std::vector<Word>& words, const Glyph* first, std::span<const Glyph* const> scripts)
+        : words_(words), first_(first), scripts_(scripts) {}
 
     void take_variables(std::vector<std::vector<std::uint32_t>>& out) {
         // The brackets of the line before each word that are still open.
@@ -100,7 +151,10 @@ public:
         shaped_.resize(words_.size());
         for (std::size_t w = 0; w < words_.size(); ++w) shaped_[w] = shaped_as_variable(w, open[w]);
         for (std::size_t w = 0; w < words_.size(); ++w) {
-            if (shaped_[w] && set_apart(w, slant_free_family(shaped_[w]->font_name))) take(words_[w], out);
+            if ((shaped_[w] && set_apart(w, slant_free_family(shaped_[w]->font_name))) ||
+                lone_letter_with_script(words_[w], scripts_)) {
+                take(words_[w], out);
+            }
         }
     }
 
@@ -211,6 +265,7 @@ private:
 
     const std::vector<Word>& words_;
     const Glyph* first_;
+    std::span<const Glyph* const> scripts_;
     std::vector<const Glyph*> shaped_;
 };
 
@@ -220,9 +275,10 @@ std::vector<std::vector<std::uint32_t>> find_italic_variables(std::span<const Gl
     std::vector<std::vector<std::uint32_t>> out;
     if (glyphs.empty()) return out;
     const float s = std::isnan(size) ? 1.0f : std::max(size, 1.0f);
-    // Nothing to find without a letter of a text italic: most segments stop
-    // here.
-    if (std::none_of(glyphs.begin(), glyphs.end(), [](const Glyph* g) { return kind_of(*g) == Kind::ItalicLetter; })) {
+    // Nothing to find without a letter of a text italic or a script: most
+    // segments stop here.
+    if (std::none_of(glyphs.begin(), glyphs.end(),
+                     [&](const Glyph* g) { return kind_of(*g) == Kind::ItalicLetter || may_be_script(*g, s); })) {
         return out;
     }
     const Glyph* first = nullptr;
@@ -233,6 +289,10 @@ std::vector<std::vector<std::uint32_t>> find_italic_variables(std::span<const Gl
         pages[g->page_index].push_back(g);
     }
     for (const auto& [page, list] : pages) {
+        std::vector<const Glyph*> scripts;
+        for (const Glyph* g : list) {
+            if (may_be_script(*g, s)) scripts.push_back(g);
+        }
         const std::vector<float> clusters = cluster_baselines(list, s);
         std::vector<std::vector<const Glyph*>> lines(clusters.size());
         for (const Glyph* g : list) {
@@ -251,7 +311,7 @@ std::vector<std::vector<std::uint32_t>> find_italic_variables(std::span<const Gl
                 if (i == 0 || left_edge(*line[i]) - right_edge(*line[i - 1]) > 0.12f * s) words.emplace_back();
                 words.back().push_back({line[i], kind_of(*line[i])});
             }
-            LineReader(words, first).take_variables(out);
+            LineReader(words, first, scripts).take_variables(out);
         }
     }
     return out;

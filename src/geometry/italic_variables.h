@@ -32,6 +32,16 @@ namespace zvk::geometry {
 //     and of the italic's family (slant words aside), and there is one. Text
 //     set wholly in italic (a theorem, an abstract, a book title) and italic
 //     emphasis of whole words keep their letters.
+// A word is a variable too, whatever its neighbours, when it holds one
+// Latin or Greek letter (brackets and the sentence's marks aside) of an
+// italic face that is no math font (Adobe's "-It" names count as italic)
+// and a lowered script stands tight after that letter: a letter or digit at
+// no more than 0.84 × the letter's size, its baseline 0.1 to 0.8 × that
+// size under the letter's, its left edge right of the letter's origin and
+// no more than 0.12 × that size past the letter's right edge. Math set in
+// the text's own font marks its variables so; a raised number after a word
+// is its note marker and an upright letter with a lowered digit may be
+// chemistry: both stay text.
 // The word's glyphs are taken, its small scripts are not (they hang on it as
 // on any math letter), nor the sentence's punctuation after it or a bracket
 // it does not open or close.

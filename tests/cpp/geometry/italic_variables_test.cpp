@@ -14,9 +14,10 @@ namespace {
 
 // One line of Times at size 10 from a small markup: '*' switches between
 // Times-Roman and Times-Italic, '_' and '^' set the next character as a
-// lowered or raised script at size 7, a space is 3 points of white and '~'
+// lowered or raised script at size 7 (set in the face around it), a space is 3 points of white and '~'
 // a space glyph 3 wide. Letters are 5 wide and touch.
-std::vector<Glyph> line_of(const std::string& markup) {
+std::vector<Glyph> line_of(const std::string& markup, const std::string& roman = "Times-Roman",
+                           const std::string& italic_face = "Times-Italic") {
     std::vector<Glyph> glyphs;
     bool italic = false;
     float x = 72;
@@ -36,7 +37,7 @@ std::vector<Glyph> line_of(const std::string& markup) {
             const float size = rise == 0 ? 10.0f : 7.0f;
             const float width = 0.5f * size;
             glyphs.push_back(test::make_glyph({.text = std::string(1, c), .x0 = x, .x1 = x + width, .size = size,
-                                               .baseline = 700 + rise, .font = italic ? "Times-Italic" : "Times-Roman"},
+                                               .baseline = 700 + rise, .font = italic ? italic_face : roman},
                                               static_cast<std::uint32_t>(glyphs.size())));
             x += width;
             rise = 0;
@@ -88,6 +89,29 @@ TEST(ItalicVariables, LettersSetApartInTheTextItalicAreFormulasWordsInItalicAreN
         {"*every graph with a cycle of length n has a path*", {}},
     };
     for (const Case& c : cases) EXPECT_EQ(formula_texts(line_of(c.markup)), c.formulas) << c.markup;
+}
+
+// Adobe's faces name their italic "-It", which says nothing of a slant to
+// the family test: its letters are found as variables by their lowered
+// scripts alone.
+TEST(ItalicVariables, AnItalicLetterWithATightLoweredScriptIsAFormula) {
+    const std::vector<Case> cases = {
+        {"the potential *V*_m across the membrane of the cell", {"Vm"}},
+        {"between *V*_e and the field at the site of the cell", {"Ve"}},
+        {"the field (*V*_e) at the site of the cell was kept", {"(Ve)"}},
+        // The variable takes its relation with it.
+        {"a current *I*_0 = 100 nA was applied to the pair", {"I0=100"}},
+        // A raised number after a word is its note marker; an upright
+        // letter with a lowered digit may be chemistry.
+        {"as shown for these *neurons*^1^9 and for the others", {}},
+        {"the gas held 95% O_2 and the rest of the air", {}},
+        {"*The first of the cells was kept for the study*", {}},
+        // A small glyph apart from the letter is no script of it.
+        {"the value *V* _m was not kept for the other runs", {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(formula_texts(line_of(c.markup, "MinionPro-Regular", "MinionPro-It")), c.formulas) << c.markup;
+    }
 }
 
 }  // namespace
