@@ -144,6 +144,12 @@ NOTES = [
      "as in P14-1059: a column's last paragraph runs on down towards the running foot's rule, and is "
      "measured against the foot's text under the rule; page 5's last line counts as three pieces ('0.5', the "
      "raised note '20' of 'estimates20', '1002524'), the note drawn as a marker of its own"),
+    ("ephaptic-coupling.pdf", "overlaps", "2",
+     "with this tool's answers, placeholders and digits only, a line of variables set in the text's italic "
+     "(V with its lowered index, each a formula in its slot) stands under a line ending in V_m: the raised "
+     "notes '19,19' after the lower line's V_m are boxed by pdfminer up to 204.0, the upper V_m's lowered "
+     "'m' down to 201.7 (x 442.2 to 447.7), so the comma's and a digit's boxes reach into the index's; the "
+     "source sets index and notes as far below and above their baselines, and their inks stay apart (ink 0)"),
     ("bohnet09.pdf", "overlaps, pk", "2",
      "signs of display formulas kept in place that pdfminer boxes from their font's declared descent, "
      "onto the translated line under them: the big sum sign (CMEX10, descent 2.96 em: boxed 685.5 to "
