@@ -134,6 +134,24 @@ def script_page(path, lines):
     c.save()
 
 
+def draw_font_pieces(c, lines, y, left=72.0, size=10.0):
+    """Lines 13 pt apart from `y` on the canvas `c`; each line a list of
+    (text, font, rise): on the baseline at `size`, or at 7 pt raised (rise > 0)
+    or lowered (rise < 0) by `rise`, right after what stands before it.
+    Gives the baseline a paragraph after these lines starts on."""
+    from reportlab.pdfbase import pdfmetrics
+
+    for pieces in lines:
+        x = left
+        for text, font, rise in pieces:
+            piece_size = size if rise == 0 else 7.0
+            c.setFont(font, piece_size)
+            c.drawString(x, y + rise, text)
+            x += pdfmetrics.stringWidth(text, font, piece_size)
+        y -= 13
+    return y - 13
+
+
 def marked_paragraph_page(path, pieces):
     """One paragraph of Times from (72, 700), broken at a word space before
     300 pt into lines 12 pt apart; pieces are (text, raised): plain text at

@@ -13,10 +13,8 @@ import re
 import pytest
 import zentavolurmix as z
 
-from pdf_fixtures import cjk_chars, cjk_fonts_present, pdf_chars, sent_texts
+from pdf_fixtures import cjk_chars, cjk_fonts_present, draw_font_pieces, pdf_chars, sent_texts
 
-SIZE = 10.0
-LEFT = 72.0
 ROMAN = "Times-Roman"
 ITALIC = "Times-Italic"
 TOKEN = re.compile("\u27e6\\d+\u27e7")
@@ -43,27 +41,13 @@ ITALIC_LINES = [
 ]
 
 
-def draw_paragraph(c, lines, y):
-    from reportlab.pdfbase import pdfmetrics
-
-    for pieces in lines:
-        x = LEFT
-        for text, font, rise in pieces:
-            size = SIZE if rise == 0 else 7.0
-            c.setFont(font, size)
-            c.drawString(x, y + rise, text)
-            x += pdfmetrics.stringWidth(text, font, size)
-        y -= 13
-    return y - 13
-
-
 def italic_variable_page(path):
     from reportlab.pdfgen import canvas
 
     c = canvas.Canvas(str(path), pagesize=(612, 792), invariant=1)
-    y = draw_paragraph(c, VARIABLE_LINES, 700.0)
-    y = draw_paragraph(c, GUARD_LINES, y)
-    draw_paragraph(c, ITALIC_LINES, y)
+    y = draw_font_pieces(c, VARIABLE_LINES, 700.0)
+    y = draw_font_pieces(c, GUARD_LINES, y)
+    draw_font_pieces(c, ITALIC_LINES, y)
     c.showPage()
     c.save()
     return path

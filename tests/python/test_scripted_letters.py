@@ -12,7 +12,7 @@ import re
 import pytest
 import zentavolurmix as z
 
-from pdf_fixtures import sent_texts
+from pdf_fixtures import draw_font_pieces, sent_texts
 
 SIZE = 10.0
 LEFT = 72.0
@@ -53,15 +53,7 @@ def scripted_letter_page(tmp_path):
         pdfmetrics.registerFont(TTFont(name, str(renamed_face(tmp_path, dejavu + file, name))))
     path = tmp_path / "page.pdf"
     c = canvas.Canvas(str(path), pagesize=(612, 792), invariant=1)
-    y = 700.0
-    for pieces in LINES:
-        x = LEFT
-        for text, font, rise in pieces:
-            size = SIZE if rise == 0 else 7.0
-            c.setFont(font, size)
-            c.drawString(x, y + rise, text)
-            x += pdfmetrics.stringWidth(text, font, size)
-        y -= 13
+    draw_font_pieces(c, LINES, 700.0, LEFT, SIZE)
     c.showPage()
     c.save()
     return path
