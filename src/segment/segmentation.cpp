@@ -6,7 +6,7 @@
 #include "segment/attach_passes.h"
 #include "segment/caption_areas.h"
 #include "segment/code_lines.h"
-#include "segment/formula_line_pieces.h"
+#include "segment/formula_line_tails.h"
 #include "segment/glyph_lines.h"
 #include "segment/line_groups.h"
 #include "segment/line_width.h"
@@ -57,7 +57,7 @@ LineGrouping group_lines_in_scope(std::vector<std::vector<const Glyph*>> runs, b
     if (interrupted()) return out;
     // Before the noise tests: the piece a tall formula cut off its line reads
     // as garbled on its own.
-    join_formula_line_pieces(lines, unmapped);
+    join_formula_line_tails(lines, unmapped);
     skip_ocr_pages(lines, out.skipped);
     skip_garbled_lines(lines, regions, pages, out.skipped, unmapped);
     if (interrupted()) return out;

@@ -1,4 +1,4 @@
-// Gives a line of running text back the pieces of itself that the line
+// Gives a line of running text back the tail of itself that the line
 // grouping cut off at a tall inline formula: a fraction under a large
 // radical stands on three baselines (numerator, denominator and the line's
 // own), and the walk by baseline starts a new line at its denominator that
@@ -30,6 +30,6 @@ namespace zvk {
 // left to attach_script_lines and rejoin_across_unmapped. The parts join A
 // too; A keeps its baseline and the joined lines go. A gap that nothing
 // fills (a column gutter, the space between table cells) joins nothing.
-void join_formula_line_pieces(std::vector<TextLine>& lines, std::span<const Glyph* const> unmapped);
+void join_formula_line_tails(std::vector<TextLine>& lines, std::span<const Glyph* const> unmapped);
 
 }  // namespace zvk

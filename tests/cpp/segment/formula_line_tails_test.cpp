@@ -1,4 +1,4 @@
-#include "segment/formula_line_pieces.h"
+#include "segment/formula_line_tails.h"
 
 #include <gtest/gtest.h>
 
@@ -82,7 +82,7 @@ std::vector<Glyph> formula_line_page() {
 // sentence: nothing of the line is taken for noise or code, and its words
 // ("and", "then") go out in one text with the line under it; the formula
 // before the radical is no lead-in of its own.
-TEST(FormulaLinePieces, ATallFormulaKeepsItsLineInItsSentence) {
+TEST(FormulaLineTails, ATallFormulaKeepsItsLineInItsSentence) {
     const std::vector<Glyph> glyphs = formula_line_page();
     const SegmentationResult result = segment_glyphs(glyphs, false, false, {}, {});
     for (const SkippedGlyph& skip : result.skipped) {
@@ -105,7 +105,7 @@ TEST(FormulaLinePieces, ATallFormulaKeepsItsLineInItsSentence) {
 // it is a gutter or a table's, small plain numbers in a gutter beside a line
 // that opens with a word make no formula, and a sign alone, or with an index
 // after it, is another pass's.
-TEST(FormulaLinePieces, JoinsOnlyPiecesCutOffByAFormula) {
+TEST(FormulaLineTails, JoinsOnlyTailsCutOffByAFormula) {
     struct Case {
         const char* name;
         float gap;         // from the line's end to the piece's first glyph
@@ -137,7 +137,7 @@ TEST(FormulaLinePieces, JoinsOnlyPiecesCutOffByAFormula) {
         if (c.line_number) lines.push_back(store.line("12", line_end + 1, 700, 7));
         std::vector<const Glyph*> signs;
         if (c.sign) signs.push_back(store.glyph("", line_end + 1, line_end + 11, 700));
-        join_formula_line_pieces(lines, signs);
+        join_formula_line_tails(lines, signs);
         if (c.joins) {
             ASSERT_EQ(lines.size(), 1u) << c.name;
             EXPECT_FLOAT_EQ(lines[0].y, 700.0f) << c.name;

@@ -1,4 +1,4 @@
-#include "segment/formula_line_pieces.h"
+#include "segment/formula_line_tails.h"
 
 #include <algorithm>
 #include <cmath>
@@ -102,7 +102,7 @@ bool holds_text_word(const TextLine& line) {
 
 }  // namespace
 
-void join_formula_line_pieces(std::vector<TextLine>& lines, std::span<const Glyph* const> unmapped) {
+void join_formula_line_tails(std::vector<TextLine>& lines, std::span<const Glyph* const> unmapped) {
     if (lines.size() < 2) return;
     std::unordered_map<std::uint32_t, std::vector<const Glyph*>> signs;
     for (const Glyph* g : unmapped) {
