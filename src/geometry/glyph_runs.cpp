@@ -320,6 +320,16 @@ private:
             add_base(rightmost_in(left - 0.85f * s_, left + 0.25f * s_));
             std::stable_sort(bases.begin(), bases.end(), by_x);
         }
+        // An accent the reach took (a wide hat over Δ in a math extension
+        // font, whose origin lies right of its letter's) is no base of its
+        // own: it marks the glyph it stands over, and the script hangs on
+        // the two together. Without that glyph the accent and the index
+        // became one placeholder while the letter went to the text.
+        for (std::size_t k = 0; k < bases.size(); ++k) {
+            if (!is_textless_sign(*bases[k])) continue;
+            if (const Glyph* under = glyph_under_sign(*bases[k], line, s_)) add_base(under);
+        }
+        std::stable_sort(bases.begin(), bases.end(), by_x);
         // The glyphs the scripts hang on, before words cut are given back.
         const std::vector<const Glyph*> hung_on = bases;
         give_back_cut_words(line, bases);

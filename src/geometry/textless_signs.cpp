@@ -196,6 +196,26 @@ std::optional<float> gap_within(const Glyph& sign, const Glyph& g, float reach) 
 
 std::optional<float> sign_touching_gap(const Glyph& sign, const Glyph& g) { return gap_within(sign, g, kTouchGap); }
 
+const Glyph* glyph_under_sign(const Glyph& sign, std::span<const Glyph* const> glyphs, float size) {
+    const float s = unit_of(size);
+    // A sign that takes no room along the line (TeX's negation slash, drawn
+    // over the "=" after it to make "≠") inks to the right of its origin.
+    float sign_left = left_of(sign);
+    float sign_right = right_of(sign);
+    if (!(sign_right - sign_left > kNoRoom * sign.font_size)) {
+        sign_left -= kOverlayBack * sign.font_size;
+        sign_right = sign_left + kOverlayInk * sign.font_size;
+    }
+    for (const Glyph* g : glyphs) {
+        if (g == &sign || !has_text(*g) || g->page_index != sign.page_index || !finite_place(*g)) continue;
+        if (!(std::fabs(gy(*g) - sign_y(sign)) <= kBaselineReach * s)) continue;
+        const float shared = edge_min(right_of(*g), sign_right) - edge_max(left_of(*g), sign_left);
+        const float narrower = edge_min(right_of(*g) - left_of(*g), sign_right - sign_left);
+        if (narrower > 0.0f && shared >= kBaseShare * narrower) return g;
+    }
+    return nullptr;
+}
+
 std::vector<const Glyph*> find_textless_signs(std::span<const Glyph* const> segment_glyphs,
                                               std::span<const Glyph* const> candidates, float size) {
     std::vector<const Glyph*> found;
@@ -358,25 +378,11 @@ private:
     // ending right before the sign (from 0.2 sizes inside it to 0.3 sizes
     // short of it), the nearest such.
     const Glyph* base_of(const Glyph& sign) {
-        // A sign that takes no room along the line (TeX's negation slash,
-        // drawn over the "=" after it to make "≠") inks to the right of its
-        // origin.
-        float sign_left = left_of(sign);
-        float sign_right = right_of(sign);
-        if (!(sign_right - sign_left > kNoRoom * sign.font_size)) {
-            sign_left -= kOverlayBack * sign.font_size;
-            sign_right = sign_left + kOverlayInk * sign.font_size;
-        }
+        if (const Glyph* under = glyph_under_sign(sign, glyphs_, s_)) return under;
         const Glyph* hung = nullptr;
         float hung_gap = 0.0f;
         for (const Glyph* g : glyphs_) {
             if (!has_text(*g) || g->page_index != sign.page_index || !finite_place(*g)) continue;
-            const float drop = std::fabs(gy(*g) - sign_y(sign));
-            if (drop <= kBaselineReach * s_) {
-                const float shared = edge_min(right_of(*g), sign_right) - edge_max(left_of(*g), sign_left);
-                const float narrower = edge_min(right_of(*g) - left_of(*g), sign_right - sign_left);
-                if (narrower > 0.0f && shared >= kBaseShare * narrower) return g;
-            }
             const float gap = left_of(sign) - right_of(*g);
             const float rise = sign_y(sign) - gy(*g);
             const bool script = rise >= 0.0f ? kScriptDrop * s_ <= rise && rise <= kScriptRise * s_

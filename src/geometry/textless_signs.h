@@ -44,6 +44,14 @@ bool is_carried_sign(const Glyph& glyph);
 // boxes; none otherwise.
 std::optional<float> sign_touching_gap(const Glyph& sign, const Glyph& glyph);
 
+// The glyph with text that the sign is drawn over or under (an accent over
+// its letter, the negation slash over "="): the first of `glyphs` on the
+// sign's page whose baseline lies within 0.45 × size of the sign's line and
+// that shares at least half the narrower width of the two (a sign that
+// takes no room along the line counts as inking from 0.1 of its size left of
+// its origin to 0.6 right); none when no glyph does.
+const Glyph* glyph_under_sign(const Glyph& sign, std::span<const Glyph* const> glyphs, float size);
+
 // The signs among `candidates` that stand inside the lines of the segment
 // whose glyphs are `segment_glyphs` (of body size `size`), in the order of
 // `candidates`. A sign stands inside a line when glyphs of the segment with

@@ -936,5 +936,35 @@ TEST(GlyphRuns, GreekLettersOfATextFont) {
     });
 }
 
+
+// A wide accent of a math extension font starts right of the letter it
+// stands over and is the nearest glyph before the letter's index: the
+// accent, its letter and the index are one formula. Left to the text, an
+// upright letter (CMR10's Delta, given as U+2206 by its glyph name) was sent
+// as a word while its accent went into the index's placeholder.
+TEST(GlyphRuns, AnAccentedLetterGoesWithItsIndex) {
+    run_cases({
+        {"an upright Delta under a wide hat, with an index",
+         [](Glyphs& g) {
+             g.body(40, 130, 700);
+             const auto w = g.add("W", 140, 700, 10, "CMMI10", 0, 9.5f);
+             const auto comma = g.add(",", 149.2f, 700, 10, "CMMI10", 0, 2.7f);
+             const auto delta = g.add("\u2206", 157, 700, 10, "CMR10", 0, 8.3f);
+             const auto hat = g.sign(158.4f, 702.5f, 10, "CMEX10");
+             const auto gamma = g.add("\u0393", 165.3f, 703.6f, 7, "CMR7", 0, 4.9f);
+             g.body(185, 240, 700);
+             return Groups{{w, comma}, {delta, hat, gamma}};
+         }},
+        {"an upright Latin capital under a wide hat, with an index",
+         [](Glyphs& g) {
+             g.body(40, 130, 700);
+             const auto t = g.add("T", 157, 700, 10, "CMR10", 0, 7.2f);
+             const auto hat = g.sign(157.9f, 702.5f, 10, "CMEX10");
+             const auto k = g.add("k", 164.2f, 698, 7, "CMMI7", 0, 3.9f);
+             g.body(180, 240, 700);
+             return Groups{{t, hat, k}};
+         }},
+    });
+}
 }  // namespace
 }  // namespace zvk::geometry
