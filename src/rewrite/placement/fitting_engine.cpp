@@ -550,10 +550,13 @@ std::optional<std::vector<TextRun>> fit_segment(std::span<const Glyph* const> gl
     // all, the text may run on below the last source line, down to what
     // stands under the block, at the size that room allows. A hanging item's lines run on under its text as they
     // do in it; a paragraph of one line runs on onto a second line where
-    // it may (single_line_may_run_on). A later step that turns the larger
-    // fit down falls back to the ordinary one (larger_fits.h).
+    // it may (single_line_may_run_on). A title or heading of two or more
+    // lines does too: set solid, as titles often are, its source pitch
+    // takes no readable leading at a size near its own. A later step that
+    // turns the larger fit down falls back to the ordinary one
+    // (larger_fits.h).
     bool grown = false;
-    if (!overlay && !interlinear && mode == 0 && larger_fits_allowed() &&
+    if (!overlay && !interlinear && (mode == 0 || lines.size() >= 2) && larger_fits_allowed() &&
         (lines.size() >= 2 ||
          single_line_may_run_on(context.page_glyphs(page), context.page_regions(page), left, right, bn, q)) &&
         (!fitted || fitted->font_size < 0.8f * q ||
