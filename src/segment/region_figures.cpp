@@ -60,6 +60,11 @@ constexpr float kEdgeLabelBelow = 2.0f;
 // A panel letter stands further out, beyond the tick values of its panel's
 // axis: a lone character reaches this many of its sizes on every side.
 constexpr float kPanelLetterReach = 3.0f;
+// Lines of the running text share an edge of their column to this much (in
+// points), at one size to this share of it.
+constexpr float kColumnEdgeSlack = 1.5f;
+constexpr float kColumnSizeSlack = 0.05f;
+constexpr std::size_t kColumnEdgeLines = 3;
 
 // Union-find over box indices: `find` walks up in a loop (a recursive walk
 // overflows the stack on a chain of 10^5 boxes) and halves the path as it
@@ -431,6 +436,33 @@ bool is_figure_line(const TextLine& line, AreaGrid& grid, bool inside_only) {
     return is_inside_some(line, grid);
 }
 
+// A line of the page's running text that stands over a picture by chance:
+// in the body's family at the size of the page's long body lines, of two
+// words or more, starting or ending within kColumnEdgeSlack of where three
+// or more of those lines start or end (the short last line of a paragraph,
+// set flush left or flush right; a heading set on the text's edge). A
+// figure's own label is set in its own font or size, or over the picture's
+// middle.
+bool is_column_text_line(const TextLine& line, const std::vector<TextLine>& lines,
+                         std::span<const std::size_t> page_lines, std::string_view body) {
+    if (body.empty() || line.glyphs.empty() || !same_font_family(line.font_name, body)) return false;
+    if (split_white_space_words(trim_white_space(line.text)).size() < 2 || !contains_ascii_letter(line.text)) {
+        return false;
+    }
+    const float s = std::fabs(line.size);
+    if (!(s > 0.0f)) return false;
+    std::size_t at_left = 0;
+    std::size_t at_right = 0;
+    for (const std::size_t i : page_lines) {
+        const TextLine& other = lines[i];
+        if (&other == &line || !is_body_text_line(other, body)) continue;
+        if (!(std::fabs(std::fabs(other.size) - s) <= kColumnSizeSlack * s)) continue;
+        at_left += std::fabs(other.x0 - line.x0) <= kColumnEdgeSlack ? 1 : 0;
+        at_right += std::fabs(other.x1 - line.x1) <= kColumnEdgeSlack ? 1 : 0;
+    }
+    return at_left >= kColumnEdgeLines || at_right >= kColumnEdgeLines;
+}
+
 // Rule 2: an off-font line within a large union of areas.
 bool is_union_line(const TextLine& line, const FigureBox& u, std::string_view body) {
     if (line.glyphs.empty() || is_body_text_line(line, body) || is_heading_sized(line) ||
@@ -579,7 +611,10 @@ void region_figures(const std::vector<TextLine>& lines, bool skip_figures, std::
             // another font or replace.
             const bool numeral = is_page_number_token(line.text);
             const bool page_edge = line.y >= top_y || line.y <= bottom_y;
-            const bool inside_only = numeral || author_block[at];
+            // Running text over a picture is the figure's only when the
+            // picture's box holds it.
+            const bool inside_only =
+                numeral || author_block[at] || is_column_text_line(line, lines, lines_here->second, body);
             const bool figure = inside_only ? is_figure_line(line, grid, true)
                                             : is_figure_line(line, grid, false) ||
                                                   (large && is_union_line(line, widened, body));

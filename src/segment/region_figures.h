@@ -1,8 +1,9 @@
 // Figures found from what a page paints: paths and images that lie within 8
 // units of each other form clusters, and the clusters that hold an image, or
 // several regions one of which is more than a rule, are figure areas. Lines
-// inside an area, labels just above one and off-font lines within a large
-// union of areas become "figure" skips.
+// inside an area, labels just above one (not lines of the running text set
+// on its column's edge) and off-font lines within a large union of areas
+// become "figure" skips.
 //
 // A plot can paint hundreds of thousands of markers, so the clusters come
 // from a spatial subdivision rather than from every pair of regions: the

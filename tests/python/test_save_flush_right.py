@@ -52,3 +52,35 @@ def test_flush_right_heading_and_paragraph_stay_flush_right(tmp_path, llm_env):
     assert len(body) >= 2, body
     ends = {y: round(x1, 1) for y, x1 in body.items() if abs(x1 - RIGHT) > 2}
     assert not ends, (ends, body)
+
+
+# A story set flush right, commas on almost every line: its lines start at
+# left edges a few sizes apart, so their centres lie close together too, as
+# an author list's centred lines do. Every line still ends at the one edge.
+COMMA_PARAGRAPH = [
+    "The public alarm was great, and the keeper advised them not to waste their",
+    "efforts in a desultory manner, but to call a council of all the tribes",
+    "that could be gathered together, from the East to the West, and, at the",
+    "same time, he appointed a meeting to take place on an eminence on the",
+    "banks of the lake. There, accordingly, the chief men assembled, while",
+    "the occasion brought together a multitude of men, women, and children.",
+]
+
+
+def flush_right_comma_page(path):
+    from reportlab.pdfgen import canvas
+
+    c = canvas.Canvas(str(path), pagesize=(612, 792))
+    c.setFont("Helvetica", SIZE)
+    for i, text in enumerate(COMMA_PARAGRAPH):
+        c.drawRightString(RIGHT, TOP - STEP * i, text)
+    c.showPage()
+    c.save()
+
+
+def test_flush_right_paragraph_of_comma_lines_is_not_centred(tmp_path, llm_env):
+    chars = [ch for ch in saved_page_chars(tmp_path, llm_env, flush_right_comma_page) if "ZVKCJK" in ch.fontname]
+    body = rows(ch for ch in chars if TOP + 3 > ch.matrix[5] > TOP - STEP * len(COMMA_PARAGRAPH) - 3)
+    assert len(body) >= 2, body
+    ends = {y: round(x1, 1) for y, x1 in body.items() if abs(x1 - RIGHT) > 2}
+    assert not ends, (ends, body)

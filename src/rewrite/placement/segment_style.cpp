@@ -300,7 +300,11 @@ bool is_centred_comma_block(std::span<const geometry::RewriteLine> lines) {
     const auto within = [](float a, float b) { return std::fabs(a - b) <= 0.5f; };
     bool flush_left = true;
     for (std::size_t i = 2; i < lines.size(); ++i) flush_left = flush_left && within(lines[i].x0, lines[1].x0);
-    return !flush_left;
+    // Nor do they end together: a story set flush right, its lines starting
+    // a few sizes apart, has its centres as close as an author list's.
+    bool flush_right = true;
+    for (const geometry::RewriteLine& line : lines) flush_right = flush_right && within(line.x1, lines[0].x1);
+    return !flush_left && !flush_right;
 }
 
 }  // namespace zvk::rewrite

@@ -85,8 +85,9 @@ float median_line_centre(std::span<const geometry::RewriteLine> lines);
 bool is_centred_block(std::span<const geometry::RewriteLine> lines, float size);
 
 // Three lines or more, all but at most one holding a comma, every centre
-// within 3 × the largest glyph size of the median centre, and the lines
-// after the first not all starting together (a paragraph's lines do).
+// within 3 × the largest glyph size of the median centre, the lines after
+// the first not all starting together (a paragraph's lines do) and not all
+// the lines ending together (flush right).
 bool is_centred_comma_block(std::span<const geometry::RewriteLine> lines);
 
 }  // namespace zvk::rewrite
