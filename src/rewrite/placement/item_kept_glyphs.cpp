@@ -93,6 +93,53 @@ std::optional<std::vector<std::uint32_t>> glyphs_kept_before_group(std::size_t i
     return ids;
 }
 
+std::optional<std::vector<std::uint32_t>> glyphs_kept_among_lines(std::size_t i,
+                                                                  std::span<const StructureGroup> groups,
+                                                                  const StructureContext& context) {
+    const StructureGroup& c = groups[i];
+    const float s = edge_max(c.size, 1.0f);
+    float low = NAN;
+    float high = NAN;
+    for (const std::size_t r : c.run_indices) {
+        for (const std::uint32_t id : context.runs[r].source_glyph_ids) {
+            const Glyph* g = glyph_for_id(context.document, context.index, id);
+            if (g == nullptr || g->page_index != context.page.page || g->invisible) continue;
+            if (trim_white_space(g->unicode).empty()) continue;
+            low = edge_min(low, glyph_box_left(*g));
+            high = edge_max(high, glyph_box_right(*g));
+        }
+    }
+    std::vector<std::uint32_t> ids;
+    if (std::isnan(low)) return ids;
+    // Over the width the translation takes as well: the runs were set
+    // around the formula, which may reach past the source's words.
+    low = edge_min(low, c.x_min);
+    high = edge_max(high, c.x_max);
+    const float first = first_line_source_left(c, context);
+    const float top = c.glyph_y_max + 0.35f * s;
+    const float bottom = c.glyph_y_min - 0.35f * s;
+    // Past the lines by up to a line: near enough to be the same formula,
+    // or kept text of the same block on the next line, which would stay.
+    const float reach = 1.2f * s;
+    for (const Glyph* g : context.page.glyphs) {
+        if (!is_kept_glyph(*g, context)) continue;
+        if (!(glyph_box_right(*g) > low && glyph_box_left(*g) < high)) continue;
+        const float y = g->matrix[5];
+        if (y > top + reach || y < bottom - reach) continue;
+        if (y > top || y < bottom) return std::nullopt;
+        // The mark or label before the first line moves as the item's mark.
+        if (std::fabs(y - c.glyph_y_max) <= 0.35f * s && glyph_box_right(*g) <= first + 0.5f) continue;
+        // A turned glyph has no line of the item to go with.
+        if (g->matrix[1] != 0.0f || g->matrix[2] != 0.0f) return std::nullopt;
+        for (std::size_t j = 0; j < groups.size(); ++j) {
+            if (j != i && on_group_line(*g, groups[j], context)) return std::nullopt;
+        }
+        ids.push_back(g->id);
+    }
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
 float first_line_source_left(const StructureGroup& c, const StructureContext& context) {
     const float s = edge_max(c.size, 1.0f);
     float left = NAN;

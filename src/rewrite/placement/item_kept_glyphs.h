@@ -1,6 +1,6 @@
 // The glyphs a block keeps in their source drawing that belong to it alone
-// (a list item's bullet and label before its first line), which respacing
-// moves with the block when it moves up.
+// (a list item's bullet and label before its first line, a formula kept
+// among its lines), which respacing moves with the block when it moves up.
 #pragma once
 
 #include <cstddef>
@@ -27,6 +27,20 @@ std::optional<std::vector<std::uint32_t>> glyphs_kept_before_group(std::size_t i
                                                                    std::span<const StructureGroup> groups,
                                                                    float source_left,
                                                                    const StructureContext& context);
+
+// The kept glyphs standing among group `i`'s source lines, from a third of
+// a size over its first to a third under its last, over the width of its
+// source and its translation (the mark or label before its first line aside): a formula kept
+// where it stands, which the translation was set around. Empty when there
+// are none; nullopt when the block cannot take them along: one of them
+// stands on a source line of another group too, or a kept glyph lies
+// within a line past its first or last line, where the formula may go on
+// (a fraction's other part, indices, the rest of it on a line of its own)
+// or more of the block is kept, which would stay behind.
+// The formula's drawn rules go where its glyphs go, in the redraw.
+std::optional<std::vector<std::uint32_t>> glyphs_kept_among_lines(std::size_t i,
+                                                                  std::span<const StructureGroup> groups,
+                                                                  const StructureContext& context);
 
 // The left edge of the visible source glyphs on group `i`'s first source
 // line, where a mark or label kept before the item ends (its later lines

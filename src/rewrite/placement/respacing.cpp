@@ -368,18 +368,29 @@ float rise_with_own_kept_glyphs(std::size_t i, std::span<const StructureGroup> g
 
 // Two of C's runs stand on different lines, one starting more than an em
 // right of where the other ends, in two columns: a paragraph that runs on
-// from the foot of one column to the head of the next. (Two runs of one
-// line, with a formula's slot between them, are no such pair.) The walk
-// measures one column at a time, and one move would carry the part in the
-// other column by a room that is not its own.
+// from the foot of one column to the head of the next. The later one stands
+// clear of C's runs to its left: none of them reaches across its start.
+// (Two runs of one line, with a formula's slot between them, are no such
+// pair, nor is the part after a slot and a short last line under it: the
+// paragraph's full lines run on under that part.) The walk measures one
+// column at a time, and one move would carry the part in the other column
+// by a room that is not its own.
 bool runs_in_two_columns(const StructureGroup& c, const StructureContext& context) {
     const float s = edge_max(c.size, 1.0f);
+    auto stands_clear = [&](const TextRun& rb) {
+        return std::none_of(c.run_indices.begin(), c.run_indices.end(), [&](std::size_t r) {
+            const TextRun& rc = context.runs[r];
+            return rc.x < rb.x - 0.5f && text_run_right_end(rc) > rb.x + 0.5f;
+        });
+    };
     for (const std::size_t a : c.run_indices) {
         const TextRun& ra = context.runs[a];
         const float right = text_run_right_end(ra);
         for (const std::size_t b : c.run_indices) {
             const TextRun& rb = context.runs[b];
-            if (rb.x > right + 1.2f * s && std::fabs(rb.baseline - ra.baseline) > 0.45f * s) return true;
+            if (rb.x > right + 1.2f * s && std::fabs(rb.baseline - ra.baseline) > 0.45f * s && stands_clear(rb)) {
+                return true;
+            }
         }
     }
     return false;
@@ -636,21 +647,36 @@ void respace_page_groups(std::vector<StructureGroup>& groups, StructureContext& 
             if (!page_kept_text) page_kept_text = kept_text_glyphs(context);
             // Measured where the source drew it: what C keeps among its lines.
             const bool among = !beside && kept_text_among_lines(c, *page_kept_text, context);
+            // A formula kept among the lines, which the translation was set
+            // around, goes up with them as a mark does. When the item cannot
+            // take all of it along (it goes on past the lines, or stands on
+            // another block's line too), the item keeps its place rather
+            // than go up without it.
+            std::optional<std::vector<std::uint32_t>> formula;
+            if (among) formula = glyphs_kept_among_lines(i, groups, context);
+            const bool takes_formula = formula && !formula->empty();
             // Measured where it is drawn now: what C may not reach going up.
             std::span<const Glyph* const> kept = moved_kept.where_drawn(*page_kept_text);
             std::vector<const Glyph*> kept_by_others;
-            if (marked && !among) {
+            if (marked && (!among || takes_formula)) {
                 total = edge_min(total, rise_with_own_kept_glyphs(i, groups, kept, kept_by_others, context,
                                                                   own_kept[i]));
                 kept = kept_by_others;
             }
+            std::vector<const Glyph*> kept_off_formula;
+            if (takes_formula) {
+                const GlyphIdSet taken(formula->begin(), formula->end());
+                for (const Glyph* g : kept) {
+                    if (!taken.contains(g->id)) kept_off_formula.push_back(g);
+                }
+                kept = kept_off_formula;
+                total = edge_min(total, edge_max(rise_of_glyphs_under_kept_text(*formula, kept, context), 0.0f));
+                own_kept[i].insert(own_kept[i].end(), formula->begin(), formula->end());
+            }
             const float rise = edge_max(rise_under_kept_text(c, kept, context), 0.0f);
             under_kept_text = rise < total;
             total = edge_min(total, rise);
-            // A formula kept among the lines goes on past them (its indices
-            // under the line, its last part on the next): the item keeps its
-            // place rather than go up without all of it.
-            if (among) total = 0.0f;
+            if (among && !takes_formula) total = 0.0f;
         }
         // A run-in heading met after its paragraph holds the pair: the
         // paragraph goes back by what the heading may not go up.

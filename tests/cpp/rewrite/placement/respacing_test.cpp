@@ -151,10 +151,12 @@ TEST(Respacing, AnItemStaysInItsColumnsFlowBesideTheOtherColumnsLine) {
 // under kept text above its bullet; and not at all when its label stands on
 // the line of a block in the margin as well, right after its text (two
 // lines at x 50..71.5, translated at x 20..60), or when what stands there is
-// a turned glyph (a margin's notice), or when a formula that the
-// translation was set around is kept on its second line (it may go on under
-// that line and onto the next). With nothing kept, or kept text a line
-// under it, the item goes up alone.
+// a turned glyph (a margin's notice). A formula that the translation was set
+// around, kept on the item's second line, goes up with it too, and with its
+// bullet; not when it goes on past the item's lines (an index 6 under its
+// last line) or more of the item is kept on the line under it (12 under),
+// where the item keeps its place with them. With nothing kept,
+// or kept text a line under it, the item goes up alone.
 TEST(Respacing, AnItemMovesWithTheMarkKeptBeforeItsFirstLine) {
     struct Kept {
         const char* text;  // written in Times-Bold at (x, y); "" a bullet without text
@@ -175,7 +177,13 @@ TEST(Respacing, AnItemMovesWithTheMarkKeptBeforeItsFirstLine) {
         {"a bold label kept as text", {{"PR:", 82, 672}}, {}, false, 686},
         {"a bullet, then a bold label", {{"\u2022", 60, 672}, {"PR:", 75, 672}}, {}, false, 686},
         {"a label with the second line hanging under it", {{"PR:", 82, 672}}, {}, false, 686, true},
-        {"a formula kept on the second line", {{"f(x)", 101, 658}}, {}, false, 672},
+        {"a formula kept on the second line", {{"f(x)", 101, 658}}, {}, false, 686},
+        {"a bullet, and a formula kept on the second line", {{"\u2022", 88, 672}, {"f(x)", 101, 658}}, {}, false,
+         686},
+        {"a formula whose index goes on under the last line", {{"f(x)", 101, 658}, {"i", 121, 652}}, {}, false,
+         672},
+        {"a formula, and kept text on the line under the item", {{"f(x)", 101, 658}, {"etc.", 101, 646}}, {}, false,
+         672},
         {"kept text 12 above the bullet", {{"\u2022", 60, 672}, {"PR:", 75, 672}}, {{"x", 60, 684}}, false,
          673},
         {"a label on the line of a margin block", {{"PR:", 75, 672}}, {}, true, 672},
@@ -223,6 +231,43 @@ TEST(Respacing, AnItemMovesWithTheMarkKeptBeforeItsFirstLine) {
         std::sort(shifted.begin(), shifted.end());
         if (move == 0.0f) own.clear();
         EXPECT_EQ(shifted, own);
+    }
+}
+
+// A paragraph whose translation ends a line above its source (700 against
+// 686), and under it an item of three source lines (672, 658, 644) set in
+// four runs: its first line split by a formula's slot (100..200, then
+// 230..300), a full second line (100..300), a short last one (100..140).
+// The part after the slot starts right of where the last line ends, but the
+// full line under it runs across its start: one column, and the item goes
+// up 14 into the hole. A part that stands clear of every run left of it, at
+// the head of the next column (x 330, baseline 612), is the paragraph run
+// on there: the item stays.
+TEST(Respacing, AnItemWithAFormulaSlotGoesUpInItsColumn) {
+    const struct {
+        const char* name;
+        float part_x;
+        float part_y;
+        float expected;  // the first run's baseline after the pass
+    } cases[] = {
+        {"the part after a slot, over a full line", 230, 672, 686},
+        {"a part at the head of the next column", 330, 612, 672},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StructurePageFixture page;
+        page.block({700, 686}, {700}, 72, 10, 225);
+        const std::vector<std::uint32_t> ids = page.lines({672, 658, 644}, 100);
+        const std::size_t first = page.run("translated text", ids, 100, 672, 10, 100);
+        const std::size_t part = page.run("translated text", ids, c.part_x, c.part_y, 10, 70);
+        const std::size_t full = page.run("translated text", ids, 100, 658, 10, 200);
+        const std::size_t last = page.run("translated text", ids, 100, 644, 10, 40);
+        page.pass();
+        const float move = c.expected - 672;
+        EXPECT_FLOAT_EQ(page.runs[first].baseline, c.expected);
+        EXPECT_FLOAT_EQ(page.runs[part].baseline, c.part_y + move);
+        EXPECT_FLOAT_EQ(page.runs[full].baseline, 658 + move);
+        EXPECT_FLOAT_EQ(page.runs[last].baseline, 644 + move);
     }
 }
 
