@@ -72,8 +72,11 @@ def test_text_font_variables_travel_whole_and_come_back(tmp_path, llm_env):
         pytest.skip("no CJK font on this system")
     chars = pdf_chars(output)
     drawn = "".join(c.get_text() for c in chars)
+    # Word spaces inside a run are the redrawn glyphs' own spacing, which a
+    # reader may or may not see as a space.
+    packed = "".join(drawn.split())
     for formula in FORMULAS:
-        assert formula in drawn, (formula, drawn)
+        assert "".join(formula.split()) in packed, (formula, drawn)
     # The powers are still raised over their letter and their ten.
     for formula, base in (("1/r2", "r"), ("103 m", "0")):
         at = drawn.index(formula) + formula.index(base)
