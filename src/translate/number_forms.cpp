@@ -4,6 +4,8 @@
 #include <array>
 
 #include "base/ascii.h"
+#include "base/text.h"
+#include "base/utf8.h"
 
 namespace zvk {
 
@@ -36,6 +38,41 @@ constexpr std::array<std::string_view, 72> kUnits = {
     "us",  "ms",  "min", "h",   "hr",  "hrs",  "eV",   "keV",  "MeV",  "GeV",  "TeV", "V",
     "mV",  "kV",  "A",   "mA",  "nA",  "W",    "kW",   "MW",   "dB",   "Pa",   "kPa", "x",
 };
+
+// The unit symbols written a space after a number: the glued ones above
+// that no prose word or variable shares, and those of times, amounts and
+// measures rarely glued. "µ" comes as the micro sign or as Greek mu, "Ω" as
+// the ohm sign or as Greek omega.
+constexpr std::string_view kSpacedUnits[] = {
+    "KB",  "kB",   "MB",   "GB",   "TB",   "KiB",  "MiB",  "GiB",  "Kb",   "kb",   "Mb",   "Gb",   "bps", "kbps",
+    "Kbps", "Mbps", "Gbps", "K",   "Hz",   "kHz",  "KHz",  "MHz",  "GHz",  "THz",  "nm",   "um",   "mm",  "cm",
+    "m",   "km",   "pc",   "kpc",  "Mpc",  "mg",   "g",    "kg",   "ns",   "us",   "ms",   "s",    "h",   "hr",
+    "y",   "yr",   "yrs",  "eV",   "keV",  "MeV",  "GeV",  "TeV",  "V",    "mV",   "kV",   "mA",   "nA",  "pA",
+    "W",   "kW",   "MW",   "dB",   "Pa",   "kPa",  "pF",   "nF",   "mM",   "nM",   "mL",   "\u00b5m", "\u03bcm",
+    "\u00b5s", "\u03bcs", "\u00b5V", "\u03bcV", "\u00b5A", "\u03bcA", "\u00b5M", "\u03bcM", "\u00b5L", "\u03bcL",
+    "\u2126", "k\u2126", "M\u2126", "\u03a9", "k\u03a9", "M\u03a9", "\u00b0C",
+};
+
+// The raised power of a unit (s⁻¹, m²): a plus or minus and one
+// superscript digit. More digits are a note number raised after the unit
+// ("mV⁴⁶"), no power of it. The end of the power, or `at`.
+std::size_t power_script_end(std::string_view text, std::size_t at) {
+    std::size_t i = at;
+    Utf8Step step{};
+    if (i < text.size() && static_cast<unsigned char>(text[i]) >= 0x80) {
+        step = utf8_decode_at(text, i);
+        if (step.valid && (step.scalar == 0x207A || step.scalar == 0x207B)) i += step.length;
+    }
+    if (i >= text.size() || static_cast<unsigned char>(text[i]) < 0x80) return at;
+    step = utf8_decode_at(text, i);
+    if (!step.valid || digit_of_superscript(step.scalar) == 0) return at;
+    i += step.length;
+    if (i < text.size() && static_cast<unsigned char>(text[i]) >= 0x80 &&
+        digit_of_superscript(utf8_decode_at(text, i).scalar) != 0) {
+        return at;
+    }
+    return i;
+}
 
 // "x" and a digit at `at`: the product sign of a size ("300Kx300K").
 bool product_at(std::string_view text, std::size_t at) {
@@ -102,6 +139,36 @@ std::optional<std::size_t> unit_number_end(std::string_view text, std::size_t at
     }
     if (!glued || word_byte_at(text, i)) return std::nullopt;
     return i;
+}
+
+std::optional<std::size_t> unit_range_end(std::string_view text, std::size_t at) {
+    if (!digit_at(text, at) || (at > 0 && (is_word_byte(text[at - 1]) || text[at - 1] == '-'))) return std::nullopt;
+    const std::size_t first = unit_number_end(text, at).value_or(decimal_end(text, at));
+    if (first >= text.size() || text[first] != '-' || !digit_at(text, first + 1)) return std::nullopt;
+    if (const auto glued = unit_number_end(text, first + 1)) return glued;
+    const std::size_t second = decimal_end(text, first + 1);
+    // "10-20-30" is an identifier's groups or a list, not a range.
+    if (second >= text.size() || text[second] != ' ') return std::nullopt;
+    return spaced_unit_end(text, second + 1);
+}
+
+std::optional<std::size_t> spaced_unit_end(std::string_view text, std::size_t at) {
+    std::optional<std::size_t> found;
+    std::size_t i = at;
+    while (i < text.size() && !(i > 0 && is_word_byte(text[i - 1]))) {
+        std::size_t best = i;
+        for (std::string_view unit : kSpacedUnits) {
+            if (text.substr(i).starts_with(unit) && i + unit.size() > best) best = i + unit.size();
+        }
+        if (best == i) break;
+        best = power_script_end(text, best);
+        if (word_byte_at(text, best)) break;
+        found = best;
+        // "km s⁻¹": the next symbol of a compound unit, one space on.
+        if (best + 1 >= text.size() || text[best] != ' ') break;
+        i = best + 1;
+    }
+    return found;
 }
 
 std::optional<std::size_t> digit_group_identifier_end(std::string_view text, std::size_t at) {

@@ -331,12 +331,12 @@ public:
         return plain;
     }
 
-    // A number glued to its unit, a product of sizes, an identifier of digit
-    // groups or a short name with its number, whole: sent as a word, its
+    // A number glued to its unit, a range with its unit, a product of sizes,
+    // an identifier of digit groups or a short name with its number, whole: sent as a word, its
     // digits would be translated away with its letters and marks.
     std::optional<std::size_t> glued_number(std::size_t at) const {
         std::size_t end = at;
-        for (auto form : {unit_number_end, digit_group_identifier_end, lettered_number_end}) {
+        for (auto form : {unit_number_end, unit_range_end, digit_group_identifier_end, lettered_number_end}) {
             if (const std::optional<std::size_t> e = form(text_, at); e && *e > end) end = *e;
         }
         if (end == at) return std::nullopt;

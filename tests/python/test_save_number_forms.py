@@ -98,7 +98,7 @@ def saved_other_forms(tmp_path_factory):
     return save_numbers_page(tmp_path_factory, "other_forms", OTHER_FORMS)
 
 
-@pytest.mark.parametrize("number", [".97", ".05", ".33", "2GHz", "4GB", "x86", "1.5GB",
+@pytest.mark.parametrize("number", [".97", ".05", ".33", "2GHz", "4GB", "x86", "1-1.5GB",
                                     "978-1-4503-1952-2/13/04"])
 def test_other_number_forms_come_back_whole(saved_other_forms, number):
     text = page_text(saved_other_forms)

@@ -120,12 +120,12 @@ TEST(ProtectText, SpansOfEveryMatcher) {
          {"273.879.750¹", "10²", "3¹⁴"}},
         {"note numbers after punctuation", "coupling.³²,³³ and (2019).⁴", "coupling.⟦0⟧,⟦1⟧ and (⟦2⟧).⟦3⟧",
          {"³²", "³³", "2019", "⁴"}},
-        {"superscripts after a word", "x² and a1¹", "x² and a1¹", {}},
+        {"superscripts after a word", "x² and a1¹", "⟦0⟧ and a1¹", {"x²"}},
         // An author's affiliation notes and the corresponding author's mark
         // stay after the name they belong to.
         {"notes after names", "Ann Duah¹*, Bo Theurer²,³ and Müller⁴†.",
          "Ann Duah⟦0⟧, Bo Theurer⟦1⟧,⟦2⟧ and Müller⟦3⟧.", {"¹*", "²", "³", "⁴†"}},
-        {"a star alone stays text", "Duah* and x²*", "Duah* and x²*", {}},
+        {"a star alone stays text", "Duah* and x²*", "Duah* and ⟦0⟧*", {"x²"}},
         {"existing token", "holds ⟦3⟧ here", "holds ⟦0⟧ here", {"⟦3⟧"}},
         {"malformed token", "⟦x⟧ ⟦⟧ ⟦ 1⟧", "⟦x⟧ ⟦⟧ ⟦ ⟦0⟧⟧", {"1"}},
         {"equal spans keep their own tokens", "1 and 1", "⟦0⟧ and ⟦1⟧", {"1", "1"}},
@@ -171,7 +171,7 @@ TEST(ProtectText, FormulasSetInTheTextFont) {
     const ProtectRow rows[] = {
         {"spaced e-notation and bound", "so p = 2.2e − 16 < 0.001 here", "so ⟦0⟧ here", {"p = 2.2e − 16 < 0.001"}},
         {"bounds around a variable", "distance of 5 ≤ n ≤ 20 (to", "distance of ⟦0⟧ (to", {"5 ≤ n ≤ 20"}},
-        {"power of ten", "⟦5⟧ = 4.98 × 10⁵ y, and", "⟦0⟧ y, and", {"⟦5⟧ = 4.98 × 10⁵"}},
+        {"power of ten", "⟦5⟧ = 4.98 × 10⁵ y, and", "⟦0⟧, and", {"⟦5⟧ = 4.98 × 10⁵ y"}},
         {"unspaced bound", "(p<0.0001) and p=0.02.", "(⟦0⟧) and ⟦1⟧.", {"p<0.0001", "p=0.02"}},
         {"mantissa before its exponent's token", "⟦6⟧ 2.2e ⟦7⟧***).", "⟦0⟧).", {"⟦6⟧ 2.2e ⟦7⟧***"}},
         {"stars after a spaced last token", "⟦2⟧ 5.8e ⟦3⟧ ** so", "⟦0⟧ ** so", {"⟦2⟧ 5.8e ⟦3⟧"}},
@@ -180,7 +180,7 @@ TEST(ProtectText, FormulasSetInTheTextFont) {
         {"number ranges", "aged 2–76 years, refs 28–31", "aged ⟦0⟧ years, refs ⟦1⟧", {"2–76", "28–31"}},
         {"minus after a relation", "with x = −5 set", "with ⟦0⟧ set", {"x = −5"}},
         {"prose dash and letter", "a well–known p value of 0.5", "a well–known p value of ⟦0⟧", {"0.5"}},
-        {"no number", "x = y and a / b", "x = y and a / b", {}},
+        {"no number", "x = y and a / b", "⟦0⟧ and a / b", {"x = y"}},
         {"sign before a word", "Figure 3 / Table 2", "Figure ⟦0⟧ / Table ⟦1⟧", {"3", "2"}},
         {"token then prose letter", "⟦0⟧ a value of 3", "⟦0⟧ a value of ⟦1⟧", {"⟦0⟧", "3"}},
         {"tokens without a sign between", "⟦0⟧ ⟦1⟧ 88.967 ok", "⟦0⟧ ⟦1⟧ ⟦2⟧ ok", {"⟦0⟧", "⟦1⟧", "88.967"}},
@@ -214,7 +214,7 @@ TEST(ProtectText, NumbersInOtherForms) {
          {"97", "97", "1", "5"}},
         {"a word glued after the digits", "the .5a form", "the .5a form", {}},
         {"numbers with units", "two 2GHz Xeon processors, 4GB of memory, 1-1.5GB reserved",
-         "two ⟦0⟧ Xeon processors, ⟦1⟧ of memory, ⟦2⟧-⟦3⟧ reserved", {"2GHz", "4GB", "1", "1.5GB"}},
+         "two ⟦0⟧ Xeon processors, ⟦1⟧ of memory, ⟦2⟧ reserved", {"2GHz", "4GB", "1-1.5GB"}},
         {"lengths and counts", "H0 = 75.0km s and 100cm; TM-5K and cbow-TM-5K",
          "H0 = ⟦0⟧ s and ⟦1⟧; TM-⟦2⟧ and cbow-TM-⟦3⟧", {"75.0km", "100cm", "5K", "5K"}},
         {"products of sizes", "a 300Kx300K matrix, 1024x768 and 3x faster", "a ⟦0⟧ matrix, ⟦1⟧ and ⟦2⟧ faster",
@@ -483,7 +483,7 @@ TEST(ProtectedRanges, SameSpansAsMatchersCalledOneByOne) {
     const std::string_view pieces[] = {"a",  "A",  "Ab", "-", ".",   "@",    "ex.com", " ",     "(", ")",
                                        "2020", "1", "et al.", "and ", "& ", "pp. ", ",", "Smith", "[", "]",
                                        "{",  "}",  "⟦", "⟧", "www.", "\n",   "é",      "É",     "_", ";",
-                                       "⟦0⟧", "=", "–", "2.2e", " ≤ ", "x"};
+                                       "⟦0⟧", "=", "–", "2.2e", " ≤ ", "x", "²", "ⁿ", "—", "10", " Hz", " y", "-", " < "};
     std::mt19937 rng(42);
     std::uniform_int_distribution<std::size_t> pick(0, std::size(pieces) - 1);
     for (int round = 0; round < 400; ++round) {
@@ -527,7 +527,8 @@ TEST(ProtectText, HostileMegabytes) {
         {"domain without dot", "a@b"}, {"spaces", " "},   {"tokens without signs", "⟦0⟧ "},
         {"mantissas", "1e ⟦0⟧ "}, {"relations", "x = 1 "},
         {"hyphened digits", "1-"},     {"products", "1x"},          {"points", " .1"},
-        {"lettered digits", "ab12-"},
+        {"lettered digits", "ab12-"},     {"scripted letters", "x² "},     {"tight dashes", "1—"},
+        {"powers and units", "10⁵ m "},   {"ranges and units", "1-2 "},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
