@@ -11,6 +11,7 @@
 
 #include "base/text.h"
 #include "base/utf8.h"
+#include "geometry/code_runs.h"
 #include "geometry/formula_fragments.h"
 #include "geometry/formula_marks.h"
 #include "geometry/glyph_classes.h"
@@ -101,6 +102,21 @@ void order_part(std::vector<Piece>& pieces, float size) {
                          [](const Piece& a, const Piece& b) { return total_less(a.x, b.x); });
         line_start = i;
     }
+}
+
+// A group holds a glyph of a code face.
+bool groups_hold_code(std::span<const Glyph* const> glyphs, const FormulaGroups& groups) {
+    std::unordered_set<std::uint32_t> code;
+    for (const Glyph* g : glyphs) {
+        if (is_code_face_glyph(*g)) code.insert(g->id);
+    }
+    if (code.empty()) return false;
+    for (const auto& group : groups) {
+        for (std::uint32_t id : group) {
+            if (code.contains(id)) return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace
@@ -450,8 +466,10 @@ Segment insert_formula_placeholders(Segment segment, std::span<const Glyph> glyp
     // is; a script, an operator or a variable among its formulas does not
     // read as text, whatever the page: sent as text, a subscript comes back
     // on the baseline and the signs are redrawn in a text font.
+    // Words of a code face do not read as text either: sent as words, the
+    // translator would translate an identifier or a key.
     if (formula_run_reads_as_text(refs) && (f < 3 || segment.page_index < 4) &&
-        !formula_groups_hold_math(refs, groups)) {
+        !formula_groups_hold_math(refs, groups) && !groups_hold_code(refs, groups)) {
         return segment;
     }
     if (groups.empty()) return segment;

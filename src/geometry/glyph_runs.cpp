@@ -13,6 +13,7 @@
 #include "base/utf8.h"
 #include "base/union_find.h"
 #include "geometry/bracket_tuples.h"
+#include "geometry/code_runs.h"
 #include "geometry/delimiter_exponents.h"
 #include "geometry/formula_order.h"
 #include "geometry/glyph_classes.h"
@@ -114,6 +115,9 @@ public:
         // An exponent of a grown delimiter has no base in the segment: it
         // follows the formula the delimiter closes.
         join_delimiter_exponents(glyphs_, s_, result_);
+        // Words of a code face among prose come back as written, in their
+        // own face, as a formula does.
+        join_code_runs(glyphs_, s_, result_);
         order();
         return std::move(result_);
     }

@@ -5,7 +5,8 @@
 // beside it, the math-font operators between its ends, and the limits over
 // and under its big operators (an inline fraction's numerator and
 // denominator in one group: merge_stacked_groups), and signs without text
-// (group_textless_signs). Group k becomes placeholder k in the segment's
+// (group_textless_signs), and runs of a code face among prose
+// (join_code_runs). Group k becomes placeholder k in the segment's
 // text at translate time, and placement finds group k again by running the
 // same analysis, so the result depends on the glyph list (its order
 // included) and size alone.

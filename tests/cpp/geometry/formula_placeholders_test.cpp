@@ -301,7 +301,8 @@ TEST(FormulaPlaceholders, WhenASegmentIsRebuilt) {
              return join({a, arrow, d.words("f of weights", x, 700)});
          },
          ""},
-        // Prose around the code still has its formula sent as a token.
+        // Prose around the code still has its formula sent as a token, and
+        // the code word is a token of its own.
         {"prose with a monospace word and a formula", 4, "orig",
          [](Doc& d) {
              float x = 100;
@@ -312,7 +313,7 @@ TEST(FormulaPlaceholders, WhenASegmentIsRebuilt) {
              x += 3;
              return join({a, f, b, c, d.words("grows fast", x, 700)});
          },
-         "the value of \u27e60\u27e7 in buf grows fast"},
+         "the value of \u27e60\u27e7 in \u27e61\u27e7 grows fast"},
     };
     for (const Case& c : cases) {
         Doc d;

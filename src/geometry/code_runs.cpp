@@ -1,0 +1,121 @@
+#include "geometry/code_runs.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "base/text.h"
+#include "geometry/glyph_classes.h"
+#include "geometry/line_formula_pass.h"
+#include "geometry/relation_chains.h"
+#include "segment/font_names.h"
+#include "segment/glyph_order.h"
+
+namespace zvk::geometry {
+
+namespace {
+
+using Ids = std::vector<std::uint32_t>;
+
+float gx(const Glyph& g) { return g.matrix[4]; }
+float left_edge(const Glyph& g) { return edge_min(gx(g), g.bbox[0]); }
+float right_edge(const Glyph& g) { return edge_max(gx(g), g.bbox[2]); }
+std::string_view text_of(const Glyph& g) { return trim_white_space(g.unicode); }
+bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+std::size_t ascii_letters(const Glyph& g) {
+    const std::string_view t = text_of(g);
+    return static_cast<std::size_t>(std::count_if(t.begin(), t.end(), is_ascii_letter));
+}
+
+class CodeRuns : LineFormulaPass {
+public:
+    CodeRuns(std::span<const Glyph* const> glyphs, float s, FormulaGroups& groups)
+        : LineFormulaPass(glyphs, s, groups) {}
+
+    void run() {
+        // Typewriter prose (a segment set mostly in the code face) is
+        // translated as it reads; only code set among words of a text face
+        // is held back.
+        std::size_t code_letters = 0;
+        std::size_t text_letters = 0;
+        for (const Glyph* g : glyphs_) {
+            if (is_code_face_glyph(*g)) {
+                code_letters += ascii_letters(*g);
+            } else if (!g->vertical && !math_font_(g->font_name)) {
+                text_letters += ascii_letters(*g);
+            }
+        }
+        if (code_letters == 0) return;
+        const bool prose = text_letters > code_letters;
+        std::map<std::uint32_t, std::vector<const Glyph*>> pages;
+        for (const Glyph* g : glyphs_) {
+            if (!g->vertical) pages[g->page_index].push_back(g);
+        }
+        for (const auto& [page, list] : pages) {
+            index_groups();
+            const auto lines = formula_lines(list, s_, [this](const Glyph& g) { return grouped(g); });
+            for (const auto& [baseline, line] : lines) scan_line(line, prose);
+        }
+    }
+
+private:
+    void scan_line(const std::vector<const Glyph*>& line, bool prose) {
+        const bool among_text = std::any_of(line.begin(), line.end(), [this](const Glyph* g) {
+            return !is_code_face_glyph(*g) && !math_font_(g->font_name) && ascii_letters(*g) > 0;
+        });
+        if (!among_text && !prose) return;
+        std::vector<std::vector<const Glyph*>> runs;
+        bool open = false;
+        for (const Glyph* g : line) {
+            if (is_code_face_glyph(*g)) {
+                if (!open) runs.emplace_back();
+                runs.back().push_back(g);
+                open = true;
+            } else if (!text_of(*g).empty()) {
+                open = false;
+            }
+        }
+        for (const auto& run : runs) join_run(line, run);
+    }
+
+    // The run with the groups it holds a glyph of or touches on its line.
+    void join_run(const std::vector<const Glyph*>& line, const std::vector<const Glyph*>& run) {
+        index_groups();
+        const float left = left_edge(*run.front());
+        const float right = right_edge(*run.back());
+        std::vector<std::size_t> touched;
+        Ids fresh;
+        for (const Glyph* g : run) {
+            if (const std::optional<std::size_t> k = group_of(g->id)) {
+                touched.push_back(*k);
+            } else {
+                fresh.push_back(g->id);
+            }
+        }
+        for (const Glyph* g : line) {
+            const std::optional<std::size_t> k = group_of(g->id);
+            if (!k) continue;
+            const bool before = right_edge(*g) <= left + 0.5f * s_ && left - right_edge(*g) <= 0.2f * s_;
+            const bool after = left_edge(*g) >= right - 0.5f * s_ && left_edge(*g) - right <= 0.2f * s_;
+            if (before || after) touched.push_back(*k);
+        }
+        join_formula_groups(groups_, std::move(touched), std::move(fresh));
+    }
+
+    MathFontNameTest math_font_;
+};
+
+}  // namespace
+
+bool is_code_face_glyph(const Glyph& glyph) {
+    return !glyph.vertical && !text_of(glyph).empty() && is_monospace_font_name(glyph.font_name);
+}
+
+void join_code_runs(std::span<const Glyph* const> glyphs, float size, FormulaGroups& groups) {
+    CodeRuns(glyphs, size, groups).run();
+}
+
+}  // namespace zvk::geometry
