@@ -67,17 +67,36 @@ private:
             return !is_code_face_glyph(*g) && !math_font_(g->font_name) && ascii_letters(*g) > 0;
         });
         if (!among_text && !prose) return;
+        // Signs of a math face set tight against code (the brackets and
+        // comma of ⟨key, value⟩) belong to its run: a code glyph after
+        // them continues the run, and those before it open it.
         std::vector<std::vector<const Glyph*>> runs;
+        std::vector<const Glyph*> signs;  // tight math signs since the last code glyph
         bool open = false;
+        const auto tight = [this](const Glyph* a, const Glyph* b) { return left_edge(*b) - right_edge(*a) <= 0.2f * s_; };
         for (const Glyph* g : line) {
             if (is_code_face_glyph(*g)) {
+                if (!signs.empty() && !tight(signs.back(), g)) signs.clear();
                 if (!open) runs.emplace_back();
+                runs.back().insert(runs.back().end(), signs.begin(), signs.end());
+                signs.clear();
                 runs.back().push_back(g);
                 open = true;
+            } else if (math_font_(g->font_name) && !text_of(*g).empty()) {
+                const Glyph* before = !signs.empty() ? signs.back() : open ? runs.back().back() : nullptr;
+                if (before && !tight(before, g)) {
+                    if (open) runs.back().insert(runs.back().end(), signs.begin(), signs.end());
+                    signs.clear();
+                    open = false;
+                }
+                signs.push_back(g);
             } else if (!text_of(*g).empty()) {
+                if (open) runs.back().insert(runs.back().end(), signs.begin(), signs.end());
+                signs.clear();
                 open = false;
             }
         }
+        if (open) runs.back().insert(runs.back().end(), signs.begin(), signs.end());
         for (const auto& run : runs) join_run(line, run);
     }
 

@@ -24,6 +24,7 @@
 #include "api/coverage.h"
 #include "api/options.h"
 #include "api/pdf_files.h"
+#include "geometry/code_runs.h"
 #include "geometry/glyph_classes.h"
 #include "rewrite/output/rewrite_document.h"
 #include "segment/corpus_paper.h"
@@ -180,9 +181,11 @@ TEST_P(CoverageCorpus, TheWarningCountsTheEnglishTheFileShows) {
         // A formula's glyphs are redrawn in their own fonts, into their
         // slots in the translation; one can land on the very place of a
         // like glyph of another formula (the H of H0 set where H_V stood).
-        // The English this counts is a text font's.
+        // A word of a code face inside prose travels the same way, as a
+        // placeholder redrawn in its face. The English this counts is a
+        // text font's.
         if (g.disposition.state == DispositionState::Rewritten && still_drawn &&
-            !geometry::is_math_font_name(g.font_name)) {
+            !geometry::is_math_font_name(g.font_name) && !geometry::is_code_face_glyph(g)) {
             ++replaced_but_drawn;
             if (examples.size() < 300) examples += g.unicode;
         }

@@ -66,6 +66,7 @@ TEST(CodeRuns, WhatASegmentWithCodeFaceWordsSends) {
          [](Page& p) {
              float x = 72;
              p.set("The", x, 700);
+             x += 3;
              p.set("map", x, 700, "Courier");
              x += 3;
              p.set("function emits each word plus a count", x, 700);
@@ -75,9 +76,11 @@ TEST(CodeRuns, WhatASegmentWithCodeFaceWordsSends) {
          [](Page& p) {
              float x = 72;
              p.set("we know that", x, 700);
+             x += 3;
              p.set("Intel", x, 700, "Courier");
              x += 3;
              p.set("is a company and", x, 700);
+             x += 3;
              p.set("AuthorOf(a, b)", x, 700, "Courier");
              x += 3;
              p.set("needs an author", x, 700);
@@ -89,6 +92,7 @@ TEST(CodeRuns, WhatASegmentWithCodeFaceWordsSends) {
          [](Page& p) {
              float x = 72;
              p.set("the reduce step emits a pair", x, 700);
+             x += 3;
              p.add("\u27e8", x, 4, 700, "CMSY10");
              x += 4;
              p.set("URL", x, 700, "Courier");
@@ -115,6 +119,7 @@ TEST(CodeRuns, WhatASegmentWithCodeFaceWordsSends) {
          [](Page& p) {
              float x = 72;
              p.set("The data format is described at", x, 700);
+             x += 3;
              p.set("https://", x, 700, "Courier");
              x = 72;
              p.set("github.com/data/", x, 687, "Courier");
