@@ -41,7 +41,7 @@ std::size_t consumed_char_count(std::span<const char32_t> text, const std::vecto
 
 std::optional<std::vector<std::vector<std::string>>> flow_text_into_slots(
     std::string_view text, const std::vector<LineSlot>& slots, const SubsetFont& font, float size, float indent,
-    bool relayout, const DigitPairWidthMap& map) {
+    bool relayout, const DigitPairWidthMap& map, const SlotBreakRules* rules) {
     if (!(size > 0) || slots.empty() || trim_white_space(text).empty()) return std::nullopt;
     const std::vector<char32_t> chars = to_code_points(text);
     const std::size_t n = chars.size();
@@ -57,7 +57,15 @@ std::optional<std::vector<std::vector<std::string>>> flow_text_into_slots(
         }
         const float width = std::fmax(slots[j].width, size);
         const float first_width = j == 0 ? std::fmax(width - indent, 0.5f * size) : width;
-        const std::span<const char32_t> remaining = all.subspan(q);
+        // What belongs to a later slot is not this slot's to take.
+        const SlotPassage* passage =
+            rules != nullptr && j + 1 < slots.size() && j < rules->passages.size() ? &rules->passages[j] : nullptr;
+        const std::size_t end = passage != nullptr ? std::clamp(passage->latest, q, n) : n;
+        if (end == q) {
+            result.emplace_back();
+            continue;
+        }
+        const std::span<const char32_t> remaining = all.subspan(q, end - q);
         auto wrapped = wrap_text_lines(from_code_points(remaining), font, map, size, first_width, width);
         if (!wrapped || wrapped->empty()) return std::nullopt;
         const std::size_t wanted = static_cast<std::size_t>(std::max<std::uint64_t>(slots[j].line_count, 1));
@@ -65,7 +73,7 @@ std::optional<std::vector<std::vector<std::string>>> flow_text_into_slots(
                                        wrapped->begin() + static_cast<std::ptrdiff_t>(std::min(wanted, wrapped->size())));
         std::size_t consumed = consumed_char_count(remaining, lines);
         if (consumed == 0) return std::nullopt;
-        if (relayout && j + 1 < slots.size() && q + consumed < n) {
+        if (relayout && j + 1 < slots.size() && q + consumed < end) {
             const float repair_width = lines.size() == 1 && j == 0 ? first_width : width;
             if (relayout_remainder(lines, remaining.subspan(consumed), font, map, repair_width, size)) {
                 consumed = consumed_char_count(remaining, lines);
@@ -74,6 +82,14 @@ std::optional<std::vector<std::vector<std::string>>> flow_text_into_slots(
         }
         result.push_back(std::move(lines));
         q += consumed;
+        if (rules != nullptr && j + 1 < slots.size()) {
+            std::size_t next = q;
+            while (next < n && is_skipped_space(chars[next])) ++next;
+            if (passage != nullptr && next < passage->earliest) return std::nullopt;
+            for (const WholeRun& run : rules->whole_runs) {
+                if (run.start < next && next < run.end) return std::nullopt;
+            }
+        }
     }
     while (q < n && is_skipped_space(chars[q])) ++q;
     if (q < n) return std::nullopt;
@@ -82,8 +98,9 @@ std::optional<std::vector<std::vector<std::string>>> flow_text_into_slots(
 
 std::optional<std::vector<std::vector<std::string>>> flow_text_by_slot_weights(
     std::string_view text, const std::vector<LineSlot>& slots, std::span<const std::size_t> weights,
-    const SubsetFont& font, float size, float indent, bool relayout, const DigitPairWidthMap& map) {
-    auto filled = flow_text_into_slots(text, slots, font, size, indent, relayout, map);
+    const SubsetFont& font, float size, float indent, bool relayout, const DigitPairWidthMap& map,
+    const SlotBreakRules* rules) {
+    auto filled = flow_text_into_slots(text, slots, font, size, indent, relayout, map, rules);
     if (!filled || slots.size() < 2 || weights.size() != slots.size()) return filled;
     std::uint64_t total_lines = 0;
     for (const std::vector<std::string>& lines : *filled) total_lines += lines.size();
@@ -103,7 +120,7 @@ std::optional<std::vector<std::vector<std::string>>> flow_text_by_slot_weights(
             if (shared[j].line_count < own) capped = true;
         }
         if (!capped) return filled;
-        auto flowed = flow_text_into_slots(text, shared, font, size, indent, relayout, map);
+        auto flowed = flow_text_into_slots(text, shared, font, size, indent, relayout, map, rules);
         if (flowed) return flowed;
     }
 }

@@ -26,6 +26,7 @@
 #include "rewrite/placement/larger_fits.h"
 #include "rewrite/placement/line_context.h"
 #include "rewrite/placement/note_markers.h"
+#include "rewrite/placement/part_anchors.h"
 #include "rewrite/placement/segment_style.h"
 #include "rewrite/placement/source_lines.h"
 #include "rewrite/placement/subscript_digits.h"
@@ -296,8 +297,8 @@ std::optional<std::vector<PlacedLineBlock>> place_on_source_lines(
     const std::vector<char32_t>& body_chars, const SubsetFont& font, float s, std::uint8_t block_class,
     const CjkSizeLadder& ladder, const HangingIndent& hang, std::optional<float> fixed_indent, float indent_ems,
     std::span<const PageInfo> pages, bool franklin, const DigitPairWidthMap& digit_widths,
-    const SlotExtents& slot_extents, PageContext* context, std::span<const std::uint32_t> own_ids, float& size,
-    float& indent) {
+    const SlotExtents& slot_extents, PageContext* context, std::span<const std::uint32_t> own_ids,
+    const SlotBreakRules* rules, float& size, float& indent) {
     const auto indent_at = [&](float size) { return fixed_indent ? *fixed_indent : indent_ems * size; };
     // Size search from the class's start size down to its floor.
     const float start = std::fmax(class_size_scale(block_class, ladder, s) * s, 1.0f);
@@ -315,7 +316,7 @@ std::optional<std::vector<PlacedLineBlock>> place_on_source_lines(
         for (float tried = start;;) {
             std::optional<std::vector<std::vector<std::string>>> lines =
                 flow_text_by_slot_weights(body, in, weights, font, tried, indent_at(tried), true,
-                                          digit_widths);
+                                          digit_widths, rules);
             if (lines && collect_nonblank_text(*lines) == body_chars) {
                 found = tried;
                 out = std::move(*lines);
@@ -550,6 +551,13 @@ std::optional<std::vector<TextRun>> typeset_segment_lines(std::span<const Glyph*
         }
     }
 
+    const std::optional<NoteMarkerScale> marker_scale = note_marker_scale(glyphs);
+    std::vector<std::uint8_t> flags;
+    if (marker_scale) {
+        flags = marker_flags.size() == count_scalar_values(text) ? flags_of_tail(text, marker_flags, body)
+                                                                 : mark_source_note_markers(body, glyphs);
+    }
+
     std::vector<std::uint32_t> own_ids = collect_glyph_ids(glyphs);
     std::sort(own_ids.begin(), own_ids.end());
     std::vector<PlacedLineBlock> placed;
@@ -564,22 +572,37 @@ std::optional<std::vector<TextRun>> typeset_segment_lines(std::span<const Glyph*
         if (!between) return std::nullopt;
         placed = std::move(*between);
     } else {
-        std::optional<std::vector<PlacedLineBlock>> on_lines =
-            place_on_source_lines(blocks, slots, body, body_chars, font, s, block_class, ladder, hang, fixed_indent,
-                                  indent_ems, pages, geometry::is_plain_franklin_text(glyphs), digit_widths, slot_extents,
-                                  context, own_ids, size, indent);
+        // A note mark, a URL or a number stays on the part its source stood
+        // on, and the text passes to the next part nowhere inside a URL or
+        // a number. Where the translation's order leaves a part no text of
+        // its own at any size, or nothing fits so, the marks give way first
+        // (a hole where a part's source stood reads worse than a mark on the
+        // next page), then the whole runs.
+        std::vector<std::vector<const Glyph*>> parts;
+        for (const PageLineBlock& block : blocks) {
+            std::vector<const Glyph*>& part = parts.emplace_back();
+            for (const geometry::RewriteLine& line : block.lines) part.insert(part.end(), line.glyphs.begin(), line.glyphs.end());
+        }
+        const SlotBreakRules anchored = part_break_rules(parts, body, flags);
+        const SlotBreakRules whole{.passages = {}, .whole_runs = anchored.whole_runs};
+        std::vector<const SlotBreakRules*> tries;
+        if (!anchored.passages.empty()) tries.push_back(&anchored);
+        if (!whole.whole_runs.empty()) tries.push_back(&whole);
+        tries.push_back(nullptr);
+        std::optional<std::vector<PlacedLineBlock>> on_lines;
+        for (const SlotBreakRules* rules : tries) {
+            on_lines = place_on_source_lines(blocks, slots, body, body_chars, font, s, block_class, ladder, hang,
+                                             fixed_indent, indent_ems, pages, geometry::is_plain_franklin_text(glyphs),
+                                             digit_widths, slot_extents, context, own_ids, rules, size, indent);
+            if (on_lines && (rules != &anchored || on_lines->size() == blocks.size())) break;
+            on_lines.reset();
+        }
         if (!on_lines) return std::nullopt;
         placed = std::move(*on_lines);
     }
     const float f = size;
 
     const Color color = callout ? callout->body_color : glyphs.front()->fill_color;
-    const std::optional<NoteMarkerScale> marker_scale = note_marker_scale(glyphs);
-    std::vector<std::uint8_t> flags;
-    if (marker_scale) {
-        flags = marker_flags.size() == count_scalar_values(text) ? flags_of_tail(text, marker_flags, body)
-                                                                 : mark_source_note_markers(body, glyphs);
-    }
 
     // One run per output line.
     std::vector<std::string> all_lines;

@@ -52,7 +52,10 @@ std::vector<std::vector<const Glyph*>> split_segment_into_column_runs(std::span<
 // starts where the source's did instead of taking the first-line indent
 // over that text, and a paragraph that would go below 0.8 of its source
 // size runs on under its last part, at the source's pitch, where the page
-// has room there (room_below_block). `marker_flags`, one per character of
+// has room there (room_below_block). Set on the source lines, a note mark,
+// URL or number stays on the part its source stood on, and none is parted
+// between two parts (part_break_rules), as far as the translation's order
+// lets every part keep text of its own. `marker_flags`, one per character of
 // the text, are the note markers the caller found (mark_source_note_markers); without them
 // they are found in the text here. Between the lines the least readable size
 // follows the document's body size (`context`; without one, the segment's);

@@ -83,6 +83,38 @@ TEST(FlowTextBySlotWeights, Table) {
     }
 }
 
+// Text that belongs to one slot (a note mark of its page) stays in it: a
+// slot ends no earlier than its passage's earliest character, takes nothing
+// from its latest on, and never ends inside a whole run.
+TEST(FlowTextBySlotWeights, BreakRules) {
+    struct Case {
+        const char* name;
+        std::vector<LineSlot> slots;
+        std::vector<std::size_t> weights;
+        SlotBreakRules rules;
+        std::optional<SlotLines> expected;
+    };
+    const std::string ten = repeat("甲", 10);
+    const std::string five = repeat("甲", 5);
+    const Case cases[] = {
+        {"text of the first slot stays in it", {{8, 100}, {8, 100}}, {1, 99}, {.passages = {{20, SIZE_MAX}}, .whole_runs = {}},
+         SlotLines{{ten, ten}, {ten}}},
+        {"text of the second slot stays out of the first", {{8, 100}, {8, 100}}, {99, 1}, {.passages = {{0, 5}}, .whole_runs = {}},
+         SlotLines{{five}, {ten, ten, five}}},
+        {"a latest at the start leaves the first slot empty", {{8, 100}, {8, 100}}, {1, 1}, {.passages = {{0, 0}}, .whole_runs = {}},
+         SlotLines{{}, {ten, ten, ten}}},
+        {"a share never ends inside a whole run", {{8, 100}, {8, 100}}, {1, 99}, {.passages = {}, .whole_runs = {{8, 12}}},
+         SlotLines{{ten, ten}, {ten}}},
+        {"what the first slot cannot hold fails", {{1, 100}, {8, 100}}, {1, 1}, {.passages = {{20, SIZE_MAX}}, .whole_runs = {}},
+         std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const auto got = flow_text_by_slot_weights(repeat("甲", 30), c.slots, c.weights, layout_font(), 10, 0, false,
+                                                   DigitPairWidthMap{}, &c.rules);
+        EXPECT_EQ(got, c.expected) << c.name;
+    }
+}
+
 TEST(ConsumedCharCount, Table) {
     const std::u32string text = U"AB CD";
     EXPECT_EQ(consumed_char_count(text, {"AB", "CD"}), 5u);

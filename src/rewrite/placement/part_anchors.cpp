@@ -1,0 +1,138 @@
+#include "rewrite/placement/part_anchors.h"
+
+#include <algorithm>
+#include <string>
+
+#include "base/text.h"
+#include "base/utf8.h"
+#include "layout/char_classes.h"
+#include "translate/placeholders.h"
+
+namespace zvk::rewrite {
+namespace {
+
+// A piece of the translation, [start, end) in characters.
+struct Piece {
+    std::size_t start = 0;
+    std::size_t end = 0;
+    bool mark = false;
+};
+
+bool is_digit(char32_t c) { return c >= U'0' && c <= U'9'; }
+
+// The characters compared between translation and source: no white space,
+// superscript digits as their digits (a raised note number is drawn either
+// way).
+std::u32string comparable(std::span<const char32_t> chars) {
+    std::u32string out;
+    for (const char32_t c : chars) {
+        if (is_unicode_white_space(c)) continue;
+        const char32_t digit = digit_of_superscript(c);
+        out.push_back(digit != 0 ? digit : c);
+    }
+    return out;
+}
+
+// `key` stands in `source` on its own: where it starts or ends in a digit,
+// no digit goes on beside it (the note 1 is not the 1 of 2017).
+bool holds_piece(std::u32string_view source, std::u32string_view key) {
+    for (std::size_t at = source.find(key); at != std::u32string_view::npos; at = source.find(key, at + 1)) {
+        const std::size_t end = at + key.size();
+        if (is_digit(key.front()) && at > 0 && is_digit(source[at - 1])) continue;
+        if (is_digit(key.back()) && end < source.size() && is_digit(source[end])) continue;
+        return true;
+    }
+    return false;
+}
+
+// Where the text may end before `piece` without parting it from what it is
+// attached to: the Latin word it ends (a URL after "at" is no such word,
+// white space parts them), and for a note mark the ideograph before it.
+std::size_t attached_start(std::span<const char32_t> chars, const Piece& piece) {
+    std::size_t k = piece.start;
+    while (k > 0 && !is_unicode_white_space(chars[k - 1]) && !is_cjk_char(chars[k - 1])) --k;
+    if (piece.mark && k == piece.start && k > 0 && is_cjk_char(chars[k - 1])) --k;
+    return k;
+}
+
+}  // namespace
+
+SlotBreakRules part_break_rules(std::span<const std::vector<const Glyph*>> parts, std::string_view text,
+                                std::span<const std::uint8_t> marker_flags) {
+    SlotBreakRules rules;
+    std::vector<char32_t> chars;
+    std::vector<std::size_t> offsets;
+    to_code_points(text, chars, offsets);
+
+    // The kept spans, by character.
+    std::vector<Piece> pieces;
+    std::vector<std::uint8_t> kept(chars.size(), 0);
+    for (const ProtectedRange& range : protected_ranges(text)) {
+        const std::size_t start = static_cast<std::size_t>(
+            std::lower_bound(offsets.begin(), offsets.end(), range.start) - offsets.begin());
+        const std::size_t end = static_cast<std::size_t>(
+            std::lower_bound(offsets.begin(), offsets.end(), range.end) - offsets.begin());
+        if (end <= start) continue;
+        // A note number the translation kept as a number is still a mark.
+        bool mark = false;
+        for (std::size_t k = start; k < end && k < marker_flags.size(); ++k) mark = mark || marker_flags[k] == 1;
+        pieces.push_back({start, end, mark});
+        std::fill(kept.begin() + static_cast<std::ptrdiff_t>(start), kept.begin() + static_cast<std::ptrdiff_t>(end), 1);
+        if (end - start >= 2) rules.whole_runs.push_back({start, end});
+    }
+    // Runs of note marks outside them.
+    if (marker_flags.size() == chars.size()) {
+        for (std::size_t k = 0; k < chars.size();) {
+            if (marker_flags[k] != 1 || kept[k] != 0) {
+                ++k;
+                continue;
+            }
+            std::size_t end = k;
+            while (end < chars.size() && marker_flags[end] == 1 && kept[end] == 0) ++end;
+            pieces.push_back({k, end, true});
+            k = end;
+        }
+    }
+    if (parts.size() < 2 || pieces.empty()) return rules;
+
+    std::vector<std::u32string> sources;
+    for (const std::vector<const Glyph*>& part : parts) {
+        std::string text_of_part;
+        for (const Glyph* glyph : part) text_of_part += glyph->unicode;
+        sources.push_back(comparable(to_code_points(text_of_part)));
+    }
+
+    std::vector<SlotPassage> passages(parts.size() - 1);
+    bool anchored = false;
+    const std::span<const char32_t> all(chars);
+    for (const Piece& piece : pieces) {
+        const std::u32string key = comparable(all.subspan(piece.start, piece.end - piece.start));
+        if (key.empty()) continue;
+        std::size_t owner = parts.size();
+        std::size_t owners = 0;
+        for (std::size_t p = 0; p < sources.size(); ++p) {
+            if (holds_piece(sources[p], key)) {
+                owner = p;
+                ++owners;
+            }
+        }
+        if (owners != 1) continue;
+        anchored = true;
+        const std::size_t before = attached_start(all, piece);
+        for (std::size_t j = 0; j < passages.size(); ++j) {
+            if (owner <= j) {
+                passages[j].earliest = std::max(passages[j].earliest, piece.end);
+            } else {
+                passages[j].latest = std::min(passages[j].latest, before);
+            }
+        }
+    }
+    if (!anchored) return rules;
+    for (const SlotPassage& passage : passages) {
+        if (passage.earliest > passage.latest) return rules;
+    }
+    rules.passages = std::move(passages);
+    return rules;
+}
+
+}  // namespace zvk::rewrite
