@@ -577,7 +577,8 @@ std::optional<std::vector<TextRun>> typeset_segment_lines(std::span<const Glyph*
         // a number. Where the translation's order leaves a part no text of
         // its own at any size, or nothing fits so, the marks give way first
         // (a hole where a part's source stood reads worse than a mark on the
-        // next page), then the whole runs.
+        // next page), then the whole runs: under either rule every part
+        // takes text, or the rule goes.
         std::vector<std::vector<const Glyph*>> parts;
         for (const PageLineBlock& block : blocks) {
             std::vector<const Glyph*>& part = parts.emplace_back();
@@ -594,7 +595,7 @@ std::optional<std::vector<TextRun>> typeset_segment_lines(std::span<const Glyph*
             on_lines = place_on_source_lines(blocks, slots, body, body_chars, font, s, block_class, ladder, hang,
                                              fixed_indent, indent_ems, pages, geometry::is_plain_franklin_text(glyphs),
                                              digit_widths, slot_extents, context, own_ids, rules, size, indent);
-            if (on_lines && (rules != &anchored || on_lines->size() == blocks.size())) break;
+            if (on_lines && (rules == nullptr || on_lines->size() == blocks.size())) break;
             on_lines.reset();
         }
         if (!on_lines) return std::nullopt;

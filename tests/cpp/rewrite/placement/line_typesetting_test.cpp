@@ -184,6 +184,15 @@ TEST(TypesetSegmentLines, ASignWithoutTextFillsTheGapItLeaves) {
 
 // The cases that give nothing, each set against the same paragraph (which
 // does give runs) changed in one place.
+// Sets a glyph's origin at baseline y, its box moving with it (a box left
+// lines below its origin reads as a sign hanging from it).
+void lift(Glyph& g, float y) {
+    const float dy = y - g.matrix[5];
+    g.matrix[5] = y;
+    g.bbox[1] += dy;
+    g.bbox[3] += dy;
+}
+
 TEST(TypesetSegmentLines, GivesNothingWhenTheParagraphCannotBeSetInItsLines) {
     struct Case {
         const char* name;
@@ -201,9 +210,9 @@ TEST(TypesetSegmentLines, GivesNothingWhenTheParagraphCannotBeSetInItsLines) {
              s.add("*", 100, 720, 1, 4, 6);
          },
          kPages, false},
-        {"first baseline exactly at the media box top", [](Source& s) { s.glyphs[10].matrix[5] = 792; }, kPages,
+        {"first baseline exactly at the media box top", [](Source& s) { lift(s.glyphs[10], 792); }, kPages,
          true},
-        {"first baseline 0.01 above the top", [](Source& s) { s.glyphs[10].matrix[5] = 792.01f; }, kPages, false},
+        {"first baseline 0.01 above the top", [](Source& s) { lift(s.glyphs[10], 792.01f); }, kPages, false},
         {"below the bottom less 0.5 of a raised media box", plain,
          {page(0, 60.6f), page(1)}, false},
         {"at the bottom less 0.5 of a raised media box", plain,
