@@ -49,6 +49,14 @@ public:
             }
         }
         if (code_letters == 0) return;
+        // A web address set in the code face is the address rule's: it
+        // joins the pieces of an address broken over lines into one, which
+        // runs cut at each line would part.
+        std::string code_text;
+        for (const Glyph* g : glyphs_) {
+            if (is_code_face_glyph(*g)) code_text += text_of(*g);
+        }
+        if (code_text.find("://") != std::string::npos || code_text.find("www.") != std::string::npos) return;
         const bool prose = text_letters > code_letters;
         std::map<std::uint32_t, std::vector<const Glyph*>> pages;
         for (const Glyph* g : glyphs_) {

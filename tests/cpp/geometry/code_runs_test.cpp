@@ -113,9 +113,9 @@ TEST(CodeRuns, WhatASegmentWithCodeFaceWordsSends) {
              p.set("typewriter face of the report", x, 687, "Courier");
          },
          "orig"},
-        // A wrapped address whose rest fills a line of its own is still a
-        // run among prose: the segment's words are of a text face.
-        {"the rest of an address on a line of its own",
+        // A web address in the code face is left to the address rule,
+        // which keeps it whole over its line break.
+        {"an address broken over two lines",
          [](Page& p) {
              float x = 72;
              p.set("The data format is described at", x, 700);
@@ -124,7 +124,7 @@ TEST(CodeRuns, WhatASegmentWithCodeFaceWordsSends) {
              x = 72;
              p.set("github.com/data/", x, 687, "Courier");
          },
-         "The data format is described at \u27e60\u27e7 \u27e61\u27e7"},
+         "orig"},
     };
     for (const Case& c : cases) {
         Page page;
