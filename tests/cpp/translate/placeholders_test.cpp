@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/peak_memory.h"
+#include "support/protect_rows.h"
 #include "translate/placeholders.h"
 #include "translate/text_formulas.h"
 
@@ -27,12 +28,8 @@ std::string repeat(std::string_view piece, std::size_t times) {
     return out;
 }
 
-struct ProtectRow {
-    const char* name;
-    std::string text;
-    std::string want_text;
-    Strings want_originals;
-};
+using test::ProtectRow;
+using test::expect_protected;
 
 // No glossary: every original is the span itself, so restoring the protected
 // text must give back the source byte for byte.
@@ -137,29 +134,7 @@ TEST(ProtectText, SpansOfEveryMatcher) {
         {"token over email", "⟦1⟧a@b.co", "⟦0⟧⟦1⟧", {"⟦1⟧", "a@b.co"}},
         {"empty", "", "", {}},
     };
-    for (const ProtectRow& r : rows) {
-        SCOPED_TRACE(r.name);
-        ProtectedText p = protect_text(r.text, {});
-        EXPECT_EQ(p.text, r.want_text);
-        EXPECT_EQ(p.originals, r.want_originals);
-        auto back = restore_placeholders(p.text, p.originals);
-        ASSERT_TRUE(back.has_value()) << back.error();
-        EXPECT_EQ(*back, r.text);
-    }
-}
-
-// Each row's text protected without a glossary, and restored byte for byte.
-template <std::size_t N>
-void expect_protected(const ProtectRow (&rows)[N]) {
-    for (const ProtectRow& r : rows) {
-        SCOPED_TRACE(r.name);
-        ProtectedText p = protect_text(r.text, {});
-        EXPECT_EQ(p.text, r.want_text);
-        EXPECT_EQ(p.originals, r.want_originals);
-        auto back = restore_placeholders(p.text, p.originals);
-        ASSERT_TRUE(back.has_value()) << back.error();
-        EXPECT_EQ(*back, r.text);
-    }
+    expect_protected(rows);
 }
 
 // A formula set in the text's own font, or pieced from the tokens of its

@@ -10,30 +10,14 @@
 #include "translate/number_forms.h"
 #include "translate/placeholders.h"
 #include "translate/text_formulas.h"
+#include "support/protect_rows.h"
 
 namespace zvk {
 namespace {
 
-using Strings = std::vector<std::string>;
 
-struct Row {
-    const char* name;
-    std::string text;
-    std::string want_text;
-    Strings want_originals;
-};
-
-void expect_protected(const std::vector<Row>& rows) {
-    for (const Row& r : rows) {
-        SCOPED_TRACE(r.name);
-        ProtectedText p = protect_text(r.text, {});
-        EXPECT_EQ(p.text, r.want_text);
-        EXPECT_EQ(p.originals, r.want_originals);
-        auto back = restore_placeholders(p.text, p.originals);
-        ASSERT_TRUE(back.has_value()) << back.error();
-        EXPECT_EQ(*back, r.text);
-    }
-}
+// Rows protected and restored as every protect_text row is.
+void expect_protected(const std::vector<test::ProtectRow>& rows) { test::expect_protected(rows); }
 
 // Single letters in a relation, a letter with its power or index set as
 // scripts, and the unit after a formula's last value or after a power of
