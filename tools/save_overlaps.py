@@ -142,8 +142,9 @@ NOTES = [
      "is measured against the nearest gone line, the table's title under that rule"),
     ("ephaptic-coupling.pdf", "side", "4, 5",
      "as in P14-1059: a column's last paragraph runs on down towards the running foot's rule, and is "
-     "measured against the foot's text under the rule; page 5's last line counts as three pieces ('0.5', the "
-     "raised note '20' of 'estimates20', '1002524'), the note drawn as a marker of its own"),
+     "measured against the foot's text under the rule; page 5's last line counts as four pieces (its "
+     "ideographs, '0.5', the raised note '20' of 'estimates20', '100252\u20134Hz' with the range and its "
+     "unit held whole), the note drawn as a marker of its own"),
     ("ephaptic-coupling.pdf", "overlaps", "2",
      "with this tool's answers, placeholders and digits only, a line of variables set in the text's italic "
      "(V with its lowered index, each a formula in its slot) stands under a line ending in V_m: the raised "
@@ -203,10 +204,10 @@ NOTES = [
      "that paragraph; the like formula of Corollary 1 at y 91.5 is matched instead, and the fraction bar of "
      "a formula (y 174.0) counts as the rule between them: no rule of the page's structure lies there; "
      "and the radicand 'log(d1d2)/(d1d2)' of the right column's top line (source y 703.7), whose line is "
-     "translated now, wraps with its bars, not its big radical sign, to the next line (669.4, the bars from 710.9 "
-     "and 701.4 drawn at 676.6 and 667.1), under the fraction bars of 8\u03bd/\u221ad1 and 8\u03bd/\u221ad2 moved to "
-     "686.2 and 685.1 on the line above, which count as the rule it crossed: formula bars, no rule of the "
-     "page's structure"),
+     "translated now, goes whole with its big radical sign and bars into its slot after '16\u03bd' on the "
+     "line below (its characters drawn from 689.2), under the fraction bars of 8\u03bd/\u221ad1 and "
+     "8\u03bd/\u221ad2 moved onto that line, which count as the rule it crossed: formula bars, no rule of "
+     "the page's structure"),
     ("glia-calcium-waves.pdf", "cross", "2",
      "a charge (the 2 and the sign without text of Ca2+) moves whole into its slot; the stand-in's answer "
      "(filler, then the numbers and placeholders in source order) ends in a line of slots alone, with no "
