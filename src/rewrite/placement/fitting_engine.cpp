@@ -181,8 +181,7 @@ std::optional<std::vector<TextRun>> fit_segment(std::span<const Glyph* const> gl
                                                 const SubsetFont& font, float skew, PageContext& context,
                                                 bool overlay, std::string_view font_resource,
                                                 const CjkSizeLadder& ladder, bool* no_room_between_lines,
-                                                bool heading_labels, std::string* heading_label_found = nullptr,
-                                                float slot_room = 0.0f) {
+                                                bool heading_labels, std::string* heading_label_found = nullptr) {
     // Stage 1: text preparation.
     if (glyphs.empty() || trim_white_space(text).empty()) return std::nullopt;
     const std::optional<std::string> marker = leading_note_marker(geometry::group_glyphs_into_rewrite_lines(glyphs));
@@ -274,9 +273,6 @@ std::optional<std::vector<TextRun>> fit_segment(std::span<const Glyph* const> gl
     const float b0 = lines.front().baseline;
     const float bn = lines.back().baseline;
     const float height = std::max(b0 - bn, 0.0f);
-    // The height the text is fitted into: the lines' own less what a formula
-    // taller than the text takes from it (slot_room, set on a second try).
-    const float fit_height = std::max(height - slot_room, 0.0f);
     const LineSpans spans = measure_line_spans(lines, q);
 
     bool reserve = false;
@@ -523,7 +519,7 @@ std::optional<std::vector<TextRun>> fit_segment(std::span<const Glyph* const> gl
     }
     auto fit_in = [&](float box_left, float box_right) {
         return fit_text_in_box(laid_out, font, ladder, reserve, q, scale, std::max(box_right - box_left, q), indent,
-                               fit_height, reserve_width, digit_pairs, marked.flags);
+                               height, reserve_width, digit_pairs, marked.flags);
     };
     bool centred = centred_source;
     std::optional<FittedText> fitted;
@@ -571,7 +567,7 @@ std::optional<std::vector<TextRun>> fit_segment(std::span<const Glyph* const> gl
         if (room >= 0.5f * q) {
             std::optional<FittedText> taller =
                 fit_text_in_box(laid_out, font, ladder, reserve, q, scale, std::max(right - left, q), indent,
-                                fit_height + room, reserve_width, digit_pairs, marked.flags);
+                                height + room, reserve_width, digit_pairs, marked.flags);
             if (taller && (lines.size() >= 2 || taller->lines.size() <= 2) &&
                 (!fitted || taller->font_size > fitted->font_size + 0.01f)) {
                 fitted = std::move(taller);
@@ -838,21 +834,7 @@ std::optional<std::vector<TextRun>> fit_segment(std::span<const Glyph* const> gl
             const float room = room_below_block(context.page_glyphs(page), context.page_regions(page), glyphs, x,
                                                 right, bn, q, page_y0,
                                             text_area_bottom(context, page, page_y0, page_y1));
-            const float lowest = std::fmin(baselines.back(), bn - room);
-            if (opened.back() >= lowest) {
-                baselines = std::move(opened);
-            } else {
-                // Set as they are, the formula would reach into the line
-                // next to it. The text is fitted again into the height that
-                // leaves the formula its room, smaller or in fewer lines,
-                // a few times; when even that does not leave it, the
-                // segment keeps its source, formula and all.
-                const float more = lowest - opened.back();
-                if (!(more > 0.0f) || !std::isfinite(more) || slot_room > 4.0f * q) return std::nullopt;
-                return fit_segment(glyphs, text, font, skew, context, overlay, font_resource, ladder,
-                                   no_room_between_lines, heading_labels, heading_label_found,
-                                   slot_room + std::max(more, 0.5f * q));
-            }
+            if (opened.back() >= std::fmin(baselines.back(), bn - room)) baselines = std::move(opened);
         }
     }
     if (!overlay && !baselines.empty()) {
