@@ -572,31 +572,42 @@ std::optional<std::vector<TextRun>> typeset_segment_lines(std::span<const Glyph*
         if (!between) return std::nullopt;
         placed = std::move(*between);
     } else {
-        // A note mark, a URL or a number stays on the part its source stood
-        // on, and the text passes to the next part nowhere inside a URL or
-        // a number. Where the translation's order leaves a part no text of
-        // its own at any size, or nothing fits so, the marks give way first
-        // (a hole where a part's source stood reads worse than a mark on the
-        // next page), then the whole runs: under either rule every part
-        // takes text, or the rule goes.
-        std::vector<std::vector<const Glyph*>> parts;
-        for (const PageLineBlock& block : blocks) {
-            std::vector<const Glyph*>& part = parts.emplace_back();
-            for (const geometry::RewriteLine& line : block.lines) part.insert(part.end(), line.glyphs.begin(), line.glyphs.end());
-        }
-        const SlotBreakRules anchored = part_break_rules(parts, body, flags);
-        const SlotBreakRules whole{.passages = {}, .whole_runs = anchored.whole_runs};
-        std::vector<const SlotBreakRules*> tries;
-        if (!anchored.passages.empty()) tries.push_back(&anchored);
-        if (!whole.whole_runs.empty()) tries.push_back(&whole);
-        tries.push_back(nullptr);
-        std::optional<std::vector<PlacedLineBlock>> on_lines;
-        for (const SlotBreakRules* rules : tries) {
-            on_lines = place_on_source_lines(blocks, slots, body, body_chars, font, s, block_class, ladder, hang,
-                                             fixed_indent, indent_ems, pages, geometry::is_plain_franklin_text(glyphs),
-                                             digit_widths, slot_extents, context, own_ids, rules, size, indent);
-            if (on_lines && (rules == nullptr || on_lines->size() == blocks.size())) break;
-            on_lines.reset();
+        std::optional<std::vector<PlacedLineBlock>> on_lines =
+            place_on_source_lines(blocks, slots, body, body_chars, font, s, block_class, ladder, hang, fixed_indent,
+                                  indent_ems, pages, geometry::is_plain_franklin_text(glyphs), digit_widths,
+                                  slot_extents, context, own_ids, nullptr, size, indent);
+        // Over a page or column break, a note mark, a URL or a number stays
+        // on the part its source stood on, and the text passes to the next
+        // part nowhere inside a URL or a number, where that costs no size:
+        // the marks' rule first, then the whole runs' alone. Under either
+        // rule every part takes text, or the rule goes.
+        if (on_lines && blocks.size() > 1) {
+            std::vector<std::vector<const Glyph*>> parts;
+            for (const PageLineBlock& block : blocks) {
+                std::vector<const Glyph*>& part = parts.emplace_back();
+                for (const geometry::RewriteLine& line : block.lines) {
+                    part.insert(part.end(), line.glyphs.begin(), line.glyphs.end());
+                }
+            }
+            const SlotBreakRules anchored = part_break_rules(parts, body, flags);
+            const SlotBreakRules whole{.passages = {}, .whole_runs = anchored.whole_runs};
+            std::vector<const SlotBreakRules*> tries;
+            if (!anchored.passages.empty()) tries.push_back(&anchored);
+            if (!whole.whole_runs.empty()) tries.push_back(&whole);
+            for (const SlotBreakRules* rules : tries) {
+                float ruled_size = 0.0f;
+                float ruled_indent = 0.0f;
+                std::optional<std::vector<PlacedLineBlock>> ruled = place_on_source_lines(
+                    blocks, slots, body, body_chars, font, s, block_class, ladder, hang, fixed_indent, indent_ems,
+                    pages, geometry::is_plain_franklin_text(glyphs), digit_widths, slot_extents, context, own_ids,
+                    rules, ruled_size, ruled_indent);
+                if (ruled && ruled->size() == blocks.size() && ruled_size >= size - 0.01f) {
+                    on_lines = std::move(ruled);
+                    size = ruled_size;
+                    indent = ruled_indent;
+                    break;
+                }
+            }
         }
         if (!on_lines) return std::nullopt;
         placed = std::move(*on_lines);
