@@ -43,6 +43,20 @@ bool on_group_line(const Glyph& g, const StructureGroup& j, const StructureConte
     return false;
 }
 
+// Calls `f` with each source glyph of the group's runs that stands on the
+// page with ink (visible, not a blank).
+template <class F>
+void for_each_inked_source_glyph(const StructureGroup& c, const StructureContext& context, F&& f) {
+    for (const std::size_t r : c.run_indices) {
+        for (const std::uint32_t id : context.runs[r].source_glyph_ids) {
+            const Glyph* g = glyph_for_id(context.document, context.index, id);
+            if (g == nullptr || g->page_index != context.page.page || g->invisible) continue;
+            if (trim_white_space(g->unicode).empty()) continue;
+            f(*g);
+        }
+    }
+}
+
 }  // namespace
 
 std::optional<std::vector<std::uint32_t>> glyphs_kept_before_group(std::size_t i,
@@ -100,15 +114,10 @@ std::optional<std::vector<std::uint32_t>> glyphs_kept_among_lines(std::size_t i,
     const float s = edge_max(c.size, 1.0f);
     float low = NAN;
     float high = NAN;
-    for (const std::size_t r : c.run_indices) {
-        for (const std::uint32_t id : context.runs[r].source_glyph_ids) {
-            const Glyph* g = glyph_for_id(context.document, context.index, id);
-            if (g == nullptr || g->page_index != context.page.page || g->invisible) continue;
-            if (trim_white_space(g->unicode).empty()) continue;
-            low = edge_min(low, glyph_box_left(*g));
-            high = edge_max(high, glyph_box_right(*g));
-        }
-    }
+    for_each_inked_source_glyph(c, context, [&](const Glyph& g) {
+        low = edge_min(low, glyph_box_left(g));
+        high = edge_max(high, glyph_box_right(g));
+    });
     std::vector<std::uint32_t> ids;
     if (std::isnan(low)) return ids;
     // Over the width the translation takes as well: the runs were set
@@ -143,15 +152,9 @@ std::optional<std::vector<std::uint32_t>> glyphs_kept_among_lines(std::size_t i,
 float first_line_source_left(const StructureGroup& c, const StructureContext& context) {
     const float s = edge_max(c.size, 1.0f);
     float left = NAN;
-    for (const std::size_t r : c.run_indices) {
-        for (const std::uint32_t id : context.runs[r].source_glyph_ids) {
-            const Glyph* g = glyph_for_id(context.document, context.index, id);
-            if (g == nullptr || g->page_index != context.page.page || g->invisible) continue;
-            if (trim_white_space(g->unicode).empty()) continue;
-            if (!(std::fabs(g->matrix[5] - c.glyph_y_max) <= 0.35f * s)) continue;
-            left = edge_min(left, glyph_box_left(*g));
-        }
-    }
+    for_each_inked_source_glyph(c, context, [&](const Glyph& g) {
+        if (std::fabs(g.matrix[5] - c.glyph_y_max) <= 0.35f * s) left = edge_min(left, glyph_box_left(g));
+    });
     return left;
 }
 
