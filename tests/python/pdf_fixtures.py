@@ -152,6 +152,22 @@ def draw_font_pieces(c, lines, y, left=72.0, size=10.0):
     return y - 13
 
 
+def serif_lines_page(path, lines):
+    """DejaVu Serif (as "TestRoman") lines 13 pt apart from (72, 700); each
+    line a list of (text, raised): 10 pt, or 7 pt raised 4 pt right after
+    what stands before it (a power). Gives `path`."""
+    from reportlab.pdfbase import pdfmetrics
+    from reportlab.pdfbase.ttfonts import TTFont
+    from reportlab.pdfgen import canvas
+
+    pdfmetrics.registerFont(TTFont("TestRoman", "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf"))
+    c = canvas.Canvas(str(path), pagesize=(612, 792), invariant=1)
+    draw_font_pieces(c, [[(text, "TestRoman", 4.0 if raised else 0.0) for text, raised in line] for line in lines], 700.0)
+    c.showPage()
+    c.save()
+    return path
+
+
 def marked_paragraph_page(path, pieces):
     """One paragraph of Times from (72, 700), broken at a word space before
     300 pt into lines 12 pt apart; pieces are (text, raised): plain text at

@@ -10,9 +10,7 @@ import subprocess
 
 import pytest
 
-import zentavolurmix as z
-
-from pdf_fixtures import cjk_fonts_present, pdf_chars
+from pdf_fixtures import pdf_chars, saved_page_chars
 
 # Each case: the paper, its page, and the labels that open its items (in the
 # left column, starting between LABEL_X). P07-1088's third and fourth items
@@ -69,15 +67,12 @@ def is_math(ch):
 
 
 def save_page(tmp_path, corpus, llm_env, paper, page):
-    source = tmp_path / "page.pdf"
-    subprocess.run(["qpdf", str(corpus / "papers" / paper), "--pages", ".", str(page), "--", str(source)],
-                   check=True)
-    llm_env.command({"answer_words": 1.6})
-    output = tmp_path / "out.pdf"
-    z.save(str(source), str(output))
-    if not cjk_fonts_present(output):
-        pytest.skip("no CJK font on this machine")
-    return pdf_chars(source), pdf_chars(output)
+    def crop(path):
+        subprocess.run(["qpdf", str(corpus / "papers" / paper), "--pages", ".", str(page), "--", str(path)],
+                       check=True)
+
+    output = saved_page_chars(tmp_path, llm_env, crop)
+    return pdf_chars(tmp_path / "page.pdf"), output
 
 
 def item_of(y, baselines):

@@ -8,11 +8,8 @@ page is hand-made: DejaVu Serif throughout, the power 7 pt raised 4 pt."""
 import pytest
 import zentavolurmix as z
 
-from pdf_fixtures import cjk_fonts_present, pdf_chars, sent_texts
+from pdf_fixtures import cjk_fonts_present, pdf_chars, sent_texts, serif_lines_page
 
-SIZE = 10.0
-LEFT = 72.0
-ROMAN = "TestRoman"
 # The middle line as (text, raised) pieces.
 PIECES = [
     ("The test gave p = 2.2e \u2212 16 < 0.001 for an edit distance of 5 \u2264 n \u2264 20, and the age is 4.98 \u00d7 10",
@@ -24,28 +21,8 @@ SIGNS = ("=", "<", "\u2264", "\u00d7", "\u2212")
 
 
 def relation_page(path):
-    from reportlab.pdfbase import pdfmetrics
-    from reportlab.pdfbase.ttfonts import TTFont
-    from reportlab.pdfgen import canvas
-
-    pdfmetrics.registerFont(TTFont(ROMAN, "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf"))
-    c = canvas.Canvas(str(path), pagesize=(612, 792), invariant=1)
-    y = 700.0
-    c.setFont(ROMAN, SIZE)
-    c.drawString(LEFT, y, "We report the results of the second study in the paragraph below, in full.")
-    y -= 13
-    x = LEFT
-    for text, raised in PIECES:
-        size = 7.0 if raised else SIZE
-        c.setFont(ROMAN, size)
-        c.drawString(x, y + (4.0 if raised else 0.0), text)
-        x += pdfmetrics.stringWidth(text, ROMAN, size)
-    y -= 13
-    c.setFont(ROMAN, SIZE)
-    c.drawString(LEFT, y, "and the rest of the results follow the same pattern as the earlier ones.")
-    c.showPage()
-    c.save()
-    return path
+    return serif_lines_page(path, [[("We report the results of the second study in the paragraph below, in full.", False)], PIECES,
+                                   [("and the rest of the results follow the same pattern as the earlier ones.", False)]])
 
 
 def test_text_font_relations_travel_whole_and_come_back(tmp_path, llm_env):

@@ -11,11 +11,8 @@ hand-made: DejaVu Serif throughout, powers 7 pt raised 4 pt."""
 import pytest
 import zentavolurmix as z
 
-from pdf_fixtures import cjk_fonts_present, pdf_chars, sent_texts
+from pdf_fixtures import cjk_fonts_present, pdf_chars, sent_texts, serif_lines_page
 
-SIZE = 10.0
-LEFT = 72.0
-ROMAN = "TestRoman"
 # The lines of the middle paragraph as (text, raised) pieces.
 LINES = [
     [("I think a field of f = 1 Hz falls off as 1/r", False), ("2", True), (" when x < y holds,", False)],
@@ -28,29 +25,8 @@ GONE = (" Hz", " f ", "/r", " x ", " y ", "<", " m ", "GB", "\u2014", " t ", " z
 
 
 def variables_page(path):
-    from reportlab.pdfbase import pdfmetrics
-    from reportlab.pdfbase.ttfonts import TTFont
-    from reportlab.pdfgen import canvas
-
-    pdfmetrics.registerFont(TTFont(ROMAN, "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf"))
-    c = canvas.Canvas(str(path), pagesize=(612, 792), invariant=1)
-    y = 700.0
-    c.setFont(ROMAN, SIZE)
-    c.drawString(LEFT, y, "We give the measures of the second setup in the paragraph below, in full.")
-    for pieces in LINES:
-        y -= 13
-        x = LEFT
-        for text, raised in pieces:
-            size = 7.0 if raised else SIZE
-            c.setFont(ROMAN, size)
-            c.drawString(x, y + (4.0 if raised else 0.0), text)
-            x += pdfmetrics.stringWidth(text, ROMAN, size)
-    y -= 13
-    c.setFont(ROMAN, SIZE)
-    c.drawString(LEFT, y, "and the rest of the measures follow the same pattern as the earlier ones.")
-    c.showPage()
-    c.save()
-    return path
+    return serif_lines_page(path, [[("We give the measures of the second setup in the paragraph below, in full.", False)], *LINES,
+                                   [("and the rest of the measures follow the same pattern as the earlier ones.", False)]])
 
 
 def test_text_font_variables_travel_whole_and_come_back(tmp_path, llm_env):
