@@ -692,7 +692,9 @@ void respace_page_groups(std::vector<StructureGroup>& groups, StructureContext& 
                 for (std::size_t j = flow_start; j < i; ++j) {
                     if (!is_text[j] || !(moves[j] < total - 0.4f)) continue;
                     if (!stands_right_under(groups[j], c, context)) continue;
-                    if (heads_section(c, body_size(), context)) total = edge_max(moves[j], 0.0f);
+                    if (heads_section(c, body_size(), context) || is_label_line_over(c, groups[j], context)) {
+                        total = edge_max(moves[j], 0.0f);
+                    }
                     break;
                 }
             }

@@ -771,9 +771,11 @@ namespace {
 // introduce far below. A one-line paragraph is no label and still closes the
 // hole above it. A display carried by a run, kept plain text (a figure's
 // label) or a display with another block between it and C leave them free
-// to go up 28.
+// to go up 28. A label stays over C too where C keeps its place for another
+// reason (its text runs on into the next column, at x 330, under it or at
+// the column's head).
 TEST(Respacing, ALeadInStaysWithTheDisplayKeptUnderIt) {
-    enum class Under { KeptDisplay, TranslatedDisplay, KeptLabel, BlockThenDisplay, Nothing };
+    enum class Under { KeptDisplay, TranslatedDisplay, KeptLabel, BlockThenDisplay, Nothing, RunsOn, RunsOnHigher };
     enum class Over { CodedBoldHeading, Label, WideLine };
     const struct {
         const char* name;
@@ -792,6 +794,9 @@ TEST(Respacing, ALeadInStaysWithTheDisplayKeptUnderIt) {
         {"heading, a block between the lead-in and the display: both go up", Over::CodedBoldHeading,
          Under::BlockThenDisplay, 676, 660},
         {"label, nothing under the lead-in: both go up", Over::Label, Under::Nothing, 676, 660},
+        {"label, lead-in running on into the next column: both stay", Over::Label, Under::RunsOn, 648, 632},
+        {"label, lead-in running on to the next column's head, walked first: both stay", Over::Label,
+         Under::RunsOnHigher, 648, 632},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -817,6 +822,9 @@ TEST(Respacing, ALeadInStaysWithTheDisplayKeptUnderIt) {
         lead_ids.insert(lead_ids.end(), second.begin(), second.end());
         const std::size_t lead0 = page.run("lead-in", lead_ids, 72, 632, 10, 225);
         const std::size_t lead1 = page.run("lead-in", lead_ids, 72, 618, 10, 225);
+        const bool on = c.under == Under::RunsOn || c.under == Under::RunsOnHigher;
+        const float on_baseline = c.under == Under::RunsOn ? 612 : 710;
+        const std::size_t runs_on = on ? page.run("lead-in", lead_ids, 330, on_baseline, 10, 100) : 0;
         std::size_t between = 0;
         if (c.under == Under::BlockThenDisplay) {
             between = page.block({604}, {604}, 72, 10, 225)[0];
@@ -838,6 +846,9 @@ TEST(Respacing, ALeadInStaysWithTheDisplayKeptUnderIt) {
         }
         if (c.under == Under::KeptDisplay) {
             EXPECT_FLOAT_EQ(page.runs[after[0]].baseline, 560);
+        }
+        if (on) {
+            EXPECT_FLOAT_EQ(page.runs[runs_on].baseline, on_baseline);
         }
     }
 }
