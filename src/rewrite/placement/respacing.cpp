@@ -345,6 +345,51 @@ bool kept_text_among_lines(const StructureGroup& c, std::span<const Glyph* const
     return false;
 }
 
+// Whether C runs into a display formula kept where the source drew it: the
+// first thing under C's last source line within its width, and within 3.4
+// sizes of it, is kept text (`kept`, from kept_text_glyphs) with glyphs of a
+// math face on its top line, and no other block's source stands between
+// them. C is the lead-in that introduces the display ("... are obtained:").
+// The display keeps its place, so C moved up into the room a shorter block
+// above left would stand far above the equations it runs into.
+bool runs_into_kept_display(const StructureGroup& c, std::span<const Glyph* const> kept,
+                            const StructureContext& context) {
+    const float s = edge_max(c.size, 1.0f);
+    const Band width = source_x_extent(c, context);
+    if (std::isnan(width.low)) return false;
+    const float below = c.glyph_y_min - 0.5f * s;
+    const float reach = c.glyph_y_min - 3.4f * s;
+    auto in_reach = [&](const Glyph& g) {
+        return g.matrix[5] < below && g.matrix[5] > reach && glyph_box_right(g) > width.low &&
+               glyph_box_left(g) < width.high;
+    };
+    float top = NAN;
+    for (const Glyph* g : kept) {
+        if (in_reach(*g)) top = edge_max(top, g->matrix[5]);
+    }
+    if (std::isnan(top)) return false;
+    bool math = false;
+    for (const Glyph* g : kept) {
+        if (in_reach(*g) && g->matrix[5] >= top - 0.35f * s && geometry::is_math_font_name(g->font_name)) {
+            math = true;
+            break;
+        }
+    }
+    if (!math) return false;
+    GlyphIdSet own;
+    for (const std::size_t r : c.run_indices) {
+        own.insert(context.runs[r].source_glyph_ids.begin(), context.runs[r].source_glyph_ids.end());
+    }
+    // Another block's line above the display's top line (an equation number
+    // on the display's own line is no block between them).
+    for (const Glyph* g : context.page.glyphs) {
+        if (g->invisible || own.contains(g->id) || !context.claimed.contains(g->id)) continue;
+        if (!in_reach(*g) || !(g->matrix[5] > top + 0.35f * s)) continue;
+        if (!trim_white_space(g->unicode).empty()) return false;
+    }
+    return true;
+}
+
 // How far item `i`, with a mark or label kept before its first line, may go
 // up taking those glyphs along (put in `own`; the rest of `kept` into
 // `others`): as far as they go without reaching other kept text above them.
@@ -437,17 +482,29 @@ bool stands_right_under(const StructureGroup& c, const StructureGroup& h, const 
     return d > 0.5f * s && d < 3.4f * s;
 }
 
-// How far a section heading H, moved up by `h_move`, goes back down so that
-// it moves no further up than C, the block right under it that it heads,
-// moved by `c_move` (0 when it need not). C stays where it is when it may
-// not move (it runs on into the next column, a mark or formula kept beside
-// it holds it): the heading, gone up alone into the room a shorter block
-// above left, would stand far above its own text with a hole between.
+// H is a label over C: one source line, less than 0.6 of C's source width
+// (an item's "(i) Models 1 and 2" over the item's text).
+bool is_label_line_over(const StructureGroup& h, const StructureGroup& c, const StructureContext& context) {
+    const float s = edge_max(h.size, 1.0f);
+    if (!(h.glyph_y_max - h.glyph_y_min <= 0.45f * s)) return false;
+    const Band hw = source_x_extent(h, context);
+    const Band cw = source_x_extent(c, context);
+    if (std::isnan(hw.low) || std::isnan(cw.low)) return false;
+    return hw.high - hw.low < 0.6f * (cw.high - cw.low);
+}
+
+// How far a section heading H (or a label line over C), moved up by
+// `h_move`, goes back down so that it moves no further up than C, the block
+// right under it that it heads, moved by `c_move` (0 when it need not). C
+// stays where it is when it may not move (it runs on into the next column, a
+// mark or formula kept beside it or a display kept under it holds it): the
+// heading, gone up alone into the room a shorter block above left, would
+// stand far above its own text with a hole between.
 float heading_pull_back(const StructureGroup& h, float h_move, const StructureGroup& c, float c_move, float body,
                         const StructureContext& context) {
     const float back = h_move - edge_max(c_move, 0.0f);
     if (!(back > 0.4f) || !shares_width(h, c)) return 0.0f;
-    return heads_section(h, body, context) ? back : 0.0f;
+    return heads_section(h, body, context) || is_label_line_over(h, c, context) ? back : 0.0f;
 }
 
 }  // namespace
@@ -635,7 +692,9 @@ void respace_page_groups(std::vector<StructureGroup>& groups, StructureContext& 
                 for (std::size_t j = flow_start; j < i; ++j) {
                     if (!is_text[j] || !(moves[j] < total - 0.4f)) continue;
                     if (!stands_right_under(groups[j], c, context)) continue;
-                    if (heads_section(c, body_size(), context)) total = edge_max(moves[j], 0.0f);
+                    if (heads_section(c, body_size(), context) || is_label_line_over(c, groups[j], context)) {
+                        total = edge_max(moves[j], 0.0f);
+                    }
                     break;
                 }
             }
@@ -677,6 +736,10 @@ void respace_page_groups(std::vector<StructureGroup>& groups, StructureContext& 
             under_kept_text = rise < total;
             total = edge_min(total, rise);
             if (among && !takes_formula) total = 0.0f;
+            // The lead-in of a display kept in place stays with it; the
+            // heading or label over it comes back down with it
+            // (heading_pull_back).
+            if (!beside && total > 0.4f && runs_into_kept_display(c, *page_kept_text, context)) total = 0.0f;
         }
         // A run-in heading met after its paragraph holds the pair: the
         // paragraph goes back by what the heading may not go up.

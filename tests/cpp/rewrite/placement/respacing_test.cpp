@@ -756,3 +756,102 @@ TEST(Respacing, ASectionHeadingMovesNoFurtherUpThanItsParagraph) {
 
 }  // namespace
 }  // namespace zvk::rewrite
+
+namespace zvk::rewrite {
+namespace {
+
+// P's translation leaves a hole of 28 (source 700, 686, 672; placed at 700);
+// under it a line H at 648, its lead-in C (632, 618) ending in a colon, then
+// what the source draws under C (from 596 down, at x 150) and a paragraph D
+// (560). H is a heading in a face whose coded name hides its weight (its
+// stems read bold, so the flow takes it up), an item's short label in the
+// body's face, or a one-line paragraph as wide as C. A display formula kept
+// where it stands right under C holds C on its lines, and the heading or
+// label over it: gone up into the hole, they would leave the equations they
+// introduce far below. A one-line paragraph is no label and still closes the
+// hole above it. A display carried by a run, kept plain text (a figure's
+// label) or a display with another block between it and C leave them free
+// to go up 28. A label stays over C too where C keeps its place for another
+// reason (its text runs on into the next column, at x 330, under it or at
+// the column's head).
+TEST(Respacing, ALeadInStaysWithTheDisplayKeptUnderIt) {
+    enum class Under { KeptDisplay, TranslatedDisplay, KeptLabel, BlockThenDisplay, Nothing, RunsOn, RunsOnHigher };
+    enum class Over { CodedBoldHeading, Label, WideLine };
+    const struct {
+        const char* name;
+        Over over;
+        Under under;
+        float h_expected;  // H's baseline after the pass
+        float c_expected;  // C's first baseline after the pass; its second stays 14 under it
+    } cases[] = {
+        {"heading, display kept in place: both stay", Over::CodedBoldHeading, Under::KeptDisplay, 648, 632},
+        {"label, display kept in place: both stay", Over::Label, Under::KeptDisplay, 648, 632},
+        {"one-line paragraph, display kept in place: it goes up alone", Over::WideLine, Under::KeptDisplay, 676,
+         632},
+        {"heading, display set by a run: both go up", Over::CodedBoldHeading, Under::TranslatedDisplay, 676, 660},
+        {"heading, a figure's label kept in place: both go up", Over::CodedBoldHeading, Under::KeptLabel, 676,
+         660},
+        {"heading, a block between the lead-in and the display: both go up", Over::CodedBoldHeading,
+         Under::BlockThenDisplay, 676, 660},
+        {"label, nothing under the lead-in: both go up", Over::Label, Under::Nothing, 676, 660},
+        {"label, lead-in running on into the next column: both stay", Over::Label, Under::RunsOn, 648, 632},
+        {"label, lead-in running on to the next column's head, walked first: both stay", Over::Label,
+         Under::RunsOnHigher, 648, 632},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StructurePageFixture page;
+        page.block({700, 686, 672}, {700}, 72, 10, 225);
+        page.text("the body text of the page", 320, 400);
+        std::vector<std::uint32_t> heading_ids;
+        float heading_width = 60;
+        if (c.over == Over::CodedBoldHeading) {
+            heading_ids = page.text("Results", 72, 648, 10, "AdvPECFD36");
+            for (Glyph& g : page.source.glyphs) {
+                if (std::find(heading_ids.begin(), heading_ids.end(), g.id) != heading_ids.end()) g.heavy_font = true;
+            }
+        } else if (c.over == Over::Label) {
+            heading_ids = page.text("(ii) Model 5", 72, 648);
+        } else {
+            heading_ids = page.text("The models of this paper rest on the same three", 72, 648);
+            heading_width = 225;
+        }
+        const std::size_t heading = page.run("heading", heading_ids, 72, 648, 10, heading_width);
+        std::vector<std::uint32_t> lead_ids = page.text("the equations of the models read:", 72, 632);
+        const std::vector<std::uint32_t> second = page.text("as follows:", 72, 618);
+        lead_ids.insert(lead_ids.end(), second.begin(), second.end());
+        const std::size_t lead0 = page.run("lead-in", lead_ids, 72, 632, 10, 225);
+        const std::size_t lead1 = page.run("lead-in", lead_ids, 72, 618, 10, 225);
+        const bool on = c.under == Under::RunsOn || c.under == Under::RunsOnHigher;
+        const float on_baseline = c.under == Under::RunsOn ? 612 : 710;
+        const std::size_t runs_on = on ? page.run("lead-in", lead_ids, 330, on_baseline, 10, 100) : 0;
+        std::size_t between = 0;
+        if (c.under == Under::BlockThenDisplay) {
+            between = page.block({604}, {604}, 72, 10, 225)[0];
+        }
+        if (c.under == Under::KeptDisplay || c.under == Under::TranslatedDisplay ||
+            c.under == Under::BlockThenDisplay) {
+            const float top = c.under == Under::BlockThenDisplay ? 584 : 596;
+            const std::vector<std::uint32_t> display = page.text("a=b+c", 150, top, 10, "CMMI10");
+            if (c.under == Under::TranslatedDisplay) page.run("a=b+c", display, 150, top, 10, 40);
+        }
+        if (c.under == Under::KeptLabel) page.text("Figure", 150, 596, 10, "Helvetica");
+        const auto after = page.block({560}, {560}, 72, 10, 225);
+        page.pass();
+        EXPECT_FLOAT_EQ(page.runs[heading].baseline, c.h_expected);
+        EXPECT_FLOAT_EQ(page.runs[lead0].baseline, c.c_expected);
+        EXPECT_FLOAT_EQ(page.runs[lead1].baseline, c.c_expected - 14);
+        if (c.under == Under::BlockThenDisplay) {
+            EXPECT_FLOAT_EQ(page.runs[between].baseline, 604 + 28);
+        }
+        if (c.under == Under::KeptDisplay) {
+            EXPECT_FLOAT_EQ(page.runs[after[0]].baseline, 560);
+        }
+        if (on) {
+            EXPECT_FLOAT_EQ(page.runs[runs_on].baseline, on_baseline);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace zvk::rewrite
