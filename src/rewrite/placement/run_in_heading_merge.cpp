@@ -193,6 +193,24 @@ bool after_label(std::span<const HeadingShape> labels, const TextRun& run) {
     });
 }
 
+// A run of the same text (the same source glyphs) ends left of where the
+// run starts on its baseline: the run is the rest of a line set in pieces.
+bool continues_its_line(std::span<const TextRun> runs, std::size_t r) {
+    const TextRun& run = runs[r];
+    std::optional<std::vector<std::uint32_t>> key;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const TextRun& other = runs[i];
+        if (i == r || other.page_index != run.page_index || !(std::fabs(other.baseline - run.baseline) <= 0.8f) ||
+            !(other.x < run.x) || !(text_run_right_end(other) <= run.x + 0.5f) ||
+            trim_white_space(other.text).empty()) {
+            continue;
+        }
+        if (!key) key = run_source_key(run);
+        if (run_source_key(other) == *key) return true;
+    }
+    return false;
+}
+
 struct PairFonts {
     const FontEntry* heading = nullptr;
     const FontEntry* body = nullptr;
@@ -330,14 +348,17 @@ std::optional<HeadingMerge> merge_pair(const std::vector<TextRun>& runs, const R
         // column's left edge (a one-line paragraph of the next column), not
         // after a label whose width set where it starts. A line that starts
         // there just after a label of its own line is no column's edge: the
-        // labels have the same width ("Background", "Conclusions").
+        // labels have the same width ("Background", "Conclusions"). Nor
+        // does a piece of a line that goes on after a formula kept in it
+        // start a line: it starts wherever the formula ends.
         for (std::size_t r = 0; r < runs.size(); ++r) {
             const TextRun& other = runs[r];
             if (other.page_index != p || std::fabs(other.baseline - h.line_y) <= 1.6f ||
                 std::ranges::binary_search(body_group.run_indices, r)) {
                 continue;
             }
-            if (std::fabs(other.x - body_origin) <= kColumnEdgeTolerance && !after_label(labels, other)) {
+            if (std::fabs(other.x - body_origin) <= kColumnEdgeTolerance && !after_label(labels, other) &&
+                !continues_its_line(runs, r)) {
                 return std::nullopt;
             }
         }

@@ -169,7 +169,9 @@ TEST(RunInHeadingMerge, BoldAndMathLettersMergeButOneRegularLetterDoesNot) {
 // and goes on at the top of the next, its line beside the label no first),
 // or that starts where another paragraph's line starts (a column's edge),
 // unless that line follows a label of the same width on its own line (a
-// structured abstract's "Background" and "Conclusions").
+// structured abstract's "Background" and "Conclusions"), or is no line's
+// start but the piece of a line that goes on after a formula kept in it
+// (the piece before it, of the same paragraph, at 72 on its baseline).
 TEST(RunInHeadingMerge, UnmarkedLabelTakesOnlyAPlainParagraphThatWrapsUnderIt) {
     struct Case {
         const char* name;
@@ -179,6 +181,7 @@ TEST(RunInHeadingMerge, UnmarkedLabelTakesOnlyAPlainParagraphThatWrapsUnderIt) {
         float line_above_x = 0;          // a line of the text above the label's, from there (0: none)
         bool column_line_below = false;  // another paragraph's line starts at 152 below
         bool after_label = false;        // ... after a label as wide as this one
+        bool after_formula = false;      // ... as the piece after a formula of a line from 72
     };
     const Case cases[] = {
         {"paragraph wrapping under the label", "Times-Roman", 72, true},
@@ -189,6 +192,7 @@ TEST(RunInHeadingMerge, UnmarkedLabelTakesOnlyAPlainParagraphThatWrapsUnderIt) {
         {"paragraph going on above the label in the next column", "Times-Roman", 72, true, 300},
         {"text at the left edge of other lines", "Times-Roman", 72, false, 0, true},
         {"text where another label's text starts", "Times-Roman", 72, true, 0, true, true},
+        {"text where a line goes on after a formula", "Times-Roman", 72, true, 0, true, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -208,6 +212,12 @@ TEST(RunInHeadingMerge, UnmarkedLabelTakesOnlyAPlainParagraphThatWrapsUnderIt) {
         if (c.column_line_below && c.after_label) {
             d.place("\u7ED3\u8BBA", d.write("Selecting ours", 72, 660, "Times-Bold"), 72, 660);
             d.place(ideographs(8, 0x5200), d.write("They are kept", 152, 660), 152, 660);
+        } else if (c.column_line_below && c.after_formula) {
+            // Pieces of one paragraph's line: the formula between them
+            // stays as the source drew it, from 122 to 150.
+            const auto line = d.write("text on past L_v and more", 72, 660);
+            d.place(ideographs(5, 0x5200), line, 72, 660);
+            d.place(ideographs(8, 0x5300), line, 152, 660);
         } else if (c.column_line_below) {
             d.place(ideographs(8, 0x5200), {999}, 152, 660);
         }
