@@ -158,7 +158,9 @@ bool goes_on_above(std::span<const Glyph* const> body_glyphs, std::uint32_t page
 
 // The body for a heading: of the page's candidates, the one whose glyphs on
 // the heading's line start leftmost while some of them start right of the
-// heading. The earlier group wins a tie.
+// heading. The earlier group wins a tie. A body that runs over a page break
+// has lines on the next page too, level with the heading's or not: only
+// its glyphs on the heading's page stand beside it.
 std::optional<std::size_t> find_body(const HeadingShape& h, std::size_t heading, std::span<const std::size_t> candidates,
                                      std::span<const GroupGlyphs> groups) {
     std::optional<std::size_t> body;
@@ -169,7 +171,7 @@ std::optional<std::size_t> find_body(const HeadingShape& h, std::size_t heading,
         float start = kLargest;
         bool any_on_line = false;
         for (const Glyph* g : groups[c].by_x) {
-            if (!(std::fabs(g->matrix[5] - h.line_y) <= 1.6f)) continue;
+            if (g->page_index != h.page || !(std::fabs(g->matrix[5] - h.line_y) <= 1.6f)) continue;
             const float x = g->matrix[4];
             starts_right = starts_right || (x > h.right - 0.5f && x < best);
             start = any_on_line ? edge_min(start, x) : x;

@@ -754,6 +754,39 @@ TEST(RunInHeadingMerge, BodyOverAColumnOrPageBreakIsNotSetAgain) {
     }
 }
 
+// "Proof." (72 to 102) on page 1's line 700 with its paragraph from 110,
+// and another paragraph that ends page 1 (at 100) and goes on at the top
+// of page 2, its line there on 700 too from `next_page_x`: a line of
+// another page is never beside the label, wherever it starts.
+TEST(RunInHeadingMerge, ALineOfTheNextPageIsNoBody) {
+    struct Case {
+        const char* name;
+        float next_page_x;
+    };
+    const Case cases[] = {
+        {"starting left of the paragraph", 105},
+        {"starting right of the paragraph", 130},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Doc d;
+        const Pair pair = heading_pair(d, "Proof.", "abcdefghijkl");
+        auto other = d.write("the results we found", 72, 100);
+        const auto next = d.write("were then set out", c.next_page_x, 700, "Times-Roman", 1);
+        other.insert(other.end(), next.begin(), next.end());
+        d.place(ideographs(10, 0x5100), other, 72, 100);
+        d.place(ideographs(8, 0x5200), other, c.next_page_x, 700, 1);
+        d.merge();
+        const auto ids = joined(pair.heading, pair.body);
+        const auto label = std::ranges::find(d.runs, std::string("\u8BC1\u660E\u3002"), &TextRun::text);
+        ASSERT_TRUE(label != d.runs.end() && label + 1 != d.runs.end()) << testing::PrintToString(view(d.runs));
+        EXPECT_EQ(label->source_glyph_ids, ids);
+        EXPECT_EQ((label + 1)->x, 106);
+        EXPECT_EQ((label + 1)->baseline, 700);
+        EXPECT_EQ((label + 1)->page_index, 0u);
+    }
+}
+
 // The same paragraph whose first line stands in pieces beside the heading:
 // the heading is set on its own line, measured in its own column only, and
 // the other column's runs are carried along unmoved.
