@@ -158,7 +158,9 @@ bool goes_on_above(std::span<const Glyph* const> body_glyphs, std::uint32_t page
 
 // The body for a heading: of the page's candidates, the one whose glyphs on
 // the heading's line start leftmost while some of them start right of the
-// heading. The earlier group wins a tie.
+// heading. The earlier group wins a tie. A body that runs over a page break
+// has lines on the next page too, level with the heading's or not: only
+// its glyphs on the heading's page stand beside it.
 std::optional<std::size_t> find_body(const HeadingShape& h, std::size_t heading, std::span<const std::size_t> candidates,
                                      std::span<const GroupGlyphs> groups) {
     std::optional<std::size_t> body;
@@ -169,7 +171,7 @@ std::optional<std::size_t> find_body(const HeadingShape& h, std::size_t heading,
         float start = kLargest;
         bool any_on_line = false;
         for (const Glyph* g : groups[c].by_x) {
-            if (!(std::fabs(g->matrix[5] - h.line_y) <= 1.6f)) continue;
+            if (g->page_index != h.page || !(std::fabs(g->matrix[5] - h.line_y) <= 1.6f)) continue;
             const float x = g->matrix[4];
             starts_right = starts_right || (x > h.right - 0.5f && x < best);
             start = any_on_line ? edge_min(start, x) : x;
@@ -191,6 +193,24 @@ bool after_label(std::span<const HeadingShape> labels, const TextRun& run) {
         return l.page == run.page_index && std::fabs(l.line_y - run.baseline) <= 1.6f && l.right <= run.x + 0.5f &&
                run.x - l.right <= kUnmarkedBodyGapSizes * l.size;
     });
+}
+
+// A run of the same text (the same source glyphs) ends left of where the
+// run starts on its baseline: the run is the rest of a line set in pieces.
+bool continues_its_line(std::span<const TextRun> runs, std::size_t r) {
+    const TextRun& run = runs[r];
+    std::optional<std::vector<std::uint32_t>> key;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const TextRun& other = runs[i];
+        if (i == r || other.page_index != run.page_index || !(std::fabs(other.baseline - run.baseline) <= 0.8f) ||
+            !(other.x < run.x) || !(text_run_right_end(other) <= run.x + 0.5f) ||
+            trim_white_space(other.text).empty()) {
+            continue;
+        }
+        if (!key) key = run_source_key(run);
+        if (run_source_key(other) == *key) return true;
+    }
+    return false;
 }
 
 struct PairFonts {
@@ -330,14 +350,17 @@ std::optional<HeadingMerge> merge_pair(const std::vector<TextRun>& runs, const R
         // column's left edge (a one-line paragraph of the next column), not
         // after a label whose width set where it starts. A line that starts
         // there just after a label of its own line is no column's edge: the
-        // labels have the same width ("Background", "Conclusions").
+        // labels have the same width ("Background", "Conclusions"). Nor
+        // does a piece of a line that goes on after a formula kept in it
+        // start a line: it starts wherever the formula ends.
         for (std::size_t r = 0; r < runs.size(); ++r) {
             const TextRun& other = runs[r];
             if (other.page_index != p || std::fabs(other.baseline - h.line_y) <= 1.6f ||
                 std::ranges::binary_search(body_group.run_indices, r)) {
                 continue;
             }
-            if (std::fabs(other.x - body_origin) <= kColumnEdgeTolerance && !after_label(labels, other)) {
+            if (std::fabs(other.x - body_origin) <= kColumnEdgeTolerance && !after_label(labels, other) &&
+                !continues_its_line(runs, r)) {
                 return std::nullopt;
             }
         }

@@ -169,7 +169,9 @@ TEST(RunInHeadingMerge, BoldAndMathLettersMergeButOneRegularLetterDoesNot) {
 // and goes on at the top of the next, its line beside the label no first),
 // or that starts where another paragraph's line starts (a column's edge),
 // unless that line follows a label of the same width on its own line (a
-// structured abstract's "Background" and "Conclusions").
+// structured abstract's "Background" and "Conclusions"), or is no line's
+// start but the piece of a line that goes on after a formula kept in it
+// (the piece before it, of the same paragraph, at 72 on its baseline).
 TEST(RunInHeadingMerge, UnmarkedLabelTakesOnlyAPlainParagraphThatWrapsUnderIt) {
     struct Case {
         const char* name;
@@ -179,6 +181,7 @@ TEST(RunInHeadingMerge, UnmarkedLabelTakesOnlyAPlainParagraphThatWrapsUnderIt) {
         float line_above_x = 0;          // a line of the text above the label's, from there (0: none)
         bool column_line_below = false;  // another paragraph's line starts at 152 below
         bool after_label = false;        // ... after a label as wide as this one
+        bool after_formula = false;      // ... as the piece after a formula of a line from 72
     };
     const Case cases[] = {
         {"paragraph wrapping under the label", "Times-Roman", 72, true},
@@ -189,6 +192,7 @@ TEST(RunInHeadingMerge, UnmarkedLabelTakesOnlyAPlainParagraphThatWrapsUnderIt) {
         {"paragraph going on above the label in the next column", "Times-Roman", 72, true, 300},
         {"text at the left edge of other lines", "Times-Roman", 72, false, 0, true},
         {"text where another label's text starts", "Times-Roman", 72, true, 0, true, true},
+        {"text where a line goes on after a formula", "Times-Roman", 72, true, 0, true, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -208,6 +212,12 @@ TEST(RunInHeadingMerge, UnmarkedLabelTakesOnlyAPlainParagraphThatWrapsUnderIt) {
         if (c.column_line_below && c.after_label) {
             d.place("\u7ED3\u8BBA", d.write("Selecting ours", 72, 660, "Times-Bold"), 72, 660);
             d.place(ideographs(8, 0x5200), d.write("They are kept", 152, 660), 152, 660);
+        } else if (c.column_line_below && c.after_formula) {
+            // Pieces of one paragraph's line: the formula between them
+            // stays as the source drew it, from 122 to 150.
+            const auto line = d.write("text on past L_v and more", 72, 660);
+            d.place(ideographs(5, 0x5200), line, 72, 660);
+            d.place(ideographs(8, 0x5300), line, 152, 660);
         } else if (c.column_line_below) {
             d.place(ideographs(8, 0x5200), {999}, 152, 660);
         }
@@ -741,6 +751,39 @@ TEST(RunInHeadingMerge, BodyOverAColumnOrPageBreakIsNotSetAgain) {
             {ideographs(12, 0x5000), ids, c.rest_page, 320, 750},
         };
         EXPECT_EQ(view(d.runs), expected);
+    }
+}
+
+// "Proof." (72 to 102) on page 1's line 700 with its paragraph from 110,
+// and another paragraph that ends page 1 (at 100) and goes on at the top
+// of page 2, its line there on 700 too from `next_page_x`: a line of
+// another page is never beside the label, wherever it starts.
+TEST(RunInHeadingMerge, ALineOfTheNextPageIsNoBody) {
+    struct Case {
+        const char* name;
+        float next_page_x;
+    };
+    const Case cases[] = {
+        {"starting left of the paragraph", 105},
+        {"starting right of the paragraph", 130},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Doc d;
+        const Pair pair = heading_pair(d, "Proof.", "abcdefghijkl");
+        auto other = d.write("the results we found", 72, 100);
+        const auto next = d.write("were then set out", c.next_page_x, 700, "Times-Roman", 1);
+        other.insert(other.end(), next.begin(), next.end());
+        d.place(ideographs(10, 0x5100), other, 72, 100);
+        d.place(ideographs(8, 0x5200), other, c.next_page_x, 700, 1);
+        d.merge();
+        const auto ids = joined(pair.heading, pair.body);
+        const auto label = std::ranges::find(d.runs, std::string("\u8BC1\u660E\u3002"), &TextRun::text);
+        ASSERT_TRUE(label != d.runs.end() && label + 1 != d.runs.end()) << testing::PrintToString(view(d.runs));
+        EXPECT_EQ(label->source_glyph_ids, ids);
+        EXPECT_EQ((label + 1)->x, 106);
+        EXPECT_EQ((label + 1)->baseline, 700);
+        EXPECT_EQ((label + 1)->page_index, 0u);
     }
 }
 
