@@ -15,6 +15,8 @@
 #include "rewrite/placement/heading_guards.h"
 #include "rewrite/placement/item_kept_glyphs.h"
 #include "segment/glyph_order.h"
+#include "segment/record_order.h"
+#include "translate/translation_run.h"
 
 namespace zvk::rewrite {
 
@@ -68,13 +70,26 @@ Role classify(const StructureGroup& c, const StructureContext& context) {
     return Role::Text;
 }
 
-// Math-font glyphs on the group's first source line just left of it: the
-// group is an equation number beside a displayed formula.
+// Math-font glyphs on the group's first source line just left of it, and
+// the group's source on that line reads as a parenthesised label ("(3)",
+// "(A.2)", "(3a)"): the group is an equation number beside a displayed
+// formula. Words of a sentence that a wide space set apart from a formula
+// on an item's line are no number: held back, they would leave the rest of
+// their item to go up without them.
 bool is_equation_number(const StructureGroup& c, float s1, const StructureContext& context) {
     GlyphIdSet own;
+    std::vector<const Glyph*> first_line;
     for (const std::size_t r : c.run_indices) {
-        own.insert(context.runs[r].source_glyph_ids.begin(), context.runs[r].source_glyph_ids.end());
+        for (const std::uint32_t id : context.runs[r].source_glyph_ids) {
+            if (!own.insert(id).second) continue;
+            const Glyph* g = glyph_for_id(context.document, context.index, id);
+            if (g != nullptr && std::fabs(g->matrix[5] - c.glyph_y_max) <= 0.35f * s1) first_line.push_back(g);
+        }
     }
+    sort_line_glyphs_by_box_left(first_line);
+    std::string label;
+    for (const Glyph* g : first_line) label += g->unicode;
+    if (!is_equation_number_text(label)) return false;
     std::size_t count = 0;
     for (const Glyph* g : context.page.math_glyphs) {
         if (own.contains(g->id)) continue;

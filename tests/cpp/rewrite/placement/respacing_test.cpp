@@ -517,21 +517,38 @@ TEST(Respacing, ContentsPageAnchorsItsBlockAndRestartsTheFlow) {
     EXPECT_FLOAT_EQ(page.runs[below[0]].baseline, 686);
 }
 
+// A short group (width 30) whose source line holds four math glyphs just
+// left of it, in a gap of 19 where the source had 14: it would move up by 5.
+// A parenthesised label there is the formula's number and stays; words of
+// a sentence that a wide space set apart from a formula on the same line
+// go up with the flow. Either way the block under it inherits the 5.
 TEST(Respacing, EquationNumberStaysButTheFlowStillCarriesItsShift) {
-    StructurePageFixture page;
-    page.block({700}, {700}, 400, 10, 30);
-    // A gap of 19 where the source had 14: the number group (width 30)
-    // would move up by 5.
-    const auto number = page.block({686}, {681}, 400, 10, 30);
-    for (int i = 0; i < 4; ++i) {
-        Glyph& g = page.source.add("x", 300 + 20.0f * static_cast<float>(i), 686);
-        g.font_name = "CMMI10";
+    const struct {
+        const char* source;
+        float expected;
+    } cases[] = {
+        {"(3)", 681},
+        {"(A.2)", 681},
+        {"(3a)", 681},
+        {"in a compressed", 686},
+        {"etc.", 686},
+        {"(see)", 686},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source);
+        StructurePageFixture page;
+        page.block({700}, {700}, 400, 10, 30);
+        const std::size_t number = page.run("translated text", page.text(c.source, 400, 686), 400, 681, 10, 30);
+        for (int i = 0; i < 4; ++i) {
+            Glyph& g = page.source.add("x", 300 + 20.0f * static_cast<float>(i), 686);
+            g.font_name = "CMMI10";
+        }
+        const auto next = page.block({672}, {666}, 400, 10, 30);
+        page.pass();
+        EXPECT_FLOAT_EQ(page.runs[number].baseline, c.expected);
+        // Inherits 5, and its own gap after that is the source gap.
+        EXPECT_FLOAT_EQ(page.runs[next[0]].baseline, 671);
     }
-    const auto next = page.block({672}, {666}, 400, 10, 30);
-    page.pass();
-    EXPECT_FLOAT_EQ(page.runs[number[0]].baseline, 681);
-    // Inherits 5, and its own gap after that is the source gap.
-    EXPECT_FLOAT_EQ(page.runs[next[0]].baseline, 671);
 }
 
 TEST(Respacing, CodeMovesByRedrawOnlyBeyondFourTenthsOfAPoint) {
