@@ -5,6 +5,7 @@
 
 #include "base/text.h"
 #include "segment/glyph_order.h"
+#include "segment/paragraph_merge.h"
 #include "segment/record_order.h"
 #include "segment/text_line.h"
 
@@ -16,6 +17,10 @@ namespace {
 constexpr float kSameSizeShare = 0.15f;
 // A neighbour's ink covers at least this share of the gap: words cross it.
 constexpr float kMinCoverShare = 0.4f;
+// The widest word space, in sizes: a lone space of a justified line
+// stretches this far at most; the parts of a display formula (two
+// fractions' numerators) stand further apart.
+constexpr float kMaxSpaceSizes = 6.0f;
 
 bool same_size(float a, float b) { return std::fabs(a - b) <= kSameSizeShare * edge_max(a, b); }
 
@@ -36,6 +41,15 @@ RunExtent run_extent(const GlyphRun& run) {
         e.inked = true;
     }
     return e;
+}
+
+// The baseline of the run's first non-blank glyph at 0.9 of `size` or
+// larger (no script); NaN when it has none.
+float run_baseline(const GlyphRun& run, float size) {
+    for (const Glyph* g : run) {
+        if (!trim_white_space(g->unicode).empty() && g->font_size >= 0.9f * size) return g->matrix[5];
+    }
+    return NAN;
 }
 
 // The width of [lo, hi] that the line's glyph boxes cover.
@@ -111,8 +125,14 @@ void join_bridged_runs(std::vector<GlyphRun>& runs, std::span<const LineInk> lin
     while (i + 1 < runs.size()) {
         const RunExtent a = run_extent(runs[i]);
         const RunExtent b = run_extent(runs[i + 1]);
-        const bool side_by_side = a.inked && b.inked && a.right < b.left;
-        if (side_by_side && same_size(representative_font_size(runs[i]), s) &&
+        const bool side_by_side = a.inked && b.inked && a.right < b.left && b.left - a.right <= kMaxSpaceSizes * s;
+        // Only beside a formula: columns set close together cross each
+        // other's gutter with the ink of their ragged line ends.
+        const bool formula = math_line(runs[i]) || math_line(runs[i + 1]);
+        // On one baseline: the numerators of two fractions side by side
+        // stand on a line of their own too, but apart.
+        const bool one_baseline = std::fabs(run_baseline(runs[i], s) - run_baseline(runs[i + 1], s)) <= 0.1f * s;
+        if (side_by_side && formula && one_baseline && same_size(representative_font_size(runs[i]), s) &&
             same_size(representative_font_size(runs[i + 1]), s) &&
             bridged(above, a.left, b.right, a.right, b.left) && bridged(below, a.left, b.right, a.right, b.left)) {
             runs[i].insert(runs[i].end(), runs[i + 1].begin(), runs[i + 1].end());

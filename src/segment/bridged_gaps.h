@@ -28,7 +28,9 @@ LineInk measure_line_ink(std::span<const Glyph* const> line);
 
 // Joins runs of line `self` (of `lines`, the page's glyph lines as measured
 // before the cut) that stand side by side in x order, each at the line's
-// size (within 0.15 of it), when the gap between them is bridged: one line
+// size (within 0.15 of it), at most 6 sizes apart, and on one baseline (their first glyphs at that
+// size within 0.1 of it), one of them a formula (math_line), when the gap
+// between them is bridged: one line
 // of the page stands above and one below it, each 0.7 to 1.6 sizes of
 // baseline away at the same size, each reaching from at most a size right
 // of the left run's start to at least a size left of the right run's end,
