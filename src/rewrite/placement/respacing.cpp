@@ -392,7 +392,29 @@ float rise_with_own_kept_glyphs(std::size_t i, std::span<const StructureGroup> g
 // by a room that is not its own.
 bool runs_in_two_columns(const StructureGroup& c, const StructureContext& context) {
     const float s = edge_max(c.size, 1.0f);
+    // A run of the group on rb's line ends left of rb, and the page's
+    // glyphs go on between the two on that line: rb is the part after a
+    // formula's slot on a line of the group, whatever the lines under it
+    // hold (an item's lines of formulas and a short last line may all end
+    // left of its start), not the head of a column. A gutter holds no
+    // glyph.
+    auto after_a_slot = [&](const TextRun& rb) {
+        for (const std::size_t r : c.run_indices) {
+            const TextRun& rc = context.runs[r];
+            if (!(std::fabs(rc.baseline - rb.baseline) <= 0.45f * s)) continue;
+            const float lo = text_run_right_end(rc);
+            if (!(rc.x < rb.x && lo <= rb.x + 0.5f)) continue;
+            for (const Glyph* g : context.page.glyphs) {
+                if (trim_white_space(g->unicode).empty() || !(std::fabs(g->matrix[5] - rb.baseline) <= 0.45f * s)) {
+                    continue;
+                }
+                if (g->matrix[4] >= lo - 0.5f && g->matrix[4] < rb.x - 0.5f) return true;
+            }
+        }
+        return false;
+    };
     auto stands_clear = [&](const TextRun& rb) {
+        if (after_a_slot(rb)) return false;
         return std::none_of(c.run_indices.begin(), c.run_indices.end(), [&](std::size_t r) {
             const TextRun& rc = context.runs[r];
             return rc.x < rb.x - 0.5f && text_run_right_end(rc) > rb.x + 0.5f;

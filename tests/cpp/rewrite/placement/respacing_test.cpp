@@ -242,25 +242,37 @@ TEST(Respacing, AnItemMovesWithTheMarkKeptBeforeItsFirstLine) {
 // full line under it runs across its start: one column, and the item goes
 // up 14 into the hole. A part that stands clear of every run left of it, at
 // the head of the next column (x 330, baseline 612), is the paragraph run
-// on there: the item stays.
+// on there: the item stays. Where the lines under the part all end left of
+// its start (an item's second line ending at 220), the part still goes on
+// its own line when the source's glyphs stand between it and the run
+// before it there (the item's formula of the slot, "f(x)" at 205): the item goes
+// up. With nothing there, it is taken for the next column's head.
 TEST(Respacing, AnItemWithAFormulaSlotGoesUpInItsColumn) {
     const struct {
         const char* name;
         float part_x;
         float part_y;
         float expected;  // the first run's baseline after the pass
+        float full_width = 200;
+        bool slot_formula = false;
     } cases[] = {
         {"the part after a slot, over a full line", 230, 672, 686},
         {"a part at the head of the next column", 330, 612, 672},
+        {"the part after a slot holding a formula, over shorter lines", 230, 672, 686, 120, true},
+        {"a part after an empty stretch of its line, over shorter lines", 230, 672, 672, 120, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         StructurePageFixture page;
         page.block({700, 686}, {700}, 72, 10, 225);
-        const std::vector<std::uint32_t> ids = page.lines({672, 658, 644}, 100);
+        std::vector<std::uint32_t> ids = page.lines({672, 658, 644}, 100);
+        if (c.slot_formula) {
+            const std::vector<std::uint32_t> formula = page.text("f(x)", 205, 672, 10, "CMMI10");
+            ids.insert(ids.end(), formula.begin(), formula.end());
+        }
         const std::size_t first = page.run("translated text", ids, 100, 672, 10, 100);
         const std::size_t part = page.run("translated text", ids, c.part_x, c.part_y, 10, 70);
-        const std::size_t full = page.run("translated text", ids, 100, 658, 10, 200);
+        const std::size_t full = page.run("translated text", ids, 100, 658, 10, c.full_width);
         const std::size_t last = page.run("translated text", ids, 100, 644, 10, 40);
         page.pass();
         const float move = c.expected - 672;
