@@ -11,6 +11,7 @@
 #include "base/text.h"
 #include "segment/attach_passes.h"
 #include "segment/baseline_bands.h"
+#include "segment/bridged_gaps.h"
 #include "segment/column_gutters.h"
 #include "segment/formula_holes.h"
 #include "segment/gap_marks.h"
@@ -421,9 +422,13 @@ std::vector<GlyphRun> group_glyph_lines(std::span<const Glyph> glyphs) {
         }
         const std::vector<std::vector<float>> gutters = find_page_gutters(page_lines);
         const std::vector<std::vector<MarkAfter>> marks = find_lone_marks_after_bases(page_lines);
+        std::vector<LineInk> inks;
+        inks.reserve(page_lines.size());
+        for (const GlyphRun& l : page_lines) inks.push_back(measure_line_ink(l));
         for (std::size_t i = 0; i < page_lines.size(); ++i) {
             std::vector<GlyphRun> line_runs = split_line_runs(std::move(page_lines[i]), gutters[i], marks[i]);
             join_runs_across_filled_holes(line_runs, holes[i]);
+            join_bridged_runs(line_runs, inks, i);
             for (GlyphRun& run : line_runs) {
                 runs.push_back(std::move(run));
             }

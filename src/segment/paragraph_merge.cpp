@@ -445,6 +445,24 @@ bool is_wrapped_centred_heading(const TextLine& prev, const TextLine& next, floa
 
 }  // namespace
 
+namespace {
+
+// `prev`, a line of formula glyphs, is a justified line of its paragraph:
+// it ends with a comma, runs from where `next` starts (within 0.55 of a
+// size) to the right edge of its column's widest line, and `next` goes on
+// with a lower-case word. A list's sentence may name its formulas one after
+// another over a full line; a display formula stands indented or centred
+// and leaves the column's edge free.
+bool sets_formulas_inline(const TextLine& prev, const TextLine& next, float column_right) {
+    const float s = pair_size(prev.size, next.size);
+    const std::string_view p = trim_trailing_white_space(prev.text);
+    if (p.empty() || p.back() != ',' || !(column_right > 0.0f)) return false;
+    if (!(std::fabs(next.x0 - prev.x0) <= 0.55f * s) || !(prev.x1 >= column_right - 0.55f * s)) return false;
+    return starts_with_ascii_lowercase(trim_start(next.text));
+}
+
+}  // namespace
+
 bool should_merge_lines(const TextLine& prev, const TextLine& next, float typical_width, bool narrow_block,
                         float column_right, float column_left) {
     if (prev.page_index != next.page_index) return false;
@@ -477,7 +495,7 @@ bool should_merge_lines(const TextLine& prev, const TextLine& next, float typica
         return false;
     }
     const bool sentence = continues_sentence(prev.text, t);
-    if (stops_paragraph(prev)) return false;
+    if (stops_paragraph(prev) && !sets_formulas_inline(prev, next, column_right)) return false;
     // A line of formula glyphs under a full line that breaks its sentence,
     // at the paragraph's left edge, is that sentence's end set inline ("...
     // (CurrPaper" over "chi2 = 1.5998, p = 0.4494)."): a display formula

@@ -15,6 +15,8 @@
 #include "rewrite/placement/heading_guards.h"
 #include "rewrite/placement/item_kept_glyphs.h"
 #include "segment/glyph_order.h"
+#include "segment/record_order.h"
+#include "translate/translation_run.h"
 
 namespace zvk::rewrite {
 
@@ -68,13 +70,26 @@ Role classify(const StructureGroup& c, const StructureContext& context) {
     return Role::Text;
 }
 
-// Math-font glyphs on the group's first source line just left of it: the
-// group is an equation number beside a displayed formula.
+// Math-font glyphs on the group's first source line just left of it, and
+// the group's source on that line reads as a parenthesised label ("(3)",
+// "(A.2)", "(3a)"): the group is an equation number beside a displayed
+// formula. Words of a sentence that a wide space set apart from a formula
+// on an item's line are no number: held back, they would leave the rest of
+// their item to go up without them.
 bool is_equation_number(const StructureGroup& c, float s1, const StructureContext& context) {
     GlyphIdSet own;
+    std::vector<const Glyph*> first_line;
     for (const std::size_t r : c.run_indices) {
-        own.insert(context.runs[r].source_glyph_ids.begin(), context.runs[r].source_glyph_ids.end());
+        for (const std::uint32_t id : context.runs[r].source_glyph_ids) {
+            if (!own.insert(id).second) continue;
+            const Glyph* g = glyph_for_id(context.document, context.index, id);
+            if (g != nullptr && std::fabs(g->matrix[5] - c.glyph_y_max) <= 0.35f * s1) first_line.push_back(g);
+        }
     }
+    sort_line_glyphs_by_box_left(first_line);
+    std::string label;
+    for (const Glyph* g : first_line) label += g->unicode;
+    if (!is_equation_number_text(label)) return false;
     std::size_t count = 0;
     for (const Glyph* g : context.page.math_glyphs) {
         if (own.contains(g->id)) continue;
@@ -422,7 +437,29 @@ float rise_with_own_kept_glyphs(std::size_t i, std::span<const StructureGroup> g
 // by a room that is not its own.
 bool runs_in_two_columns(const StructureGroup& c, const StructureContext& context) {
     const float s = edge_max(c.size, 1.0f);
+    // A run of the group on rb's line ends left of rb, and the page's
+    // glyphs go on between the two on that line: rb is the part after a
+    // formula's slot on a line of the group, whatever the lines under it
+    // hold (an item's lines of formulas and a short last line may all end
+    // left of its start), not the head of a column. A gutter holds no
+    // glyph.
+    auto after_a_slot = [&](const TextRun& rb) {
+        for (const std::size_t r : c.run_indices) {
+            const TextRun& rc = context.runs[r];
+            if (!(std::fabs(rc.baseline - rb.baseline) <= 0.45f * s)) continue;
+            const float lo = text_run_right_end(rc);
+            if (!(rc.x < rb.x && lo <= rb.x + 0.5f)) continue;
+            for (const Glyph* g : context.page.glyphs) {
+                if (trim_white_space(g->unicode).empty() || !(std::fabs(g->matrix[5] - rb.baseline) <= 0.45f * s)) {
+                    continue;
+                }
+                if (g->matrix[4] >= lo - 0.5f && g->matrix[4] < rb.x - 0.5f) return true;
+            }
+        }
+        return false;
+    };
     auto stands_clear = [&](const TextRun& rb) {
+        if (after_a_slot(rb)) return false;
         return std::none_of(c.run_indices.begin(), c.run_indices.end(), [&](std::size_t r) {
             const TextRun& rc = context.runs[r];
             return rc.x < rb.x - 0.5f && text_run_right_end(rc) > rb.x + 0.5f;

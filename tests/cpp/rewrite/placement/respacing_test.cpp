@@ -242,25 +242,37 @@ TEST(Respacing, AnItemMovesWithTheMarkKeptBeforeItsFirstLine) {
 // full line under it runs across its start: one column, and the item goes
 // up 14 into the hole. A part that stands clear of every run left of it, at
 // the head of the next column (x 330, baseline 612), is the paragraph run
-// on there: the item stays.
+// on there: the item stays. Where the lines under the part all end left of
+// its start (an item's second line ending at 220), the part still goes on
+// its own line when the source's glyphs stand between it and the run
+// before it there (the item's formula of the slot, "f(x)" at 205): the item goes
+// up. With nothing there, it is taken for the next column's head.
 TEST(Respacing, AnItemWithAFormulaSlotGoesUpInItsColumn) {
     const struct {
         const char* name;
         float part_x;
         float part_y;
         float expected;  // the first run's baseline after the pass
+        float full_width = 200;
+        bool slot_formula = false;
     } cases[] = {
         {"the part after a slot, over a full line", 230, 672, 686},
         {"a part at the head of the next column", 330, 612, 672},
+        {"the part after a slot holding a formula, over shorter lines", 230, 672, 686, 120, true},
+        {"a part after an empty stretch of its line, over shorter lines", 230, 672, 672, 120, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         StructurePageFixture page;
         page.block({700, 686}, {700}, 72, 10, 225);
-        const std::vector<std::uint32_t> ids = page.lines({672, 658, 644}, 100);
+        std::vector<std::uint32_t> ids = page.lines({672, 658, 644}, 100);
+        if (c.slot_formula) {
+            const std::vector<std::uint32_t> formula = page.text("f(x)", 205, 672, 10, "CMMI10");
+            ids.insert(ids.end(), formula.begin(), formula.end());
+        }
         const std::size_t first = page.run("translated text", ids, 100, 672, 10, 100);
         const std::size_t part = page.run("translated text", ids, c.part_x, c.part_y, 10, 70);
-        const std::size_t full = page.run("translated text", ids, 100, 658, 10, 200);
+        const std::size_t full = page.run("translated text", ids, 100, 658, 10, c.full_width);
         const std::size_t last = page.run("translated text", ids, 100, 644, 10, 40);
         page.pass();
         const float move = c.expected - 672;
@@ -517,21 +529,38 @@ TEST(Respacing, ContentsPageAnchorsItsBlockAndRestartsTheFlow) {
     EXPECT_FLOAT_EQ(page.runs[below[0]].baseline, 686);
 }
 
+// A short group (width 30) whose source line holds four math glyphs just
+// left of it, in a gap of 19 where the source had 14: it would move up by 5.
+// A parenthesised label there is the formula's number and stays; words of
+// a sentence that a wide space set apart from a formula on the same line
+// go up with the flow. Either way the block under it inherits the 5.
 TEST(Respacing, EquationNumberStaysButTheFlowStillCarriesItsShift) {
-    StructurePageFixture page;
-    page.block({700}, {700}, 400, 10, 30);
-    // A gap of 19 where the source had 14: the number group (width 30)
-    // would move up by 5.
-    const auto number = page.block({686}, {681}, 400, 10, 30);
-    for (int i = 0; i < 4; ++i) {
-        Glyph& g = page.source.add("x", 300 + 20.0f * static_cast<float>(i), 686);
-        g.font_name = "CMMI10";
+    const struct {
+        const char* source;
+        float expected;
+    } cases[] = {
+        {"(3)", 681},
+        {"(A.2)", 681},
+        {"(3a)", 681},
+        {"in a compressed", 686},
+        {"etc.", 686},
+        {"(see)", 686},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source);
+        StructurePageFixture page;
+        page.block({700}, {700}, 400, 10, 30);
+        const std::size_t number = page.run("translated text", page.text(c.source, 400, 686), 400, 681, 10, 30);
+        for (int i = 0; i < 4; ++i) {
+            Glyph& g = page.source.add("x", 300 + 20.0f * static_cast<float>(i), 686);
+            g.font_name = "CMMI10";
+        }
+        const auto next = page.block({672}, {666}, 400, 10, 30);
+        page.pass();
+        EXPECT_FLOAT_EQ(page.runs[number].baseline, c.expected);
+        // Inherits 5, and its own gap after that is the source gap.
+        EXPECT_FLOAT_EQ(page.runs[next[0]].baseline, 671);
     }
-    const auto next = page.block({672}, {666}, 400, 10, 30);
-    page.pass();
-    EXPECT_FLOAT_EQ(page.runs[number[0]].baseline, 681);
-    // Inherits 5, and its own gap after that is the source gap.
-    EXPECT_FLOAT_EQ(page.runs[next[0]].baseline, 671);
 }
 
 TEST(Respacing, CodeMovesByRedrawOnlyBeyondFourTenthsOfAPoint) {

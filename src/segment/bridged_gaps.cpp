@@ -1,0 +1,146 @@
+#include "segment/bridged_gaps.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/text.h"
+#include "segment/glyph_order.h"
+#include "segment/paragraph_merge.h"
+#include "segment/record_order.h"
+#include "segment/text_line.h"
+
+namespace zvk {
+
+namespace {
+
+// Sizes within this share of each other are the same.
+constexpr float kSameSizeShare = 0.15f;
+// A neighbour's ink covers at least this share of the gap: words cross it.
+constexpr float kMinCoverShare = 0.4f;
+// The widest word space, in sizes: a lone space of a justified line
+// stretches this far at most; the parts of a display formula (two
+// fractions' numerators) stand further apart.
+constexpr float kMaxSpaceSizes = 6.0f;
+
+bool same_size(float a, float b) { return std::fabs(a - b) <= kSameSizeShare * edge_max(a, b); }
+
+struct RunExtent {
+    float left = 0.0f;
+    float right = 0.0f;
+    bool inked = false;
+};
+
+RunExtent run_extent(const GlyphRun& run) {
+    RunExtent e;
+    for (const Glyph* g : run) {
+        if (trim_white_space(g->unicode).empty()) continue;
+        const float l = glyph_box_left(*g);
+        const float r = glyph_box_right(*g);
+        e.left = e.inked ? edge_min(e.left, l) : l;
+        e.right = e.inked ? edge_max(e.right, r) : r;
+        e.inked = true;
+    }
+    return e;
+}
+
+// The baseline of the run's first non-blank glyph at 0.9 of `size` or
+// larger (no script); NaN when it has none.
+float run_baseline(const GlyphRun& run, float size) {
+    for (const Glyph* g : run) {
+        if (!trim_white_space(g->unicode).empty() && g->font_size >= 0.9f * size) return g->matrix[5];
+    }
+    return NAN;
+}
+
+// The width of [lo, hi] that the line's glyph boxes cover.
+float covered(const LineInk& line, float lo, float hi) {
+    float total = 0.0f;
+    float reached = lo;
+    for (const auto& [l, r] : line.boxes) {
+        if (l >= hi) break;
+        const float from = edge_max(l, reached);
+        const float to = edge_min(r, hi);
+        if (to > from) {
+            total += to - from;
+            reached = to;
+        }
+    }
+    return total;
+}
+
+bool bridges(const LineInk& n, const LineInk& self, float start, float end, float lo, float hi) {
+    if (n.boxes.empty() || !same_size(n.size, self.size)) return false;
+    const float s = self.size;
+    if (!(n.left <= start + s) || !(n.right >= end - s)) return false;
+    return covered(n, lo, hi) >= kMinCoverShare * (hi - lo);
+}
+
+}  // namespace
+
+LineInk measure_line_ink(std::span<const Glyph* const> line) {
+    LineInk ink;
+    ink.size = edge_max(representative_font_size(line), 1.0f);
+    bool first = true;
+    for (const Glyph* g : line) {
+        if (trim_white_space(g->unicode).empty()) continue;
+        const float l = glyph_box_left(*g);
+        const float r = glyph_box_right(*g);
+        if (first) {
+            ink.baseline = g->matrix[5];
+            ink.left = l;
+            ink.right = r;
+            first = false;
+        } else {
+            ink.left = edge_min(ink.left, l);
+            ink.right = edge_max(ink.right, r);
+        }
+        ink.boxes.emplace_back(l, r);
+    }
+    std::stable_sort(ink.boxes.begin(), ink.boxes.end(),
+                     [](const auto& a, const auto& b) { return total_order_key(a.first) < total_order_key(b.first); });
+    return ink;
+}
+
+void join_bridged_runs(std::vector<GlyphRun>& runs, std::span<const LineInk> lines, std::size_t self) {
+    if (runs.size() < 2 || self >= lines.size()) return;
+    const LineInk& line = lines[self];
+    const float s = line.size;
+    // Lines one line above or below: the other column's lines may stand
+    // nearer, so every one of them is asked.
+    std::vector<const LineInk*> above;
+    std::vector<const LineInk*> below;
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        if (k == self || lines[k].boxes.empty()) continue;
+        const float dy = lines[k].baseline - line.baseline;
+        const float d = std::fabs(dy);
+        if (!(d >= 0.7f * s && d <= 1.6f * s)) continue;
+        (dy > 0.0f ? above : below).push_back(&lines[k]);
+    }
+    if (above.empty() || below.empty()) return;
+    const auto bridged = [&](const std::vector<const LineInk*>& side, float start, float end, float lo, float hi) {
+        return std::any_of(side.begin(), side.end(),
+                           [&](const LineInk* n) { return bridges(*n, line, start, end, lo, hi); });
+    };
+    std::size_t i = 0;
+    while (i + 1 < runs.size()) {
+        const RunExtent a = run_extent(runs[i]);
+        const RunExtent b = run_extent(runs[i + 1]);
+        const bool side_by_side = a.inked && b.inked && a.right < b.left && b.left - a.right <= kMaxSpaceSizes * s;
+        // Only beside a formula: columns set close together cross each
+        // other's gutter with the ink of their ragged line ends.
+        const bool formula = math_line(runs[i]) || math_line(runs[i + 1]);
+        // On one baseline: the numerators of two fractions side by side
+        // stand on a line of their own too, but apart.
+        const bool one_baseline = std::fabs(run_baseline(runs[i], s) - run_baseline(runs[i + 1], s)) <= 0.1f * s;
+        if (side_by_side && formula && one_baseline && same_size(representative_font_size(runs[i]), s) &&
+            same_size(representative_font_size(runs[i + 1]), s) &&
+            bridged(above, a.left, b.right, a.right, b.left) && bridged(below, a.left, b.right, a.right, b.left)) {
+            runs[i].insert(runs[i].end(), runs[i + 1].begin(), runs[i + 1].end());
+            runs.erase(runs.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+            continue;
+        }
+        ++i;
+    }
+}
+
+}  // namespace zvk

@@ -1,0 +1,101 @@
+// A list item whose justified lines stretch a word space between formulas,
+// or after an abbreviation's full stop, far past the column-gap measure.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "segment/glyph_fixture.h"
+#include "segment/segmentation.h"
+
+namespace zvk {
+namespace {
+
+using test::GlyphSpec;
+
+constexpr float kSize = 10;
+
+// The glyphs of `text` from x, each `width` wide, on the baseline; a blank
+// character only advances.
+void put(std::vector<GlyphSpec>& out, const std::string& text, float x, float baseline, float width = 5,
+         const char* font = "Times-Roman") {
+    for (char c : text) {
+        if (c != ' ') out.push_back({std::string(1, c), x, x + width, kSize, baseline, font});
+        x += width;
+    }
+}
+
+// A formula: letters in the math italic font, signs in the roman one.
+void put_formula(std::vector<GlyphSpec>& out, const std::string& text, float x, float baseline, float width) {
+    for (char c : text) {
+        const bool letter = c >= 'a' && c <= 'z';
+        out.push_back({std::string(1, c), x, x + width, kSize, baseline, letter ? "CMMI10" : "CMR10"});
+        x += width;
+    }
+}
+
+std::vector<std::string> sources(const std::vector<GlyphSpec>& specs) {
+    const std::vector<Glyph> glyphs = test::make_glyphs(specs);
+    std::vector<std::string> out;
+    for (const Segment& s : segment_glyphs(glyphs, false, false, {}, {}).segments) out.push_back(s.source);
+    return out;
+}
+
+// An item of four lines, 12 apart, in a column from x 80 (its label) and 94
+// (its text) to 300. Its second line names two formulas and nothing else, so
+// TeX stretched the one word space between them to 27; its third line sets
+// "etc." and a space of 15 after its full stop before "in". The lines over
+// and under each such space run across it with their words: it is a word
+// space, and the item is one paragraph. Where the lines over and under keep
+// the same stretch free (two columns side by side), the cut stays.
+TEST(BridgedGaps, AnItemsJustifiedLinesOfFormulasStayOneParagraph) {
+    const struct {
+        const char* name;
+        bool columns;  // the other lines leave x 160..186 free too
+        bool one_paragraph;
+    } cases[] = {
+        {"words run across the stretched spaces", false, true},
+        {"the lines over and under leave the gap free", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<GlyphSpec> specs;
+        put(specs, "Beside this, the list below shows what we did to", 72, 724, 228.0f / 49.0f);
+        put(specs, "2.", 80, 712);
+        if (c.columns) {
+            put(specs, "We store the", 94, 712);
+            put(specs, "vectors for it", 186, 712, 114.0f / 14.0f);
+        } else {
+            put(specs, "We store the feature vectors for", 94, 712, 206.0f / 32.0f);
+        }
+        put_formula(specs, "f(label,x,y),", 94, 700, 5);
+        put_formula(specs, "f(label,x,y,z),", 186, 700, 114.0f / 15.0f);
+        put_formula(specs, "f(label,x,y,z)", 94, 688, 5);
+        if (c.columns) {
+            put(specs, "in a compressed", 186, 688, 114.0f / 15.0f);
+            put(specs, "file since", 94, 676, 6);
+            put(specs, "it becomes slow.", 186, 676, 114.0f / 16.0f);
+        } else {
+            put(specs, "etc.", 170, 688);
+            put(specs, "in a compressed", 205, 688, 95.0f / 15.0f);
+            put(specs, "file since otherwise it becomes slow.", 94, 676, 206.0f / 37.0f);
+        }
+        const std::vector<std::string> got = sources(specs);
+        bool whole = false;
+        bool formulas_apart = true;
+        for (const std::string& s : got) {
+            if (s.starts_with("2. We store") && s.ends_with("slow.") && s.find("compressed") != std::string::npos &&
+                s.find("f(label,x,y,z),") != std::string::npos) {
+                whole = true;
+            }
+            if (s.find("f(label,x,y),") != std::string::npos && s.find("f(label,x,y,z),") != std::string::npos) {
+                formulas_apart = false;
+            }
+        }
+        EXPECT_EQ(whole, c.one_paragraph) << ::testing::PrintToString(got);
+        EXPECT_EQ(formulas_apart, !c.one_paragraph) << ::testing::PrintToString(got);
+    }
+}
+
+}  // namespace
+}  // namespace zvk
