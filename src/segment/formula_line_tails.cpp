@@ -175,12 +175,16 @@ std::pair<float, float> ink_band(const TextLine& line) {
 float apart(float a0, float a1, float b0, float b1) { return edge_max(0.0f, edge_max(b0 - a1, a0 - b1)); }
 
 // Whether a piece p may go to line m: m is set larger, or as large and
-// starts left of it (on a tie, comes first). A display starts on its own
-// baseline; numerators, limits and the punctuation after it stand right of
-// that start, and a limit under a sum at its start is set smaller.
-bool outranks(const TextLine& m, std::size_t mi, const TextLine& p, std::size_t pi) {
+// holds the display's axis where p does not (a fraction bar starts beside
+// it a little over its baseline), or as large, both or neither on the axis,
+// and starts left of it (on a tie, comes first). A display starts on its
+// own baseline, unless with a fraction; numerators, limits and the
+// punctuation after it stand right of that start, and a limit under a sum
+// at its start is set smaller.
+bool outranks(const TextLine& m, std::size_t mi, bool m_axis, const TextLine& p, std::size_t pi, bool p_axis) {
     if (m.size > (1.0f + kSameSize) * p.size) return true;
     if (!(std::fabs(m.size - p.size) <= kSameSize * p.size)) return false;
+    if (m_axis != p_axis) return m_axis;
     return m.x0 < p.x0 || (m.x0 == p.x0 && mi < pi);
 }
 
@@ -407,13 +411,35 @@ void join_display_pieces(std::vector<TextLine>& lines, std::span<const Glyph* co
             }
             return false;
         };
+        // A bar of the display over the line's baseline, starting beside
+        // it or over it.
+        const auto on_axis = [&](std::size_t i) {
+            if (page_bars == bars.end()) return false;
+            const TextLine& line = lines[i];
+            const float s = edge_max(line.size, 1.0f);
+            for (const Region* r : page_bars->second) {
+                const float y = 0.5f * (r->bbox[1] + r->bbox[3]);
+                const float l = edge_min(r->bbox[0], r->bbox[2]);
+                if (is_bar(*r, s) && y >= line.y + kBarLow * s && y <= line.y + kBarHigh * s &&
+                    l >= line.x0 - kOpenStretch * s && l <= line.x1 + kOpenStretch * s) {
+                    return true;
+                }
+            }
+            return false;
+        };
+        std::unordered_map<std::size_t, bool> axis;
+        const auto axis_of = [&](std::size_t i) {
+            auto [it, fresh] = axis.try_emplace(i, false);
+            if (fresh) it->second = on_axis(i);
+            return it->second;
+        };
         for (std::size_t p : page.lines) {
             if (!piece[p]) continue;
             const TextLine& part = lines[p];
             std::optional<std::size_t> best;
             float best_d = 0.0f;
             for (std::size_t m : page.lines) {
-                if (m == p || !display[m] || !(outranks(lines[m], m, part, p))) continue;
+                if (m == p || !display[m] || !outranks(lines[m], m, axis_of(m), part, p, axis_of(p))) continue;
                 const TextLine& line = lines[m];
                 const float s = edge_max(line.size, 1.0f);
                 const float dy = part.y - line.y;

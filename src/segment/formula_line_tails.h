@@ -56,8 +56,10 @@ void join_formula_line_tails(std::vector<TextLine>& lines, std::span<const Glyph
 // sentence). A piece off the display line's baseline (by more than a
 // quarter size) stands within half a size of a bar, an unmapped sign or a
 // glyph 1.2 sizes tall of the band. Of the display lines set larger than the
-// piece, or as large and starting left of it, the nearest by baseline takes
-// it, the earlier on a tie; a display line that is itself a piece passes
+// piece, or as large and on the display's axis where the piece is not (a
+// bar starts within 0.8 sizes of its extent at the height above), or as
+// large, both or neither on the axis, and starting left of it, the nearest
+// by baseline takes it, the earlier on a tie; a display line that is itself a piece passes
 // its pieces on to the line it joins, and the line that stays keeps its
 // baseline.
 void join_display_pieces(std::vector<TextLine>& lines, std::span<const Glyph* const> unmapped,
