@@ -301,5 +301,30 @@ TEST(DisplayPieces, JoinsOnlyPiecesOfADisplay) {
     }
 }
 
+// A display that opens with a fraction ("3 ä/a = 8πG ρ − 1/2 R"): its
+// denominator starts left of the line it stands on, but the pieces and the
+// line go to the line on the display's axis, the one with the bars just
+// over its baseline, and the display keeps that baseline.
+TEST(DisplayPieces, TheLineOnTheAxisKeepsItsBaseline) {
+    test::GlyphStore store;
+    std::vector<TextLine> lines = {
+        store.line("a", 140, 692, 10, 0, "CMMI10"),            // denominator, first on the left
+        store.line("= 8πG ρ −", 154, 700, 10, 0, "CMMI10"),  // the display's line
+        store.line("1", 197, 707, 10, 0, "CMR10"),           // numerator of 1/2
+        store.line("2", 197, 693, 10, 0, "CMR10"),           // its denominator
+    };
+    std::vector<Region> regions;
+    for (const auto& [x0, x1] : {std::pair{139.0f, 151.0f}, std::pair{196.0f, 203.0f}}) {
+        Region r;
+        r.kind = "path";
+        r.bbox = {x0, 702.3f, x1, 702.7f};
+        regions.push_back(r);
+    }
+    join_display_pieces(lines, {}, regions);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_FLOAT_EQ(lines[0].y, 700.0f);
+    EXPECT_EQ(lines[0].glyphs.size(), 9u);
+}
+
 }  // namespace
 }  // namespace zvk
