@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
 
 #include "base/ascii.h"
+#include "base/greek_letters.h"
+#include "base/text.h"
+#include "base/utf8.h"
 #include "segment/attach_passes.h"
 #include "segment/glyph_order.h"
 #include "segment/math_glyphs.h"
@@ -100,6 +104,97 @@ bool holds_text_word(const TextLine& line) {
     return found;
 }
 
+// A display piece holds at most this many glyphs: a limit, a numerator, a
+// script with the punctuation after it.
+constexpr std::size_t kMaxPieceGlyphs = 12;
+// How far from a display line's baseline its pieces stand, in its sizes: an
+// upper limit or a tall numerator over it, a lower limit or a denominator
+// under it.
+constexpr float kPieceAbove = 1.4f;
+constexpr float kPieceBelow = 1.3f;
+// Where a fraction bar or a radical's overline of the display stands, in
+// sizes over its baseline: about the math axis, or at the baseline for a
+// denominator's radical. A table's rules lie under a row or a line above it.
+constexpr float kBarLow = -0.1f;
+constexpr float kBarHigh = 0.6f;
+// A bar is at most this thick, in sizes.
+constexpr float kBarThickness = 0.15f;
+// A line of running text within this many sizes of a line's baseline, and
+// this many sizes or less beside it, holds it in the sentence.
+constexpr float kBesideText = 0.3f;
+constexpr float kTextGap = 1.5f;
+// A piece within this many sizes of a bar or a sign stands over or under it;
+// a sign this many sizes tall or more is a big operator or bracket.
+constexpr float kHoldReach = 0.5f;
+constexpr float kPieceOnBaseline = 0.25f;
+constexpr float kTallSign = 1.2f;
+
+// Letters (Latin or Greek) in glyphs outside the math fonts: the letters of
+// running text.
+std::size_t text_letters(const TextLine& line) {
+    MathGlyphTest math;
+    std::size_t n = 0;
+    for (const Glyph* g : line.glyphs) {
+        if (math(*g)) continue;
+        for (Utf8Step step : Utf8Range(g->unicode)) {
+            n += is_ascii_letter(step.scalar) || is_greek_letter(step.scalar);
+        }
+    }
+    return n;
+}
+
+bool is_display_piece(const TextLine& line) {
+    if (line.glyphs.empty() || line.glyphs.size() > kMaxPieceGlyphs || line.toc_trimmed) return false;
+    // "(3)": an equation's number, which its own rules place.
+    const std::string_view text = trim_white_space(line.text);
+    if (text.size() >= 2 && text.front() == '(' && text.back() == ')') return false;
+    const std::size_t letters = text_letters(line);
+    return letters == 0 || (letters == 1 && holds_math_glyph(line));
+}
+
+bool is_display_line(const TextLine& line) {
+    return !line.toc_trimmed && holds_math_glyph(line) && !holds_text_word(line);
+}
+
+// A line of running text: a word of the sentence, or letters of it that
+// make no formula's name (an equation number's "A" does not count).
+bool is_running_text(const TextLine& line) { return holds_text_word(line) || text_letters(line) >= 3; }
+
+// The glyph boxes' lowest and highest edges.
+std::pair<float, float> ink_band(const TextLine& line) {
+    float low = line.y, high = line.y;
+    for (const Glyph* g : line.glyphs) {
+        low = edge_min(low, edge_min(g->bbox[1], g->bbox[3]));
+        high = edge_max(high, edge_max(g->bbox[1], g->bbox[3]));
+    }
+    return {low, high};
+}
+
+// The distance between the stretches [a0, a1] and [b0, b1], 0 where they
+// meet.
+float apart(float a0, float a1, float b0, float b1) { return edge_max(0.0f, edge_max(b0 - a1, a0 - b1)); }
+
+// Whether a piece p may go to line m: m is set larger, or as large and
+// holds the display's axis where p does not (a fraction bar starts beside
+// it a little over its baseline), or as large, both or neither on the axis,
+// and starts left of it (on a tie, comes first). A display starts on its
+// own baseline, unless with a fraction; numerators, limits and the
+// punctuation after it stand right of that start, and a limit under a sum
+// at its start is set smaller.
+bool outranks(const TextLine& m, std::size_t mi, bool m_axis, const TextLine& p, std::size_t pi, bool p_axis) {
+    if (m.size > (1.0f + kSameSize) * p.size) return true;
+    if (!(std::fabs(m.size - p.size) <= kSameSize * p.size)) return false;
+    if (m_axis != p_axis) return m_axis;
+    return m.x0 < p.x0 || (m.x0 == p.x0 && mi < pi);
+}
+
+bool is_bar(const Region& region, float s) {
+    if (!draws_as_path(region)) return false;
+    const float width = std::fabs(region.bbox[2] - region.bbox[0]);
+    const float height = std::fabs(region.bbox[3] - region.bbox[1]);
+    return width >= 0.5f * s && height <= kBarThickness * s;
+}
+
 }  // namespace
 
 void join_formula_line_tails(std::vector<TextLine>& lines, std::span<const Glyph* const> unmapped) {
@@ -184,6 +279,204 @@ void join_formula_line_tails(std::vector<TextLine>& lines, std::span<const Glyph
         }
     }
     if (!any) return;
+    std::size_t k = 0;
+    std::erase_if(lines, [&](const TextLine&) { return moved[k++]; });
+}
+
+void join_display_pieces(std::vector<TextLine>& lines, std::span<const Glyph* const> unmapped,
+                         std::span<const Region> regions) {
+    const std::size_t n = lines.size();
+    if (n < 2) return;
+    std::vector<bool> piece(n), display(n), prose(n);
+    bool any_piece = false;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!finite_line(lines[i])) continue;
+        piece[i] = is_display_piece(lines[i]);
+        display[i] = is_display_line(lines[i]);
+        prose[i] = !piece[i] && !display[i];
+        any_piece = any_piece || piece[i];
+    }
+    if (!any_piece) return;
+    // A formula set in a line of running text, cut off it where its glyphs
+    // left the baseline, is no display: neither its pieces nor it join one.
+    for (const PageLines& page : bucket_lines_by_page(lines)) {
+        for (std::size_t i : page.lines) {
+            if (!piece[i] && !display[i]) continue;
+            const float s = edge_max(lines[i].size, 1.0f);
+            for (std::size_t c : page.lines) {
+                if (c == i || !is_running_text(lines[c]) || !finite_line(lines[c])) continue;
+                if (std::fabs(lines[c].y - lines[i].y) <= kBesideText * s &&
+                    apart(lines[i].x0, lines[i].x1, lines[c].x0, lines[c].x1) <= kTextGap * s) {
+                    piece[i] = display[i] = false;
+                    break;
+                }
+            }
+        }
+    }
+    std::unordered_map<std::uint32_t, std::vector<const Glyph*>> signs;
+    for (const Glyph* g : unmapped) {
+        if (std::isfinite(g->bbox[0]) && std::isfinite(g->bbox[2])) signs[g->page_index].push_back(g);
+    }
+    std::unordered_map<std::uint32_t, std::vector<const Region*>> bars;
+    for (const Region& r : regions) {
+        if (draws_as_path(r)) bars[r.page_index].push_back(&r);
+    }
+    std::vector<std::optional<std::size_t>> targets(n);
+    bool any = false;
+    for (const PageLines& page : bucket_lines_by_page(lines)) {
+        const auto page_signs = signs.find(page.page);
+        const auto page_bars = bars.find(page.page);
+        // Whether the stretch from a to b beside display line m is filled by
+        // the display's own parts.
+        const auto bridged = [&](std::size_t m, float a, float b) {
+            const TextLine& line = lines[m];
+            const float s = edge_max(line.size, 1.0f);
+            std::vector<std::pair<float, float>> boxes;
+            const auto add = [&](float l, float r) {
+                if (r > a && l < b) boxes.emplace_back(l, r);
+            };
+            for (std::size_t c : page.lines) {
+                const float dy = lines[c].y - line.y;
+                if (!prose[c] && finite_line(lines[c]) && dy <= kPieceAbove * s && -dy <= kPieceBelow * s) {
+                    add(lines[c].x0, lines[c].x1);
+                }
+            }
+            if (page_signs != signs.end()) {
+                for (const Glyph* g : page_signs->second) {
+                    if (near_baseline(*g, line.y, s)) add(glyph_box_left(*g), glyph_box_right(*g));
+                }
+            }
+            if (page_bars != bars.end()) {
+                for (const Region* r : page_bars->second) {
+                    const float y = 0.5f * (r->bbox[1] + r->bbox[3]);
+                    if (is_bar(*r, s) && y >= line.y + kBarLow * s && y <= line.y + kBarHigh * s) {
+                        add(edge_min(r->bbox[0], r->bbox[2]), edge_max(r->bbox[0], r->bbox[2]));
+                    }
+                }
+            }
+            return b - a <= kOpenStretch * s || covers(std::move(boxes), a, b, kOpenStretch * s);
+        };
+        // Running text between a piece and a display line: the piece stands
+        // in another part of the page.
+        const auto parted = [&](std::size_t p, std::size_t m) {
+            const float low = edge_min(lines[p].y, lines[m].y);
+            const float high = edge_max(lines[p].y, lines[m].y);
+            for (std::size_t c : page.lines) {
+                if (prose[c] && lines[c].y > low && lines[c].y < high && lines[c].x0 <= edge_max(lines[p].x1, lines[m].x1) &&
+                    lines[c].x1 >= edge_min(lines[p].x0, lines[m].x0)) {
+                    return true;
+                }
+            }
+            return false;
+        };
+        // A piece off the display line's baseline stands over or under a
+        // part of it: a fraction bar, an integral or sum sign, a big
+        // bracket, drawn unmapped or in a line of the band.
+        const auto held = [&](std::size_t p, std::size_t m) {
+            const TextLine& line = lines[m];
+            const float s = edge_max(line.size, 1.0f);
+            if (std::fabs(lines[p].y - line.y) <= kPieceOnBaseline * s) return true;
+            const auto [low, high] = ink_band(lines[p]);
+            const float x0 = lines[p].x0, x1 = lines[p].x1;
+            const auto near = [&](float l, float r, float b, float t) {
+                return apart(x0, x1, l, r) <= kHoldReach * s && apart(low, high, b, t) <= kHoldReach * s;
+            };
+            if (page_signs != signs.end()) {
+                for (const Glyph* g : page_signs->second) {
+                    if (near_baseline(*g, line.y, s) &&
+                        near(glyph_box_left(*g), glyph_box_right(*g), g->bbox[1], g->bbox[3])) {
+                        return true;
+                    }
+                }
+            }
+            if (page_bars != bars.end()) {
+                for (const Region* r : page_bars->second) {
+                    const float y = 0.5f * (r->bbox[1] + r->bbox[3]);
+                    const float l = edge_min(r->bbox[0], r->bbox[2]), rr = edge_max(r->bbox[0], r->bbox[2]);
+                    if (is_bar(*r, s) && y >= line.y + kBarLow * s && y <= line.y + kBarHigh * s &&
+                        apart(x0, x1, l, rr) == 0.0f && apart(low, high, y, y) <= kHoldReach * s) {
+                        return true;
+                    }
+                }
+            }
+            for (std::size_t c : page.lines) {
+                if (c == p || prose[c]) continue;
+                for (const Glyph* g : lines[c].glyphs) {
+                    const float b = edge_min(g->bbox[1], g->bbox[3]), t = edge_max(g->bbox[1], g->bbox[3]);
+                    if (t - b >= kTallSign * s && near_baseline(*g, line.y, s) &&
+                        near(glyph_box_left(*g), glyph_box_right(*g), b, t)) {
+                        return true;
+                    }
+                }
+            }
+            return false;
+        };
+        // A bar of the display over the line's baseline, starting beside
+        // it or over it.
+        const auto on_axis = [&](std::size_t i) {
+            if (page_bars == bars.end()) return false;
+            const TextLine& line = lines[i];
+            const float s = edge_max(line.size, 1.0f);
+            for (const Region* r : page_bars->second) {
+                const float y = 0.5f * (r->bbox[1] + r->bbox[3]);
+                const float l = edge_min(r->bbox[0], r->bbox[2]);
+                if (is_bar(*r, s) && y >= line.y + kBarLow * s && y <= line.y + kBarHigh * s &&
+                    l >= line.x0 - kOpenStretch * s && l <= line.x1 + kOpenStretch * s) {
+                    return true;
+                }
+            }
+            return false;
+        };
+        std::unordered_map<std::size_t, bool> axis;
+        const auto axis_of = [&](std::size_t i) {
+            auto [it, fresh] = axis.try_emplace(i, false);
+            if (fresh) it->second = on_axis(i);
+            return it->second;
+        };
+        for (std::size_t p : page.lines) {
+            if (!piece[p]) continue;
+            const TextLine& part = lines[p];
+            std::optional<std::size_t> best;
+            float best_d = 0.0f;
+            for (std::size_t m : page.lines) {
+                if (m == p || !display[m] || !outranks(lines[m], m, axis_of(m), part, p, axis_of(p))) continue;
+                const TextLine& line = lines[m];
+                const float s = edge_max(line.size, 1.0f);
+                const float dy = part.y - line.y;
+                if (!(dy <= kPieceAbove * s && -dy <= kPieceBelow * s) || !(part.size <= (1.0f + kSameSize) * s)) {
+                    continue;
+                }
+                const float d = std::fabs(dy);
+                if (best && !(d < best_d)) continue;
+                const bool beside = part.x0 <= line.x1 && part.x1 >= line.x0;
+                const bool joined = beside || (part.x0 > line.x1 ? bridged(m, line.x1, part.x0)
+                                                                 : bridged(m, part.x1, line.x0));
+                if (!joined || parted(p, m) || !held(p, m)) continue;
+                best = m;
+                best_d = d;
+            }
+            targets[p] = best;
+            any = any || best.has_value();
+        }
+    }
+    if (!any) return;
+    // A piece taken by a piece goes on to the line that stays; a chain that
+    // ends in none is left alone.
+    std::vector<bool> moved(n, false);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!targets[i]) continue;
+        std::size_t t = *targets[i];
+        std::size_t steps = 0;
+        while (targets[t] && steps < n) {
+            t = *targets[t];
+            ++steps;
+        }
+        if (targets[t]) continue;
+        const float y = lines[t].y;
+        take_glyphs(lines[t], lines[i]);
+        lines[t].y = y;
+        moved[i] = true;
+    }
     std::size_t k = 0;
     std::erase_if(lines, [&](const TextLine&) { return moved[k++]; });
 }

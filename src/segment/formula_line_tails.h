@@ -32,4 +32,37 @@ namespace zvk {
 // fills (a column gutter, the space between table cells) joins nothing.
 void join_formula_line_tails(std::vector<TextLine>& lines, std::span<const Glyph* const> unmapped);
 
+// Gives a display formula back the pieces the line grouping cut off it: the
+// limits over and under an integral or a sum, a numerator over a fraction
+// bar, the comma or full stop after a closing script. They hold no letter of
+// running text, so they are never translated, but standing apart they are
+// paragraphs of their own, and text placed around the display may be set
+// over them or the display moved without them.
+//
+// A piece is a line of at most 12 glyphs with no letter outside the math
+// fonts (one, such as the roman "d" of "dz", where a math glyph stands with
+// it), not an equation number in brackets. It joins a display line of its
+// page, which holds a math glyph and no word of the sentence (as
+// join_formula_line_tails reads one) and is at least the piece's size, when
+// its baseline lies 1.3 sizes below to 1.4 sizes above the display line's,
+// and the stretch between them is filled, leaving no opening wider than 0.8
+// of the display line's size, by lines of the band that hold no such word,
+// by glyphs of `unmapped` that reach within a size of the display line's
+// baseline (the integral or sum sign, a radical) and by bars of `regions` a
+// little over that baseline (fraction bars and radical overlines; a table's
+// rules stand between its rows). A line of running text whose baseline
+// lies between the two keeps them apart; so does running text on the
+// baseline of either, within 1.5 sizes beside it (a formula cut from its
+// sentence). A piece off the display line's baseline (by more than a
+// quarter size) stands within half a size of a bar, an unmapped sign or a
+// glyph 1.2 sizes tall of the band. Of the display lines set larger than the
+// piece, or as large and on the display's axis where the piece is not (a
+// bar starts within 0.8 sizes of its extent at the height above), or as
+// large, both or neither on the axis, and starting left of it, the nearest
+// by baseline takes it, the earlier on a tie; a display line that is itself a piece passes
+// its pieces on to the line it joins, and the line that stays keeps its
+// baseline.
+void join_display_pieces(std::vector<TextLine>& lines, std::span<const Glyph* const> unmapped,
+                         std::span<const Region> regions);
+
 }  // namespace zvk

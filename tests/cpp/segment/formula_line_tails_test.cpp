@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "base/utf8.h"
@@ -146,6 +147,183 @@ TEST(FormulaLineTails, JoinsOnlyTailsCutOffByAFormula) {
             EXPECT_EQ(lines.size(), c.line_number || c.numerator ? 3u : 2u) << c.name;
         }
     }
+}
+
+// A display formula set between two paragraphs, as TeX sets
+// "t(z) = 1/H ∫_z^∞ dz / (1 + z)², (7)": the numerators and the limits stand
+// on baselines of their own, the integral maps to no text, and the fraction
+// bars are drawn as thin paths.
+struct DisplayPage {
+    std::vector<Glyph> glyphs;
+    std::vector<Region> regions;
+    std::vector<std::size_t> display;  // the display's glyphs, its number left out
+};
+
+DisplayPage display_page() {
+    std::vector<GlyphSpec> s;
+    const std::string roman = "CMR10";
+    put(s, "and the time instants are calculated using the following formula:", 100, 740, 10, roman);
+    const float base = 712.0f;
+    const std::size_t first = s.size();
+    float x = put(s, "t", 150, base, 10, "CMMI10");
+    x = put(s, "(", x, base, 10, roman);
+    x = put(s, "z", x, base, 10, "CMMI10");
+    x = put(s, ")", x, base, 10, roman);
+    x = put(s, "=", x + 3, base, 10, roman);
+    // 1/H: the numerator 0.7 sizes over the baseline, the bar on the axis.
+    put(s, "1", x + 6, base + 7, 10, roman);
+    put(s, "H", x + 4, base - 7, 10, "CMMI10");
+    // The integral, hanging from its origin, with its limits beside it.
+    const float sign_x = x + 14;
+    s.push_back({"", sign_x, sign_x + 7, 10, base + 14, "CMEX10"});
+    const std::size_t sign = s.size() - 1;
+    put(s, "∞", sign_x + 8, base + 10, 7, "CMSY7");
+    put(s, "z", sign_x + 8, base - 8, 7, "CMMI7");
+    // dz over (1 + z)²: the numerator apart from the rest, the denominator
+    // under the bar.
+    const float bar_x = sign_x + 18;
+    put(s, "dz", bar_x + 20, base + 7, 10, "CMMI10");
+    float d = put(s, "(1 + z)", bar_x + 4, base - 7, 10, roman);
+    put(s, "2", d, base - 3, 7, "CMR7");
+    put(s, ",", bar_x + 52, base, 10, "CMMI10");
+    const std::size_t last = s.size();
+    put(s, "(7)", 450, base, 10, roman);
+    put(s, "where the constant is fixed by the density of the model at that time.", 100, 688, 10, roman);
+
+    DisplayPage page;
+    page.glyphs = test::make_glyphs(s);
+    Glyph& integral = page.glyphs[sign];
+    integral.unmapped = true;
+    integral.bbox = {sign_x, base - 12, sign_x + 7, base + 14};
+    for (std::size_t i = first; i < last; ++i) page.display.push_back(i);
+    const auto bar = [&](float x0, float x1) {
+        Region r;
+        r.kind = "path";
+        r.bbox = {x0, base + 2.3f, x1, base + 2.7f};
+        page.regions.push_back(r);
+    };
+    bar(x + 4, x + 11);
+    bar(bar_x, bar_x + 50);
+    return page;
+}
+
+// A display's pieces hold no letter to translate, but they are its glyphs:
+// the numerators, the limits and the comma after the last script go in one
+// segment with the display line, so nothing is set over them and they never
+// part from it; the equation number and both paragraphs stay as they were.
+TEST(DisplayPieces, ADisplayIsOneSegmentWithItsPieces) {
+    const DisplayPage page = display_page();
+    const SegmentationResult result = segment_glyphs(page.glyphs, false, false, page.regions, {});
+    std::unordered_map<std::uint32_t, std::size_t> owner;
+    for (std::size_t i = 0; i < result.segments.size(); ++i) {
+        for (std::uint32_t id : result.segments[i].glyph_ids) owner[id] = i;
+    }
+    ASSERT_TRUE(owner.contains(page.display.front()));
+    const std::size_t display = owner.at(page.display.front());
+    for (std::size_t id : page.display) {
+        if (page.glyphs[id].unmapped) continue;
+        ASSERT_TRUE(owner.contains(static_cast<std::uint32_t>(id))) << page.glyphs[id].unicode;
+        EXPECT_EQ(owner.at(static_cast<std::uint32_t>(id)), display)
+            << page.glyphs[id].unicode << " in " << result.segments[owner.at(static_cast<std::uint32_t>(id))].source;
+    }
+    const std::string& text = result.segments[display].source;
+    for (const char* word : {"formula", "(7)", "where"}) {
+        EXPECT_EQ(text.find(word), std::string::npos) << word << " in " << text;
+    }
+    std::size_t paragraphs = 0;
+    for (const Segment& segment : result.segments) {
+        paragraphs += segment.source.find("following formula:") != std::string::npos ||
+                      segment.source.find("that time.") != std::string::npos;
+    }
+    EXPECT_EQ(paragraphs, 2u);
+}
+
+// What a display line takes: a piece with no letter of running text, over or
+// under a bar or a sign of the display, or on its baseline after it. A line
+// of an algorithm under a formula line, a formula cut from a line of running
+// text, an equation number and a piece out of the display's reach stay
+// apart.
+TEST(DisplayPieces, JoinsOnlyPiecesOfADisplay) {
+    struct Case {
+        const char* name;
+        std::string piece;
+        std::string font;
+        float dx;     // from the display line's end
+        float dy;     // from its baseline
+        bool bar;     // a fraction bar under the piece, bridging the gap
+        bool sign;    // an unmapped integral sign before the piece
+        bool prose;   // running text on the display line's baseline beside it
+        bool joins;
+    };
+    const std::vector<Case> cases = {
+        {"numerator over a bar", "1", "CMR10", 4, 7, true, false, false, true},
+        {"upper limit beside an integral", "∞", "CMSY7", 9, 10, false, true, false, true},
+        {"lower limit beside an integral", "0", "CMR7", 9, -8, false, true, false, true},
+        {"comma after the display", ",", "CMMI10", 4, 0, true, false, false, true},
+        {"numerator with no bar", "1", "CMR10", 4, 7, false, false, false, false},
+        {"algorithm line under a formula line", "i = i + 1", "CMMI10", -40, -12, false, false, false, false},
+        {"formula cut from running text", "1", "CMR10", 4, 7, true, false, true, false},
+        {"equation number", "(3)", "CMR10", 4, 0, true, false, false, false},
+        {"over the display's reach", "1", "CMR10", 4, 16, true, false, false, false},
+        {"a word of the sentence", "see", "CMR10", 4, 7, true, false, false, false},
+    };
+    for (const Case& c : cases) {
+        test::GlyphStore store;
+        std::vector<TextLine> lines = {store.line("f(x, y) = a + b", 150, 700, 10, 0, "CMMI10")};
+        const float end = lines[0].x1;
+        const float x = end + c.dx;
+        lines.push_back(store.line(c.piece, x, 700 + c.dy, c.piece == "∞" || c.piece == "0" ? 7 : 10, 0, c.font));
+        if (c.prose) lines.push_back(store.line("for all the terms we take", 20, 700));
+        std::vector<Region> regions;
+        if (c.bar) {
+            Region r;
+            r.kind = "path";
+            r.bbox = {end, 702.3f, x + 8, 702.7f};
+            regions.push_back(r);
+        }
+        Glyph sign = test::make_glyph({"", end + 1, end + 8, 10, 714, "CMEX10"}, 1000);
+        sign.unmapped = true;
+        sign.bbox = {end + 1, 688, end + 8, 714};
+        std::vector<const Glyph*> signs;
+        if (c.sign) signs.push_back(&sign);
+        const std::size_t before = lines.size();
+        join_display_pieces(lines, signs, regions);
+        if (c.joins) {
+            if (lines.size() != before - 1) {
+                ADD_FAILURE() << c.name << ": not joined";
+                continue;
+            }
+            EXPECT_FLOAT_EQ(lines[0].y, 700.0f) << c.name;
+            EXPECT_NE(lines[0].text.find(c.piece), std::string::npos) << c.name;
+        } else {
+            EXPECT_EQ(lines.size(), before) << c.name;
+        }
+    }
+}
+
+// A display that opens with a fraction ("3 ä/a = 8πG ρ − 1/2 R"): its
+// denominator starts left of the line it stands on, but the pieces and the
+// line go to the line on the display's axis, the one with the bars just
+// over its baseline, and the display keeps that baseline.
+TEST(DisplayPieces, TheLineOnTheAxisKeepsItsBaseline) {
+    test::GlyphStore store;
+    std::vector<TextLine> lines = {
+        store.line("a", 140, 692, 10, 0, "CMMI10"),            // denominator, first on the left
+        store.line("= 8πG ρ −", 154, 700, 10, 0, "CMMI10"),  // the display's line
+        store.line("1", 197, 707, 10, 0, "CMR10"),           // numerator of 1/2
+        store.line("2", 197, 693, 10, 0, "CMR10"),           // its denominator
+    };
+    std::vector<Region> regions;
+    for (const auto& [x0, x1] : {std::pair{139.0f, 151.0f}, std::pair{196.0f, 203.0f}}) {
+        Region r;
+        r.kind = "path";
+        r.bbox = {x0, 702.3f, x1, 702.7f};
+        regions.push_back(r);
+    }
+    join_display_pieces(lines, {}, regions);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_FLOAT_EQ(lines[0].y, 700.0f);
+    EXPECT_EQ(lines[0].glyphs.size(), 9u);
 }
 
 }  // namespace
