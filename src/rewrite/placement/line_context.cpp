@@ -505,12 +505,17 @@ struct RightEdgeSharers {
     float least = 0.0f;
 };
 
+// A running head may end a little inside the text's edge (set in a bar
+// whose edge is the text's): within half its size of the edge it ends there.
+float right_edge_tolerance(float s) { return std::fmax(2.5f, 0.5f * s); }
+
 RightEdgeSharers right_edge_sharers(std::span<const GlyphLineBox> boxes, float baseline, float x0, float x1,
                                     float s) {
     RightEdgeSharers out{.count = 0, .least = x0};
     for (const GlyphLineBox& box : boxes) {
         if (std::fabs(box.baseline - baseline) <= 0.5f * s) continue;
-        if (std::fabs(box.x1 - x1) <= 2.5f && box.x1 - box.x0 >= 0.8f * box.size && holds_nonblank_glyph(box)) {
+        if (std::fabs(box.x1 - x1) <= right_edge_tolerance(s) && box.x1 - box.x0 >= 0.8f * box.size &&
+            holds_nonblank_glyph(box)) {
             ++out.count;
             out.least = edge_min(out.least, box.x0);
         }
@@ -540,7 +545,8 @@ std::optional<float> single_line_flush_right_edge(PageContext& context, std::spa
             const std::vector<GlyphLineBox>& around = context.line_boxes(static_cast<std::uint32_t>(other));
             bool found = false;
             for (const GlyphLineBox& box : around) {
-                if (!(std::fabs(box.baseline - line.baseline) <= 0.5f * s) || !(std::fabs(box.x1 - line.x1) <= 2.5f) ||
+                if (!(std::fabs(box.baseline - line.baseline) <= 0.5f * s) ||
+                    !(std::fabs(box.x1 - line.x1) <= right_edge_tolerance(s)) ||
                     !holds_nonblank_glyph(box)) {
                     continue;
                 }
@@ -555,7 +561,9 @@ std::optional<float> single_line_flush_right_edge(PageContext& context, std::spa
         }
     }
     if (sharers.count < 2 || !(line.x0 - sharers.least > 4.0f * s)) return std::nullopt;
-    if (has_text_before_line(context, page, segment, line, s, sharers.least)) return std::nullopt;
+    // Text just before it on its baseline (a run-in label, a formula) makes
+    // it the rest of a line; a head on the other side of the page does not.
+    if (has_text_before_line(context, page, segment, line, s, line.x0 - 3.0f * s)) return std::nullopt;
     if (line_flush_left_in_stack(boxes, line)) return std::nullopt;
     return line.x1;
 }

@@ -39,16 +39,15 @@ std::optional<float> flush_right_lines_edge(PageContext& context, std::span<cons
 
 // The line's x1 when the line stands alone flush right: at least two other
 // boxes of its page with text, each at least 0.8 × its size wide and on
-// another baseline, end within 2.5 of it; its left edge lies more than
-// 4 × s right of the least left edge of those boxes (the column whose right
-// edge it keeps, a running head over a justified page). Where its page
-// shows no such edge, a line with text on the page two before or after (then
-// one before or after) on its baseline (within 0.5 × s) and ending within
-// 2.5 of it, that has one there, gives it. No other text
-// stands on its baseline between that edge and it (a run-in label, a
-// formula before the rest of a line); and no line next to it in its block
-// starts where it starts (a cell of a flush-left column, an item of a
-// flush-left stack).
+// another baseline, end within max(2.5, 0.5 × s) of it; its left edge lies
+// more than 4 × s right of the least left edge of those boxes (the column
+// whose right edge it keeps, a running head over a justified page). Where
+// its page shows no such edge, a line with text on the page two before or
+// after (then one before or after) on its baseline (within 0.5 × s) and
+// ending as near it, that has one there, gives it. No other text ends on
+// its baseline within 3 × s before it (a run-in label, a formula before the
+// rest of a line), and no line next to it in its block starts where it
+// starts (a cell of a flush-left column, an item of a flush-left stack).
 std::optional<float> single_line_flush_right_edge(PageContext& context, std::span<const Glyph* const> segment,
                                                   const geometry::RewriteLine& line);
 

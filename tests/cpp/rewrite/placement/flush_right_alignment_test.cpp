@@ -35,29 +35,33 @@ TEST(SingleLineAlignment, AFlushRightLineKeepsItsRightEdge) {
         std::size_t length;
         float baseline;
         std::size_t body;      // glyphs of each body line from kLeft
-        const char* before;    // other text at kLeft on the segment's baseline
+        float before_x;        // "abc" there on the segment's baseline, 0: none
         bool stack_below;      // a line 12 below starting where the segment starts
         float repeat;          // the baseline of the line on the page before, 0: none
         bool flush_right;
     };
     const float head = start_for(30, kRight);
+    const float inset = start_for(30, kRight - 4);
+    const float rest = start_for(64, kRight);
     const Case cases[] = {
-        {"a running head over a justified page", head, 30, 740, 80, "", false, 0, true},
-        {"a running head over a page of shorter lines", head, 30, 740, 40, "", false, 0, false},
-        {"the same, the page before showing its edge", head, 30, 740, 40, "", false, 740, true},
-        {"the same, the page before with it elsewhere", head, 30, 740, 40, "", false, 760, false},
-        {"a short line at the left margin", kLeft, 20, 740, 80, "", false, 0, false},
-        {"a one-line paragraph with a first-line indent", start_for(77, kRight), 77, 612, 80, "", false, 0, false},
-        {"the rest of a line after other text", start_for(64, kRight), 64, 740, 80, "abc", false, 0, false},
-        {"the widest cell of a flush-left column", head, 30, 740, 80, "", true, 0, false},
+        {"a running head over a justified page", head, 30, 740, 80, 0, false, 0, true},
+        {"a running head ending 4 inside the text's edge", inset, 30, 740, 80, 0, false, 0, true},
+        {"a running head beside another on its baseline", head, 30, 740, 80, kLeft, false, 0, true},
+        {"a running head over a page of shorter lines", head, 30, 740, 40, 0, false, 0, false},
+        {"the same, the page before showing its edge", head, 30, 740, 40, 0, false, 740, true},
+        {"the same, the page before with it elsewhere", head, 30, 740, 40, 0, false, 760, false},
+        {"a short line at the left margin", kLeft, 20, 740, 80, 0, false, 0, false},
+        {"a one-line paragraph with a first-line indent", start_for(77, kRight), 77, 612, 80, 0, false, 0, false},
+        {"the rest of a line after other text", rest, 64, 740, 80, rest - 21.5f, false, 0, false},
+        {"the widest cell of a flush-left column", head, 30, 740, 80, 0, true, 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Page page;
         page.pages = 2;
-        page.glyphs.write(std::string(c.length, 'a'), c.x, c.baseline, 10, 1);
+        const float end = page.glyphs.write(std::string(c.length, 'a'), c.x, c.baseline, 10, 1);
         page.segment_count = page.glyphs.glyphs.size();
-        if (*c.before) page.glyphs.write(c.before, kLeft, c.baseline, 10, 1);
+        if (c.before_x > 0) page.glyphs.write("abc", c.before_x, c.baseline, 10, 1);
         if (c.stack_below) page.glyphs.write(std::string(12, 'b'), c.x, c.baseline - 12, 10, 1);
         for (float b = 600; b > 530; b -= 12) page.glyphs.write(std::string(c.body, 'w'), kLeft, b, 10, 1);
         if (c.repeat > 0) {
@@ -68,9 +72,9 @@ TEST(SingleLineAlignment, AFlushRightLineKeepsItsRightEdge) {
         ASSERT_TRUE(runs);
         ASSERT_EQ(runs->size(), 1u);
         const TextRun& run = runs->front();
-        ASSERT_LT(run_end(run) - run.x, 0.5f * (kRight - c.x));  // the translation is the shorter
+        ASSERT_LT(run_end(run) - run.x, 0.5f * (end - c.x));  // the translation is the shorter
         if (c.flush_right) {
-            EXPECT_NEAR(run_end(run), kRight, 0.5f);
+            EXPECT_NEAR(run_end(run), end, 0.5f);
         } else {
             EXPECT_NEAR(run.x, c.x, 0.5f);
         }
