@@ -18,7 +18,6 @@
 #include "rewrite/placement/toc_entry_line.h"
 #include "rewrite/placement/uncovered_redraw.h"
 #include "segment/glyph_order.h"
-#include "segment/ragged_left_lines.h"
 
 namespace zvk::rewrite {
 
@@ -146,20 +145,6 @@ void centre_runs(std::vector<TextRun>& runs, const FittedRunsInput& in) {
     }
 }
 
-// Small running text shares its right edge when justified too: it is flush
-// right only inside a block of the page whose lines end at the line's right
-// edge while no left edge is shared by more than a third of them (a
-// justified column, or a list wrapped flush left beside one, has an edge
-// most of its lines start at).
-bool in_ragged_left_block(const FittedRunsInput& in, const geometry::RewriteLine& line) {
-    if (line.glyphs.empty() || !right_aligned_block_edge(in.context, line)) return false;
-    std::vector<float> lefts;
-    for (const GlyphLineBox& box : in.context.line_boxes(line.glyphs.front()->page_index)) {
-        if (std::fabs(box.x1 - line.x1) <= 2.5f && box.x1 - box.x0 >= 0.8f * box.size) lefts.push_back(box.x0);
-    }
-    return no_left_edge_shared_by_a_third(lefts);
-}
-
 // The edge the block's lines end at when the source was set flush right.
 std::optional<float> right_alignment_edge(const FittedRunsInput& in, std::size_t run_count) {
     const std::span<const geometry::RewriteLine> lines = in.source_lines;
@@ -168,23 +153,15 @@ std::optional<float> right_alignment_edge(const FittedRunsInput& in, std::size_t
         const geometry::RewriteLine& line = lines.front();
         if (line_has_toc_marker(in.context, line)) return std::nullopt;
         if (line_starts_at_column_left_edge(in.context, line)) return std::nullopt;
-        if (in.body_size < 14 && !in_ragged_left_block(in, line)) return std::nullopt;
-        return right_aligned_block_edge(in.context, line);
+        // A line alone that ends on the page's right edge of text and starts
+        // well inside it (a running head) keeps that edge, whatever the rest
+        // of the page: set from its left end, the translation would stand
+        // at another place on each page the head repeats on.
+        if (!in.centred) {
+            if (const std::optional<float> edge = single_line_flush_right_edge(in.context, in.glyphs, line)) return edge;
+        }
     }
-    float max_right = lines.front().x1;
-    float min_left = lines.front().x0;
-    float max_left = lines.front().x0;
-    for (const geometry::RewriteLine& line : lines) {
-        max_right = edge_max(max_right, line.x1);
-        min_left = edge_min(min_left, line.x0);
-        max_left = edge_max(max_left, line.x0);
-    }
-    bool aligned = true;
-    for (const geometry::RewriteLine& line : lines) aligned = aligned && std::fabs(line.x1 - max_right) <= 2.0f;
-    const float threshold = in.body_size < 16 ? 8.0f : 3.0f;
-    if (!aligned || !(max_left - min_left > threshold)) return std::nullopt;
-    if (in.body_size < 14 && !in_ragged_left_block(in, lines.front())) return std::nullopt;
-    return max_right;
+    return flush_right_lines_edge(in.context, lines, in.body_size);
 }
 
 void align_runs_right(std::vector<TextRun>& runs, const FittedRunsInput& in, float edge) {

@@ -9,6 +9,7 @@
 #include "geometry/measures.h"
 #include "segment/glyph_order.h"
 #include "segment/line_runs.h"
+#include "segment/ragged_left_lines.h"
 #include "segment/text_line.h"
 
 namespace zvk::rewrite {
@@ -492,6 +493,117 @@ bool has_text_before_line(PageContext& context, std::uint32_t page, std::span<co
         if (glyph_box_left(*g) >= left - 0.5f && glyph_box_right(*g) <= line.x0 + 0.5f) return true;
     }
     return false;
+}
+
+namespace {
+
+// The boxes of a page, other than those on `baseline`, that end within 2.5
+// of `x1` (at least 0.8 × their size wide, with text): how many, and the
+// least left edge among them and `x0`.
+struct RightEdgeSharers {
+    std::size_t count = 0;
+    float least = 0.0f;
+};
+
+// A running head may end a little inside the text's edge (set in a bar
+// whose edge is the text's): within half its size of the edge it ends there.
+float right_edge_tolerance(float s) { return std::fmax(2.5f, 0.5f * s); }
+
+RightEdgeSharers right_edge_sharers(std::span<const GlyphLineBox> boxes, float baseline, float x0, float x1,
+                                    float s) {
+    RightEdgeSharers out{.count = 0, .least = x0};
+    for (const GlyphLineBox& box : boxes) {
+        if (std::fabs(box.baseline - baseline) <= 0.5f * s) continue;
+        if (std::fabs(box.x1 - x1) <= right_edge_tolerance(s) && box.x1 - box.x0 >= 0.8f * box.size &&
+            holds_nonblank_glyph(box)) {
+            ++out.count;
+            out.least = edge_min(out.least, box.x0);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::optional<float> single_line_flush_right_edge(PageContext& context, std::span<const Glyph* const> segment,
+                                                  const geometry::RewriteLine& line) {
+    if (line.glyphs.empty()) return std::nullopt;
+    const std::uint32_t page = line.glyphs.front()->page_index;
+    const float s = line_size_at_least_one(line);
+    const std::vector<GlyphLineBox>& boxes = context.line_boxes(page);
+    // Two lines ending together may do so by chance; three make an edge.
+    RightEdgeSharers sharers = right_edge_sharers(boxes, line.baseline, line.x0, line.x1, s);
+    if (sharers.count < 2) {
+        // A running head over a page of short lines (the last of the
+        // references) ends where it ends on the pages around, whose text
+        // shows the edge: the line in its place on the page two before or
+        // after (the same side of a spread), else one before or after.
+        const std::size_t pages = context.document().pages.size();
+        for (const std::int64_t step : {-2, 2, -1, 1}) {
+            const std::int64_t other = static_cast<std::int64_t>(page) + step;
+            if (other < 0 || other >= static_cast<std::int64_t>(pages)) continue;
+            const std::vector<GlyphLineBox>& around = context.line_boxes(static_cast<std::uint32_t>(other));
+            bool found = false;
+            for (const GlyphLineBox& box : around) {
+                if (!(std::fabs(box.baseline - line.baseline) <= 0.5f * s) ||
+                    !(std::fabs(box.x1 - line.x1) <= right_edge_tolerance(s)) ||
+                    !holds_nonblank_glyph(box)) {
+                    continue;
+                }
+                const RightEdgeSharers there = right_edge_sharers(around, box.baseline, line.x0, box.x1, s);
+                if (there.count >= 2) {
+                    sharers = there;
+                    found = true;
+                    break;
+                }
+            }
+            if (found) break;
+        }
+    }
+    if (sharers.count < 2 || !(line.x0 - sharers.least > 4.0f * s)) return std::nullopt;
+    // Text just before it on its baseline (a run-in label, a formula) makes
+    // it the rest of a line; a head on the other side of the page does not.
+    if (has_text_before_line(context, page, segment, line, s, line.x0 - 3.0f * s)) return std::nullopt;
+    if (line_flush_left_in_stack(boxes, line)) return std::nullopt;
+    return line.x1;
+}
+
+namespace {
+
+bool in_ragged_left_block(PageContext& context, const geometry::RewriteLine& line) {
+    if (line.glyphs.empty() || !right_aligned_block_edge(context, line)) return false;
+    std::vector<float> lefts;
+    for (const GlyphLineBox& box : context.line_boxes(line.glyphs.front()->page_index)) {
+        if (std::fabs(box.x1 - line.x1) <= 2.5f && box.x1 - box.x0 >= 0.8f * box.size) lefts.push_back(box.x0);
+    }
+    return no_left_edge_shared_by_a_third(lefts);
+}
+
+}  // namespace
+
+std::optional<float> flush_right_lines_edge(PageContext& context, std::span<const geometry::RewriteLine> lines,
+                                            float size) {
+    if (lines.empty()) return std::nullopt;
+    if (lines.size() == 1) {
+        const geometry::RewriteLine& line = lines.front();
+        if (line_starts_at_column_left_edge(context, line)) return std::nullopt;
+        if (size < 14 && !in_ragged_left_block(context, line)) return std::nullopt;
+        return right_aligned_block_edge(context, line);
+    }
+    float max_right = lines.front().x1;
+    float min_left = lines.front().x0;
+    float max_left = lines.front().x0;
+    for (const geometry::RewriteLine& line : lines) {
+        max_right = edge_max(max_right, line.x1);
+        min_left = edge_min(min_left, line.x0);
+        max_left = edge_max(max_left, line.x0);
+    }
+    bool aligned = true;
+    for (const geometry::RewriteLine& line : lines) aligned = aligned && std::fabs(line.x1 - max_right) <= 2.0f;
+    const float threshold = size < 16 ? 8.0f : 3.0f;
+    if (!aligned || !(max_left - min_left > threshold)) return std::nullopt;
+    if (size < 14 && !in_ragged_left_block(context, lines.front())) return std::nullopt;
+    return max_right;
 }
 
 }  // namespace zvk::rewrite

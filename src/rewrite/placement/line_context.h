@@ -25,6 +25,32 @@ std::optional<float> right_aligned_block_edge(std::span<const GlyphLineBox> page
 std::optional<float> right_aligned_block_edge(PageContext& context, const geometry::RewriteLine& line);
 std::optional<float> right_aligned_block_edge(std::span<const Glyph> glyphs, const geometry::RewriteLine& line);
 
+// The right edge a block's source lines were set flush right at, for text
+// of size `size`. One line: it does not start at its column's left edge, and
+// right_aligned_block_edge gives its x1. Two lines or more: all end within
+// 2 of the rightmost, their left edges spread over more than 8 (3 from size
+// 16 on). Below size 14 the first line must also stand in a block of the
+// page whose lines end at its right edge while no left edge is shared by
+// more than a third of them: small running text shares its right edge when
+// justified too (a justified column, or a list wrapped flush left beside
+// one, has an edge most of its lines start at).
+std::optional<float> flush_right_lines_edge(PageContext& context, std::span<const geometry::RewriteLine> lines,
+                                            float size);
+
+// The line's x1 when the line stands alone flush right: at least two other
+// boxes of its page with text, each at least 0.8 × its size wide and on
+// another baseline, end within max(2.5, 0.5 × s) of it; its left edge lies
+// more than 4 × s right of the least left edge of those boxes (the column
+// whose right edge it keeps, a running head over a justified page). Where
+// its page shows no such edge, a line with text on the page two before or
+// after (then one before or after) on its baseline (within 0.5 × s) and
+// ending as near it, that has one there, gives it. No other text ends on
+// its baseline within 3 × s before it (a run-in label, a formula before the
+// rest of a line), and no line next to it in its block starts where it
+// starts (a cell of a flush-left column, an item of a flush-left stack).
+std::optional<float> single_line_flush_right_edge(PageContext& context, std::span<const Glyph* const> segment,
+                                                  const geometry::RewriteLine& line);
+
 // The right edge of the run of at least three stacked boxes (same left edge
 // within 1.5, same size within 20 %, at most 16 × s wide, baselines stepping
 // down by at most 1.8 × s) around the line, when it lies more than 0.4 × s

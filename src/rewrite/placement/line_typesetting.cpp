@@ -58,6 +58,7 @@ struct PlacedLineBlock {
     std::uint32_t page_index = 0;
     float x = 0;      // left edge of the block's output lines
     float width = 0;  // the slot width
+    std::size_t source_block = 0;  // the page block it is set in
 };
 
 // A line's right end: its box when the box is wide enough to be believed,
@@ -424,7 +425,8 @@ std::optional<std::vector<PlacedLineBlock>> place_on_source_lines(
                                          .lines = std::move(lines),
                                          .page_index = block.page_index,
                                          .x = x,
-                                         .width = slots[i].width});
+                                         .width = slots[i].width,
+                                         .source_block = i});
     }
 
     return placed;
@@ -478,6 +480,7 @@ std::optional<std::vector<PlacedLineBlock>> place_between_lines(const std::vecto
         const auto [lo, hi] = page_limits(pages, block.page_index);
         PlacedLineBlock out;
         out.page_index = block.page_index;
+        out.source_block = b;
         out.x = block_x(b);
         const std::vector<float>& baselines = columns[b];
         for (std::size_t j = 0; j < baselines.size() && k < set->lines.size(); ++j, ++k) {
@@ -627,6 +630,15 @@ std::optional<std::vector<TextRun>> typeset_segment_lines(std::span<const Glyph*
     std::size_t line_index = 0;
     for (std::size_t b = 0; b < placed.size(); ++b) {
         const PlacedLineBlock& block = placed[b];
+        // A part whose source lines were set flush right keeps their right
+        // edge, as the paragraph does in one part: a story whose pages
+        // alternate ragged right and ragged left goes on over the page's
+        // break in the next page's setting.
+        std::optional<float> right_edge;
+        if (context != nullptr && !interlinear && block.source_block < blocks.size()) {
+            right_edge = flush_right_lines_edge(*context, blocks[block.source_block].lines, s);
+        }
+        const std::size_t block_start = runs.size();
         for (std::size_t j = 0; j < block.lines.size() && j < block.baselines.size(); ++j, ++line_index) {
             const std::string& line = block.lines[j];
             TextRun run;
@@ -652,6 +664,16 @@ std::optional<std::vector<TextRun>> typeset_segment_lines(std::span<const Glyph*
             run.marker_size_factor = factors.size_factor;
             run.marker_rise_factor = factors.rise_factor;
             runs.push_back(std::move(run));
+        }
+        if (right_edge) {
+            for (std::size_t k = block_start; k < runs.size(); ++k) {
+                TextRun& run = runs[k];
+                float w = 0.0f;
+                for (const float a : run.advances) w += a;
+                for (const float g : run.gap_adjustments) w += g;
+                // Only ever rightward: a line as wide as the part stays put.
+                if (w > 0.0f && *right_edge - w > run.x + 0.4f) run.x = *right_edge - w;
+            }
         }
     }
     if (collect_nonblank_text_chained(runs) != body_chars) return std::nullopt;
