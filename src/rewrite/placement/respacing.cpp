@@ -14,6 +14,7 @@
 #include "rewrite/placement/folio_leader_tests.h"
 #include "rewrite/placement/heading_guards.h"
 #include "rewrite/placement/item_kept_glyphs.h"
+#include "rewrite/placement/kept_lines_below.h"
 #include "segment/glyph_order.h"
 #include "segment/record_order.h"
 #include "translate/translation_run.h"
@@ -434,7 +435,10 @@ float rise_with_own_kept_glyphs(std::size_t i, std::span<const StructureGroup> g
 // pair, nor is the part after a slot and a short last line under it: the
 // paragraph's full lines run on under that part.) The walk measures one
 // column at a time, and one move would carry the part in the other column
-// by a room that is not its own.
+// by a room that is not its own. The part at the head of the next column
+// starts a line there: a run with another of C's runs before it on its own
+// line goes on that line (a list item's text after its label, over a short
+// last line that wraps back under the label), and is no such part.
 bool runs_in_two_columns(const StructureGroup& c, const StructureContext& context) {
     const float s = edge_max(c.size, 1.0f);
     // A run of the group on rb's line ends left of rb, and the page's
@@ -462,12 +466,16 @@ bool runs_in_two_columns(const StructureGroup& c, const StructureContext& contex
         if (after_a_slot(rb)) return false;
         return std::none_of(c.run_indices.begin(), c.run_indices.end(), [&](std::size_t r) {
             const TextRun& rc = context.runs[r];
-            return rc.x < rb.x - 0.5f && text_run_right_end(rc) > rb.x + 0.5f;
+            if (!(rc.x < rb.x - 0.5f)) return false;
+            return text_run_right_end(rc) > rb.x + 0.5f || std::fabs(rc.baseline - rb.baseline) <= 0.45f * s;
         });
     };
     for (const std::size_t a : c.run_indices) {
         const TextRun& ra = context.runs[a];
         const float right = text_run_right_end(ra);
+        // A list's mark hung left of the block's text (the group's left edge
+        // leaves it out) ends no line of the text.
+        if (right <= c.x_min + 0.5f) continue;
         for (const std::size_t b : c.run_indices) {
             const TextRun& rb = context.runs[b];
             if (rb.x > right + 1.2f * s && std::fabs(rb.baseline - ra.baseline) > 0.45f * s && stands_clear(rb)) {
@@ -677,6 +685,9 @@ void respace_page_groups(std::vector<StructureGroup>& groups, StructureContext& 
             if (kind == Case::Same && (kept_text_between(p, c, s, context) || rule_between(p, c, context))) {
                 kind = Case::New;
             }
+            // A caption over its table (or any block over content kept as
+            // the source drew it) stays with what it heads.
+            if (kind == Case::Same && heads_kept_lines(p, c, s, context)) kind = Case::New;
             // Text of the page's foot below body text, or below foot text.
             foot = !code_like && (c.size < 0.9f * p.size || previous_foot) &&
                    is_page_foot_text(c, body_size(), context);

@@ -309,6 +309,91 @@ TEST(Respacing, AListGoesUpWithItsBullets) {
     EXPECT_FLOAT_EQ(page.runs[items[2]].baseline, 662);
 }
 
+// Two columns. In the right one (x 330..540) a paragraph whose translation
+// ends a line above its source (700 against 686), and under it a list of
+// three items, each translated as one block: a bullet's run at x 318, the
+// bold label's run (330..370) and the text's runs after it. The second
+// item's text takes two lines (658, 646), its last one short; the left
+// column's heading stands between the second and third item by height. The
+// items move together, each up 14 with the first, whether the second
+// item's last line wraps back under its label or hangs under its text.
+TEST(Respacing, TheItemsOfAListMoveTogether) {
+    const struct {
+        const char* name;
+        float last_line_x;  // where the second item's short last line starts
+    } cases[] = {
+        {"the last line wraps back under the label", 330},
+        {"the last line hangs under the text", 372},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StructurePageFixture page;
+        page.block({700, 686}, {700}, 330, 10, 210);
+        auto item = [&](std::vector<float> lines, float last_x) {
+            const std::vector<std::uint32_t> ids = page.lines(lines, 330);
+            std::vector<std::size_t> runs;
+            runs.push_back(page.run("\u2022", ids, 318, lines[0], 10, 6));
+            runs.push_back(page.run("label", ids, 330, lines[0], 10, 40));
+            runs.push_back(page.run("translated text", ids, 372, lines[0], 10, 168));
+            if (lines.size() > 1) runs.push_back(page.run("end", ids, last_x, lines[1], 10, 20));
+            return runs;
+        };
+        const auto first = item({672}, 0);
+        const auto second = item({658, 646}, c.last_line_x);
+        page.block({650}, {650}, 72, 10, 120);  // the left column's heading
+        const auto third = item({632}, 0);
+        page.pass();
+        for (const std::size_t r : first) EXPECT_FLOAT_EQ(page.runs[r].baseline, 686);
+        for (std::size_t k = 0; k < 3; ++k) EXPECT_FLOAT_EQ(page.runs[second[k]].baseline, 672);
+        EXPECT_FLOAT_EQ(page.runs[second[3]].baseline, 660);
+        for (const std::size_t r : third) EXPECT_FLOAT_EQ(page.runs[r].baseline, 646);
+    }
+}
+
+// A paragraph P (source 700..672, x 72..297) whose translation takes one
+// line, leaving a hole of 28, and 26 under P's last line a caption C (646)
+// translated in one run. Under C, lines kept in their source text: a
+// table's rows across both columns, 12 under C, which C heads and stays
+// over. Rows as far under C as P's last line is above it, or rows under
+// another block in C's column, belong to no caption: C closes the hole. So
+// does C when the line under it is the next paragraph's first, a word kept
+// in it: that line moves with its paragraph.
+TEST(Respacing, ACaptionStaysOverTheKeptContentItHeads) {
+    enum class Under { TableRows, FarRows, Nothing, ParagraphWithKeptWord };
+    const struct {
+        const char* name;
+        Under under;
+        float expected;  // C's baseline after the pass
+    } cases[] = {
+        {"a table's rows 12 under the caption: it stays over them", Under::TableRows, 646},
+        {"rows 26 under the caption, as far as P above it: it closes the hole", Under::FarRows, 674},
+        {"nothing under the caption: it closes the hole", Under::Nothing, 674},
+        {"the next paragraph's first line with a word kept: it closes the hole", Under::ParagraphWithKeptWord, 674},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StructurePageFixture page;
+        page.block({700, 686, 672}, {700}, 72, 10, 225);
+        // Body text enough for the page's body size to be 10, of the rows' 8.
+        page.text("the body text of the page, where the rows are set smaller", 320, 400);
+        const std::size_t caption = page.run("caption", page.text("Table 1 Summary", 72, 646), 72, 646, 10, 100);
+        if (c.under == Under::TableRows || c.under == Under::FarRows) {
+            const float top = c.under == Under::TableRows ? 634 : 620;
+            for (const float y : {top, top - 10, top - 20}) {
+                page.text("Choe 1999", 72, y, 8);
+                page.text("Korea 13", 250, y, 8);
+                page.text("Sequential", 480, y, 8);
+            }
+        }
+        if (c.under == Under::ParagraphWithKeptWord) {
+            page.block({634, 620}, {634, 620}, 72, 10, 225);
+            page.text("http://a.org", 90, 634);
+        }
+        page.pass();
+        EXPECT_FLOAT_EQ(page.runs[caption].baseline, c.expected);
+    }
+}
+
 // The guard would push C 9 down, but its last line stands 4 above the
 // page's foot: it stays where placement put it rather than leave the page.
 TEST(Respacing, NoMoveTakesARunOffItsPage) {
