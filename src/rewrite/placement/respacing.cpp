@@ -467,7 +467,11 @@ bool runs_in_two_columns(const StructureGroup& c, const StructureContext& contex
         return std::none_of(c.run_indices.begin(), c.run_indices.end(), [&](std::size_t r) {
             const TextRun& rc = context.runs[r];
             if (!(rc.x < rb.x - 0.5f)) return false;
-            return text_run_right_end(rc) > rb.x + 0.5f || std::fabs(rc.baseline - rb.baseline) <= 0.45f * s;
+            // A run that meets rb on its line within an em (an item's label
+            // before its text) makes it the rest of that line; a wider empty
+            // stretch may be a gutter, with a column's head after it.
+            const float end = text_run_right_end(rc);
+            return end > rb.x + 0.5f || (std::fabs(rc.baseline - rb.baseline) <= 0.45f * s && end > rb.x - s);
         });
     };
     for (const std::size_t a : c.run_indices) {
