@@ -64,7 +64,11 @@ std::vector<float> open_lines_within(std::vector<float> baselines, std::span<con
                                      const SlotExtents& extents, float font_size, float lowest) {
     std::vector<float> opened = open_lines_for_tall_slots(baselines, lines, extents, font_size);
     if (baselines.empty() || opened.size() != baselines.size()) return opened;
-    const float floor = std::fmin(baselines.back(), lowest);
+    // `lowest` leaves the text's own foot its room over what stands under
+    // the block; a formula of the last line reaching deeper needs the rest.
+    const float deeper = line_reach(lines[std::min(baselines.size(), lines.size()) - 1], extents).below -
+                         kTextBelow * font_size;
+    const float floor = std::fmin(baselines.back(), deeper > 0.0f ? lowest + deeper : lowest);
     if (!(opened.back() < floor)) return opened;
     // A formula may stand as close to its neighbours as the room leaves it;
     // a smaller paragraph, or one left in its source, would cost more than

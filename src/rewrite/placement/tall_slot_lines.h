@@ -36,8 +36,9 @@ std::vector<float> open_lines_for_tall_slots(std::vector<float> baselines, std::
                                              const SlotExtents& extents, float font_size);
 
 // The baselines of open_lines_for_tall_slots, kept from going under
-// `lowest` (the lowest the block's last line may stand on, or its own
-// baseline when that is lower): where the room is short, every line's drop
+// `lowest` (the lowest the block's last line may stand on, raised by as far
+// as a slot of that line reaches under the text's foot, or its own baseline
+// when that is lower): where the room is short, every line's drop
 // is cut by the same share, so each formula gets part of its room and the
 // text keeps its size and its lines. A NaN `lowest` gives no room.
 std::vector<float> open_lines_within(std::vector<float> baselines, std::span<const std::string> lines,
