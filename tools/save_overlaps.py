@@ -204,8 +204,8 @@ NOTES = [
      "that paragraph; the like formula of Corollary 1 at y 91.5 is matched instead, and the fraction bar of "
      "a formula (y 174.0) counts as the rule between them: no rule of the page's structure lies there; "
      "and the radicand 'log(d1d2)/(d1d2)' of the right column's top line (source y 703.7), whose line is "
-     "translated now, wraps with its bars, not its big radical sign, to the next line (669.4, the bars from 710.9 "
-     "and 701.4 drawn at 676.6 and 667.1), under the fraction bars of 8\u03bd/\u221ad1 and 8\u03bd/\u221ad2 moved to "
+     "translated now, wraps with its bars and its big radical sign to the next line (the bars from 710.9 "
+     "and 701.4 drawn with the sign over them), under the fraction bars of 8\u03bd/\u221ad1 and 8\u03bd/\u221ad2 moved to "
      "686.2 and 685.1 on the line above, which count as the rule it crossed: formula bars, no rule of the "
      "page's structure"),
     ("glia-calcium-waves.pdf", "cross", "2",

@@ -10,6 +10,7 @@
 #include "geometry/measures.h"
 #include "segment/baseline_bands.h"
 #include "segment/glyph_order.h"
+#include "segment/hanging_glyphs.h"
 #include "segment/running_measures.h"
 #include "segment/text_line.h"
 #include "segment/text_predicates.h"
@@ -184,6 +185,11 @@ std::vector<RewriteLine> group_glyphs_into_rewrite_lines(std::span<const Glyph* 
     order_glyphs_by_position(sorted);
     order_close_baselines_by_x(sorted);
     std::vector<GlyphLine> lines = cut_lines(sorted);
+    // A radical or big bracket drawn down from its origin over the line
+    // above would stand as a line of its own there, or join that line, and
+    // the translation would be set in it: it goes into the line its ink
+    // stands on.
+    fold_hanging_glyphs_into_lines(lines);
     fold_marker_groups(lines);
     drop_note_marker_lines(lines);
     drop_blank_end_lines(lines);

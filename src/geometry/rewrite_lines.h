@@ -1,5 +1,6 @@
 // The rewriter's own text lines: glyphs grouped by baseline alone (no page
-// key), with small raised or lowered note markers, short formula pieces and
+// key), with glyphs drawn down from their origin (fold_hanging_glyphs_into_
+// lines), small raised or lowered note markers, short formula pieces and
 // short sub- or superscripts folded into the line they belong to, lines of
 // bare note markers dropped and so are lines of bare spaces at either end.
 // Placement, the paragraph refit and the run-in label test work on these.

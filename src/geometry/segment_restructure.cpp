@@ -14,6 +14,7 @@
 #include "geometry/glyph_id_index.h"
 #include "geometry/glyph_runs.h"
 #include "geometry/math_blocks.h"
+#include "geometry/spanning_signs.h"
 #include "geometry/textless_signs.h"
 #include "segment/glyph_order.h"
 #include "segment/text_line.h"
@@ -111,7 +112,7 @@ private:
     std::vector<Segment> carry_signs(std::vector<Segment> segments) const {
         std::map<std::uint32_t, std::vector<const Glyph*>> signs_by_page;
         for (const Glyph& g : glyphs_) {
-            if (is_carried_sign(g)) signs_by_page[g.page_index].push_back(&g);
+            if (is_carried_sign(g) || is_two_level_sign(g)) signs_by_page[g.page_index].push_back(&g);
         }
         if (signs_by_page.empty()) return segments;
         std::unordered_set<std::uint32_t> taken;

@@ -11,6 +11,7 @@
 #include "base/text.h"
 #include "geometry/formula_order.h"
 #include "geometry/glyph_classes.h"
+#include "geometry/spanning_signs.h"
 #include "segment/glyph_order.h"
 #include "segment/hanging_glyphs.h"
 
@@ -168,10 +169,13 @@ bool is_textless_sign(const Glyph& g) {
            std::isfinite(g.font_size) && g.font_size > 0.0f;
 }
 
-bool is_carried_sign(const Glyph& g) {
+bool is_redrawable_sign(const Glyph& g) {
     return is_textless_sign(g) && g.render_mode == 0 && g.source.kind != GlyphSourceKind::AnnotationAppearance &&
-           g.source.kind != GlyphSourceKind::Type3CharProc && !g.char_code.empty() && g.font_object.has_value() &&
-           (!is_math_extension_font_name(g.font_name) || fits_one_line(g));
+           g.source.kind != GlyphSourceKind::Type3CharProc && !g.char_code.empty() && g.font_object.has_value();
+}
+
+bool is_carried_sign(const Glyph& g) {
+    return is_redrawable_sign(g) && (!is_math_extension_font_name(g.font_name) || fits_one_line(g));
 }
 
 namespace {
@@ -241,7 +245,8 @@ std::vector<const Glyph*> find_textless_signs(std::span<const Glyph* const> segm
                          [](const Glyph* a, const Glyph* b) { return gy(*a) < gy(*b); });
     }
     for (const Glyph* sign : candidates) {
-        if (own.contains(sign->id) || !is_carried_sign(*sign)) continue;
+        if (own.contains(sign->id)) continue;
+        if (!is_carried_sign(*sign) && spanned_fraction(*sign, segment_glyphs).empty()) continue;
         const auto page = pages.find(sign->page_index);
         if (page == pages.end()) continue;
         const Neighbours n = neighbours_of(*sign, page->second, s);
@@ -332,7 +337,12 @@ public:
         std::vector<const Glyph*> signs;
         std::unordered_set<std::uint32_t> seen;
         for (const Glyph* g : glyphs_) {
-            if (is_carried_sign(*g) && !group_of_.contains(g->id) && seen.insert(g->id).second) signs.push_back(g);
+            if (group_of_.contains(g->id) || !seen.insert(g->id).second) continue;
+            if (is_carried_sign(*g)) {
+                signs.push_back(g);
+            } else {
+                join_fraction(*g);
+            }
         }
         std::vector<const Glyph*> loose;
         for (const Glyph* sign : signs) {
@@ -344,6 +354,27 @@ public:
 private:
     void add(std::size_t k, const Glyph& g) {
         if (group_of_.try_emplace(g.id, k).second) groups_[k].push_back(g.id);
+    }
+
+    // A two-level sign goes into the group of the fraction it spans, with
+    // the group of the piece nearest to it; a fraction no group holds (a
+    // sign with no formula beside it) keeps it out of every group.
+    void join_fraction(const Glyph& sign) {
+        const std::vector<const Glyph*> pieces = spanned_fraction(sign, glyphs_);
+        std::optional<std::size_t> best;
+        float best_gap = 0.0f;
+        for (const Glyph* g : pieces) {
+            const auto it = group_of_.find(g->id);
+            if (it == group_of_.end()) continue;
+            const float gap = std::fmax(left_of(*g) - right_of(sign), left_of(sign) - right_of(*g));
+            if (!best || gap < best_gap) {
+                best = it->second;
+                best_gap = gap;
+            }
+        }
+        if (!best) return;
+        add(*best, sign);
+        std::sort(groups_[*best].begin(), groups_[*best].end());
     }
 
     // A sign set over or under a glyph with text (an accent, a vector arrow,

@@ -27,14 +27,18 @@ bool is_textless_sign(const Glyph& glyph);
 // A textless sign that can be drawn anew in its slot exactly as it stands:
 // in fill mode, from its own codes in its own font, shown by the page or a
 // form (an annotation's appearance or a glyph procedure keeps its drawing
-// whatever the page's content becomes), and not a tall piece of a math
+// whatever the page's content becomes).
+bool is_redrawable_sign(const Glyph& glyph);
+
+// A redrawable sign that is not a tall piece of a math
 // extension font (a display-size operator, a growing delimiter or radical is
 // built up with the limits, rules and lines around it, which a slot on one
 // line cannot hold; a piece whose box is at most 1.5 sizes tall, such as the
 // integral or sum of an inline formula or a wide accent, is the text form of
 // its sign and is carried).
 // A sign that joins a segment goes wherever the segment's glyphs go, so only
-// such a sign may join one.
+// such a sign may join one, or a two-level sign with the inline fraction it
+// spans (spanning_signs.h), which goes with its fraction.
 bool is_carried_sign(const Glyph& glyph);
 
 // The room along the line between a sign and a glyph (0 when their boxes
@@ -61,7 +65,9 @@ const Glyph* glyph_under_sign(const Glyph& sign, std::span<const Glyph* const> g
 // line below the segment's first or ends a line above its last, inside the
 // segment's extent across. A sign before the segment's first glyph or after
 // its last (a bullet, a closing box) is no part of its sentences. Candidates
-// that are not textless signs, or are glyphs of the segment, are passed over.
+// that are neither carried signs nor two-level signs spanning a fraction of
+// the segment's glyphs (spanned_fraction), or are glyphs of the segment, are
+// passed over.
 std::vector<const Glyph*> find_textless_signs(std::span<const Glyph* const> segment_glyphs,
                                               std::span<const Glyph* const> candidates, float size);
 
@@ -76,6 +82,10 @@ std::vector<std::uint32_t> insert_sign_ids(std::span<const std::uint32_t> ids,
 
 // The formula-analysis step for signs without text: every carried sign of
 // `glyphs` that no group in `groups` holds finds a group, in this order:
+//   - a two-level sign spanning a fraction of `glyphs` (spanned_fraction)
+//     joins the group of the nearest of the fraction's glyphs that a group
+//     holds: under a radical or between big brackets, the fraction is its
+//     formula, and a slot of its own would let a line break part the two;
 //   - a sign sharing half the width of the narrower of the two with a glyph
 //     with text on its line (an accent, a vector arrow, the ring of a
 //     copyright sign; a sign that takes no room along the line, such as

@@ -825,16 +825,17 @@ std::optional<std::vector<TextRun>> fit_segment(std::span<const Glyph* const> gl
     }
     const bool plain_franklin = lines_are_plain_franklin_text(lines);
     if (plain_franklin && !grown) baselines = enforce_baseline_step(std::move(baselines), font_size);
-    // A formula taller than the text (an inline fraction) would reach into
-    // the line under or over its slot: that line stands lower, and the lines
-    // after it too, where the room under the block allows it.
+    // A formula taller than the text (an inline fraction, a radical over
+    // one) would reach into the line under or over its slot: that line
+    // stands lower, and the lines after it too, as far as the room under the
+    // block allows it. Only those lines move: the text keeps its size.
     if (!overlay && !interlinear && !baselines.empty()) {
         std::vector<float> opened = open_lines_for_tall_slots(baselines, drawn, slot_extents, font_size);
         if (opened.back() < baselines.back()) {
             const float room = room_below_block(context.page_glyphs(page), context.page_regions(page), glyphs, x,
                                                 right, bn, q, page_y0,
                                             text_area_bottom(context, page, page_y0, page_y1));
-            if (opened.back() >= std::fmin(baselines.back(), bn - room)) baselines = std::move(opened);
+            baselines = open_lines_within(std::move(baselines), drawn, slot_extents, font_size, bn - room);
         }
     }
     if (!overlay && !baselines.empty()) {

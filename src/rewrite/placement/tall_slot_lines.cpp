@@ -60,6 +60,25 @@ std::vector<float> open_lines_for_tall_slots(std::vector<float> baselines, std::
     return baselines;
 }
 
+std::vector<float> open_lines_within(std::vector<float> baselines, std::span<const std::string> lines,
+                                     const SlotExtents& extents, float font_size, float lowest) {
+    std::vector<float> opened = open_lines_for_tall_slots(baselines, lines, extents, font_size);
+    if (baselines.empty() || opened.size() != baselines.size()) return opened;
+    // `lowest` leaves the text's own foot its room over what stands under
+    // the block; a formula of the last line reaching deeper needs the rest.
+    const float deeper = line_reach(lines[std::min(baselines.size(), lines.size()) - 1], extents).below -
+                         kTextBelow * font_size;
+    const float floor = std::fmin(baselines.back(), deeper > 0.0f ? lowest + deeper : lowest);
+    if (!(opened.back() < floor)) return opened;
+    // A formula may stand as close to its neighbours as the room leaves it;
+    // a smaller paragraph, or one left in its source, would cost more than
+    // the lines touching where the source set them as close.
+    const float share = (baselines.back() - floor) / (baselines.back() - opened.back());
+    if (!std::isfinite(share) || !(share > 0.0f)) return baselines;
+    for (std::size_t i = 0; i < baselines.size(); ++i) baselines[i] -= share * (baselines[i] - opened[i]);
+    return baselines;
+}
+
 float rise_for_slots_under(const std::string& line, const SlotExtents& extents, float baseline, float font_size,
                            float under_top) {
     if (extents.empty() || !std::isfinite(font_size) || !(font_size > 0.0f) || !std::isfinite(baseline) ||

@@ -35,6 +35,15 @@ using SlotExtents = std::unordered_map<std::uint64_t, SlotExtent>;
 std::vector<float> open_lines_for_tall_slots(std::vector<float> baselines, std::span<const std::string> lines,
                                              const SlotExtents& extents, float font_size);
 
+// The baselines of open_lines_for_tall_slots, kept from going under
+// `lowest` (the lowest the block's last line may stand on, raised by as far
+// as a slot of that line reaches under the text's foot, or its own baseline
+// when that is lower): where the room is short, every line's drop
+// is cut by the same share, so each formula gets part of its room and the
+// text keeps its size and its lines. A NaN `lowest` gives no room.
+std::vector<float> open_lines_within(std::vector<float> baselines, std::span<const std::string> lines,
+                                     const SlotExtents& extents, float font_size, float lowest);
+
 // How far `line`, set on `baseline` at `font_size`, must rise for its slots
 // that reach under the text's foot (as above) to stand 0.1 × size over
 // `under_top`, the highest top of what stands under it: 0 when they do

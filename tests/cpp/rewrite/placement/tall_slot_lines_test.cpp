@@ -48,5 +48,45 @@ TEST(OpenLinesForTallSlots, LinesMoveDownAsFarAsTheirSlotsNeed) {
     }
 }
 
+// The lines of the first test's "a deep slot over a high one" (4 and 3.8
+// under the second and third line when all the room they want is there: 19
+// and 15.8 from the line over each), with the room under the block as each
+// case gives it.
+TEST(OpenLinesWithin, FormulasTakeWhatRoomThereIsAndNoMore) {
+    const std::string sp = "\u3000";
+    const std::vector<std::string> lines = {"甲00" + sp + "乙", "丙01" + sp + "丁", "戊"};
+    const std::vector<float> pitch12 = {700, 688, 676};
+    const SlotExtents extents = {{0, {0, 6}}, {1, {12, 6}}};
+    struct Case {
+        const char* name;
+        std::vector<float> baselines;
+        float lowest;
+        std::vector<float> expected;
+        bool deep_last = false;
+    };
+    const std::vector<Case> cases = {
+        {"room for all of it", pitch12, 600, {700, 681, 665.2f}},
+        {"room for exactly all of it", pitch12, 665.2f, {700, 681, 665.2f}},
+        // 5.4 of the 10.8 the lines want: each drop halved.
+        {"room for half of it", pitch12, 670.6f, {700, 684.5f, 670.6f}},
+        {"no room under the block", pitch12, 676, pitch12},
+        {"a limit over the last line", pitch12, 690, pitch12},
+        {"a limit that is not a number", pitch12, kNaN, pitch12},
+        {"lines that need no room", {700, 680, 660}, 676, {700, 680, 660}},
+        // The last line's own slot reaches 6 under it, 4 under the text's
+        // foot: the room under the block is 4 less for it.
+        {"a deep slot of the last line", pitch12, 661.2f, {700, 681, 665.2f}, true},
+        {"a deep slot of the last line, short room", pitch12, 666.6f, {700, 684.5f, 670.6f}, true},
+    };
+    std::vector<std::string> deep_last = lines;
+    deep_last.back() = "戊00" + sp;
+    for (const Case& c : cases) {
+        const std::vector<float> got =
+            open_lines_within(c.baselines, c.deep_last ? deep_last : lines, extents, 10, c.lowest);
+        ASSERT_EQ(got.size(), c.expected.size()) << c.name;
+        for (std::size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], c.expected[i], 1e-3f) << c.name << " " << i;
+    }
+}
+
 }  // namespace
 }  // namespace zvk::rewrite
