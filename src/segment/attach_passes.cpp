@@ -134,6 +134,14 @@ std::optional<std::size_t> nearest(std::size_t index, const std::vector<TextLine
 
 }  // namespace
 
+std::optional<std::size_t> chain_root(std::span<const std::optional<std::size_t>> targets, std::size_t i) {
+    if (!targets[i]) return std::nullopt;
+    std::size_t t = *targets[i];
+    for (std::size_t steps = 0; targets[t] && steps < targets.size(); ++steps) t = *targets[t];
+    if (targets[t]) return std::nullopt;
+    return t;
+}
+
 void take_glyphs(TextLine& into, const TextLine& from) {
     into.glyphs.insert(into.glyphs.end(), from.glyphs.begin(), from.glyphs.end());
     sort_origin_x(into.glyphs);
@@ -267,16 +275,7 @@ void attach_script_lines(std::vector<TextLine>& lines) {
     // goes, to the line that stays; each step of such a chain is smaller, so
     // a chain ends within n steps, and one that does not is left alone.
     std::vector<std::optional<std::size_t>> roots(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        if (!targets[i]) continue;
-        std::size_t t = *targets[i];
-        std::size_t steps = 0;
-        while (targets[t] && steps < n) {
-            t = *targets[t];
-            ++steps;
-        }
-        if (!targets[t]) roots[i] = t;
-    }
+    for (std::size_t i = 0; i < n; ++i) roots[i] = chain_root(targets, i);
     attach(lines, roots, true);
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -28,6 +29,12 @@ bool is_citation_glyphs(std::span<const Glyph* const> glyphs);
 // Takes the glyphs of `from` into `into`, in origin-x order, and rebuilds
 // its text and extents (keeping its font name, page and flags).
 void take_glyphs(TextLine& into, const TextLine& from);
+
+// Where line i's chain of targets (each line's target, if any, is the line it
+// goes to) ends: the line that stays. None when i has no target, or when
+// the chain runs longer than there are lines (a loop): such a chain is left
+// alone.
+std::optional<std::size_t> chain_root(std::span<const std::optional<std::size_t>> targets, std::size_t i);
 
 // Each pass first finds every moving line's target, the line it belongs to,
 // among the other lines of its page: the nearest by baseline, the earlier

@@ -464,14 +464,9 @@ void join_display_pieces(std::vector<TextLine>& lines, std::span<const Glyph* co
     // ends in none is left alone.
     std::vector<bool> moved(n, false);
     for (std::size_t i = 0; i < n; ++i) {
-        if (!targets[i]) continue;
-        std::size_t t = *targets[i];
-        std::size_t steps = 0;
-        while (targets[t] && steps < n) {
-            t = *targets[t];
-            ++steps;
-        }
-        if (targets[t]) continue;
+        const std::optional<std::size_t> root = chain_root(targets, i);
+        if (!root) continue;
+        const std::size_t t = *root;
         const float y = lines[t].y;
         take_glyphs(lines[t], lines[i]);
         lines[t].y = y;

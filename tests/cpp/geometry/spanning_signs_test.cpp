@@ -19,15 +19,8 @@ using Ids = std::vector<std::uint32_t>;
 
 // A page of glyphs, ids by position: words of 5-wide letters at 10 pt, and
 // pieces of an inline formula set by each case.
-class Page {
+class Page : public test::GlyphSheet {
 public:
-    std::uint32_t add(const std::string& text, float x, float y, float size = 10, const std::string& font = "Times",
-                      float width = 5) {
-        glyphs_.push_back(test::make_glyph({.text = text, .x0 = x, .x1 = x + width, .size = size, .baseline = y,
-                                            .font = font},
-                                           static_cast<std::uint32_t>(glyphs_.size())));
-        return glyphs_.back().id;
-    }
     // A sign of TeX's extension font without text, drawn down from its
     // origin at y to `depth` under it.
     std::uint32_t sign(float x, float y, float width, float depth) {
@@ -40,19 +33,6 @@ public:
         g.bbox = {x, y - depth, x + width, y + 0.4f};
         return id;
     }
-    Ids words(const std::string& text, float& x, float y) {
-        Ids ids;
-        for (const char c : text) {
-            if (c == ' ') {
-                x += 3;
-                continue;
-            }
-            ids.push_back(add(std::string(1, c), x, y));
-            x += 5;
-        }
-        x += 3;
-        return ids;
-    }
     // Script-size letters of a math font from x on baseline y.
     Ids script(const std::string& text, float x, float y) {
         Ids ids;
@@ -62,10 +42,6 @@ public:
         }
         return ids;
     }
-    std::vector<Glyph> glyphs() const { return glyphs_; }
-
-private:
-    std::vector<Glyph> glyphs_;
 };
 
 Ids join(std::initializer_list<Ids> parts) {

@@ -20,15 +20,8 @@ using Groups = std::vector<Ids>;
 
 // A page of glyphs at body size 10, ids by position. Letters are 5 wide;
 // a sign is a glyph of ZZGREEK, a font whose codes map to no text.
-class Page {
+class Page : public test::GlyphSheet {
 public:
-    std::uint32_t add(const std::string& text, float x, float y, float size = 10, const std::string& font = "Times",
-                      float width = 5) {
-        glyphs_.push_back(test::make_glyph({.text = text, .x0 = x, .x1 = x + width, .size = size, .baseline = y,
-                                            .font = font},
-                                           static_cast<std::uint32_t>(glyphs_.size())));
-        return glyphs_.back().id;
-    }
     std::uint32_t sign(float x, float y, float size = 10, float width = 5) {
         const std::uint32_t id = add("", x, y, size, "ZZGREEK", width);
         Glyph& g = glyphs_.back();
@@ -38,22 +31,6 @@ public:
         g.font_object = pdf::ObjectId{6, 0};
         return id;
     }
-    // Words of touching letters from x on baseline y, 3 points between
-    // words; x ends after the last word plus a space.
-    Ids words(const std::string& text, float& x, float y, const std::string& font = "Times") {
-        Ids ids;
-        for (const char c : text) {
-            if (c == ' ') {
-                x += 3;
-                continue;
-            }
-            ids.push_back(add(std::string(1, c), x, y, 10, font));
-            x += 5;
-        }
-        x += 3;
-        return ids;
-    }
-    Glyph& glyph(std::uint32_t id) { return glyphs_[id]; }
     std::vector<const Glyph*> all() const {
         std::vector<const Glyph*> out;
         for (const Glyph& g : glyphs_) out.push_back(&g);
@@ -64,9 +41,6 @@ public:
         for (const std::uint32_t id : ids) out.push_back(&glyphs_[id]);
         return out;
     }
-
-private:
-    std::vector<Glyph> glyphs_;
 };
 
 Ids join(std::initializer_list<Ids> parts) {

@@ -65,4 +65,38 @@ inline std::vector<std::string> run_texts(const std::vector<std::vector<const Gl
     return out;
 }
 
+// A page of glyphs, ids by position: letters 5 wide at 10 pt unless told,
+// 3 points between words. Tests add their own kinds of glyph (signs,
+// scripts) on top.
+class GlyphSheet {
+public:
+    std::uint32_t add(const std::string& text, float x, float y, float size = 10, const std::string& font = "Times",
+                      float width = 5) {
+        glyphs_.push_back(make_glyph({.text = text, .x0 = x, .x1 = x + width, .size = size, .baseline = y,
+                                      .font = font},
+                                     static_cast<std::uint32_t>(glyphs_.size())));
+        return glyphs_.back().id;
+    }
+    // Words of touching letters from x on baseline y; x ends after the last
+    // word plus a space.
+    std::vector<std::uint32_t> words(const std::string& text, float& x, float y, const std::string& font = "Times") {
+        std::vector<std::uint32_t> ids;
+        for (const char c : text) {
+            if (c == ' ') {
+                x += 3;
+                continue;
+            }
+            ids.push_back(add(std::string(1, c), x, y, 10, font));
+            x += 5;
+        }
+        x += 3;
+        return ids;
+    }
+    Glyph& glyph(std::uint32_t id) { return glyphs_[id]; }
+    std::vector<Glyph> glyphs() const { return glyphs_; }
+
+protected:
+    std::vector<Glyph> glyphs_;
+};
+
 }  // namespace zvk::test
