@@ -22,16 +22,23 @@ PARAGRAPH = [
 ]
 
 
-def flush_right_page(path):
+def draw_flush_right(path, lines, heading=None):
+    """A page of `lines` ending at RIGHT from TOP down, under `heading` (also
+    ending there) when given."""
     from reportlab.pdfgen import canvas
 
     c = canvas.Canvas(str(path), pagesize=(612, 792))
     c.setFont("Helvetica", SIZE)
-    c.drawRightString(RIGHT, HEADING_Y, HEADING)
-    for i, text in enumerate(PARAGRAPH):
+    if heading is not None:
+        c.drawRightString(RIGHT, HEADING_Y, heading)
+    for i, text in enumerate(lines):
         c.drawRightString(RIGHT, TOP - STEP * i, text)
     c.showPage()
     c.save()
+
+
+def flush_right_page(path):
+    draw_flush_right(path, PARAGRAPH, HEADING)
 
 
 def rows(chars):
@@ -68,14 +75,7 @@ COMMA_PARAGRAPH = [
 
 
 def flush_right_comma_page(path):
-    from reportlab.pdfgen import canvas
-
-    c = canvas.Canvas(str(path), pagesize=(612, 792))
-    c.setFont("Helvetica", SIZE)
-    for i, text in enumerate(COMMA_PARAGRAPH):
-        c.drawRightString(RIGHT, TOP - STEP * i, text)
-    c.showPage()
-    c.save()
+    draw_flush_right(path, COMMA_PARAGRAPH)
 
 
 def test_flush_right_paragraph_of_comma_lines_is_not_centred(tmp_path, llm_env):

@@ -13,20 +13,26 @@ bool is_visible_text(const Glyph& g) { return !g.invisible && !trim_white_space(
 
 }  // namespace
 
-bool heads_kept_lines(const StructureGroup& p, const StructureGroup& c, float s, const StructureContext& context) {
-    if (c.is_code || c.run_indices.empty()) return false;
-    // C's own width where the source drew it: its translation may be
-    // narrower or wider than the content it heads.
-    float left = NAN;
-    float right = NAN;
+Band source_x_extent(const StructureGroup& c, const StructureContext& context) {
+    Band extent;
     for (const std::size_t r : c.run_indices) {
         for (const std::uint32_t id : context.runs[r].source_glyph_ids) {
             const Glyph* g = glyph_for_id(context.document, context.index, id);
             if (g == nullptr || g->page_index != context.page.page || !is_visible_text(*g)) continue;
-            left = edge_min(left, glyph_box_left(*g));
-            right = edge_max(right, glyph_box_right(*g));
+            extent.low = edge_min(extent.low, glyph_box_left(*g));
+            extent.high = edge_max(extent.high, glyph_box_right(*g));
         }
     }
+    return extent;
+}
+
+bool heads_kept_lines(const StructureGroup& p, const StructureGroup& c, float s, const StructureContext& context) {
+    if (c.is_code || c.run_indices.empty()) return false;
+    // C's own width where the source drew it: its translation may be
+    // narrower or wider than the content it heads.
+    const Band width = source_x_extent(c, context);
+    const float left = width.low;
+    const float right = width.high;
     if (std::isnan(left) || !(right > left)) return false;
     const float last = c.glyph_y_min;
     // Below C's last line by more than its own lowered glyphs reach, and

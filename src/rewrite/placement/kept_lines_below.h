@@ -3,9 +3,21 @@
 // block belongs to what it stands over, not to the flow above it.
 #pragma once
 
+#include <cmath>
+
 #include "rewrite/placement/structure_group.h"
 
 namespace zvk::rewrite {
+
+// A stretch along one axis of the page; NaN ends when nothing was measured.
+struct Band {
+    float low = NAN;
+    float high = NAN;
+};
+
+// The left and right edges of the group's visible source glyphs on its page
+// (NaN for a group without any, a code line group among them).
+Band source_x_extent(const StructureGroup& c, const StructureContext& context);
 
 // The nearest source line under C's last one, over C's source width, is
 // kept whole (its glyphs visible text that no run carries and no code

@@ -147,11 +147,6 @@ bool stays_on_page(const StructureGroup& c, float dy, const StructureContext& co
 // size below its lowest baseline to 0.9 of a size above its highest, as
 // stays_on_page measures a run; a code line group, which has no runs, by
 // its source lines.
-struct Band {
-    float low = NAN;
-    float high = NAN;
-};
-
 Band drawn_band(const StructureGroup& c, const StructureContext& context) {
     if (c.run_indices.empty()) {
         const float s = edge_max(c.size, 1.0f);
@@ -282,21 +277,6 @@ bool is_page_foot_text(const StructureGroup& c, float body, const StructureConte
     return true;
 }
 
-// The left and right edges of the group's visible source glyphs on its page
-// (NaN for a group without any, a code line group among them).
-Band source_x_extent(const StructureGroup& c, const StructureContext& context) {
-    Band extent;
-    for (const std::size_t r : c.run_indices) {
-        for (const std::uint32_t id : context.runs[r].source_glyph_ids) {
-            const Glyph* g = glyph_for_id(context.document, context.index, id);
-            if (g == nullptr || g->page_index != context.page.page || g->invisible) continue;
-            if (trim_white_space(g->unicode).empty()) continue;
-            extent.low = edge_min(extent.low, glyph_box_left(*g));
-            extent.high = edge_max(extent.high, glyph_box_right(*g));
-        }
-    }
-    return extent;
-}
 
 // P and C start on one source line and stand together there: their source
 // spans overlap (one runs on under the other) or meet within about an em.
