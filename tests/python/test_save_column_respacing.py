@@ -1,7 +1,7 @@
 """A two-column page whose translations are much shorter than their
 sources: each column closes the room a short translation leaves above its
 next paragraph, even where the walk down the page meets a paragraph of the
-other column between the two."""
+other column between the two, or one that starts on the same baseline."""
 
 import logging
 
@@ -83,4 +83,40 @@ def test_each_column_closes_the_room_above_its_own_paragraph(tmp_path, llm_env):
         first, second = lines
         # The second paragraph stands under the first's translation by the
         # source's gap between the two, not at its own source line.
+        assert abs((first - second) - 24.0) < 1.0, (name, lines)
+
+
+def side_by_side_page(path):
+    """Each column: a paragraph of 3 lines from 700, then one of 6 lines
+    from 652 (24 under its last line), so that the two columns' second
+    paragraphs start on one baseline."""
+    from reportlab.pdfgen import canvas
+
+    c = canvas.Canvas(str(path), pagesize=(612, 792), invariant=1)
+    paragraph(c, LEFT, 700, 3, 0)
+    paragraph(c, RIGHT, 700, 3, 1)
+    paragraph(c, LEFT, 652, 6, 2)
+    paragraph(c, RIGHT, 652, 6, 3)
+    c.showPage()
+    c.save()
+
+
+def test_paragraphs_starting_on_one_baseline_each_follow_their_column(tmp_path, llm_env):
+    pytest.importorskip("reportlab")
+    pytest.importorskip("pdfminer")
+    source = tmp_path / "side.pdf"
+    side_by_side_page(source)
+    output = tmp_path / "out.pdf"
+    z.save(str(source), str(output))
+    if not cjk_fonts_present(output):
+        pytest.skip("no CJK font on this machine")
+    chars = cjk_chars(output)
+    for name, (x0, x1) in [("right", (RIGHT, 612)), ("left", (LEFT, RIGHT - 9))]:
+        lines = column_lines(chars, x0, x1)
+        # Each paragraph's translation is one line.
+        assert len(lines) == 2, (name, lines)
+        first, second = lines
+        # The second paragraph stands under its own column's first one by
+        # the source's gap, whichever column the walk down the page meets
+        # first on their shared baseline.
         assert abs((first - second) - 24.0) < 1.0, (name, lines)

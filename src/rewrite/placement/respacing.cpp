@@ -15,6 +15,7 @@
 #include "rewrite/placement/heading_guards.h"
 #include "rewrite/placement/item_kept_glyphs.h"
 #include "rewrite/placement/kept_lines_below.h"
+#include "segment/block_predicates.h"
 #include "segment/glyph_order.h"
 #include "segment/record_order.h"
 #include "translate/translation_run.h"
@@ -344,10 +345,12 @@ bool kept_text_among_lines(const StructureGroup& c, std::span<const Glyph* const
 // Whether C runs into a display formula kept where the source drew it: the
 // first thing under C's last source line within its width, and within 3.4
 // sizes of it, is kept text (`kept`, from kept_text_glyphs) with glyphs of a
-// math face on its top line, and no other block's source stands between
-// them. C is the lead-in that introduces the display ("... are obtained:").
-// The display keeps its place, so C moved up into the room a shorter block
-// above left would stand far above the equations it runs into.
+// math face within a size under its top (a display's top may be a script or
+// a numerator in the text face, over its first line of symbols), and no
+// other block's source stands between them. C is the lead-in that
+// introduces the display ("... are obtained:"). The display keeps its
+// place, so C moved up into the room a shorter block above left would stand
+// far above the equations it runs into.
 bool runs_into_kept_display(const StructureGroup& c, std::span<const Glyph* const> kept,
                             const StructureContext& context) {
     const float s = edge_max(c.size, 1.0f);
@@ -366,7 +369,7 @@ bool runs_into_kept_display(const StructureGroup& c, std::span<const Glyph* cons
     if (std::isnan(top)) return false;
     bool math = false;
     for (const Glyph* g : kept) {
-        if (in_reach(*g) && g->matrix[5] >= top - 0.35f * s && geometry::is_math_font_name(g->font_name)) {
+        if (in_reach(*g) && g->matrix[5] >= top - s && geometry::is_math_font_name(g->font_name)) {
             math = true;
             break;
         }
@@ -470,6 +473,39 @@ bool runs_in_two_columns(const StructureGroup& c, const StructureContext& contex
     return false;
 }
 
+// Whether a source glyph of C lies on another page: its paragraph runs on
+// over a page break, and the part on this page starts or ends it mid-sentence.
+bool runs_over_a_page_break(const StructureGroup& c, const StructureContext& context) {
+    for (const std::size_t r : c.run_indices) {
+        for (const std::uint32_t id : context.runs[r].source_glyph_ids) {
+            const Glyph* g = glyph_for_id(context.document, context.index, id);
+            if (g != nullptr && g->page_index != context.page.page) return true;
+        }
+    }
+    return false;
+}
+
+// Whether C's last source line ends a sentence: a paragraph that closes
+// before what stands under it (an end-of-proof mark, say), no lead-in that
+// runs into it.
+bool last_line_ends_sentence(const StructureGroup& c, const StructureContext& context) {
+    const float s = edge_max(c.size, 1.0f);
+    GlyphIdSet seen;
+    std::vector<const Glyph*> line;
+    for (const std::size_t r : c.run_indices) {
+        for (const std::uint32_t id : context.runs[r].source_glyph_ids) {
+            if (!seen.insert(id).second) continue;
+            const Glyph* g = glyph_for_id(context.document, context.index, id);
+            if (g == nullptr || g->page_index != context.page.page || g->invisible) continue;
+            if (std::fabs(g->matrix[5] - c.glyph_y_min) <= 0.35f * s) line.push_back(g);
+        }
+    }
+    sort_line_glyphs_by_box_left(line);
+    std::string text;
+    for (const Glyph* g : line) text += g->unicode;
+    return ends_sentence(text);
+}
+
 // P and C share some of their width: one stands under the other.
 bool shares_width(const StructureGroup& p, const StructureGroup& c) {
     return edge_min(p.x_max, c.x_max) > edge_max(p.x_min, c.x_min);
@@ -483,10 +519,15 @@ bool shares_width(const StructureGroup& p, const StructureGroup& c) {
 // other, as a list item does beside a paragraph of the other column that
 // starts a third of a line higher: taken for its neighbour, the item would
 // drop out of its list's flow and stay while the item above it moves up.
+// Two blocks of several lines each that start on one baseline are two
+// columns' paragraphs, not neighbours on a line: taken for the other's
+// neighbour, C would keep its place under the room its own column's block
+// above left.
 bool in_other_column(const StructureGroup& p, const StructureGroup& c) {
     const float s = edge_max(edge_max(p.size, c.size), 1.0f);
     if (shares_width(p, c)) return false;
-    if (std::fabs(p.glyph_y_max - c.glyph_y_max) <= 0.15f * s) return false;
+    const bool both_run_on = p.glyph_y_max - p.glyph_y_min > 0.45f * s && c.glyph_y_max - c.glyph_y_min > 0.45f * s;
+    if (std::fabs(p.glyph_y_max - c.glyph_y_max) <= 0.15f * s && !both_run_on) return false;
     return c.x_min > p.x_max + 1.2f * s || p.x_min > c.x_max + 1.2f * s;
 }
 
@@ -528,10 +569,11 @@ bool is_label_line_over(const StructureGroup& h, const StructureGroup& c, const 
 // stays where it is when it may not move (it runs on into the next column, a
 // mark or formula kept beside it or a display kept under it holds it): the
 // heading, gone up alone into the room a shorter block above left, would
-// stand far above its own text with a hole between.
-float heading_pull_back(const StructureGroup& h, float h_move, const StructureGroup& c, float c_move, float body,
-                        const StructureContext& context) {
-    const float back = h_move - edge_max(c_move, 0.0f);
+// stand far above its own text with a hole between. With `c_down` (C went
+// down to end on its display) H follows C down as well.
+float heading_pull_back(const StructureGroup& h, float h_move, const StructureGroup& c, float c_move, bool c_down,
+                        float body, const StructureContext& context) {
+    const float back = h_move - (c_down ? c_move : edge_max(c_move, 0.0f));
     if (!(back > 0.4f) || !shares_width(h, c)) return 0.0f;
     return heads_section(h, body, context) || is_label_line_over(h, c, context) ? back : 0.0f;
 }
@@ -671,13 +713,19 @@ void respace_page_groups(std::vector<StructureGroup>& groups, StructureContext& 
             }
             // A caption over its table (or any block over content kept as
             // the source drew it) stays with what it heads.
-            if (kind == Case::Same && heads_kept_lines(p, c, s, context)) kind = Case::New;
+            // P still heads C: a heading over such a block comes back down
+            // with it (heading_pull_back) rather than go up alone.
+            bool heads_kept = false;
+            if (kind == Case::Same && heads_kept_lines(p, c, s, context)) {
+                kind = Case::New;
+                heads_kept = true;
+            }
             // Text of the page's foot below body text, or below foot text.
             foot = !code_like && (c.size < 0.9f * p.size || previous_foot) &&
                    is_page_foot_text(c, body_size(), context);
             if (kind == Case::Same && foot) kind = Case::New;
             if (beside) kind = Case::Continues;
-            under_previous = kind == Case::Same && !code_like && !p.is_code;
+            under_previous = (kind == Case::Same || heads_kept) && !code_like && !p.is_code;
             if (kind == Case::Same) {
                 const float gap = p.run_y_min - (c.run_y_max + carried);
                 bits = gap > d + 1.0f ? gap - d : 0.0f;
@@ -793,6 +841,26 @@ void respace_page_groups(std::vector<StructureGroup>& groups, StructureContext& 
 
         const bool spans = !code_like && runs_in_two_columns(c, context);
         if (spans) total = 0.0f;
+        // The lead-in of a display kept in place, translated shorter than its
+        // source, ends where its source ended: set from its first line down,
+        // it would leave the lines it frees between the sentence and the
+        // equations it runs into. Ending on the display, it leaves them above
+        // it, where the block before may close up or they read as a paragraph
+        // break. Not when it would leave behind a mark kept before it or kept
+        // text among its lines, nor when its text runs on from another page
+        // (the room would open at the page's head, mid-sentence); a block
+        // whose last line ends a sentence leads into nothing.
+        bool sits_low = false;
+        if (!code_like && !beside && !spans) {
+            const float low = c.glyph_y_min - c.run_y_min;
+            if (total > low + 0.5f) {
+                if (!page_kept_text) page_kept_text = kept_text_glyphs(context);
+                sits_low = runs_into_kept_display(c, *page_kept_text, context) &&
+                           !kept_text_among_lines(c, *page_kept_text, context) && !kept_mark_before(c, context) &&
+                           !runs_over_a_page_break(c, context) && !last_line_ends_sentence(c, context);
+                if (sits_low) total = low;
+            }
+        }
         if (!code_like) {
             const float s1 = edge_max(c.size, 1.0f);
             float applied = total;
@@ -808,7 +876,7 @@ void respace_page_groups(std::vector<StructureGroup>& groups, StructureContext& 
             is_text[i] = 1;
             if (under_previous && !under_kept_text && previous_index != kNoGroup && is_text[previous_index]) {
                 const float back = heading_pull_back(groups[previous_index], moves[previous_index], c, applied,
-                                                     body_size(), context);
+                                                     sits_low, body_size(), context);
                 if (back > 0.0f) {
                     for (const std::size_t r : groups[previous_index].run_indices) context.runs[r].baseline -= back;
                     moves[previous_index] -= back;

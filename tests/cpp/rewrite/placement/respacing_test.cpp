@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -138,6 +139,34 @@ TEST(Respacing, AnItemStaysInItsColumnsFlowBesideTheOtherColumnsLine) {
         page.pass();
         EXPECT_FLOAT_EQ(page.runs[second[0]].baseline, 686);
         EXPECT_FLOAT_EQ(page.runs[last[0]].baseline, c.expected);
+    }
+}
+
+// Two columns. In the right one (x 315..540) a paragraph whose translation
+// ends two lines above its source (700 against 672), and under it a
+// paragraph C (658, 644). The left column's block starts on C's first
+// baseline and is walked just before it. A block of several lines there is
+// the other column's paragraph: C goes on in its own column's flow and
+// closes the hole of 28. A single line (a label beside C's first line) is
+// C's neighbour, and C keeps its place.
+TEST(Respacing, TwoColumnsParagraphsOnOneBaselineEachFollowTheirOwnColumn) {
+    const struct {
+        const char* name;
+        std::vector<float> left_lines;
+        float expected;  // C's first baseline after the pass; its second stays 14 under it
+    } cases[] = {
+        {"the other column's paragraph of two lines: C goes up 28", {658, 644}, 686},
+        {"a single line beside C's first: C stays", {658}, 658},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StructurePageFixture page;
+        page.block({700, 686, 672}, {700}, 315, 10, 225);
+        page.block(c.left_lines, c.left_lines, 72, 10, 225);
+        const auto cr = page.block({658, 644}, {658, 644}, 315, 10, 225);
+        page.pass();
+        EXPECT_FLOAT_EQ(page.runs[cr[0]].baseline, c.expected);
+        EXPECT_FLOAT_EQ(page.runs[cr[1]].baseline, c.expected - 14);
     }
 }
 
@@ -964,6 +993,109 @@ TEST(Respacing, ALeadInStaysWithTheDisplayKeptUnderIt) {
         if (on) {
             EXPECT_FLOAT_EQ(page.runs[runs_on].baseline, on_baseline);
         }
+    }
+}
+
+}  // namespace
+}  // namespace zvk::rewrite
+
+namespace zvk::rewrite {
+namespace {
+
+// A paragraph P (700, 686) set on its source lines; under it a line H at
+// 664 and its lead-in C, three source lines (648, 634, 620) ending in a
+// colon, whose translation takes two (placed at 648 and 634); then what
+// the source draws under C (from 596 down, at x 150) and a paragraph D
+// (560). A display formula kept where it stands holds C over it: C ends
+// where its source ended, a line lower, so that the line its shorter
+// translation frees lies above it and not between the sentence and its
+// equations; the label or heading over it comes down with it, also from
+// the room a shorter P left when the display stands nearer C than the
+// heading does (C then heads the display as a caption heads its table). A
+// display's top line may be a script in the text face over its symbols.
+// C keeps its
+// lines where it cannot take along what it leaves (a mark kept before its
+// first line), where its text runs on from another page (the room would
+// open a hole at the page's head, mid-sentence), where its last line ends a
+// sentence (it leads into nothing: a mark closing a proof may stand there), and where nothing kept
+// stands under it (a display set by a run, or nothing at all).
+TEST(Respacing, ALeadInOverAKeptDisplayEndsWhereItsSourceEnded) {
+    enum class Over { Paragraph, Label, CodedBoldHeading };
+    enum class Lead { Plain, KeptMark, FromOtherPage, EndsASentence };
+    enum class Under { KeptDisplay, KeptDisplayUnderAScript, KeptDisplayClose, TranslatedDisplay, Nothing };
+    const struct {
+        const char* name;
+        Over over;
+        Lead lead;
+        Under under;
+        bool hole_above;   // P's translation takes one line
+        float h_expected;  // H's baseline after the pass
+        float c_expected;  // C's first baseline; its second stays 14 under it
+    } cases[] = {
+        {"a one-line paragraph over C, display kept: C sits low, H stays", Over::Paragraph, Lead::Plain,
+         Under::KeptDisplay, false, 664, 634},
+        {"a label over C, display kept: both come down a line", Over::Label, Lead::Plain, Under::KeptDisplay, false,
+         650, 634},
+        {"a heading over C, display kept: both come down a line", Over::CodedBoldHeading, Lead::Plain,
+         Under::KeptDisplay, false, 650, 634},
+        {"display kept, its top a script in the text face: both come down a line", Over::Label, Lead::Plain,
+         Under::KeptDisplayUnderAScript, false, 650, 634},
+        {"display set by a run: C stays on its first lines", Over::Label, Lead::Plain, Under::TranslatedDisplay, false,
+         664, 648},
+        {"nothing under C: it stays on its first lines", Over::Label, Lead::Plain, Under::Nothing, false, 664, 648},
+        {"a mark kept before C's first line: C stays with it", Over::Paragraph, Lead::KeptMark,
+         Under::KeptDisplay, false, 664, 648},
+        {"C's text starts on another page: it stays at the head", Over::Paragraph, Lead::FromOtherPage,
+         Under::KeptDisplay, false, 664, 648},
+        {"C's last line ends a sentence: no lead-in, it stays", Over::Label, Lead::EndsASentence,
+         Under::KeptDisplay, false, 664, 648},
+        {"a heading over C, P shorter, the display nearer C than the heading: both come down a line",
+         Over::CodedBoldHeading, Lead::Plain, Under::KeptDisplayClose, true, 650, 634},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StructurePageFixture page;
+        page.block({700, 686}, c.hole_above ? std::vector<float>{700} : std::vector<float>{700, 686}, 72, 10, 225);
+        page.text("the body text of the page", 320, 400);
+        std::vector<std::uint32_t> heading_ids;
+        float heading_width = 60;
+        if (c.over == Over::CodedBoldHeading) {
+            heading_ids = page.text("Results", 72, 664, 10, "AdvPECFD36");
+            for (Glyph& g : page.source.glyphs) {
+                if (std::find(heading_ids.begin(), heading_ids.end(), g.id) != heading_ids.end()) g.heavy_font = true;
+            }
+        } else if (c.over == Over::Label) {
+            heading_ids = page.text("(iii) Model 5a", 72, 664);
+        } else {
+            heading_ids = page.text("The models of this paper rest on the same three", 72, 664);
+            heading_width = 225;
+        }
+        const std::size_t heading = page.run("heading", heading_ids, 72, 664, 10, heading_width);
+        std::vector<std::uint32_t> lead_ids;
+        if (c.lead == Lead::FromOtherPage) lead_ids = page.text("the text before the page ends", 72, 90, 10,
+                                                                 "Times-Roman", 1);
+        const char* last_line = c.lead == Lead::EndsASentence ? "which end here." : "which read as follows:";
+        for (const auto& [line, y] : {std::pair{"the models are given by the density", 648.0f},
+                                      std::pair{"distributions and their profiles", 634.0f},
+                                      std::pair{last_line, 620.0f}}) {
+            const std::vector<std::uint32_t> ids = page.text(line, 82, y);
+            lead_ids.insert(lead_ids.end(), ids.begin(), ids.end());
+        }
+        if (c.lead == Lead::KeptMark) page.text("\u2022", 72, 648);
+        const std::size_t lead0 = page.run("lead-in", lead_ids, 82, 648, 10, 215);
+        const std::size_t lead1 = page.run("lead-in", lead_ids, 82, 634, 10, 120);
+        if (c.under == Under::KeptDisplayUnderAScript) page.text("2", 200, 602, 7, "CMR8");
+        if (c.under != Under::Nothing) {
+            const float top = c.under == Under::KeptDisplayClose ? 610 : 596;
+            const std::vector<std::uint32_t> display = page.text("a=b+c", 150, top, 10, "CMMI10");
+            if (c.under == Under::TranslatedDisplay) page.run("a=b+c", display, 150, top, 10, 40);
+        }
+        const auto after = page.block({560}, {560}, 72, 10, 225);
+        page.pass();
+        EXPECT_FLOAT_EQ(page.runs[heading].baseline, c.h_expected);
+        EXPECT_FLOAT_EQ(page.runs[lead0].baseline, c.c_expected);
+        EXPECT_FLOAT_EQ(page.runs[lead1].baseline, c.c_expected - 14);
+        EXPECT_FLOAT_EQ(page.runs[after[0]].baseline, 560);
     }
 }
 
