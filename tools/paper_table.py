@@ -29,12 +29,13 @@ with pdfminer.six and pypdf, independent readers.
             they draw: room is the empty stretch of their column under each
             of their placed parts (a paragraph that runs on in the next
             column or page has a part there) down to the next character,
-            rule, drawn path or the page's lowest text, added up over the
-            parts. A paragraph's placed lines are the lines of ours that
+            rule or drawn path, and at most to the lowest text of the input
+            in that column. A paragraph's placed lines are the lines of ours that
             stand on its source lines (one size of them) and those of that
-            size that follow straight under them; the room it needs is the
-            height of the lines its text would take more at 0.8 (one at
-            least), each placed line keeping its width
+            size that follow straight under them; it had room when its
+            parts' rooms hold, in whole lines at its pitch, the lines its
+            text would take more at 0.8 (one at least), each placed line
+            keeping its width
 
 The reasons come from what the module says. translate, with the same
 options and the same answers, names the reason of each glyph it keeps before
@@ -301,9 +302,9 @@ def text_bottoms(source_pages):
 
 def room_under(lines, chars, paths, text_lines):
     """The empty height under placed lines in their column, down to the next
-    character, rule or drawn path that reaches into their width, or to the
-    lowest line of text of the input in that column (of the page where the
-    column has none)."""
+    character, rule or drawn path that reaches into their width, and at most
+    to the lowest line of text of the input in that column (of the page where
+    the column has none)."""
     x0 = min(l["x0"] for l in lines)
     x1 = max(l["x1"] for l in lines)
     column = [b for a, z, b in text_lines if a < x1 and z > x0] or [b for _, _, b in text_lines]
@@ -324,27 +325,27 @@ def room_under(lines, chars, paths, text_lines):
         edge = b[3] if b[3] <= bottom + 0.5 else b[1] if b[1] < bottom else None
         if edge is not None:
             limit = edge if limit is None else max(limit, edge)
-    if limit is None:
-        limit = text_bottom
+    # Under the column's lowest text lies the margin, whatever is drawn there.
+    limit = text_bottom if limit is None else max(limit, text_bottom)
     return max(bottom - limit - 0.2 * size, 0.0)
 
 
-def needed_height(parts, source_size):
-    """The height of the lines the parts' text would need under them at 0.8
-    of `source_size`, one line at least: each placed line keeps its width
-    (the last one of a part may fill its part's widest), the text's width
-    grows with the size, and what is left over wraps at the last part's
-    widest."""
+def needed_lines(parts, source_size):
+    """(lines, pitch): the lines the parts' text would need under them at 0.8
+    of `source_size`, one at least, and the pitch they are set at (the parts'
+    own, as lines run on under a part at its source's). Each placed line
+    keeps its width (the last one of a part may fill its part's widest), the
+    text's width grows with the size, and what is left over wraps at the last
+    part's widest."""
     lines = [l for part in parts for l in part]
     size = statistics.median(l["size"] for l in lines)
     target = SMALL * source_size
     steps = [a["baseline"] - b["baseline"] for part in parts for a, b in zip(part, part[1:])]
-    pitch = statistics.median(steps) if steps else 1.2 * size
+    pitch = statistics.median(steps) if steps else 1.2 * target
     widths = [[l["x1"] - l["x0"] for l in part] for part in parts]
     room = sum(sum(w[:-1]) + max(w) for w in widths)
     left = sum(map(sum, widths)) * target / size - room
-    count = max(1, math.ceil(left / max(widths[-1]) - 1e-6))
-    return count * pitch * target / size
+    return max(1, math.ceil(left / max(widths[-1]) - 1e-6)), pitch
 
 
 def shrunk_paragraphs(document, source_pages, output_pages):
@@ -376,11 +377,12 @@ def shrunk_paragraphs(document, source_pages, output_pages):
         size = statistics.median(char_size(c) for c in placed)
         if not size < SMALL * source_size - 1e-3:
             continue
-        room = sum(room_under(lines, output_pages[page][0], output_pages[page][1], text_lines[page])
-                   for page, lines in parts)
-        need = needed_height([lines for _, lines in parts], source_size)
-        if room >= need:
-            found.append((parts[0][0] + 1, len(placed), size, source_size, room, need))
+        rooms = [room_under(lines, output_pages[page][0], output_pages[page][1], text_lines[page])
+                 for page, lines in parts]
+        count, pitch = needed_lines([lines for _, lines in parts], source_size)
+        # Lines run on under a part whole: each part's room counts in lines.
+        if sum(math.floor(room / pitch + 1e-6) for room in rooms) >= count:
+            found.append((parts[0][0] + 1, len(placed), size, source_size, sum(rooms), count * pitch))
     return found
 
 

@@ -265,32 +265,45 @@ void raise_over_ink_under(std::vector<float>& baselines, const std::vector<std::
 // and above the page's lowest text: a note, a float, a rule. A part that hands
 // its paragraph on to the next column or page ended where its column was
 // full, so the only free room under it is the gap over what closes the
-// column there; with nothing there, or only the page's lowest line (a folio,
-// a running foot), what lies under it is the page's margin.
+// column there; with nothing there, or only the page's foot (its lowest line,
+// a folio, or a line or rule that runs on beyond the column: a running foot
+// over the page's width), what lies under it is the page's margin.
 bool column_closed_under(PageContext& context, const PageLineBlock& block, float width, float s) {
     const std::uint32_t p = block.page_index;
     const float y = block.lines.back().baseline;
+    const float left = block.x0;
     const float right = block.x0 + width;
     std::vector<std::uint32_t> own;
     for (const geometry::RewriteLine& line : block.lines) {
         for (const Glyph* g : line.glyphs) own.push_back(g->id);
     }
     std::sort(own.begin(), own.end());
+    std::vector<const Glyph*> shown;
     std::optional<float> lowest;
     for (const Glyph* g : context.page_glyphs(p)) {
         if (trim_white_space(g->unicode).empty() || !std::isfinite(g->matrix[5])) continue;
+        shown.push_back(g);
         lowest = lowest ? std::fmin(*lowest, g->matrix[5]) : g->matrix[5];
     }
     if (!lowest) return false;
-    for (const Glyph* g : context.page_glyphs(p)) {
-        if (trim_white_space(g->unicode).empty() || std::binary_search(own.begin(), own.end(), g->id)) continue;
+    // Text on the glyph's line stands beyond the column (a size of slack).
+    const auto line_leaves_column = [&](const Glyph& g) {
+        const float reach = 0.5f * std::fmax(g.font_size, 1.0f);
+        return std::ranges::any_of(shown, [&](const Glyph* o) {
+            return std::fabs(o->matrix[5] - g.matrix[5]) <= reach &&
+                   (glyph_right_edge(*o) <= left - s || glyph_left_edge(*o) >= right + s);
+        });
+    };
+    for (const Glyph* g : shown) {
+        if (std::binary_search(own.begin(), own.end(), g->id)) continue;
         const float baseline = g->matrix[5];
         if (!(baseline <= y - 0.35f * s) || !(baseline > *lowest + 0.5f * s)) continue;
-        if (glyph_left_edge(*g) < right && glyph_right_edge(*g) > block.x0) return true;
+        if (!(glyph_left_edge(*g) < right && glyph_right_edge(*g) > left)) continue;
+        if (!line_leaves_column(*g)) return true;
     }
     for (const Region* r : context.page_regions(p)) {
         const Box& b = r->bbox;
-        if (std::fmin(b[0], b[2]) < right && std::fmax(b[0], b[2]) > block.x0 && std::fmin(b[1], b[3]) < y &&
+        if (std::fmin(b[0], b[2]) >= left - s && std::fmax(b[0], b[2]) <= right + s && std::fmin(b[1], b[3]) < y &&
             std::fmax(b[1], b[3]) > *lowest) {
             return true;
         }

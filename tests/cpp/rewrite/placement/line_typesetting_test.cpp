@@ -629,12 +629,14 @@ TEST(TypesetSegmentLines, AContinuedParagraphRunsOnUnderItsLastPartRatherThanShr
 // page's lowest line. Where a note (text of size 10 at y 64) or a rule (y 70)
 // closes the left column over that foot, the left part runs on under its
 // last line into the room over it, at its pitch (12), and the paragraph keeps
-// the start size; with the foot alone under it, the left part ended where its
-// column was full and the room under it is the page's margin: it shrinks.
+// the start size; with the foot alone under it, or a second line of the foot
+// (y 45) that runs on under the right column, or a rule across both columns,
+// the left part ended where its column was full and the room under it is the
+// page's margin: it shrinks.
 TEST(TypesetSegmentLines, AContinuedParagraphRunsOnUnderAnEarlierPartOverWhatClosesItsColumn) {
     struct Case {
         const char* name;
-        const char* under;  // "note" or "rule" under the left part, or nothing but the foot
+        const char* under;  // under the left part over the foot: "note", "rule", "wide foot", "wide rule"
         float size;
         std::vector<float> left_baselines;
         std::vector<float> right_baselines;
@@ -643,6 +645,8 @@ TEST(TypesetSegmentLines, AContinuedParagraphRunsOnUnderAnEarlierPartOverWhatClo
         {"a note closes the left column", "note", 9.0f, {100, 88, 76}, {720, 708}},
         {"a rule closes the left column", "rule", 9.0f, {100, 88, 76}, {720, 708}},
         {"only the running foot under it", "", 7.47526f, {100, 88}, {720, 708}},
+        {"a line of the foot across both columns", "wide foot", 7.47526f, {100, 88}, {720, 708}},
+        {"a rule across both columns", "wide rule", 7.47526f, {100, 88}, {720, 708}},
     };
     const std::string text = ideographs(44);
     const font::SubsetFont font = font_of({text});
@@ -656,11 +660,14 @@ TEST(TypesetSegmentLines, AContinuedParagraphRunsOnUnderAnEarlierPartOverWhatClo
         const std::size_t segment_size = source.glyphs.size();
         source.line(320, 90.5f, 690, 0);
         source.line(72, 90.5f, 30, 0);
-        if (std::string_view(c.under) == "note") source.line(72, 90.5f, 64, 0);
+        const std::string_view under = c.under;
+        if (under == "note") source.line(72, 90.5f, 64, 0);
+        if (under == "wide foot") source.line(72, 338.5f, 45, 0, 30);
         ExtractedDocument document;
         document.glyphs = source.glyphs;
         document.pages = kPages;
-        if (std::string_view(c.under) == "rule") document.regions.push_back({0, {72, 70, 162, 70.5f}, "path"});
+        if (under == "rule") document.regions.push_back({0, {72, 70, 162, 70.5f}, "path"});
+        if (under == "wide rule") document.regions.push_back({0, {72, 70, 410, 70.5f}, "path"});
         std::vector<const Glyph*> segment;
         for (std::size_t i = 0; i < segment_size; ++i) segment.push_back(&document.glyphs[i]);
         PageContext context(document);
