@@ -261,6 +261,56 @@ void raise_over_ink_under(std::vector<float>& baselines, const std::vector<std::
     for (float& b : baselines) b += rise;
 }
 
+// Whether something closes a part's column under it, within the part's width
+// and above the page's lowest text: a note, a float, a rule. A part that hands
+// its paragraph on to the next column or page ended where its column was
+// full, so the only free room under it is the gap over what closes the
+// column there; with nothing there, or only the page's foot (its lowest line,
+// a folio, or a line or rule that runs on beyond the column: a running foot
+// over the page's width), what lies under it is the page's margin.
+bool column_closed_under(PageContext& context, const PageLineBlock& block, float width, float s) {
+    const std::uint32_t p = block.page_index;
+    const float y = block.lines.back().baseline;
+    const float left = block.x0;
+    const float right = block.x0 + width;
+    std::vector<std::uint32_t> own;
+    for (const geometry::RewriteLine& line : block.lines) {
+        for (const Glyph* g : line.glyphs) own.push_back(g->id);
+    }
+    std::sort(own.begin(), own.end());
+    std::vector<const Glyph*> shown;
+    std::optional<float> lowest;
+    for (const Glyph* g : context.page_glyphs(p)) {
+        if (trim_white_space(g->unicode).empty() || !std::isfinite(g->matrix[5])) continue;
+        shown.push_back(g);
+        lowest = lowest ? std::fmin(*lowest, g->matrix[5]) : g->matrix[5];
+    }
+    if (!lowest) return false;
+    // Text on the glyph's line stands beyond the column (a size of slack).
+    const auto line_leaves_column = [&](const Glyph& g) {
+        const float reach = 0.5f * std::fmax(g.font_size, 1.0f);
+        return std::ranges::any_of(shown, [&](const Glyph* o) {
+            return std::fabs(o->matrix[5] - g.matrix[5]) <= reach &&
+                   (glyph_right_edge(*o) <= left - s || glyph_left_edge(*o) >= right + s);
+        });
+    };
+    for (const Glyph* g : shown) {
+        if (std::binary_search(own.begin(), own.end(), g->id)) continue;
+        const float baseline = g->matrix[5];
+        if (!(baseline <= y - 0.35f * s) || !(baseline > *lowest + 0.5f * s)) continue;
+        if (!(glyph_left_edge(*g) < right && glyph_right_edge(*g) > left)) continue;
+        if (!line_leaves_column(*g)) return true;
+    }
+    for (const Region* r : context.page_regions(p)) {
+        const Box& b = r->bbox;
+        if (std::fmin(b[0], b[2]) >= left - s && std::fmax(b[0], b[2]) <= right + s && std::fmin(b[1], b[3]) < y &&
+            std::fmax(b[1], b[3]) > *lowest) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // How many lines a block's last part may add under its last source line,
 // `pitch` apart, before they would touch what stands under it on its page
 // (room_below_block over the part's slot).
@@ -289,10 +339,11 @@ std::size_t lines_in_room_below(PageContext& context, std::span<const PageInfo> 
 // Every output line on a source baseline of its block: one size for the
 // segment, searched from the class's start size down to its floor, at which
 // the text flows through the blocks' slots in order. A paragraph is not set
-// much smaller than its source while its last part has room under it: where
-// the search went down to 0.8 of the source size or below, or found none, the last part
-// takes lines under its last source line, at the source's pitch, as far as
-// the room there allows, when that gives a larger size.
+// much smaller than its source while one of its parts has room under it:
+// where the search went down to 0.8 of the source size or below, or found
+// none, each part with room takes lines under its last source line, at its
+// source's pitch, as far as the room there allows, when that gives a larger
+// size.
 std::optional<std::vector<PlacedLineBlock>> place_on_source_lines(
     const std::vector<PageLineBlock>& blocks, const std::vector<LineSlot>& slots, std::string_view body,
     const std::vector<char32_t>& body_chars, const SubsetFont& font, float s, std::uint8_t block_class,
@@ -332,28 +383,41 @@ std::optional<std::vector<PlacedLineBlock>> place_on_source_lines(
     size = start;
     std::vector<std::vector<std::string>> flowed;
     bool fitted = search(slots, size, flowed);
-    // The last part's own pitch, or the ladder's for a part of one line.
-    float grown_pitch = 0.0f;
+    // Each part may run on under its last source line, at its own pitch (the
+    // ladder's for a part of one line): a part that ends a column above free
+    // room takes it as the last part does, so the text is not set smaller
+    // across every part for want of lines in one of them. A part with no
+    // pitch or room of its own keeps its source lines.
+    std::vector<float> grown_pitches(blocks.size(), 0.0f);
     if (context != nullptr && block_class == 0 && !hang.hanging && larger_fits_allowed() &&
         blocks.size() == slots.size() && (!fitted || size < 0.8f * s + 0.01f)) {
-        const PageLineBlock& last = blocks.back();
-        const std::size_t m = last.lines.size();
-        const float pitch = m >= 2 ? (last.lines.front().baseline - last.lines.back().baseline) /
-                                         static_cast<float>(m - 1)
-                                   : ladder.leading * start;
-        if (pitch >= 1.05f * floor) {
-            if (const std::size_t extra = lines_in_room_below(*context, pages, last, slots.back().width, s, pitch)) {
-                std::vector<LineSlot> taller = slots;
-                taller.back().line_count = std::max<std::uint64_t>(taller.back().line_count, 1) + extra;
-                float grown_size = 0.0f;
-                std::vector<std::vector<std::string>> grown;
-                if (search(taller, grown_size, grown) && (!fitted || grown_size > size + 0.01f)) {
-                    size = grown_size;
-                    flowed = std::move(grown);
-                    fitted = true;
-                    grown_pitch = pitch;
-                    mark_larger_fit();
-                }
+        std::vector<LineSlot> taller = slots;
+        std::vector<float> pitches(blocks.size(), 0.0f);
+        bool room = false;
+        for (std::size_t i = 0; i < blocks.size(); ++i) {
+            const PageLineBlock& block = blocks[i];
+            const std::size_t m = block.lines.size();
+            if (m == 0) continue;
+            const float pitch = m >= 2 ? (block.lines.front().baseline - block.lines.back().baseline) /
+                                             static_cast<float>(m - 1)
+                                       : ladder.leading * start;
+            if (!(pitch >= 1.05f * floor)) continue;
+            if (i + 1 < blocks.size() && !column_closed_under(*context, block, slots[i].width, s)) continue;
+            if (const std::size_t extra = lines_in_room_below(*context, pages, block, slots[i].width, s, pitch)) {
+                taller[i].line_count = std::max<std::uint64_t>(taller[i].line_count, 1) + extra;
+                pitches[i] = pitch;
+                room = true;
+            }
+        }
+        if (room) {
+            float grown_size = 0.0f;
+            std::vector<std::vector<std::string>> grown;
+            if (search(taller, grown_size, grown) && (!fitted || grown_size > size + 0.01f)) {
+                size = grown_size;
+                flowed = std::move(grown);
+                fitted = true;
+                grown_pitches = std::move(pitches);
+                mark_larger_fit();
             }
         }
     }
@@ -375,9 +439,9 @@ std::optional<std::vector<PlacedLineBlock>> place_on_source_lines(
                           (block_class == 0 && m >= 2 && slots[i].width >= 16.0f * s);
         if (!keep) split_lines_to_count(lines, m);
         const std::size_t n = lines.size();
-        // The last part's lines past its source lines run on under them.
-        const bool run_on = grown_pitch > 0.0f && i + 1 == blocks.size() && n > m;
-        const float pitch = run_on ? grown_pitch
+        // A part's lines past its source lines run on under them.
+        const bool run_on = grown_pitches[i] > 0.0f && n > m;
+        const float pitch = run_on ? grown_pitches[i]
                             : n <= 1
                                 ? ladder.leading * f
                                 : std::fmax(std::fmin((top - bottom) / static_cast<float>(n - 1), ladder.leading * f),

@@ -51,8 +51,9 @@ std::vector<std::vector<const Glyph*>> split_segment_into_column_runs(std::span<
 // block after other text on that line (the end of the block before it)
 // starts where the source's did instead of taking the first-line indent
 // over that text, and a paragraph that would go below 0.8 of its source
-// size runs on under its last part, at the source's pitch, where the page
-// has room there (room_below_block). Set on the source lines, a note mark,
+// size runs on under each of its parts, at the part's pitch, where the page
+// has room there (room_below_block): a part ending its column above free
+// room takes it as the last part does. Set on the source lines, a note mark,
 // URL or number stays on the part its source stood on, and none is parted
 // between two parts (part_break_rules), as far as the translation's order
 // lets every part keep text of its own. `marker_flags`, one per character of

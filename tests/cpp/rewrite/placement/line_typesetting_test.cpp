@@ -624,6 +624,70 @@ TEST(TypesetSegmentLines, AContinuedParagraphRunsOnUnderItsLastPartRatherThanShr
     }
 }
 
+// The same paragraph with the right column's part closed by text right under
+// it (x 320, y 690) and a running foot at y 30 under the left column, the
+// page's lowest line. Where a note (text of size 10 at y 64) or a rule (y 70)
+// closes the left column over that foot, the left part runs on under its
+// last line into the room over it, at its pitch (12), and the paragraph keeps
+// the start size; with the foot alone under it, or a second line of the foot
+// (y 45) that runs on under the right column, or a rule across both columns,
+// the left part ended where its column was full and the room under it is the
+// page's margin: it shrinks.
+TEST(TypesetSegmentLines, AContinuedParagraphRunsOnUnderAnEarlierPartOverWhatClosesItsColumn) {
+    struct Case {
+        const char* name;
+        const char* under;  // under the left part over the foot: "note", "rule", "wide foot", "wide rule"
+        float size;
+        std::vector<float> left_baselines;
+        std::vector<float> right_baselines;
+    };
+    const std::vector<Case> cases = {
+        {"a note closes the left column", "note", 9.0f, {100, 88, 76}, {720, 708}},
+        {"a rule closes the left column", "rule", 9.0f, {100, 88, 76}, {720, 708}},
+        {"only the running foot under it", "", 7.47526f, {100, 88}, {720, 708}},
+        {"a line of the foot across both columns", "wide foot", 7.47526f, {100, 88}, {720, 708}},
+        {"a rule across both columns", "wide rule", 7.47526f, {100, 88}, {720, 708}},
+    };
+    const std::string text = ideographs(44);
+    const font::SubsetFont font = font_of({text});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Source source;
+        source.line(87, 75.5f, 100, 0, 10, "A");
+        source.line(72, 90.5f, 88, 0);
+        source.line(320, 90.5f, 720, 0);
+        source.line(320, 90.5f, 708, 0);
+        const std::size_t segment_size = source.glyphs.size();
+        source.line(320, 90.5f, 690, 0);
+        source.line(72, 90.5f, 30, 0);
+        const std::string_view under = c.under;
+        if (under == "note") source.line(72, 90.5f, 64, 0);
+        if (under == "wide foot") source.line(72, 338.5f, 45, 0, 30);
+        ExtractedDocument document;
+        document.glyphs = source.glyphs;
+        document.pages = kPages;
+        if (under == "rule") document.regions.push_back({0, {72, 70, 162, 70.5f}, "path"});
+        if (under == "wide rule") document.regions.push_back({0, {72, 70, 410, 70.5f}, "path"});
+        std::vector<const Glyph*> segment;
+        for (std::size_t i = 0; i < segment_size; ++i) segment.push_back(&document.glyphs[i]);
+        PageContext context(document);
+        const auto runs = typeset_segment_lines(segment, text, font, 0.25f, kPages, "ZVK3", ladder(0.9f), {}, false,
+                                                {}, &context);
+        ASSERT_TRUE(runs.has_value());
+        std::string set;
+        std::vector<float> left;
+        std::vector<float> right;
+        for (const TextRun& run : *runs) {
+            set += run.text;
+            EXPECT_NEAR(run.font_size, c.size, 1e-4f);
+            (run.x >= 320 ? right : left).push_back(run.baseline);
+        }
+        EXPECT_EQ(set, text);
+        EXPECT_EQ(left, c.left_baselines);
+        EXPECT_EQ(right, c.right_baselines);
+    }
+}
+
 // The same paragraph whose first line starts at 120, after the end of the
 // block before it (in the case that says so: 72 to 110 on that line, outside
 // the segment). Given the page's text, the first line starts where the
