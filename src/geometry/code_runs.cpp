@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <map>
 #include <optional>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "base/text.h"
@@ -30,6 +32,12 @@ std::size_t ascii_letters(const Glyph& g) {
     return static_cast<std::size_t>(std::count_if(t.begin(), t.end(), is_ascii_letter));
 }
 
+using Line = std::vector<const Glyph*>;
+
+// How far the code face is followed past a run to see whether its word
+// goes on over a line break: longer than any address.
+constexpr std::size_t kMaxWordWalk = 512;
+
 class CodeRuns : LineFormulaPass {
 public:
     CodeRuns(std::span<const Glyph* const> glyphs, float s, FormulaGroups& groups)
@@ -49,15 +57,9 @@ public:
             }
         }
         if (code_letters == 0) return;
-        // A web address set in the code face is the address rule's: it
-        // joins the pieces of an address broken over lines into one, which
-        // runs cut at each line would part.
-        std::string code_text;
-        for (const Glyph* g : glyphs_) {
-            if (is_code_face_glyph(*g)) code_text += text_of(*g);
-        }
-        if (code_text.find("://") != std::string::npos || code_text.find("www.") != std::string::npos) return;
         const bool prose = text_letters > code_letters;
+        std::unordered_map<std::uint32_t, std::size_t> position;
+        for (std::size_t i = 0; i < glyphs_.size(); ++i) position.emplace(glyphs_[i]->id, i);
         std::map<std::uint32_t, std::vector<const Glyph*>> pages;
         for (const Glyph* g : glyphs_) {
             if (!g->vertical) pages[g->page_index].push_back(g);
@@ -65,16 +67,24 @@ public:
         for (const auto& [page, list] : pages) {
             index_groups();
             const auto lines = formula_lines(list, s_, [this](const Glyph& g) { return grouped(g); });
-            for (const auto& [baseline, line] : lines) scan_line(line, prose);
+            std::unordered_map<std::uint32_t, const Line*> line_of;
+            for (const auto& [baseline, line] : lines) {
+                for (const Glyph* g : line) line_of.emplace(g->id, &line);
+            }
+            for (const auto& [baseline, line] : lines) {
+                for (const auto& run : scan_line(line, prose)) {
+                    if (!broken_address(run, position, line_of)) join_run(line, run);
+                }
+            }
         }
     }
 
 private:
-    void scan_line(const std::vector<const Glyph*>& line, bool prose) {
+    std::vector<std::vector<const Glyph*>> scan_line(const std::vector<const Glyph*>& line, bool prose) {
         const bool among_text = std::any_of(line.begin(), line.end(), [this](const Glyph* g) {
             return !is_code_face_glyph(*g) && !math_font_(g->font_name) && ascii_letters(*g) > 0;
         });
-        if (!among_text && !prose) return;
+        if (!among_text && !prose) return {};
         // Signs of a math face set tight against code (the brackets and
         // comma of ⟨key, value⟩) belong to its run: a code glyph after
         // them continues the run, and those before it open it.
@@ -105,7 +115,58 @@ private:
             }
         }
         if (open) runs.back().insert(runs.back().end(), signs.begin(), signs.end());
-        for (const auto& run : runs) join_run(line, run);
+        return runs;
+    }
+
+    // A web address set in the code face and broken over lines is the
+    // address rule's: it joins the pieces into one, which runs cut at each
+    // line would part. The code-face glyphs next to the run in reading
+    // order (blank ones passed over) hold its word wherever it goes on; one
+    // of them on another line breaks the word there. An address whole on
+    // its line is a run like any other, drawn back in its own face.
+    bool broken_address(const std::vector<const Glyph*>& run,
+                        const std::unordered_map<std::uint32_t, std::size_t>& position,
+                        const std::unordered_map<std::uint32_t, const Line*>& line_of) const {
+        const Glyph* first = nullptr;
+        const Glyph* last = nullptr;
+        for (const Glyph* g : run) {
+            if (!is_code_face_glyph(*g)) continue;
+            if (first == nullptr) first = g;
+            last = g;
+        }
+        if (first == nullptr) return false;
+        const auto line = [&line_of](const Glyph* g) {
+            const auto it = line_of.find(g->id);
+            return it == line_of.end() ? nullptr : it->second;
+        };
+        const Line* home = line(first);
+        bool broken = false;
+        std::vector<std::string_view> before;
+        std::vector<std::string_view> after;
+        // Walks from the glyph at `at` one way while the code face goes on.
+        const auto walk = [&](std::size_t at, bool forward, std::vector<std::string_view>& pieces) {
+            while (pieces.size() < kMaxWordWalk && (forward ? at + 1 < glyphs_.size() : at > 0)) {
+                at = forward ? at + 1 : at - 1;
+                const Glyph* g = glyphs_[at];
+                if (text_of(*g).empty()) continue;
+                if (!is_code_face_glyph(*g)) break;
+                if (line(g) != home) broken = true;
+                pieces.push_back(text_of(*g));
+            }
+        };
+        const auto from = position.find(first->id);
+        const auto to = position.find(last->id);
+        if (from == position.end() || to == position.end()) return false;
+        walk(from->second, false, before);
+        walk(to->second, true, after);
+        if (!broken) return false;
+        std::string word;
+        for (auto p = before.rbegin(); p != before.rend(); ++p) word += *p;
+        for (const Glyph* g : run) {
+            if (is_code_face_glyph(*g)) word += text_of(*g);
+        }
+        for (const std::string_view p : after) word += p;
+        return word.find("://") != std::string::npos || word.find("www.") != std::string::npos;
     }
 
     // The run with the groups it holds a glyph of or touches on its line.

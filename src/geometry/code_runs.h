@@ -15,7 +15,10 @@ namespace zvk::geometry {
 // line holds ASCII letters of a proportional text face too, or the
 // segment's proportional letters outnumber its monospace ones (a wrapped
 // address whose rest fills a line of its own). A segment set wholly or
-// mostly in a monospace face is typewriter prose and gets none. A run joins
+// mostly in a monospace face is typewriter prose and gets none. A web
+// address whole on its line is a run like any other; one broken over lines
+// (the code-face word of a run goes on on another line in reading order)
+// is left to the text's address rule, which keeps it whole. A run joins
 // the groups it touches on its line (within 0.2 × `size`, a thin space of
 // math: the brackets and comma of ⟨key, value⟩) and the groups that hold
 // one of its glyphs. `size` is the body size.

@@ -5,6 +5,8 @@
 
 #include "base/text.h"
 #include "segment/glyph_order.h"
+#include "segment/line_joins.h"
+#include "segment/line_text.h"
 #include "segment/paragraph_merge.h"
 #include "segment/record_order.h"
 #include "segment/text_line.h"
@@ -75,6 +77,47 @@ bool bridges(const LineInk& n, const LineInk& self, float start, float end, floa
     return covered(n, lo, hi) >= kMinCoverShare * (hi - lo);
 }
 
+// The word of the run at its end (or at its start): its glyphs from there
+// up to the first blank glyph or word space.
+std::string edge_word(const GlyphRun& run, bool at_end) {
+    std::vector<const Glyph*> word;
+    const auto take = [&word, at_end](const Glyph* g) {
+        if (trim_white_space(g->unicode).empty()) return !word.empty();
+        if (!word.empty() && (at_end ? space_between(*g, *word.back()) : space_between(*word.back(), *g))) return true;
+        word.push_back(g);
+        return false;
+    };
+    if (at_end) {
+        for (auto g = run.rbegin(); g != run.rend() && !take(*g);) ++g;
+        std::reverse(word.begin(), word.end());
+    } else {
+        for (auto g = run.begin(); g != run.end() && !take(*g);) ++g;
+    }
+    std::string text;
+    for (const Glyph* g : word) text += g->unicode;
+    return text;
+}
+
+// Every word space inside the runs (a gap of over 0.18 of the size between
+// neighbouring inked glyphs) is at least half of `gap`: a justified line
+// stretches its spaces alike, so a line whose one wide space stands among
+// spaces of the usual width sets apart what follows it (a name flush right).
+bool spaces_alike(const GlyphRun& a, const GlyphRun& b, float gap, float size) {
+    const Glyph* prev = nullptr;
+    for (const GlyphRun* run : {&a, &b}) {
+        prev = nullptr;
+        for (const Glyph* g : *run) {
+            if (trim_white_space(g->unicode).empty()) continue;
+            if (prev != nullptr) {
+                const float space = glyph_box_left(*g) - glyph_box_right(*prev);
+                if (space > 0.18f * size && space < 0.5f * gap) return false;
+            }
+            prev = g;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 LineInk measure_line_ink(std::span<const Glyph* const> line) {
@@ -126,9 +169,13 @@ void join_bridged_runs(std::vector<GlyphRun>& runs, std::span<const LineInk> lin
         const RunExtent a = run_extent(runs[i]);
         const RunExtent b = run_extent(runs[i + 1]);
         const bool side_by_side = a.inked && b.inked && a.right < b.left && b.left - a.right <= kMaxSpaceSizes * s;
-        // Only beside a formula: columns set close together cross each
-        // other's gutter with the ink of their ragged line ends.
-        const bool formula = math_line(runs[i]) || math_line(runs[i + 1]);
+        // Only beside a formula or a web address, which cannot break and
+        // so leave the line's spaces stretched: columns set close together
+        // cross each other's gutter with the ink of their ragged line ends.
+        const bool formula =
+            math_line(runs[i]) || math_line(runs[i + 1]) ||
+            ((is_url_like_word(edge_word(runs[i], true)) || is_url_like_word(edge_word(runs[i + 1], false))) &&
+             spaces_alike(runs[i], runs[i + 1], b.left - a.right, s));
         // On one baseline: the numerators of two fractions side by side
         // stand on a line of their own too, but apart.
         const bool one_baseline = std::fabs(run_baseline(runs[i], s) - run_baseline(runs[i + 1], s)) <= 0.1f * s;

@@ -1,7 +1,7 @@
 // Wide spaces of justified lines that the column-gap cut took for gaps
 // between cells or columns: a list item's line of two formulas and one
-// word space between them, stretched to several ems, or an abbreviation's
-// full stop followed by a stretched space. The lines right above and below
+// word space between them, stretched to several ems, a line of two web
+// addresses, or an abbreviation's full stop followed by a stretched space. The lines right above and below
 // run across such a space with their words; a gap between columns or table
 // cells stays empty over its neighbours.
 #pragma once
@@ -29,8 +29,10 @@ LineInk measure_line_ink(std::span<const Glyph* const> line);
 // Joins runs of line `self` (of `lines`, the page's glyph lines as measured
 // before the cut) that stand side by side in x order, each at the line's
 // size (within 0.15 of it), at most 6 sizes apart, and on one baseline (their first glyphs at that
-// size within 0.1 of it), one of them a formula (math_line), when the gap
-// between them is bridged: one line
+// size within 0.1 of it), one of them a formula (math_line) or the gap
+// between a web address and its neighbour (the word beside it reads as one,
+// is_url_like_word, and no other word space of the two runs is under half
+// the gap), when the gap between them is bridged: one line
 // of the page stands above and one below it, each 0.7 to 1.6 sizes of
 // baseline away at the same size, each reaching from at most a size right
 // of the left run's start to at least a size left of the right run's end,

@@ -1,9 +1,13 @@
-"""A web address or a name set apart at the end of a paragraph's line by a
-justified gap is a piece of its own, and it comes back as it stands: it keeps
-its source glyphs, in their own font. The parts of the paragraph before and
-after it are still translated, and none of them is drawn over it: the
-translation above it is shorter than its source, yet the part after the piece
-does not go up onto the line the piece still holds (drawn there, it went for
+"""A piece set apart at the end of a paragraph's line by a justified gap.
+A name there (its own word spaces of the usual width beside the one wide
+gap) is a piece of its own, and it comes back as it stands: it keeps its
+source glyphs, in their own font. A web address there, after another
+address, is no piece: the gap is the line's one word space, stretched since
+neither address can break, and the address goes with its paragraph into the
+translation, written as it stands. Either way the parts of the paragraph are
+translated and nothing placed is drawn over what stays: the translation above
+a kept piece is shorter than its source, yet the part after the piece does
+not go up onto the line the piece still holds (drawn there, it went for
 overlapping the piece, leaving the whole part in English). A hand-made
 reportlab page, saved against the stand-in service."""
 
@@ -79,21 +83,32 @@ def overlaps(a, b):
     return a.x0 < b.x1 and b.x0 < a.x1 and a.y0 < b.y1 and b.y0 < a.y1
 
 
-# The piece, the opening word of the part after it, and what the stand-in
-# answers besides Chinese about as long as a translator's.
+# The piece, the opening word of the part after it, what the stand-in
+# answers besides Chinese about as long as a translator's, and whether the
+# piece goes with its paragraph.
 CASES = {
-    # An address is given back whole; the sentence goes on after it.
-    "address, sentence goes on": ("http://news.google.com", "and", {}),
+    # An address goes on with its sentence after it.
+    "address, sentence goes on": ("http://news.google.com", "and", {}, True),
     # The part after it opens a new sentence.
-    "address, new sentence": ("http://news.google.com", "And", {}),
-    # Names the translator gives back unchanged.
-    "names": ("Franz Josef Och", "And", {"keep_english": "Franz Josef Och"}),
+    "address, new sentence": ("http://news.google.com", "And", {}, True),
+    # Names the translator gives back unchanged, set apart.
+    "names": ("Franz Josef Och", "And", {"keep_english": "Franz Josef Och"}, False),
 }
 
 
-@pytest.mark.parametrize("piece, opening, command", CASES.values(), ids=CASES.keys())
-def test_a_piece_kept_on_a_paragraph_line_keeps_its_room_and_font_and_the_paragraph_is_translated(
-    tmp_path, llm_env, piece, opening, command
+def placed_lines(chars):
+    """The characters' texts by baseline, each line left to right, with
+    whether it holds one of our CJK characters."""
+    lines = {}
+    for ch in chars:
+        lines.setdefault(round(ch.matrix[5], 1), []).append(ch)
+    return [("".join(c.get_text() for c in sorted(line, key=lambda c: c.x0)),
+             any("ZVKCJK" in c.fontname for c in line)) for line in lines.values()]
+
+
+@pytest.mark.parametrize("piece, opening, command, with_paragraph", CASES.values(), ids=CASES.keys())
+def test_a_piece_set_apart_on_a_paragraph_line_and_the_paragraph_is_translated(
+    tmp_path, llm_env, piece, opening, command, with_paragraph
 ):
     source, output = tmp_path / "in.pdf", tmp_path / "out.pdf"
     after = [opening + AFTER[0][3:]] + AFTER[1:]
@@ -108,12 +123,27 @@ def test_a_piece_kept_on_a_paragraph_line_keeps_its_room_and_font_and_the_paragr
     assert not any("overlap" in s for s in said), said
     chars = pdf_chars(output)
     cjk = [ch for ch in chars if "ZVKCJK" in ch.fontname]
-    # The piece stands as the source drew it, in its own font, on the line
-    # it held; nothing translated is drawn over it.
-    kept = [ch for ch in chars if "Times" in ch.fontname and abs(ch.matrix[5] - (600.0 - 3 * LEAD)) < 0.5]
-    drawn = "".join(ch.get_text() for ch in kept)
-    assert piece.replace(" ", "") in drawn.replace(" ", ""), drawn
-    assert not [(k.get_text(), c.get_text()) for k in kept for c in cjk if overlaps(k, c)]
+    if with_paragraph:
+        # Written as it stands on a line of the translated paragraph, and
+        # nothing placed is drawn over what else is there.
+        from reportlab.pdfbase.pdfmetrics import stringWidth
+
+        lines = placed_lines(chars)
+        assert any(piece in text.replace(" ", "") and has_cjk for text, has_cjk in lines), lines
+        # Not left where the source set it apart.
+        x0 = RIGHT - stringWidth(piece, "Times-Roman", SIZE)
+        stayed = [ch for ch in chars if "ZVKCJK" not in ch.fontname and ch.matrix[4] >= x0 - 0.5
+                  and abs(ch.matrix[5] - (600.0 - 3 * LEAD)) < 0.5]
+        assert piece not in "".join(ch.get_text() for ch in sorted(stayed, key=lambda c: c.x0)), stayed
+        others = [ch for ch in chars if "ZVKCJK" not in ch.fontname and ch.get_text().strip()]
+        assert not [(k.get_text(), c.get_text()) for k in others for c in cjk if overlaps(k, c)]
+    else:
+        # The piece stands as the source drew it, in its own font, on the
+        # line it held; nothing translated is drawn over it.
+        kept = [ch for ch in chars if "Times" in ch.fontname and abs(ch.matrix[5] - (600.0 - 3 * LEAD)) < 0.5]
+        drawn = "".join(ch.get_text() for ch in kept)
+        assert piece.replace(" ", "") in drawn.replace(" ", ""), drawn
+        assert not [(k.get_text(), c.get_text()) for k in kept for c in cjk if overlaps(k, c)]
     # No line after the piece stays English.
     left = "".join(ch.get_text() for ch in chars if "ZVKCJK" not in ch.fontname)
     for text in after[1:]:

@@ -79,3 +79,46 @@ def test_code_words_in_prose_are_placeholders_drawn_in_their_face(tmp_path, llm_
                      for _, line in sorted(lines.items(), reverse=True))
     for word in CODE_WORDS:
         assert word in drawn, (word, drawn)
+
+
+# A paragraph with a web address in the code face, whole on its line.
+ADDRESS = "https://github.com/adr/madr"
+ADDRESS_LINES = [
+    [("The decision records of this study and the scripts that check them", ROMAN, 0)],
+    [("are kept in a public repository at ", ROMAN, 0), (ADDRESS, CODE, 0), (". We used", ROMAN, 0)],
+    [("them in two projects of our own, and both teams kept using them.", ROMAN, 0)],
+]
+
+
+def test_an_address_in_the_code_face_is_a_placeholder_drawn_in_its_face(tmp_path, llm_env):
+    pytest.importorskip("pdfminer")
+    pytest.importorskip("reportlab")
+    from reportlab.pdfgen import canvas
+
+    llm_env.command({"word_for_word": True})
+    source = tmp_path / "page.pdf"
+    c = canvas.Canvas(str(source), pagesize=(612, 792), invariant=1)
+    draw_font_pieces(c, ADDRESS_LINES, 700.0)
+    c.showPage()
+    c.save()
+    output = tmp_path / "out.pdf"
+    assert z.save(str(source), str(output), None) is None
+
+    sent = [t for t in sent_texts(llm_env) if "public repository" in t]
+    assert len(set(sent)) == 1, sent_texts(llm_env)
+    text = sent[0]
+    assert "github" not in text, text
+    assert "repository at \u27e60\u27e7. We used" in text, text
+
+    if not cjk_fonts_present(output):
+        pytest.skip("no CJK font on this system")
+    assert cjk_chars(output), "nothing was placed"
+    # Back in Courier, letter for letter, on one line; not in the CJK face.
+    chars = [c for c in pdf_chars(output) if CODE in c.fontname and c.get_text().strip()]
+    lines = {}
+    for c in chars:
+        lines.setdefault(round(c.y0), []).append(c)
+    drawn = ["".join(c.get_text() for c in sorted(line, key=lambda c: c.x0)) for line in lines.values()]
+    assert ADDRESS in drawn, drawn
+    others = "".join(c.get_text() for c in pdf_chars(output) if CODE not in c.fontname)
+    assert "github" not in others, others

@@ -32,9 +32,11 @@ constexpr float kPieceGap = 6.0f;
 // How far under a rule a glyph's baseline lies, in its sizes, when its ink
 // reaches up to the rule: cap height and a little air.
 constexpr float kUnderReach = 1.2f;
-// A word of the same line this close to an end of the underline (in sizes)
-// and not over it: the underline marks words among others.
-constexpr float kNeighbourReach = 1.5f;
+// A word of the same line this close to an end of the underline (in sizes,
+// from the word's box) and not over it: the underline marks words among
+// others. A justified line stretches the space beside a word that cannot
+// break (a link's address) past one and a half.
+constexpr float kNeighbourReach = 2.0f;
 
 struct Mark {
     std::vector<std::size_t> pieces;  // region indices
@@ -127,8 +129,10 @@ bool marks_gone_words(const Mark& m, std::span<const Glyph* const> gone, std::sp
             return false;
         }
         const float x = centre_x(*g);
-        return (x < m.left && m.left - x <= kNeighbourReach * size) ||
-               (x > m.right && x - m.right <= kNeighbourReach * size);
+        const float left = std::fmin(g->bbox[0], g->bbox[2]);
+        const float right = std::fmax(g->bbox[0], g->bbox[2]);
+        return (x < m.left && m.left - right <= kNeighbourReach * size) ||
+               (x > m.right && left - m.right <= kNeighbourReach * size);
     };
     return std::any_of(gone.begin(), gone.end(), neighbour) ||
            std::any_of(staying.begin(), staying.end(), neighbour);

@@ -125,6 +125,37 @@ TEST(CodeRuns, WhatASegmentWithCodeFaceWordsSends) {
              p.set("github.com/data/", x, 687, "Courier");
          },
          "orig"},
+        // Whole on its line, an address is a run like any other word of
+        // the code face: it comes back as written, in its own face.
+        {"an address whole on its line among words",
+         [](Page& p) {
+             float x = 72;
+             p.set("The code is on GitHub at", x, 700);
+             x += 3;
+             p.set("https://github.com/adr/madr", x, 700, "Courier");
+             p.set(". We used it in", x, 700);
+             x = 72;
+             p.set("two projects of our own", x, 687);
+         },
+         "The code is on GitHub at \u27e60\u27e7. We used it in two projects of our own"},
+        // Only the broken address is left to the address rule; a name in
+        // the code face elsewhere in the paragraph is still a run.
+        {"a broken address and a function name in one paragraph",
+         [](Page& p) {
+             float x = 72;
+             p.set("The", x, 700);
+             x += 3;
+             p.set("map", x, 700, "Courier");
+             x += 3;
+             p.set("function is described at", x, 700);
+             x += 3;
+             p.set("https://", x, 700, "Courier");
+             x = 72;
+             p.set("github.com/data/", x, 687, "Courier");
+             x += 3;
+             p.set("with its arguments", x, 687);
+         },
+         "The \u27e60\u27e7 function is described at https://github.com/data/ with its arguments"},
     };
     for (const Case& c : cases) {
         Page page;

@@ -1,5 +1,6 @@
 // A list item whose justified lines stretch a word space between formulas,
-// or after an abbreviation's full stop, far past the column-gap measure.
+// or after an abbreviation's full stop, and a paragraph line of two web
+// addresses, far past the column-gap measure.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -94,6 +95,67 @@ TEST(BridgedGaps, AnItemsJustifiedLinesOfFormulasStayOneParagraph) {
         }
         EXPECT_EQ(whole, c.one_paragraph) << ::testing::PrintToString(got);
         EXPECT_EQ(formulas_apart, !c.one_paragraph) << ::testing::PrintToString(got);
+    }
+}
+
+
+// `text` spread evenly over [x0, x1].
+void spread(std::vector<GlyphSpec>& out, const std::string& text, float x0, float x1, float baseline) {
+    put(out, text, x0, baseline, (x1 - x0) / static_cast<float>(text.size()));
+}
+
+// A paragraph in a column from x 80 to 293, lines 12 apart. Its third line
+// holds two web addresses and the one space between them, which TeX
+// stretched to 16 since neither address can break. Where the lines over and
+// under run across that space, the second address goes on with its
+// paragraph; where they keep it free too (two columns side by side), the
+// words beside the space are no addresses, or the line's other spaces are
+// not stretched alike (a name set flush right), the cut stays.
+TEST(BridgedGaps, ALineOfTwoAddressesStaysInItsParagraph) {
+    const struct {
+        const char* name;
+        bool columns;
+        const char* left;
+        const char* right;
+        bool one_paragraph;
+    } cases[] = {
+        {"words run across the space between two addresses", false, "http://news.yahoo.com/,",
+         "http://news.google.com", true},
+        {"an address beside a word", false, "repositories,", "www.example.org", true},
+        {"the lines over and under leave the gap free", true, "http://news.yahoo.com/,",
+         "http://news.google.com", false},
+        {"no address beside the space", false, "uncharacteristically,", "counterrevolutionary", false},
+        // Only the one space stretched, those of the name are not: the
+        // name is set apart, flush right.
+        {"a name after the space, its own spaces narrow", false, "http://news.yahoo.com/,", "Franz Josef Och",
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<GlyphSpec> specs;
+        spread(specs, "We began by identifying sets of clustered pages that", 80, 293, 724);
+        if (c.columns) {
+            spread(specs, "point to news articles on", 80, 175, 712);
+            spread(specs, "the Web, from sites", 200, 293, 712);
+        } else {
+            spread(specs, "point to news articles on the Web, from sites such as", 80, 293, 712);
+        }
+        spread(specs, c.left, 80, 179.6f, 700);
+        spread(specs, c.right, 196.1f, 293, 700);
+        if (c.columns) {
+            spread(specs, "and some more of", 80, 175, 688);
+            spread(specs, "them. Their tools", 200, 293, 688);
+        } else {
+            spread(specs, "and some more of them. Their clustering tools read", 80, 293, 688);
+        }
+        spread(specs, "the full text of each article.", 80, 190, 676);
+        const std::vector<std::string> got = sources(specs);
+        bool whole = false;
+        for (const std::string& s : got) {
+            const std::string both = std::string(c.left) + " " + c.right;
+            if (s.starts_with("We began") && s.ends_with("article.") && s.find(both) != std::string::npos) whole = true;
+        }
+        EXPECT_EQ(whole, c.one_paragraph) << ::testing::PrintToString(got);
     }
 }
 

@@ -79,5 +79,37 @@ TEST(UnderlineMarks, AMarkGoesWithTheWordsItMarked) {
     }
 }
 
+
+// Helvetica 10, baseline 700: a justified line of two links' addresses,
+// "http://a.org/," and "http://bb.org", the space between them stretched to
+// 16.5 (the addresses cannot break), each address underlined without the
+// comma. Baseline 660: a title underlined whole, a word of the next column
+// 25 to its right.
+const std::string kLinkLine =
+    "BT /F1 10 Tf 100 700 Td (http://a.org/,) Tj ET 100 697.5 50.59 0.5 re f\n"
+    "BT /F1 10 Tf 169.87 700 Td (http://bb.org) Tj ET 169.87 697.5 53.37 0.5 re f\n"
+    "BT /F1 10 Tf 100 660 Td (Title Words) Tj ET 100 657.5 50.56 0.5 re f\n"
+    "BT /F1 10 Tf 175.56 660 Td (next) Tj ET\n";
+
+TEST(UnderlineMarks, AStretchedSpaceBesideALinkIsNoLineEnd) {
+    Extracted e = extract_pdf(pdf_with_pages({"/Resources << /Font << /F1 5 0 R >> >> /Contents 4 0 R"},
+                                             {zvk::test::pdf_stream("", kLinkLine), kHelvetica}));
+    ASSERT_TRUE(e.doc);
+    ASSERT_EQ(e.extracted.regions.size(), 3u);
+    const struct {
+        const char* name;
+        GlyphIdSet blanked;
+        std::vector<StrokeShift> expected;
+    } cases[] = {
+        {"both lines translated away", ids_on_baselines(e.extracted, {700, 660}), erased({0, 1})},
+        {"the links' line translated away", ids_on_baselines(e.extracted, {700}), erased({0, 1})},
+        {"the title translated away", ids_on_baselines(e.extracted, {660}), {}},
+    };
+    for (const auto& k : cases) {
+        EXPECT_EQ(find_blanked_underlines(e.extracted.glyphs, e.extracted.regions, k.blanked, {}), k.expected)
+            << k.name;
+    }
+}
+
 }  // namespace
 }  // namespace zvk::rewrite
