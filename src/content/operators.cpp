@@ -117,7 +117,7 @@ void add_rectangle(ContentInterpreter& interp, float x, float y, float w, float 
     }
 }
 
-void paint_path(ContentInterpreter& interp, const OperationPlace& place, const ContentSource& source) {
+void paint_path(ContentInterpreter& interp, const OperationPlace& place, const ContentSource& source, bool fills) {
     const PathBounds& path = interp.path;
     if (path.kind != PathKind::None) {
         std::optional<PathPlace> at;
@@ -125,7 +125,11 @@ void paint_path(ContentInterpreter& interp, const OperationPlace& place, const C
             path.byte_start < place.byte_end) {
             at = PathPlace{*path.stream, path.byte_start, place.byte_end, interp.state.ctm};
         }
+        const std::size_t before = interp.regions.size();
         push_region(interp, map_box(path.box, interp.state.ctm, true), "path", std::move(at));
+        if (interp.regions.size() > before) {
+            interp.regions.back().filled_rectangle = fills && path.kind == PathKind::SingleRectangle;
+        }
     }
     interp.path.kind = PathKind::None;
 }
@@ -329,9 +333,9 @@ void run_operation(ContentInterpreter& interp, const ContentOperation& op,
             add_rectangle(interp, v[0], v[1], v[2], v[3]);
         });
     case Op::n: interp.path.kind = PathKind::None; return;
-    case Op::S: case Op::s: case Op::f: case Op::F: case Op::f_star: case Op::B: case Op::B_star:
-    case Op::b: case Op::b_star:
-        return paint_path(interp, place, source);
+    case Op::S: case Op::s: return paint_path(interp, place, source, false);
+    case Op::f: case Op::F: case Op::f_star: case Op::B: case Op::B_star: case Op::b: case Op::b_star:
+        return paint_path(interp, place, source, true);
     case Op::W: case Op::W_star: return clip_path(interp);
 
     case Op::BT:

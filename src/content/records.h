@@ -159,6 +159,9 @@ struct Region {
     // as a rule, so everything that looks for rules counts it; not part of
     // the JSON form, where it stays an image.
     bool bar = false;
+    // A path that is one rectangle and is filled (a coloured bar, a box's
+    // background, a rule drawn as a thin box): not part of the JSON form.
+    bool filled_rectangle = false;
 };
 
 // Whether the region is drawn as a path is: a path, or an image drawn as a

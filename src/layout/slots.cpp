@@ -138,7 +138,10 @@ std::optional<std::vector<std::string>> distribute_text_over_areas(std::string_v
         largest = std::fmax(largest, widths.back());
     }
     const auto narrow = [&](float w) { return w + 0.5f < 4.0f * size; };
-    if (std::none_of(widths.begin(), widths.end(), [&](float w) { return w < 0.5f * largest && narrow(w); })) {
+    // A paragraph's last line is short because its text ends there, not
+    // because something stands beside it: only a narrow line before it
+    // makes the text keep to the lines one by one.
+    if (std::none_of(widths.begin(), widths.end() - 1, [&](float w) { return w < 0.5f * largest && narrow(w); })) {
         return std::nullopt;
     }
     std::vector<LineSlot> slots;
@@ -156,8 +159,10 @@ std::optional<std::vector<std::string>> distribute_text_over_areas(std::string_v
     }
     // An empty narrow area takes the last CJK characters of the line before
     // it. Only of the line right before it: past empty areas the characters
-    // would stand alone, lines away from the text they end.
-    for (std::size_t j = 1; j < lines.size(); ++j) {
+    // would stand alone, lines away from the text they end. The last area
+    // takes none: the text ends a line sooner, not with a line of one or two
+    // characters.
+    for (std::size_t j = 1; j + 1 < lines.size(); ++j) {
         if (!is_blank(lines[j]) || !narrow(widths[j]) || is_blank(lines[j - 1])) continue;
         std::u32string& earlier = lines[j - 1];
         if (!(widths[j] > 0) || earlier.size() < 3 || !is_cjk_char(earlier.back())) continue;

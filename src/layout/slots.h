@@ -73,7 +73,9 @@ std::optional<std::vector<std::vector<std::string>>> flow_text_by_slot_weights(
     const SubsetFont& font, float size, float indent, bool relayout, const DigitPairWidthMap& digit_pairs,
     const SlotBreakRules* rules = nullptr);
 
-// One line per area (empty for an area that got nothing), or none.
+// One line per area (empty for an area that got nothing), or none: none
+// unless an area before the last is narrow (under 4 sizes and half the
+// widest), so a paragraph whose only short line is its last is set as one.
 std::optional<std::vector<std::string>> distribute_text_over_areas(std::string_view text,
                                                                    const std::vector<LineArea>& areas,
                                                                    const SubsetFont& font, float size, float indent,

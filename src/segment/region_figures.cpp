@@ -36,6 +36,8 @@ constexpr float kWideRegion = 24.0f;
 constexpr float kMinRegion = 4.0f;
 constexpr float kThinRegion = 1.5f;
 constexpr float kBigRegion = 6.0f;
+// The bands of a coloured box line up at both sides to this much.
+constexpr float kBandSlack = 1.0f;
 constexpr float kPageCoverWidth = 0.85f;
 constexpr float kPageCoverHeight = 0.7f;
 // An image from edge to edge of the page, however tall, is a backdrop (a
@@ -507,6 +509,7 @@ std::vector<FigureBox> figure_areas(std::span<const Region* const> regions, floa
     std::vector<FigureBox> boxes;
     std::vector<char> image;
     std::vector<char> big;
+    std::vector<char> band;
     for (const Region* r : regions) {
         const FigureBox b = normalised(r->bbox);
         const float w = b.x1 - b.x0;
@@ -522,6 +525,7 @@ std::vector<FigureBox> figure_areas(std::span<const Region* const> regions, floa
         boxes.push_back(b);
         image.push_back(!draws_as_path(*r));
         big.push_back(w >= kBigRegion && h >= kBigRegion);
+        band.push_back(r->kind == "path" && (r->filled_rectangle || h < kBigRegion));
     }
     const std::vector<std::size_t> cluster = cluster_boxes(boxes);
     struct Set {
@@ -545,9 +549,21 @@ std::vector<FigureBox> figure_areas(std::span<const Region* const> regions, floa
         s.big = s.big || big[i];
         ++s.count;
     }
+    // A coloured box is bands one above another, each across the whole box
+    // (a heading bar, the box's background, a rule between them), each a
+    // filled rectangle or a rule, however drawn: what is set on it is text. A plot, a
+    // diagram or a picture draws shapes that do not span it.
+    std::vector<char> banded(boxes.size(), 1);
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        const FigureBox& whole = sets[cluster[i]].box;
+        const bool across = std::fabs(boxes[i].x0 - whole.x0) <= kBandSlack &&
+                            std::fabs(boxes[i].x1 - whole.x1) <= kBandSlack;
+        if (!band[i] || !across) banded[cluster[i]] = 0;
+    }
     std::vector<FigureBox> areas;
     for (std::size_t c : order) {
         const Set& s = sets[c];
+        if (!s.image && banded[c]) continue;
         if (s.image || (s.count > 1 && s.big)) areas.push_back(s.box);
     }
     return areas;

@@ -1,6 +1,8 @@
 // Figures found from what a page paints: paths and images that lie within 8
 // units of each other form clusters, and the clusters that hold an image, or
-// several regions one of which is more than a rule, are figure areas. Lines
+// several regions one of which is more than a rule, are figure areas; a
+// coloured box (bands across its whole width, each a filled rectangle or a
+// rule, holding a heading bar over a background) is none. Lines
 // inside an area, labels just above one (not lines of the running text set
 // on its column's edge) and off-font lines within a large union of areas
 // become "figure" skips.

@@ -253,6 +253,36 @@ TEST(OperatorInterpreter, PathPlaces) {
     EXPECT_FALSE(run->interp->regions[0].place);
 }
 
+// A path that is one rectangle and is filled is a bar or a box's
+// background; a stroked one is a frame, and a path of lines or of two
+// rectangles may be any shape.
+TEST(OperatorInterpreter, FilledRectangles) {
+    struct Case {
+        const char* name;
+        std::string content;
+        std::string expected;  // per region: "filled;" or "other;"
+    };
+    const std::vector<Case> cases = {
+        {"a rectangle filled", "0 0 100 20 re f", "filled;"},
+        {"filled even-odd, and filled and stroked", "0 0 100 20 re f* 0 0 100 20 re B", "filled;filled;"},
+        {"a rectangle stroked", "0 0 100 20 re S", "other;"},
+        {"a rectangle closed and stroked", "0 0 100 20 re s", "other;"},
+        {"the same box of lines", "0 0 m 100 0 l 100 20 l 0 20 l h f", "other;"},
+        {"two rectangles", "0 0 100 20 re 0 30 100 20 re f", "other;"},
+        {"a move before the rectangle", "0 0 m 0 0 100 20 re B*", "other;"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto run = make_page("<< >>", {});
+        ASSERT_TRUE(run);
+        interpret_page_stream(*run->interp, c.content, {},
+                              {GlyphSourceKind::PageContent, ObjectId{4, 0}, 0, std::nullopt});
+        std::string out;
+        for (const Region& r : run->interp->regions) out += r.filled_rectangle ? "filled;" : "other;";
+        EXPECT_EQ(out, c.expected);
+    }
+}
+
 TEST(OperatorInterpreter, Clips) {
     check_state_cases({
         {"first rectangle sets the clip", "0 0 100 100 re W n", {}, clip, "rect [0 0 100 100]"},

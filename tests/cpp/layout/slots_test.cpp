@@ -143,8 +143,16 @@ TEST(DistributeTextOverAreas, Table) {
          Lines{repeat("甲", 30), "甲甲甲", ""}},
         // A paragraph's short last line under lines the text left empty: the
         // characters would stand alone, lines away from the rest.
-        {"empty areas between the text and the narrow one", "甲乙丙丁", {{0, 300}, {0, 300}, {0, 30}},
-         Lines{"甲乙丙丁", "", ""}},
+        {"empty areas between the text and the narrow one", "甲乙丙丁",
+         {{0, 300}, {0, 300}, {0, 30}, {0, 300}, {0, 30}}, Lines{"甲乙丙丁", "", "", "", ""}},
+        // A paragraph's last line is short because its text ends there: it
+        // is set as one paragraph, not line by line.
+        {"only the last area narrow", "甲乙丙丁", {{0, 300}, {0, 300}, {0, 30}}, std::nullopt},
+        {"only the last area narrow, text over two lines", repeat("甲", 33), {{0, 300}, {0, 300}, {0, 30}},
+         std::nullopt},
+        // Nor does the text end in a last line of one or two characters.
+        {"empty narrow last area takes nothing", repeat("甲", 38), {{0, 300}, {310, 340}, {0, 300}, {0, 30}},
+         Lines{repeat("甲", 30), "甲甲甲", "甲甲甲甲甲", ""}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(distribute_text_over_areas(c.text, c.areas, layout_font(), 10, 0, DigitPairWidthMap{}), c.expected)

@@ -219,6 +219,54 @@ std::vector<std::string> figure_texts(const std::vector<TextLine>& lines, const 
     return out;
 }
 
+Region filled(float x0, float y0, float x1, float y1) {
+    Region r = region(x0, y0, x1, y1);
+    r.filled_rectangle = true;
+    return r;
+}
+
+// A coloured box (a dark heading bar over a light background, a rule
+// between them, each across the whole box) holds text, not a figure; a
+// drawing on a background, or shapes that do not span the box, still make
+// one.
+TEST(RegionFigures, ColouredBoxesAreNoFigure) {
+    struct Case {
+        const char* what;
+        std::vector<Region> regions;
+        std::size_t areas;
+    } cases[] = {
+        {"bar over background", {filled(70, 215, 317, 242), filled(70, 69, 317, 215)}, 0},
+        {"bar, background and a rule of lines between",
+         {filled(70, 215, 317, 242), filled(70, 69, 317, 215), region(70, 213, 317, 215)}, 0},
+        {"bands within a point of each other's sides", {filled(70, 215, 317, 242), filled(70.8f, 69, 316.5f, 215)},
+         0},
+        {"a curve across the background", {filled(70, 215, 317, 242), filled(70, 69, 317, 215), region(70, 80, 317, 200)},
+         1},
+        {"a curve inside the background", {filled(70, 69, 317, 215), region(90, 80, 300, 200)}, 1},
+        {"a stroked frame over a filled panel", {filled(70, 69, 317, 215), region(70, 69, 317, 215)}, 1},
+        {"bars of a chart on a baseline", {filled(80, 70, 100, 150), filled(110, 70, 130, 190), region(75, 69, 140, 70)},
+         1},
+        {"a band narrower than the box", {filled(70, 215, 317, 242), filled(70, 69, 300, 215)}, 1},
+        {"a picture on the background", {filled(70, 69, 317, 215), region(90, 80, 300, 200, "image")}, 1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(figure_areas(pointers(c.regions), 612, 792).size(), c.areas) << c.what;
+    }
+
+    // The box's white heading on the bar and its items on the background
+    // are text; over a plot's panel they are its label and its word.
+    const std::vector<Region> box{filled(70, 215, 317, 242), filled(70, 69, 317, 215), region(70, 213, 317, 215)};
+    test::LinePool pool;
+    std::vector<TextLine> lines{pool.line("Main messages", 76, 225), pool.line("IDA.", 88, 178)};
+    std::vector<SkippedGlyph> skipped;
+    region_figures(lines, true, box, {}, {}, skipped);
+    EXPECT_EQ(figure_texts(lines, skipped), std::vector<std::string>{});
+    const std::vector<Region> plot{filled(70, 69, 317, 215), region(90, 80, 300, 200)};
+    skipped.clear();
+    region_figures(lines, true, plot, {}, {}, skipped);
+    EXPECT_EQ(figure_texts(lines, skipped), (std::vector<std::string>{"Main messages", "IDA."}));
+}
+
 TEST(RegionFigures, LinesInsideAndAboveAnArea) {
     // An image from x 100 to 300, y 300 to 500.
     const std::vector<Region> regions{region(100, 300, 300, 500, "image")};
