@@ -37,6 +37,10 @@ bool total_less(float a, float b) { return total_order_key(a) < total_order_key(
 bool is_blank_text(std::string_view t) { return trim_white_space(t).empty(); }
 bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
+// Letters outside the formulas that make a line of running text a sentence
+// to send: a word such as "and" before its formula.
+constexpr std::size_t kLeastRunningLineLetters = 3;
+
 std::size_t count_ascii_letters(std::string_view text) {
     return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), is_ascii_letter));
 }
@@ -449,7 +453,8 @@ bool formula_run_reads_as_text(std::span<const Glyph* const> glyphs) {
     return top - bottom > 0.7f * std::max(1.0f, largest);
 }
 
-Segment insert_formula_placeholders(Segment segment, std::span<const Glyph> glyphs, const GlyphIdIndex& index) {
+Segment insert_formula_placeholders(Segment segment, std::span<const Glyph> glyphs, const GlyphIdIndex& index,
+                                    bool running_line) {
     if (segment.source.find(kOpenMark) != std::string::npos) return segment;
     const std::string_view lead = trim_white_space(segment.source);
     if (lead.size() >= 2 && lead[0] == '[' && lead[1] >= 'A' && lead[1] <= 'Z') return segment;
@@ -483,9 +488,14 @@ Segment insert_formula_placeholders(Segment segment, std::span<const Glyph> glyp
     for (const Glyph* g : refs) {
         if (!grouped.contains(g->id) && !is_monospace_font_name(g->font_name)) letters += count_ascii_letters(g->unicode);
     }
-    if (letters <= 11) return segment;
+    // A display's line with a word or two stays where it stands, formula
+    // and all; a line of running text with as few words is no display.
+    const std::size_t least = running_line ? kLeastRunningLineLetters : 12;
+    if (letters < least) return segment;
     std::string text = build_segment_text_with_placeholders(refs, groups, s);
-    if (count_ascii_letters(text) >= 8 && text.find(kOpenMark) != std::string::npos) segment.source = std::move(text);
+    if (count_ascii_letters(text) >= std::min<std::size_t>(least, 8) && text.find(kOpenMark) != std::string::npos) {
+        segment.source = std::move(text);
+    }
     return segment;
 }
 
@@ -507,7 +517,8 @@ bool is_charge_text(const std::optional<std::string>& text) {
 }  // namespace
 
 Segment carry_textless_signs(Segment segment, std::span<const Glyph> glyphs, const GlyphIdIndex& index,
-                             std::span<const Glyph* const> candidates, std::unordered_set<std::uint32_t>& taken) {
+                             std::span<const Glyph* const> candidates, std::unordered_set<std::uint32_t>& taken,
+                             bool running_line) {
     // Unlike formulas of text, a sign without text is carried whatever the
     // segment starts with (a paragraph that opens with [Ca2+]i): left out,
     // it would stay where it stands while its sentence moves away.
@@ -555,7 +566,9 @@ Segment carry_textless_signs(Segment segment, std::span<const Glyph> glyphs, con
         !groups.empty() && std::all_of(groups.begin(), groups.end(), [&](const std::vector<std::uint32_t>& group) {
             return is_charge_text(overlay_text_of_sign_group(group, with_signs));
         });
-    const std::size_t least_letters = charges_only ? kLeastChargeHeadingLetters : 12;
+    const std::size_t least_letters = charges_only   ? kLeastChargeHeadingLetters
+                                      : running_line ? kLeastRunningLineLetters
+                                                     : 12;
     if (letters < least_letters) return segment;
     std::string text = build_segment_text_with_placeholders(with_signs, groups, size);
     if (count_ascii_letters(text) < std::min<std::size_t>(least_letters, 8)) return segment;

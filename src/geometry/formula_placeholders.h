@@ -22,8 +22,13 @@ namespace zvk::geometry {
 // The segment with its text rebuilt around placeholders, or as it came (a
 // text that already holds a token, a "[A..." reference label, fewer than 4
 // glyphs, prose whose formulas hold no script, operator or variable
-// (formula_groups_hold_math), no formula, few letters outside the formulas).
-Segment insert_formula_placeholders(Segment segment, std::span<const Glyph> glyphs, const GlyphIdIndex& index);
+// (formula_groups_hold_math), no formula, few letters outside the formulas:
+// at most 11, or fewer than 3 for a `running_line`, whose first line starts
+// at the left edge of its page's running text. Set flush with the
+// paragraphs, "and thus" before a formula is a sentence of the text; a
+// display's few words ("such that", "and") stand indented with it).
+Segment insert_formula_placeholders(Segment segment, std::span<const Glyph> glyphs, const GlyphIdIndex& index,
+                                    bool running_line = false);
 
 // The segment with the signs without text that stand inside its lines
 // (find_textless_signs among `candidates`, the textless glyphs of its pages
@@ -35,9 +40,11 @@ Segment insert_formula_placeholders(Segment segment, std::span<const Glyph> glyp
 // also holds the ids no segment may take. As it came: a segment without
 // such signs, with fewer than 4 glyphs, a "[A..." reference label, or one
 // that is all formula (reads_as_formula_fragment, at most 11 ASCII letters
-// outside the groups, or fewer than 8 in the rebuilt text).
+// outside the groups, or fewer than 8 in the rebuilt text; for a
+// `running_line`, as insert_formula_placeholders reads one, fewer than 3).
 Segment carry_textless_signs(Segment segment, std::span<const Glyph> glyphs, const GlyphIdIndex& index,
-                             std::span<const Glyph* const> candidates, std::unordered_set<std::uint32_t>& taken);
+                             std::span<const Glyph* const> candidates, std::unordered_set<std::uint32_t>& taken,
+                             bool running_line = false);
 
 // The glyphs of the ids, in id order; ids the index lacks are skipped.
 std::vector<const Glyph*> glyph_refs_for_ids(std::span<const std::uint32_t> ids, std::span<const Glyph> glyphs,

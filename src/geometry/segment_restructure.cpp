@@ -7,6 +7,7 @@
 #include <optional>
 #include <unordered_set>
 
+#include "base/ascii.h"
 #include "base/interrupt.h"
 #include "base/text.h"
 #include "geometry/formula_placeholders.h"
@@ -25,6 +26,10 @@ namespace zvk::geometry {
 namespace {
 
 constexpr float kLargest = std::numeric_limits<float>::max();
+// A line of running text holds this many letters or more.
+constexpr std::size_t kTextLineLetters = 12;
+// Lines that start within this many sizes of each other start flush.
+constexpr float kFlushReach = 0.3f;
 
 float gx(const Glyph& g) { return g.matrix[4]; }
 float gy(const Glyph& g) { return g.matrix[5]; }
@@ -75,9 +80,11 @@ public:
             // segment gets its placeholders all the same.
             std::vector<Segment> out;
             out.reserve(segments_.size());
-            for (Segment& segment : segments_) {
+            for (std::size_t k = 0; k < segments_.size(); ++k) {
                 if (interrupted()) return {};
-                out.push_back(insert_formula_placeholders(std::move(segment), glyphs_, index_));
+                const bool running = starts_at_text_edge(k);
+                if (running) running_ids_.insert(segments_[k].id);
+                out.push_back(insert_formula_placeholders(std::move(segments_[k]), glyphs_, index_, running));
             }
             return carry_signs(std::move(out));
         }
@@ -97,9 +104,11 @@ public:
             if (interrupted()) return {};
             if (removed_[k]) continue;
             const auto it = replacements_.find(k);
+            const bool running = starts_at_text_edge(k);
+            if (running) running_ids_.insert(segments_[k].id);
             out.push_back(insert_formula_placeholders(it != replacements_.end() ? std::move(it->second)
                                                                                  : std::move(segments_[k]),
-                                                      glyphs_, index_));
+                                                      glyphs_, index_, running));
         }
         return carry_signs(std::move(out));
     }
@@ -131,9 +140,70 @@ private:
                 }
             }
             if (candidates.empty()) continue;
-            segment = carry_textless_signs(std::move(segment), glyphs_, index_, candidates, taken);
+            segment = carry_textless_signs(std::move(segment), glyphs_, index_, candidates, taken,
+                                           running_ids_.contains(segment.id));
         }
         return segments;
+    }
+
+    // One line of a segment: where it starts, its baseline, and the letters
+    // of its glyphs of the segment's size.
+    struct SegmentLine {
+        float left = kLargest;
+        float baseline = 0.0f;
+        std::size_t letters = 0;
+    };
+
+    // The lines of segment k on its first page, top down, and its size:
+    // scripts and limits (set under 0.85 of the size) make no line.
+    std::pair<std::vector<SegmentLine>, float> segment_lines(std::size_t k) const {
+        std::vector<const Glyph*> page = glyphs_on_first_page(refs_[k]);
+        const float s = size_of(page);
+        std::erase_if(page, [&](const Glyph* g) {
+            return !(g->font_size >= 0.85f * s) || trim_white_space(g->unicode).empty() ||
+                   !std::isfinite(gy(*g)) || !std::isfinite(g->bbox[0]);
+        });
+        std::stable_sort(page.begin(), page.end(),
+                         [](const Glyph* a, const Glyph* b) { return total_order_key(gy(*b)) < total_order_key(gy(*a)); });
+        std::vector<SegmentLine> lines;
+        for (const Glyph* g : page) {
+            if (lines.empty() || !(std::fabs(gy(*g) - lines.back().baseline) <= 0.5f * s)) {
+                lines.push_back({.baseline = gy(*g)});
+            }
+            SegmentLine& line = lines.back();
+            line.left = edge_min(line.left, edge_min(gx(*g), g->bbox[0]));
+            for (char c : g->unicode) line.letters += is_ascii_letter(static_cast<unsigned char>(c)) ? 1 : 0;
+        }
+        return {std::move(lines), s};
+    }
+
+    // Whether segment k's first line starts at the left edge of its page's
+    // running text: two lines of other segments of its size, each with
+    // kTextLineLetters letters or more, start where it starts. A display
+    // is set apart, indented or centred; the line after it that goes on
+    // with the sentence starts flush with the paragraphs.
+    bool starts_at_text_edge(std::size_t k) {
+        if (refs_[k].empty()) return false;
+        const auto [own, s] = segment_lines(k);
+        if (own.empty()) return false;
+        const std::uint32_t page = refs_[k].front()->page_index;
+        auto [it, fresh] = text_lines_.try_emplace(page);
+        if (fresh) {
+            for (std::size_t m : segments_by_first_page_[page]) {
+                const auto [lines, size] = segment_lines(m);
+                for (const SegmentLine& line : lines) {
+                    if (line.letters >= kTextLineLetters) it->second.push_back({m, size, line.left});
+                }
+            }
+        }
+        std::size_t flush = 0;
+        for (const TextLineStart& start : it->second) {
+            if (start.segment != k && std::fabs(start.size - s) <= 0.15f * s &&
+                std::fabs(start.left - own.front().left) <= kFlushReach * s) {
+                ++flush;
+            }
+        }
+        return flush >= 2;
     }
 
     // A display formula with the text line it is set in: the baseline of the
@@ -383,6 +453,15 @@ private:
     std::vector<bool> taken_glyph_;
     std::vector<bool> taken_fragment_;
     std::map<std::size_t, Segment> replacements_;
+    // Where the lines of running text of each page start, by segment.
+    struct TextLineStart {
+        std::size_t segment = 0;
+        float size = 0.0f;
+        float left = 0.0f;
+    };
+    std::map<std::uint32_t, std::vector<TextLineStart>> text_lines_;
+    // The ids of the segments whose first line starts so.
+    std::unordered_set<std::uint32_t> running_ids_;
 };
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "geometry/spanning_signs.h"
 #include "segment/glyph_order.h"
 #include "segment/hanging_glyphs.h"
+#include "segment/line_text.h"
 
 namespace zvk::geometry {
 
@@ -291,6 +292,25 @@ std::vector<std::uint32_t> insert_sign_ids(std::span<const std::uint32_t> ids,
         } else {
             unplaced.push_back(sign);
         }
+    }
+    // An accent drawn over the glyph before it in the list ("R" and its
+    // dot) makes one letter with it: a sign after the letter goes after the
+    // accent, or the pair is parted and the accent no longer reads as the
+    // letter's.
+    std::unordered_map<std::uint32_t, const Glyph*> glyph_of;
+    for (const Glyph* g : segment_glyphs) glyph_of.emplace(g->id, g);
+    for (std::size_t k = 0; k + 1 < ids.size(); ++k) {
+        const auto it = after.find(ids[k]);
+        const auto letter = glyph_of.find(ids[k]);
+        const auto accent = glyph_of.find(ids[k + 1]);
+        if (it == after.end() || letter == glyph_of.end() || accent == glyph_of.end() ||
+            !accent_stands_over(*accent->second, *letter->second)) {
+            continue;
+        }
+        std::vector<const Glyph*> moved = std::move(it->second);
+        after.erase(it);
+        std::vector<const Glyph*>& list = after[ids[k + 1]];
+        list.insert(list.end(), moved.begin(), moved.end());
     }
     const auto by_x = [](const Glyph* a, const Glyph* b) { return total_order_key(gx(*a)) < total_order_key(gx(*b)); };
     for (auto* table : {&after, &before}) {

@@ -24,6 +24,17 @@ constexpr std::size_t kMathTargetLetters = 16;
 // are reference numbers (digits parted by commas and dashes).
 constexpr std::size_t kMaxScriptGlyphs = 8;
 constexpr std::size_t kMaxCitationGlyphs = 16;
+// An accent line holds at most this many glyphs.
+constexpr std::size_t kMaxAccentGlyphs = 8;
+
+// Every glyph a spacing accent (a dot, a tilde, a hat drawn as a glyph of
+// its own).
+bool is_accent_line(const TextLine& line) {
+    return !line.glyphs.empty() && std::all_of(line.glyphs.begin(), line.glyphs.end(), [](const Glyph* g) {
+        const std::optional<char32_t> c = single_scalar(g->unicode);
+        return c && combining_mark_of(*c) != 0;
+    });
+}
 
 std::size_t ascii_letters(std::string_view text) {
     std::size_t n = 0;
@@ -277,6 +288,34 @@ void attach_script_lines(std::vector<TextLine>& lines) {
     std::vector<std::optional<std::size_t>> roots(n);
     for (std::size_t i = 0; i < n; ++i) roots[i] = chain_root(targets, i);
     attach(lines, roots, true);
+}
+
+void attach_accent_lines(std::vector<TextLine>& lines) {
+    const std::size_t n = lines.size();
+    std::vector<std::optional<std::size_t>> targets(n);
+    bool any = false;
+    for (const PageLines& page : bucket_lines_by_page(lines)) {
+        for (std::size_t i : page.lines) {
+            const TextLine& accents = lines[i];
+            if (accents.glyphs.size() > kMaxAccentGlyphs || !is_accent_line(accents)) continue;
+            // The line every accent stands over a letter of, the nearest by
+            // baseline (the earlier on a tie).
+            std::optional<std::size_t> best;
+            for (std::size_t c : page.lines) {
+                if (c == i || is_accent_line(lines[c])) continue;
+                const bool over_all = std::all_of(accents.glyphs.begin(), accents.glyphs.end(), [&](const Glyph* a) {
+                    return std::any_of(lines[c].glyphs.begin(), lines[c].glyphs.end(), [&](const Glyph* letter) {
+                        return accent_stands_over(*a, *letter);
+                    });
+                });
+                if (!over_all) continue;
+                if (!best || std::fabs(lines[c].y - accents.y) < std::fabs(lines[*best].y - accents.y)) best = c;
+            }
+            targets[i] = best;
+            any = any || targets[i].has_value();
+        }
+    }
+    if (any) attach(lines, targets, true);
 }
 
 std::vector<const Glyph*> collect_unmapped_glyphs(std::span<const Glyph> glyphs) {

@@ -64,6 +64,14 @@ void attach_short_math_lines(std::vector<TextLine>& lines);
 // line), and that line keeps its baseline.
 void attach_script_lines(std::vector<TextLine>& lines);
 
+// An accent line (1 to 8 glyphs, each a spacing accent) goes to the line
+// with a glyph under each of its accents (accent_stands_over), the nearest
+// by baseline, the earlier on a tie; that line keeps its baseline. The walk by baseline
+// cuts off the dot of an Ṙ raised over a formula of running text; left on
+// its own line, it stays where it stands while its letter moves with the
+// translation.
+void attach_accent_lines(std::vector<TextLine>& lines);
+
 // The glyphs that line grouping leaves out (no mapping to text, or empty
 // text), with finite positions, ordered by page. Each of them ended the line
 // it stood in.

@@ -105,8 +105,15 @@ bool holds_text_word(const TextLine& line) {
 }
 
 // A display piece holds at most this many glyphs: a limit, a numerator, a
-// script with the punctuation after it.
+// script with the punctuation after it; a longer one stands against a bar
+// of the display, the numerator or denominator of a fraction.
 constexpr std::size_t kMaxPieceGlyphs = 12;
+constexpr std::size_t kMaxFractionPartGlyphs = 32;
+// An index or exponent of a math glyph is set at most kSmallGlyph of its
+// size, at least this many of its sizes off its baseline, and this close
+// after it (or after the script before it).
+constexpr float kScriptShift = 0.08f;
+constexpr float kScriptGap = 0.3f;
 // How far from a display line's baseline its pieces stand, in its sizes: an
 // upper limit or a tall numerator over it, a lower limit or a denominator
 // under it.
@@ -143,14 +150,55 @@ std::size_t text_letters(const TextLine& line) {
     return n;
 }
 
+// The letters of running text a formula piece holds: text_letters but for
+// the indices and exponents of its math glyphs, which a formula may set in
+// a roman face (the "LS" of ρ_LS, the "s" of r_s) as it sets its digits.
+std::size_t prose_letters(const TextLine& line) {
+    std::vector<const Glyph*> glyphs = line.glyphs;
+    sort_origin_x(glyphs);
+    MathGlyphTest math;
+    std::size_t n = 0;
+    const Glyph* base = nullptr;  // the math glyph the scripts that follow belong to
+    float reach = 0.0f;           // the right end of that glyph or of its last script
+    for (const Glyph* g : glyphs) {
+        if (math(*g)) {
+            base = g;
+            reach = glyph_box_right(*g);
+            continue;
+        }
+        const bool script = base != nullptr && g->font_size <= kSmallGlyph * base->font_size &&
+                            std::fabs(g->matrix[5] - base->matrix[5]) >= kScriptShift * base->font_size &&
+                            glyph_box_left(*g) - reach <= kScriptGap * base->font_size;
+        if (script) {
+            reach = edge_max(reach, glyph_box_right(*g));
+            continue;
+        }
+        base = nullptr;
+        for (Utf8Step step : Utf8Range(g->unicode)) {
+            n += is_ascii_letter(step.scalar) || is_greek_letter(step.scalar);
+        }
+    }
+    return n;
+}
+
+// Whether the line may be a display's piece; one of more than
+// kMaxPieceGlyphs glyphs must stand against a bar (is_long_piece).
 bool is_display_piece(const TextLine& line) {
-    if (line.glyphs.empty() || line.glyphs.size() > kMaxPieceGlyphs || line.toc_trimmed) return false;
-    // "(3)": an equation's number, which its own rules place.
+    if (line.glyphs.empty() || line.glyphs.size() > kMaxFractionPartGlyphs || line.toc_trimmed) return false;
+    // "(3)": an equation's number, which its own rules place; a product of
+    // brackets, "(r/r_s)(1 + r/r_s)", is a fraction's part.
     const std::string_view text = trim_white_space(line.text);
-    if (text.size() >= 2 && text.front() == '(' && text.back() == ')') return false;
-    const std::size_t letters = text_letters(line);
+    if (text.size() >= 2 && text.front() == '(' && text.back() == ')' &&
+        text.find_first_of("()", 1) == text.size() - 1) {
+        return false;
+    }
+    // A word of the sentence ("where", "and") is never a display's.
+    if (holds_text_word(line)) return false;
+    const std::size_t letters = prose_letters(line);
     return letters == 0 || (letters == 1 && holds_math_glyph(line));
 }
+
+bool is_long_piece(const TextLine& line) { return line.glyphs.size() > kMaxPieceGlyphs; }
 
 bool is_display_line(const TextLine& line) {
     return !line.toc_trimmed && holds_math_glyph(line) && !holds_text_word(line);
@@ -369,6 +417,23 @@ void join_display_pieces(std::vector<TextLine>& lines, std::span<const Glyph* co
             }
             return false;
         };
+        // A bar of display line m's fraction over or under piece p, across
+        // it.
+        const auto at_bar = [&](std::size_t p, std::size_t m) {
+            if (page_bars == bars.end()) return false;
+            const TextLine& line = lines[m];
+            const float s = edge_max(line.size, 1.0f);
+            const auto [low, high] = ink_band(lines[p]);
+            for (const Region* r : page_bars->second) {
+                const float y = 0.5f * (r->bbox[1] + r->bbox[3]);
+                const float l = edge_min(r->bbox[0], r->bbox[2]), rr = edge_max(r->bbox[0], r->bbox[2]);
+                if (is_bar(*r, s) && y >= line.y + kBarLow * s && y <= line.y + kBarHigh * s &&
+                    apart(lines[p].x0, lines[p].x1, l, rr) == 0.0f && apart(low, high, y, y) <= kHoldReach * s) {
+                    return true;
+                }
+            }
+            return false;
+        };
         // A piece off the display line's baseline stands over or under a
         // part of it: a fraction bar, an integral or sum sign, a big
         // bracket, drawn unmapped or in a line of the band.
@@ -376,6 +441,7 @@ void join_display_pieces(std::vector<TextLine>& lines, std::span<const Glyph* co
             const TextLine& line = lines[m];
             const float s = edge_max(line.size, 1.0f);
             if (std::fabs(lines[p].y - line.y) <= kPieceOnBaseline * s) return true;
+            if (at_bar(p, m)) return true;
             const auto [low, high] = ink_band(lines[p]);
             const float x0 = lines[p].x0, x1 = lines[p].x1;
             const auto near = [&](float l, float r, float b, float t) {
@@ -385,16 +451,6 @@ void join_display_pieces(std::vector<TextLine>& lines, std::span<const Glyph* co
                 for (const Glyph* g : page_signs->second) {
                     if (near_baseline(*g, line.y, s) &&
                         near(glyph_box_left(*g), glyph_box_right(*g), g->bbox[1], g->bbox[3])) {
-                        return true;
-                    }
-                }
-            }
-            if (page_bars != bars.end()) {
-                for (const Region* r : page_bars->second) {
-                    const float y = 0.5f * (r->bbox[1] + r->bbox[3]);
-                    const float l = edge_min(r->bbox[0], r->bbox[2]), rr = edge_max(r->bbox[0], r->bbox[2]);
-                    if (is_bar(*r, s) && y >= line.y + kBarLow * s && y <= line.y + kBarHigh * s &&
-                        apart(x0, x1, l, rr) == 0.0f && apart(low, high, y, y) <= kHoldReach * s) {
                         return true;
                     }
                 }
@@ -451,7 +507,7 @@ void join_display_pieces(std::vector<TextLine>& lines, std::span<const Glyph* co
                 const bool beside = part.x0 <= line.x1 && part.x1 >= line.x0;
                 const bool joined = beside || (part.x0 > line.x1 ? bridged(m, line.x1, part.x0)
                                                                  : bridged(m, part.x1, line.x0));
-                if (!joined || parted(p, m) || !held(p, m)) continue;
+                if (!joined || parted(p, m) || !held(p, m) || (is_long_piece(part) && !at_bar(p, m))) continue;
                 best = m;
                 best_d = d;
             }

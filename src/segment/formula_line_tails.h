@@ -41,7 +41,11 @@ void join_formula_line_tails(std::vector<TextLine>& lines, std::span<const Glyph
 //
 // A piece is a line of at most 12 glyphs with no letter outside the math
 // fonts (one, such as the roman "d" of "dz", where a math glyph stands with
-// it), not an equation number in brackets. It joins a display line of its
+// it), an index or exponent of a math glyph aside (the roman "LS" of ρ_LS,
+// set small, off its baseline, right after it), and no word of the sentence,
+// not an equation number in brackets ("(r/r_s)(1 + r/r_s)" is none); up to
+// 32 glyphs where it stands against a bar of the display line (a fraction's
+// numerator or denominator, as below). It joins a display line of its
 // page, which holds a math glyph and no word of the sentence (as
 // join_formula_line_tails reads one) and is at least the piece's size, when
 // its baseline lies 1.3 sizes below to 1.4 sizes above the display line's,

@@ -131,8 +131,8 @@ bool takes_raised_number(std::string_view text) {
     return last >= 0xC0 && last <= 0x24F && last != 0xD7 && last != 0xF7;
 }
 
-// The combining mark a spacing accent stands for when typesetting draws it
-// over a letter as a glyph of its own (TeX's \"a), or 0.
+}  // namespace
+
 char32_t combining_mark_of(char32_t accent) {
     switch (accent) {
     case U'`': return 0x0300;
@@ -152,11 +152,21 @@ char32_t combining_mark_of(char32_t accent) {
     }
 }
 
+bool accent_stands_over(const Glyph& accent, const Glyph& base) {
+    if (combining_mark_of(single_scalar(accent.unicode).value_or(0)) == 0) return false;
+    if (accent.page_index != base.page_index || trim_white_space(base.unicode).empty()) return false;
+    const float middle = 0.5f * (accent.bbox[0] + accent.bbox[2]);
+    const float size = edge_max(base.font_size, 1.0f);
+    const float rise = accent.matrix[5] - base.matrix[5];
+    return middle >= edge_min(base.bbox[0], base.bbox[2]) && middle <= edge_max(base.bbox[0], base.bbox[2]) &&
+           rise >= -0.1f * size && rise <= 0.6f * size;
+}
+
+namespace {
+
 // The letter with the accent drawn over it as one character ("a" and "¨"
-// as "ä"), or 0: the accent's middle lies within the letter's box, its
-// baseline at most 0.1 of the letter's size below the letter's and 0.6
-// above (an accent over a capital is raised), and the pair has a
-// precomposed form. A dotless i or j takes the accent as i or j does.
+// as "ä"), or 0: the accent stands over the letter (accent_stands_over)
+// and the pair has a precomposed form. A dotless i or j takes the accent as i or j does.
 char32_t accented_letter(const Glyph& letter, const Glyph& accent) {
     const char32_t mark = combining_mark_of(single_scalar(accent.unicode).value_or(0));
     char32_t base = single_scalar(letter.unicode).value_or(0);
@@ -164,12 +174,7 @@ char32_t accented_letter(const Glyph& letter, const Glyph& accent) {
     if (base == 0x0131) base = U'i';
     if (base == 0x0237) base = U'j';
     if (!is_ascii_letter(base) && !(base >= 0xC0 && base <= 0x24F)) return 0;
-    const float middle = 0.5f * (accent.bbox[0] + accent.bbox[2]);
-    const float size = edge_max(letter.font_size, 1.0f);
-    const float rise = accent.matrix[5] - letter.matrix[5];
-    if (!(middle >= letter.bbox[0] && middle <= letter.bbox[2] && rise >= -0.1f * size && rise <= 0.6f * size)) {
-        return 0;
-    }
+    if (!accent_stands_over(accent, letter)) return 0;
     // Fetched once under the language's own guard: segmentation runs on
     // several threads, and ICU's lazy set-up of the instance is invisible to
     // the thread sanitizer, which reports every first use as a race.

@@ -35,6 +35,17 @@ private:
     bool prev_raised_ = false;
 };
 
+// The combining mark a spacing accent stands for when typesetting draws it
+// over a letter as a glyph of its own (TeX's \"a), or 0.
+char32_t combining_mark_of(char32_t accent);
+
+// Whether `accent`, a spacing accent (combining_mark_of), stands over the
+// inked glyph `base` of its page: its middle within the glyph's box, its
+// baseline at most 0.1 of the glyph's size below the glyph's and 0.6 above
+// (over a capital it is raised). Over a letter with a precomposed form it
+// makes an accented_pair; over a formula's letter it need not have one.
+bool accent_stands_over(const Glyph& accent, const Glyph& base);
+
 // Two glyphs side by side in reading order that stand for one accented
 // letter: a spacing accent drawn as a glyph of its own over the letter
 // before or after it (TeX's \"a), as the character with its precomposed form

@@ -66,6 +66,7 @@ LineGrouping group_lines_in_scope(std::vector<std::vector<const Glyph*>> runs, b
     // After the two above, which take the note marks and formula pieces
     // they know by their own, narrower rules.
     attach_script_lines(lines);
+    attach_accent_lines(lines);
     // After the scripts found their bases: what is left beside a display
     // formula, with no letter to read, is the display's.
     join_display_pieces(lines, unmapped, regions);

@@ -22,6 +22,7 @@
 #include "translate/planning.h"
 #include "translate/retries.h"
 #include "translate/heading_numbers.h"
+#include "translator/placeholder_token.h"
 #include "translator/request_budget.h"
 
 namespace zvk {
@@ -148,6 +149,9 @@ bool is_equation_number_text(std::string_view text) {
 bool is_mostly_math_unit(const Segment& unit, std::span<const Glyph> glyphs,
                          const std::unordered_map<std::uint32_t, std::size_t>& glyph_index) {
     if (unit.glyph_ids.empty() || glyphs.empty()) return false;
+    // Formulas written as placeholders go as tokens: the few words around
+    // them ("and thus ⟦0⟧.") are what is sent.
+    if (unit.source.find(kOpenMark) != std::string::npos) return false;
     std::size_t letters = 0;
     std::size_t math = 0;
     for (const std::uint32_t id : unit.glyph_ids) {

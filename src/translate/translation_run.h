@@ -25,8 +25,9 @@ namespace zvk {
 
 // A unit whose glyphs are mostly mathematics: at least three glyphs in math
 // fonts (footnote markers in them count as letters), at most seven ASCII
-// letters in other fonts, and more of the former. Glyph ids that
-// `glyph_index` does not hold are skipped.
+// letters in other fonts, and more of the former; never one whose text
+// holds a placeholder (its formulas go as tokens, its words as text).
+// Glyph ids that `glyph_index` does not hold are skipped.
 bool is_mostly_math_unit(const Segment& unit, std::span<const Glyph> glyphs,
                          const std::unordered_map<std::uint32_t, std::size_t>& glyph_index);
 

@@ -195,6 +195,49 @@ TEST(SegmentRestructure, SidewaysChartLabelIsNoFormula) {
     EXPECT_EQ(out[1].source, "05");
 }
 
+// A line after a display that goes on with the sentence, a word or two
+// before its formula, starts flush with the paragraphs: its words go to
+// translation around the formula's token. A display's line with as few
+// words stands indented, and so does a paragraph's first line: either stays
+// as it came, kept where it stands with its formula.
+TEST(SegmentRestructure, FewWordsBeforeAFormulaOnALineOfRunningText) {
+    struct Case {
+        const char* name;
+        const char* words;
+        float x;
+        std::string expected;  // empty: the source as it came
+    };
+    const std::vector<Case> cases = {
+        {"flush with the paragraphs", "and thus", 100, "and thus \u27e60\u27e7 \u27e61\u27e7."},
+        {"indented as a display", "such that", 130, ""},
+        {"flush, without a word", "", 100, ""},
+    };
+    for (const Case& c : cases) {
+        Doc d;
+        const Ids first = d.letters("the shear tensor takes the form", 100, 740);
+        const Ids second = d.letters("of a matrix whose trace is null", 100, 726);
+        float x = c.x;
+        Ids line = d.letters(c.words, x, 700);
+        x += 6.0f * static_cast<float>(std::string(c.words).size()) + (line.empty() ? 0.0f : 6.0f);
+        line.push_back(d.add("\u03c3", x, 700, 10, "CMMI10"));
+        line.push_back(d.add("2", x + 5, 704, 7, "CMR7"));
+        line.push_back(d.add("\u2264", x + 11, 700, 10, "CMSY10"));
+        line.push_back(d.add("\u03b1", x + 19, 700, 10, "CMMI10"));
+        line.push_back(d.add(".", x + 24, 700));
+        const Ids after = d.letters("The spatial scalar is equal to", 100, 686);
+        const std::string source = std::string(c.words) + (line.size() > 5 ? " " : "") + "\u03c3\u00b2 \u2264 \u03b1.";
+        const std::vector<Segment> in = {d.segment(join({first, second}), "the shear tensor takes the form of a matrix whose trace is null"),
+                                         d.segment(line, source), d.segment(after, "The spatial scalar is equal to")};
+        const auto out = restructure_segments_for_translation(in, d.glyphs());
+        if (out.size() != 3) {
+            ADD_FAILURE() << c.name << "\n" << dump(out);
+            continue;
+        }
+        EXPECT_EQ(out[1].glyph_ids, line) << c.name;
+        EXPECT_EQ(out[1].source, c.expected.empty() ? source : c.expected) << c.name;
+    }
+}
+
 TEST(SegmentRestructure, NothingToDo) {
     const std::vector<Glyph> none;
     EXPECT_TRUE(restructure_segments_for_translation({}, none).empty());

@@ -330,6 +330,36 @@ TEST(TextlessSigns, EachSignEndsInTheGroupOfWhatItBelongsWith) {
 // signs into the segment where they stand and writes a placeholder for each,
 // in documents without display formulas too. A line that is all formula, or
 // a piece of a display formula, keeps its text and its glyphs.
+// A prime after a letter with its dot accent drawn as a glyph of its own
+// (Ṙ′ in "(Ṙ′/R′ − Ṙ/R)"): the prime stands nearest the letter, but goes
+// after the accent, which reads as one letter with it only beside it.
+TEST(TextlessSigns, ASignAfterAnAccentedLetterFollowsItsAccent) {
+    struct Case {
+        const char* name;
+        const char* accent;  // the glyph after the letter in the list
+        float accent_x;
+        bool after_accent;   // the sign goes after that glyph
+    };
+    const std::vector<Case> cases = {
+        {"a dot over the letter", "\u02d9", 101.5f, true},
+        {"a tilde over the letter", "\u02dc", 101.5f, true},
+        {"a dot clear of the letter", "\u02d9", 112, false},
+        {"a letter after the letter", "x", 101.5f, false},
+    };
+    for (const Case& c : cases) {
+        Page page;
+        Ids ids = {page.add("(", 95, 700, 10, "CMR10"), page.add("R", 100, 700, 10, "CMMI10")};
+        const std::uint32_t second = page.add(c.accent, c.accent_x, 701, 10, "CMR10", 2);
+        ids.push_back(second);
+        ids.push_back(page.add("/", 108, 700, 10, "CMMI10"));
+        const std::uint32_t prime = page.sign(105.2f, 704, 7, 2);
+        const Ids out = insert_sign_ids(ids, page.refs(ids), page.refs({prime}), 10);
+        const Ids expected = c.after_accent ? Ids{ids[0], ids[1], second, prime, ids[3]}
+                                            : Ids{ids[0], ids[1], prime, second, ids[3]};
+        EXPECT_EQ(out, expected) << c.name;
+    }
+}
+
 TEST(TextlessSigns, SegmentsTakeTheSignsInsideTheirLines) {
     Page page;
     float x = 72;

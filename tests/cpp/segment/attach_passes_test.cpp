@@ -205,6 +205,50 @@ TEST(AttachPasses, ScriptLines) {
     }
 }
 
+// "and thus σ = (R/R)" on baseline 700, size 10, its capitals R 5 wide at x
+// 150 and 160, and a line of accents raised over it, set as large as the
+// text: the dots of Ṙ that the walk by baseline cut off.
+TEST(AttachPasses, AccentLines) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> accents;
+        std::vector<float> xs;  // each accent's left edge; 3 wide
+        float dy;               // from the line's baseline
+        bool joins;
+    } cases[] = {
+        {"a dot over the R", {"\u02d9"}, {151}, 3, true},
+        {"a tilde over the R", {"\u02dc"}, {151}, 3, true},
+        {"dots over both R's", {"\u02d9", "\u02d9"}, {151, 161}, 3, true},
+        {"a dot over a capital, raised further", {"\u02d9"}, {151}, 5.5f, true},
+        {"a dot clear of every glyph", {"\u02d9"}, {190}, 3, false},
+        {"one dot over a letter, one clear", {"\u02d9", "\u02d9"}, {151, 190}, 3, false},
+        {"a dot a line above", {"\u02d9"}, {151}, 12, false},
+        {"a letter, no accent", {"x"}, {151}, 3, false},
+        {"a dot with a letter", {"\u02d9", "x"}, {151, 161}, 3, false},
+    };
+    for (const Case& c : cases) {
+        GlyphStore store;
+        std::vector<const Glyph*> text = store.word("and thus \u03c3 = (", 100, 700);
+        text.push_back(store.glyph("R", 150, 155, 700));
+        text.push_back(store.glyph("/", 155, 158, 700));
+        text.push_back(store.glyph("R", 160, 165, 700));
+        text.push_back(store.glyph(")", 165, 168, 700));
+        std::vector<const Glyph*> accents;
+        for (std::size_t k = 0; k < c.accents.size(); ++k) {
+            accents.push_back(store.glyph(c.accents[k], c.xs[k], c.xs[k] + 3, 700 + c.dy));
+        }
+        std::vector<TextLine> lines = {build_text_line(text), build_text_line(accents)};
+        const std::vector<std::size_t> before = glyph_counts(lines);
+        attach_accent_lines(lines);
+        EXPECT_EQ(glyph_counts(lines), c.joins ? counts_after_move({build_text_line(text), build_text_line(accents)}, 1, 0)
+                                               : before)
+            << c.name;
+        if (c.joins && lines.size() == 1) {
+            EXPECT_FLOAT_EQ(lines[0].y, 700.0f) << c.name;
+        }
+    }
+}
+
 TEST(AttachPasses, ScriptLineGoesToTheNearestLargerLine) {
     GlyphStore store;
     // An index under the base and an exponent over it: neither takes the

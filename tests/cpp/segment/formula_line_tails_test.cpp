@@ -326,5 +326,71 @@ TEST(DisplayPieces, TheLineOnTheAxisKeepsItsBaseline) {
     EXPECT_EQ(lines[0].glyphs.size(), 9u);
 }
 
+// A fraction's denominator under the bar of a display "ρ = ρ_b δ/(...)":
+// its roman letters that index a math glyph ("LS" of κρ_LS, "s" of r_s)
+// are no text, and a product of brackets is no equation number, so it goes
+// with its display, however many glyphs; a word of the sentence, letters
+// on the baseline and an equation number stay apart.
+TEST(DisplayPieces, FractionPartsWithRomanIndices) {
+    // A glyph of the piece: its text, font, size and rise over the piece's
+    // baseline.
+    struct Part {
+        std::string text;
+        std::string font;
+        float size;
+        float rise;
+    };
+    const Part kappa{"\u03ba", "CMMI10", 10, 0}, rho{"\u03c1", "CMMI10", 10, 0}, r{"r", "CMMI10", 10, 0},
+        slash{"/", "CMMI10", 10, 0}, s_index{"s", "CMR7", 7, -1.5f}, open{"(", "CMR10", 10, 0},
+        close{")", "CMR10", 10, 0};
+    const auto index = [](const char* t) { return Part{t, "CMR7", 7, -1.5f}; };
+    const auto roman = [](const char* t) { return Part{t, "CMR10", 10, 0}; };
+    struct Case {
+        const char* name;
+        std::vector<Part> piece;
+        bool joins;
+    };
+    const std::vector<Case> cases = {
+        {"roman indices of math glyphs",
+         {kappa, rho, index("L"), index("S"), {"c", "CMMI10", 10, 0}, {"2", "CMR7", 7, 3.5f}},
+         true},
+        {"a product of brackets of 14 glyphs",
+         {open, r, slash, r, s_index, close, open, roman("1"), roman("+"), r, slash, r, s_index, close},
+         true},
+        {"roman letters on the baseline", {kappa, rho, roman("L"), roman("S")}, false},
+        {"a word of the sentence", {roman("w"), roman("h"), roman("e"), roman("r"), roman("e")}, false},
+        {"a function word set small after a math glyph", {rho, index("a"), index("n"), index("d")}, false},
+        {"an equation number", {open, roman("3"), close}, false},
+    };
+    for (const Case& c : cases) {
+        test::GlyphStore store;
+        std::vector<TextLine> lines = {store.line("\u03c1 = \u03c1", 150, 700, 10, 0, "CMMI10")};
+        std::vector<const Glyph*> piece;
+        // The bar starts just after the line's last glyph (171).
+        float x = 176;
+        for (const Part& p : c.piece) {
+            const float width = 0.5f * p.size;
+            piece.push_back(store.glyph(p.text, x, x + width, 692 + p.rise, p.size, 0, p.font));
+            x += width;
+        }
+        lines.push_back(build_text_line(piece));
+        Region bar;
+        bar.kind = "path";
+        bar.bbox = {173, 702.3f, x + 2, 702.7f};
+        const std::vector<Region> regions = {bar};
+        join_display_pieces(lines, {}, regions);
+        if (c.joins) {
+            if (lines.size() != 1) {
+                ADD_FAILURE() << c.name << ": not joined";
+                continue;
+            }
+            EXPECT_FLOAT_EQ(lines[0].y, 700.0f) << c.name;
+            EXPECT_EQ(lines[0].glyphs.size(), 3 + c.piece.size()) << c.name;
+        } else {
+            EXPECT_EQ(lines.size(), 2u) << c.name;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace zvk

@@ -634,6 +634,7 @@ struct MathCase {
     const char* name;
     std::vector<std::pair<std::string, std::string>> glyphs;  // (font name, text)
     bool mostly_math;
+    std::string source = {};  // the unit's text
 };
 
 std::vector<std::pair<std::string, std::string>> repeat(int count, const std::string& font, const std::string& text) {
@@ -655,6 +656,10 @@ const std::vector<MathCase> kMathCases = {
     {"symbol fonts count as math", repeat(3, "Symbol", "a"), true},
     {"a blank math glyph counts as math", repeat(3, "CambriaMath", " "), true},
     {"letters counted per glyph text", repeat(3, "STIXGeneral", "x") + repeat(1, "Times", "abc"), false},
+    {"words around a formula's placeholder", repeat(4, "CMMI10", "x") + repeat(3, "Times", "a"), false,
+     "and \u27e60\u27e7."},
+    {"the same words with the formula written out", repeat(4, "CMMI10", "x") + repeat(3, "Times", "a"), true,
+     "and xxxx."},
 };
 
 // The still-English pass's answers are final, so they go to the checkpoint
@@ -702,6 +707,7 @@ TEST(TranslationRun, MostlyMathUnits) {
             glyphs.push_back(glyph);
             unit.glyph_ids.push_back(glyph.id);
         }
+        unit.source = c.source;
         unit.glyph_ids.push_back(9999);  // found by no glyph: skipped
         EXPECT_EQ(is_mostly_math_unit(unit, glyphs, index), c.mostly_math) << c.name;
     }
