@@ -84,3 +84,42 @@ def test_flush_right_paragraph_of_comma_lines_is_not_centred(tmp_path, llm_env):
     assert len(body) >= 2, body
     ends = {y: round(x1, 1) for y, x1 in body.items() if abs(x1 - RIGHT) > 2}
     assert not ends, (ends, body)
+
+
+# One-line paragraphs of a flush-right story, each after a paragraph gap:
+# a line that ends a sentence with a full stop, an ellipsis or the dots of an
+# abbreviation is no contents entry with a dot leader, and keeps the edge.
+SINGLE_LINES = [
+    "'Burn her with corpse-lights!' yelled the witch.",
+    "'Ha, ha! He, he!' came the chorus of evil creatures...",
+    "'Sting her!' said the King, i.e. the Scorpion.",
+]
+
+
+def flush_right_single_lines_page(path):
+    from reportlab.pdfgen import canvas
+
+    c = canvas.Canvas(str(path), pagesize=(612, 792))
+    c.setFont("Helvetica", SIZE)
+    for i, text in enumerate(PARAGRAPH):
+        c.drawRightString(RIGHT, TOP - STEP * i, text)
+    for k, text in enumerate(SINGLE_LINES):
+        c.drawRightString(RIGHT, single_line_y(k), text)
+    c.showPage()
+    c.save()
+
+
+def single_line_y(k):
+    return TOP - STEP * (len(PARAGRAPH) + 1 + 2 * k)
+
+
+def test_one_line_paragraphs_ending_in_dots_stay_flush_right(tmp_path, llm_env):
+    chars = [ch for ch in saved_page_chars(tmp_path, llm_env, flush_right_single_lines_page) if "ZVKCJK" in ch.fontname]
+    # The shorter paragraph above lets the lines under it move up: the one
+    # lines are the lowest rows, in their order.
+    body = rows(chars)
+    assert len(body) >= len(SINGLE_LINES) + 2, body
+    lowest = sorted(body)[: len(SINGLE_LINES)]
+    ends = {text: round(body[y], 1) for text, y in zip(SINGLE_LINES, reversed(lowest))}
+    wrong = {text: x1 for text, x1 in ends.items() if abs(x1 - RIGHT) > 2}
+    assert not wrong, (wrong, body)

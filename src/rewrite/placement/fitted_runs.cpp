@@ -151,7 +151,9 @@ std::optional<float> right_alignment_edge(const FittedRunsInput& in, std::size_t
     if (lines.size() == 1) {
         if (run_count != 1) return std::nullopt;
         const geometry::RewriteLine& line = lines.front();
-        if (line_has_toc_marker(in.context, line)) return std::nullopt;
+        // A contents entry ends at the page numbers' edge; a sentence that
+        // merely ends with a full stop does not make a line one.
+        if (line_shows_contents_entry(in.context, line)) return std::nullopt;
         if (line_starts_at_column_left_edge(in.context, line)) return std::nullopt;
         // A line alone that ends on the page's right edge of text and starts
         // well inside it (a running head) keeps that edge, whatever the rest

@@ -32,6 +32,13 @@ std::optional<std::vector<TextRun>> layout_toc_entry_line(std::span<const Glyph*
 // or a page number kept as a contents glyph. False for a line without glyphs.
 bool line_has_toc_marker(PageContext& context, const geometry::RewriteLine& line);
 
+// The line reads as a contents entry on the same baseline band: a page
+// number kept as a contents glyph stands there, or a dot leader of at least
+// four dots in a row (glyphs that are only dots, taken left to right, no
+// other visible glyph between them). A sentence's full stop, an ellipsis
+// or the dots of "e.g." lead to no page number.
+bool line_shows_contents_entry(PageContext& context, const geometry::RewriteLine& line);
+
 // Every character that is not White_Space is in the font's map: white space
 // passes even where the font lacks it, so an empty or blank text is covered.
 bool font_covers_text(std::string_view text, const SubsetFont& font);
