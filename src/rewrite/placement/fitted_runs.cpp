@@ -149,7 +149,6 @@ void centre_runs(std::vector<TextRun>& runs, const FittedRunsInput& in) {
 std::optional<float> right_alignment_edge(const FittedRunsInput& in, std::size_t run_count) {
     const std::span<const geometry::RewriteLine> lines = in.source_lines;
     if (lines.size() == 1) {
-        if (run_count != 1) return std::nullopt;
         const geometry::RewriteLine& line = lines.front();
         // A contents entry ends at the page numbers' edge; a sentence that
         // merely ends with a full stop does not make a line one.
@@ -159,9 +158,12 @@ std::optional<float> right_alignment_edge(const FittedRunsInput& in, std::size_t
         // well inside it (a running head) keeps that edge, whatever the rest
         // of the page: set from its left end, the translation would stand
         // at another place on each page the head repeats on.
+        // So do the lines its longer translation wraps into, as the lines
+        // of a paragraph set flush right do.
         if (!in.centred) {
             if (const std::optional<float> edge = single_line_flush_right_edge(in.context, in.glyphs, line)) return edge;
         }
+        if (run_count != 1) return std::nullopt;
     }
     return flush_right_lines_edge(in.context, lines, in.body_size);
 }
