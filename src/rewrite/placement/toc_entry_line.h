@@ -1,8 +1,9 @@
 // A numbered contents line ("2.1 Setup ...... 5") set again: the section
 // number stays at its own x and the translated title starts where the source
-// title did, one size for both, on the line's baseline. Also the two small
+// title did, one size for both, on the line's baseline. Also the small
 // tests the fitting engine shares with it: whether a line carries a dot
-// leader or a kept page number, and whether the output font can draw a text.
+// leader or a kept page number, whether it reads as a contents entry, and
+// whether the output font can draw a text.
 #pragma once
 
 #include <optional>
