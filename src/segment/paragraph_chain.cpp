@@ -100,6 +100,15 @@ bool is_passable_furniture(const ParagraphGroup& candidate) {
     return pieces <= 14;
 }
 
+// Digits and white space only (a page number, a lone count): no line of
+// the page's text.
+bool is_digits_only(std::string_view text) {
+    for (const Utf8Step step : Utf8Range(text)) {
+        if (!is_ascii_digit(step.scalar) && !is_unicode_white_space(step.scalar)) return false;
+    }
+    return true;
+}
+
 // What the walk asks of each paragraph again and again, worked out once.
 struct ParagraphFacts {
     bool furniture = true;  // no lines, or a first line that is page furniture
@@ -210,6 +219,10 @@ public:
                 std::vector<std::size_t>& on_page = paragraphs_on_page_[line.page_index];
                 if (on_page.empty() || on_page.back() != j) on_page.push_back(j);
                 if (std::isfinite(line.size)) ++sizes[line.page_index][std::llround(line.size * 10.0f)];
+                if (!std::isnan(line.y) && !is_narrow_page_number(line) && !is_digits_only(line.text)) {
+                    auto [it, inserted] = text_bottom_.emplace(line.page_index, line.y);
+                    if (!inserted) it->second = edge_min(it->second, line.y);
+                }
             }
         }
         for (const auto& [page, counts] : sizes) {
@@ -417,10 +430,18 @@ private:
     }
 
     // The block ends more than two sizes above the lowest body baseline of
-    // its page: what follows on the next page is not its continuation.
+    // its page: what follows on the next page is not its continuation. A
+    // page without body text (a figure page under its running head) has
+    // its lowest line of text instead, a page number aside: the head over
+    // the figure does not run on into the first text of the next page (a
+    // table's note that opens in lower case), as the caption under it shows.
     bool ends_above_body_bottom(const TextLine& last) const {
         auto it = bottom_.find(last.page_index);
-        return it != bottom_.end() && it->second + 2.0f * own_size(last.size) < last.y;
+        if (it == bottom_.end()) {
+            it = text_bottom_.find(last.page_index);
+            if (it == text_bottom_.end()) return false;
+        }
+        return it->second + 2.0f * own_size(last.size) < last.y;
     }
 
     // The block is a note under its column's text: set smaller than its
@@ -587,6 +608,8 @@ private:
     // too: the lines of L's column above L are such).
     std::map<std::uint32_t, std::vector<std::size_t>> paragraphs_on_page_;
     std::map<std::uint32_t, float> page_body_size_;
+    // Each page's lowest baseline of any line but a page number.
+    std::map<std::uint32_t, float> text_bottom_;
 };
 
 }  // namespace

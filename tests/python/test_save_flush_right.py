@@ -84,3 +84,73 @@ def test_flush_right_paragraph_of_comma_lines_is_not_centred(tmp_path, llm_env):
     assert len(body) >= 2, body
     ends = {y: round(x1, 1) for y, x1 in body.items() if abs(x1 - RIGHT) > 2}
     assert not ends, (ends, body)
+
+
+# One-line paragraphs of a flush-right story, each after a paragraph gap:
+# a line that ends a sentence with a full stop, an ellipsis or the dots of an
+# abbreviation is no contents entry with a dot leader, and keeps the edge.
+SINGLE_LINES = [
+    "'Burn her with corpse-lights!' yelled the witch.",
+    "'Ha, ha! He, he!' came the chorus of evil creatures...",
+    "'Sting her!' said the King, i.e. the Scorpion.",
+]
+
+
+def flush_right_single_lines_page(path):
+    from reportlab.pdfgen import canvas
+
+    c = canvas.Canvas(str(path), pagesize=(612, 792))
+    c.setFont("Helvetica", SIZE)
+    for i, text in enumerate(PARAGRAPH):
+        c.drawRightString(RIGHT, TOP - STEP * i, text)
+    for k, text in enumerate(SINGLE_LINES):
+        c.drawRightString(RIGHT, single_line_y(k), text)
+    c.showPage()
+    c.save()
+
+
+def single_line_y(k):
+    return TOP - STEP * (len(PARAGRAPH) + 1 + 2 * k)
+
+
+def test_one_line_paragraphs_ending_in_dots_stay_flush_right(tmp_path, llm_env):
+    chars = [ch for ch in saved_page_chars(tmp_path, llm_env, flush_right_single_lines_page) if "ZVKCJK" in ch.fontname]
+    # The shorter paragraph above lets the lines under it move up: the one
+    # lines are the lowest rows, in their order.
+    body = rows(chars)
+    assert len(body) >= len(SINGLE_LINES) + 2, body
+    lowest = sorted(body)[: len(SINGLE_LINES)]
+    ends = {text: round(body[y], 1) for text, y in zip(SINGLE_LINES, reversed(lowest))}
+    wrong = {text: x1 for text, x1 in ends.items() if abs(x1 - RIGHT) > 2}
+    assert not wrong, (wrong, body)
+
+
+# A one-line paragraph of short words under a flush-right paragraph: its
+# longer translation runs on over two lines in the free room under it, and
+# each of them ends at the edge, as a flush-right paragraph's lines do.
+WRAPPING_LINE = "1 is to 2 as 3 is to 4, so 5 is to 6 as 7 is to 8, or 9 to 10."
+
+
+def flush_right_wrapping_line_page(path):
+    from reportlab.pdfgen import canvas
+
+    c = canvas.Canvas(str(path), pagesize=(612, 792))
+    c.setFont("Helvetica", SIZE)
+    for i, text in enumerate(PARAGRAPH):
+        c.drawRightString(RIGHT, TOP - STEP * i, text)
+    c.drawRightString(RIGHT, single_line_y(0), WRAPPING_LINE)
+    c.showPage()
+    c.save()
+
+
+def test_one_line_paragraph_wrapped_in_two_stays_flush_right(tmp_path, llm_env):
+    chars = [ch for ch in saved_page_chars(tmp_path, llm_env, flush_right_wrapping_line_page) if "ZVKCJK" in ch.fontname]
+    body = rows(chars)
+    # The paragraph holds no digit: the line's rows run from the first row
+    # with one down (the shorter paragraph lets them move up).
+    with_digits = [round(ch.matrix[5]) for ch in chars if ch.get_text().isdigit()]
+    assert with_digits, body
+    own = [y for y in body if y <= max(with_digits)]
+    assert len(own) >= 2, body
+    wrong = {y: round(body[y], 1) for y in own if abs(body[y] - RIGHT) > 2}
+    assert not wrong, (wrong, body)

@@ -149,17 +149,21 @@ void centre_runs(std::vector<TextRun>& runs, const FittedRunsInput& in) {
 std::optional<float> right_alignment_edge(const FittedRunsInput& in, std::size_t run_count) {
     const std::span<const geometry::RewriteLine> lines = in.source_lines;
     if (lines.size() == 1) {
-        if (run_count != 1) return std::nullopt;
         const geometry::RewriteLine& line = lines.front();
-        if (line_has_toc_marker(in.context, line)) return std::nullopt;
+        // A contents entry ends at the page numbers' edge; a sentence that
+        // merely ends with a full stop does not make a line one.
+        if (line_shows_contents_entry(in.context, line)) return std::nullopt;
         if (line_starts_at_column_left_edge(in.context, line)) return std::nullopt;
         // A line alone that ends on the page's right edge of text and starts
         // well inside it (a running head) keeps that edge, whatever the rest
         // of the page: set from its left end, the translation would stand
         // at another place on each page the head repeats on.
+        // So do the lines its longer translation wraps into, as the lines
+        // of a paragraph set flush right do.
         if (!in.centred) {
             if (const std::optional<float> edge = single_line_flush_right_edge(in.context, in.glyphs, line)) return edge;
         }
+        if (run_count != 1) return std::nullopt;
     }
     return flush_right_lines_edge(in.context, lines, in.body_size);
 }

@@ -26,6 +26,7 @@
 #include "rewrite/placement/interlinear_lines.h"
 #include "rewrite/placement/label_value_lines.h"
 #include "rewrite/placement/larger_fits.h"
+#include "rewrite/placement/line_band_room.h"
 #include "rewrite/placement/line_context.h"
 #include "rewrite/placement/line_split.h"
 #include "rewrite/placement/line_typesetting.h"
@@ -523,6 +524,35 @@ std::optional<std::vector<TextRun>> fit_segment(std::span<const Glyph* const> gl
     };
     bool centred = centred_source;
     std::optional<FittedText> fitted;
+    // A line alone (or a centred block) that its translation, measured in
+    // the source's own width, sets smaller than the source first takes the
+    // free width of its lines up to its column's edge, or, centred, the
+    // same room on both sides of its axis: a footer or a running head over
+    // an empty margin need not shrink.
+    auto widen_short_block_fit = [&](std::optional<FittedText>& fit, float& box_left, float& box_right) {
+        if (overlay || shaped || hang.hanging || reserve || (lines.size() != 1 && !centred_source)) return;
+        if (fit && !(fit->font_size < std::max(q * scale, 1.0f) - 0.01f)) return;
+        const std::optional<LineBandRoom> room = free_line_band_room(context, glyphs, lines, q);
+        if (!room) return;
+        float wide_left = box_left;
+        float wide_right = box_right;
+        if (centred_source) {
+            const float centre = median_line_centre(lines);
+            const float half = std::min(centre - std::max(room->left, page_x0), std::min(room->right, page_x1) - centre);
+            if (!(half > 0.5f * (box_right - box_left))) return;
+            wide_left = centre - half;
+            wide_right = centre + half;
+        } else {
+            wide_right = std::max(box_right, std::min(room->right, page_x1 - 1.0f));
+        }
+        if (!(wide_right - wide_left > box_right - box_left + 0.5f)) return;
+        std::optional<FittedText> wider = fit_in(wide_left, wide_right);
+        if (wider && (!fit || wider->font_size > fit->font_size + 0.01f)) {
+            fit = std::move(wider);
+            box_left = wide_left;
+            box_right = wide_right;
+        }
+    };
     auto fit_between_lines = [&]() {
         // A hanging bullet keeps its place left of the body however small
         // the text: the first line's indent is the hang itself.
@@ -542,6 +572,7 @@ std::optional<std::vector<TextRun>> fit_segment(std::span<const Glyph* const> gl
         if (!fit_between_lines()) return std::nullopt;
     } else {
         fitted = fit_in(left, right);
+        widen_short_block_fit(fitted, left, right);
     }
     // A paragraph is not set much smaller than its source while the page
     // has room below it: when the fit had to go below 0.8 of the source

@@ -76,6 +76,30 @@ bool line_has_toc_marker(PageContext& context, const geometry::RewriteLine& line
     return false;
 }
 
+bool line_shows_contents_entry(PageContext& context, const geometry::RewriteLine& line) {
+    if (line.glyphs.empty()) return false;
+    const Glyph& first = *line.glyphs.front();
+    const float r = std::fmax(representative_font_size(line.glyphs), 1.0f);
+    const float tolerance = 0.55f * r;
+    std::vector<const Glyph*> band;
+    for (const Glyph* g : context.page_glyphs(first.page_index)) {
+        if (!(std::fabs(g->matrix[5] - line.baseline) <= tolerance)) continue;
+        if (geometry::is_toc_page_number_glyph(*g)) return true;
+        if (!trim_white_space(g->unicode).empty()) band.push_back(g);
+    }
+    sort_left_edge(band);
+    std::size_t dots = 0;
+    for (const Glyph* g : band) {
+        if (!geometry::is_dot_leader_text(g->unicode)) {
+            dots = 0;
+            continue;
+        }
+        dots += count_scalar_values(trim_white_space(g->unicode));
+        if (dots >= 4) return true;
+    }
+    return false;
+}
+
 std::optional<std::vector<TextRun>> layout_toc_entry_line(std::span<const Glyph* const> segment_glyphs,
                                                           const geometry::RewriteLine& line, std::string_view text,
                                                           float skew, const SubsetFont& font, PageContext& context,

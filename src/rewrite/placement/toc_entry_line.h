@@ -1,8 +1,9 @@
 // A numbered contents line ("2.1 Setup ...... 5") set again: the section
 // number stays at its own x and the translated title starts where the source
-// title did, one size for both, on the line's baseline. Also the two small
+// title did, one size for both, on the line's baseline. Also the small
 // tests the fitting engine shares with it: whether a line carries a dot
-// leader or a kept page number, and whether the output font can draw a text.
+// leader or a kept page number, whether it reads as a contents entry, and
+// whether the output font can draw a text.
 #pragma once
 
 #include <optional>
@@ -31,6 +32,13 @@ std::optional<std::vector<TextRun>> layout_toc_entry_line(std::span<const Glyph*
 // representative size (at least 1) of the line's baseline, is a dot leader
 // or a page number kept as a contents glyph. False for a line without glyphs.
 bool line_has_toc_marker(PageContext& context, const geometry::RewriteLine& line);
+
+// The line reads as a contents entry on the same baseline band: a page
+// number kept as a contents glyph stands there, or a dot leader of at least
+// four dots in a row (glyphs that are only dots, taken left to right, no
+// other visible glyph between them). A sentence's full stop, an ellipsis
+// or the dots of "e.g." lead to no page number.
+bool line_shows_contents_entry(PageContext& context, const geometry::RewriteLine& line);
 
 // Every character that is not White_Space is in the font's map: white space
 // passes even where the font lacks it, so an empty or blank text is covered.

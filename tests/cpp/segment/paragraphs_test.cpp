@@ -321,6 +321,39 @@ TEST(ChainParagraphs, RunningHeadsOnTheNextPagePassedOver) {
     }
 }
 
+// A page without body text: a figure under its running head, a caption
+// under the figure, the page number. The head stands far above the page's
+// lowest text and does not run on into the lower-case note that opens the
+// next page; a short line at the foot of such a page still does, and a page
+// number under it is no text that stops it.
+TEST(ChainParagraphs, HeadOverAFigureRunsOnIntoNothing) {
+    const std::vector<std::string> next = {"aall preparations are dissociated cultures unless",
+                                           "otherwise stated in the table above"};
+    struct Case {
+        const char* name;
+        float line_y;
+        const char* below;  // another line of the page, or none
+        float below_y;
+        bool chained;
+    };
+    const Case cases[] = {
+        {"head over a caption", 760, "Fig. 1.", 60, false},
+        {"head over a note", 760, "the cells were imaged at", 60, false},
+        {"line at the foot under a caption", 100, "Fig. 1.", 300, true},
+        {"line at the foot over a page number", 100, "41", 40, true},
+        {"line just over a caption at the foot", 100, "Fig. 1.", 82, true},
+    };
+    const std::string line = "calcium waves in glia";
+    for (const Case& c : cases) {
+        Layout layout;
+        layout.line(line, 250, c.line_y, 0).line(c.below, 290, c.below_y, 0).para(next, 60, 700, 1);
+        ASSERT_EQ(layout.paragraph_count(), 3u) << c.name;
+        const std::vector<std::string> out = layout.rendered();
+        const bool chained = std::find(out.begin(), out.end(), line + " / " + joined(next)) != out.end();
+        EXPECT_EQ(chained, c.chained) << c.name;
+    }
+}
+
 // Author lines centred on one axis: the merge test turns the third line
 // away (it starts further right and follows a line with one comma), the
 // centred-block exception keeps it.
