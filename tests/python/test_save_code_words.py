@@ -44,6 +44,16 @@ def code_word_page(path):
     return path
 
 
+def code_face_lines(output):
+    """The text drawn in the code face, one string per line, top first."""
+    lines = {}
+    for c in pdf_chars(output):
+        if CODE in c.fontname and c.get_text().strip():
+            lines.setdefault(round(c.y0), []).append(c)
+    return ["".join(c.get_text() for c in sorted(line, key=lambda c: c.x0))
+            for _, line in sorted(lines.items(), reverse=True)]
+
+
 def test_code_words_in_prose_are_placeholders_drawn_in_their_face(tmp_path, llm_env):
     pytest.importorskip("pdfminer")
     pytest.importorskip("reportlab")
@@ -71,12 +81,7 @@ def test_code_words_in_prose_are_placeholders_drawn_in_their_face(tmp_path, llm_
     assert cjk_chars(output), "nothing was placed"
     # The code comes back in Courier, letter for letter, each run whole on
     # one line.
-    chars = [c for c in pdf_chars(output) if CODE in c.fontname and c.get_text().strip()]
-    lines = {}
-    for c in chars:
-        lines.setdefault(round(c.y0), []).append(c)
-    drawn = " ".join("".join(c.get_text() for c in sorted(line, key=lambda c: c.x0))
-                     for _, line in sorted(lines.items(), reverse=True))
+    drawn = " ".join(code_face_lines(output))
     for word in CODE_WORDS:
         assert word in drawn, (word, drawn)
 
@@ -114,11 +119,7 @@ def test_an_address_in_the_code_face_is_a_placeholder_drawn_in_its_face(tmp_path
         pytest.skip("no CJK font on this system")
     assert cjk_chars(output), "nothing was placed"
     # Back in Courier, letter for letter, on one line; not in the CJK face.
-    chars = [c for c in pdf_chars(output) if CODE in c.fontname and c.get_text().strip()]
-    lines = {}
-    for c in chars:
-        lines.setdefault(round(c.y0), []).append(c)
-    drawn = ["".join(c.get_text() for c in sorted(line, key=lambda c: c.x0)) for line in lines.values()]
+    drawn = code_face_lines(output)
     assert ADDRESS in drawn, drawn
     others = "".join(c.get_text() for c in pdf_chars(output) if CODE not in c.fontname)
     assert "github" not in others, others

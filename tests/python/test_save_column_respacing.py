@@ -65,27 +65,6 @@ def column_lines(chars, x0, x1):
     return sorted(ys, reverse=True)
 
 
-def test_each_column_closes_the_room_above_its_own_paragraph(tmp_path, llm_env):
-    pytest.importorskip("reportlab")
-    pytest.importorskip("pdfminer")
-    source = tmp_path / "columns.pdf"
-    two_column_page(source)
-    # The stand-in's default answer: a few ideographs, one line per paragraph.
-    output = tmp_path / "out.pdf"
-    z.save(str(source), str(output))
-    if not cjk_fonts_present(output):
-        pytest.skip("no CJK font on this machine")
-    chars = cjk_chars(output)
-    for name, (x0, x1) in [("right", (RIGHT, 612)), ("left", (LEFT, RIGHT - 9))]:
-        lines = column_lines(chars, x0, x1)
-        # Each paragraph's translation is one line.
-        assert len(lines) == 2, (name, lines)
-        first, second = lines
-        # The second paragraph stands under the first's translation by the
-        # source's gap between the two, not at its own source line.
-        assert abs((first - second) - 24.0) < 1.0, (name, lines)
-
-
 def side_by_side_page(path):
     """Each column: a paragraph of 3 lines from 700, then one of 6 lines
     from 652 (24 under its last line), so that the two columns' second
@@ -101,11 +80,20 @@ def side_by_side_page(path):
     c.save()
 
 
-def test_paragraphs_starting_on_one_baseline_each_follow_their_column(tmp_path, llm_env):
+@pytest.mark.parametrize("draw_page", [
+    # The walk down the page meets the left column's second paragraph
+    # between the right column's two.
+    two_column_page,
+    # The two columns' second paragraphs start on one baseline: whichever
+    # column the walk meets first, each follows its own column.
+    side_by_side_page,
+])
+def test_each_column_closes_the_room_above_its_own_paragraph(tmp_path, llm_env, draw_page):
     pytest.importorskip("reportlab")
     pytest.importorskip("pdfminer")
-    source = tmp_path / "side.pdf"
-    side_by_side_page(source)
+    source = tmp_path / "columns.pdf"
+    draw_page(source)
+    # The stand-in's default answer: a few ideographs, one line per paragraph.
     output = tmp_path / "out.pdf"
     z.save(str(source), str(output))
     if not cjk_fonts_present(output):
@@ -116,7 +104,6 @@ def test_paragraphs_starting_on_one_baseline_each_follow_their_column(tmp_path, 
         # Each paragraph's translation is one line.
         assert len(lines) == 2, (name, lines)
         first, second = lines
-        # The second paragraph stands under its own column's first one by
-        # the source's gap, whichever column the walk down the page meets
-        # first on their shared baseline.
+        # The second paragraph stands under the first's translation by the
+        # source's gap between the two, not at its own source line.
         assert abs((first - second) - 24.0) < 1.0, (name, lines)
