@@ -344,8 +344,8 @@ bool kept_text_among_lines(const StructureGroup& c, std::span<const Glyph* const
 
 // Whether C runs into a display formula kept where the source drew it: the
 // first thing under C's last source line within its width, and within 3.4
-// sizes of it, is kept text (`kept`, from kept_text_glyphs) with glyphs of a
-// math face within a size under its top (a display's top may be a script or
+// sizes of it, is kept text (`kept`, from kept_text_glyphs; list bullets
+// aside) with glyphs of a math face within a size under its top (a display's top may be a script or
 // a numerator in the text face, over its first line of symbols), and no
 // other block's source stands between them. C is the lead-in that
 // introduces the display ("... are obtained:"). The display keeps its
@@ -358,9 +358,11 @@ bool runs_into_kept_display(const StructureGroup& c, std::span<const Glyph* cons
     if (std::isnan(width.low)) return false;
     const float below = c.glyph_y_min - 0.5f * s;
     const float reach = c.glyph_y_min - 3.4f * s;
+    // A list's bullets are kept in their symbol face too, but the items they
+    // mark are text that moves: a lead-in over a list sits where it is set.
     auto in_reach = [&](const Glyph& g) {
         return g.matrix[5] < below && g.matrix[5] > reach && glyph_box_right(g) > width.low &&
-               glyph_box_left(g) < width.high;
+               glyph_box_left(g) < width.high && !geometry::is_bullet_glyph(g);
     };
     float top = NAN;
     for (const Glyph* g : kept) {

@@ -1022,7 +1022,7 @@ namespace {
 TEST(Respacing, ALeadInOverAKeptDisplayEndsWhereItsSourceEnded) {
     enum class Over { Paragraph, Label, CodedBoldHeading };
     enum class Lead { Plain, KeptMark, FromOtherPage, EndsASentence };
-    enum class Under { KeptDisplay, KeptDisplayUnderAScript, KeptDisplayClose, TranslatedDisplay, Nothing };
+    enum class Under { KeptDisplay, KeptDisplayUnderAScript, KeptDisplayClose, TranslatedDisplay, ListItems, Nothing };
     const struct {
         const char* name;
         Over over;
@@ -1043,6 +1043,8 @@ TEST(Respacing, ALeadInOverAKeptDisplayEndsWhereItsSourceEnded) {
         {"display set by a run: C stays on its first lines", Over::Label, Lead::Plain, Under::TranslatedDisplay, false,
          664, 648},
         {"nothing under C: it stays on its first lines", Over::Label, Lead::Plain, Under::Nothing, false, 664, 648},
+        {"list items under C, their bullets kept in a symbol face: no display, C stays on its first lines",
+         Over::Label, Lead::Plain, Under::ListItems, false, 664, 648},
         {"a mark kept before C's first line: C stays with it", Over::Paragraph, Lead::KeptMark,
          Under::KeptDisplay, false, 664, 648},
         {"C's text starts on another page: it stays at the head", Over::Paragraph, Lead::FromOtherPage,
@@ -1085,7 +1087,10 @@ TEST(Respacing, ALeadInOverAKeptDisplayEndsWhereItsSourceEnded) {
         const std::size_t lead0 = page.run("lead-in", lead_ids, 82, 648, 10, 215);
         const std::size_t lead1 = page.run("lead-in", lead_ids, 82, 634, 10, 120);
         if (c.under == Under::KeptDisplayUnderAScript) page.text("2", 200, 602, 7, "CMR8");
-        if (c.under != Under::Nothing) {
+        if (c.under == Under::ListItems) {
+            page.text("\u2022", 82, 596, 10, "Symbol");
+            page.run("item", page.text("WN+LM: a word net with a trigram model", 92, 596), 92, 596, 10, 200);
+        } else if (c.under != Under::Nothing) {
             const float top = c.under == Under::KeptDisplayClose ? 610 : 596;
             const std::vector<std::uint32_t> display = page.text("a=b+c", 150, top, 10, "CMMI10");
             if (c.under == Under::TranslatedDisplay) page.run("a=b+c", display, 150, top, 10, 40);
