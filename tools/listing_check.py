@@ -21,8 +21,7 @@ import sys
 from collections import Counter, defaultdict
 from pathlib import Path
 
-from saved_papers import CORPUS, Saver, is_ours
-from pdfminer.high_level import extract_pages
+from saved_papers import CORPUS, Saver, is_ours, layout_pages
 from pdfminer.layout import LTChar, LTContainer, LTTextLine
 
 NARROW, WIDE = set("ilIjtf"), set("mwMW")
@@ -86,12 +85,12 @@ def listing_lines(pages, mono):
 
 def listing_check(source, output):
     """[(page number, text)] of the source's listing lines the output replaced."""
-    source_pages = list(extract_pages(str(source)))
-    mono = monospaced_fonts(source_pages)
+    mono = monospaced_fonts(layout_pages(source))
     if not mono:
         return []
+    source_pages = layout_pages(source, analysed=True)
     drawn = []
-    for layout in extract_pages(str(output)):
+    for layout in layout_pages(output):
         drawn.append(Counter((c.get_text(), c.fontname) for c in _chars(layout)
                              if not is_ours(c) and c.get_text().strip()))
     replaced = []

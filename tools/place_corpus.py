@@ -61,7 +61,8 @@ def main():
     args = parser.parse_args()
     tool = Path(args.build) / "place_corpus"
     if not tool.exists():
-        sys.exit(f"{tool} is missing: build the tests first (cmake --build {args.build})")
+        sys.exit(f"{tool} is missing: build the tests with their tools first "
+                 f"(cmake -S . -B {args.build} -DZVK_BUILD_TESTS=ON -DZVK_BUILD_TOOLS=ON && cmake --build {args.build})")
     files = args.files or sorted(str(p) for p in (CORPUS / "papers").glob("*.pdf"))
     out = Path(args.out)
     out.mkdir(parents=True, exist_ok=True)

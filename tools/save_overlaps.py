@@ -328,6 +328,17 @@ def line_of(char, chars):
 
 
 def check(source, output):
+    overlaps, outside, moved, kept, where = char_overlaps(source, output)
+    ours_by_page = [[box(c) for c in chars if is_ours(c) and c.get_text().strip()]
+                    for _, chars in chars_by_page(output)]
+    on_ink = ink_overlaps(output, ours_by_page)
+    return overlaps, outside, moved, kept, where, on_ink
+
+
+def char_overlaps(source, output, with_moved=True):
+    """The counts of check() that pdfminer's characters give, without the
+    rendering of the ink test; without `with_moved`, moved and kept are
+    left empty (their search is slow on pages of many like characters)."""
     overlaps, outside, moved, kept = 0, 0, [], 0
     where = []
     source_pages = chars_by_page(source)
@@ -357,6 +368,8 @@ def check(source, output):
                     else:
                         continue
                     break
+        if not with_moved:
+            continue
         by_key = defaultdict(list)
         for s in source_chars:
             by_key[(s.get_text(), s.fontname)].append(s)
@@ -373,10 +386,7 @@ def check(source, output):
             else:
                 shift = None
             moved.append((page_number, o.get_text(), o.fontname, shift))
-    ours_by_page = [[box(c) for c in chars if is_ours(c) and c.get_text().strip()]
-                    for _, chars in chars_by_page(output)]
-    on_ink = ink_overlaps(output, ours_by_page)
-    return overlaps, outside, moved, kept, where, on_ink
+    return overlaps, outside, moved, kept, where
 
 
 def gap_check(source, output):

@@ -21,7 +21,10 @@ sys.path.insert(0, str(ROOT / "tests" / "support"))
 # pdfminer logs every font it cannot fully read.
 logging.disable(logging.CRITICAL)
 from pdfminer.high_level import extract_pages  # noqa: E402
+from pdfminer.converter import PDFPageAggregator  # noqa: E402
 from pdfminer.layout import LTChar, LTContainer  # noqa: E402
+from pdfminer.pdfinterp import PDFPageInterpreter, PDFResourceManager  # noqa: E402
+from pdfminer.pdfpage import PDFPage  # noqa: E402
 
 # The options of every save and translate the tools make: replace mode, as
 # many workers as a call takes.
@@ -71,10 +74,42 @@ class Saver:
         return json.loads(self.module.translate(str(path), OPTIONS))
 
 
+# The checks read one source and its output several times over; pdfminer's
+# layout of the last few files read is kept (keyed by path, size and time, so
+# a file written anew is read anew).
+_LAYOUTS = {}
+_LAYOUTS_KEPT = 6
+
+
+def layout_pages(path, analysed=False):
+    """pdfminer's LTPage of every page of `path`, in order. Analysed, its
+    characters are grouped into lines and boxes (LTTextLine, ...); else they
+    stand as drawn: the same characters, without the grouping, which costs
+    minutes on a page of many small lines."""
+    stat = os.stat(path)
+    key = (str(path), stat.st_size, stat.st_mtime_ns, analysed)
+    if key not in _LAYOUTS:
+        if len(_LAYOUTS) >= _LAYOUTS_KEPT:
+            del _LAYOUTS[next(iter(_LAYOUTS))]
+        _LAYOUTS[key] = list(extract_pages(str(path)) if analysed else raw_pages(path))
+    return _LAYOUTS[key]
+
+
+def raw_pages(path):
+    """pdfminer's pages without layout analysis."""
+    with open(path, "rb") as f:
+        manager = PDFResourceManager(caching=True)
+        device = PDFPageAggregator(manager, laparams=None)
+        interpreter = PDFPageInterpreter(manager, device)
+        for page in PDFPage.get_pages(f, caching=True):
+            interpreter.process_page(page)
+            yield device.get_result()
+
+
 def chars_by_page(path):
     """[(page box, [LTChar ...]) ...] as pdfminer reads the file."""
     pages = []
-    for layout in extract_pages(str(path)):
+    for layout in layout_pages(path):
         found = []
 
         def walk(item):

@@ -10,10 +10,9 @@ counts."""
 import re
 from collections import Counter, defaultdict
 
-from pdfminer.high_level import extract_pages
 from pdfminer.layout import LTChar, LTContainer, LTCurve, LTImage, LTRect
 
-from saved_papers import is_ours
+from saved_papers import is_ours, layout_pages
 
 THIN = 2.5          # a rectangle at most this thick is a rule
 SHORTEST = 3.0      # rules shorter than this are dots, not rules
@@ -33,7 +32,7 @@ def walk(item, chars, paths):
 def read_pages(path):
     """[(chars, paths) ...] per page."""
     pages = []
-    for layout in extract_pages(str(path)):
+    for layout in layout_pages(path):
         chars, paths = [], []
         walk(layout, chars, paths)
         pages.append(([c for c in chars if c.get_text().strip()], paths))
@@ -134,6 +133,25 @@ def touches_line(a, b):
     if abs(a["baseline"] - b["baseline"]) < 0.2 * a["size"]:
         return w > 1.0
     return w > 0.2 and h > 0.2
+
+
+def touching_lines(lines):
+    """The indices of the lines that touch another (touches_line), by a
+    sweep over their ink boxes from the bottom up: lines whose boxes share
+    no height never touch, and a page of many short lines (a table) would
+    make every pair too slow."""
+    boxes = [ink_box(line) for line in lines]
+    order = sorted(range(len(lines)), key=lambda i: boxes[i][1])
+    found = set()
+    for k, i in enumerate(order):
+        for j in order[k + 1:]:
+            if boxes[j][1] > boxes[i][3]:
+                break
+            if touches_line(lines[i], lines[j]):
+                found.add(i)
+            if touches_line(lines[j], lines[i]):
+                found.add(j)
+    return found
 
 
 def spans_half(rule, box):
@@ -308,10 +326,12 @@ def structure_check(source, output):
         for h, nearest in headings_moved(headings_of(rows_of(source_lines), document_body), left, ours):
             where = f"nearest placed line at {nearest:.1f}" if nearest is not None else "no placed line over it"
             found["hmove"].append((page, f"heading {h['text'][:24]!r} at {h['baseline']:.1f}: {where}"))
+        touching = touching_lines(ours)
+        gone_boxes = [text_box(g) for g in gone]
         for i, line in enumerate(ours):
             box = ink_box(line)
             label = f"{line['text'][:24]!r} at ({line['x0']:.1f}, {line['baseline']:.1f})"
-            if any(j != i and touches_line(line, other) for j, other in enumerate(ours)):
+            if i in touching:
                 found["pp"].append((page, label))
             for c in in_place:
                 w, h = meet(box, (c.x0, c.y0, c.x1, c.y1))
@@ -323,7 +343,7 @@ def structure_check(source, output):
             if crossing:
                 r = crossing[0]
                 found["rule"].append((page, f"{label} on rule ({r[0]:.1f}, {r[1]:.1f}, {r[2]:.1f}, {r[3]:.1f})"))
-            column = [g for g in gone if x_shared(box, text_box(g)) > 0.3]
+            column = [g for g, g_box in zip(gone, gone_boxes) if x_shared(box, g_box) > 0.3]
             if not column or any(touches(box, text_box(g)) for g in column):
                 continue
             home = min(column, key=lambda g: min(abs(g["y0"] - box[3]), abs(box[1] - g["y1"])))

@@ -32,6 +32,10 @@ command per line on stdin and answers each with one JSON line on stdout:
                              common range by a hash of the segment's text,
                              every token kept in its place; overrides
                              answer_scale (null: off)
+  {"keep_numbers": true}     later answers of answer_words keep every digit
+                             string of a segment (digits with inner '.' or
+                             ',') in its order among the ideographs, as a
+                             translator keeps numbers (false: dropped)
   {"answers": {TEXT: ANSWER, ...}}  later chat answers give every segment
                              whose text contains TEXT the text ANSWER, as a
                              translator would write it (null: none); the
@@ -132,20 +136,28 @@ def filler_text(text, scale):
 # characters as a real Chinese text draws on.
 IDEOGRAPHS = [chr(c) for c in range(0x4E00, 0x9FA6, 6)]
 WORD = re.compile(r"[^\s]+")
+NUMBER = re.compile(r"([0-9]+(?:[.,][0-9]+)*)")
 
 
-def worded_text(text, rate):
+def worded_text(text, rate, keep_numbers=False):
     """A segment in Chinese of a real translation's length and variety:
     `rate` ideographs per English word of each stretch between placeholder
-    tokens, the tokens kept where they stand; the same text always gives the
-    same answer."""
+    tokens, the tokens kept where they stand (and, with `keep_numbers`, every
+    digit string too, in its order, as a translator keeps numbers); the same
+    text always gives the same answer."""
     draw = random.Random(hashlib.sha256(text.encode("utf-8", "replace")).digest())
     pieces = []
     last = 0
     for token in list(PLACEHOLDER.finditer(text)) + [None]:
         stretch = text[last:token.start()] if token else text[last:]
-        count = round(len(WORD.findall(stretch)) * rate)
-        pieces.append("".join(draw.choice(IDEOGRAPHS) for _ in range(count)))
+        parts = NUMBER.split(stretch) if keep_numbers else [stretch]
+        # NUMBER captures, so words and numbers alternate in `parts`.
+        for k, part in enumerate(parts):
+            if k % 2:
+                pieces.append(part)
+                continue
+            count = round(len(WORD.findall(part)) * rate)
+            pieces.append("".join(draw.choice(IDEOGRAPHS) for _ in range(count)))
         if token:
             pieces.append(token.group(0))
             last = token.end()
@@ -218,7 +230,8 @@ def words_content(user_message):
     return json.dumps({"translations": items}, ensure_ascii=False)
 
 
-def filler_content(user_message, scale=0, keep_english=None, repeat=1, words=None, answers=None):
+def filler_content(user_message, scale=0, keep_english=None, repeat=1, words=None, answers=None,
+                   keep_numbers=False):
     """The default answer's content for a user message (each item's text
     `repeat` times: an overlong answer; with `words`, Chinese of a real
     translation's length and variety; `answers` gives the answer of every
@@ -229,7 +242,7 @@ def filler_content(user_message, scale=0, keep_english=None, repeat=1, words=Non
                 return given
         if keep_english and keep_english in text:
             return text
-        return (worded_text(text, words) if words else filler_text(text, scale)) * repeat
+        return (worded_text(text, words, keep_numbers) if words else filler_text(text, scale)) * repeat
 
     try:
         request = json.loads(user_message)
@@ -299,6 +312,7 @@ class State:
         self.filler = None
         self.word_for_word = False
         self.answer_words = None
+        self.keep_numbers = False
         self.keep_english = None
         self.answers = None
         self.rules = []
@@ -467,9 +481,10 @@ class Handler(BaseHTTPRequestHandler):
                         keep_english = STATE.keep_english
                         word_for_word = STATE.word_for_word
                         answers = STATE.answers
+                        keep_numbers = STATE.keep_numbers
                     content = (words_content(messages[-1]["content"]) if word_for_word
                                else filler_content(messages[-1]["content"], scale, keep_english, words=words,
-                                                   answers=answers))
+                                                   answers=answers, keep_numbers=keep_numbers))
                 except (ValueError, KeyError, TypeError, IndexError):
                     content = FILLER
             body = json.dumps({"choices": [{"message": {"role": "assistant",
@@ -597,6 +612,9 @@ def command(line):
             return {"ok": True}
         if "answer_words" in request:
             STATE.answer_words = request["answer_words"]
+            return {"ok": True}
+        if "keep_numbers" in request:
+            STATE.keep_numbers = bool(request["keep_numbers"])
             return {"ok": True}
         if "keep_english" in request:
             STATE.keep_english = request["keep_english"]
