@@ -140,6 +140,15 @@ CI_PART = None
 
 # ---------------------------------------------------------------- documents
 
+def usable_cores():
+    """The cores this process may run on (as `nproc` counts them, so a run
+    pinned with taskset uses only those)."""
+    try:
+        return len(os.sched_getaffinity(0)) or 1
+    except AttributeError:
+        return os.cpu_count() or 1
+
+
 def corpus_documents():
     """Every corpus document to run, by name: the papers, then the docs."""
     return sorted((CORPUS / "papers").glob("*.pdf")) + sorted((CORPUS / "docs").glob("*.pdf"))
@@ -345,7 +354,7 @@ def run(sources, out_dir, jobs=None, layout=None, structure=True, progress=None)
     from llm_server import LlmServer
     out_dir = Path(out_dir)
     (out_dir / "outputs").mkdir(parents=True, exist_ok=True)
-    jobs = jobs or os.cpu_count() or 1
+    jobs = jobs or usable_cores()
     options = {} if layout is None else {"output_mode": "bilingual", "bilingual_layout": layout}
     order = sorted(sources, key=lambda p: -p.stat().st_size)  # the longest first, roughly
     servers = []
@@ -537,7 +546,7 @@ def compare(rows, baseline):
 def main(argv=None):
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--out")
-    parser.add_argument("--jobs", type=int, default=os.cpu_count())
+    parser.add_argument("--jobs", type=int, default=usable_cores())
     parser.add_argument("--layout", choices=LAYOUTS)
     parser.add_argument("--part", choices=["ci"])
     parser.add_argument("--renders", type=int, default=5)

@@ -8,7 +8,6 @@ larger of a few items and 5 % of the baseline). The run itself is marked
 `corpus` and runs apart, on the whole machine (scripts/test); rewrite the
 baseline on purpose with `python3 tools/corpus_run.py --write-baseline`."""
 
-import os
 import sys
 from pathlib import Path
 
@@ -80,7 +79,7 @@ def test_no_corpus_document_is_worse_than_its_baseline(tmp_path, capsys):
     assert corpus_run.BASELINE.exists(), "no baseline: python3 tools/corpus_run.py --write-baseline"
     sources = corpus_run.ci_documents()
     assert len(sources) >= 150, f"only {len(sources)} corpus documents found under {corpus_run.CORPUS}"
-    rows = corpus_run.run(sources, tmp_path, jobs=os.cpu_count())
+    rows = corpus_run.run(sources, tmp_path, jobs=corpus_run.usable_cores())
     worse, better, unmatched = corpus_run.compare(rows, corpus_run.load_baseline())
     report = [f"corpus run: {len(rows)} documents, {len(worse)} figures worse than the baseline, "
               f"{len(better)} better"]
