@@ -96,9 +96,12 @@ class Figure:
         return (now - base - slack) if self.better == "low" else (base - now - slack)
 
     def better_by(self, base, now):
+        """How far `now` is on the good side of `base` past the tolerance
+        (> 0: better; a smaller change is no change either way)."""
         if base is None or now is None:
             return None
-        return (base - now) if self.better == "low" else (now - base)
+        slack = max(self.absolute, self.relative * abs(base))
+        return (base - now - slack) if self.better == "low" else (now - base - slack)
 
 
 # Shares are fractions; counts are glyphs, rows, lines or pairs. The output
@@ -510,7 +513,7 @@ def load_baseline(path=BASELINE):
 
 def compare(rows, baseline):
     """(worse, better, unmatched): one text line a document's figure that is
-    worse than its baseline past the tolerance, or better than it."""
+    worse than its baseline past the tolerance, or better than it past it."""
     worse, better, unmatched = [], [], []
     known = baseline["documents"]
     for r in rows:

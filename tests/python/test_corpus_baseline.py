@@ -32,6 +32,7 @@ CHANGES = [
     ("prose", 0.010, 0.014, False, False),     # within 0.005
     ("prose", 0.010, 0.016, True, False),
     ("prose", 0.010, 0.002, False, True),
+    ("prose", 0.010, 0.007, False, False),     # better within the tolerance is no change
     ("numbers_kept", 0.995, 0.994, False, False),
     ("numbers_kept", 0.995, 0.990, True, False),
     ("numbers_kept", 0.990, 1.0, False, True),
