@@ -3,7 +3,7 @@
 each output as a reader would, then compares the figures with the baseline.
 
     python3 tools/corpus_run.py [--out DIR] [--jobs N] [--layout LAYOUT]
-                                [--part ci] [--renders N] [--no-structure]
+                                [--renders N] [--no-structure]
                                 [--compare | --write-baseline] [NAME ...]
 
 Every document of ../shared/corpus/papers/ and ../shared/corpus/docs/ (or
@@ -35,10 +35,9 @@ Written to DIR (default /tmp/zvk-corpus-run, or -LAYOUT after it):
 default mode only) and exits 1 when a document's figure is worse than its
 baseline by more than that figure's tolerance (FIGURES below); documents a
 change makes better are listed too. --write-baseline rewrites the baseline
-from this run, on purpose: commit it with the change that earns it.
---part ci runs the documents CI runs (CI_PART below). The test
-tests/python/test_corpus_baseline.py runs the comparison in the README's test
-command."""
+from this run, on purpose: commit it with the change that earns it. The
+test tests/python/test_corpus_baseline.py runs the comparison over every
+document in the README's test command."""
 
 import argparse
 import csv
@@ -50,7 +49,6 @@ import shutil
 import statistics
 import subprocess
 import sys
-import tempfile
 import time
 import traceback
 import warnings
@@ -133,12 +131,7 @@ FIGURES = [
     Figure("listing", "low", 0, 0.05, "listing lines of a monospaced font no longer drawn"),
     Figure("gap", "low", 2, 0.05, "placed lines with a gap the source lacks"),
 ]
-FIGURE = {f.name: f for f in FIGURES}
 STRUCTURE = ("pp", "pk", "rule", "side", "heading", "cross", "hmove")
-
-# The part of the corpus CI runs: every document, unless CI's time ever needs
-# fewer (the test states which; at least 150 documents).
-CI_PART = None
 
 
 # ---------------------------------------------------------------- documents
@@ -155,12 +148,6 @@ def usable_cores():
 def corpus_documents():
     """Every corpus document to run, by name: the papers, then the docs."""
     return sorted((CORPUS / "papers").glob("*.pdf")) + sorted((CORPUS / "docs").glob("*.pdf"))
-
-
-def ci_documents():
-    """The documents CI's comparison runs."""
-    sources = corpus_documents()
-    return sources if CI_PART is None else [s for s in sources if s.name in CI_PART]
 
 
 def document_kinds():
@@ -551,7 +538,6 @@ def main(argv=None):
     parser.add_argument("--out")
     parser.add_argument("--jobs", type=int, default=usable_cores())
     parser.add_argument("--layout", choices=LAYOUTS)
-    parser.add_argument("--part", choices=["ci"])
     parser.add_argument("--renders", type=int, default=5)
     parser.add_argument("--no-structure", action="store_true")
     parser.add_argument("--compare", action="store_true")
@@ -560,7 +546,7 @@ def main(argv=None):
     args = parser.parse_args(argv)
     if args.layout and (args.compare or args.write_baseline):
         parser.error("the baseline holds the default mode: --compare and --write-baseline take no --layout")
-    sources = ci_documents() if args.part == "ci" else corpus_documents()
+    sources = corpus_documents()
     if args.names:
         sources = [s for s in sources if any(n in s.name for n in args.names)]
     if not sources:

@@ -78,7 +78,7 @@ def test_a_document_missing_from_the_baseline_is_listed_not_failed():
 @pytest.mark.corpus
 def test_no_corpus_document_is_worse_than_its_baseline(tmp_path, capsys):
     assert corpus_run.BASELINE.exists(), "no baseline: python3 tools/corpus_run.py --write-baseline"
-    sources = corpus_run.ci_documents()
+    sources = corpus_run.corpus_documents()
     assert len(sources) >= 150, f"only {len(sources)} corpus documents found under {corpus_run.CORPUS}"
     rows = corpus_run.run(sources, tmp_path, jobs=corpus_run.usable_cores())
     worse, better, unmatched = corpus_run.compare(rows, corpus_run.load_baseline())
