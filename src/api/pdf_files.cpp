@@ -52,15 +52,19 @@ Result<std::string> read_file(const std::string& path) {
     std::string bytes;
     bool complete = false;
     try {
-        bytes.resize_and_overwrite(size, [fd, &complete](char* data, std::size_t n) {
+        // The count handed to the operation is not trusted: libstdc++ 12
+        // passes the grown capacity instead of the size asked for (30 for
+        // any size from 16 to 29), and reading that many would call a whole
+        // file cut short. The size measured above is what is read.
+        bytes.resize_and_overwrite(size, [fd, size, &complete](char* data, std::size_t) {
             std::size_t got = 0;
-            while (got < n) {
-                ssize_t r = ::read(fd, data + got, n - got);
+            while (got < size) {
+                ssize_t r = ::read(fd, data + got, size - got);
                 if (r < 0 && errno == EINTR) continue;
                 if (r <= 0) break;
                 got += static_cast<std::size_t>(r);
             }
-            complete = got == n;
+            complete = got == size;
             return got;
         });
     } catch (const std::bad_alloc&) {
