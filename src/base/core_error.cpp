@@ -1,6 +1,7 @@
 #include "base/core_error.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <string>
 
@@ -38,6 +39,10 @@ CoreError CoreError::translation(std::string text) { return {Kind::Translation, 
 CoreError CoreError::message(std::string text) { return {Kind::Message, std::move(text)}; }
 
 CoreError CoreError::out_of_memory() { return {Kind::OutOfMemory, {}}; }
+
+std::string os_error_text(int code) {
+    return std::string(std::strerror(code)) + " (os error " + std::to_string(code) + ")";
+}
 
 namespace {
 // Any thread-local variable of ours: touching one allocates the block that

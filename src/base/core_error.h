@@ -75,6 +75,9 @@ private:
 template <typename T>
 using Result = std::expected<T, CoreError>;
 
+// The system's description of an error number, as "{} (os error {})".
+std::string os_error_text(int code);
+
 // Shorthand for returning an error from a function that returns Result<T>.
 inline std::unexpected<CoreError> fail(CoreError error) { return std::unexpected(std::move(error)); }
 

@@ -471,6 +471,7 @@ PyObject* translate_to_str(const std::string& path, const std::string& options) 
         const auto summary = zvk::translator_summary(*translator);
         std::vector<std::string> warnings = parsed->warnings;
         if (auto failed = zvk::failed_requests_warning(*outcome)) warnings.push_back(std::move(*failed));
+        if (outcome->checkpoint_warning) warnings.push_back(*outcome->checkpoint_warning);
         const zvk::TranslateMembers members{&*outcome, summary.backend, summary.model, warnings};
         const unsigned threads = zvk::worker_count(text.glyph_runs(*extraction) + 2);
         return text.write(*extraction, threads, &members);
@@ -492,6 +493,7 @@ PyObject* save_translated(const std::string& path, const std::string& output, co
     bool interrupted = false;
     bool written = false;
     std::optional<std::string> coverage_warning;
+    std::optional<std::string> checkpoint_warning;
     zvk::StageClock stages("save");
     auto done = run_interruptible([&]() -> zvk::Result<void> {
         auto parsed = zvk::parse_translate_options(options);
@@ -531,6 +533,7 @@ PyObject* save_translated(const std::string& path, const std::string& output, co
         coverage_warning = zvk::report_incomplete_coverage(*extraction);
         if (auto failed = zvk::failed_requests_warning(*outcome))
             coverage_warning = coverage_warning ? *coverage_warning + "; " + *failed : *failed;
+        checkpoint_warning = outcome->checkpoint_warning;
         return {};
     }, *stop, interrupted);
     if (interrupted) return nullptr;
@@ -538,6 +541,8 @@ PyObject* save_translated(const std::string& path, const std::string& output, co
     // The warning only once the file is there; a filter that makes it an
     // error does not fail the call.
     if (written && coverage_warning) emit_python_warning(*coverage_warning);
+    // A warning of its own: the file is sound, only the next run pays again.
+    if (written && checkpoint_warning) emit_python_warning(*checkpoint_warning);
     if (PyErr_CheckSignals() < 0) return nullptr;
     Py_RETURN_NONE;
 }

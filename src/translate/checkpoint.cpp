@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/core_error.h"
+#include "base/file_kind.h"
 #include "base/json_reader.h"
 #include "base/json_writer.h"
 #include "base/settings.h"
@@ -131,17 +133,20 @@ std::optional<std::string_view> leading_source(std::string_view line, std::strin
 
 // Opening a FIFO for reading or writing must not wait for its other end, nor
 // a terminal become ours: the descriptor is opened without blocking and its
-// kind checked before any byte moves.
-int open_regular_file(const std::string& path, int flags) {
+// kind checked before any byte moves. A file of another kind fails with
+// EINVAL, its kind in `kind` when given.
+int open_regular_file(const std::string& path, int flags, mode_t* kind = nullptr) {
     struct stat info {};
     // A device is not even opened (opening some has effects of its own).
     if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        if (kind != nullptr) *kind = info.st_mode;
         errno = EINVAL;
         return -1;
     }
     const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd < 0) return -1;
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        if (kind != nullptr) *kind = info.st_mode;
         ::close(fd);
         errno = EINVAL;
         return -1;
@@ -174,6 +179,13 @@ bool needs_line_break(int fd, bool readable) {
         got = ::pread(fd, &last, 1, info.st_size - 1);
     } while (got < 0 && errno == EINTR);
     return got != 1 || last != '\n';
+}
+
+// The warning of a run whose answers could not be appended: a caller who
+// named the file counts on the next run finding them there.
+std::string unwritable_checkpoint(const std::string& path, const std::string& reason) {
+    return "the checkpoint file '" + utf8_lossy(path) + "' cannot be written (" + reason +
+           "): the answers of this run are not kept for the next";
 }
 
 }  // namespace
@@ -260,10 +272,10 @@ std::vector<CheckpointEntry> read_checkpoint_entries(std::string_view text,
     return entries;
 }
 
-void append_checkpoint(std::span<const Segment> units, std::span<const BatchAnswer> answers,
-                       std::string_view target_lang) {
+std::optional<std::string> append_checkpoint(std::span<const Segment> units, std::span<const BatchAnswer> answers,
+                                             std::string_view target_lang) {
     std::optional<std::string> path = checkpoint_path();
-    if (!path) return;
+    if (!path) return std::nullopt;
 
     // The whole block is built first so that the lock covers one write.
     std::string block;
@@ -272,20 +284,27 @@ void append_checkpoint(std::span<const Segment> units, std::span<const BatchAnsw
         block += checkpoint_line(units[answer.unit_index].source, target_lang, answer.translated);
         block += '\n';
     }
-    if (block.empty()) return;
+    if (block.empty()) return std::nullopt;
 
     std::lock_guard<std::mutex> guard(checkpoint_lock());
     constexpr int kFlags = O_APPEND | O_CREAT;
     bool readable = true;
-    int fd = open_regular_file(*path, O_RDWR | kFlags);
+    mode_t kind = 0;
+    int fd = open_regular_file(*path, O_RDWR | kFlags, &kind);
     if (fd < 0 && errno == EACCES) {
         readable = false;  // a file we may append to but not read
-        fd = open_regular_file(*path, O_WRONLY | kFlags);
+        fd = open_regular_file(*path, O_WRONLY | kFlags, &kind);
     }
-    if (fd < 0) return;
+    if (fd < 0) {
+        if (kind != 0) return unwritable_checkpoint(*path, std::string("not a regular file: ") + file_kind_name(kind));
+        return unwritable_checkpoint(*path, os_error_text(errno));
+    }
     if (needs_line_break(fd, readable)) block.insert(block.begin(), '\n');
-    (void)write_all(fd, block);
+    const bool written = write_all(fd, block);
+    const int write_error = errno;
     ::close(fd);
+    if (!written) return unwritable_checkpoint(*path, os_error_text(write_error));
+    return std::nullopt;
 }
 
 }  // namespace zvk

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -81,9 +82,11 @@ bool accept_cached_translation(std::string_view source, std::string_view cached)
 // (read at the time of the call; unset or empty: nothing), as one write under
 // a process-wide lock, so that the blocks of concurrent batches never mix.
 // Answers with `source_kept` are left out. A path that names no regular file
-// (a FIFO, a device) is left alone. Every failure is swallowed: the run goes
-// on without the lines.
-void append_checkpoint(std::span<const Segment> units, std::span<const BatchAnswer> answers,
-                       std::string_view target_lang);
+// (a FIFO, a device, a directory) is left alone. Never fails: the run goes on
+// without the lines, and what is returned is the warning for the caller when
+// they could not be written ("the checkpoint file '{path}' cannot be written
+// ({reason}): ..."), none otherwise.
+std::optional<std::string> append_checkpoint(std::span<const Segment> units, std::span<const BatchAnswer> answers,
+                                             std::string_view target_lang);
 
 }  // namespace zvk

@@ -44,6 +44,9 @@ struct TranslationOutcome {
     // (its cause, without "translation failed: ") and how many paragraphs
     // it kept, in the order the reasons were first met.
     std::vector<std::pair<std::string, std::size_t>> failure_reasons;
+    // The warning that the checkpoint file could not be written (the first
+    // failed append's, append_checkpoint), none when every append went in.
+    std::optional<std::string> checkpoint_warning;
 };
 
 // The warning of a run in which some requests failed: how many paragraphs

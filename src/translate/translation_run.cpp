@@ -198,6 +198,15 @@ Result<TranslationOutcome> translate_planned_units(ExtractedDocument& document, 
         const std::lock_guard lock(failure_lock);
         if (!first_failure) first_failure = failure_cause(error);
     };
+    // The first checkpoint write that failed: the caller warns once, however
+    // many batches found the file unwritable.
+    std::optional<std::string> checkpoint_warning;
+    auto store = [&](std::span<const BatchAnswer> answered) {
+        std::optional<std::string> failed = append_checkpoint(units, answered, options.target_lang);
+        if (!failed) return;
+        const std::lock_guard lock(failure_lock);
+        if (!checkpoint_warning) checkpoint_warning = std::move(failed);
+    };
     auto pool = [&](unsigned count, const std::function<Result<void>(unsigned)>& body) -> Result<void> {
         if (!watch.keep_going) return run_workers(count, body);
         return run_workers_watched(count, body, watch.keep_going, [&] {
@@ -332,7 +341,7 @@ Result<TranslationOutcome> translate_planned_units(ExtractedDocument& document, 
                     translate_batch_with_retries(inputs, batches[i], own_calls);
                 shared_calls.fetch_add(own_calls);
                 if (answered) {
-                    append_checkpoint(units, *answered, options.target_lang);
+                    store(*answered);
                     for (const BatchAnswer& answer : *answered) {
                         if (answer.source_kept) note_failure(answer.error);
                     }
@@ -369,7 +378,7 @@ Result<TranslationOutcome> translate_planned_units(ExtractedDocument& document, 
                 std::uint64_t own_calls = 0;
                 second_try[f] = translate_batch_with_retries(inputs, batches[failed_batches[f]], own_calls);
                 shared_calls.fetch_add(own_calls);
-                if (*second_try[f]) append_checkpoint(units, **second_try[f], options.target_lang);
+                if (*second_try[f]) store(**second_try[f]);
             }
         });
         calls += shared_calls.load();
@@ -437,7 +446,7 @@ Result<TranslationOutcome> translate_planned_units(ExtractedDocument& document, 
                     BatchAnswer kept;
                     kept.unit_index = candidates[c];
                     kept.translated = *text;
-                    append_checkpoint(units, std::span(&kept, 1), options.target_lang);
+                    store(std::span(&kept, 1));
                     const std::lock_guard lock(retried_lock);
                     retried.emplace_back(candidates[c], std::move(*text));
                 }
@@ -494,6 +503,7 @@ Result<TranslationOutcome> translate_planned_units(ExtractedDocument& document, 
         outcome->failed_units = failed;
         outcome->failure = std::string(kTranslationPrefix) + failure_cause(*cause);
     }
+    if (outcome && checkpoint_warning) outcome->checkpoint_warning = std::move(*checkpoint_warning);
     return outcome;
 }
 

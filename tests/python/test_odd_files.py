@@ -181,3 +181,78 @@ def test_a_fifo_as_checkpoint_is_neither_read_nor_written(tmp_path, paper, llm_e
     assert llm_env.requests(), "the answers came from the service"
     assert leaked == b"", "no line went into the FIFO"
     assert node(checkpoint) == was
+
+
+# A checkpoint that cannot be written costs the next run its answers, not
+# this one its file: the save goes on and warns once, however many batches
+# tried to append.
+SAVE_CHILD = textwrap.dedent("""
+    import json, sys, warnings
+    import zentavolurmix as z
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("always")
+        z.save(sys.argv[1], sys.argv[2], sys.argv[3])
+    print(json.dumps([str(w.message) for w in caught]))
+""")
+
+
+def several_paragraphs():
+    words = ["The quick brown fox jumps over the lazy dog near the river bank, and every reader sees it.",
+             "A second paragraph tells of the weather on the hill, where rain fell for most of the week.",
+             "The third paragraph counts the boats that came into the harbour before the storm began."]
+    body = "".join(f"BT /F1 11 Tf 72 {700 - 90 * p - 14 * i} Td ({text}) Tj ET\n"
+                   for p, text in enumerate(words) for i in range(3))
+    return build_pdf(["<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [5 0 R] /Count 1 >>",
+                      HELVETICA, stream("", body.encode("latin-1")),
+                      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] "
+                      "/Resources << /Font << /F1 3 0 R >> >> /Contents 4 0 R >>"])
+
+
+def directory_checkpoint(directory):
+    (directory / "cp.jsonl").mkdir()
+    return directory / "cp.jsonl"
+
+
+def missing_folder_checkpoint(directory):
+    return directory / "missing-folder" / "cp.jsonl"
+
+
+def read_only_checkpoint(directory):
+    (directory / "cp.jsonl").write_bytes(b"")
+    (directory / "cp.jsonl").chmod(0o444)
+    return directory / "cp.jsonl"
+
+
+UNWRITABLE_CHECKPOINTS = [
+    pytest.param(directory_checkpoint, "not a regular file: a directory", id="a directory"),
+    pytest.param(missing_folder_checkpoint, "No such file or directory (os error 2)", id="a missing folder"),
+    pytest.param(read_only_checkpoint, "Permission denied (os error 13)", id="read-only"),
+]
+
+
+@pytest.mark.parametrize("make, reason", UNWRITABLE_CHECKPOINTS)
+def test_an_unwritable_checkpoint_warns_once_and_the_save_goes_on(tmp_path, llm_env, make, reason):
+    # In a child without the privileges that override file modes, so that a
+    # read-only file refuses root too.
+    from test_save_files import drop_dac_capabilities
+    source = tmp_path / "in.pdf"
+    source.write_bytes(several_paragraphs())
+    checkpoint = make(tmp_path)
+    probe = subprocess.run([sys.executable, "-c", f"open({str(checkpoint)!r}, 'a')"], capture_output=True,
+                           preexec_fn=drop_dac_capabilities)
+    if probe.returncode == 0:
+        pytest.skip("file modes do not bind this process")
+    output = tmp_path / "out.pdf"
+    env = dict(os.environ, ZVK_TRANSLATE_CHECKPOINT=str(checkpoint))
+    # Each paragraph is a batch of its own: several appends fail, one warning.
+    child = subprocess.run([sys.executable, "-c", SAVE_CHILD, str(source), str(output), '{"batch_size": 1}'],
+                           env=env, capture_output=True, text=True, timeout=120,
+                           preexec_fn=drop_dac_capabilities)
+    assert child.returncode == 0, child.stderr[-2000:]
+    messages = json.loads(child.stdout)
+    expected = (f"the checkpoint file '{checkpoint}' cannot be written ({reason}): "
+                "the answers of this run are not kept for the next")
+    assert [m for m in messages if "checkpoint" in m] == [expected], messages
+    assert len(llm_env.requests()) >= 3, "every paragraph was asked for"
+    assert output.read_bytes().startswith(b"%PDF-"), "the save wrote its file"
+    assert subprocess.run(["qpdf", "--check", str(output)], capture_output=True).returncode == 0

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <future>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -143,7 +144,7 @@ TEST(CheckpointAppend, WritesOneLinePerAnswerReadBackForItsTarget) {
     ScopedEnv env(kVariable, path.c_str());
     std::vector<Segment> units = units_of({"Introduction", "Methods", "Results"});
     std::vector<BatchAnswer> answers = {answer(2, "结果"), answer(0, "引言")};
-    append_checkpoint(units, answers, "zh");
+    EXPECT_EQ(append_checkpoint(units, answers, "zh"), std::nullopt);
     EXPECT_EQ(read_file(path), checkpoint_line("Results", "zh", "结果") + "\n" +
                                    checkpoint_line("Introduction", "zh", "引言") + "\n");
     EXPECT_EQ(pairs_of(read_checkpoint_entries(read_file(path), "zh")),
@@ -234,23 +235,38 @@ TEST(CheckpointAppend, SourceKeptAnswersLeaveNoLine) {
     EXPECT_FALSE(std::filesystem::exists(other.file("cp.jsonl")));
 }
 
-// Nothing is written, nothing fails: unset, empty, or a directory that is not
-// there. The working directory is a fresh one, so a stray file would show.
+// Nothing is written, nothing fails: unset, empty, a directory that is not
+// there, or a directory in the file's place. The working directory is a
+// fresh one, so a stray file would show. A named file that could not be
+// written is reported (the caller warns), with the path and the reason; no
+// file named is no failure.
 TEST(CheckpointAppend, NoPathOrNoDirectoryWritesNothing) {
     TempDir dir;
     const std::filesystem::path previous = std::filesystem::current_path();
     std::filesystem::current_path(dir.path());
     const std::string missing = dir.file("no-such-dir/cp.jsonl");
+    TempDir other;
+    const std::string directory = other.path().string();
     struct Row {
         const char* name;
         const char* value;
+        std::optional<std::string> warning;
     };
-    const std::vector<Row> rows = {{"unset", nullptr}, {"empty", ""}, {"missing directory", missing.c_str()}};
+    const std::string tail = "): the answers of this run are not kept for the next";
+    const std::vector<Row> rows = {
+        {"unset", nullptr, std::nullopt},
+        {"empty", "", std::nullopt},
+        {"missing directory", missing.c_str(),
+         "the checkpoint file '" + missing + "' cannot be written (No such file or directory (os error 2)" + tail},
+        {"a directory", directory.c_str(),
+         "the checkpoint file '" + directory + "' cannot be written (not a regular file: a directory" + tail},
+    };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         ScopedEnv env(kVariable, row.value);
-        append_checkpoint(units_of({"A"}), std::vector<BatchAnswer>{answer(0, "甲")}, "zh");
+        EXPECT_EQ(append_checkpoint(units_of({"A"}), std::vector<BatchAnswer>{answer(0, "甲")}, "zh"), row.warning);
         EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+        EXPECT_TRUE(std::filesystem::is_empty(other.path()));
     }
     std::filesystem::current_path(previous);
 }
