@@ -120,11 +120,7 @@ Result<ExtractedDocument> extract_document_default_limits(const pdf::Document& d
     return extract_document(document, ExtractLimits{});
 }
 
-Result<void> check_save_output(const std::string& output) {
-    auto resolved = pdf::resolve_output_path(output);
-    if (!resolved) return fail(std::move(resolved.error()));
-    return {};
-}
+Result<void> check_save_output(const std::string& output) { return pdf::check_output_writable(output); }
 
 Result<void> save_pdf_document(pdf::Document& document, const std::string& output) {
     return document.save(output);

@@ -25,9 +25,10 @@ Result<ExtractedDocument> extract_document(const pdf::Document& document, const 
 Result<ExtractedDocument> extract_document(const pdf::Document& document, const ExtractLimits& limits,
                                            const PageGlyphsSink& take_page);
 Result<ExtractedDocument> extract_document_default_limits(const pdf::Document& document);
-// What save_pdf_document would refuse for the kind of file the output is
-// (pdf::resolve_output_path: a FIFO, a device, a directory, a link loop),
-// refused at once, so that a call fails before it translates anything.
+// What save_pdf_document would refuse for the output (pdf::check_output_writable:
+// a FIFO, a device, a directory, a link loop or a planted link, an existing
+// file it may not write, a directory where no file can be created), refused
+// at once, so that a call fails before it translates anything.
 Result<void> check_save_output(const std::string& output);
 Result<void> save_pdf_document(pdf::Document& document, const std::string& output);
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 #include <vector>
 
 namespace zvk {
@@ -33,9 +34,34 @@ std::expected<std::string, int> read_link(const std::string& path, std::size_t s
     }
 }
 
+// The directory that holds the entry `path` names ("." for a bare name).
+std::string directory_of(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+// Whether the kernel would refuse to follow `link` (whose lstat is
+// `link_info`) under fs.protected_symlinks.
+std::expected<bool, int> is_planted_link(const std::string& link, const struct stat& link_info) {
+    struct stat directory {};
+    if (::stat(directory_of(link).c_str(), &directory) != 0) return std::unexpected(errno);
+    // The kernel's rule word for word: following is allowed outside a sticky
+    // world-writable directory, to the link's owner, and for a link of the
+    // directory's owner. Root is held to it too: that is where a link planted
+    // in /tmp does its harm.
+    constexpr mode_t kShared = S_ISVTX | S_IWOTH;
+    if ((directory.st_mode & kShared) != kShared) return false;
+    return link_info.st_uid != ::geteuid() && link_info.st_uid != directory.st_uid;
+}
+
 }  // namespace
 
-std::expected<std::string, int> follow_symbolic_links(const std::string& path) {
+std::expected<std::string, LinkError> follow_symbolic_links(const std::string& path) {
+    auto failure = [](int code, std::string planted = {}) {
+        return std::unexpected(LinkError{code, std::move(planted)});
+    };
     std::string current = path;
     for (int followed = 0;; ++followed) {
         struct stat info {};
@@ -43,17 +69,20 @@ std::expected<std::string, int> follow_symbolic_links(const std::string& path) {
             // Nothing there (or a directory on the way missing): the write
             // creates the file, or fails with the reason itself.
             if (errno == ENOENT || errno == ENOTDIR || errno == EACCES) return current;
-            return std::unexpected(errno);
+            return failure(errno);
         }
         if (!S_ISLNK(info.st_mode)) return current;
-        if (followed == kMaxSymbolicLinks) return std::unexpected(ELOOP);
+        if (followed == kMaxSymbolicLinks) return failure(ELOOP);
+        auto planted = is_planted_link(current, info);
+        if (!planted) return failure(planted.error());
+        if (*planted) return failure(EACCES, current);
         auto target = read_link(current, static_cast<std::size_t>(info.st_size));
         if (!target) {
             // No longer a link (replaced since the lstat): it is the file.
             if (target.error() == EINVAL) return current;
-            return std::unexpected(target.error());
+            return failure(target.error());
         }
-        if (target->empty()) return std::unexpected(ENOENT);
+        if (target->empty()) return failure(ENOENT);
         if (target->front() == '/') {
             current = std::move(*target);
         } else {

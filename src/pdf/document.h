@@ -29,6 +29,13 @@ struct LoadSettings {
 // or when a link cannot be followed (the system's error, ELOOP for a loop).
 Result<std::string> resolve_output_path(const std::string& path);
 
+// Whether a save to `output` can write its file, found out without writing
+// it: the path resolves (resolve_output_path), an existing file there may be
+// written, and a temporary file can be created beside it (one is created and
+// removed). Fails with the error the save itself would give, which names
+// `output`.
+Result<void> check_output_writable(const std::string& output);
+
 class Document {
 public:
     Document(Document&&) noexcept;

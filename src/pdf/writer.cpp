@@ -10,7 +10,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
@@ -18,6 +17,7 @@
 
 #include "base/file_kind.h"
 #include "base/interrupt.h"
+#include "base/utf8.h"
 #include "pdf/document.h"
 #include "pdf/document_impl.h"
 
@@ -26,10 +26,16 @@ namespace zvk::pdf {
 namespace {
 
 // The operating system's description of an error, as "{} (os error {})".
-CoreError os_error(int code) {
-    return CoreError::pdf(std::string(std::strerror(code)) + " (os error " + std::to_string(code) +
-                          ")");
+CoreError os_error(int code) { return CoreError::pdf(os_error_text(code)); }
+
+// A failure to write the output names it, as the caller gave it: the same
+// call opened the input, and a bare "No such file or directory" reads as if
+// that had failed.
+CoreError output_error(const std::string& output, const std::string& reason) {
+    return CoreError::pdf("cannot write the output '" + utf8_lossy(output) + "': " + reason);
 }
+
+CoreError output_error(const std::string& output, int code) { return output_error(output, os_error_text(code)); }
 
 std::string directory_of(const std::string& path) {
     auto slash = path.rfind('/');
@@ -138,11 +144,35 @@ struct TempFile {
     }
 };
 
+// What a plain open-for-writing would refuse must still be refused: an
+// existing output we may not write (the rename alone would replace it).
+// `existing` receives its stat, if it exists.
+Result<bool> check_existing_output(const std::string& output, const std::string& path, struct stat& existing) {
+    const bool exists = ::stat(path.c_str(), &existing) == 0;
+    if (exists && ::access(path.c_str(), W_OK) != 0) return fail(output_error(output, errno));
+    return exists;
+}
+
+// The temporary file beside `path` (mode 0600), open; `temp` removes it.
+Result<int> create_temporary(const std::string& output, const std::string& path, TempFile& temp) {
+    std::string pattern = directory_of(path) + "/." + base_of(path) + ".zvk-XXXXXX";
+    const int fd = ::mkstemp(pattern.data());
+    if (fd < 0) return fail(output_error(output, errno));
+    temp.path = std::move(pattern);
+    return fd;
+}
+
 }  // namespace
 
 Result<std::string> resolve_output_path(const std::string& path) {
     auto target = follow_symbolic_links(path);
-    if (!target) return fail(os_error(target.error()));
+    if (!target && !target.error().planted_link.empty()) {
+        return fail(output_error(path, "the symbolic link '" + utf8_lossy(target.error().planted_link) +
+                                           "' lies in a sticky world-writable directory and belongs to neither "
+                                           "this user nor the directory's owner, so it is not followed (" +
+                                           os_error_text(target.error().code) + ")"));
+    }
+    if (!target) return fail(os_error(target.error().code));
     struct stat existing {};
     if (::stat(target->c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
         // A directory is refused as opening it for writing would be.
@@ -153,6 +183,21 @@ Result<std::string> resolve_output_path(const std::string& path) {
     return std::move(*target);
 }
 
+Result<void> check_output_writable(const std::string& output) {
+    auto resolved = resolve_output_path(output);
+    if (!resolved) return fail(std::move(resolved.error()));
+    struct stat existing {};
+    auto exists = check_existing_output(output, *resolved, existing);
+    if (!exists) return fail(std::move(exists.error()));
+    // Created and removed as the write will create its own: a missing
+    // directory, one we may not write or a read-only file system shows here.
+    TempFile probe;
+    auto created = create_temporary(output, *resolved, probe);
+    if (!created) return fail(std::move(created.error()));
+    ::close(*created);
+    return {};
+}
+
 Result<void> Document::save(const std::string& output) {
     // The rename replaces the file the output reaches, never a link on the
     // way to it, and never something that is no regular file.
@@ -160,17 +205,15 @@ Result<void> Document::save(const std::string& output) {
     if (!resolved) return fail(std::move(resolved.error()));
     const std::string& path = *resolved;
 
-    // What a plain open-for-writing would refuse must still be refused: an
-    // existing output we may not write (checked before renaming over it).
     struct stat existing {};
-    bool exists = ::stat(path.c_str(), &existing) == 0;
-    if (exists && ::access(path.c_str(), W_OK) != 0) return fail(os_error(errno));
+    auto exists_or_error = check_existing_output(output, path, existing);
+    if (!exists_or_error) return fail(std::move(exists_or_error.error()));
+    const bool exists = *exists_or_error;
 
-    std::string pattern = directory_of(path) + "/." + base_of(path) + ".zvk-XXXXXX";
     TempFile temp;
-    int fd = ::mkstemp(pattern.data());
-    if (fd < 0) return fail(os_error(errno));
-    temp.path = pattern;
+    auto created = create_temporary(output, path, temp);
+    if (!created) return fail(std::move(created.error()));
+    const int fd = *created;
 
     // mkstemp gives 0600; the output gets what a plain create would give (0666
     // less the umask), or keeps the mode of the file it replaces.
@@ -178,7 +221,7 @@ Result<void> Document::save(const std::string& output) {
     if (::fchmod(fd, mode) != 0) {
         int code = errno;
         ::close(fd);
-        return fail(os_error(code));
+        return fail(output_error(output, code));
     }
 
     // The descriptor is closed on every path out of here.
@@ -211,13 +254,13 @@ Result<void> Document::save(const std::string& output) {
     } catch (...) {
         return fail(CoreError::pdf("unknown error while writing"));
     }
-    if (sink.error() != 0) return fail(os_error(sink.error()));
-    if (::fsync(fd) != 0) return fail(os_error(errno));
+    if (sink.error() != 0) return fail(output_error(output, sink.error()));
+    if (::fsync(fd) != 0) return fail(output_error(output, errno));
     descriptor.fd = -1;
-    if (::close(fd) != 0) return fail(os_error(errno));
+    if (::close(fd) != 0) return fail(output_error(output, errno));
     // The last moment the call can still leave the old output in place.
     ZVK_TRY(check_interrupt());
-    if (::rename(temp.path.c_str(), path.c_str()) != 0) return fail(os_error(errno));
+    if (::rename(temp.path.c_str(), path.c_str()) != 0) return fail(output_error(output, errno));
     temp.keep = true;
     return {};
 }

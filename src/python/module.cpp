@@ -502,7 +502,8 @@ PyObject* save_translated(const std::string& path, const std::string& output, co
         auto limits = zvk::parse_extract_limits(options);
         if (!limits) return zvk::fail(limits.error());
         // An output that can never be written (a FIFO, a device, a link
-        // loop) fails the call before a single request is paid for.
+        // loop, a missing or read-only directory) fails the call before a
+        // single request is paid for.
         auto writable = zvk::check_save_output(output);
         if (!writable) return zvk::fail(writable.error());
         auto document = zvk::load_pdf_document(path, zvk::LoadOptions{});

@@ -183,6 +183,52 @@ def test_a_fifo_as_checkpoint_is_neither_read_nor_written(tmp_path, paper, llm_e
     assert node(checkpoint) == was
 
 
+# A link planted in a shared sticky directory (/tmp) by another user is not
+# followed, as the kernel's fs.protected_symlinks would not follow it: a run
+# as root must not replace a root-owned file that the link points at. The
+# caller's own links there, and links in a directory that is not shared,
+# are followed as ever. Handing a link to another user takes root.
+OTHER_UID = 65534
+PLANTED = [
+    # (directory mode, link given to another user, refused)
+    pytest.param(0o1777, True, True, id="another user's link in a sticky shared directory"),
+    pytest.param(0o1777, False, False, id="the caller's own link there"),
+    pytest.param(0o755, True, False, id="another user's link in an ordinary directory"),
+]
+
+
+@pytest.mark.parametrize("mode, given_away, refused", PLANTED)
+def test_a_link_planted_in_a_sticky_directory_is_not_followed(tmp_path, paper, llm_env, mode, given_away,
+                                                              refused):
+    if os.geteuid() != 0:
+        pytest.skip("handing a link to another user takes root")
+    shared = tmp_path / "shared"
+    shared.mkdir()
+    shared.chmod(mode)
+    secret = tmp_path / "secret.pdf"
+    secret.write_bytes(b"%PDF-1.4\nroot's own file\n")
+    secret.chmod(0o600)
+    link = shared / "out.pdf"
+    link.symlink_to(secret)
+    if given_away:
+        os.lchown(link, OTHER_UID, OTHER_UID)
+    if refused:
+        with pytest.raises(RuntimeError) as info:
+            z.save(str(paper), str(link))
+        assert str(info.value) == (
+            f"failed to open PDF: cannot write the output '{link}': the symbolic link '{link}' lies in a sticky "
+            "world-writable directory and belongs to neither this user nor the directory's owner, so it is "
+            "not followed (Permission denied (os error 13))")
+        assert secret.read_bytes() == b"%PDF-1.4\nroot's own file\n", "the target is unchanged"
+        assert llm_env.requests() == [], "refused before anything was translated"
+    else:
+        assert z.save(str(paper), str(link)) is None
+        assert secret.read_bytes().startswith(b"%PDF-") and b"root's own file" not in secret.read_bytes()
+    assert link.is_symlink() and os.readlink(link) == str(secret)
+    assert sorted(os.listdir(shared)) == ["out.pdf"] and sorted(os.listdir(tmp_path)) == \
+        ["in.pdf", "secret.pdf", "shared"], "no temporary file is left"
+
+
 # A checkpoint that cannot be written costs the next run its answers, not
 # this one its file: the save goes on and warns once, however many batches
 # tried to append.

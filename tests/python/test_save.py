@@ -51,13 +51,19 @@ def test_warnings_as_errors_do_not_fail_save(corpus, tmp_path, llm_env):
     assert output.read_bytes().startswith(b"%PDF-")
 
 
-def test_unwritable_output_fails_after_translation(corpus, tmp_path, llm_env):
+@pytest.mark.parametrize("where, reason", [
+    ("no-such-dir/out.pdf", "No such file or directory (os error 2)"),
+    ("a-file/out.pdf", "Not a directory (os error 20)"),
+], ids=["missing directory", "a file on the way"])
+def test_unwritable_output_fails_before_any_request(corpus, tmp_path, llm_env, where, reason):
     source = corpus / "papers" / "glia-calcium-waves.pdf"
-    output = tmp_path / "no-such-dir" / "out.pdf"
+    (tmp_path / "a-file").write_bytes(b"not a directory")
+    output = tmp_path / where
     with pytest.raises(RuntimeError) as info:
         z.save(str(source), str(output))
-    assert str(info.value).startswith("failed to open PDF: ")
-    assert llm_env.requests(), "every request was made before the write"
+    # The error is the output's, not the input's (which opened fine).
+    assert str(info.value) == f"failed to open PDF: cannot write the output '{output}': {reason}"
+    assert llm_env.requests() == [], "nothing is paid for a file that cannot be written"
     assert not output.exists()
 
 

@@ -283,12 +283,16 @@ def test_an_unwritable_directory_or_read_only_output_fails_and_keeps_the_file(tm
         if not privileges_dropped(locked):
             pytest.skip("file modes do not bind this process")
         error = save_in_child(paper, locked / "out.pdf")
-        assert error is not None and "Permission denied" in error, error
+        assert error == f"failed to open PDF: cannot write the output '{locked / 'out.pdf'}': " \
+                        "Permission denied (os error 13)", error
         assert leftovers(locked, set()) == []
         error = save_in_child(paper, readonly)
-        assert error is not None and "Permission denied" in error, error
+        assert error == f"failed to open PDF: cannot write the output '{readonly}': " \
+                        "Permission denied (os error 13)", error
         assert readonly.read_bytes() == EARLIER
         assert leftovers(readonly.parent, {"out.pdf"}) == []
+        # Both were found before a single request was paid for.
+        assert llm_env.requests() == []
     finally:
         locked.chmod(0o755)
 

@@ -277,8 +277,9 @@ TEST(PdfFiles, SaveFailuresLeaveNothingBehind) {
 
     auto missing_dir = save_pdf_document(*doc, dir.file("no/such/dir/out.pdf"));
     ASSERT_FALSE(missing_dir.has_value());
-    EXPECT_EQ(missing_dir.error().display(),
-              "failed to open PDF: No such file or directory (os error 2)");
+    EXPECT_EQ(missing_dir.error().display(), "failed to open PDF: cannot write the output '" +
+                                                 dir.file("no/such/dir/out.pdf") +
+                                                 "': No such file or directory (os error 2)");
 
     std::filesystem::create_directory(dir.file("adir"));
     auto is_dir = save_pdf_document(*doc, dir.file("adir"));
@@ -376,7 +377,8 @@ TEST(PdfFiles, SaveRefusesAReadOnlyOutput) {
         auto saved = save_pdf_document(*doc, output);
         return saved.has_value() ? "saved" : saved.error().display();
     };
-    const std::string expected = "failed to open PDF: Permission denied (os error 13)";
+    const std::string expected =
+        "failed to open PDF: cannot write the output '" + output + "': Permission denied (os error 13)";
     if (::geteuid() != 0) {
         EXPECT_EQ(attempt(), expected);
     } else {

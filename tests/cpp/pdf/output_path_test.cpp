@@ -110,6 +110,52 @@ TEST(SaveOutput, WhatIsNoRegularFileIsRefusedAndKept) {
     ::close(sock);
 }
 
+// An output where no file can be created fails at once (check_save_output),
+// as the write itself would, naming the output rather than leaving the
+// reader to guess which of the call's two files failed; nothing is left in
+// a directory that exists.
+TEST(SaveOutput, WhereNoFileCanBeCreatedFailsAtOnceNamingTheOutput) {
+    TempDir dir;
+    const std::string root = dir.path().string();
+    auto doc = load_pdf_document(dir.write("in.pdf", one_page_pdf()), LoadOptions{});
+    ASSERT_TRUE(doc.has_value());
+    dir.write("plain-file", "not a directory");
+    struct Row {
+        const char* name;
+        std::string output;
+        std::string reason;
+    };
+    const std::vector<Row> rows = {
+        {"missing directory", root + "/no/such/dir/out.pdf", "No such file or directory (os error 2)"},
+        {"a file on the way", root + "/plain-file/out.pdf", "Not a directory (os error 20)"},
+    };
+    const std::set<std::string> before = names_in(dir.path());
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string expected = "failed to open PDF: cannot write the output '" + row.output + "': " + row.reason;
+        auto early = check_save_output(row.output);
+        ASSERT_FALSE(early.has_value());
+        EXPECT_EQ(early.error().display(), expected);
+        auto saved = save_pdf_document(*doc, row.output);
+        ASSERT_FALSE(saved.has_value());
+        EXPECT_EQ(saved.error().display(), expected);
+    }
+    EXPECT_EQ(names_in(dir.path()), before);
+}
+
+// Where a file can be created, the early check leaves nothing behind: its
+// trial file is removed, and an existing output is untouched.
+TEST(SaveOutput, TheEarlyCheckLeavesTheDirectoryAsItWas) {
+    TempDir dir;
+    dir.write("in.pdf", one_page_pdf());
+    dir.write("earlier.pdf", "the earlier file");
+    const std::set<std::string> before = names_in(dir.path());
+    ASSERT_TRUE(check_save_output(dir.file("new.pdf")).has_value());
+    ASSERT_TRUE(check_save_output(dir.file("earlier.pdf")).has_value());
+    EXPECT_EQ(names_in(dir.path()), before);
+    EXPECT_EQ(test::read_file(dir.file("earlier.pdf")), "the earlier file");
+}
+
 // Links of every shape: the file they reach is replaced by the saved PDF
 // (keeping its mode), the links stay links to the same place, and no
 // temporary file is left in either directory.
