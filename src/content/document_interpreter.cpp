@@ -254,7 +254,10 @@ ExtractedDocument interpret_pages(const pdf::Document& document, const ExtractLi
         info.rotate = rotations.find(page_id).value_or(0);
         out.pages.push_back(info);
         // Past the document's budget, pages are still listed but not read.
-        if (document_exhausted) continue;
+        if (document_exhausted) {
+            out.pages.back().read_whole = false;
+            continue;
+        }
 
         ResourceScope page_resources{page_resource_cache.for_page(document, page_id), nullptr};
         auto page_dictionary = document.dictionary(page_id);
@@ -285,6 +288,8 @@ ExtractedDocument interpret_pages(const pdf::Document& document, const ExtractLi
 
         document_left = interp.document_left;
         document_exhausted = interp.document_budget_exhausted;
+        // A budget that ran out left the rest of the page unread.
+        if (interp.budget_exhausted) out.pages.back().read_whole = false;
         append_moved(out.diagnostics, interp.diagnostics);
         append_moved(out.regions, interp.regions);
         if (take_page != nullptr) {

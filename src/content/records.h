@@ -134,6 +134,10 @@ struct PageInfo {
     ObjectId object_id;
     Box media_box{0, 0, 612, 792};
     std::int32_t rotate = 0;
+    // Whether all of the page's content was interpreted: false for a page
+    // listed past the document's budget or cut short by a budget, whose
+    // glyphs are not all among the extraction's. Not part of the JSON form.
+    bool read_whole = true;
 };
 
 // Where a painted path of a page's own content stream stands: the stream,

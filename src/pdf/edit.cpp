@@ -154,6 +154,15 @@ Result<ObjectId> add_stream(Document& doc, std::string bytes, const Object& dict
     });
 }
 
+Result<ObjectId> copy_stream(Document& doc, const Object& stream) {
+    (void)doc;  // the copy joins the stream's own document
+    if (!stream.is_stream()) return fail(CoreError::pdf(wrong_type_text("Stream", stream.kind())));
+    return guarded([&] {
+        QPDFObjectHandle original = Object::Access::handle(stream);  // the library is not const-correct
+        return id_of(original.copyStream());
+    });
+}
+
 Result<void> replace_stream_data(Object& stream, std::string bytes) {
     if (!stream.is_stream()) return fail(CoreError::pdf(wrong_type_text("Stream", stream.kind())));
     return guarded([&] {

@@ -44,6 +44,10 @@ Result<ObjectId> add_object(Document& doc, const Object& value);
 // the entries of `dictionary` (a dictionary, or null for none) and the Length
 // the writer sets.
 Result<ObjectId> add_stream(Document& doc, std::string bytes, const Object& dictionary);
+// A new stream with the stream's dictionary (shallow) and data, as they are
+// now; editing either afterwards leaves the other alone. The data is read
+// when the file is written, not held twice.
+Result<ObjectId> copy_stream(Document& doc, const Object& stream);
 // Replaces a stream's data by plain bytes: Filter and DecodeParms go.
 Result<void> replace_stream_data(Object& stream, std::string bytes);
 // The written file's version is at least this ("1.6"); the highest asked wins.

@@ -455,7 +455,8 @@ GrownRanges blank_replaced_operations(pdf::Document& doc, std::span<const Glyph>
                                const std::unordered_set<std::uint32_t>& replaced_glyph_ids,
                                GlyphReasons& keep_reasons, std::vector<TextRun>& page_runs,
                                OutputMode output_mode, std::span<const FontEntry> fonts,
-                               std::span<const MovedGlyph> moved) {
+                               std::span<const MovedGlyph> moved, BlankingPass pass) {
+    const bool trial = pass == BlankingPass::Trial;
     if (output_mode.value == static_cast<std::uint8_t>(BilingualLayout::Overlay)) return {};
     if (replaced_glyph_ids.empty()) return {};
 
@@ -732,7 +733,9 @@ GrownRanges blank_replaced_operations(pdf::Document& doc, std::span<const Glyph>
                 any = any || g;
             }
             if (!any || (all && plan->units[c])) continue;
-            for (const std::vector<std::uint32_t>& drawing : plan->drawings) keep_glyph(drawing[c]);
+            for (const std::vector<std::uint32_t>& drawing : plan->drawings) {
+                if (!trial || (goes(drawing[c]) && !plan->units[c])) keep_glyph(drawing[c]);
+            }
         }
         open_op(i);
     };
@@ -908,7 +911,7 @@ GrownRanges blank_replaced_operations(pdf::Document& doc, std::span<const Glyph>
             split_op(*op);
             // The same code of the operation's other drawings stays too.
             const Op& o = ops[*op];
-            if (!o.kept && o.plan && o.plan->drawings.size() > 1) {
+            if (!trial && !o.kept && o.plan && o.plan->drawings.size() > 1) {
                 if (const auto code = o.plan->code_of.find(id); code != o.plan->code_of.end()) {
                     for (const std::vector<std::uint32_t>& drawing : o.plan->drawings) keep_glyph(drawing[code->second]);
                 }
@@ -920,6 +923,8 @@ GrownRanges blank_replaced_operations(pdf::Document& doc, std::span<const Glyph>
         for (auto it = first; it != runs_of_glyph.end() && it->first == id; ++it) drop_run(it->second, word);
     }
 
+    // A trial ends with the settling: its keep reasons are its answer.
+    if (trial) return {};
     // The edits of every stream that loses an operation or part of one,
     // then every such stream looked up for writing, and only then any
     // written.

@@ -80,13 +80,22 @@ inline constexpr std::string_view kOperatorRangeOutside = "operator range is out
 // changes, every run that replaces glyphs is removed and the failure's
 // message becomes the keep reason of every replaced glyph. A glyph without a
 // stream reference keeps its drawing as "no-stream".
+//
+// A trial (`BlankingPass::Trial`) settles the same way but writes no stream,
+// and lets each drawing of an operation lose what it loses alone: a code
+// that one drawing keeps stays in that drawing only. What the keep reasons
+// then hold tells which pages would keep all their text from a stream if
+// they had it to themselves.
+enum class BlankingPass : std::uint8_t { Write, Trial };
+
 GrownRanges blank_replaced_operations(pdf::Document& doc, std::span<const Glyph> glyphs,
                                       const geometry::GlyphIdIndex& glyph_index,
                                       const geometry::OperatorGlyphs& operator_map,
                                       const std::unordered_set<std::uint32_t>& replaced_glyph_ids,
                                       GlyphReasons& keep_reasons, std::vector<TextRun>& page_runs,
                                       OutputMode output_mode, std::span<const FontEntry> fonts = {},
-                                      std::span<const MovedGlyph> moved = {});
+                                      std::span<const MovedGlyph> moved = {},
+                                      BlankingPass pass = BlankingPass::Write);
 
 // The replaced glyphs without a keep reason: those whose drawing went.
 std::unordered_set<std::uint32_t> collect_blanked_glyph_ids(const std::unordered_set<std::uint32_t>& replaced_glyph_ids, const GlyphReasons& keep_reasons);

@@ -21,6 +21,7 @@
 #include "rewrite/output/post_placement.h"
 #include "rewrite/output/run_cover.h"
 #include "rewrite/output/shifted_glyph_redraw.h"
+#include "rewrite/output/stream_sharing.h"
 #include "rewrite/output/link_annotations.h"
 #include "rewrite/output/list_mark_redraw.h"
 #include "rewrite/output/text_run_content.h"
@@ -90,8 +91,8 @@ void move_formula_strokes(pdf::Document& document, const ExtractedDocument& extr
 // Removes the source drawing of the replaced glyphs (drops the runs that
 // would be drawn over source text that stays), moves the frames of moved
 // labels, and hands on the glyphs whose drawing is really gone.
-void edit_content_streams(pdf::Document& document, const ExtractedDocument& extraction,
-                          const RewriteOptions& options, RewriteState& state) {
+Result<void> edit_content_streams(pdf::Document& document, const ExtractedDocument& extraction,
+                                  const RewriteOptions& options, RewriteState& state) {
     // A list mark drawn with its own source glyph where its item now
     // stands: the runs no longer move. In overlay the source's mark stays.
     if (!is_overlay(options)) redraw_list_marks_from_source(document, extraction, state);
@@ -115,13 +116,28 @@ void edit_content_streams(pdf::Document& document, const ExtractedDocument& extr
             }
         }
     }
-    if (interrupted()) return;
+    if (interrupted()) return {};
+    // Pages that must show a stream as it was get their copy of it before
+    // any edit (overlay edits none).
+    if (!is_overlay(options)) {
+        const TrialKeepReasons trial = [&] {
+            GlyphReasons reasons = state.keep_reasons;
+            std::vector<TextRun> runs = state.page_runs;
+            blank_replaced_operations(document, extraction.glyphs, state.glyph_index, state.operator_map,
+                                      state.replaced_glyph_ids, reasons, runs, options.output_mode,
+                                      state.font_entries, moved, BlankingPass::Trial);
+            return reasons;
+        };
+        ZVK_TRY(separate_shared_streams(document, extraction.glyphs, extraction.pages, state.operator_map,
+                                        state.replaced_glyph_ids, state.keep_reasons, state.page_runs, trial));
+    }
+    if (interrupted()) return {};
     GrownRanges grown =
         blank_replaced_operations(document, extraction.glyphs, state.glyph_index, state.operator_map,
                                   state.replaced_glyph_ids, state.keep_reasons, state.page_runs, options.output_mode,
                                   state.font_entries, moved);
     // An interrupted blanking leaves the streams to be thrown away.
-    if (interrupted()) return;
+    if (interrupted()) return {};
     state.blanked_glyph_ids = collect_blanked_glyph_ids(state.replaced_glyph_ids, state.keep_reasons);
     move_formula_strokes(document, extraction, state, grown);
     detect_label_shifts(state.structure_shifts, state.page_runs, extraction, state.glyph_index, state.label_shifts);
@@ -136,6 +152,7 @@ void edit_content_streams(pdf::Document& document, const ExtractedDocument& extr
             state.non_text_reasons[id] = std::string(geometry::kSkipUnmapped);
         }
     }
+    return {};
 }
 
 // Which translations replace their source, and the words that keep the
@@ -423,7 +440,7 @@ Result<void> finish_rewrite(pdf::Document& document, ExtractedDocument& extracti
     // The stages below poll the interrupt flag per page and stop short; the
     // checks between them end the stage before anything works on what an
     // interrupted stage left half done.
-    edit_content_streams(document, extraction, options, state);
+    ZVK_TRY(edit_content_streams(document, extraction, options, state));
     ZVK_TRY(check_interrupt());
     // Glyphs carried with moved text are drawn anew only where their source
     // drawing went; the others keep it, and their keep reason.
