@@ -156,8 +156,9 @@ Result<std::vector<BatchAnswer>> request_batch_checked(const BatchInputs& in,
 }
 
 bool is_retryable_error(const CoreError& error) {
-    static constexpr std::array<std::string_view, 13> kPhrases = {
+    static constexpr std::array<std::string_view, 14> kPhrases = {
         "timeout",
+        "did not answer within",
         "omitted segment",
         "invalid translation json",
         "did not contain a json",

@@ -162,7 +162,7 @@ std::string failure_text(CURLcode code, CURL* handle, const BodySink& sink, cons
     case CURLE_ABORTED_BY_CALLBACK:
         return watch.too_slow ? "timeout: slow body" : "stopped";
     case CURLE_OPERATION_TIMEDOUT:
-        return "timeout: global";
+        return no_answer_within_text(watch.settings->timeout_secs);
     case CURLE_COULDNT_CONNECT:
         return io_text(os_errno, "could not connect");
     case CURLE_SEND_ERROR:
@@ -206,6 +206,11 @@ std::string failure_text(CURLcode code, CURL* handle, const BodySink& sink, cons
 
 std::uint64_t clamp_timeout_secs(std::uint64_t secs) {
     return std::clamp<std::uint64_t>(secs, 1, kMaxHttpTimeoutSecs);
+}
+
+std::string no_answer_within_text(std::uint64_t timeout_secs) {
+    return "the translation service did not answer within timeout_secs = " +
+           std::to_string(clamp_timeout_secs(timeout_secs)) + " s";
 }
 
 bool is_sendable_header_value(std::string_view value) {

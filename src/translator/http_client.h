@@ -32,6 +32,11 @@ inline constexpr std::uint64_t kMaxHttpTimeoutSecs = 1'000'000'000;
 // kMaxHttpTimeoutSecs are that.
 std::uint64_t clamp_timeout_secs(std::uint64_t secs);
 
+// The failure of a request that got no answer within its time limit. It names
+// the option that sets the limit and the value applied, so that whoever reads
+// the error knows which limit ran out and what to raise.
+std::string no_answer_within_text(std::uint64_t timeout_secs);
+
 // Every member has an initializer, so a designated initializer may leave
 // any of them out.
 struct HttpClientSettings {
@@ -66,9 +71,9 @@ struct HttpHeader {
 // Why a request brought no body: an error status (400 to 599) with its code,
 // or a text for everything else. The texts hold no URL, header or body; the
 // retry rules read three of their forms: "io: " + the system's message (connect,
-// send, receive, empty reply, cut-off body), "timeout: global" (and "timeout:
-// slow body"), and, from the callers that parse the body, "json: " + the
-// parser's message. A request ended by the stop flag fails with "stopped",
+// send, receive, empty reply, cut-off body), no_answer_within_text (and
+// "timeout: slow body"), and, from the callers that parse the body, "json: " +
+// the parser's message. A request ended by the stop flag fails with "stopped",
 // which no rule retries.
 struct HttpFailure {
     long status = 0;

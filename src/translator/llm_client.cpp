@@ -124,7 +124,7 @@ Result<std::string> LlmTranslator::run_attempt(const std::string& url,
     while (!channel->finished) {
         if (stopped()) return fail(CoreError::translation(std::string(kLlmStoppedMessage)));
         auto now = std::chrono::steady_clock::now();
-        if (now >= deadline) return fail(CoreError::translation("timeout: global"));
+        if (now >= deadline) return fail(CoreError::translation(no_answer_within_text(timeout_secs_)));
         channel->ready.wait_until(lock, std::min(deadline, now + kStopCheckSlice));
     }
     // A thread that finished without a result failed abnormally.

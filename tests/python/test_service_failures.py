@@ -75,13 +75,20 @@ def test_every_request_failing_raises_and_writes_nothing(kind, small_pdf, clean_
     assert not output.exists()
 
 
-def test_silent_service_ends_within_its_time_limit(small_pdf, llm_env):
+@pytest.mark.parametrize("call", ["translate", "save"])
+def test_silent_service_ends_within_its_time_limit(call, small_pdf, llm_env, tmp_path):
     llm_env.command({"script": [{"stall": 60}] * 200})
     start = time.monotonic()
     with pytest.raises(RuntimeError) as info:
-        z.translate(str(small_pdf), '{"jobs": 4, "timeout_secs": 2}')
-    assert info.value.args[0] == "translation failed: timeout: global"
+        if call == "translate":
+            z.translate(str(small_pdf), '{"jobs": 4, "timeout_secs": 2}')
+        else:
+            z.save(str(small_pdf), str(tmp_path / "out.pdf"), '{"jobs": 4, "timeout_secs": 2}')
+    # The error names the limit that ran out and its value, not an inner word.
+    assert info.value.args[0] == ("translation failed: the translation service did not answer "
+                                  "within timeout_secs = 2 s")
     assert time.monotonic() - start < 30
+    assert not (tmp_path / "out.pdf").exists()
 
 
 def test_one_paragraph_failing_warns_with_the_count(small_pdf, llm_env, tmp_path):

@@ -112,6 +112,11 @@ TEST(Batches, RequestsHalvingAndFallbacks) {
         {"an extra id is ignored", {0, 1},
          {says(answer_json({{100, kJia}, {999, kBing}, {101, kYi}}))},
          {kJia, kYi}, {false, false}, "", {{100, 101}}, {Prompt::Plain}},
+        {"an item with a word for id is ignored", {0, 1},
+         {says(nlohmann::json{{"translations",
+                               {{{"id", 100}, {"text", kJia}}, {{"id", "x"}, {"text", kBing}}, {{"id", 101}, {"text", kYi}}}}}
+                   .dump())},
+         {kJia, kYi}, {false, false}, "", {{100, 101}}, {Prompt::Plain}},
         {"a repeated id: the first counts", {0, 1},
          {says(answer_json({{100, kJia}, {100, kBing}, {101, kYi}}))},
          {kJia, kYi}, {false, false}, "", {{100, 101}}, {Prompt::Plain}},
@@ -408,7 +413,8 @@ TEST(Batches, RetryableErrors) {
         bool retryable;
     };
     const Case cases[] = {
-        {CoreError::translation("timeout: global"), true},
+        {CoreError::translation("timeout: slow body"), true},
+        {CoreError::translation("the translation service did not answer within timeout_secs = 30 s"), true},
         {CoreError::translation("model omitted segment 3"), true},
         {CoreError::translation("invalid translation JSON: x at line 1 column 2"), true},
         {CoreError::translation("model response did not contain a JSON translation object"), true},

@@ -110,7 +110,8 @@ TEST(HttpClient, StatusesAndTransportFailures) {
          "response body larger than the limit of 4096 bytes", false},
         {"gzip bomb", {{"bomb", 50'000'000}}, 0,
          "response body larger than the limit of 4096 bytes", false},
-        {"stall", {{"stall", 8}}, 0, "timeout: global", false},
+        // The limit that ran out is named, with its value.
+        {"stall", {{"stall", 8}}, 0, "the translation service did not answer within timeout_secs = 5 s", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -132,7 +132,7 @@ TEST(LlmClient, RetryTests) {
         {"translation failed: llm http status 503", false, false},  // case matters here
         {"translation failed: LLM HTTP status 401", false, false},
         {"translation failed: LLM HTTP status 504", false, false},
-        {"translation failed: timeout: global", false, false},
+        {"translation failed: the translation service did not answer within timeout_secs = 30 s", false, false},
         {"translation failed: LLM request failed", false, false},
         {"translation failed: response body larger than the limit of 8388608 bytes", false, false},
         {"translation failed: tls: handshake failed", false, false},
@@ -324,7 +324,9 @@ TEST(LlmClient, StallEndsWithGlobalTimeoutWithoutRetry) {
     auto answer = client.ask();
     auto elapsed = std::chrono::steady_clock::now() - start;
     ASSERT_FALSE(answer);
-    EXPECT_EQ(answer.error().display(), "translation failed: timeout: global");
+    // 0 is applied as 1 second, and the message says what was applied.
+    EXPECT_EQ(answer.error().display(),
+              "translation failed: the translation service did not answer within timeout_secs = 1 s");
     EXPECT_TRUE(client.pauses.seconds.empty());
     EXPECT_EQ(server.requests().size(), 1u);
     EXPECT_LT(elapsed, std::chrono::seconds(5));
@@ -367,7 +369,7 @@ TEST(LlmClientDeathTest, ExitRightAfterGlobalTimeoutIsClean) {
         {
             Client client(server, 1);
             auto answer = client.ask();
-            std::exit(!answer && answer.error().text() == "timeout: global" ? 0 : 3);
+            std::exit(!answer && answer.error().text() == no_answer_within_text(1) ? 0 : 3);
         },
         ::testing::ExitedWithCode(0), "");
 }
