@@ -295,11 +295,17 @@ HttpClient::~HttpClient() = default;
 
 std::uint64_t HttpClient::timeout_secs() const { return pool_->settings.timeout_secs; }
 
+HttpClient HttpClient::not_counting_refusals() const {
+    HttpClient copy(*this);
+    copy.count_refusals_ = false;
+    return copy;
+}
+
 void HttpClient::report_answer(const CoreError* unusable) const {
     RequestBudget* budget = pool_->settings.budget.get();
     if (budget == nullptr) return;
     if (unusable == nullptr) budget->record_answer();
-    else budget->record_failure(unusable->text());
+    else if (count_refusals_) budget->record_failure(unusable->text());
 }
 
 HttpResult HttpClient::post(std::string_view url, const std::vector<HttpHeader>& headers,
@@ -404,7 +410,8 @@ HttpResult HttpClient::perform(std::string_view url, const std::vector<HttpHeade
     // A body is reported once its caller has judged it (judge_answer); a
     // request the run itself ended reports nothing.
     const bool ended_by_run = code == CURLE_ABORTED_BY_CALLBACK && !watch.too_slow;
-    if (settings.budget != nullptr && !result && !ended_by_run) {
+    const bool uncounted_refusal = !result && result.error().status != 0 && !count_refusals_;
+    if (settings.budget != nullptr && !result && !ended_by_run && !uncounted_refusal) {
         const bool out_of_time = code == CURLE_OPERATION_TIMEDOUT || watch.too_slow;
         settings.budget->record_failure(result.error().status != 0
                                             ? "HTTP status " + std::to_string(result.error().status)

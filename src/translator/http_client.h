@@ -104,6 +104,14 @@ public:
 
     std::uint64_t timeout_secs() const;
 
+    // A copy, on the same pool, whose refusals the run's budget does not
+    // hear of: an error status, or an answer judge_answer finds unusable. For
+    // a request that asks again about a text the service has refused
+    // already, which the budget has counted once. Its answers still count,
+    // and so do failures where the service did not answer at all (no
+    // connection, out of time): those are never one text's doing.
+    HttpClient not_counting_refusals() const;
+
     // The end of a request that brought a body: what its caller read from the
     // body, or why the body is of no use (not JSON, the wrong shape, empty).
     // Either way the run's budget hears of it, an unusable answer as a failed
@@ -124,6 +132,7 @@ private:
                        const std::string_view* body) const;
 
     std::shared_ptr<Pool> pool_;
+    bool count_refusals_ = true;
 };
 
 // Whether a header name or value may be sent as it is: no control character

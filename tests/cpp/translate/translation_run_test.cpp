@@ -279,9 +279,11 @@ TEST(TranslationRun, OutageSpendsTheBudgetAndEndsTheRun) {
         ASSERT_FALSE(outcome.has_value()) << jobs;
         EXPECT_EQ(outcome.error().display(), "translation failed: LLM HTTP status 503");
         // The limit (2 per worker, at least 12), plus the requests already
-        // under way when it was reached.
+        // under way when it was reached, plus the two halves of each
+        // worker's first failed batch: sent once to learn whether one
+        // paragraph is at fault, they repeat a failure counted already.
         const std::size_t limit = std::max<std::size_t>(2 * jobs, 12);
-        EXPECT_LE(stand_in.server().requests().size(), limit + jobs) << jobs;
+        EXPECT_LE(stand_in.server().requests().size(), limit + 3 * jobs) << jobs;
         EXPECT_GE(stand_in.server().requests().size(), limit) << jobs;
     }
 }

@@ -316,6 +316,36 @@ TEST(LlmClient, AnswersAreCachedPerPromptPair) {
     EXPECT_EQ(server.requests().size(), 4u);
 }
 
+// One attempt hands a 5xx or transport failure straight back, for a caller
+// that retries in its own way; a service asking to wait is still waited for.
+TEST(LlmClient, OneAttemptModeHandsFailuresBack) {
+    LlmServer server;
+    struct Case {
+        const char* name;
+        std::vector<nlohmann::json> script;
+        std::size_t requests;
+        std::vector<long> pauses;
+        bool answered;
+    };
+    const Case cases[] = {
+        {"503", {{{"status", 503}}}, 1, {}, false},
+        {"500", {{{"status", 500}}}, 1, {}, false},
+        {"closed connection", {{{"drop", true}}}, 1, {}, false},
+        {"429 is waited for", {{{"status", 429}}}, 2, {2}, true},
+        {"503 with Retry-After is waited for", {{{"status", 503}, {"retry_after", 3}}}, 2, {3}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.command({{"clear", true}});
+        Client client(server);
+        server.script(nlohmann::json(c.script));
+        auto answer = client.llm->translate("sys", "hello", RequestMode{.one_attempt = true});
+        EXPECT_EQ(answer.has_value(), c.answered);
+        EXPECT_EQ(server.requests().size(), c.requests);
+        EXPECT_EQ(client.pauses.seconds, c.pauses);
+    }
+}
+
 TEST(LlmClient, StallEndsWithGlobalTimeoutWithoutRetry) {
     LlmServer server;
     Client client(server, 0);  // 0 behaves as 1 second
