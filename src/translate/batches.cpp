@@ -85,7 +85,7 @@ std::optional<std::string> with_opening_number_back(std::string_view answer, con
 Result<std::vector<AnswerItem>> request_batch(const BatchInputs& in,
                                               std::span<const std::size_t> batch,
                                               std::uint64_t& calls, bool placeholder_hint,
-                                              bool copied_english_hint) {
+                                              bool copied_english_hint, RequestMode mode) {
     std::vector<PromptSegment> segments;
     segments.reserve(batch.size());
     for (std::size_t unit_index : batch)
@@ -96,7 +96,7 @@ Result<std::vector<AnswerItem>> request_batch(const BatchInputs& in,
     const std::string prompt = build_system_prompt(in.options.source_lang, in.options.target_lang,
                                                    placeholder_hint, copied_english_hint);
     ++calls;
-    Result<std::vector<AnswerItem>> items = request_answer_items(in.translator, prompt, *message);
+    Result<std::vector<AnswerItem>> items = request_answer_items(in.translator, prompt, *message, mode);
     if (!items) return fail(std::move(items.error()));
     std::vector<AnswerItem> picked;
     picked.reserve(batch.size());
@@ -140,14 +140,14 @@ std::expected<std::vector<BatchAnswer>, std::string> restore_batch_placeholders(
 
 Result<std::vector<BatchAnswer>> request_batch_checked(const BatchInputs& in,
                                                        std::span<const std::size_t> batch,
-                                                       std::uint64_t& calls) {
-    auto first = request_batch(in, batch, calls, false, false);
+                                                       std::uint64_t& calls, RequestMode mode) {
+    auto first = request_batch(in, batch, calls, false, false, mode);
     if (!first) return fail(std::move(first.error()));
     auto restored = restore_batch_placeholders(batch, in.protected_texts, *first);
     if (restored) return std::move(*restored);
     // Any restoration failure, a restoration past its size bound included,
     // is a lost placeholder: one repeat of the whole batch with the hint.
-    auto second = request_batch(in, batch, calls, true, false);
+    auto second = request_batch(in, batch, calls, true, false, mode);
     if (!second) return fail(std::move(second.error()));
     restored = restore_batch_placeholders(batch, in.protected_texts, *second);
     if (restored) return std::move(*restored);
@@ -156,8 +156,9 @@ Result<std::vector<BatchAnswer>> request_batch_checked(const BatchInputs& in,
 }
 
 bool is_retryable_error(const CoreError& error) {
-    static constexpr std::array<std::string_view, 13> kPhrases = {
+    static constexpr std::array<std::string_view, 14> kPhrases = {
         "timeout",
+        "did not answer within",
         "omitted segment",
         "invalid translation json",
         "did not contain a json",
@@ -178,41 +179,126 @@ bool is_retryable_error(const CoreError& error) {
     return is_transient_transport_error(lowered);
 }
 
+namespace {
+
+// What a failed batch's requests have shown so far about where the fault
+// lies.
+enum class FaultScope {
+    // Only the batch's own request failed: its halves are sent once each to
+    // find out whether the fault lies in one of them.
+    Untried,
+    // Neither half was answered: the service itself may be the trouble, so
+    // the requests from here on wait out the client's pauses and count
+    // toward the run's budget, as every request did before the split.
+    Troubled,
+    // One part was answered while another failed: the service is up and
+    // refuses something in the failing part. Every request about that part
+    // goes with one attempt, and its refusals count once, as the failure of
+    // the batch that held it.
+    Refused,
+};
+
+// A request about the paragraphs of a request that failed and was counted:
+// one attempt (splitting further, or the next fallback, is its retry), and
+// its refusals are not counted again.
+constexpr RequestMode kRepeatOfCountedFailure{.one_attempt = true, .repeats_a_refusal = true};
+
+RequestMode mode_in(FaultScope scope) {
+    return scope == FaultScope::Troubled ? RequestMode{} : kRepeatOfCountedFailure;
+}
+
+Result<std::vector<BatchAnswer>> settle_batch(const BatchInputs& in, std::span<const std::size_t> batch,
+                                              std::uint64_t& calls, Result<std::vector<BatchAnswer>> checked,
+                                              FaultScope scope);
+
+// The answers of a request that came back, through the two repair passes.
+std::vector<BatchAnswer> repaired(const BatchInputs& in, std::vector<BatchAnswer> answers, std::uint64_t& calls) {
+    answers = repair_copied_items(in, std::move(answers), calls);
+    answers = repair_flagged_items(in, std::move(answers), calls);
+    return finish_answers(std::move(answers));
+}
+
+// The units of a half that failed for good, each keeping its source with
+// the half's error.
+std::vector<BatchAnswer> kept_sources(const BatchInputs& in, std::span<const std::size_t> half,
+                                      const CoreError& error, FaultScope scope) {
+    std::vector<BatchAnswer> answers;
+    for (const std::size_t unit_index : half)
+        answers.push_back({unit_index, in.units[unit_index].source, true, error.display(),
+                           scope == FaultScope::Refused});
+    return answers;
+}
+
+// Both halves of a failed batch, each sent before either is split further:
+// the half that is answered shows the service up and the fault in the other
+// half, which then costs no pauses. A half that fails for good keeps its
+// sources when the other half was answered; the batch fails only when both
+// did.
+Result<std::vector<BatchAnswer>> settle_halves(const BatchInputs& in, std::span<const std::size_t> batch,
+                                               std::uint64_t& calls, FaultScope scope) {
+    const std::size_t half = batch.size() / 2;
+    const std::span<const std::size_t> halves[] = {batch.first(half), batch.subspan(half)};
+    Result<std::vector<BatchAnswer>> first = request_batch_checked(in, halves[0], calls, mode_in(scope));
+    Result<std::vector<BatchAnswer>> second = request_batch_checked(in, halves[1], calls, mode_in(scope));
+    if (first || second) scope = FaultScope::Refused;
+    else if (scope == FaultScope::Untried) scope = FaultScope::Troubled;
+    Result<std::vector<BatchAnswer>> settled[] = {settle_batch(in, halves[0], calls, std::move(first), scope),
+                                                  settle_batch(in, halves[1], calls, std::move(second), scope)};
+    if (!settled[0] && !settled[1]) return fail(std::move(settled[0].error()));
+    std::vector<BatchAnswer> answers;
+    answers.reserve(batch.size());
+    for (std::size_t h = 0; h < 2; ++h) {
+        std::vector<BatchAnswer> part =
+            settled[h] ? std::move(*settled[h]) : kept_sources(in, halves[h], settled[h].error(), scope);
+        answers.insert(answers.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
+    }
+    return answers;
+}
+
+// A single unit whose request failed: asked once more, then the fallbacks.
+// Where its neighbours were answered, it is the unit the service refuses:
+// its repeats go with one attempt, not counted again. Otherwise they wait
+// out the client's pauses, as a service in trouble may need.
+std::vector<BatchAnswer> settle_single(const BatchInputs& in, std::span<const std::size_t> batch,
+                                       std::uint64_t& calls, FaultScope scope) {
+    const RequestMode mode = scope == FaultScope::Refused ? kRepeatOfCountedFailure : RequestMode{};
+    auto checked = request_batch_checked(in, batch, calls, mode);
+    if (checked) return repaired(in, std::move(*checked), calls);
+    // The fallbacks cannot fail. A unit left with its source carries the
+    // flag and why the request failed, so that the run reports it and the
+    // checkpoint never stores the English as a translation.
+    const std::string why = checked.error().display();
+    std::vector<BatchAnswer> answers;
+    for (FallbackAnswer& fallback :
+         fallback_translate_segment(in.units, batch, in.options, in.translator, calls, mode)) {
+        answers.push_back({fallback.unit_index, std::move(fallback.text), fallback.source_kept,
+                           fallback.source_kept ? why : std::string(),
+                           fallback.source_kept && scope == FaultScope::Refused});
+    }
+    return finish_answers(std::move(answers));
+}
+
+Result<std::vector<BatchAnswer>> settle_batch(const BatchInputs& in, std::span<const std::size_t> batch,
+                                              std::uint64_t& calls, Result<std::vector<BatchAnswer>> checked,
+                                              FaultScope scope) {
+    if (checked) return repaired(in, std::move(*checked), calls);
+    if (!is_retryable_error(checked.error())) return fail(std::move(checked.error()));
+    if (batch.size() >= 2) return settle_halves(in, batch, calls, scope);
+    return settle_single(in, batch, calls, scope);
+}
+
+}  // namespace
+
 Result<std::vector<BatchAnswer>> translate_batch_with_retries(const BatchInputs& in,
                                                               std::span<const std::size_t> batch,
                                                               std::uint64_t& calls) {
-    auto checked = request_batch_checked(in, batch, calls);
-    if (!checked) {
-        if (!is_retryable_error(checked.error())) return fail(std::move(checked.error()));
-        if (batch.size() >= 2) {
-            const std::size_t half = batch.size() / 2;
-            auto first = translate_batch_with_retries(in, batch.first(half), calls);
-            if (!first) return first;
-            auto second = translate_batch_with_retries(in, batch.subspan(half), calls);
-            if (!second) return second;
-            first->insert(first->end(), std::make_move_iterator(second->begin()),
-                          std::make_move_iterator(second->end()));
-            return first;
-        }
-        checked = request_batch_checked(in, batch, calls);
-        if (!checked) {
-            // The fallbacks cannot fail. A unit left with its source carries
-            // the flag and why the request failed, so that the run reports it
-            // and the checkpoint never stores the English as a translation.
-            const std::string why = checked.error().display();
-            std::vector<BatchAnswer> answers;
-            for (FallbackAnswer& fallback : fallback_translate_segment(
-                     in.units, batch, in.options, in.translator, calls)) {
-                answers.push_back({fallback.unit_index, std::move(fallback.text),
-                                   fallback.source_kept,
-                                   fallback.source_kept ? why : std::string()});
-            }
-            return finish_answers(std::move(answers));
-        }
-    }
-    std::vector<BatchAnswer> answers = repair_copied_items(in, std::move(*checked), calls);
-    answers = repair_flagged_items(in, std::move(answers), calls);
-    return finish_answers(std::move(answers));
+    // Several paragraphs go with one attempt: a service that refuses one of
+    // them refuses every repeat too, and waiting out the client's pauses
+    // before splitting would cost them for nothing; the halves are sent at
+    // once instead. A single paragraph has nothing to split into, and waits.
+    const RequestMode mode{.one_attempt = batch.size() >= 2};
+    return settle_batch(in, batch, calls, request_batch_checked(in, batch, calls, mode),
+                        batch.size() >= 2 ? FaultScope::Untried : FaultScope::Troubled);
 }
 
 std::vector<BatchAnswer> repair_copied_items(const BatchInputs& in, std::vector<BatchAnswer> answers,

@@ -37,9 +37,14 @@ struct BatchInputs {
 };
 
 // One finished answer per batch index, in batch order, or the first error
-// that is not worth retrying. A unit whose two checked requests failed and
-// whose fallbacks gave nothing comes back as its source with `source_kept`
-// set and the second request's error text in `error`.
+// that is not worth retrying. A batch of several units is sent once: on a
+// retryable failure it is split in halves at once (the split is its retry),
+// and both halves are always tried. A unit whose two checked requests failed
+// and whose fallbacks gave nothing comes back as its source with
+// `source_kept` set and the last checked request's error text in `error`;
+// so do the units of a half that failed for good while the other half was
+// answered (with that half's error). The error is the batch's only when no
+// part of it was answered.
 Result<std::vector<BatchAnswer>> translate_batch_with_retries(const BatchInputs& in,
                                                               std::span<const std::size_t> batch,
                                                               std::uint64_t& calls);
@@ -48,14 +53,14 @@ Result<std::vector<BatchAnswer>> translate_batch_with_retries(const BatchInputs&
 // answer lost a placeholder; a second loss is a retryable error.
 Result<std::vector<BatchAnswer>> request_batch_checked(const BatchInputs& in,
                                                        std::span<const std::size_t> batch,
-                                                       std::uint64_t& calls);
+                                                       std::uint64_t& calls, RequestMode mode = {});
 
 // One request: the item of each batch index (the first with its segment id),
 // in batch order, or "model omitted segment {id}" for the first unit without one.
 Result<std::vector<AnswerItem>> request_batch(const BatchInputs& in,
                                               std::span<const std::size_t> batch,
                                               std::uint64_t& calls, bool placeholder_hint,
-                                              bool copied_english_hint);
+                                              bool copied_english_hint, RequestMode mode = {});
 
 // Each item's text (items parallel to the batch, as request_batch gives
 // them) with the placeholders of its unit put back, or the first restoration

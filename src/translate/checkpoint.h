@@ -30,6 +30,10 @@ struct BatchAnswer {
     // run would otherwise take the English for a translation.
     bool source_kept = false;
     std::string error;
+    // With source_kept: the service answered other parts of the unit's batch
+    // and refused every request that held this unit. Asking it once more
+    // alone would only be refused again.
+    bool refused = false;
 };
 
 // One line of the file, as read.

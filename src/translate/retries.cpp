@@ -27,13 +27,13 @@ std::optional<std::string> request_single_text(std::string_view text,
                                                std::string_view system_prompt, ItemChoice choice,
                                                const TranslateOptions& options,
                                                const TranslatorBackend& translator,
-                                               std::uint64_t& calls) {
+                                               std::uint64_t& calls, RequestMode mode = {}) {
     ProtectedText prot = protect_text(text, options.glossary);
     PromptSegment segment{0, prot.text, {}, {}};
     Result<std::string> message = build_user_message(std::span<const PromptSegment>(&segment, 1));
     if (!message) return std::nullopt;
     ++calls;
-    Result<std::vector<AnswerItem>> items = request_answer_items(translator, system_prompt, *message);
+    Result<std::vector<AnswerItem>> items = request_answer_items(translator, system_prompt, *message, mode);
     if (!items) return std::nullopt;
     const AnswerItem* picked = nullptr;
     for (const AnswerItem& item : *items) {
@@ -103,10 +103,10 @@ std::optional<std::string> retranslate_paragraph_alone(std::string_view source,
 std::optional<std::string> retranslate_independently(std::string_view source,
                                                      const TranslateOptions& options,
                                                      const TranslatorBackend& translator,
-                                                     std::uint64_t& calls) {
+                                                     std::uint64_t& calls, RequestMode mode) {
     const std::string prompt =
         build_independent_translator_prompt(language_display_name(options.target_lang));
-    return request_single_text(source, prompt, ItemChoice::IdZero, options, translator, calls);
+    return request_single_text(source, prompt, ItemChoice::IdZero, options, translator, calls, mode);
 }
 
 std::vector<std::string_view> split_into_sentences(std::string_view source) {
@@ -141,7 +141,7 @@ std::vector<std::string_view> split_into_sentences(std::string_view source) {
 std::optional<std::string> retranslate_by_sentences(std::string_view source,
                                                     const TranslateOptions& options,
                                                     const TranslatorBackend& translator,
-                                                    std::uint64_t& calls) {
+                                                    std::uint64_t& calls, RequestMode mode) {
     const std::string prompt = build_system_prompt(options.source_lang, options.target_lang,
                                                    /*placeholder_hint=*/false,
                                                    /*copied_english_hint=*/true);
@@ -152,7 +152,7 @@ std::optional<std::string> retranslate_by_sentences(std::string_view source,
             continue;
         }
         auto translated =
-            request_single_text(piece, prompt, ItemChoice::IdZero, options, translator, calls);
+            request_single_text(piece, prompt, ItemChoice::IdZero, options, translator, calls, mode);
         if (!translated) return std::nullopt;
         joined += *translated;
     }
@@ -164,13 +164,13 @@ std::vector<FallbackAnswer> fallback_translate_segment(std::span<const Segment> 
                                                        std::span<const std::size_t> batch,
                                                        const TranslateOptions& options,
                                                        const TranslatorBackend& translator,
-                                                       std::uint64_t& calls) {
+                                                       std::uint64_t& calls, RequestMode mode) {
     std::vector<FallbackAnswer> answers;
     answers.reserve(batch.size());
     for (std::size_t unit_index : batch) {
         const std::string& source = units[unit_index].source;
-        std::optional<std::string> text = retranslate_by_sentences(source, options, translator, calls);
-        if (!text) text = retranslate_independently(source, options, translator, calls);
+        std::optional<std::string> text = retranslate_by_sentences(source, options, translator, calls, mode);
+        if (!text) text = retranslate_independently(source, options, translator, calls, mode);
         if (text) answers.push_back({unit_index, std::move(*text), false});
         else answers.push_back({unit_index, source, true});
     }

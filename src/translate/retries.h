@@ -33,7 +33,7 @@ std::optional<std::string> retranslate_paragraph_alone(std::string_view source,
 std::optional<std::string> retranslate_independently(std::string_view source,
                                                      const TranslateOptions& options,
                                                      const TranslatorBackend& translator,
-                                                     std::uint64_t& calls);
+                                                     std::uint64_t& calls, RequestMode mode = {});
 
 // Each sentence on its own under the batch prompt with the copied-English
 // hint, joined with nothing between them. The first sentence that gives
@@ -42,7 +42,7 @@ std::optional<std::string> retranslate_independently(std::string_view source,
 std::optional<std::string> retranslate_by_sentences(std::string_view source,
                                                     const TranslateOptions& options,
                                                     const TranslatorBackend& translator,
-                                                    std::uint64_t& calls);
+                                                    std::uint64_t& calls, RequestMode mode = {});
 
 // The pieces retranslate_by_sentences sends: a piece ends after a sentence
 // end (is_sentence_end_at) and the white space right after it, so a closing
@@ -62,12 +62,13 @@ struct FallbackAnswer {
 };
 
 // For every unit index of the batch, in order: the sentence-wise retry, else
-// the independent retry, else the source unchanged (flagged).
+// the independent retry, else the source unchanged (flagged). Every request
+// goes out in `mode`.
 std::vector<FallbackAnswer> fallback_translate_segment(std::span<const Segment> units,
                                                        std::span<const std::size_t> batch,
                                                        const TranslateOptions& options,
                                                        const TranslatorBackend& translator,
-                                                       std::uint64_t& calls);
+                                                       std::uint64_t& calls, RequestMode mode = {});
 
 // restore_placeholders, or, when it fails, the answer unchanged if it is a
 // CJK answer in which the model wrote every protected span out instead of its

@@ -105,12 +105,16 @@ std::size_t consecutive_failure_limit(unsigned jobs) { return std::max<std::size
 struct BatchOutcome {
     std::vector<std::pair<std::size_t, std::string>> pairs;
     std::vector<std::pair<std::size_t, std::string>> flagged;
+    // Those of the flagged units the service refused while it answered
+    // their neighbours.
+    std::vector<std::size_t> refused;
 };
 
 BatchOutcome split_answers(std::vector<BatchAnswer>&& answers) {
     BatchOutcome out;
     for (BatchAnswer& answer : answers) {
         if (answer.source_kept) {
+            if (answer.refused) out.refused.push_back(answer.unit_index);
             out.flagged.emplace_back(answer.unit_index, std::move(answer.error));
         } else {
             out.pairs.emplace_back(answer.unit_index, std::move(answer.translated));
@@ -296,6 +300,9 @@ Result<TranslationOutcome> translate_planned_units(ExtractedDocument& document, 
 
     const BatchInputs inputs{units, protected_texts, options, translator};
     std::map<std::size_t, std::string> flagged;  // unit index to its last error
+    // Units the service refused in every request while answering others: not
+    // sent alone once more below, where they would only be refused again.
+    std::vector<bool> refused(units.size(), false);
     // Texts left unchanged by a failure, each with the failure's text.
     std::unordered_map<std::string_view, std::string> failed_sources;
     std::optional<std::string> auth_error;
@@ -307,6 +314,9 @@ Result<TranslationOutcome> translate_planned_units(ExtractedDocument& document, 
         for (auto& [index, error] : outcome.flagged) {
             note_error(error);
             flagged[index] = std::move(error);
+        }
+        for (const std::size_t index : outcome.refused) {
+            if (index < units.size()) refused[index] = true;
         }
         for (const auto& pair : outcome.pairs) {
             if (pair.first < units.size()) flagged.erase(pair.first);
@@ -422,7 +432,8 @@ Result<TranslationOutcome> translate_planned_units(ExtractedDocument& document, 
     // Still-English answers, each paragraph sent alone.
     std::vector<std::size_t> candidates;
     for (std::size_t k = 0; k < units.size() && !given_up(); ++k) {
-        if (batched[k] && answers[k] && is_still_english(units[k].source, *answers[k])) candidates.push_back(k);
+        if (batched[k] && !refused[k] && answers[k] && is_still_english(units[k].source, *answers[k]))
+            candidates.push_back(k);
     }
     std::vector<std::pair<std::size_t, std::string>> retried;
     if (!candidates.empty()) {

@@ -52,15 +52,20 @@ const nlohmann::json* items_array(const nlohmann::json& value) {
 
 bool has_id_member(const nlohmann::json& value) { return value.is_object() && value.contains("id"); }
 
-Result<AnswerItem> read_item(const nlohmann::json& item) {
-    if (!item.is_object()) return fail(answer_error("translation item missing id"));
+// The item's id: a non-negative integer as written (not a string, not
+// negative, no fraction or exponent; an integer past 2^64 - 1 is a float to
+// the reader and goes with the rest), or nothing.
+std::optional<std::uint64_t> usable_id(const nlohmann::json& item) {
+    if (!item.is_object()) return std::nullopt;
     auto id = item.find("id");
-    // A non-negative integer as written: not a string, not negative, no
-    // fraction or exponent. An integer past 2^64 - 1 is a float to the
-    // reader and is refused with the rest.
-    if (id == item.end() || !id->is_number_unsigned()) return fail(answer_error("translation item missing id"));
+    if (id == item.end() || !id->is_number_unsigned()) return std::nullopt;
+    return id->get<std::uint64_t>();
+}
+
+// An item with a usable id (usable_id).
+Result<AnswerItem> read_item(const nlohmann::json& item, std::uint64_t id) {
     AnswerItem out;
-    out.id = id->get<std::uint64_t>();
+    out.id = id;
     for (const char* member : {"text", "translation"}) {
         auto text = item.find(member);
         if (text != item.end() && text->is_string()) {
@@ -75,7 +80,12 @@ Result<std::vector<AnswerItem>> read_items(const nlohmann::json& array) {
     std::vector<AnswerItem> items;
     items.reserve(array.size());
     for (const nlohmann::json& element : array) {
-        Result<AnswerItem> item = read_item(element);
+        // An item no id of ours can match is passed over, as an item with
+        // an id nobody asked for is: the others may still answer every unit
+        // (a model that adds {"id": "note", ...} has answered the rest).
+        const std::optional<std::uint64_t> id = usable_id(element);
+        if (!id) continue;
+        Result<AnswerItem> item = read_item(element, *id);
         if (!item) return fail(std::move(item.error()));
         items.push_back(std::move(*item));
     }
@@ -118,7 +128,9 @@ Result<std::vector<AnswerItem>> parse_translation_answer(std::string_view answer
             continue;
         }
         if (loose_error) continue;
-        Result<AnswerItem> item = read_item(read->value);
+        const std::optional<std::uint64_t> id = usable_id(read->value);
+        if (!id) continue;
+        Result<AnswerItem> item = read_item(read->value, *id);
         if (item) loose_items.push_back(std::move(*item));
         else loose_error = std::move(item.error());
     }

@@ -25,8 +25,10 @@ struct AnswerItem {
 // The items in answer order, or a Translation error with one of the messages
 // "model response did not contain a JSON translation object", "invalid
 // translation JSON: {}", "translation JSON has no translations array",
-// "translation item missing id", "translation item {} missing text".
-// Items are not matched with the request here.
+// "translation item {} missing text". An item without a usable id (not an
+// object, no id, an id that is not a non-negative integer) is left out, as
+// the caller leaves out an id it did not ask for. Items are not matched with
+// the request here.
 Result<std::vector<AnswerItem>> parse_translation_answer(std::string_view answer);
 
 }  // namespace zvk

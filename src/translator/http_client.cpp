@@ -162,7 +162,7 @@ std::string failure_text(CURLcode code, CURL* handle, const BodySink& sink, cons
     case CURLE_ABORTED_BY_CALLBACK:
         return watch.too_slow ? "timeout: slow body" : "stopped";
     case CURLE_OPERATION_TIMEDOUT:
-        return "timeout: global";
+        return no_answer_within_text(watch.settings->timeout_secs);
     case CURLE_COULDNT_CONNECT:
         return io_text(os_errno, "could not connect");
     case CURLE_SEND_ERROR:
@@ -206,6 +206,11 @@ std::string failure_text(CURLcode code, CURL* handle, const BodySink& sink, cons
 
 std::uint64_t clamp_timeout_secs(std::uint64_t secs) {
     return std::clamp<std::uint64_t>(secs, 1, kMaxHttpTimeoutSecs);
+}
+
+std::string no_answer_within_text(std::uint64_t timeout_secs) {
+    return "the translation service did not answer within timeout_secs = " +
+           std::to_string(clamp_timeout_secs(timeout_secs)) + " s";
 }
 
 bool is_sendable_header_value(std::string_view value) {
@@ -290,11 +295,17 @@ HttpClient::~HttpClient() = default;
 
 std::uint64_t HttpClient::timeout_secs() const { return pool_->settings.timeout_secs; }
 
+HttpClient HttpClient::not_counting_refusals() const {
+    HttpClient copy(*this);
+    copy.count_refusals_ = false;
+    return copy;
+}
+
 void HttpClient::report_answer(const CoreError* unusable) const {
     RequestBudget* budget = pool_->settings.budget.get();
     if (budget == nullptr) return;
     if (unusable == nullptr) budget->record_answer();
-    else budget->record_failure(unusable->text());
+    else if (count_refusals_) budget->record_failure(unusable->text());
 }
 
 HttpResult HttpClient::post(std::string_view url, const std::vector<HttpHeader>& headers,
@@ -399,7 +410,8 @@ HttpResult HttpClient::perform(std::string_view url, const std::vector<HttpHeade
     // A body is reported once its caller has judged it (judge_answer); a
     // request the run itself ended reports nothing.
     const bool ended_by_run = code == CURLE_ABORTED_BY_CALLBACK && !watch.too_slow;
-    if (settings.budget != nullptr && !result && !ended_by_run) {
+    const bool uncounted_refusal = !result && result.error().status != 0 && !count_refusals_;
+    if (settings.budget != nullptr && !result && !ended_by_run && !uncounted_refusal) {
         const bool out_of_time = code == CURLE_OPERATION_TIMEDOUT || watch.too_slow;
         settings.budget->record_failure(result.error().status != 0
                                             ? "HTTP status " + std::to_string(result.error().status)

@@ -32,6 +32,11 @@ inline constexpr std::uint64_t kMaxHttpTimeoutSecs = 1'000'000'000;
 // kMaxHttpTimeoutSecs are that.
 std::uint64_t clamp_timeout_secs(std::uint64_t secs);
 
+// The failure of a request that got no answer within its time limit. It names
+// the option that sets the limit and the value applied, so that whoever reads
+// the error knows which limit ran out and what to raise.
+std::string no_answer_within_text(std::uint64_t timeout_secs);
+
 // Every member has an initializer, so a designated initializer may leave
 // any of them out.
 struct HttpClientSettings {
@@ -66,9 +71,9 @@ struct HttpHeader {
 // Why a request brought no body: an error status (400 to 599) with its code,
 // or a text for everything else. The texts hold no URL, header or body; the
 // retry rules read three of their forms: "io: " + the system's message (connect,
-// send, receive, empty reply, cut-off body), "timeout: global" (and "timeout:
-// slow body"), and, from the callers that parse the body, "json: " + the
-// parser's message. A request ended by the stop flag fails with "stopped",
+// send, receive, empty reply, cut-off body), no_answer_within_text (and
+// "timeout: slow body"), and, from the callers that parse the body, "json: " +
+// the parser's message. A request ended by the stop flag fails with "stopped",
 // which no rule retries.
 struct HttpFailure {
     long status = 0;
@@ -99,6 +104,14 @@ public:
 
     std::uint64_t timeout_secs() const;
 
+    // A copy, on the same pool, whose refusals the run's budget does not
+    // hear of: an error status, or an answer judge_answer finds unusable. For
+    // a request that asks again about a text the service has refused
+    // already, which the budget has counted once. Its answers still count,
+    // and so do failures where the service did not answer at all (no
+    // connection, out of time): those are never one text's doing.
+    HttpClient not_counting_refusals() const;
+
     // The end of a request that brought a body: what its caller read from the
     // body, or why the body is of no use (not JSON, the wrong shape, empty).
     // Either way the run's budget hears of it, an unusable answer as a failed
@@ -119,6 +132,7 @@ private:
                        const std::string_view* body) const;
 
     std::shared_ptr<Pool> pool_;
+    bool count_refusals_ = true;
 };
 
 // Whether a header name or value may be sent as it is: no control character

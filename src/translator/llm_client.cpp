@@ -109,11 +109,13 @@ void LlmTranslator::pause(std::chrono::seconds length) const {
     }
 }
 
-Result<std::string> LlmTranslator::run_attempt(const std::string& url,
-                                               const std::string& body) const {
+Result<std::string> LlmTranslator::run_attempt(const std::string& url, const std::string& body,
+                                               RequestMode mode) const {
     auto channel = std::make_shared<AttemptChannel>();
     try {
-        std::thread(run_llm_request_thread, http_client_, url, api_key_, body, hooks_.answer_check, channel)
+        std::thread(run_llm_request_thread,
+                    mode.repeats_a_refusal ? http_client_.not_counting_refusals() : http_client_, url, api_key_,
+                    body, hooks_.answer_check, channel)
             .detach();
     } catch (const std::system_error&) {
         // No thread: end with an error rather than wait for nothing.
@@ -124,7 +126,7 @@ Result<std::string> LlmTranslator::run_attempt(const std::string& url,
     while (!channel->finished) {
         if (stopped()) return fail(CoreError::translation(std::string(kLlmStoppedMessage)));
         auto now = std::chrono::steady_clock::now();
-        if (now >= deadline) return fail(CoreError::translation("timeout: global"));
+        if (now >= deadline) return fail(CoreError::translation(no_answer_within_text(timeout_secs_)));
         channel->ready.wait_until(lock, std::min(deadline, now + kStopCheckSlice));
     }
     // A thread that finished without a result failed abnormally.
@@ -132,8 +134,8 @@ Result<std::string> LlmTranslator::run_attempt(const std::string& url,
     return std::move(*channel->result);
 }
 
-Result<std::string> LlmTranslator::translate(std::string_view system_prompt,
-                                             std::string_view user_message) const {
+Result<std::string> LlmTranslator::translate(std::string_view system_prompt, std::string_view user_message,
+                                             RequestMode mode) const {
     auto key = std::make_pair(std::string(system_prompt), std::string(user_message));
     {
         std::lock_guard<std::mutex> guard(cache_mutex_);
@@ -147,7 +149,7 @@ Result<std::string> LlmTranslator::translate(std::string_view system_prompt,
         std::string url = chat_completions_url(base_url_);
         std::string body = build_chat_completion_body(system_prompt, user_message, model_,
                                                       temperature_, max_tokens_);
-        Result<std::string> answer = run_attempt(url, body);
+        Result<std::string> answer = run_attempt(url, body, mode);
         if (answer) {
             std::lock_guard<std::mutex> guard(cache_mutex_);
             answer_cache_.insert_or_assign(std::move(key), *answer);
@@ -159,6 +161,7 @@ Result<std::string> LlmTranslator::translate(std::string_view system_prompt,
         // failed now; a shorter one it asks for is kept.
         const std::uint64_t asked = retry_after_in(error);
         if (asked > timeout_secs_) return answer;
+        if (mode.one_attempt && asked == 0 && error.find("HTTP status 429") == std::string::npos) return answer;
         last_error = std::move(answer.error());
         pause(std::max<std::chrono::seconds>(kRetryPauses[attempt - 1], std::chrono::seconds(asked)));
     }
@@ -187,8 +190,9 @@ Result<std::unique_ptr<LlmTranslator>> new_llm_translator(const TranslateOptions
 }
 
 Result<std::string> llm_translate(const LlmTranslator& translator,
-                                  std::string_view system_prompt, std::string_view user_message) {
-    return translator.translate(system_prompt, user_message);
+                                  std::string_view system_prompt, std::string_view user_message,
+                                  RequestMode mode) {
+    return translator.translate(system_prompt, user_message, mode);
 }
 
 namespace {

@@ -51,6 +51,21 @@ struct LlmClientHooks {
 
 inline constexpr std::string_view kLlmStoppedMessage = "the translation run was stopped";
 
+// How one request goes out; the default is the client's own way (up to four
+// attempts with pauses, every failure told to the run's budget).
+struct RequestMode {
+    // A failure of status 500, 502 or 503 or of the transport is handed
+    // back after the first attempt, without pauses: for a caller whose own
+    // retry tells it more than waiting would (a batch split in halves finds
+    // the paragraph a service refuses). A service that asks to wait (429, a
+    // Retry-After) is still waited for as usual.
+    bool one_attempt = false;
+    // The request asks again about text the service has refused already:
+    // its refusals do not count again toward the run's budget of failures
+    // in a row (HttpClient::not_counting_refusals).
+    bool repeats_a_refusal = false;
+};
+
 class LlmTranslator {
 public:
     LlmTranslator(std::string base_url, std::string model, std::string api_key,
@@ -63,11 +78,12 @@ public:
     RequestBudget* budget() const { return hooks_.budget.get(); }
 
     // The translate_prompt of an LLM translator; safe on several threads at once.
-    Result<std::string> translate(std::string_view system_prompt,
-                                  std::string_view user_message) const;
+    Result<std::string> translate(std::string_view system_prompt, std::string_view user_message,
+                                  RequestMode mode = {}) const;
 
 private:
-    Result<std::string> run_attempt(const std::string& url, const std::string& body) const;
+    Result<std::string> run_attempt(const std::string& url, const std::string& body,
+                                    RequestMode mode) const;
     bool stopped() const;
     void pause(std::chrono::seconds length) const;
 
@@ -89,7 +105,8 @@ Result<std::unique_ptr<LlmTranslator>> new_llm_translator(const TranslateOptions
                                                           LlmClientHooks hooks = {});
 
 Result<std::string> llm_translate(const LlmTranslator& translator,
-                                  std::string_view system_prompt, std::string_view user_message);
+                                  std::string_view system_prompt, std::string_view user_message,
+                                  RequestMode mode = {});
 
 // One request, no retry: the answer's trimmed /choices/0/message/content,
 // which `check` (when set) accepts.

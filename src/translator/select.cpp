@@ -170,10 +170,10 @@ bool is_stopped_failure(std::string_view error) {
 
 Result<std::string> translate_prompt(const TranslatorBackend& translator,
                                      std::string_view system_prompt,
-                                     std::string_view user_message) {
+                                     std::string_view user_message, RequestMode mode) {
     Result<std::string> answer = translator.google() != nullptr
                                      ? google_translate_payload(*translator.google(), user_message)
-                                     : llm_translate(*translator.llm(), system_prompt, user_message);
+                                     : llm_translate(*translator.llm(), system_prompt, user_message, mode);
     // A call ended because the run stopped or gave up tells nothing of the
     // service; every other failure may be the one the run ends with.
     if (!answer && translator.budget() != nullptr) {
@@ -200,8 +200,8 @@ TranslatorSummary translator_summary(const TranslatorBackend& translator) {
 
 Result<std::vector<AnswerItem>> request_answer_items(const TranslatorBackend& translator,
                                                      std::string_view system_prompt,
-                                                     std::string_view user_message) {
-    Result<std::string> answer = translate_prompt(translator, system_prompt, user_message);
+                                                     std::string_view user_message, RequestMode mode) {
+    Result<std::string> answer = translate_prompt(translator, system_prompt, user_message, mode);
     if (!answer) return fail(std::move(answer.error()));
     // A chat answer has passed this reading once in its client's check, which
     // had to judge it before caching it; a second reading costs nothing

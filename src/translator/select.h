@@ -52,17 +52,18 @@ Result<GoogleTranslatorPtr> configure_google_v3(const TranslateOptions& options,
 // service (the request was ended or never sent), nothing of the service.
 bool is_stopped_failure(std::string_view error);
 
-// A system prompt and a user message in, the service's answer text out.
+// A system prompt and a user message in, the service's answer text out. The
+// mode reaches the LLM client; the Google clients keep their own retries.
 Result<std::string> translate_prompt(const TranslatorBackend& translator,
                                      std::string_view system_prompt,
-                                     std::string_view user_message);
+                                     std::string_view user_message, RequestMode mode = {});
 
 // translate_prompt, its answer read as answer items: how the translation run
 // asks for translations. An answer that holds no items fails with the
 // reader's message; the client has counted it as a failed request already.
 Result<std::vector<AnswerItem>> request_answer_items(const TranslatorBackend& translator,
                                                      std::string_view system_prompt,
-                                                     std::string_view user_message);
+                                                     std::string_view user_message, RequestMode mode = {});
 
 // Why an answer's content holds no answer items, or nothing when it does:
 // the check an LLM translator of a run applies to every answer.

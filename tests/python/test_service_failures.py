@@ -75,13 +75,20 @@ def test_every_request_failing_raises_and_writes_nothing(kind, small_pdf, clean_
     assert not output.exists()
 
 
-def test_silent_service_ends_within_its_time_limit(small_pdf, llm_env):
+@pytest.mark.parametrize("call", ["translate", "save"])
+def test_silent_service_ends_within_its_time_limit(call, small_pdf, llm_env, tmp_path):
     llm_env.command({"script": [{"stall": 60}] * 200})
     start = time.monotonic()
     with pytest.raises(RuntimeError) as info:
-        z.translate(str(small_pdf), '{"jobs": 4, "timeout_secs": 2}')
-    assert info.value.args[0] == "translation failed: timeout: global"
+        if call == "translate":
+            z.translate(str(small_pdf), '{"jobs": 4, "timeout_secs": 2}')
+        else:
+            z.save(str(small_pdf), str(tmp_path / "out.pdf"), '{"jobs": 4, "timeout_secs": 2}')
+    # The error names the limit that ran out and its value, not an inner word.
+    assert info.value.args[0] == ("translation failed: the translation service did not answer "
+                                  "within timeout_secs = 2 s")
     assert time.monotonic() - start < 30
+    assert not (tmp_path / "out.pdf").exists()
 
 
 def test_one_paragraph_failing_warns_with_the_count(small_pdf, llm_env, tmp_path):
@@ -184,3 +191,76 @@ def test_unusable_answers_about_one_paragraph_are_a_warning(misbehaviour, kind, 
     fonts = subprocess.run(["pdffonts", str(output)], capture_output=True, text=True).stdout
     if "ZVK" in fonts:  # a machine without CJK fonts writes the source text
         assert "Astrocytes" not in text, "the paragraph that was answered is replaced"
+
+
+# Ten paragraphs; the marked one is refused by the service every time (a 503
+# for any request that holds it as a segment, not as a neighbour's context).
+REFUSED_MARK = "refusable"
+TEN_NAMES = NAMES[:10]
+
+
+def ten_paragraphs(refused_at):
+    paragraphs = [f"The {name} wave spreads across the tissue and reaches the far cells." for name in TEN_NAMES]
+    paragraphs[refused_at] = f"The {REFUSED_MARK} {TEN_NAMES[refused_at]} wave crosses the glial network."
+    return paragraphs
+
+
+def refuse_marked(llm_env):
+    llm_env.command({"rules": [{"segment": REFUSED_MARK, "action": {"status": 503, "body": "{}"}}]})
+
+
+# Where the refused paragraph sits decides which half of its batch (8
+# paragraphs by default) fails first.
+@pytest.mark.parametrize("refused_at", [0, 4, 7, 9])
+def test_one_refused_paragraph_costs_little_and_is_named_alone(refused_at, llm_env, tmp_path):
+    paragraphs = ten_paragraphs(refused_at)
+    pdf = write_paragraphs_pdf(tmp_path / "ten.pdf", SMALL_HEADING, paragraphs)
+    refuse_marked(llm_env)
+    output = tmp_path / "out.pdf"
+    start = time.monotonic()
+    with pytest.warns(UserWarning) as caught:
+        z.save(str(pdf), str(output), "{}")
+    elapsed = time.monotonic() - start
+    # The client's pauses (2, 4 and 8 s) are not paid down the halving
+    # chain, nor is the run's budget spent on one paragraph.
+    assert elapsed < 15, elapsed
+    assert len(llm_env.requests()) <= 20
+    failed = [str(w.message) for w in caught if "translation requests failed" in str(w.message)]
+    assert len(failed) == 1, failed
+    refused = paragraphs[refused_at]
+    assert ("1 paragraph keeps its source because its translation requests failed "
+            f'(translation failed: LLM HTTP status 503): "{refused[:40]}...') in failed[0], failed[0]
+    assert "stopped" not in failed[0]
+    text = " ".join(subprocess.run(["pdftotext", str(output), "-"], capture_output=True, text=True,
+                                   check=True).stdout.split())
+    assert refused in text
+    fonts = subprocess.run(["pdffonts", str(output)], capture_output=True, text=True).stdout
+    if "ZVK" in fonts:  # a machine without CJK fonts writes the source text
+        for k, paragraph in enumerate(paragraphs):
+            if k != refused_at:
+                assert paragraph[:20] not in text, paragraph
+
+
+def test_one_refused_paragraph_keeps_only_its_own_source(llm_env, tmp_path):
+    paragraphs = ten_paragraphs(4)
+    pdf = write_paragraphs_pdf(tmp_path / "ten.pdf", SMALL_HEADING, paragraphs)
+    refuse_marked(llm_env)
+    result = json.loads(z.translate(str(pdf), "{}"))
+    kept = [r["source"] for r in result["translations"] if r["translated"] == r["source"]]
+    assert kept == [paragraphs[4]]
+    assert [w for w in result["warnings"] if "translation requests failed" in w] == [
+        "1 paragraph keeps its source because its translation requests failed "
+        f'(translation failed: LLM HTTP status 503): "{paragraphs[4][:40]}..."']
+
+
+def test_a_service_refusing_everything_still_ends_the_run(llm_env, tmp_path):
+    pdf = write_paragraphs_pdf(tmp_path / "ten.pdf", SMALL_HEADING, ten_paragraphs(4))
+    llm_env.command({"rules": [{"action": {"status": 503, "body": "{}"}}]})
+    output = tmp_path / "out.pdf"
+    start = time.monotonic()
+    with pytest.raises(RuntimeError) as info:
+        z.save(str(pdf), str(output), "{}")
+    assert info.value.args[0] == "translation failed: LLM HTTP status 503"
+    assert time.monotonic() - start < 45
+    assert len(llm_env.requests()) <= 40
+    assert not output.exists()

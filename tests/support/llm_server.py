@@ -21,9 +21,13 @@ command per line on stdin and answers each with one JSON line on stdout:
                              of the form below
   {"rules": [RULE, ...]}     later requests take the ACTION of the first rule
                              that fits them before the script is read; a rule
-                             is {"when": TEXT, "path": TEXT, "action": ACTION},
-                             fitting a request whose body holds `when` and
-                             whose path holds `path` (either left out: any)
+                             is {"when": TEXT, "path": TEXT, "segment": TEXT,
+                             "action": ACTION}, fitting a request whose body
+                             holds `when`, whose path holds `path` and one of
+                             whose chat segments' own text (not its context)
+                             holds `segment` (each left out: any), so that a
+                             paragraph can be refused without its neighbours,
+                             which carry it as context
   {"answer_words": R}        later chat answers are Chinese about as long and as
                              varied as a real translation: R ideographs per
                              English word of each stretch between placeholder
@@ -216,6 +220,16 @@ def misdeed_action(request_body):
     return {"content": filler_content(user_message, 0, keep_english, repeat=400)}
 
 
+def segment_texts(request_body):
+    """The own texts of a chat request's segments, joined by line breaks
+    (their context left out); empty for any other request."""
+    try:
+        user_message = json.loads(request_body)["messages"][-1]["content"]
+        return "\n".join(str(s.get("text", "")) for s in json.loads(user_message)["segments"])
+    except (ValueError, KeyError, TypeError, IndexError, AttributeError):
+        return ""
+
+
 ENGLISH_WORD = re.compile("[A-Za-z][A-Za-z'\u2019-]*")
 
 
@@ -367,7 +381,8 @@ class Handler(BaseHTTPRequestHandler):
             record["in_flight"] = STATE.in_flight
             STATE.requests.append(record)
             action = next((rule["action"] for rule in STATE.rules
-                           if rule.get("when", "") in body and rule.get("path", "") in self.path), None)
+                           if rule.get("when", "") in body and rule.get("path", "") in self.path
+                           and ("segment" not in rule or rule["segment"] in segment_texts(body))), None)
             if action is None:
                 action = STATE.script.pop(0) if STATE.script else None
             latency = STATE.latency

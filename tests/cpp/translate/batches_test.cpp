@@ -112,6 +112,11 @@ TEST(Batches, RequestsHalvingAndFallbacks) {
         {"an extra id is ignored", {0, 1},
          {says(answer_json({{100, kJia}, {999, kBing}, {101, kYi}}))},
          {kJia, kYi}, {false, false}, "", {{100, 101}}, {Prompt::Plain}},
+        {"an item with a word for id is ignored", {0, 1},
+         {says(nlohmann::json{{"translations",
+                               {{{"id", 100}, {"text", kJia}}, {{"id", "x"}, {"text", kBing}}, {{"id", 101}, {"text", kYi}}}}}
+                   .dump())},
+         {kJia, kYi}, {false, false}, "", {{100, 101}}, {Prompt::Plain}},
         {"a repeated id: the first counts", {0, 1},
          {says(answer_json({{100, kJia}, {100, kBing}, {101, kYi}}))},
          {kJia, kYi}, {false, false}, "", {{100, 101}}, {Prompt::Plain}},
@@ -142,9 +147,34 @@ TEST(Batches, RequestsHalvingAndFallbacks) {
         {"status 401 ends a batch of 8 at once", {0, 1, 2, 3, 4, 5, 6, 7},
          {status(401)}, {}, {}, "translation failed: LLM HTTP status 401",
          {{100, 101, 102, 103, 104, 105, 106, 107}}, {Prompt::Plain}},
-        {"a first half that fails for good: the second is never sent", {0, 1, 2, 3},
-         {blank(), status(401)}, {}, {}, "translation failed: LLM HTTP status 401",
-         {{100, 101, 102, 103}, {100, 101}}, {Prompt::Plain, Prompt::Plain}},
+        {"a first half that fails for good: the second is still sent, the first keeps its sources", {0, 1, 2, 3},
+         {blank(), status(401)}, {src0, src1, kFiller, kFiller}, {true, true, false, false},
+         "translation failed: LLM HTTP status 401",
+         {{100, 101, 102, 103}, {100, 101}, {102, 103}}, {Prompt::Plain, Prompt::Plain, Prompt::Plain}},
+        {"a second half that fails for good keeps its sources", {0, 1, 2, 3},
+         {blank(), {}, status(401)}, {kFiller, kFiller, fixture.units[2].source, fixture.units[3].source},
+         {false, false, true, true}, "translation failed: LLM HTTP status 401",
+         {{100, 101, 102, 103}, {100, 101}, {102, 103}}, {Prompt::Plain, Prompt::Plain, Prompt::Plain}},
+        {"both halves failing for good fail the batch", {0, 1, 2, 3},
+         {blank(), status(401), status(401)}, {}, {}, "translation failed: LLM HTTP status 401",
+         {{100, 101, 102, 103}, {100, 101}, {102, 103}}, {Prompt::Plain, Prompt::Plain, Prompt::Plain}},
+        // The client would try a 503 four times with pauses; a batch is split
+        // at once instead, and once a half is answered every request about
+        // the refused paragraph goes once.
+        {"a paragraph refused with 503 while its neighbours are answered", {0, 1, 2, 3},
+         {status(503), {}, status(503), {}, status(503), status(503), status(503), status(503)},
+         {kFiller, kFiller, kFiller, fixture.units[3].source}, {false, false, false, true},
+         "translation failed: LLM HTTP status 503",
+         {{100, 101, 102, 103}, {100, 101}, {102, 103}, {102}, {103}, {103}, {0}, {0}},
+         {Prompt::Plain, Prompt::Plain, Prompt::Plain, Prompt::Plain, Prompt::Plain, Prompt::Plain,
+          Prompt::CopiedHint, Prompt::Independent}},
+        {"the first paragraph refused: the second half tells", {0, 1, 2, 3},
+         {status(503), status(503), {}, status(503), {}, status(503), status(503), status(503)},
+         {fixture.units[0].source, kFiller, kFiller, kFiller}, {true, false, false, false},
+         "translation failed: LLM HTTP status 503",
+         {{100, 101, 102, 103}, {100, 101}, {102, 103}, {100}, {101}, {100}, {0}, {0}},
+         {Prompt::Plain, Prompt::Plain, Prompt::Plain, Prompt::Plain, Prompt::Plain, Prompt::Plain,
+          Prompt::CopiedHint, Prompt::Independent}},
         {"a single unit's second checked request", {0},
          {blank()}, {kFiller}, {false}, "", {{100}, {100}}, {Prompt::Plain, Prompt::Plain}},
         {"a single unit rescued by the sentence retry", {0},
@@ -191,6 +221,29 @@ TEST(Batches, RequestsHalvingAndFallbacks) {
     }
 }
 
+// Neither half answered: the service itself may be down, and the requests
+// from there on take the client's attempts again, as a request did before
+// any split.
+TEST(Batches, BothHalvesRefusedTakeTheClientsAttemptsAgain) {
+    const Units fixture;
+    StandInTranslator stand_in;
+    stand_in.script(nlohmann::json::array({status(503), status(503), status(503), status(503)}));
+    std::uint64_t calls = 0;
+    const std::vector<std::size_t> batch = {0, 1};
+    auto got = translate_batch_with_retries(fixture.inputs(stand_in.translator()), batch, calls);
+    ASSERT_TRUE(got) << got.error().display();
+    ASSERT_EQ(got->size(), 2u);
+    for (const BatchAnswer& answer : *got) {
+        EXPECT_EQ(answer.translated, kFiller);
+        EXPECT_FALSE(answer.source_kept);
+    }
+    // The batch and its halves once each; the first unit's repeat is tried
+    // again by the client after its 503, then answered.
+    const std::vector<std::vector<std::uint64_t>> ids = {{100, 101}, {100}, {101}, {100}, {100}, {101}};
+    EXPECT_EQ(sent_ids(stand_in), ids);
+    EXPECT_EQ(calls, 5u);
+}
+
 TEST(Batches, BlankContentThroughoutEndsFlagged) {
     const Units fixture;
     const std::vector<std::size_t> batch = {0, 1, 2, 3, 4, 5, 6, 7};
@@ -213,8 +266,10 @@ TEST(Batches, BlankContentThroughoutEndsFlagged) {
     EXPECT_EQ(calls, expected);
     // The halving, in order.
     auto ids = sent_ids(stand_in);
+    // Both halves of a batch are sent before either is split further.
     const std::vector<std::vector<std::uint64_t>> head = {
-        {100, 101, 102, 103, 104, 105, 106, 107}, {100, 101, 102, 103}, {100, 101}, {100}, {100}};
+        {100, 101, 102, 103, 104, 105, 106, 107}, {100, 101, 102, 103}, {104, 105, 106, 107},
+        {100, 101}, {102, 103}, {100}, {101}, {100}};
     ASSERT_GE(ids.size(), head.size());
     EXPECT_EQ(std::vector(ids.begin(), ids.begin() + head.size()), head);
     // Each unit: two checked requests under its id, two retries of its text under id 0.
@@ -408,7 +463,8 @@ TEST(Batches, RetryableErrors) {
         bool retryable;
     };
     const Case cases[] = {
-        {CoreError::translation("timeout: global"), true},
+        {CoreError::translation("timeout: slow body"), true},
+        {CoreError::translation("the translation service did not answer within timeout_secs = 30 s"), true},
         {CoreError::translation("model omitted segment 3"), true},
         {CoreError::translation("invalid translation JSON: x at line 1 column 2"), true},
         {CoreError::translation("model response did not contain a JSON translation object"), true},

@@ -16,6 +16,7 @@
 #include "support/temp_dir.h"
 #include "translate/checkpoint.h"
 #include "translate/placeholders.h"
+#include "translate/prompts.h"
 #include "translate/stand_in_translator.h"
 #include "translate/translation_run.h"
 
@@ -279,9 +280,11 @@ TEST(TranslationRun, OutageSpendsTheBudgetAndEndsTheRun) {
         ASSERT_FALSE(outcome.has_value()) << jobs;
         EXPECT_EQ(outcome.error().display(), "translation failed: LLM HTTP status 503");
         // The limit (2 per worker, at least 12), plus the requests already
-        // under way when it was reached.
+        // under way when it was reached, plus the two halves of each
+        // worker's first failed batch: sent once to learn whether one
+        // paragraph is at fault, they repeat a failure counted already.
         const std::size_t limit = std::max<std::size_t>(2 * jobs, 12);
-        EXPECT_LE(stand_in.server().requests().size(), limit + jobs) << jobs;
+        EXPECT_LE(stand_in.server().requests().size(), limit + 3 * jobs) << jobs;
         EXPECT_GE(stand_in.server().requests().size(), limit) << jobs;
     }
 }
@@ -317,6 +320,50 @@ TEST(TranslationRun, OneFailingParagraphUnderTheBudgetIsAWarning) {
     EXPECT_EQ(outcome->translations[5].translated, sources[5]);
     EXPECT_EQ(outcome->failed_units, 1u);
     EXPECT_EQ(outcome->failure, "translation failed: LLM HTTP status 503");
+}
+
+// Paragraphs the service refuses every time (a 503 for any request that holds
+// them), in one batch of eight with paragraphs it answers: the refusals of
+// each are one cause, not an outage. Only they keep their source, the run's
+// budget is not spent, and they are not sent alone once more at the end.
+TEST(TranslationRun, RefusedParagraphsCostTheirOwnRequestsOnly) {
+    struct Case {
+        const char* name;
+        std::vector<std::size_t> refused;
+    };
+    const Case cases[] = {
+        {"one in the middle", {4}},
+        {"the first", {0}},
+        {"three in a row", {2, 3, 4}},
+    };
+    const char* names[] = {"alpha", "beta", "gamma", "delta", "epsilon", "zeta", "eta", "theta"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto budget = std::make_shared<RequestBudget>();
+        StandInTranslator stand_in(budget);
+        std::vector<std::string> sources;
+        for (const char* name : names) sources.push_back(kB + " Item " + name + ".");
+        nlohmann::json rules = nlohmann::json::array();
+        for (const std::size_t k : c.refused)
+            rules.push_back({{"segment", std::string("Item ") + names[k]}, {"action", test::status(503)}});
+        stand_in.server().command({{"rules", rules}});
+        Fixture f(sources);
+        const auto outcome = translate_planned_units(f.document, f.units, {}, options_with(8), stand_in.translator(), 1);
+        ASSERT_TRUE(outcome.has_value()) << outcome.error().display();
+        EXPECT_FALSE(budget->spent());
+        for (std::size_t k = 0; k < sources.size(); ++k) {
+            const bool refused = std::ranges::find(c.refused, k) != c.refused.end();
+            EXPECT_EQ(outcome->translations[k].translated == sources[k], refused) << k;
+        }
+        EXPECT_EQ(outcome->failed_units, c.refused.size());
+        const std::vector<std::pair<std::string, std::size_t>> reasons = {{"LLM HTTP status 503", c.refused.size()}};
+        EXPECT_EQ(outcome->failure_reasons, reasons);
+        const std::string alone = build_paragraph_alone_prompt(language_display_name("zh"));
+        for (const auto& request : stand_in.sent()) EXPECT_NE(request.system, alone);
+        // The halving (at most 15 requests for 8 paragraphs) and four
+        // requests, each of one attempt, per refused paragraph.
+        EXPECT_LE(stand_in.sent().size(), 15 + 4 * c.refused.size());
+    }
 }
 
 // Paragraphs that keep their source for different reasons are counted per

@@ -49,6 +49,17 @@ TEST(ParseTranslationAnswer, AcceptedShapes) {
         {"ids unmatched and repeated pass", R"([{"id":9,"text":"a"},{"id":9,"text":"b"}])", {{9, "a"}, {9, "b"}}},
         {"empty items", R"({"translations":[]})", {}},
         {"id beyond 32 bits kept whole", R"({"translations":[{"id":4294967299,"text":"x"}]})", {{4294967299u, "x"}}},
+        // Items no id can match are passed over; the others stand.
+        {"extra item with a word for id", R"({"translations":[{"id":0,"text":"甲"},{"id":"x","text":"?"},{"id":1,"text":"乙"}]})", two},
+        {"id as a string", R"({"translations":[{"id":"3","text":"x"}]})", {}},
+        {"negative id", R"({"translations":[{"id":-1,"text":"x"},{"id":0,"text":"你好"}]})", one},
+        {"fractional id", R"({"translations":[{"id":1.0,"text":"x"}]})", {}},
+        {"exponent id", R"({"translations":[{"id":1e2,"text":"x"}]})", {}},
+        {"id past 64 bits", R"({"translations":[{"id":18446744073709551619,"text":"x"}]})", {}},
+        {"item not an object", R"({"translations":["x",{"id":0,"text":"你好"}]})", one},
+        {"item without id", R"({"translations":[{"text":"x"},{"id":0,"text":"你好"}]})", one},
+        {"item without id or text", R"({"translations":[{"id":0,"text":"你好"},{}]})", one},
+        {"loose objects with a word for id", "{\"id\":0,\"text\":\"甲\"}{\"id\":\"x\"}{\"id\":1,\"text\":\"乙\"}", two},
         {"largest id", R"([{"id":18446744073709551615,"text":"x"}])", {{18446744073709551615u, "x"}}},
     };
     for (const Row& r : rows) {
@@ -67,7 +78,6 @@ TEST(ParseTranslationAnswer, RefusedShapes) {
     };
     const std::string no_object = "translation failed: model response did not contain a JSON translation object";
     const std::string no_array = "translation failed: translation JSON has no translations array";
-    const std::string no_id = "translation failed: translation item missing id";
     const Row rows[] = {
         {"no brace or bracket", "I cannot translate this.", no_object},
         {"empty", "   ", no_object},
@@ -83,13 +93,6 @@ TEST(ParseTranslationAnswer, RefusedShapes) {
         {"object without items", R"({"result":"x"})", no_array},
         {"translations not an array", R"({"translations":{"id":0,"text":"x"}})", no_array},
         {"some values without id", "{\"id\":0,\"text\":\"a\"} {\"text\":\"b\"}", no_array},
-        {"id as a string", R"({"translations":[{"id":"3","text":"x"}]})", no_id},
-        {"negative id", R"({"translations":[{"id":-1,"text":"x"}]})", no_id},
-        {"fractional id", R"({"translations":[{"id":1.0,"text":"x"}]})", no_id},
-        {"exponent id", R"({"translations":[{"id":1e2,"text":"x"}]})", no_id},
-        {"id past 64 bits", R"({"translations":[{"id":18446744073709551619,"text":"x"}]})", no_id},
-        {"item not an object", R"({"translations":["x"]})", no_id},
-        {"item without id", R"({"translations":[{"text":"x"}]})", no_id},
         {"text a number", R"({"translations":[{"id":3,"text":7}]})",
          "translation failed: translation item 3 missing text"},
         {"missing text names the whole id", R"([{"id":4294967299}])",

@@ -110,7 +110,8 @@ TEST(HttpClient, StatusesAndTransportFailures) {
          "response body larger than the limit of 4096 bytes", false},
         {"gzip bomb", {{"bomb", 50'000'000}}, 0,
          "response body larger than the limit of 4096 bytes", false},
-        {"stall", {{"stall", 8}}, 0, "timeout: global", false},
+        // The limit that ran out is named, with its value.
+        {"stall", {{"stall", 8}}, 0, "the translation service did not answer within timeout_secs = 5 s", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -185,6 +186,53 @@ TEST(HttpClient, SpentBudgetEndsRequestsAndSendsNoMore) {
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().text, "stopped");
     EXPECT_EQ(server.requests().size(), sent);
+}
+
+// A copy that does not count refusals: the service's error statuses and
+// unusable answers leave the budget's count alone, its answers still reset
+// it, and a service that does not answer at all still counts.
+TEST(HttpClient, RefusalsOfACopyThatDoesNotCountThemLeaveTheBudget) {
+    LlmServer server;
+    struct Case {
+        const char* name;
+        nlohmann::json action;
+        bool unusable;     // a body the caller judges of no use
+        std::size_t left;  // failures in a row after one request (one counted before)
+    };
+    const Case cases[] = {
+        {"an error status", {{"status", 503}}, false, 1},
+        {"an unusable answer", {{"body", "x"}}, true, 1},
+        {"an answer", {{"body", "{}"}}, false, 0},
+        {"a closed connection", {{"drop", true}}, false, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto budget = std::make_shared<RequestBudget>();
+        budget->set_limit(2);
+        HttpClient counting({.timeout_secs = 5, .budget = budget});
+        const HttpClient quiet = counting.not_counting_refusals();
+        budget->record_failure("HTTP status 503");
+        server.script(one(c.action));
+        HttpResult result = quiet.post(url_of(server), kHeaders, "{}");
+        if (result) {
+            Result<int> read = c.unusable ? Result<int>(fail(CoreError::translation("json: x"))) : Result<int>(1);
+            (void)quiet.judge_answer(read);
+        }
+        // A second failure would spend a limit of 2; only a counted one does.
+        EXPECT_EQ(budget->spent(), c.left >= 2);
+        if (c.left < 2) {
+            budget->record_failure("HTTP status 503");
+            EXPECT_EQ(budget->spent(), c.left + 1 >= 2);
+        }
+    }
+    // The original still counts.
+    auto budget = std::make_shared<RequestBudget>();
+    budget->set_limit(1);
+    HttpClient counting({.timeout_secs = 5, .budget = budget});
+    server.script(one({{"status", 503}}));
+    (void)counting.not_counting_refusals();
+    EXPECT_FALSE(counting.post(url_of(server), kHeaders, "{}"));
+    EXPECT_TRUE(budget->spent());
 }
 
 // A body that has begun must keep coming: one that trickles is ended like a

@@ -132,7 +132,7 @@ TEST(LlmClient, RetryTests) {
         {"translation failed: llm http status 503", false, false},  // case matters here
         {"translation failed: LLM HTTP status 401", false, false},
         {"translation failed: LLM HTTP status 504", false, false},
-        {"translation failed: timeout: global", false, false},
+        {"translation failed: the translation service did not answer within timeout_secs = 30 s", false, false},
         {"translation failed: LLM request failed", false, false},
         {"translation failed: response body larger than the limit of 8388608 bytes", false, false},
         {"translation failed: tls: handshake failed", false, false},
@@ -316,6 +316,36 @@ TEST(LlmClient, AnswersAreCachedPerPromptPair) {
     EXPECT_EQ(server.requests().size(), 4u);
 }
 
+// One attempt hands a 5xx or transport failure straight back, for a caller
+// that retries in its own way; a service asking to wait is still waited for.
+TEST(LlmClient, OneAttemptModeHandsFailuresBack) {
+    LlmServer server;
+    struct Case {
+        const char* name;
+        std::vector<nlohmann::json> script;
+        std::size_t requests;
+        std::vector<long> pauses;
+        bool answered;
+    };
+    const Case cases[] = {
+        {"503", {{{"status", 503}}}, 1, {}, false},
+        {"500", {{{"status", 500}}}, 1, {}, false},
+        {"closed connection", {{{"drop", true}}}, 1, {}, false},
+        {"429 is waited for", {{{"status", 429}}}, 2, {2}, true},
+        {"503 with Retry-After is waited for", {{{"status", 503}, {"retry_after", 3}}}, 2, {3}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.command({{"clear", true}});
+        Client client(server);
+        server.script(nlohmann::json(c.script));
+        auto answer = client.llm->translate("sys", "hello", RequestMode{.one_attempt = true});
+        EXPECT_EQ(answer.has_value(), c.answered);
+        EXPECT_EQ(server.requests().size(), c.requests);
+        EXPECT_EQ(client.pauses.seconds, c.pauses);
+    }
+}
+
 TEST(LlmClient, StallEndsWithGlobalTimeoutWithoutRetry) {
     LlmServer server;
     Client client(server, 0);  // 0 behaves as 1 second
@@ -324,7 +354,9 @@ TEST(LlmClient, StallEndsWithGlobalTimeoutWithoutRetry) {
     auto answer = client.ask();
     auto elapsed = std::chrono::steady_clock::now() - start;
     ASSERT_FALSE(answer);
-    EXPECT_EQ(answer.error().display(), "translation failed: timeout: global");
+    // 0 is applied as 1 second, and the message says what was applied.
+    EXPECT_EQ(answer.error().display(),
+              "translation failed: the translation service did not answer within timeout_secs = 1 s");
     EXPECT_TRUE(client.pauses.seconds.empty());
     EXPECT_EQ(server.requests().size(), 1u);
     EXPECT_LT(elapsed, std::chrono::seconds(5));
@@ -367,7 +399,7 @@ TEST(LlmClientDeathTest, ExitRightAfterGlobalTimeoutIsClean) {
         {
             Client client(server, 1);
             auto answer = client.ask();
-            std::exit(!answer && answer.error().text() == "timeout: global" ? 0 : 3);
+            std::exit(!answer && answer.error().text() == no_answer_within_text(1) ? 0 : 3);
         },
         ::testing::ExitedWithCode(0), "");
 }
