@@ -33,6 +33,7 @@ PARAGRAPH = [
 # PDF numbers have no exponent: 1e11 and 1e30 are written out.
 E11 = "100000000000"
 E30 = "1" + "0" * 30
+E38 = "34" + "0" * 37
 
 HOSTILE = {
     # The fault report's file: "2020" drawn a hundred billion points tall
@@ -56,6 +57,9 @@ HOSTILE = {
     "1e30 matrices, infinite and NaN products":
         f"q {E30} 0 0 {E30} 0 0 cm BT /F1 10 Tf {E30} {E30} {E30} {E30} 0 0 Tm (Arch) Tj ET Q",
     "1e30 text matrix": f"BT /F1 10 Tf {E30} 0 0 {E30} 200 500 Tm (Arch) Tj ET",
+    # Past the float range (-3.4e39 once the size is applied): boxes of
+    # NaN and infinite edges beside a display formula's search for its line.
+    "largest float as a scale": f"BT /F1 10 Tf 1 0 0 -{E38} 200 500 Tm (Arch results) Tj ET",
     "1e30 transformation undone by the text matrix":
         f"q {E30} 0 0 {E30} 0 0 cm BT /F1 10 Tf 0.0000000001 0 0 0.0000000001 200 500 Tm (Arch) Tj ET Q",
 }
