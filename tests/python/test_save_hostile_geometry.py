@@ -45,6 +45,8 @@ HOSTILE = {
     "tall inside the paragraph": f"BT /F1 10 Tf 1 0 0 {E11} 72 648 Tm (Arch) Tj ET",
     "tall in a transformation": f"q 1 0 0 {E11} 0 0 cm BT /F1 10 Tf 200 0.000005 Td (Arch) Tj ET Q",
     "huge horizontal scale": f"BT /F1 10 Tf {E11} 0 0 1 200 500 Tm (Arch) Tj ET",
+    "huge slant": f"BT /F1 10 Tf 1 0 {E11} 1 200 500 Tm (Arch results) Tj ET",
+    "singular text matrix": "BT /F1 10 Tf 0 0 0 0 200 500 Tm (Arch results) Tj ET",
     "box far off the page": f"BT /F1 10 Tf 1 0 0 1 {E11} {E11} Tm (Arch section) Tj ET",
     "box far off the other way": f"BT /F1 10 Tf 1 0 0 1 -{E11} -{E11} Tm (Arch section) Tj ET",
     "font of size 1e11": f"BT /F1 {E11} Tf 200 500 Td (Arch) Tj ET",
