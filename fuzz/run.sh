@@ -7,7 +7,9 @@
 # read back by the lexer), glyph_literal (the strings and text objects that
 # draw kept glyphs again), stream_edits (blanking and label-frame edits of a
 # page whose content is the input) or rewrite (the whole rewrite of a small
-# PDF with canned translations). JOBS=N runs N fuzzing processes in
+# PDF with canned translations) or glyph_geometry (hostile glyph geometry:
+# the run cover fed arbitrary floats, and a page whose text state the input
+# spoils, rewritten). JOBS=N runs N fuzzing processes in
 # parallel (their logs go to build/fuzz-out/TARGET/fuzz-*.log). Inputs that
 # grow coverage are kept in build/fuzz-corpus/TARGET; crashes, leaks and
 # timeouts are written to build/fuzz-out/TARGET/. Exits non-zero when the
@@ -24,10 +26,10 @@ jobs=${JOBS:-1}
 case "$target" in
   lexer|cmap|content_edit) max_len=65536 ;;
   stream_edits) max_len=16384 ;;
-  text_run|glyph_literal) max_len=4096 ;;
+  text_run|glyph_literal|glyph_geometry) max_len=4096 ;;
   sfnt) max_len=262144 ;;
   document|rewrite) max_len=98304 ;;
-  *) echo "unknown target $target (lexer, cmap, sfnt, document, content_edit, text_run, glyph_literal, stream_edits, rewrite)" >&2
+  *) echo "unknown target $target (lexer, cmap, sfnt, document, content_edit, text_run, glyph_literal, stream_edits, rewrite, glyph_geometry)" >&2
      exit 2 ;;
 esac
 
@@ -51,6 +53,14 @@ seeds="$here/build/fuzz-seeds/$seed_target"
 if [ "$target" = text_run ] || [ "$target" = glyph_literal ]; then
   mkdir -p "$seeds"
   [ -n "$(ls -A "$seeds")" ] || printf '\000\000\200?\377\377\377\177abcdefghijklmnopqrstuvwxyz0123456789()\\\r\n' > "$seeds/seed"
+elif [ "$target" = glyph_geometry ]; then
+  # One seed per way in: the run cover (an even first byte) and the page (an
+  # odd one), each with a tall glyph picked from the hostile values.
+  mkdir -p "$seeds"
+  [ -n "$(ls -A "$seeds")" ] || {
+    printf '\000\002\000\001\005\020\005\000\002\005\005\002\001\000\005' > "$seeds/cover"
+    printf '\001\001\001\000\001\010\020\000\000\000\001\001\010\020' > "$seeds/page"
+  }
 elif [ ! -d "$seeds" ] || [ -z "$(ls -A "$seeds")" ]; then
   "$here/fuzz/make_seeds.sh"
 fi

@@ -208,6 +208,10 @@ std::vector<std::size_t> display_formula_word_units(std::span<const Segment> uni
             for (const Glyph* g : band) {
                 const float x0 = std::min(g->bbox[0], origin_x(*g));
                 const float x1 = std::max(g->bbox[2], origin_x(*g));
+                // A glyph without a finite extent (a hostile matrix's) stands
+                // beside nothing; a NaN one would never count as taken in
+                // and keep this loop growing forever.
+                if (!std::isfinite(x0) || !std::isfinite(x1)) continue;
                 if (x0 >= line.x0 && x1 <= line.x1) continue;
                 if (x0 > line.x1 + kChainGap * size || x1 < line.x0 - kChainGap * size) continue;
                 line.x0 = std::min(line.x0, x0);

@@ -42,13 +42,22 @@ bool finite_box(const Box& b) {
     return std::isfinite(b[0]) && std::isfinite(b[1]) && std::isfinite(b[2]) && std::isfinite(b[3]);
 }
 
+// The most cells a box may span along an axis: 4,000 points, more than any
+// page is wide. A box beyond it (a glyph drawn a billion points tall) is
+// not looked up at all.
+constexpr std::int64_t kMostCellSpan = 200;
+
 // The grid cells a box touches; none for a box without finite corners or
 // one so large that walking its cells would cost more than it tells.
 template <typename Visit>
 void for_each_cell(const Box& b, Visit visit) {
     if (!finite_box(b)) return;
     const std::int32_t x0 = cell_of(b[0]), x1 = cell_of(b[2]), y0 = cell_of(b[1]), y1 = cell_of(b[3]);
-    if (x1 < x0 || y1 < y0 || x1 - x0 > 200 || y1 - y0 > 200) return;
+    // Cells saturate at ±2^30, so the span of a box from one end to the
+    // other is 2^31, past an int32: it is counted in 64 bits, where it
+    // cannot wrap below the bound and let the loops walk two billion cells.
+    const std::int64_t columns = std::int64_t{x1} - x0, rows = std::int64_t{y1} - y0;
+    if (columns < 0 || rows < 0 || columns > kMostCellSpan || rows > kMostCellSpan) return;
     for (std::int32_t x = x0; x <= x1; ++x) {
         for (std::int32_t y = y0; y <= y1; ++y) visit(x, y);
     }
@@ -162,6 +171,10 @@ std::vector<std::size_t> RunCover::runs_over(std::uint32_t page, const Box& box)
 std::vector<std::pair<std::size_t, std::size_t>> RunCover::overlapping_runs() const {
     std::vector<std::pair<std::size_t, std::size_t>> pairs;
     for (std::size_t i = 0; i < boxes_.size(); ++i) {
+        // Characters stacked in one cell are compared pairwise: a hostile
+        // page of them can take long, and an interrupted call writes
+        // nothing, so no pair is reported.
+        if (interrupted()) return {};
         const CharBox& a = boxes_[i];
         const float own = area_of(a);
         if (!(own > 0.0f)) continue;

@@ -31,6 +31,12 @@ constexpr float kReadableSize = 6.0f;
 // within this share of it, so that such a paper is not cut off at the edge.
 constexpr float kLeastSizeSlack = 0.98f;
 constexpr float kSizeStep = 0.25f;
+// The most sizes tried from the start down: 256 points of quarter steps,
+// more than the gap between any two lines of a real page offers. A page
+// drawn a million times too large (its whole content under a cm of 1e6)
+// would otherwise ask for millions of sizes, and past 2^24 quarters a step
+// no longer changes the float: the list would grow until memory ran out.
+constexpr std::size_t kMostSizes = 1024;
 
 // Where the ink of an ideograph lies about its baseline, in ems; where the
 // source's descenders reach below its baseline, in body sizes; and the foot
@@ -76,7 +82,12 @@ std::vector<float> interlinear_sizes(float pitch, float body_size, float paper_b
     const float floor = std::max(std::max(kFloorPitchShare * pitch, kLeastSize),
                                  kLeastSizeSlack * least_interlinear_size(paper_body_size));
     if (!(start >= floor)) return sizes;
-    for (float s = start; s > floor; s -= kSizeStep) sizes.push_back(s);
+    for (float s = start; s > floor && sizes.size() < kMostSizes;) {
+        sizes.push_back(s);
+        const float next = s - kSizeStep;
+        if (!(next < s)) break;  // a step below the float's resolution
+        s = next;
+    }
     sizes.push_back(floor);
     return sizes;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -64,6 +65,8 @@ public:
         }
         units_.push_back(s);
     }
+    // The box of a glyph made above, as a hostile file's matrix leaves it.
+    void set_box(std::uint32_t id, const Box& box) { glyphs_[id].bbox = box; }
     std::vector<std::size_t> found() const { return display_formula_word_units(units_, glyphs_); }
     std::size_t units() const { return units_.size(); }
 
@@ -111,6 +114,37 @@ TEST(DisplayFormulaWords, ShortWordsOnAnIndentedFormulaLineStay) {
         if (!c.word) {
             EXPECT_TRUE(found.empty()) << c.name;
         }
+    }
+}
+
+// A glyph on the display line whose box a hostile matrix made NaN or
+// infinite (a vertical scale of -3.4e38 times its size runs out of the
+// float range, and 0 × infinity is NaN): it neither joins the line nor
+// keeps the chaining of its glyphs going forever; the formula is still
+// found.
+TEST(DisplayFormulaWords, AGlyphWithoutAFiniteBoxEndsTheChainOfTheLine) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        const char* name;
+        Box box;
+    } rows[] = {
+        {"NaN left and right", {nan, 199, nan, 207}},
+        {"NaN left", {nan, 199, 205, 207}},
+        {"NaN right", {200, 199, nan, 207}},
+        {"infinite both ways", {-inf, -inf, inf, inf}},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        Page page;
+        page.paragraph(72, 260, 3);
+        page.paragraph(72, 180, 3);
+        const std::size_t at = page.units();
+        page.unit("min", 130, 200);
+        page.glyph("P", 118, 200, "CMMI10");
+        page.set_box(page.glyph("=", 200, 200), r.box);
+        const std::vector<std::size_t> found = page.found();
+        EXPECT_EQ(found, std::vector<std::size_t>{at});
     }
 }
 

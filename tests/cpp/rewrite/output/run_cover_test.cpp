@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/interrupt.h"
 #include "geometry/glyph_classes.h"
 #include "rewrite/output/content_edit.h"
 #include "rewrite/output/edit_fixture.h"
@@ -133,6 +134,52 @@ TEST(RunCover, ASlantedCharacterCoversTheShapeItDraws) {
     over.x = 115;
     EXPECT_EQ(RunCover(std::vector<TextRun>{run, over}).overlapping_runs(),
               (std::vector<std::pair<std::size_t, std::size_t>>{{0, 1}}));
+}
+
+// Boxes that span more cells than an int32 counts: a glyph drawn with the
+// text matrix 1 0 0 1e11 reaches from -2e11 to 8e11, and its cells, clamped
+// to ±2^30, lie 2^31 apart. Such a box is too large to look up, whether it
+// is a query or a character of a run; the lookups end at once and the grid
+// stays small (each row would walk two billion cells or fill as many).
+TEST(RunCover, ABoxSpanningTheWholeGridIsNotLookedUp) {
+    const std::vector<TextRun> runs = {
+        with_advances(run_at(0, 100, 700, 10, "译文"), {10, 10}),
+        // "Arch" translated at the tall glyph's size: each character as tall.
+        with_advances(run_at(0, 200, 500, 1e12f, "译文"), {10, 10}),
+        with_advances(run_at(0, 200, 500, -1e12f, "译文"), {10, 10}),
+        // As wide: its advances run past both ends of the grid.
+        with_advances(run_at(0, -1e12f, 700, 10, "译文"), {2e12f, 2e12f}),
+    };
+    const RunCover cover(runs);
+    struct Case {
+        const char* name;
+        Box box;
+        std::vector<std::size_t> want;
+    };
+    const std::vector<Case> cases = {
+        {"the tall glyph of the fault report", {200, -2e11f, 205.56f, 8e11f}, {}},
+        {"a box across all of x", {-1e12f, 699, 1e12f, 707}, {}},
+        {"across both axes", {-3e38f, -3e38f, 3e38f, 3e38f}, {}},
+        {"2^30 cells from the last one", {0, -2.147483648e10f, 10, 0}, {}},
+        {"the ordinary run beside them", {101, 699, 109, 707}, {0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(cover.runs_over(0, c.box), c.want);
+    }
+    EXPECT_TRUE(cover.overlapping_runs().empty());
+}
+
+// An interrupted call writes nothing: the pairs of runs drawn over each
+// other are not looked for once the flag is raised, however many there are.
+TEST(RunCover, NoPairsOnceInterrupted) {
+    std::vector<TextRun> runs;
+    for (int i = 0; i < 200; ++i) runs.push_back(with_advances(run_at(0, 100, 700, 10, "译文"), {10, 10}));
+    const RunCover cover(runs);
+    EXPECT_EQ(cover.overlapping_runs().size(), 200u * 199u / 2u);
+    InterruptFlag flag{true};
+    const InterruptScope scope(&flag);
+    EXPECT_TRUE(cover.overlapping_runs().empty());
 }
 
 // "Hello" in Helvetica, then the code Z, which the font's encoding names

@@ -99,6 +99,34 @@ TEST(InterlinearSizes, FromHalfThePitchDownToItsFloor) {
     for (const Empty& c : empty) EXPECT_TRUE(interlinear_sizes(c.pitch, c.body, c.paper_body).empty()) << c.name;
 }
 
+// A page whose whole content is drawn under a huge scale (a cm of 1e6 or
+// more) has lines millions of points high and apart: the sizes still run
+// from half the pitch to the floor, but in a bounded list of distinct
+// sizes, where quarter steps would take millions of entries or, once a
+// quarter is below the float's resolution, never reach the floor.
+TEST(InterlinearSizes, ABoundedListForAPageDrawnMillionsOfTimesTooLarge) {
+    struct Case {
+        const char* name;
+        float pitch;
+        float body;
+    };
+    const std::vector<Case> cases = {
+        {"a page under a cm of 1e6", 1.3e7f, 1e7f},
+        {"a page under a cm of 1e11", 1.3e12f, 1e12f},
+        {"the largest floats", 3e38f, 3e38f},
+        {"as far as quarter steps still count", 4e6f, 3e6f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<float> sizes = interlinear_sizes(c.pitch, c.body, c.body);
+        ASSERT_FALSE(sizes.empty());
+        EXPECT_LE(sizes.size(), 1025u);
+        EXPECT_FLOAT_EQ(sizes.front(), 0.5f * c.pitch);
+        EXPECT_FLOAT_EQ(sizes.back(), 0.3f * c.pitch);
+        for (std::size_t i = 1; i < sizes.size(); ++i) ASSERT_LT(sizes[i], sizes[i - 1]) << i;
+    }
+}
+
 TEST(BaselineAbove, OnlyTheLineJustAboveInTheSameColumn) {
     const std::vector<float> baselines = {700, 688, 640, 628};
     EXPECT_EQ(baseline_above(baselines, 0, 12), std::nullopt);
