@@ -7,6 +7,7 @@
 #include "base/text.h"
 #include "base/utf8.h"
 #include "segment/block_predicates.h"
+#include "segment/line_joins.h"
 #include "segment/text_trims.h"
 #include "translate/answer_text.h"
 #include "translate/comma_lists.h"
@@ -295,6 +296,88 @@ bool is_still_english(std::string_view source, std::string_view answer) {
     if (source_letters >= kDotsOnlySourceLetters && !a.empty() && is_dots_only(a)) return true;
     if (s2 == a2) return has_translatable_words(s2);
     return false;
+}
+
+bool is_cjk_target(std::string_view target_lang) {
+    const std::string_view primary = target_lang.substr(0, target_lang.find_first_of("-_"));
+    const std::string lowered = ascii_lower(primary);
+    return lowered == "zh" || lowered == "ja" || lowered == "ko";
+}
+
+namespace {
+
+enum class TargetScript { None, Chinese, Japanese, Korean };
+
+TargetScript target_script(std::string_view target_lang) {
+    if (!is_cjk_target(target_lang)) return TargetScript::None;
+    const std::string lowered = ascii_lower(target_lang.substr(0, 2));
+    if (lowered == "ja") return TargetScript::Japanese;
+    if (lowered == "ko") return TargetScript::Korean;
+    return TargetScript::Chinese;
+}
+
+// Ideographs of the supplementary planes (extension B on): rare, but a
+// traditional-character answer may hold one.
+bool is_supplementary_ideograph(char32_t c) { return c >= 0x20000 && c <= 0x3FFFF; }
+
+// Hiragana, katakana and their phonetic extensions, half-width katakana.
+bool is_kana(char32_t c) {
+    return (c >= 0x3040 && c <= 0x30FF) || (c >= 0x31F0 && c <= 0x31FF) || (c >= 0xFF66 && c <= 0xFF9F);
+}
+
+// Hangul syllables, jamo and compatibility jamo.
+bool is_hangul(char32_t c) {
+    return (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0x1100 && c <= 0x11FF) || (c >= 0x3130 && c <= 0x318F);
+}
+
+bool holds_english_word(std::string_view text) {
+    for (std::string_view word : split_white_space_words(text)) {
+        if (english_word_of(word)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool holds_target_script_letter(std::string_view text, std::string_view target_lang) {
+    const TargetScript script = target_script(target_lang);
+    if (script == TargetScript::None) return false;
+    for (Utf8Step step : Utf8Range(text)) {
+        if (!step.valid) continue;
+        const char32_t c = step.scalar;
+        if (is_cjk_ideograph(c) || is_supplementary_ideograph(c)) return true;
+        if (script == TargetScript::Japanese && is_kana(c)) return true;
+        if (script == TargetScript::Korean && is_hangul(c)) return true;
+    }
+    return false;
+}
+
+UntranslatedAnswer judge_untranslated_answer(std::string_view source, std::string_view answer,
+                                             std::string_view target_lang) {
+    if (!is_cjk_target(target_lang) || holds_target_script_letter(answer, target_lang)) {
+        return UntranslatedAnswer::No;
+    }
+    const std::string_view s = trim_white_space(source);
+    const std::string_view a = trim_white_space(answer);
+    const bool same = strip_leading_bullet_copy(s) == strip_leading_bullet_copy(a);
+    const UntranslatedAnswer failed = same ? UntranslatedAnswer::Unchanged : UntranslatedAnswer::English;
+    if (is_still_english(s, a)) return failed;
+    // Names, links and addresses stay as they are in any language.
+    if (match_proper_name_phrase(s, kShortNamePhraseWords) || is_link_only_text(s) || is_address_text(s)) {
+        return UntranslatedAnswer::No;
+    }
+    // Numbers, codes and acronyms have nothing to translate: the same text
+    // back is their translation.
+    if (!holds_english_word(s)) return UntranslatedAnswer::No;
+    if (same || holds_english_word(a)) return failed;
+    return UntranslatedAnswer::No;
+}
+
+bool needs_translation_again(std::string_view source, std::string_view answer, std::string_view target_lang) {
+    if (is_cjk_target(target_lang)) {
+        return judge_untranslated_answer(source, answer, target_lang) != UntranslatedAnswer::No;
+    }
+    return is_still_english(source, answer);
 }
 
 bool is_oversized_answer(std::string_view source, std::string_view answer) {

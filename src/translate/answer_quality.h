@@ -26,6 +26,42 @@ namespace zvk {
 // but CJK: a long French answer counts as still English.
 bool is_still_english(std::string_view source, std::string_view answer);
 
+// The target language (an option's code such as "zh", "zh-TW", "ja_JP")
+// writes in a CJK script: its first subtag, in any ASCII case, is zh, ja or
+// ko. Such a run's answers are judged by the script they are written in;
+// the answers themselves never decide it, since an answer that failed is
+// English whatever the target.
+bool is_cjk_target(std::string_view target_lang);
+
+// The text holds a letter of the target language's script: an ideograph
+// (is_cjk_ideograph, or one of the supplementary planes) for Chinese; that
+// or kana for Japanese; that or Hangul for Korean. Never for a target that
+// is no CJK language.
+bool holds_target_script_letter(std::string_view text, std::string_view target_lang);
+
+// How an answer failed to translate its paragraph into a CJK target.
+enum class UntranslatedAnswer {
+    No,         // translated, or nothing to translate, or not a CJK target
+    Unchanged,  // the source again
+    English,    // other English words (a paraphrase), or still English
+};
+
+// For a CJK target, an answer without a letter of the target's script is
+// no translation when it reads as still English (is_still_english), or when
+// its source holds an English word (english_word_of) and is no proper-name
+// phrase, no link text and no address, and the answer is the source again
+// (both trimmed, a leading bullet aside) or holds an English word itself.
+// A source of numbers, codes, acronyms or names is kept on purpose and is
+// never one. Unchanged when the answer is the source again, English
+// otherwise; No for every other target, whose answers these checks cannot
+// read.
+UntranslatedAnswer judge_untranslated_answer(std::string_view source, std::string_view answer,
+                                             std::string_view target_lang);
+
+// The answer is to be asked for again: for a CJK target, an untranslated
+// one (judge_untranslated_answer); for any other, one still English.
+bool needs_translation_again(std::string_view source, std::string_view answer, std::string_view target_lang);
+
 // The number (0 to 6) of defects of the answer: a word doubled that the
 // source does not double, a gap between CJK ideographs, more CJK sentence
 // ends than the source has sentence ends, a run of 3 or 4 English words with

@@ -42,7 +42,7 @@ std::optional<std::string> request_stricter(const BatchInputs& in, const Segment
     for (const AnswerItem& item : *items) {
         if (item.id != unit.id) continue;
         auto restored = restore_answer_placeholders(item.text, prot.originals);
-        if (!restored || is_still_english(unit.source, *restored)) return std::nullopt;
+        if (!restored || needs_translation_again(unit.source, *restored, in.options.target_lang)) return std::nullopt;
         return std::move(*restored);
     }
     return std::nullopt;
@@ -304,7 +304,7 @@ Result<std::vector<BatchAnswer>> translate_batch_with_retries(const BatchInputs&
 std::vector<BatchAnswer> repair_copied_items(const BatchInputs& in, std::vector<BatchAnswer> answers,
                                              std::uint64_t& calls) {
     auto still_english = [&](const BatchAnswer& answer) {
-        return is_still_english(in.units[answer.unit_index].source, answer.translated);
+        return needs_translation_again(in.units[answer.unit_index].source, answer.translated, in.options.target_lang);
     };
     std::vector<std::size_t> copied;
     for (const BatchAnswer& answer : answers) {

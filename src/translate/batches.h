@@ -74,7 +74,8 @@ std::expected<std::vector<BatchAnswer>, std::string> restore_batch_placeholders(
 // transient transport failure.
 bool is_retryable_error(const CoreError& error);
 
-// Answers still reading as their English source: asked again together under
+// Answers that leave their source untranslated (needs_translation_again for
+// the options' target language): asked again together under
 // the copied-English hint, then sentence by sentence, then by an independent
 // translator. Never fails; an answer is only replaced.
 std::vector<BatchAnswer> repair_copied_items(const BatchInputs& in, std::vector<BatchAnswer> answers,

@@ -229,7 +229,7 @@ bool load_checkpoint_cache(TranslationCache& cache, std::string_view target_lang
     return true;
 }
 
-bool accept_cached_translation(std::string_view source, std::string_view cached) {
+bool accept_cached_translation(std::string_view source, std::string_view cached, std::string_view target_lang) {
     // A fresh answer whose tokens are not the source's never gets past its
     // restoration; a stored one would reach the rewrite, which reads a token
     // as a formula slot, and keep its page in English without a word.
@@ -245,7 +245,7 @@ bool accept_cached_translation(std::string_view source, std::string_view cached)
     for (Utf8Step step : Utf8Range(cached)) {
         if (step.valid && is_cjk_character(step.scalar) && ++cjk >= kPlainlyTranslated) return true;
     }
-    return !is_still_english(source, cached) && has_quality_problem(source, cached) == 0;
+    return !needs_translation_again(source, cached, target_lang) && has_quality_problem(source, cached) == 0;
 }
 
 std::string checkpoint_line(std::string_view source, std::string_view target_lang,

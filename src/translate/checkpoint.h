@@ -79,8 +79,9 @@ bool load_checkpoint_cache(TranslationCache& cache, std::string_view target_lang
 // tokens are the source's (placeholder_tokens_match), it is not oversized
 // (is_oversized_answer), it keeps the source's comma-list items, and it
 // either holds 8 or more CJK characters or is neither still English nor
-// faulty by the answer tests. One refused is asked of the service again.
-bool accept_cached_translation(std::string_view source, std::string_view cached);
+// faulty by the answer tests (needs_translation_again for `target_lang`, the
+// run's). One refused is asked of the service again.
+bool accept_cached_translation(std::string_view source, std::string_view cached, std::string_view target_lang);
 
 // Appends one line per answer to the file named by ZVK_TRANSLATE_CHECKPOINT
 // (read at the time of the call; unset or empty: nothing), as one write under

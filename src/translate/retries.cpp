@@ -22,7 +22,7 @@ enum class ItemChoice {
 };
 
 // One text sent alone under id 0 with no context. Every failure is nothing;
-// so is an answer that still reads as the text itself.
+// so is an answer that leaves the text untranslated.
 std::optional<std::string> request_single_text(std::string_view text,
                                                std::string_view system_prompt, ItemChoice choice,
                                                const TranslateOptions& options,
@@ -47,7 +47,7 @@ std::optional<std::string> request_single_text(std::string_view text,
     if (picked == nullptr) return std::nullopt;
     auto restored = restore_answer_placeholders(picked->text, prot.originals);
     if (!restored) return std::nullopt;
-    if (is_still_english(text, *restored)) return std::nullopt;
+    if (needs_translation_again(text, *restored, options.target_lang)) return std::nullopt;
     return std::move(*restored);
 }
 

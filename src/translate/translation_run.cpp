@@ -20,6 +20,8 @@
 #include "translate/checkpoint.h"
 #include "translate/placeholders.h"
 #include "translate/planning.h"
+#include "translate/prompts.h"
+#include "translate/proper_names.h"
 #include "translate/retries.h"
 #include "translate/heading_numbers.h"
 #include "translator/placeholder_token.h"
@@ -81,6 +83,21 @@ std::string failure_reason(std::string_view error) {
     const std::size_t at = cause.rfind(" at line ");
     if (at != std::string::npos && cause.find(" column ", at) != std::string::npos) cause.erase(at);
     return cause;
+}
+
+// Why an untranslated answer failed, as the warning counts it.
+std::string untranslated_reason(UntranslatedAnswer verdict, std::string_view target_lang) {
+    if (verdict == UntranslatedAnswer::Unchanged) return "the source came back untranslated";
+    return "the answer was English, not " + language_display_name(target_lang);
+}
+
+// The records the name tests read (sources and pages, in unit order),
+// without the glyph ids the outcome's records carry.
+std::vector<TranslationRecord> name_test_records(std::span<const Segment> units) {
+    std::vector<TranslationRecord> records;
+    records.reserve(units.size());
+    for (const Segment& unit : units) records.push_back({unit.id, unit.page_index, {}, unit.source, {}});
+    return records;
 }
 
 void count_failure_reason(std::vector<std::pair<std::string, std::size_t>>& reasons, std::string reason) {
@@ -255,6 +272,11 @@ Result<TranslationOutcome> translate_planned_units(ExtractedDocument& document, 
         }
     }
 
+    // The units a translation is asked for, of the checkpoint or the
+    // service; the others keep their source on purpose.
+    std::vector<bool> asked(units.size());
+    for (std::size_t k = 0; k < units.size(); ++k) asked[k] = !answers[k];
+
     ZVK_TRY(check_interrupt());
     std::uint64_t calls = 0;
     std::uint64_t cache_hits = 0;
@@ -270,7 +292,7 @@ Result<TranslationOutcome> translate_planned_units(ExtractedDocument& document, 
             if (answers[k]) continue;
             const auto found = cache.find(units[k].source);
             if (found == cache.end()) continue;
-            if (accept_cached_translation(units[k].source, found->second)) {
+            if (accept_cached_translation(units[k].source, found->second, options.target_lang)) {
                 answers[k] = found->second;
                 ++cache_hits;
                 ++translated_units;
@@ -432,7 +454,8 @@ Result<TranslationOutcome> translate_planned_units(ExtractedDocument& document, 
     // Still-English answers, each paragraph sent alone.
     std::vector<std::size_t> candidates;
     for (std::size_t k = 0; k < units.size() && !given_up(); ++k) {
-        if (batched[k] && !refused[k] && answers[k] && is_still_english(units[k].source, *answers[k]))
+        if (batched[k] && !refused[k] && answers[k] &&
+            needs_translation_again(units[k].source, *answers[k], options.target_lang))
             candidates.push_back(k);
     }
     std::vector<std::pair<std::size_t, std::string>> retried;
@@ -498,21 +521,75 @@ Result<TranslationOutcome> translate_planned_units(ExtractedDocument& document, 
     for (std::size_t k = 0; k < units.size(); ++k) {
         if (splits[k] && answers[k]) answers[k] = join_heading_number(planned[k].source, *splits[k], *answers[k]);
     }
+    // A paragraph whose requests failed keeps its source, and so does one
+    // whose answers, retries and all, never came in the target language:
+    // the source echoed, or English in other words. Both count as failed;
+    // a run in which not one answer came in the target language fails as
+    // one whose every request failed, rather than hand back the English.
+    auto kept_by_failed_request = [&](std::size_t k) -> const std::string* {
+        if (is_reference[k] || !answers[k] || *answers[k] != planned[k].source) return nullptr;
+        const auto found = failed_sources.find(units[k].source);
+        return found == failed_sources.end() ? nullptr : &found->second;
+    };
+    std::vector<UntranslatedAnswer> verdicts(units.size(), UntranslatedAnswer::No);
+    if (is_cjk_target(options.target_lang)) {
+        std::optional<LowerCaseWords> document_words;
+        bool any_translated = false;
+        std::vector<std::pair<std::string, std::size_t>> reasons;
+        for (std::size_t k = 0; k < units.size(); ++k) {
+            if (!asked[k] || is_reference[k] || !answers[k] || kept_by_failed_request(k)) continue;
+            if (holds_target_script_letter(*answers[k], options.target_lang)) {
+                any_translated = true;
+                continue;
+            }
+            const UntranslatedAnswer verdict =
+                judge_untranslated_answer(planned[k].source, *answers[k], options.target_lang);
+            if (verdict == UntranslatedAnswer::No) continue;
+            // A line of authors' names is kept as it stands, as the rewrite keeps it.
+            if (!document_words) document_words = lower_case_words_of(name_test_records(planned));
+            if (is_author_names_line(planned[k].source, *document_words)) continue;
+            verdicts[k] = verdict;
+            answers[k] = planned[k].source;
+            count_failure_reason(reasons, untranslated_reason(verdict, options.target_lang));
+        }
+        if (!reasons.empty() && !any_translated) {
+            std::string text = "no answer came back in " + language_display_name(options.target_lang) + ": ";
+            for (std::size_t i = 0; i < reasons.size(); ++i) {
+                if (i > 0) text += "; ";
+                text += reasons[i].first + " for " + std::to_string(reasons[i].second);
+            }
+            return fail(CoreError::translation(text));
+        }
+    }
     auto outcome =
         assemble_translation_outcome(document.glyphs, planned, reference_glyphs, answers, calls, cache_hits, texts);
-    if (outcome && cause) {
-        std::size_t failed = 0;
-        for (std::size_t k = 0; k < units.size(); ++k) {
-            if (is_reference[k] || !answers[k] || *answers[k] != planned[k].source) continue;
-            const auto found = failed_sources.find(units[k].source);
-            if (found == failed_sources.end()) continue;
-            ++failed;
-            if (outcome->failed_beginnings.size() < kNamedFailures)
-                outcome->failed_beginnings.push_back(beginning_of(planned[k].source));
-            count_failure_reason(outcome->failure_reasons, failure_reason(found->second));
+    if (!outcome) return outcome;
+    std::size_t failed = 0;
+    std::string first_untranslated;
+    for (std::size_t k = 0; k < units.size(); ++k) {
+        std::string reason;
+        if (verdicts[k] != UntranslatedAnswer::No) {
+            // A one-word paragraph may have borrowed the translation the
+            // other answers agree on: then it is translated after all.
+            if (holds_target_script_letter(outcome->translations[k].translated, options.target_lang)) continue;
+            reason = untranslated_reason(verdicts[k], options.target_lang);
+            add_unchanged_diagnostic(document, planned[k], std::string(kTranslationPrefix) + reason);
+            if (first_untranslated.empty()) first_untranslated = reason;
+        } else if (const std::string* error = cause ? kept_by_failed_request(k) : nullptr) {
+            reason = failure_reason(*error);
+        } else {
+            continue;
         }
-        outcome->failed_units = failed;
+        ++failed;
+        if (outcome->failed_beginnings.size() < kNamedFailures)
+            outcome->failed_beginnings.push_back(beginning_of(planned[k].source));
+        count_failure_reason(outcome->failure_reasons, std::move(reason));
+    }
+    outcome->failed_units = failed;
+    if (cause) {
         outcome->failure = std::string(kTranslationPrefix) + failure_cause(*cause);
+    } else if (!first_untranslated.empty()) {
+        outcome->failure = std::string(kTranslationPrefix) + first_untranslated;
     }
     if (outcome && checkpoint_warning) outcome->checkpoint_warning = std::move(*checkpoint_warning);
     return outcome;

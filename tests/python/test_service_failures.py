@@ -2,14 +2,19 @@
 RuntimeError in bounded time and no file when nothing could be translated, a
 warning naming the paragraphs and why when only some requests failed."""
 import json
+import re
 import socket
 import subprocess
 import time
+import warnings
 
 import pytest
 import zentavolurmix as z
 
+from pdf_fixtures import cjk_fonts_present
 from test_translate import write_paragraphs_pdf, SMALL_HEADING, SMALL_PARAGRAPHS
+
+CJK = re.compile("[\u3400-\u4dbf\u4e00-\u9fff]")
 
 
 @pytest.fixture
@@ -264,3 +269,83 @@ def test_a_service_refusing_everything_still_ends_the_run(llm_env, tmp_path):
     assert time.monotonic() - start < 45
     assert len(llm_env.requests()) <= 40
     assert not output.exists()
+# Four pages, each a heading and a paragraph; the paragraphs of pages 2 and 4
+# name a glacier, so a service can be told to echo just those.
+PAGED_PARAGRAPHS = [
+    "Astrocytes answer a rise of calcium with waves that spread through the tissue.",
+    "The glacier model shows how slowly the waves move through dense tissue layers.",
+    "Neurons nearby respond within seconds when the wave reaches their cell bodies.",
+    "A second glacier image shows the waves fading before they reach the far edge.",
+]
+
+
+@pytest.fixture
+def paged_pdf(tmp_path):
+    from reportlab.pdfgen import canvas
+    path = tmp_path / "paged.pdf"
+    c = canvas.Canvas(str(path), pagesize=(612, 792), invariant=1)
+    for number, paragraph in enumerate(PAGED_PARAGRAPHS, start=1):
+        c.setFont("Helvetica-Bold", 14)
+        c.drawString(72, 720, f"Calcium Waves in Part {number}")
+        c.setFont("Helvetica", 10)
+        c.drawString(72, 690, paragraph)
+        c.showPage()
+    c.save()
+    return path
+
+
+def page_text(path, page):
+    text = subprocess.run(["pdftotext", "-f", str(page), "-l", str(page), str(path), "-"],
+                          capture_output=True, text=True, check=True).stdout
+    return " ".join(text.split())
+
+
+# A service that answers without translating (the source echoed, or English
+# in other words) fails the call as one whose every request failed: no
+# answer came in the target language. The earlier output stays as it was.
+@pytest.mark.parametrize("setting, cause", [
+    ({"echo": True}, "the source came back untranslated"),
+    ({"paraphrase": True}, "the answer was English, not Chinese (Simplified)"),
+])
+def test_a_service_that_never_translates_fails_the_save(setting, cause, paged_pdf, llm_env, tmp_path):
+    llm_env.command(setting)
+    output = tmp_path / "out.pdf"
+    earlier = b"%PDF-1.7 an earlier good translation\n"
+    output.write_bytes(earlier)
+    expected = "translation failed: no answer came back in Chinese (Simplified): " + cause
+    with pytest.raises(RuntimeError) as info:
+        z.save(str(paged_pdf), str(output), '{"jobs": 2}')
+    assert info.value.args[0].startswith(expected), info.value.args
+    assert output.read_bytes() == earlier
+    assert sorted(p.name for p in tmp_path.iterdir()) == ["out.pdf", "paged.pdf"]
+    with pytest.raises(RuntimeError) as info:
+        z.translate(str(paged_pdf), '{"jobs": 2}')
+    assert info.value.args[0].startswith(expected), info.value.args
+
+
+def test_echoed_paragraphs_are_counted_and_keep_their_pages_english(paged_pdf, llm_env, tmp_path):
+    llm_env.command({"answer_words": 1.6})
+    llm_env.command({"keep_english": "glacier"})
+    output = tmp_path / "out.pdf"
+    with pytest.warns(UserWarning) as caught:
+        z.save(str(paged_pdf), str(output), '{"jobs": 2}')
+    failed = [str(w.message) for w in caught if "translation requests failed" in str(w.message)]
+    assert len(failed) == 1, [str(w.message) for w in caught]
+    assert ("2 paragraphs keep their source because their translation requests failed "
+            "(translation failed: the source came back untranslated): "
+            '"The glacier model shows how slowly the w...", "A second glacier image shows the waves f..."'
+            ) in failed[0]
+    for page in (2, 4):
+        assert PAGED_PARAGRAPHS[page - 1] in page_text(output, page)
+    if cjk_fonts_present(output):  # a machine without CJK fonts writes the source text
+        for page in (1, 3):
+            text = page_text(output, page)
+            assert PAGED_PARAGRAPHS[page - 1] not in text
+            assert CJK.search(text), text
+    # For a target these checks cannot read (French), the same echo is no
+    # failure: the answers are taken as they came.
+    french = tmp_path / "fr.pdf"
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("always")
+        z.save(str(paged_pdf), str(french), '{"jobs": 2, "target_lang": "fr"}')
+    assert not [w for w in caught if "translation requests failed" in str(w.message)]

@@ -46,6 +46,13 @@ command per line on stdin and answers each with one JSON line on stdout:
                              other segments get the default answer
   {"keep_english": TEXT}     later chat answers give back, untranslated, every
                              segment whose text contains TEXT (null: none)
+  {"echo": true}             later chat answers give back every segment as it
+                             was sent, a service that does not translate
+                             (false: off)
+  {"paraphrase": true}       later chat answers put another English word for
+                             each English word of every segment and keep the
+                             rest (numbers, punctuation, placeholder tokens):
+                             English, no Chinese, never the source (false: off)
   {"filler": TEXT}           later chat answers fill with TEXT instead of the
                              default filler (null: the default again)
   {"answer_scale": N}        later chat answers hold about one ideograph per N
@@ -177,14 +184,19 @@ ENDLESS_LIMIT_SECS = 600
 MISDEEDS = ("english", "empty", "overlong", "malformed", "503", "stall")
 
 
-def english_content(user_message):
-    """The answer that gives every segment back untranslated."""
+def segment_content(user_message, text_of):
+    """The answer that gives each segment of the message `text_of` its text."""
     try:
         segments = json.loads(user_message)["segments"]
-        items = [{"id": s["id"], "text": s.get("text", "")} for s in segments]
+        items = [{"id": s["id"], "text": text_of(s.get("text", ""))} for s in segments]
     except (ValueError, KeyError, TypeError):
         return "the text"
     return json.dumps({"translations": items}, ensure_ascii=False)
+
+
+def english_content(user_message):
+    """The answer that gives every segment back untranslated."""
+    return segment_content(user_message, lambda text: text)
 
 
 def misdeed_action(request_body):
@@ -242,6 +254,24 @@ def words_content(user_message):
     except (ValueError, KeyError, TypeError):
         return FILLER
     return json.dumps({"translations": items}, ensure_ascii=False)
+
+
+# The words a paraphrase puts for English words, by a hash of the word; a
+# word that is one of them gets the next.
+PARAPHRASE_WORDS = ("study", "result", "method", "shows", "data", "model", "value", "paper", "work", "field")
+
+
+def paraphrased_word(match):
+    word = match.group(0)
+    at = sum(word.lower().encode("utf-8")) % len(PARAPHRASE_WORDS)
+    if PARAPHRASE_WORDS[at] == word.lower():
+        at = (at + 1) % len(PARAPHRASE_WORDS)
+    return PARAPHRASE_WORDS[at]
+
+
+def paraphrase_content(user_message):
+    """The answer of an English paraphrase: every English word another one."""
+    return segment_content(user_message, lambda text: ENGLISH_WORD.sub(paraphrased_word, text))
 
 
 def filler_content(user_message, scale=0, keep_english=None, repeat=1, words=None, answers=None,
@@ -328,6 +358,8 @@ class State:
         self.answer_words = None
         self.keep_numbers = False
         self.keep_english = None
+        self.echo = False
+        self.paraphrase = False
         self.answers = None
         self.rules = []
         self.misbehave = None
@@ -497,7 +529,11 @@ class Handler(BaseHTTPRequestHandler):
                         word_for_word = STATE.word_for_word
                         answers = STATE.answers
                         keep_numbers = STATE.keep_numbers
-                    content = (words_content(messages[-1]["content"]) if word_for_word
+                        echo = STATE.echo
+                        paraphrase = STATE.paraphrase
+                    content = (english_content(messages[-1]["content"]) if echo
+                               else paraphrase_content(messages[-1]["content"]) if paraphrase
+                               else words_content(messages[-1]["content"]) if word_for_word
                                else filler_content(messages[-1]["content"], scale, keep_english, words=words,
                                                    answers=answers, keep_numbers=keep_numbers))
                 except (ValueError, KeyError, TypeError, IndexError):
@@ -633,6 +669,12 @@ def command(line):
             return {"ok": True}
         if "keep_english" in request:
             STATE.keep_english = request["keep_english"]
+            return {"ok": True}
+        if "echo" in request:
+            STATE.echo = bool(request["echo"])
+            return {"ok": True}
+        if "paraphrase" in request:
+            STATE.paraphrase = bool(request["paraphrase"])
             return {"ok": True}
         if "answers" in request:
             STATE.answers = request["answers"]

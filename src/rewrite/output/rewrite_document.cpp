@@ -31,6 +31,7 @@
 #include "rewrite/placement/page_context.h"
 #include "rewrite/placement/segment_placement.h"
 #include "rewrite/placement/toc_rewrite.h"
+#include "translate/answer_quality.h"
 
 namespace zvk::rewrite {
 
@@ -363,8 +364,8 @@ void load_rewrite_fonts(const pdf::Document& document, ExtractedDocument& extrac
 }
 
 RewriteOptions build_rewrite_options(const TranslateOptions& options) {
-    return RewriteOptions{options.cjk_font, options.cjk_sans, options.cjk_size_scale, options.cjk_leading,
-                          options.output_mode, {}};
+    return RewriteOptions{options.cjk_font,   options.cjk_sans,    options.cjk_size_scale, options.cjk_leading,
+                          options.output_mode, options.target_lang, {}};
 }
 
 Result<RewriteState> begin_rewrite(const ExtractedDocument& extraction, const TranslationOutcome& outcome,
@@ -383,7 +384,7 @@ Result<RewriteState> begin_rewrite(const ExtractedDocument& extraction, const Tr
         classify_open_glyphs(extraction.glyphs, state.non_text_reasons, state.keep_reasons);
         ZVK_TRY(check_interrupt());
         state.operator_map = build_operator_map(extraction.glyphs);
-        state.cjk_target = translations_target_cjk(outcome.translations);
+        state.cjk_target = is_cjk_target(options.target_lang);
         ZVK_TRY(check_interrupt());
         judge_translations(extraction, outcome, state);
         ZVK_TRY(check_interrupt());

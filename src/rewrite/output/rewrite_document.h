@@ -36,6 +36,9 @@ struct RewriteOptions {
     float cjk_size_scale = 0.0f;  // 0: not given
     float cjk_leading = 0.0f;     // 0: not given
     OutputMode output_mode;
+    // The language the translations were asked in: a CJK one makes an
+    // English paragraph left in the output a paragraph left untranslated.
+    std::string target_lang = TranslateOptions{}.target_lang;
     // Loads the output font of a style group; empty: the system's CJK fonts
     // as the two paths above and the environment direct. Tests swap it.
     CjkFontLoader load_font;

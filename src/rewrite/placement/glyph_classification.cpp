@@ -3,9 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "base/utf8.h"
 #include "geometry/glyph_classes.h"
-#include "translate/answer_quality.h"
 
 namespace zvk::rewrite {
 
@@ -19,15 +17,6 @@ void classify_open_glyphs(std::span<const Glyph> glyphs, GlyphReasons& non_text_
             keep_reasons[g.id] = std::string(*reason);
         }
     }
-}
-
-bool translations_target_cjk(std::span<const TranslationRecord> records) {
-    for (const TranslationRecord& record : records) {
-        for (const Utf8Step step : Utf8Range(record.translated)) {
-            if (step.valid && is_cjk_ideograph(step.scalar)) return true;
-        }
-    }
-    return false;
 }
 
 }  // namespace zvk::rewrite

@@ -1,7 +1,6 @@
 // The rewrite's first look at the document, before any translation is judged:
 // which open glyphs are not text at all (invisible) and which can never be
-// redrawn in place (their skip reason), and whether the translations go into
-// a CJK language, which decides what glyphs left over at the end are called.
+// redrawn in place (their skip reason).
 #pragma once
 
 #include <span>
@@ -20,9 +19,5 @@ inline constexpr std::string_view kNonTextInvisible = "invisible";
 // are not looked at.
 void classify_open_glyphs(std::span<const Glyph> glyphs, GlyphReasons& non_text_reasons,
                           GlyphReasons& keep_reasons);
-
-// Some record's translated text, as received, holds a CJK ideograph
-// (U+3400..U+9FFF, U+F900..U+FAFF).
-bool translations_target_cjk(std::span<const TranslationRecord> records);
 
 }  // namespace zvk::rewrite

@@ -59,39 +59,5 @@ TEST(OpenGlyphClasses, InvisibleFirstSkipReasonsNextFinalGlyphsNever) {
     EXPECT_EQ(keep.at(999), "earlier");
 }
 
-TranslationRecord translated_to(std::string text, std::string source = "source") {
-    TranslationRecord record;
-    record.source = std::move(source);
-    record.translated = std::move(text);
-    return record;
-}
-
-TEST(CjkTarget, SomeTranslationHoldsAnIdeograph) {
-    const std::vector<std::pair<std::string, bool>> texts = {
-        {"", false},
-        {"Plain English", false},
-        {"\u3053\u3093\u306B\u3061\u306F", false},  // kana only
-        {"\u33FF \uFB00 \uAC00", false},            // just outside, and Hangul
-        {"\u3400", true},
-        {"\u9FFF", true},
-        {"\uF900", true},
-        {"\uFAFF", true},
-        {"Figure 1 \u4E2D", true},
-        {"\xE4\xB8", false},  // a cut-off ideograph is no ideograph
-    };
-    for (const auto& [text, cjk] : texts) {
-        const std::vector<TranslationRecord> one = {translated_to(text)};
-        EXPECT_EQ(translations_target_cjk(one), cjk) << text;
-        // One such record among others sets the flag for the whole document.
-        const std::vector<TranslationRecord> among = {translated_to("English"), translated_to(text),
-                                                      translated_to("more")};
-        EXPECT_EQ(translations_target_cjk(among), cjk) << text;
-    }
-    EXPECT_FALSE(translations_target_cjk({}));
-    // Only the translation counts, never the source.
-    const std::vector<TranslationRecord> source_only = {translated_to("middle", "\u4E2D")};
-    EXPECT_FALSE(translations_target_cjk(source_only));
-}
-
 }  // namespace
 }  // namespace zvk::rewrite

@@ -185,11 +185,46 @@ TEST(RewriteDocument, EmptyRecordListSettlesEveryGlyphByItsClass) {
         auto doc = pdf::Document::from_bytes(kEmptyPage, pdf::LoadSettings{});
         ASSERT_TRUE(doc);
         ExtractedDocument extraction = three_glyphs();
-        ASSERT_TRUE(rewrite_document(*doc, extraction, TranslationOutcome{}, options_for(mode)));
+        RewriteOptions options = options_for(mode);
+        options.target_lang = "fr";
+        ASSERT_TRUE(rewrite_document(*doc, extraction, TranslationOutcome{}, options));
         EXPECT_EQ(extraction.glyphs[0].disposition, GlyphDisposition::kept_original("kept"));
         EXPECT_EQ(extraction.glyphs[1].disposition, GlyphDisposition::non_text("invisible"));
         EXPECT_EQ(extraction.glyphs[2].disposition, GlyphDisposition::kept_original("clipped"));
     }
+}
+
+// English left over is "untranslated" when the translation goes into a CJK
+// language, whatever the answers hold: a service that answered in English
+// (or in nothing but Chinese for another target) does not change what the
+// caller asked for.
+TEST(RewriteDocument, TargetLanguageDecidesWhatLeftOverEnglishIs) {
+    struct Case {
+        const char* target;
+        bool chinese_answer;
+        const char* word;
+    };
+    const Case cases[] = {
+        {"zh", false, "untranslated"}, {"zh-TW", false, "untranslated"}, {"ja", false, "untranslated"},
+        {"ko", true, "untranslated"},  {"fr", true, "kept"},             {"en", false, "kept"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        auto doc = pdf::Document::from_bytes(kEmptyPage, pdf::LoadSettings{});
+        ASSERT_TRUE(doc);
+        ExtractedDocument extraction = three_glyphs();
+        TranslationOutcome outcome;
+        // A record of no glyph: its answer is read, nothing is placed.
+        if (c.chinese_answer) outcome.translations.push_back({7, 0, {}, "Hello world", "\u4F60\u597D"});
+        RewriteOptions options = options_for(OutputMode::replace());
+        options.target_lang = c.target;
+        ASSERT_TRUE(rewrite_document(*doc, extraction, outcome, options));
+        EXPECT_EQ(extraction.glyphs[0].disposition, GlyphDisposition::kept_original(c.word));
+    }
+    TranslateOptions japanese;
+    japanese.target_lang = "ja";
+    EXPECT_EQ(build_rewrite_options(japanese).target_lang, "ja");
+    EXPECT_EQ(build_rewrite_options(TranslateOptions{}).target_lang, "zh");
 }
 
 TEST(RewriteDocument, BilingualLayoutsSettleEveryGlyphAndComposeThePages) {
@@ -200,7 +235,8 @@ TEST(RewriteDocument, BilingualLayoutsSettleEveryGlyphAndComposeThePages) {
         const Result<void> result =
             rewrite_document(*doc, extraction, TranslationOutcome{}, options_for(OutputMode::bilingual(layout)));
         ASSERT_TRUE(result) << result.error().display();
-        EXPECT_EQ(extraction.glyphs[0].disposition, GlyphDisposition::kept_original("kept"));
+        // Left over in a translation into Chinese, the default target.
+        EXPECT_EQ(extraction.glyphs[0].disposition, GlyphDisposition::kept_original("untranslated"));
         EXPECT_EQ(extraction.glyphs[2].disposition, GlyphDisposition::kept_original("clipped"));
         const std::vector<pdf::ObjectId> pages = doc->page_ids();
         if (layout == BilingualLayout::SideBySide) {

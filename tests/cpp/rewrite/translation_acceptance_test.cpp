@@ -35,7 +35,8 @@ struct Judged {
     }
 };
 
-Judged judge(const Doc& doc) {
+// Judged for a target in a CJK script, the default, unless told otherwise.
+Judged judge(const Doc& doc, bool cjk_target = true) {
     Judged j;
     GlyphReasons non_text;
     const geometry::GlyphIdIndex index(doc.glyphs);
@@ -46,7 +47,7 @@ Judged judge(const Doc& doc) {
     j.math = find_math_records(doc.records, doc.glyphs, index);
     const AcceptanceInputs inputs{doc.records, doc.glyphs, index, operators, changed, j.math,
                                   prompt,
-                                  translations_target_cjk(doc.records)};
+                                  cjk_target};
     j.result = accept_translations(inputs, j.keep);
     return j;
 }
@@ -54,16 +55,16 @@ Judged judge(const Doc& doc) {
 constexpr const char* kLongEnglish =
     "The quick brown fox jumps over the lazy dog while the farmer watches quietly";
 
-// One record judged beside a Chinese one (so the output is CJK unless the
-// case says otherwise): either accepted with a final text, or kept with one
-// word on all of its glyphs, or passed over.
+// One record judged beside a Chinese one, for a target in a CJK script unless
+// the case says otherwise: either accepted with a final text, or kept with
+// one word on all of its glyphs, or passed over.
 TEST(TranslationAcceptance, EachStepKeepsOrAccepts) {
     struct Case {
         const char* name;
         std::string source;
         std::string translated;
         std::function<void(Doc&, std::size_t)> adjust;  // may be empty
-        bool cjk_elsewhere;
+        bool cjk_target;
         const char* accepted;  // expected final text, or null
         const char* word;      // expected word on every glyph ("" for none), when not accepted
     };
@@ -76,8 +77,7 @@ TEST(TranslationAcceptance, EachStepKeepsOrAccepts) {
         {"blank translation", "Hello world", "   ", {}, true, nullptr, "whitespace"},
         {"empty translation", "Hello world", "", {}, true, nullptr, "whitespace"},
         {"running English left in English", kLongEnglish, kLongEnglish, {}, true, nullptr, "english-body"},
-        {"the same without a CJK translation anywhere", kLongEnglish, kLongEnglish, {}, false, nullptr,
-         "unchanged"},
+        {"the same for a target of no CJK script", kLongEnglish, kLongEnglish, {}, false, nullptr, "unchanged"},
         {"short text left alone", "Fig. 3", "Fig. 3", {}, true, nullptr, "unchanged"},
         {"an address", "Write to alice@example.org for the data used in every figure here",
          "Write to alice@example.org for the data used in every figure here", {}, true, nullptr, "unchanged"},
@@ -113,9 +113,9 @@ TEST(TranslationAcceptance, EachStepKeepsOrAccepts) {
     for (const Case& c : cases) {
         Doc doc;
         const std::size_t r = doc.add(c.source, c.translated);
-        if (c.cjk_elsewhere) doc.add("Another paragraph of text", "另一段文字", 600);
+        doc.add("Another paragraph of text", "另一段文字", 600);
         if (c.adjust) c.adjust(doc, r);
-        const Judged j = judge(doc);
+        const Judged j = judge(doc, c.cjk_target);
         if (c.accepted != nullptr) {
             EXPECT_EQ(j.accepted(r), std::optional<std::string>(c.accepted)) << c.name;
             for (const std::uint32_t id : doc.records[r].glyph_ids) {

@@ -73,6 +73,97 @@ TEST(AnswerQuality, StillEnglish) {
     for (const Case& c : cases) EXPECT_EQ(is_still_english(c.source, c.answer), c.still_english) << c.name;
 }
 
+// The target language is read from its code alone.
+TEST(AnswerQuality, CjkTargets) {
+    const std::pair<const char*, bool> codes[] = {
+        {"zh", true},     {"zh-CN", true},  {"zh-TW", true},    {"zh-Hant", true}, {"ZH_hk", true},
+        {"ja", true},     {"ja-JP", true},  {"ko", true},       {"KO-kr", true},   {"en", false},
+        {"fr", false},    {"de", false},    {"es", false},      {"", false},       {"z", false},
+        {"zho", false},   {"jav", false},   {"kor-x", false},   {"-zh", false},    {"Chinese", false},
+    };
+    for (const auto& [code, cjk] : codes) EXPECT_EQ(is_cjk_target(code), cjk) << code;
+}
+
+TEST(AnswerQuality, TargetScriptLetters) {
+    struct Case {
+        const char* text;
+        bool zh, ja, ko;
+    };
+    const Case cases[] = {
+        {"\u7ED3\u679C", true, true, true},                 // ideographs
+        {"\U00020000", true, true, true},                   // extension B
+        {"\u3053\u3093\u306B\u3061\u306F", false, true, false},  // hiragana
+        {"\u30AB\uFF76", false, true, false},               // katakana, half-width
+        {"\uAC00\u3131", false, false, true},               // Hangul syllable, compatibility jamo
+        {"\u3002\uFF01\u300C", false, false, false},        // CJK punctuation is no letter
+        {"Results 3.", false, false, false},
+        {"", false, false, false},
+        {"\xE7\xBB", false, false, false},                  // a cut-off ideograph
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(holds_target_script_letter(c.text, "zh-CN"), c.zh) << c.text;
+        EXPECT_EQ(holds_target_script_letter(c.text, "ja"), c.ja) << c.text;
+        EXPECT_EQ(holds_target_script_letter(c.text, "ko"), c.ko) << c.text;
+        // No script is a letter of a language these checks cannot read.
+        EXPECT_FALSE(holds_target_script_letter(c.text, "fr")) << c.text;
+    }
+}
+
+// The target decides whether an answer is untranslated: the same answer is
+// judged by the script the target writes, never by what other answers hold.
+TEST(AnswerQuality, UntranslatedAnswers) {
+    using enum UntranslatedAnswer;
+    struct Case {
+        const char* name;
+        std::string source;
+        std::string answer;
+        UntranslatedAnswer zh;  // for "zh"
+        bool again_fr;          // needs_translation_again for "fr"
+    };
+    const std::string long_source = "The results of the experiment are shown in the table below.";
+    const Case cases[] = {
+        {"translated", "Results are shown below", "\u7ED3\u679C\u5982\u4E0B\u6240\u793A", No, false},
+        {"echoed paragraph", long_source, long_source, Unchanged, true},
+        {"echoed with other white space", "  Results are shown below\n", "Results are shown below", Unchanged, true},
+        {"echoed heading of one word", "Introduction", "Introduction", Unchanged, false},
+        {"echoed short label", "Fig. 3", "Fig. 3", Unchanged, false},
+        {"short paraphrase", "Introduction", "Opening", English, false},
+        {"paraphrase under 40 letters", "Results are shown below", "Findings appear underneath", English, false},
+        {"long paraphrase", long_source, "The findings of the study appear in the chart underneath.", English, true},
+        {"French answer of 40 letters", long_source,
+         "Les r\u00E9sultats de l'exp\u00E9rience sont pr\u00E9sent\u00E9s dans le tableau ci-dessous.", English,
+         true},
+        {"dots only", "Outcomes", "...", English, true},
+        {"kana for a Chinese target is no English", "Introduction", "\u306F\u3058\u3081\u306B", No, false},
+        {"English beside kana for a Chinese target", "Introduction", "Introduction \u306F\u3058\u3081\u306B",
+         English, false},
+        {"name kept", "John Smith", "John Smith", No, false},
+        {"link kept", "https://example.org/paper", "https://example.org/paper", No, false},
+        {"address kept", "alice@example.org", "alice@example.org", No, false},
+        {"acronyms kept", "NASA ESA JAXA", "NASA ESA JAXA", No, false},
+        {"code word kept", "ResNet-50", "ResNet-50", No, false},
+        {"numbers kept", "3.2 (4)", "3.2 (4)", No, false},
+        {"a heading of numbers answered in digits", "IV", "4", No, false},
+        {"blank answer", "Introduction", " ", No, false},
+        {"digits for a word", "Introduction", "1", No, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(judge_untranslated_answer(c.source, c.answer, "zh"), c.zh) << c.name;
+        EXPECT_EQ(needs_translation_again(c.source, c.answer, "zh"), c.zh != No) << c.name;
+        // Another target reads nothing as untranslated, and asks again only
+        // for what is still English.
+        EXPECT_EQ(judge_untranslated_answer(c.source, c.answer, "fr"), No) << c.name;
+        EXPECT_EQ(needs_translation_again(c.source, c.answer, "fr"), c.again_fr) << c.name;
+        EXPECT_EQ(needs_translation_again(c.source, c.answer, "fr"), is_still_english(c.source, c.answer)) << c.name;
+    }
+    // Korean in Hangul is a translation, even with English terms kept that
+    // make both texts hold 40 ASCII letters.
+    const std::string terms = "abcdefghij abcdefghij abcdefghij abcdefghij";
+    ASSERT_TRUE(is_still_english(terms, terms + " \uACB0\uACFC"));
+    EXPECT_EQ(judge_untranslated_answer(terms, terms + " \uACB0\uACFC", "ko"), No);
+    EXPECT_EQ(judge_untranslated_answer(terms, terms + " \uACB0\uACFC", "ko-KR"), No);
+}
+
 // Each row shows one indicator alone, so the count is 0 or 1; the last rows
 // add several.
 TEST(AnswerQuality, ProblemCount) {

@@ -542,7 +542,32 @@ TEST(AcceptCachedTranslation, CountOfCjkCharactersThenTheAnswerTests) {
         ASSERT_EQ(has_quality_problem(row.source, row.cached) > 0, row.problem);
         ASSERT_EQ(is_still_english(row.source, row.cached), row.still_english);
         ASSERT_EQ(list_items_lost(row.source, row.cached), row.lost);
-        EXPECT_EQ(accept_cached_translation(row.source, row.cached), row.accepted);
+        EXPECT_EQ(accept_cached_translation(row.source, row.cached, "zh"), row.accepted);
+    }
+}
+
+// A stored answer that left its source untranslated for the run's target is
+// refused as a fresh one is, though the still-English test passes it (one
+// word, a short paraphrase); for a target the checks cannot read, only the
+// still-English test refuses.
+TEST(AcceptCachedTranslation, UntranslatedForTheTarget) {
+    struct Row {
+        std::string source;
+        std::string cached;
+        bool zh;
+        bool fr;
+    };
+    const std::vector<Row> rows = {
+        {"Introduction", "Introduction", false, true},
+        {"Results are shown below", "Findings appear underneath", false, true},
+        {"We describe the method in detail here", "We describe the method in detail here", false, false},
+        {"John Smith", "John Smith", true, true},
+        {"Introduction", "引言", true, true},
+    };
+    for (const Row& row : rows) {
+        ASSERT_FALSE(is_still_english(row.source, row.cached) && row.zh) << row.cached;
+        EXPECT_EQ(accept_cached_translation(row.source, row.cached, "zh"), row.zh) << row.cached;
+        EXPECT_EQ(accept_cached_translation(row.source, row.cached, "fr"), row.fr) << row.cached;
     }
 }
 

@@ -469,6 +469,93 @@ TEST(TranslationRun, RefusedCheckpointEntryAnswersNoRepeat) {
     EXPECT_EQ(outcome->cache_hits, 0u);
 }
 
+// Answers that never come in the target language, retries and all: such a
+// paragraph keeps its source and counts as failed with its reason, and a run
+// in which no answer came in the target language fails as one whose every
+// request failed. The target decides, not the answers: for French the checks
+// read no language, and the same answers pass. A name comes back as it is.
+TEST(TranslationRun, UntranslatedAnswersAreFailedParagraphs) {
+    const std::string heading = "Introduction";
+    const std::string name = "John Smith";
+    struct Case {
+        const char* name;
+        nlohmann::json setting;  // a stand-in command
+        std::string target;
+        std::string error;  // the run's error, or empty: the run succeeds
+        std::vector<std::pair<std::string, std::size_t>> reasons;
+        std::vector<std::size_t> kept;  // units that keep their source
+        std::string named;              // how the warning names the failed one
+    };
+    const std::string unchanged = "the source came back untranslated";
+    const std::string english = "the answer was English, not Chinese (Simplified)";
+    const std::vector<Case> cases = {
+        {"echo", {{"echo", true}}, "zh", "translation failed: no answer came back in Chinese (Simplified): " +
+                                             unchanged + " for 3", {}, {}, ""},
+        {"paraphrase", {{"paraphrase", true}}, "zh-CN",
+         "translation failed: no answer came back in Chinese (Simplified): " + english + " for 3", {}, {}, ""},
+        {"echo into Japanese", {{"echo", true}}, "ja",
+         "translation failed: no answer came back in Japanese: " + unchanged + " for 3", {}, {}, ""},
+        {"echo into French", {{"echo", true}}, "fr", "", {}, {}, ""},
+        {"one paragraph echoed", {{"keep_english", "Each wave"}}, "zh", "", {{unchanged, 1}}, {1},
+         "Each wave travels a few hundred micromet..."},
+        {"the heading paraphrased", {{"answers", {{heading, "Opening"}}}}, "zh", "", {{english, 1}}, {2}, heading},
+        {"the name kept", {{"keep_english", name}}, "zh", "", {}, {3}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StandInTranslator stand_in;
+        stand_in.server().command(c.setting);
+        Fixture f({kA, kB, heading, name});
+        TranslateOptions options = options_with(8);
+        options.target_lang = c.target;
+        const auto outcome = translate_planned_units(f.document, f.units, {}, options, stand_in.translator(), 2);
+        if (!c.error.empty()) {
+            ASSERT_FALSE(outcome.has_value());
+            EXPECT_EQ(outcome.error().display(), c.error);
+            continue;
+        }
+        ASSERT_TRUE(outcome.has_value()) << outcome.error().display();
+        EXPECT_EQ(outcome->failed_units, c.reasons.empty() ? 0u : 1u);
+        EXPECT_EQ(outcome->failure_reasons, c.reasons);
+        for (const std::size_t k : c.kept) {
+            EXPECT_EQ(outcome->translations[k].translated, f.units[k].source) << k;
+            EXPECT_EQ(f.document.glyphs[k].disposition, GlyphDisposition::translated_pending_rewrite(f.units[k].source));
+        }
+        if (c.reasons.empty()) {
+            EXPECT_FALSE(failed_requests_warning(*outcome)) << *failed_requests_warning(*outcome);
+            EXPECT_TRUE(f.document.diagnostics.empty());
+            continue;
+        }
+        const std::size_t k = c.kept.front();
+        EXPECT_EQ(failed_requests_warning(*outcome),
+                  "1 paragraph keeps its source because its translation requests failed (translation failed: " +
+                      c.reasons.front().first + "): \"" + c.named + "\"");
+        ASSERT_EQ(f.document.diagnostics.size(), 1u);
+        EXPECT_EQ(f.document.diagnostics[0].message,
+                  "left a paragraph unchanged after the translation request failed: " + f.units[k].source +
+                      " (translation failed: " + c.reasons.front().first + ")");
+    }
+}
+
+// An answer that leaves a short text untranslated (a heading echoed, a
+// sentence put in other English words) is asked for again as copied English
+// is, though it is too short to read as still English.
+TEST(TranslationRun, ShortUntranslatedAnswersAreAskedAgain) {
+    StandInTranslator stand_in;
+    const std::string heading = "Introduction";
+    const std::string sentence = "Results are shown below";
+    stand_in.script(nlohmann::json::array(
+        {test::says(test::answer_json({{100, heading}, {101, "Findings appear underneath"}}))}));
+    Fixture f({heading, sentence});
+    const auto outcome = translate_planned_units(f.document, f.units, {}, options_with(8), stand_in.translator(), 1);
+    ASSERT_TRUE(outcome.has_value()) << outcome.error().display();
+    // The batch, then its repeat under the copied-English hint, answered.
+    EXPECT_EQ(outcome->calls, 2u);
+    EXPECT_EQ(outcome->translations[0].translated, kFiller);
+    EXPECT_EQ(outcome->translations[1].translated, kFiller);
+    EXPECT_EQ(outcome->failed_units, 0u);
+}
+
 // A stored answer is held to what a fresh one must pass: one whose
 // placeholder tokens are not its source's is refused, asked of the service
 // again, and counts as no cache hit; one that passes answers at no cost.
