@@ -219,6 +219,38 @@ Result<TranslationOutcome> translate_planned_units(ExtractedDocument& document, 
         const std::lock_guard lock(failure_lock);
         if (!first_failure) first_failure = failure_cause(error);
     };
+    // Batches answered in a row, before any answer came in the target
+    // language, with nothing but the source again or other English: a
+    // service that echoes (a misnamed model, a proxy that returns what it
+    // is sent) answers every request as an outage fails it, and is given up
+    // on after as many of them as the budget allows failures in a row,
+    // rather than be asked for every paragraph and each again alone.
+    const bool cjk_target = is_cjk_target(options.target_lang);
+    std::mutex untranslated_lock;
+    std::size_t untranslated_in_a_row = 0;
+    bool target_answer_seen = false;
+    std::atomic<bool> untranslated_stop{false};
+    auto judge_batch = [&](std::span<const BatchAnswer> answered) {
+        if (!cjk_target) return;
+        bool in_target = false;
+        bool untranslated = false;
+        for (const BatchAnswer& answer : answered) {
+            if (answer.source_kept) continue;
+            if (holds_target_script_letter(answer.translated, options.target_lang)) {
+                in_target = true;
+            } else if (judge_untranslated_answer(units[answer.unit_index].source, answer.translated,
+                                                 options.target_lang) != UntranslatedAnswer::No) {
+                untranslated = true;
+            }
+        }
+        const std::lock_guard lock(untranslated_lock);
+        if (in_target) target_answer_seen = true;
+        if (target_answer_seen || in_target) {
+            untranslated_in_a_row = 0;
+        } else if (untranslated && ++untranslated_in_a_row >= consecutive_failure_limit(jobs)) {
+            untranslated_stop.store(true);
+        }
+    };
     // The first checkpoint write that failed: the caller warns once, however
     // many batches found the file unwritable.
     std::optional<std::string> checkpoint_warning;
@@ -363,6 +395,7 @@ Result<TranslationOutcome> translate_planned_units(ExtractedDocument& document, 
                 if (interrupted.load()) return {};
                 const std::size_t i = next.fetch_add(1);
                 if (i >= batches.size()) return {};
+                if (untranslated_stop.load()) return {};
                 if (given_up()) {
                     // Work no request was ever made for.
                     work_left.store(true);
@@ -374,6 +407,7 @@ Result<TranslationOutcome> translate_planned_units(ExtractedDocument& document, 
                 shared_calls.fetch_add(own_calls);
                 if (answered) {
                     store(*answered);
+                    judge_batch(*answered);
                     for (const BatchAnswer& answer : *answered) {
                         if (answer.source_kept) note_failure(answer.error);
                     }
@@ -389,6 +423,12 @@ Result<TranslationOutcome> translate_planned_units(ExtractedDocument& document, 
         calls += shared_calls.load();
         if (auto stopped = stop_check(); !stopped) return fail(stopped.error());
         if (!pooled) return fail(pooled.error());
+    }
+    if (untranslated_stop.load()) {
+        return fail(CoreError::translation(
+            "no answer came back in " + language_display_name(options.target_lang) + ": " +
+            "the answers to " + std::to_string(consecutive_failure_limit(jobs)) +
+            " batches in a row were the source again or other English, so the run stopped"));
     }
     for (auto& outcome : first_pass) {
         if (outcome) apply(std::move(*outcome));

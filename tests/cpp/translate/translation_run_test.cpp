@@ -474,6 +474,42 @@ TEST(TranslationRun, RefusedCheckpointEntryAnswersNoRepeat) {
 // in which no answer came in the target language fails as one whose every
 // request failed. The target decides, not the answers: for French the checks
 // read no language, and the same answers pass. A name comes back as it is.
+// A service that answers every batch with the source is given up on as an
+// outage is: after as many batches in a row as failures may follow each other
+// (12 for two workers), not after every paragraph was asked in its batch and
+// then alone. A target whose answers these checks cannot read goes on.
+TEST(TranslationRun, AnEchoingServiceIsGivenUpOnAfterAStreakOfBatches) {
+    std::vector<std::string> sources;
+    for (int i = 0; i < 60; ++i)
+        sources.push_back("The wave number " + std::to_string(i) + " spreads across the tissue of the retina.");
+    struct Case {
+        const char* target;
+        bool fails;
+    };
+    for (const Case c : {Case{"zh", true}, Case{"fr", false}}) {
+        SCOPED_TRACE(c.target);
+        StandInTranslator stand_in;
+        stand_in.server().command({{"echo", true}});
+        Fixture f(sources);
+        TranslateOptions options = options_with(1);
+        options.target_lang = c.target;
+        const auto outcome = translate_planned_units(f.document, f.units, {}, options, stand_in.translator(), 2);
+        const std::size_t sent = stand_in.server().requests().size();
+        if (!c.fails) {
+            ASSERT_TRUE(outcome.has_value()) << outcome.error().display();
+            EXPECT_GE(sent, sources.size());
+            continue;
+        }
+        ASSERT_FALSE(outcome.has_value());
+        EXPECT_EQ(outcome.error().display(),
+                  "translation failed: no answer came back in Chinese (Simplified): the answers to 12 batches in a "
+                  "row were the source again or other English, so the run stopped");
+        // Each batch of the streak asks again for what came back unchanged;
+        // the two workers may each have one more under way.
+        EXPECT_LT(sent, sources.size());
+    }
+}
+
 TEST(TranslationRun, UntranslatedAnswersAreFailedParagraphs) {
     const std::string heading = "Introduction";
     const std::string name = "John Smith";
