@@ -44,6 +44,8 @@
 #include "translate/outcome.h"
 #include "translate/planning.h"
 
+#include "stand_in_font.h"
+
 namespace {
 
 #define require(condition)                                                               \
@@ -244,12 +246,7 @@ std::string hostile_page(Reader& in) {
 }
 
 std::optional<zvk::font::SubsetFont> load_font(zvk::FontNameStyle, std::span<const std::uint32_t> code_points) {
-    zvk::font::SubsetFont font;
-    font.font_bytes = "stand-in";
-    font.units_per_em = 1000;
-    std::uint16_t glyph = 1;
-    for (const std::uint32_t c : code_points) font.glyphs[c] = {glyph++, 1000};
-    return font;
+    return zvk::fuzz::stand_in_font(code_points);
 }
 
 // Two ideographs for each word of the source, its placeholders kept.

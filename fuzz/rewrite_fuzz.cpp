@@ -35,6 +35,8 @@
 #include "translate/outcome.h"
 #include "translate/planning.h"
 
+#include "stand_in_font.h"
+
 namespace {
 
 constexpr std::uint64_t kFuzzDecompressedBytes = 4u << 20;
@@ -58,12 +60,7 @@ const std::string& cjk_font_bytes() {
 
 std::optional<zvk::font::SubsetFont> load_font(zvk::FontNameStyle, std::span<const std::uint32_t> code_points) {
     if (!cjk_font_bytes().empty()) return zvk::font::subset_truetype_font(cjk_font_bytes(), code_points);
-    zvk::font::SubsetFont font;
-    font.font_bytes = "stand-in";
-    font.units_per_em = 1000;
-    std::uint16_t glyph = 1;
-    for (const std::uint32_t c : code_points) font.glyphs[c] = {glyph++, 1000};
-    return font;
+    return zvk::fuzz::stand_in_font(code_points);
 }
 
 // A Chinese answer of about the source's length: its placeholders in their
