@@ -1,5 +1,6 @@
 #include "base/text.h"
 
+#include "base/ascii.h"
 #include "base/utf8.h"
 
 namespace zvk {
@@ -123,6 +124,20 @@ std::vector<std::string_view> split_white_space_words(std::string_view text) {
     }
     if (in_word) words.push_back(text.substr(start));
     return words;
+}
+
+bool holds_cjk_ideograph(std::string_view text) {
+    for (const Utf8Step step : Utf8Range(text)) {
+        if (step.valid && is_cjk_ideograph(step.scalar)) return true;
+    }
+    return false;
+}
+
+bool holds_ascii_letter(std::string_view text) {
+    for (const char c : text) {
+        if (is_ascii_letter(static_cast<unsigned char>(c))) return true;
+    }
+    return false;
 }
 
 }  // namespace zvk

@@ -34,6 +34,11 @@ constexpr bool is_unicode_white_space(char32_t c) {
 // compatibility ideographs (U+3400-U+9FFF, U+F900-U+FAFF).
 constexpr bool is_cjk_ideograph(char32_t c) { return (c >= 0x3400 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF); }
 
+// The text holds a CJK ideograph (is_cjk_ideograph).
+bool holds_cjk_ideograph(std::string_view text);
+// The text holds an ASCII letter.
+bool holds_ascii_letter(std::string_view text);
+
 // The superscript form of an ASCII digit (¹ ² ³ from Latin-1, the others
 // from the superscripts block), and back: the digit a superscript digit
 // stands for, or 0 for any other character. Segmentation writes a raised

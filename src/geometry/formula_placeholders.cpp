@@ -45,13 +45,6 @@ std::size_t count_ascii_letters(std::string_view text) {
     return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), is_ascii_letter));
 }
 
-bool holds_cjk_ideograph(std::string_view text) {
-    for (const auto step : Utf8Range(text)) {
-        if (is_cjk_ideograph(step.scalar)) return true;
-    }
-    return false;
-}
-
 // The runs of White_Space become single spaces, none at either end.
 std::string collapse_white_space(std::string_view text) {
     std::string out;

@@ -43,13 +43,6 @@ constexpr bool is_quote_mark(char32_t c) {
     }
 }
 
-bool holds_ascii_letter(std::string_view text) {
-    for (char c : text) {
-        if (is_ascii_letter(static_cast<unsigned char>(c))) return true;
-    }
-    return false;
-}
-
 bool is_plain_franklin_font(std::string_view font_name) {
     const AsciiUpper upper(font_name);
     return upper.contains("FRANKLIN") && !upper.contains("DEMI") && !upper.contains("ITAL");

@@ -24,13 +24,6 @@ using GlyphLine = std::vector<const Glyph*>;
 // Sizes below 1, and NaN, count as 1.
 float size_at_least_one(float size) { return size >= 1.0f ? size : 1.0f; }
 
-bool holds_ascii_letter(std::string_view text) {
-    for (char c : text) {
-        if (is_ascii_letter(static_cast<unsigned char>(c))) return true;
-    }
-    return false;
-}
-
 bool is_note_marker_char(char32_t c) {
     return is_ascii_digit(c) || c == U'*' || c == U'+' || c == U'-' || c == 0x2020 || c == 0x2021 ||
            c == 0x207A || c == 0x2212;

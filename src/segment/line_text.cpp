@@ -45,14 +45,16 @@ bool only_white_space(std::string_view text) {
     return true;
 }
 
-bool is_cjk(char32_t c) {
+// CJK symbols and punctuation, kana, the ideographs and the fullwidth forms:
+// any of them marks a line as written in a CJK script.
+bool is_cjk_or_fullwidth(char32_t c) {
     return (c >= 0x3000 && c <= 0x30FF) || (c >= 0x3400 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) ||
            (c >= 0xFF00 && c <= 0xFFEF);
 }
 
 bool holds_cjk(std::string_view text) {
     for (Utf8Step step : Utf8Range(text)) {
-        if (step.valid && is_cjk(step.scalar)) return true;
+        if (step.valid && is_cjk_or_fullwidth(step.scalar)) return true;
     }
     return false;
 }

@@ -20,13 +20,6 @@ constexpr std::array<std::string_view, 8> kTextMarks = {
     "\u2217", "\u2020", "\u2021", "\u22C6", "\u00A7", "\u00B6", "#", "*",
 };
 
-bool holds_ascii_letter(std::string_view text) {
-    for (char c : text) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) return true;
-    }
-    return false;
-}
-
 constexpr std::size_t kMaxShortMathGlyphs = 6;
 constexpr float kShortMathWidthInSizes = 6.0f;
 

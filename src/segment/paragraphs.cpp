@@ -28,13 +28,6 @@ struct LineRef {
 // One line's size as a scale, at least 1 (a NaN size counts as 1).
 float own_size(float size) { return edge_max(size, 1.0f); }
 
-bool holds_ascii_letter(std::string_view text) {
-    for (char c : text) {
-        if (is_ascii_letter(static_cast<unsigned char>(c))) return true;
-    }
-    return false;
-}
-
 // Lines of every group, bucketed by page in group and line order; with the
 // whole-document scan, every line in one list whatever its page.
 class LinesByPage {

@@ -36,7 +36,6 @@ bool is_ascii_capital(char c) { return c >= 'A' && c <= 'Z'; }
 bool is_ascii_small(char c) { return c >= 'a' && c <= 'z'; }
 
 bool holds_ascii_digit(std::string_view text) { return std::ranges::any_of(text, [](char c) { return is_ascii_digit(c); }); }
-bool holds_ascii_letter(std::string_view text) { return std::ranges::any_of(text, [](char c) { return is_ascii_letter(c); }); }
 bool holds_ascii_capital(std::string_view text) { return std::ranges::any_of(text, is_ascii_capital); }
 bool holds_ascii_small(std::string_view text) { return std::ranges::any_of(text, is_ascii_small); }
 

@@ -34,13 +34,6 @@ const Glyph* find_glyph(std::span<const Glyph> glyphs, const geometry::GlyphIdIn
     return &glyphs[*position];
 }
 
-bool holds_cjk_ideograph(std::string_view text) {
-    for (const Utf8Step step : Utf8Range(text)) {
-        if (is_cjk_ideograph(step.scalar)) return true;
-    }
-    return false;
-}
-
 bool holds_non_white(std::string_view text) { return !trim_white_space(text).empty(); }
 
 std::size_t count_chars(std::string_view text) {

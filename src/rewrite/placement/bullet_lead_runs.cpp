@@ -25,13 +25,6 @@ bool holds_lead_dash(std::string_view text) {
     return false;
 }
 
-bool holds_ascii_letter(std::string_view text) {
-    for (const char c : text) {
-        if (is_ascii_letter(static_cast<unsigned char>(c))) return true;
-    }
-    return false;
-}
-
 // The marks a placed run may open with that stand for the source bullet: the
 // output text may carry a dash or dot where the source drew a symbol-font
 // bullet, so the set is wider than the source test's. The em dash is not one:

@@ -36,10 +36,6 @@ bool holds_visible_char(std::string_view text) {
     return false;
 }
 
-bool holds_ascii_letter(std::string_view text) {
-    return std::any_of(text.begin(), text.end(), [](char c) { return is_ascii_letter(static_cast<unsigned char>(c)); });
-}
-
 std::optional<std::string_view> chinese_label_at_start(std::string_view s) {
     for (const std::string_view label : kChineseLabels) {
         if (s.starts_with(label)) return label;

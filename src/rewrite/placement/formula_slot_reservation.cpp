@@ -48,13 +48,6 @@ float last_box_right(std::span<const Glyph* const> glyphs) {
     return edge_max(last->bbox[0], last->bbox[2]);
 }
 
-bool holds_ascii_letter(std::string_view text) {
-    for (char c : text) {
-        if (is_ascii_letter(c)) return true;
-    }
-    return false;
-}
-
 std::optional<char> first_ascii_letter(std::string_view text) {
     for (char c : text) {
         if (is_ascii_letter(c)) return c;

@@ -48,13 +48,6 @@ float gap_right_side(const Glyph& g) {
     return std::max(origin, box);
 }
 
-bool holds_cjk_ideograph(std::string_view text) {
-    for (const Utf8Step step : Utf8Range(text)) {
-        if (is_cjk_ideograph(step.scalar)) return true;
-    }
-    return false;
-}
-
 struct LabelValueColumn {
     std::vector<LabelColonLine> lines;  // top to bottom
     float colon = 0;                    // upper median of colon_right

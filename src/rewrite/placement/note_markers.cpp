@@ -35,9 +35,9 @@ bool is_note_symbol(char32_t c) {
 
 bool is_dash(char32_t c) { return c == U'-' || c == 0x2013 || c == 0x2014 || c == 0x2212; }
 
-// Ideographs only (extension A to the compatibility block): kana and hangul
-// neither glue a number to the text around it nor keep a marker off.
-bool is_cjk(char32_t c) { return (c >= 0x3400 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF); }
+// The Chinese around a number is told by its ideographs only
+// (is_cjk_ideograph): kana and hangul neither glue a number to the text
+// around it nor keep a marker off.
 
 bool is_alphabetic(char32_t c) { return is_ascii_letter(c) || is_alphabetic_from_aa(c); }
 
@@ -134,8 +134,8 @@ private:
         if (i > 0 && ((is_ascii_digit(c_[i - 1]) && flags_[i - 1] == 1) || digit_of_superscript(c_[i - 1]) != 0)) {
             return true;
         }
-        if (has_next && is_cjk(c_[next])) return false;
-        if (prev < n_ && is_cjk(c_[prev]) && !(has_next && is_ascii_digit(c_[next]))) return false;
+        if (has_next && is_cjk_ideograph(c_[next])) return false;
+        if (prev < n_ && is_cjk_ideograph(c_[prev]) && !(has_next && is_ascii_digit(c_[next]))) return false;
         if (i == 0) return alpha2_after(i);
         return is_alphabetic(c_[i - 1]) || (alpha2_after(i) && is_symbol_lead(c_[i - 1]));
     }
@@ -144,7 +144,7 @@ private:
     // after it passed over: part of the running text (第1章, 第1-3章).
     bool ideographs_around(std::size_t i, std::size_t e) const {
         const std::size_t p1 = nearest_before(i, [](char32_t c) { return is_ws(c) || is_dash(c); });
-        if (p1 == n_ || !is_cjk(c_[p1]) || e >= n_) return false;
+        if (p1 == n_ || !is_cjk_ideograph(c_[p1]) || e >= n_) return false;
         bool dash = false;
         std::size_t j = e;
         while (j < n_) {
@@ -157,7 +157,7 @@ private:
                 j = digits_end(j);
                 dash = false;
             } else {
-                return is_cjk(c_[j]);
+                return is_cjk_ideograph(c_[j]);
             }
         }
         return false;
@@ -200,7 +200,7 @@ private:
         if (start == i && end == e) return false;
         const std::size_t pr = nearest_before(start, is_ws);
         const std::size_t nr = nearest_from(end, is_ws);
-        return (pr < n_ && is_cjk(c_[pr])) || (nr < n_ && is_cjk(c_[nr]));
+        return (pr < n_ && is_cjk_ideograph(c_[pr])) || (nr < n_ && is_cjk_ideograph(c_[nr]));
     }
 
     bool number_flagged(std::size_t i, std::size_t e) const {
@@ -208,9 +208,9 @@ private:
         if (len >= 3) return false;
         if (ideographs_around(i, e)) return false;
         if (range_beside_ideograph(i, e)) return false;
-        if (i > 0 && is_cjk(c_[i - 1]) && e < n_ && is_colon(c_[e])) return false;
+        if (i > 0 && is_cjk_ideograph(c_[i - 1]) && e < n_ && is_colon(c_[e])) return false;
         const bool before_ok = len == 1 && alpha2_after(e - 1) && (i == 0 || is_number_lead(c_[i - 1]));
-        return before_ok || (attach_ok(i, e) && (e >= n_ || !is_cjk(c_[e])));
+        return before_ok || (attach_ok(i, e) && (e >= n_ || !is_cjk_ideograph(c_[e])));
     }
 
     bool attach_ok(std::size_t i, std::size_t e) const {

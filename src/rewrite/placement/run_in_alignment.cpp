@@ -20,7 +20,9 @@ constexpr std::array<std::u32string_view, 14> kKeywordPrefixes = {
     U"背景", U"输入", U"语气", U"语调", U"人设", U"输出格式", U"角色设定",
 };
 
-bool is_cjk(char32_t c) {
+// A letter of a CJK script: kana, the ideographs or a Hangul syllable (no
+// punctuation, which a run-in label may end with).
+bool is_cjk_script_letter(char32_t c) {
     return (c >= 0x3040 && c <= 0x30FF) || (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) ||
            (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xAC00 && c <= 0xD7AF);
 }
@@ -82,9 +84,9 @@ std::optional<RunInLabelSplit> split_translated_run_in_label(std::string_view te
     std::vector<Utf8Step> chars;
     for (Utf8Step step : Utf8Range(text)) chars.push_back(step);
     const auto scalar = [&](std::size_t i) { return chars[i].valid ? chars[i].scalar : kReplacementChar; };
-    if (chars.empty() || !is_cjk(scalar(0))) return std::nullopt;
+    if (chars.empty() || !is_cjk_script_letter(scalar(0))) return std::nullopt;
     std::size_t k = 0;
-    while (k < chars.size() && k < 4 && is_cjk(scalar(k))) ++k;
+    while (k < chars.size() && k < 4 && is_cjk_script_letter(scalar(k))) ++k;
     if (k < 2) return std::nullopt;
     std::u32string prefix;
     for (std::size_t i = 0; i < k; ++i) prefix.push_back(scalar(i));

@@ -40,10 +40,6 @@ constexpr float kUnmarkedBodyGapSizes = 1.5f;
 // Lines that start within this of each other share a left edge.
 constexpr float kColumnEdgeTolerance = 1.0f;
 
-bool holds_ascii_letter(std::string_view text) {
-    return std::any_of(text.begin(), text.end(), [](char c) { return is_ascii_letter(static_cast<unsigned char>(c)); });
-}
-
 std::size_t count_ascii_letters(std::span<const Glyph* const> glyphs) {
     std::size_t n = 0;
     for (const Glyph* g : glyphs) {

@@ -38,13 +38,6 @@ constexpr std::string_view kPlaceholderOpen = "\u27E6";
 
 bool is_blank(std::string_view text) { return trim_white_space(text).empty(); }
 
-bool holds_cjk_ideograph(std::string_view text) {
-    for (const Utf8Step step : Utf8Range(text)) {
-        if (step.valid && is_cjk_ideograph(step.scalar)) return true;
-    }
-    return false;
-}
-
 float baseline_of(const Glyph& g) { return g.matrix[5]; }
 float origin_x_of(const Glyph& g) { return g.matrix[4]; }
 
