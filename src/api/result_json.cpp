@@ -250,11 +250,6 @@ Result<std::string> extracted_document_to_pretty_json(const ExtractedDocument& e
     return document_to_pretty_json(extraction, nullptr);
 }
 
-Result<std::string> translated_document_to_pretty_json(const ExtractedDocument& extraction,
-                                                       const TranslateMembers& members) {
-    return document_to_pretty_json(extraction, &members);
-}
-
 ExtractionText::ExtractionText(std::size_t glyphs_per_piece)
     : glyphs_per_piece_(std::max<std::size_t>(glyphs_per_piece, 1)) {}
 

@@ -38,11 +38,6 @@ struct TranslateMembers {
 void write_translation_record(JsonWriter& w, const TranslationRecord& record);
 void write_translation_records(JsonWriter& w, std::span<const TranslationRecord> records);
 
-// The translate JSON of a translated extraction, by one writer: the text
-// ExtractionText::write gives with the same members.
-Result<std::string> translated_document_to_pretty_json(const ExtractedDocument& extraction,
-                                                       const TranslateMembers& members);
-
 // The same text, for a caller that keeps it as characters of one width (the
 // Python string): first written as UTF-8 pieces, on worker threads, which
 // gives its length in characters and its widest character; then, once the

@@ -24,8 +24,9 @@ constexpr std::array<std::string_view, kOperatorCount> kOperatorNames = {
 };
 
 // Operators are one to three bytes: a keyword packs into one integer with its
-// length, and the operators' packed keys, sorted, are searched by bisection.
-// Every operation of a stream is looked up here, so no hashing of strings.
+// length, and the packed keys are looked up in a small hash table of their
+// own (below). Every operation of a stream is looked up here, so no hashing
+// of strings.
 constexpr std::uint32_t pack_keyword(std::string_view keyword) {
     std::uint32_t key = static_cast<std::uint32_t>(keyword.size()) << 24;
     for (std::size_t i = 0; i < keyword.size(); ++i) {

@@ -124,6 +124,8 @@ std::optional<std::string> decode_utf16be_text(std::string_view bytes);
 std::vector<CharCode> split_codes_by_codespace(const std::vector<CodespaceRange>& ranges,
                                                std::string_view bytes);
 std::vector<CharCode> split_codes_by_codespace(const CodespaceIndex& index, std::string_view bytes);
+// One code per byte. Part of the font layer's interface for callers that
+// split a simple font's string; nothing in the core calls it at present.
 std::vector<CharCode> split_single_byte_codes(std::string_view bytes);
 std::vector<CharCode> split_bytes_as_codes(std::string_view bytes);
 

@@ -75,7 +75,9 @@ private:
 
 // Never null.
 SharedCmapMaps read_collection_cmap(std::string_view bytes, CmapBudget& budget);
-// Null when the sfnt has no usable cmap table.
+// Null when the sfnt has no usable cmap table. Part of the font layer's
+// interface (the maps of one sfnt of a file, at `start`); nothing in the core
+// calls it at present.
 SharedCmapMaps read_sfnt_cmap(std::string_view bytes, std::uint64_t start, CmapBudget& budget);
 // Never null.
 SharedCmapMaps choose_cmap_subtable(std::string_view table, CmapBudget& budget);
