@@ -26,6 +26,8 @@ public:
     static CoreError invalid_options(std::string text);
     static CoreError glyph_not_found(std::uint32_t id);
     static CoreError glyph_already_final(std::uint32_t id, std::string state_word);
+    // One of the error kinds with its text; no call fails with it: save
+    // reports incomplete coverage as a warning, in the same words.
     static CoreError coverage_incomplete(std::vector<std::uint32_t> unresolved_ids,
                                          std::uint64_t unresolved, std::uint64_t english_body);
     static CoreError translation(std::string text);
