@@ -44,17 +44,9 @@
 #include "translate/outcome.h"
 #include "translate/planning.h"
 
-#include "stand_in_font.h"
+#include "fuzz_support.h"
 
 namespace {
-
-#define require(condition)                                                               \
-    do {                                                                                 \
-        if (!(condition)) {                                                              \
-            std::fprintf(stderr, "check failed at line %d: %s\n", __LINE__, #condition); \
-            std::abort();                                                                \
-        }                                                                                \
-    } while (false)
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();

@@ -35,20 +35,12 @@
 #include "translate/outcome.h"
 #include "translate/planning.h"
 
-#include "stand_in_font.h"
+#include "fuzz_support.h"
 
 namespace {
 
 constexpr std::uint64_t kFuzzDecompressedBytes = 4u << 20;
 constexpr std::uint32_t kFuzzPages = 4;
-
-#define require(condition)                                                          \
-    do {                                                                            \
-        if (!(condition)) {                                                         \
-            std::fprintf(stderr, "check failed at line %d: %s\n", __LINE__, #condition); \
-            std::abort();                                                           \
-        }                                                                           \
-    } while (false)
 
 const std::string& cjk_font_bytes() {
     static const std::string bytes = [] {

@@ -34,14 +34,6 @@ std::expected<std::string, int> read_link(const std::string& path, std::size_t s
     }
 }
 
-// The directory that holds the entry `path` names ("." for a bare name).
-std::string directory_of(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
 // Whether the kernel would refuse to follow `link` (whose lstat is
 // `link_info`) under fs.protected_symlinks.
 std::expected<bool, int> is_planted_link(const std::string& link, const struct stat& link_info) {
@@ -57,6 +49,13 @@ std::expected<bool, int> is_planted_link(const std::string& link, const struct s
 }
 
 }  // namespace
+
+std::string directory_of(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
 
 std::expected<std::string, LinkError> follow_symbolic_links(const std::string& path) {
     auto failure = [](int code, std::string planted = {}) {

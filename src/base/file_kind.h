@@ -15,6 +15,10 @@ namespace zvk {
 // st_mode of a stat.
 const char* file_kind_name(mode_t mode);
 
+// The directory that holds the entry `path` names: "." for a bare name, "/"
+// for one in the root.
+std::string directory_of(const std::string& path);
+
 // As many links as the kernel follows for one path before it gives ELOOP.
 inline constexpr int kMaxSymbolicLinks = 40;
 

@@ -171,9 +171,8 @@ private:
     std::map<std::vector<ObjectId>, std::shared_ptr<const ResourceMaps>> merged_;
 };
 
-// The ids of the page's content streams in drawing order: /Contents as one
-// reference, or an array (direct or referenced) of references. Elements that
-// are no reference name no stream and are passed over.
+}  // namespace
+
 std::vector<ObjectId> content_stream_ids(const pdf::Document& doc, const pdf::Object& page) {
     std::vector<ObjectId> ids;
     if (!page.has_key("Contents")) return ids;
@@ -190,6 +189,8 @@ std::vector<ObjectId> content_stream_ids(const pdf::Document& doc, const pdf::Ob
     }
     return ids;
 }
+
+namespace {
 
 void interpret_content_streams(ContentInterpreter& interp, const pdf::Document& doc,
                                const std::vector<ObjectId>& ids) {

@@ -32,4 +32,9 @@ using PageGlyphsSink = std::function<bool(std::vector<Glyph>&& page_glyphs)>;
 ExtractedDocument interpret_document(const pdf::Document& document, const ExtractLimits& limits,
                                      const PageGlyphsSink& take_page);
 
+// The ids of the page's content streams in drawing order: /Contents as one
+// reference, or an array (direct or referenced) of references. Elements that
+// are no reference name no stream and are passed over.
+std::vector<pdf::ObjectId> content_stream_ids(const pdf::Document& doc, const pdf::Object& page);
+
 }  // namespace zvk

@@ -37,13 +37,6 @@ CoreError output_error(const std::string& output, const std::string& reason) {
 
 CoreError output_error(const std::string& output, int code) { return output_error(output, os_error_text(code)); }
 
-std::string directory_of(const std::string& path) {
-    auto slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
 std::string base_of(const std::string& path) {
     auto slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);

@@ -261,7 +261,7 @@ Result<std::vector<BatchAnswer>> settle_halves(const BatchInputs& in, std::span<
 // out the client's pauses, as a service in trouble may need.
 std::vector<BatchAnswer> settle_single(const BatchInputs& in, std::span<const std::size_t> batch,
                                        std::uint64_t& calls, FaultScope scope) {
-    const RequestMode mode = scope == FaultScope::Refused ? kRepeatOfCountedFailure : RequestMode{};
+    const RequestMode mode = mode_in(scope);
     auto checked = request_batch_checked(in, batch, calls, mode);
     if (checked) return repaired(in, std::move(*checked), calls);
     // The fallbacks cannot fail. A unit left with its source carries the

@@ -91,6 +91,11 @@ std::string untranslated_reason(UntranslatedAnswer verdict, std::string_view tar
     return "the answer was English, not " + language_display_name(target_lang);
 }
 
+// The error of a run in which no answer came in the target language.
+CoreError no_answer_in_target(std::string_view target_lang, const std::string& detail) {
+    return CoreError::translation("no answer came back in " + language_display_name(target_lang) + ": " + detail);
+}
+
 // The records the name tests read (sources and pages, in unit order),
 // without the glyph ids the outcome's records carry.
 std::vector<TranslationRecord> name_test_records(std::span<const Segment> units) {
@@ -245,7 +250,7 @@ Result<TranslationOutcome> translate_planned_units(ExtractedDocument& document, 
         }
         const std::lock_guard lock(untranslated_lock);
         if (in_target) target_answer_seen = true;
-        if (target_answer_seen || in_target) {
+        if (target_answer_seen) {
             untranslated_in_a_row = 0;
         } else if (untranslated && ++untranslated_in_a_row >= consecutive_failure_limit(jobs)) {
             untranslated_stop.store(true);
@@ -425,10 +430,10 @@ Result<TranslationOutcome> translate_planned_units(ExtractedDocument& document, 
         if (!pooled) return fail(pooled.error());
     }
     if (untranslated_stop.load()) {
-        return fail(CoreError::translation(
-            "no answer came back in " + language_display_name(options.target_lang) + ": " +
-            "the answers to " + std::to_string(consecutive_failure_limit(jobs)) +
-            " batches in a row were the source again or other English, so the run stopped"));
+        return fail(no_answer_in_target(options.target_lang,
+                                        "the answers to " + std::to_string(consecutive_failure_limit(jobs)) +
+                                            " batches in a row were the source again or other English, so "
+                                            "the run stopped"));
     }
     for (auto& outcome : first_pass) {
         if (outcome) apply(std::move(*outcome));
@@ -593,12 +598,12 @@ Result<TranslationOutcome> translate_planned_units(ExtractedDocument& document, 
             count_failure_reason(reasons, untranslated_reason(verdict, options.target_lang));
         }
         if (!reasons.empty() && !any_translated) {
-            std::string text = "no answer came back in " + language_display_name(options.target_lang) + ": ";
+            std::string counts;
             for (std::size_t i = 0; i < reasons.size(); ++i) {
-                if (i > 0) text += "; ";
-                text += reasons[i].first + " for " + std::to_string(reasons[i].second);
+                if (i > 0) counts += "; ";
+                counts += reasons[i].first + " for " + std::to_string(reasons[i].second);
             }
-            return fail(CoreError::translation(text));
+            return fail(no_answer_in_target(options.target_lang, counts));
         }
     }
     auto outcome =
@@ -631,7 +636,7 @@ Result<TranslationOutcome> translate_planned_units(ExtractedDocument& document, 
     } else if (!first_untranslated.empty()) {
         outcome->failure = std::string(kTranslationPrefix) + first_untranslated;
     }
-    if (outcome && checkpoint_warning) outcome->checkpoint_warning = std::move(*checkpoint_warning);
+    if (checkpoint_warning) outcome->checkpoint_warning = std::move(*checkpoint_warning);
     return outcome;
 }
 

@@ -6,6 +6,7 @@
 #include <set>
 #include <unordered_set>
 
+#include "content/document_interpreter.h"
 #include "pdf/edit.h"
 #include "pdf/objects.h"
 #include "rewrite/output/page_contents.h"
@@ -29,25 +30,6 @@ struct PageUse {
 
 // The pages whose glyphs come from the stream, by page index.
 using StreamUses = std::map<ObjectId, std::map<std::uint32_t, PageUse>>;
-
-// The streams a page's /Contents names, in order.
-std::vector<ObjectId> content_ids(const Object& page) {
-    std::vector<ObjectId> ids;
-    Object contents = page.get("Contents");
-    if (contents.is_reference()) {
-        const Object target = contents.follow();
-        if (!target.is_array()) {
-            if (const auto id = contents.object_id()) ids.push_back(*id);
-            return ids;
-        }
-        contents = target;
-    }
-    if (!contents.is_array()) return ids;
-    for (const Object& item : contents.array_items()) {
-        if (const auto id = item.object_id()) ids.push_back(*id);
-    }
-    return ids;
-}
 
 bool is_form(const Object& object) {
     return object.is_stream() && object.get("Subtype").follow().name_bytes() == "Form";
@@ -95,7 +77,7 @@ public:
         std::set<ObjectId> out;
         const Object page = doc_.object(page_id);
         if (!page.is_dictionary()) return out;
-        for (const ObjectId id : content_ids(page)) {
+        for (const ObjectId id : content_stream_ids(doc_, page)) {
             if (wanted_.contains(id)) out.insert(id);
         }
         for (const auto& [name, form] : named_forms(doc_, resolve_page_resources(doc_, page_id))) of_form(form, out);
@@ -120,7 +102,7 @@ public:
         Object page = doc_.object(page_id);
         if (!page.is_dictionary()) return {};
         const Object contents = page.get("Contents");
-        const std::vector<ObjectId> ids = content_ids(page);
+        const std::vector<ObjectId> ids = content_stream_ids(doc_, page);
         if (std::ranges::any_of(ids, [&](ObjectId id) { return hidden.contains(id); })) {
             std::vector<Object> items;
             for (const ObjectId id : ids) items.push_back(doc_.object(hidden.contains(id) ? untouched_.at(id) : id));
@@ -266,10 +248,18 @@ Result<void> separate_shared_streams(pdf::Document& doc, std::span<const Glyph> 
     // Which pages draw glyphs from each stream; which of them lose one.
     auto uses_under = [&](const GlyphReasons& reasons) {
         StreamUses uses;
+        // A stream's glyphs on a page come one after another: the entry is
+        // looked up again only where the stream or the page changes.
+        std::optional<std::pair<ObjectId, std::uint32_t>> last;
+        PageUse* use = nullptr;
         for (const Glyph& g : glyphs) {
             if (!g.source.object_id) continue;
-            PageUse& use = uses[*g.source.object_id][g.page_index];
-            use.loses = use.loses || is_in_set_not_excluded(replaced_glyph_ids, reasons, g.id);
+            const std::pair<ObjectId, std::uint32_t> key{*g.source.object_id, g.page_index};
+            if (last != key) {
+                use = &uses[key.first][key.second];
+                last = key;
+            }
+            use->loses = use->loses || is_in_set_not_excluded(replaced_glyph_ids, reasons, g.id);
         }
         return uses;
     };
