@@ -1,5 +1,7 @@
 #include "base/text.h"
 
+#include <algorithm>
+
 #include "base/ascii.h"
 #include "base/utf8.h"
 
@@ -84,6 +86,20 @@ std::string_view trim_white_space(std::string_view text) {
     // end by the other's offset rely on it.
     if (rest.empty()) return text.substr(0, 0);
     return trim_trailing_white_space(rest);
+}
+
+bool is_blank(std::string_view text) { return trim_white_space(text).empty(); }
+
+bool is_blank(std::u32string_view line) {
+    return std::all_of(line.begin(), line.end(), [](char32_t c) { return is_unicode_white_space(c); });
+}
+
+bool is_white_space_only(std::string_view text) {
+    if (text.empty()) return false;
+    for (Utf8Step step : Utf8Range(text)) {
+        if (!step.valid || !is_unicode_white_space(step.scalar)) return false;
+    }
+    return true;
 }
 
 std::vector<char32_t> collect_non_whitespace_chars(std::string_view text) {

@@ -80,6 +80,18 @@ bool holds_no_letter(std::string_view text);
 // white space, so they stop the trimming.
 std::string_view trim_white_space(std::string_view text);
 
+// Whether the text is empty or only White_Space (invalid UTF-8 is not white
+// space).
+bool is_blank(std::string_view text);
+
+// Whether every character of the line is White_Space (an empty line is).
+bool is_blank(std::u32string_view line);
+
+// Non-empty and made only of White_Space (invalid UTF-8 is not). Unlike
+// is_blank, an empty text is not: a glyph without text is no space between
+// words, and line edges trimmed of spaces keep it.
+bool is_white_space_only(std::string_view text);
+
 // The text without White_Space at its start.
 std::string_view trim_leading_white_space(std::string_view text);
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/geometry.h"
+#include "base/text.h"
 #include "pdf/object.h"
 
 namespace zvk {
@@ -128,6 +129,9 @@ struct Glyph {
     GlyphDisposition disposition;
     GlyphSource source;
 };
+
+// Whether the glyph's text is empty or only White_Space.
+inline bool is_blank(const Glyph& g) { return is_blank(g.unicode); }
 
 struct PageInfo {
     std::uint32_t index = 0;

@@ -27,7 +27,6 @@ constexpr float kOverlap = 0.1f;
 // A delimiter grows only round what stacks lines: a fraction, a matrix.
 constexpr float kStacked = 0.5f;
 
-bool is_blank(const Glyph& g) { return trim_white_space(g.unicode).empty(); }
 
 // What the group's glyphs left of an exponent span: their right edge and
 // their lowest and highest baselines.

@@ -34,7 +34,6 @@ constexpr float kLargest = std::numeric_limits<float>::max();
 float gx(const Glyph& g) { return g.matrix[4]; }
 float gy(const Glyph& g) { return g.matrix[5]; }
 bool total_less(float a, float b) { return total_order_key(a) < total_order_key(b); }
-bool is_blank_text(std::string_view t) { return trim_white_space(t).empty(); }
 bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 // Letters outside the formulas that make a line of running text a sentence
@@ -148,7 +147,7 @@ void is_prose_function_word(std::string& word, bool& found) {
 void needs_space_between(std::string& text, bool has_previous, std::string_view previous_text, float previous_right,
                          float previous_baseline, float left, float baseline, std::string_view current_text,
                          float size, float tolerance) {
-    if (!has_previous || is_blank_text(previous_text) || is_blank_text(current_text)) return;
+    if (!has_previous || is_blank(previous_text) || is_blank(current_text)) return;
     if (std::fabs(previous_baseline - baseline) > tolerance) {
         text.push_back(' ');
         return;
@@ -227,9 +226,9 @@ std::string build_segment_text_with_placeholders(std::span<const Glyph* const> s
         e.right = -kLargest;
         // A space glyph a formula took along at its edge has no ink: the
         // white after it is the source's word space, kept in the text.
-        const bool inked = std::any_of(members.begin(), members.end(), [](const Glyph* m) { return !is_blank_text(m->unicode); });
+        const bool inked = std::any_of(members.begin(), members.end(), [](const Glyph* m) { return !is_blank(m->unicode); });
         for (const Glyph* m : members) {
-            if (inked && is_blank_text(m->unicode)) continue;
+            if (inked && is_blank(m->unicode)) continue;
             e.left = edge_min(e.left, gx(*m));
             e.right = edge_max(e.right, edge_max(gx(*m), m->bbox[2]));
         }
@@ -255,7 +254,7 @@ std::string build_segment_text_with_placeholders(std::span<const Glyph* const> s
             blank_before = false;
             continue;
         }
-        if (is_blank_text(g->unicode)) {
+        if (is_blank(g->unicode)) {
             blank_before = true;
             continue;
         }
@@ -280,7 +279,7 @@ std::string build_segment_text_with_placeholders(std::span<const Glyph* const> s
     // A new line, where the space of needs_space_between would be the space
     // a line change brings.
     const auto starts_line = [&](float baseline) {
-        return has_previous && !is_blank_text(previous_text) && std::fabs(previous_baseline - baseline) > tolerance;
+        return has_previous && !is_blank(previous_text) && std::fabs(previous_baseline - baseline) > tolerance;
     };
     // A note number or exponent raised over the number before it is written
     // in superscript digits, as in the text of a line: 10 with exponent 9
@@ -292,7 +291,7 @@ std::string build_segment_text_with_placeholders(std::span<const Glyph* const> s
         const std::vector<std::optional<float>> spacing = line_letter_spacings(part, tolerance);
         previous_glyph = nullptr;
         // A new column or page is a new line, whatever its height.
-        if (has_previous && !part.empty() && &part != &parts.front() && !is_blank_text(previous_text)) end_line();
+        if (has_previous && !part.empty() && &part != &parts.front() && !is_blank(previous_text)) end_line();
         for (std::size_t p = 0; p < part.size(); ++p) {
             const Piece& piece = part[p];
             if (piece.glyph) {

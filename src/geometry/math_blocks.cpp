@@ -21,7 +21,6 @@ namespace {
 
 constexpr float kLargest = std::numeric_limits<float>::max();
 
-bool is_blank(const Glyph& g) { return trim_white_space(g.unicode).empty(); }
 
 // Empty once trimmed, or exactly one of ( ) [ ] { } |.
 bool is_bracket_text(std::string_view unicode) {

@@ -152,7 +152,7 @@ void drop_note_marker_lines(std::vector<std::vector<const Glyph*>>& lines) {
 
 void drop_blank_end_lines(std::vector<std::vector<const Glyph*>>& lines) {
     const auto blank = [](const GlyphLine& line) {
-        return std::ranges::all_of(line, [](const Glyph* g) { return is_blank_text(g->unicode); });
+        return std::ranges::all_of(line, [](const Glyph* g) { return is_white_space_only(g->unicode); });
     };
     if (std::ranges::all_of(lines, blank)) return;
     while (blank(lines.back())) lines.pop_back();

@@ -14,9 +14,6 @@ namespace {
 // Between slots and after the last one a U+3000 is text, not space.
 bool is_skipped_space(char32_t c) { return c != 0x3000 && is_unicode_white_space(c); }
 
-bool is_blank(std::u32string_view line) {
-    return std::all_of(line.begin(), line.end(), [](char32_t c) { return is_unicode_white_space(c); });
-}
 
 }  // namespace
 

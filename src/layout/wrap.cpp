@@ -13,9 +13,6 @@ namespace {
 
 using Line = std::u32string;
 
-bool is_blank(std::u32string_view line) {
-    return std::all_of(line.begin(), line.end(), [](char32_t c) { return is_unicode_white_space(c); });
-}
 
 void trim_line_end(Line& line) {
     while (!line.empty() && is_line_edge_space(line.back())) line.pop_back();

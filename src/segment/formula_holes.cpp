@@ -38,7 +38,6 @@ constexpr float kMaxOpen = 0.8f;
 // space, and far less than any gutter.
 constexpr float kMaxTouch = 0.15f;
 
-bool is_blank(const Glyph& g) { return trim_white_space(g.unicode).empty(); }
 
 std::size_t ascii_letter_count(std::string_view text) {
     std::size_t n = 0;

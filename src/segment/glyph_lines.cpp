@@ -190,7 +190,6 @@ bool breaks_horizontally(const GlyphLine& line, const Glyph& h) {
     return usual;
 }
 
-bool is_blank_glyph(const Glyph& g) { return trim_white_space(g.unicode).empty(); }
 
 // Whether a glyph of a line of size e and baseline `base` (NaN where no
 // glyph of text size stands by) is a script on the other side of that
@@ -211,7 +210,7 @@ float baseline_beside(const GlyphRun& line, float e, float left, float right) {
     float best = NAN;
     float best_d = 0.0f;
     for (const Glyph* q : line) {
-        if (is_blank_glyph(*q) || !(q->font_size > 0.85f * e)) continue;
+        if (is_blank(*q) || !(q->font_size > 0.85f * e)) continue;
         const float d = edge_max(0.0f, edge_max(glyph_box_left(*q) - right, left - glyph_box_right(*q)));
         if (!std::isnan(best) && !(d < best_d)) continue;
         best = q->matrix[5];
@@ -233,7 +232,7 @@ bool fills_hole(const GlyphRun& line, float e, float left, float right, float ba
     for (const Glyph* q : line) {
         const float ql = glyph_box_left(*q);
         const float qr = glyph_box_right(*q);
-        const bool blank = is_blank_glyph(*q);
+        const bool blank = is_blank(*q);
         const bool under = edge_min(qr, right) - edge_max(ql, left) > 0.1f * e;
         if (!blank && under && !stacked_script(*q, e, base, y)) return false;
         before = before || (!blank && std::fabs(left - qr) <= 0.5f * e);

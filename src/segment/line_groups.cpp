@@ -234,7 +234,7 @@ void prune_skipped_glyphs(std::vector<TextLine>& lines, const std::vector<Skippe
         // such a line keeps its old extents (line_extent_stats itself measures
         // an all-blank run, which build_text_line needs).
         const bool visible = std::any_of(line.glyphs.begin(), line.glyphs.end(),
-                                         [](const Glyph* g) { return !is_blank_text(g->unicode); });
+                                         [](const Glyph* g) { return !is_white_space_only(g->unicode); });
         if (!visible) continue;
         if (auto ext = line_extent_stats(line.glyphs)) {
             line.y = ext->baseline;

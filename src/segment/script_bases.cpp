@@ -28,7 +28,6 @@ constexpr std::size_t kMaxExponentGlyphs = 3;
 // delimiter or operator: no letter or text bracket reaches it.
 constexpr float kTallInk = 1.15f;
 
-bool is_blank(const Glyph& g) { return trim_white_space(g.unicode).empty(); }
 
 float size_of(const Glyph& g) { return edge_max(g.font_size, 1.0f); }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/text.h"
 #include "segment/font_names.h"
 #include "segment/glyph_order.h"
 #include "segment/line_text.h"
@@ -46,8 +47,8 @@ float representative_of_sorted_sizes(std::span<const float> sizes) {
 std::pair<std::size_t, std::size_t> nonblank_glyph_range(std::span<const Glyph* const> glyphs) {
     std::size_t begin = 0;
     std::size_t end = glyphs.size();
-    while (begin < end && is_blank_text(glyphs[begin]->unicode)) ++begin;
-    while (end > begin && is_blank_text(glyphs[end - 1]->unicode)) --end;
+    while (begin < end && is_white_space_only(glyphs[begin]->unicode)) ++begin;
+    while (end > begin && is_white_space_only(glyphs[end - 1]->unicode)) --end;
     if (begin == end) return {0, glyphs.size()};
     return {begin, end};
 }

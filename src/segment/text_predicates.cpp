@@ -51,14 +51,6 @@ bool is_note_mark_char(char32_t c) {
 
 }  // namespace
 
-bool is_blank_text(std::string_view text) {
-    if (text.empty()) return false;
-    for (Utf8Step step : Utf8Range(text)) {
-        if (!step.valid || !is_unicode_white_space(step.scalar)) return false;
-    }
-    return true;
-}
-
 bool is_numeric_symbol_text(std::string_view text) {
     auto chars = first_scalars(trim_white_space(text), 1);
     return chars.size() == 1 && is_numeric_symbol_char(chars[0]);

@@ -8,11 +8,6 @@
 
 namespace zvk {
 
-// Non-empty and made only of White_Space. An empty text is not blank (the
-// line-text spacing rule, which counts an empty text as white space, differs
-// on purpose).
-bool is_blank_text(std::string_view text);
-
 // After trimming White_Space: exactly one character, an ASCII digit or one of
 // % ( ) + , - . / : ; < = > [ ] ° ± · × − ∞ ≈ ≠ ≤ ≥ – —.
 bool is_numeric_symbol_text(std::string_view text);

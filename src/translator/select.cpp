@@ -13,7 +13,7 @@ constexpr std::string_view kOpenAiBaseUrl = "https://api.openai.com/v1";
 constexpr std::string_view kOpenAiModel = "gpt-4o-mini";
 
 bool option_is_set(const std::optional<std::string>& option) {
-    return option.has_value() && !string_is_blank(*option);
+    return option.has_value() && !is_blank(*option);
 }
 
 Result<TranslatorBackend> build_llm(const TranslateOptions& options, LlmClientHooks hooks) {
@@ -41,7 +41,7 @@ Result<TranslatorBackend> build_google(Result<GoogleTranslatorPtr> google) {
 // ZVK_GOOGLE_BASE_URL, as read, in place of the v2 and v3 default.
 void apply_google_base_url(GoogleTranslator& translator) {
     std::optional<std::string> base = read_environment("ZVK_GOOGLE_BASE_URL");
-    if (base && !string_is_blank(*base)) translator.base_url = std::move(*base);
+    if (base && !is_blank(*base)) translator.base_url = std::move(*base);
 }
 
 }  // namespace
@@ -61,11 +61,10 @@ const GoogleTranslator* TranslatorBackend::google() const {
     return google != nullptr ? google->get() : nullptr;
 }
 
-bool string_is_blank(std::string_view text) { return trim_white_space(text).empty(); }
 
 bool env_var_is_set(const char* name) {
     std::optional<std::string> value = read_environment(name);
-    return value.has_value() && !string_is_blank(*value);
+    return value.has_value() && !is_blank(*value);
 }
 
 Result<GoogleTranslatorPtr> configure_google_v2(const TranslateOptions& options,
@@ -90,7 +89,7 @@ Result<GoogleTranslatorPtr> configure_google_v3(const TranslateOptions& options,
         return translator;
     };
     if (std::optional<std::string> token = read_environment("ZVK_GOOGLE_ACCESS_TOKEN");
-        token && !string_is_blank(*token))
+        token && !is_blank(*token))
         return finish(new_google_v3_with_token(options.source_lang, options.target_lang,
                                                std::move(project), std::move(location),
                                                std::move(*token), hooks));
@@ -100,9 +99,9 @@ Result<GoogleTranslatorPtr> configure_google_v3(const TranslateOptions& options,
     std::optional<std::string> json = read_environment("ZVK_GOOGLE_CREDENTIALS_JSON");
     if (json) {
         // A present but blank variable does not fall back on the file.
-        if (string_is_blank(*json)) return fail(needs_credentials);
+        if (is_blank(*json)) return fail(needs_credentials);
     } else if (std::optional<std::string> path = read_environment("ZVK_GOOGLE_CREDENTIALS");
-               path && !string_is_blank(*path)) {
+               path && !is_blank(*path)) {
         auto text = read_credentials_file(*path);
         if (!text) return fail(CoreError::translation("read ZVK_GOOGLE_CREDENTIALS: " + text.error()));
         json = std::move(*text);
@@ -127,7 +126,7 @@ Result<TranslatorBackend> select_translator(const TranslateOptions& options,
     if (option_is_set(options.translator)) {
         word = std::string(trim_white_space(*options.translator));
     } else if (std::optional<std::string> env = read_environment("ZVK_TRANSLATOR");
-               env && !string_is_blank(*env)) {
+               env && !is_blank(*env)) {
         word = std::string(trim_white_space(*env));
     }
 

@@ -83,6 +83,5 @@ TranslatorSummary translator_summary(const TranslatorBackend& translator);
 
 // The variable exists, is valid UTF-8 and is not blank.
 bool env_var_is_set(const char* name);
-bool string_is_blank(std::string_view text);
 
 }  // namespace zvk

@@ -13,7 +13,6 @@
 namespace zvk::rewrite {
 namespace {
 
-bool is_blank(std::string_view text) { return trim_white_space(text).empty(); }
 
 // The em dash and the horizontal bar end a lead-in phrase.
 bool is_lead_dash(char32_t c) { return c == 0x2014 || c == 0x2015; }

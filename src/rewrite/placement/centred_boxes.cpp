@@ -23,7 +23,6 @@ std::vector<std::uint32_t> sorted_ids(std::span<const Glyph* const> glyphs) {
     return ids;
 }
 
-bool is_blank(const Glyph& g) { return trim_white_space(g.unicode).empty(); }
 
 float area_inset(float width) { return std::clamp(0.11f * width, 54.0f, 78.0f); }
 

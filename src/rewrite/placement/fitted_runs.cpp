@@ -63,7 +63,6 @@ float run_width(const TextRun& run) {
     return std::accumulate(run.gap_adjustments.begin(), run.gap_adjustments.end(), advances);
 }
 
-bool is_blank(std::string_view text) { return trim_white_space(text).empty(); }
 
 // A list item's number or bullet: upright, on the first run's baseline,
 // without spacing or markers, ending 1.5 before the body's first line: the

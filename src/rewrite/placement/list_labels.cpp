@@ -16,7 +16,6 @@ namespace zvk::rewrite {
 
 namespace {
 
-bool is_blank(const Glyph& g) { return trim_white_space(g.unicode).empty(); }
 
 bool is_list_bullet(char32_t c) {
     switch (c) {

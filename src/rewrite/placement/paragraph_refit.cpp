@@ -43,7 +43,6 @@ struct RefitCandidate {
 };
 
 
-bool is_blank(std::string_view text) { return trim_white_space(text).empty(); }
 
 std::optional<RefitCandidate> make_candidate(const std::vector<TextRun>& runs, std::uint32_t page,
                                              const std::vector<std::uint32_t>& ids,

@@ -70,7 +70,6 @@ struct TocPass {
     }
 };
 
-inline bool is_blank(const Glyph& g) { return trim_white_space(g.unicode).empty(); }
 inline bool is_leader_glyph(const Glyph& g) { return geometry::is_dot_leader_text(g.unicode); }
 // Left out of translation as a contents line.
 inline bool is_toc_glyph(const Glyph& g) {

@@ -62,6 +62,34 @@ TEST(WhiteSpaceText, TrimsBothEnds) {
     EXPECT_EQ(trim_white_space(blank).data(), blank.data());
 }
 
+// The two blank tests differ only on the empty text: is_blank takes it as
+// blank (an option left empty), is_white_space_only does not (a glyph
+// without text is no space).
+TEST(WhiteSpaceText, BlankAndWhiteSpaceOnly) {
+    struct Case {
+        std::string_view text;
+        bool blank;
+        bool white_space_only;
+    };
+    const Case cases[] = {
+        {"", true, false},
+        {" ", true, true},
+        {"\t\n", true, true},
+        {"\u3000\u00a0\u2009", true, true},
+        {"\xc2\xa0 ", true, true},
+        {" a ", false, false},
+        {"\u200b", false, false},  // zero-width space is not White_Space
+        {"\xff", false, false},    // invalid UTF-8 is not white space
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(is_blank(c.text), c.blank) << c.text;
+        EXPECT_EQ(is_white_space_only(c.text), c.white_space_only) << c.text;
+    }
+    EXPECT_TRUE(is_blank(std::u32string_view(U"")));
+    EXPECT_TRUE(is_blank(std::u32string_view(U" \u3000")));
+    EXPECT_FALSE(is_blank(std::u32string_view(U" x")));
+}
+
 TEST(WhiteSpaceText, TrimsOneEnd) {
     const std::string nbsp = utf8(0xA0), ideo = utf8(0x3000);
     struct Case {

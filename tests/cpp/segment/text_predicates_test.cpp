@@ -70,17 +70,6 @@ TEST(StartsWithAscii, Table) {
     }
 }
 
-TEST(BlankText, Table) {
-    const BoolCase cases[] = {
-        {"", false},  // empty is not blank
-        {" ", true},
-        {"\t\n", true},
-        {"\u3000\u00a0\u2009", true},
-        {" a ", false},
-        {"\u200b", false},  // zero-width space is not White_Space
-    };
-    for (const BoolCase& c : cases) EXPECT_EQ(is_blank_text(c.text), c.expected) << c.text;
-}
 
 }  // namespace
 }  // namespace zvk

@@ -224,9 +224,6 @@ TEST(TranslatorSelect, EnvVarIsSet) {
         ScopedEnv env("ZVK_TEST_SELECT_VAR", r.value);
         EXPECT_EQ(env_var_is_set("ZVK_TEST_SELECT_VAR"), r.set) << (r.value ? r.value : "unset");
     }
-    EXPECT_TRUE(string_is_blank(""));
-    EXPECT_TRUE(string_is_blank("\xc2\xa0 "));
-    EXPECT_FALSE(string_is_blank(" a"));
 }
 
 TEST(TranslatorSelect, TranslatePromptReachesTheChosenService) {
