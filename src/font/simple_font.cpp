@@ -170,8 +170,8 @@ constexpr double kLetterDescent = -0.05;
 
 // A program of one glyph named after a letter that always reaches below
 // the baseline (g j p q y) whose ink does not: a publisher's font for one
-// sign typed on that key (journal-elsevier.pdf's heterogeneity sign, a
-// serif "ч" named y). What it means the outline does not tell, and its
+// sign typed on that key (a journal publisher's heterogeneity sign in its
+// statistics tables, a serif "ч" named y). What it means the outline does not tell, and its
 // name is wrong: it has no text, so it is kept as drawn, never read or
 // sent as the letter. A font of more glyphs (small capitals name their
 // letters so too) is left alone.

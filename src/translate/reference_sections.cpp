@@ -52,7 +52,8 @@ constexpr std::size_t kRunEndLines = 3;
 // Words an entry-like line needs to count towards a run of entries without
 // a heading: a surname and a year alone ("Finkbeiner, 1992") is how tables
 // and citation lists cite, and a run of them opened a "section" at a table
-// of glia-calcium-waves.pdf that ran through seven pages of body text.
+// of a life-sciences paper citing one source a row, which ran through seven
+// pages of body text.
 constexpr std::size_t kRunEntryWords = 3;
 // A line in a page's head or foot band this many of its font sizes, and of
 // the page's usual steps between baselines, from every other line of the
