@@ -24,6 +24,115 @@ namespace zvk::rewrite {
 
 namespace {
 
+// Thresholds of the respacing walk: when a block follows the one above it in
+// its flow, how far it may move, and what it must not leave behind or land
+// on. Distances are in points or in multiples of the block's (or run's, or
+// glyph's) font size, as each name says; ratios are bare.
+namespace thresholds {
+// A run's drawn extent (multiples of its size): a fifth of a size below its
+// baseline for descenders, 0.9 of it above for capitals and ascenders. Where
+// a group stands on the page, what it may not reach, and what lies under a
+// line's descenders are all measured by these.
+constexpr float kDescentOverSize = 0.2f;
+constexpr float kAscentOverSize = 0.9f;
+// A move smaller than this (points) is no move: the group counts as keeping
+// its place, nothing it holds is redrawn, no heading is pulled back for it.
+constexpr float kMinMovePoints = 0.4f;
+// A source glyph whose baseline lies within this of a block's first or last
+// source line stands on that line (multiples of the block's size); also the
+// band kept around a block's lines, a third of a size over its first and
+// under its last, where kept text counts as among them.
+constexpr float kGlyphOnLineOverSize = 0.35f;
+// Two runs, or two blocks' lines, whose baselines lie within this stand on
+// one line; a block whose top and bottom lines lie within it has one line
+// (multiples of the size).
+constexpr float kSameLineOverSize = 0.45f;
+// Neighbours on a line share its baseline: within this (multiples of the
+// larger size). The lines of two columns only come near each other, as a
+// list item does beside a paragraph of the other column that starts a third
+// of a line higher.
+constexpr float kSameBaselineOverSize = 0.15f;
+// About an em (multiples of the size): two blocks' sources that meet within
+// it stand together on their line (a run-in label and its paragraph); a wider
+// stretch between them is a gutter, with another column after it.
+constexpr float kEmOverSize = 1.2f;
+// The widest gap between a block's last source line and the first line of
+// what stands under it in the same flow (multiples of the size): a paragraph
+// after the one above it, a block right under a heading that runs on into the
+// next column, a display formula that a lead-in runs into. A wider gap is a
+// break the flow stops at.
+constexpr float kMaxFlowGapOverSize = 3.4f;
+// A block set smaller than this ratio of the size of the text over it (or of
+// the page's body text) may be text of the page's foot: a footnote, a
+// journal's running foot, a column's last caption.
+constexpr float kSmallerSizeRatio = 0.9f;
+
+// Contents pages (multiples of the group's size): a glyph kept as contents
+// text within this of the group's top baseline puts the group on its line;
+constexpr float kTocLineOverSize = 0.8f;
+// with at least this many visible glyphs kept as contents text (glyphs), a
+// group within this margin over or under their lines stands among them.
+constexpr int kMinTocGlyphs = 3;
+constexpr float kTocBandMarginOverSize = 3.2f;
+
+// Equation numbers beside a displayed formula: at least this many math-font
+// glyphs (glyphs) on the number's line, within this reach left of it
+// (multiples of the size); a number is no wider than this (multiples of the
+// size): wider, it is words of a sentence a wide space set apart.
+constexpr int kMinFormulaGlyphsBesideNumber = 4;
+constexpr float kFormulaReachLeftOfNumberOverSize = 12.0f;
+constexpr float kMaxEquationNumberWidthOverSize = 8.0f;
+
+// Large quote marks beside a block's first lines, which move with it: their
+// baseline from this far over the block's top line to this far under its last
+// (multiples of the size), their origin (with this slack in points) left of a
+// point this far into the block's text, and their right edge within this
+// reach left of the block (multiples of the size).
+constexpr float kQuoteAboveTopOverSize = 0.8f;
+constexpr float kQuoteBelowBottomOverSize = 1.4f;
+constexpr float kQuoteOriginSlackPoints = 1.0f;
+constexpr float kQuoteStartPastTextOverSize = 2.0f;
+constexpr float kQuoteReachLeftOverSize = 8.0f;
+
+// A list item's mark or label kept just left of its first line ends within
+// this reach left of where the line starts (multiples of the size).
+constexpr float kMarkReachLeftOverSize = 3.0f;
+
+// A label line over a block is narrower than this ratio of the block's source
+// width (an item's "(i) Models 1 and 2" over the item's text).
+constexpr float kMaxLabelWidthRatio = 0.6f;
+
+// Whether a block is related to the one above it (multiples of the size):
+// code lines whose left edges lie within this of each other (code indents
+// deeply);
+constexpr float kCodeIndentReachOverSize = 16.0f;
+// text blocks whose left edges lie within this of each other, or that share
+// more than this much width;
+constexpr float kRelatedIndentOverSize = 4.0f;
+constexpr float kMinRelatedOverlapOverSize = 1.5f;
+// code lines under code follow it across a gap of less than this;
+constexpr float kMaxCodeGapOverSize = 4.0f;
+// a block that starts on the line of the block above it, right of its start
+// by less than this, is part of its line; it continues that line when it
+// starts less than this right of the other's end.
+constexpr float kBesideReachOverSize = 8.0f;
+constexpr float kContinuesGapOverSize = 4.0f;
+
+// A block under the translation of the block above it, when that translation
+// ends lower than its source, keeps at least this gap to it (multiples of the
+// size); pushed down, it goes to its source distance, at least this.
+constexpr float kMinGapUnderTranslationOverSize = 0.85f;
+constexpr float kMinSourceGapOverSize = 1.05f;
+
+// After a held numbered heading, a change of the gap smaller than this
+// (multiples of the block's size) is not made: the block stays with it.
+constexpr float kHeldJitterOverSize = 0.7f;
+
+// A code line box within this of a code group's lines (points) moves with
+// the group, for the labels beside code.
+constexpr float kCodeBoxTouchPoints = 0.6f;
+}  // namespace thresholds
+
 enum class Role { Code, Text, Skip, Anchor };
 
 bool is_toc_kept(const Glyph& g) {
@@ -45,13 +154,13 @@ bool is_toc_anchor(const StructureGroup& c, const StructureContext& context) {
     float ymin = NAN;
     float ymax = NAN;
     for (const Glyph* g : toc) {
-        if (std::fabs(g->matrix[5] - c.glyph_y_max) <= 0.8f * s) return true;
+        if (std::fabs(g->matrix[5] - c.glyph_y_max) <= thresholds::kTocLineOverSize * s) return true;
         if (trim_white_space(g->unicode).empty()) continue;
         ++nonblank;
         ymin = edge_min(ymin, g->matrix[5]);
         ymax = edge_max(ymax, g->matrix[5]);
     }
-    return nonblank >= 3 && c.glyph_y_max >= ymin - 3.2f * s && c.glyph_y_min <= ymax + 3.2f * s;
+    return nonblank >= thresholds::kMinTocGlyphs && c.glyph_y_max >= ymin - thresholds::kTocBandMarginOverSize * s && c.glyph_y_min <= ymax + thresholds::kTocBandMarginOverSize * s;
 }
 
 Role classify(const StructureGroup& c, const StructureContext& context) {
@@ -85,7 +194,7 @@ bool is_equation_number(const StructureGroup& c, float s1, const StructureContex
         for (const std::uint32_t id : context.runs[r].source_glyph_ids) {
             if (!own.insert(id).second) continue;
             const Glyph* g = glyph_for_id(context.document, context.index, id);
-            if (g != nullptr && std::fabs(g->matrix[5] - c.glyph_y_max) <= 0.35f * s1) first_line.push_back(g);
+            if (g != nullptr && std::fabs(g->matrix[5] - c.glyph_y_max) <= thresholds::kGlyphOnLineOverSize * s1) first_line.push_back(g);
         }
     }
     sort_line_glyphs_by_box_left(first_line);
@@ -95,11 +204,11 @@ bool is_equation_number(const StructureGroup& c, float s1, const StructureContex
     std::size_t count = 0;
     for (const Glyph* g : context.page.math_glyphs) {
         if (own.contains(g->id)) continue;
-        if (!(std::fabs(g->matrix[5] - c.glyph_y_max) <= 0.35f * s1)) continue;
+        if (!(std::fabs(g->matrix[5] - c.glyph_y_max) <= thresholds::kGlyphOnLineOverSize * s1)) continue;
         const float x = g->matrix[4];
-        if (x > c.x_min - 12.0f * s1 && x < c.x_min) ++count;
+        if (x > c.x_min - thresholds::kFormulaReachLeftOfNumberOverSize * s1 && x < c.x_min) ++count;
     }
-    return count >= 4;
+    return count >= thresholds::kMinFormulaGlyphsBesideNumber;
 }
 
 // Large quote marks beside the group's first lines, not yet redrawn.
@@ -108,11 +217,11 @@ std::vector<std::uint32_t> quotes_beside(const StructureGroup& c, float s1, cons
     for (const Glyph* g : context.page.quote_glyphs) {
         if (context.claimed.contains(g->id) || context.quote_ids.contains(g->id)) continue;
         const float y = g->matrix[5];
-        if (!(y <= c.glyph_y_max + 0.8f * s1 && y >= c.glyph_y_min - 1.4f * s1)) continue;
+        if (!(y <= c.glyph_y_max + thresholds::kQuoteAboveTopOverSize * s1 && y >= c.glyph_y_min - thresholds::kQuoteBelowBottomOverSize * s1)) continue;
         const float x = g->matrix[4];
-        if (!(x + 1.0f < c.x_min + 2.0f * s1)) continue;
+        if (!(x + thresholds::kQuoteOriginSlackPoints < c.x_min + thresholds::kQuoteStartPastTextOverSize * s1)) continue;
         const float right = edge_max(edge_max(g->bbox[0], g->bbox[2]), x + (g->advance[0] > 0.0f ? g->advance[0] : 0.0f));
-        if (!(right >= c.x_min - 8.0f * s1) || !(x <= c.x_max)) continue;
+        if (!(right >= c.x_min - thresholds::kQuoteReachLeftOverSize * s1) || !(x <= c.x_max)) continue;
         ids.push_back(g->id);
     }
     return ids;
@@ -139,7 +248,7 @@ bool stays_on_page(const StructureGroup& c, float dy, const StructureContext& co
         const TextRun& run = context.runs[r];
         const float s = edge_max(run.font_size, 1.0f);
         const float b = run.baseline + dy;
-        if (!(b - 0.2f * s >= y0) || !(b + 0.9f * s <= y1)) return false;
+        if (!(b - thresholds::kDescentOverSize * s >= y0) || !(b + thresholds::kAscentOverSize * s <= y1)) return false;
     }
     return true;
 }
@@ -151,14 +260,14 @@ bool stays_on_page(const StructureGroup& c, float dy, const StructureContext& co
 Band drawn_band(const StructureGroup& c, const StructureContext& context) {
     if (c.run_indices.empty()) {
         const float s = edge_max(c.size, 1.0f);
-        return Band{c.glyph_y_min - 0.2f * s, c.glyph_y_max + 0.9f * s};
+        return Band{c.glyph_y_min - thresholds::kDescentOverSize * s, c.glyph_y_max + thresholds::kAscentOverSize * s};
     }
     Band band;
     for (const std::size_t r : c.run_indices) {
         const TextRun& run = context.runs[r];
         const float s = edge_max(run.font_size, 1.0f);
-        band.low = edge_min(band.low, run.baseline - 0.2f * s);
-        band.high = edge_max(band.high, run.baseline + 0.9f * s);
+        band.low = edge_min(band.low, run.baseline - thresholds::kDescentOverSize * s);
+        band.high = edge_max(band.high, run.baseline + thresholds::kAscentOverSize * s);
     }
     return band;
 }
@@ -171,7 +280,7 @@ bool lands_on_kept_text(std::size_t i, std::span<const StructureGroup> groups, s
                         std::span<const Band> bands) {
     const StructureGroup& c = groups[i];
     for (std::size_t j = 0; j < groups.size(); ++j) {
-        if (j == i || std::fabs(moves[j]) > 0.4f) continue;
+        if (j == i || std::fabs(moves[j]) > thresholds::kMinMovePoints) continue;
         const StructureGroup& k = groups[j];
         if (!(k.glyph_y_max < c.glyph_y_min)) continue;
         if (!(edge_min(c.x_max, k.x_max) > edge_max(c.x_min, k.x_min))) continue;
@@ -228,13 +337,13 @@ float rise_under_kept_text(const StructureGroup& c, std::span<const Glyph* const
     for (const std::size_t r : c.run_indices) {
         const TextRun& run = context.runs[r];
         const float s = edge_max(run.font_size, 1.0f);
-        const float top = run.baseline + 0.9f * s;
+        const float top = run.baseline + thresholds::kAscentOverSize * s;
         const float left = run.x;
         const float right = text_run_right_end(run);
         for (const Glyph* g : kept) {
-            if (!(g->matrix[5] > run.baseline + 0.45f * s)) continue;
+            if (!(g->matrix[5] > run.baseline + thresholds::kSameLineOverSize * s)) continue;
             if (!(glyph_box_right(*g) > left && glyph_box_left(*g) < right)) continue;
-            rise = edge_min(rise, g->matrix[5] - 0.2f * edge_max(g->font_size, 1.0f) - top);
+            rise = edge_min(rise, g->matrix[5] - thresholds::kDescentOverSize * edge_max(g->font_size, 1.0f) - top);
         }
     }
     return rise;
@@ -249,7 +358,7 @@ bool rule_between(const StructureGroup& p, const StructureGroup& c, const Struct
     const float left = edge_max(p.x_min, c.x_min);
     const float right = edge_min(p.x_max, c.x_max);
     if (!(right > left)) return false;
-    const float top = p.glyph_y_min - 0.2f * edge_max(p.size, 1.0f);
+    const float top = p.glyph_y_min - thresholds::kDescentOverSize * edge_max(p.size, 1.0f);
     const float bottom = c.glyph_y_max + 0.5f * edge_max(c.size, 1.0f);
     if (!(top > bottom)) return false;
     for (const Region* r : context.page.rules) {
@@ -266,10 +375,10 @@ bool rule_between(const StructureGroup& p, const StructureGroup& c, const Struct
 // the hole a shorter translation left above would draw the notes and the
 // foot line up into the middle of the page.
 bool is_page_foot_text(const StructureGroup& c, float body, const StructureContext& context) {
-    if (!(c.size < 0.9f * body)) return false;
-    const float below = c.glyph_y_min - 0.2f * c.size;
+    if (!(c.size < thresholds::kSmallerSizeRatio * body)) return false;
+    const float below = c.glyph_y_min - thresholds::kDescentOverSize * c.size;
     for (const Glyph* g : context.page.glyphs) {
-        if (g->invisible || !(g->font_size >= 0.9f * body) || !(g->matrix[5] < below)) continue;
+        if (g->invisible || !(g->font_size >= thresholds::kSmallerSizeRatio * body) || !(g->matrix[5] < below)) continue;
         if (!(glyph_box_right(*g) > c.x_min && glyph_box_left(*g) < c.x_max)) continue;
         const std::string_view t = trim_white_space(g->unicode);
         if (t.empty() || is_all_ascii_digits(t)) continue;
@@ -282,11 +391,11 @@ bool is_page_foot_text(const StructureGroup& c, float body, const StructureConte
 // P and C start on one source line and stand together there: their source
 // spans overlap (one runs on under the other) or meet within about an em.
 bool starts_beside(const StructureGroup& p, const StructureGroup& c, float s, const StructureContext& context) {
-    if (p.is_code || c.is_code || !(std::fabs(p.glyph_y_max - c.glyph_y_max) <= 0.45f * s)) return false;
+    if (p.is_code || c.is_code || !(std::fabs(p.glyph_y_max - c.glyph_y_max) <= thresholds::kSameLineOverSize * s)) return false;
     const Band a = source_x_extent(p, context);
     const Band b = source_x_extent(c, context);
     if (std::isnan(a.low) || std::isnan(b.low)) return false;
-    return edge_max(a.low, b.low) - edge_min(a.high, b.high) <= 1.2f * s;
+    return edge_max(a.low, b.low) - edge_min(a.high, b.high) <= thresholds::kEmOverSize * s;
 }
 
 // A large quote mark beside a block, which moves with it.
@@ -311,9 +420,9 @@ bool kept_mark_before(const StructureGroup& c, const StructureContext& context) 
     for (const Glyph* g : context.page.glyphs) {
         if (g->invisible || (!g->unmapped && trim_white_space(g->unicode).empty())) continue;
         if (context.claimed.contains(g->id) || context.code_ids.contains(g->id)) continue;
-        if (!(std::fabs(g->matrix[5] - c.glyph_y_max) <= 0.35f * s)) continue;
+        if (!(std::fabs(g->matrix[5] - c.glyph_y_max) <= thresholds::kGlyphOnLineOverSize * s)) continue;
         const float right = glyph_box_right(*g);
-        if (!(right <= source.low + 0.5f && right >= source.low - 3.0f * s)) continue;
+        if (!(right <= source.low + 0.5f && right >= source.low - thresholds::kMarkReachLeftOverSize * s)) continue;
         if (!is_large_quote(*g, context)) return true;
     }
     return false;
@@ -333,9 +442,9 @@ bool kept_text_among_lines(const StructureGroup& c, std::span<const Glyph* const
     const float first = first_line_source_left(c, context);
     for (const Glyph* g : kept) {
         const float y = g->matrix[5];
-        if (!(y <= c.glyph_y_max + 0.35f * s && y >= c.glyph_y_min - 0.35f * s)) continue;
+        if (!(y <= c.glyph_y_max + thresholds::kGlyphOnLineOverSize * s && y >= c.glyph_y_min - thresholds::kGlyphOnLineOverSize * s)) continue;
         // The mark or label before the first line, over the lines hanging under it.
-        if (std::fabs(y - c.glyph_y_max) <= 0.35f * s && glyph_box_right(*g) <= first + 0.5f) continue;
+        if (std::fabs(y - c.glyph_y_max) <= thresholds::kGlyphOnLineOverSize * s && glyph_box_right(*g) <= first + 0.5f) continue;
         if (!(glyph_box_right(*g) > source.low && glyph_box_left(*g) < source.high)) continue;
         if (!is_large_quote(*g, context)) return true;
     }
@@ -357,7 +466,7 @@ bool runs_into_kept_display(const StructureGroup& c, std::span<const Glyph* cons
     const Band width = source_x_extent(c, context);
     if (std::isnan(width.low)) return false;
     const float below = c.glyph_y_min - 0.5f * s;
-    const float reach = c.glyph_y_min - 3.4f * s;
+    const float reach = c.glyph_y_min - thresholds::kMaxFlowGapOverSize * s;
     // A list's bullets are kept in their symbol face too, but the items they
     // mark are text that moves: a lead-in over a list sits where it is set.
     auto in_reach = [&](const Glyph& g) {
@@ -385,7 +494,7 @@ bool runs_into_kept_display(const StructureGroup& c, std::span<const Glyph* cons
     // on the display's own line is no block between them).
     for (const Glyph* g : context.page.glyphs) {
         if (g->invisible || own.contains(g->id) || !context.claimed.contains(g->id)) continue;
-        if (!in_reach(*g) || !(g->matrix[5] > top + 0.35f * s)) continue;
+        if (!in_reach(*g) || !(g->matrix[5] > top + thresholds::kGlyphOnLineOverSize * s)) continue;
         if (!trim_white_space(g->unicode).empty()) return false;
     }
     return true;
@@ -435,11 +544,11 @@ bool runs_in_two_columns(const StructureGroup& c, const StructureContext& contex
     auto after_a_slot = [&](const TextRun& rb) {
         for (const std::size_t r : c.run_indices) {
             const TextRun& rc = context.runs[r];
-            if (!(std::fabs(rc.baseline - rb.baseline) <= 0.45f * s)) continue;
+            if (!(std::fabs(rc.baseline - rb.baseline) <= thresholds::kSameLineOverSize * s)) continue;
             const float lo = text_run_right_end(rc);
             if (!(rc.x < rb.x && lo <= rb.x + 0.5f)) continue;
             for (const Glyph* g : context.page.glyphs) {
-                if (trim_white_space(g->unicode).empty() || !(std::fabs(g->matrix[5] - rb.baseline) <= 0.45f * s)) {
+                if (trim_white_space(g->unicode).empty() || !(std::fabs(g->matrix[5] - rb.baseline) <= thresholds::kSameLineOverSize * s)) {
                     continue;
                 }
                 if (g->matrix[4] >= lo - 0.5f && g->matrix[4] < rb.x - 0.5f) return true;
@@ -456,7 +565,7 @@ bool runs_in_two_columns(const StructureGroup& c, const StructureContext& contex
             // before its text) makes it the rest of that line; a wider empty
             // stretch may be a gutter, with a column's head after it.
             const float end = text_run_right_end(rc);
-            return end > rb.x + 0.5f || (std::fabs(rc.baseline - rb.baseline) <= 0.45f * s && end > rb.x - s);
+            return end > rb.x + 0.5f || (std::fabs(rc.baseline - rb.baseline) <= thresholds::kSameLineOverSize * s && end > rb.x - s);
         });
     };
     for (const std::size_t a : c.run_indices) {
@@ -467,7 +576,7 @@ bool runs_in_two_columns(const StructureGroup& c, const StructureContext& contex
         if (right <= c.x_min + 0.5f) continue;
         for (const std::size_t b : c.run_indices) {
             const TextRun& rb = context.runs[b];
-            if (rb.x > right + 1.2f * s && std::fabs(rb.baseline - ra.baseline) > 0.45f * s && stands_clear(rb)) {
+            if (rb.x > right + thresholds::kEmOverSize * s && std::fabs(rb.baseline - ra.baseline) > thresholds::kSameLineOverSize * s && stands_clear(rb)) {
                 return true;
             }
         }
@@ -499,7 +608,7 @@ bool last_line_ends_sentence(const StructureGroup& c, const StructureContext& co
             if (!seen.insert(id).second) continue;
             const Glyph* g = glyph_for_id(context.document, context.index, id);
             if (g == nullptr || g->page_index != context.page.page || g->invisible) continue;
-            if (std::fabs(g->matrix[5] - c.glyph_y_min) <= 0.35f * s) line.push_back(g);
+            if (std::fabs(g->matrix[5] - c.glyph_y_min) <= thresholds::kGlyphOnLineOverSize * s) line.push_back(g);
         }
     }
     sort_line_glyphs_by_box_left(line);
@@ -528,9 +637,9 @@ bool shares_width(const StructureGroup& p, const StructureGroup& c) {
 bool in_other_column(const StructureGroup& p, const StructureGroup& c) {
     const float s = edge_max(edge_max(p.size, c.size), 1.0f);
     if (shares_width(p, c)) return false;
-    const bool both_run_on = p.glyph_y_max - p.glyph_y_min > 0.45f * s && c.glyph_y_max - c.glyph_y_min > 0.45f * s;
-    if (std::fabs(p.glyph_y_max - c.glyph_y_max) <= 0.15f * s && !both_run_on) return false;
-    return c.x_min > p.x_max + 1.2f * s || p.x_min > c.x_max + 1.2f * s;
+    const bool both_run_on = p.glyph_y_max - p.glyph_y_min > thresholds::kSameLineOverSize * s && c.glyph_y_max - c.glyph_y_min > thresholds::kSameLineOverSize * s;
+    if (std::fabs(p.glyph_y_max - c.glyph_y_max) <= thresholds::kSameBaselineOverSize * s && !both_run_on) return false;
+    return c.x_min > p.x_max + thresholds::kEmOverSize * s || p.x_min > c.x_max + thresholds::kEmOverSize * s;
 }
 
 // Whether block C's source, in H's width, starts right under H's last
@@ -551,18 +660,18 @@ bool stands_right_under(const StructureGroup& c, const StructureGroup& h, const 
         }
     }
     const float d = h.glyph_y_min - top;
-    return d > 0.5f * s && d < 3.4f * s;
+    return d > 0.5f * s && d < thresholds::kMaxFlowGapOverSize * s;
 }
 
 // H is a label over C: one source line, less than 0.6 of C's source width
 // (an item's "(i) Models 1 and 2" over the item's text).
 bool is_label_line_over(const StructureGroup& h, const StructureGroup& c, const StructureContext& context) {
     const float s = edge_max(h.size, 1.0f);
-    if (!(h.glyph_y_max - h.glyph_y_min <= 0.45f * s)) return false;
+    if (!(h.glyph_y_max - h.glyph_y_min <= thresholds::kSameLineOverSize * s)) return false;
     const Band hw = source_x_extent(h, context);
     const Band cw = source_x_extent(c, context);
     if (std::isnan(hw.low) || std::isnan(cw.low)) return false;
-    return hw.high - hw.low < 0.6f * (cw.high - cw.low);
+    return hw.high - hw.low < thresholds::kMaxLabelWidthRatio * (cw.high - cw.low);
 }
 
 // How far a section heading H (or a label line over C), moved up by
@@ -576,7 +685,7 @@ bool is_label_line_over(const StructureGroup& h, const StructureGroup& c, const 
 float heading_pull_back(const StructureGroup& h, float h_move, const StructureGroup& c, float c_move, bool c_down,
                         float body, const StructureContext& context) {
     const float back = h_move - (c_down ? c_move : edge_max(c_move, 0.0f));
-    if (!(back > 0.4f) || !shares_width(h, c)) return 0.0f;
+    if (!(back > thresholds::kMinMovePoints) || !shares_width(h, c)) return 0.0f;
     return heads_section(h, body, context) || is_label_line_over(h, c, context) ? back : 0.0f;
 }
 
@@ -683,22 +792,22 @@ void respace_page_groups(std::vector<StructureGroup>& groups, StructureContext& 
             const float s = edge_max(std::isnan(c.size) ? p.size : edge_max(p.size, c.size), 1.0f);
             const float d = p.glyph_y_min - c.glyph_y_max;
             beside = !code_like && starts_beside(p, c, s, context) &&
-                     std::fabs(p.run_y_max - (c.run_y_max + carried)) <= 0.45f * s;
+                     std::fabs(p.run_y_max - (c.run_y_max + carried)) <= thresholds::kSameLineOverSize * s;
             bool related;
             if (code_like && p.is_code) {
-                related = std::fabs(p.x_min - c.x_min) < 16.0f * s;
+                related = std::fabs(p.x_min - c.x_min) < thresholds::kCodeIndentReachOverSize * s;
             } else {
                 const float overlap = edge_min(p.x_max, c.x_max) - edge_max(p.x_min, c.x_min);
-                related = std::fabs(p.x_min - c.x_min) < 4.0f * s || overlap > 1.5f * s;
+                related = std::fabs(p.x_min - c.x_min) < thresholds::kRelatedIndentOverSize * s || overlap > thresholds::kMinRelatedOverlapOverSize * s;
             }
             enum class Case { Same, New, Continues } kind;
             if (code_like || p.is_code) {
-                kind = d > 0.0f && related && d < 4.0f * s ? Case::Same : Case::New;
-            } else if (p.x_min < c.x_min && std::fabs(p.glyph_y_max - c.glyph_y_max) <= 0.45f * s &&
-                       c.x_min - p.x_min < 8.0f * s) {
-                if (related && d > 0.0f && d < 3.4f * s) {
+                kind = d > 0.0f && related && d < thresholds::kMaxCodeGapOverSize * s ? Case::Same : Case::New;
+            } else if (p.x_min < c.x_min && std::fabs(p.glyph_y_max - c.glyph_y_max) <= thresholds::kSameLineOverSize * s &&
+                       c.x_min - p.x_min < thresholds::kBesideReachOverSize * s) {
+                if (related && d > 0.0f && d < thresholds::kMaxFlowGapOverSize * s) {
                     kind = Case::Same;
-                } else if (c.x_min < p.x_max + 4.0f * s) {
+                } else if (c.x_min < p.x_max + thresholds::kContinuesGapOverSize * s) {
                     kind = Case::Continues;
                 } else {
                     kind = Case::New;
@@ -708,7 +817,7 @@ void respace_page_groups(std::vector<StructureGroup>& groups, StructureContext& 
                 // beside it (a note in a smaller size at the end of P's last
                 // line), not under it: closing the gap to P's translation
                 // would set it on the line above.
-                kind = related && d > 0.5f * s && d < 3.4f * s ? Case::Same : Case::New;
+                kind = related && d > 0.5f * s && d < thresholds::kMaxFlowGapOverSize * s ? Case::Same : Case::New;
             }
             if (kind == Case::Same && (kept_text_between(p, c, s, context) || rule_between(p, c, context))) {
                 kind = Case::New;
@@ -723,7 +832,7 @@ void respace_page_groups(std::vector<StructureGroup>& groups, StructureContext& 
                 heads_kept = true;
             }
             // Text of the page's foot below body text, or below foot text.
-            foot = !code_like && (c.size < 0.9f * p.size || previous_foot) &&
+            foot = !code_like && (c.size < thresholds::kSmallerSizeRatio * p.size || previous_foot) &&
                    is_page_foot_text(c, body_size(), context);
             if (kind == Case::Same && foot) kind = Case::New;
             if (beside) kind = Case::Continues;
@@ -744,7 +853,7 @@ void respace_page_groups(std::vector<StructureGroup>& groups, StructureContext& 
             const bool under = shares_width(p, c);
             if (!beside && under && d > 0.0f && p.glyph_y_min > p.run_y_min + 0.5f) {
                 const float gap_now = p.run_y_min - (c.run_y_max + carried);
-                if (gap_now < 0.85f * s) bits = bits + gap_now - edge_max(d, 1.05f * s);
+                if (gap_now < thresholds::kMinGapUnderTranslationOverSize * s) bits = bits + gap_now - edge_max(d, thresholds::kMinSourceGapOverSize * s);
             }
         }
 
@@ -758,7 +867,7 @@ void respace_page_groups(std::vector<StructureGroup>& groups, StructureContext& 
             total = 0.0f;
             is_held = true;
         } else {
-            if (held && std::fabs(bits) < 0.7f * edge_max(c.size, 1.0f)) bits = 0.0f;
+            if (held && std::fabs(bits) < thresholds::kHeldJitterOverSize * edge_max(c.size, 1.0f)) bits = 0.0f;
             total = carried + bits;
             // A section's heading goes up as far as its source line, never
             // into the room the section before it left: there it would stand
@@ -766,13 +875,13 @@ void respace_page_groups(std::vector<StructureGroup>& groups, StructureContext& 
             // it up there.
             const float room = edge_max(c.glyph_y_max - c.run_y_max, 0.0f);
             if (!code_like && total > room + 0.5f && is_section_heading_group(c, body_size(), context)) total = room;
-            marked = !code_like && total > 0.4f && kept_mark_before(c, context);
+            marked = !code_like && total > thresholds::kMinMovePoints && kept_mark_before(c, context);
             // The block C heads may have been walked already, by a part of
             // it in the other column that stands higher (a paragraph that
             // runs on there): C goes up no further than that block went.
-            if (!code_like && total > 0.4f) {
+            if (!code_like && total > thresholds::kMinMovePoints) {
                 for (std::size_t j = flow_start; j < i; ++j) {
-                    if (!is_text[j] || !(moves[j] < total - 0.4f)) continue;
+                    if (!is_text[j] || !(moves[j] < total - thresholds::kMinMovePoints)) continue;
                     if (!stands_right_under(groups[j], c, context)) continue;
                     if (heads_section(c, body_size(), context) || is_label_line_over(c, groups[j], context)) {
                         total = edge_max(moves[j], 0.0f);
@@ -784,7 +893,7 @@ void respace_page_groups(std::vector<StructureGroup>& groups, StructureContext& 
         // Kept text above C's translation stops its rise: it stands between
         // C and the block above, which then heads C no more.
         bool under_kept_text = false;
-        if (!code_like && total > 0.4f) {
+        if (!code_like && total > thresholds::kMinMovePoints) {
             if (!page_kept_text) page_kept_text = kept_text_glyphs(context);
             // Measured where the source drew it: what C keeps among its lines.
             const bool among = !beside && kept_text_among_lines(c, *page_kept_text, context);
@@ -821,7 +930,7 @@ void respace_page_groups(std::vector<StructureGroup>& groups, StructureContext& 
             // The lead-in of a display kept in place stays with it; the
             // heading or label over it comes back down with it
             // (heading_pull_back).
-            if (!beside && total > 0.4f && runs_into_kept_display(c, *page_kept_text, context)) total = 0.0f;
+            if (!beside && total > thresholds::kMinMovePoints && runs_into_kept_display(c, *page_kept_text, context)) total = 0.0f;
         }
         // A run-in heading met after its paragraph holds the pair: the
         // paragraph goes back by what the heading may not go up.
@@ -866,7 +975,7 @@ void respace_page_groups(std::vector<StructureGroup>& groups, StructureContext& 
         if (!code_like) {
             const float s1 = edge_max(c.size, 1.0f);
             float applied = total;
-            if (std::fabs(total) > 0.4f && c.x_max - c.x_min <= 8.0f * s1 && is_equation_number(c, s1, context)) {
+            if (std::fabs(total) > thresholds::kMinMovePoints && c.x_max - c.x_min <= thresholds::kMaxEquationNumberWidthOverSize * s1 && is_equation_number(c, s1, context)) {
                 applied = 0.0f;
             }
             // A move that would take a run off its page is not made: the
@@ -874,7 +983,7 @@ void respace_page_groups(std::vector<StructureGroup>& groups, StructureContext& 
             if (applied != 0.0f && !stays_on_page(c, applied, context)) applied = 0.0f;
             for (const std::size_t r : c.run_indices) context.runs[r].baseline += applied;
             moves[i] = applied;
-            if (applied > 0.4f) moved_kept.add(own_kept[i], applied, context);
+            if (applied > thresholds::kMinMovePoints) moved_kept.add(own_kept[i], applied, context);
             is_text[i] = 1;
             if (under_previous && !under_kept_text && previous_index != kNoGroup && is_text[previous_index]) {
                 const float back = heading_pull_back(groups[previous_index], moves[previous_index], c, applied,
@@ -891,11 +1000,11 @@ void respace_page_groups(std::vector<StructureGroup>& groups, StructureContext& 
         } else {
             moves[i] = total;
             for (const CodeLineBox& box : context.boxes) {
-                if (c.glyph_y_max + 0.6f >= box.y && box.y + 0.6f >= c.glyph_y_min) {
+                if (c.glyph_y_max + thresholds::kCodeBoxTouchPoints >= box.y && box.y + thresholds::kCodeBoxTouchPoints >= c.glyph_y_min) {
                     context.moves.push_back(CodeLineMove{context.page.page, box, total});
                 }
             }
-            if (std::fabs(total) > 0.4f) shifts.push_back(GlyphShift{c.glyph_ids, context.page.page, 0.0f, total, NAN});
+            if (std::fabs(total) > thresholds::kMinMovePoints) shifts.push_back(GlyphShift{c.glyph_ids, context.page.page, 0.0f, total, NAN});
         }
 
         StructureGroup moved = c;
@@ -924,24 +1033,24 @@ void respace_page_groups(std::vector<StructureGroup>& groups, StructureContext& 
     // move refused here does not refuse the moves above it in turn.
     const std::vector<float> walked = moves;
     std::vector<Band> bands;
-    if (std::any_of(walked.begin(), walked.end(), [](float m) { return m < -0.4f; })) {
+    if (std::any_of(walked.begin(), walked.end(), [](float m) { return m < -thresholds::kMinMovePoints; })) {
         bands.reserve(groups.size());
         for (const StructureGroup& c : groups) bands.push_back(drawn_band(c, context));
     }
     for (std::size_t i = 0; i < groups.size(); ++i) {
-        if (!is_text[i] || !(walked[i] < -0.4f) || !lands_on_kept_text(i, groups, walked, bands)) continue;
+        if (!is_text[i] || !(walked[i] < -thresholds::kMinMovePoints) || !lands_on_kept_text(i, groups, walked, bands)) continue;
         for (const std::size_t r : groups[i].run_indices) context.runs[r].baseline -= walked[i];
         moves[i] = 0.0f;
     }
     for (std::size_t i = 0; i < groups.size(); ++i) {
-        if (!is_text[i] || !(std::fabs(moves[i]) > 0.4f)) continue;
+        if (!is_text[i] || !(std::fabs(moves[i]) > thresholds::kMinMovePoints)) continue;
         const StructureGroup& c = groups[i];
         std::vector<std::uint32_t> quotes = quotes_beside(c, edge_max(c.size, 1.0f), context);
         if (!quotes.empty()) {
             context.quote_ids.insert(quotes.begin(), quotes.end());
             shifts.push_back(GlyphShift{std::move(quotes), context.page.page, 0.0f, moves[i], NAN});
         }
-        if (moves[i] > 0.4f && !own_kept[i].empty()) {
+        if (moves[i] > thresholds::kMinMovePoints && !own_kept[i].empty()) {
             shifts.push_back(GlyphShift{std::move(own_kept[i]), context.page.page, 0.0f, moves[i], NAN});
         }
     }
