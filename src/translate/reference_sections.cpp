@@ -729,14 +729,14 @@ private:
         return step.valid && (is_ascii_letter(step.scalar) || step.scalar >= 0xC0);
     }
 
-    void scan() {
-        in_reference_.assign(segments_.size(), false);
+    // What the scan holds while it is in a section (or in a run of entries
+    // that may open one); leaving the section starts it afresh.
+    struct ListState {
         bool inside = false;
-        float anchor_x = 0.0f, anchor_y = 0.0f;
-        std::uint32_t anchor_page = 0;
+        // A run of entry-like lines has begun outside a section: how many
+        // entries it has, and how many other lines came since its last.
         bool pending = false;
-        bool opened_by_run = false;
-        std::size_t run_start = 0, run_entries = 0, gaps = 0;
+        std::size_t run_entries = 0, gaps = 0;
         // Inside: whether the last line that counted was a body paragraph;
         // in a section that entries opened, the segments joined since its
         // last entry and how many lines they were.
@@ -749,14 +749,36 @@ private:
         bool probing = false;
         std::vector<std::size_t> probe_segments;
         bool probe_text = false;  // the page has a line of some length
+        // A footnote that stands under the entries of its column: what
+        // follows it there is its text.
+        std::optional<SegmentLine> footnote;
+        // The baselines read since the last entry, its own first: the words
+        // of a justified line cut into segments are one line to the end
+        // count, in whatever order the columns read them.
+        std::vector<std::pair<std::uint32_t, float>> baselines_since_entry;
+        // The list's last entry (or heading) and the lines joined since, so
+        // that text found to go on in another column is taken out again.
+        std::optional<std::size_t> last_entry_line;
+        std::vector<std::size_t> joined_since_entry;
+    };
+
+    void scan() {
+        in_reference_.assign(segments_.size(), false);
+        float anchor_x = 0.0f, anchor_y = 0.0f;
+        std::uint32_t anchor_page = 0;
+        bool opened_by_run = false;
+        std::size_t run_start = 0;
+        // What a section (or a run of entries not yet a list) holds while the
+        // scan is in it, all of it dropped when the scan leaves it.
+        ListState list;
         auto end_probe = [&]() -> bool {  // true: the page was no part of it
-            const bool failed = probing && probe_text;
+            const bool failed = list.probing && list.probe_text;
             if (failed) {
-                for (std::size_t segment : probe_segments) in_reference_[segment] = false;
+                for (std::size_t segment : list.probe_segments) in_reference_[segment] = false;
             }
-            probing = false;
-            probe_segments.clear();
-            probe_text = false;
+            list.probing = false;
+            list.probe_segments.clear();
+            list.probe_text = false;
             return failed;
         };
         std::uint32_t section_page = 0;  // the page of the section's last line
@@ -765,33 +787,6 @@ private:
         // the right column's entries under a centred acknowledgement, or the
         // methods' references after the methods text.
         std::optional<unsigned> last_label;
-        // The baselines read since the last entry, its own first: the words
-        // of a justified line cut into segments are one line to the end
-        // count, in whatever order the columns read them.
-        std::vector<std::pair<std::uint32_t, float>> baselines_since_entry;
-        // A footnote that stands under the entries of its column: what
-        // follows it there is its text.
-        std::optional<SegmentLine> footnote;
-        // The list's last entry (or heading) and the lines joined since, so
-        // that text found to go on in another column is taken out again.
-        std::optional<std::size_t> last_entry_line;
-        std::vector<std::size_t> joined_since_entry;
-        auto leave = [&] {
-            inside = false;
-            pending = false;
-            gaps = 0;
-            run_entries = 0;
-            after_body = false;
-            since_entry.clear();
-            lines_since_entry = 0;
-            probing = false;
-            probe_segments.clear();
-            probe_text = false;
-            footnote.reset();
-            baselines_since_entry.clear();
-            last_entry_line.reset();
-            joined_since_entry.clear();
-        };
         // A list without a heading opens at its first entry, at position
         // `start`; the scan has reached `page`.
         auto open_run = [&](std::size_t start, std::uint32_t page) {
@@ -800,22 +795,22 @@ private:
             anchor_y = lines_[order_[start]].y;
             anchor_page = lines_[order_[start]].page;
             opened_by_run = true;
-            inside = true;
+            list.inside = true;
             section_page = page;
         };
         for (std::size_t p = 0; p < order_.size(); ++p) {
             const std::size_t line = order_[p];
             const SegmentLine& l = lines_[line];
             if (running_header_[line]) continue;
-            if (inside && l.page != section_page) {
-                if (probing && end_probe()) {
-                    leave();
+            if (list.inside && l.page != section_page) {
+                if (list.probing && end_probe()) {
+                    list = ListState{};
                 } else {
                     section_page = l.page;
-                    probing = l.page != anchor_page;
+                    list.probing = l.page != anchor_page;
                 }
             }
-            if (inside) {
+            if (list.inside) {
                 if (l.page == anchor_page && l.x < anchor_x - kAnchorReach) {
                     // The other column is passed over, but not a reference
                     // heading in it: a list that a run of entries opened at
@@ -851,55 +846,55 @@ private:
                 // bands read as a column of its own, after the list.
                 if (l.page == anchor_page && l.y > anchor_y && l.x < anchor_x + kAnchorReach) continue;
                 if (ends_reference_section(l.text)) {
-                    leave();
+                    list = ListState{};
                     continue;
                 }
-                if (footnote && l.page == footnote->page && std::fabs(l.x - footnote->x) <= kColumnReach &&
-                    l.y < footnote->y) {
+                if (list.footnote && l.page == list.footnote->page &&
+                    std::fabs(l.x - list.footnote->x) <= kColumnReach && l.y < list.footnote->y) {
                     continue;
                 }
                 if (!entry_like_[line] && opens_with_note_number(l.segment)) {
-                    footnote = l;
+                    list.footnote = l;
                     continue;
                 }
                 // Body text that cites is never part of the list: a body
                 // paragraph stays out, and a second one after it means the
                 // text has gone on past the list.
                 if (body_paragraph_[line]) {
-                    drop_text_above_in_column(l, last_entry_line, joined_since_entry);
-                    if (after_body) {
+                    drop_text_above_in_column(l, list.last_entry_line, list.joined_since_entry);
+                    if (list.after_body) {
                         // A page without an entry before the body text is
                         // the body's page.
-                        if (probing) {
-                            for (std::size_t segment : probe_segments) in_reference_[segment] = false;
+                        if (list.probing) {
+                            for (std::size_t segment : list.probe_segments) in_reference_[segment] = false;
                         }
-                        leave();
+                        list = ListState{};
                     } else {
-                        after_body = true;
+                        list.after_body = true;
                     }
                     continue;
                 }
-                after_body = false;
+                list.after_body = false;
                 const std::string_view t = trim_white_space(l.text);
                 const bool short_line = count_scalar_values(t) < kShortLine;
                 const std::optional<unsigned> label = entry_label_number(t);
                 const bool next_label = label && last_label && *label == *last_label + 1;
                 const bool entry = entry_like_[line] || next_label;
                 const float reach = kBaselineReach * edge_max(segment_size(l.segment), 1.0f);
-                if (entry) baselines_since_entry.clear();
+                if (entry) list.baselines_since_entry.clear();
                 const bool known_baseline =
-                    std::any_of(baselines_since_entry.begin(), baselines_since_entry.end(),
+                    std::any_of(list.baselines_since_entry.begin(), list.baselines_since_entry.end(),
                                 [&](const auto& b) { return b.first == l.page && std::fabs(b.second - l.y) <= reach; });
-                if (!known_baseline) baselines_since_entry.emplace_back(l.page, l.y);
+                if (!known_baseline) list.baselines_since_entry.emplace_back(l.page, l.y);
                 if (label && (entry || short_line)) last_label = label;
-                if (probing) {
+                if (list.probing) {
                     if (entry_like_[line] || is_short_entry(t) || looks_like_author_list(t) ||
                         is_reference_heading(t)) {
-                        probing = false;
-                        probe_segments.clear();
+                        list.probing = false;
+                        list.probe_segments.clear();
                     } else {
-                        probe_text = probe_text || !short_line;
-                        if (!in_reference_[l.segment]) probe_segments.push_back(l.segment);
+                        list.probe_text = list.probe_text || !short_line;
+                        if (!in_reference_[l.segment]) list.probe_segments.push_back(l.segment);
                     }
                 }
                 if (opened_by_run && !is_reference_heading(l.text)) {
@@ -907,22 +902,22 @@ private:
                     // three lines in a row that are no entries (short pieces
                     // aside) are the text after it, and leave it.
                     if (entry) {
-                        since_entry.clear();
-                        lines_since_entry = 0;
+                        list.since_entry.clear();
+                        list.lines_since_entry = 0;
                     } else if (!short_line && !known_baseline) {
-                        if (++lines_since_entry == kRunEndLines) {
-                            for (std::size_t segment : since_entry) in_reference_[segment] = false;
-                            leave();
+                        if (++list.lines_since_entry == kRunEndLines) {
+                            for (std::size_t segment : list.since_entry) in_reference_[segment] = false;
+                            list = ListState{};
                             continue;
                         }
                     }
-                    if (!entry && !in_reference_[l.segment]) since_entry.push_back(l.segment);
+                    if (!entry && !in_reference_[l.segment]) list.since_entry.push_back(l.segment);
                 }
                 if (entry) {
-                    last_entry_line = line;
-                    joined_since_entry.clear();
+                    list.last_entry_line = line;
+                    list.joined_since_entry.clear();
                 } else if (!in_reference_[l.segment]) {
-                    joined_since_entry.push_back(line);
+                    list.joined_since_entry.push_back(line);
                 }
                 in_reference_[l.segment] = true;
                 continue;
@@ -933,49 +928,49 @@ private:
                     anchor_x = l.x;
                     anchor_y = l.y;
                     anchor_page = l.page;
-                    leave();
+                    list = ListState{};
                     opened_by_run = false;
-                    inside = true;
+                    list.inside = true;
                     section_page = l.page;
-                    last_entry_line = line;
+                    list.last_entry_line = line;
                 }
                 continue;
             }
             if (last_label && entry_like_[line] && entry_label_number(l.text) == *last_label + 1) {
-                leave();
+                list = ListState{};
                 open_run(p, l.page);
                 last_label = entry_label_number(l.text);
                 in_reference_[l.segment] = true;
-                last_entry_line = line;
+                list.last_entry_line = line;
                 continue;
             }
             if (run_entry_[line]) {
-                if (!pending) {
-                    pending = true;
+                if (!list.pending) {
+                    list.pending = true;
                     run_start = p;
-                    run_entries = 1;
-                    gaps = 0;
+                    list.run_entries = 1;
+                    list.gaps = 0;
                     continue;
                 }
-                gaps = 0;
+                list.gaps = 0;
                 // One citation string, or two, is no list.
-                if (++run_entries < kRunEntries) continue;
+                if (++list.run_entries < kRunEntries) continue;
                 for (std::size_t q = run_start; q <= p; ++q) {
                     if (running_header_[order_[q]]) continue;
                     in_reference_[lines_[order_[q]].segment] = true;
                     if (auto number = entry_label_number(lines_[order_[q]].text)) last_label = number;
                 }
-                leave();
+                list = ListState{};
                 open_run(run_start, l.page);
-                last_entry_line = line;
+                list.last_entry_line = line;
                 continue;
             }
-            if (pending) {
-                ++gaps;
-                if (gaps > 2 || body_paragraph_[line] || ends_reference_section(l.text)) {
-                    pending = false;
-                    gaps = 0;
-                    run_entries = 0;
+            if (list.pending) {
+                ++list.gaps;
+                if (list.gaps > 2 || body_paragraph_[line] || ends_reference_section(l.text)) {
+                    list.pending = false;
+                    list.gaps = 0;
+                    list.run_entries = 0;
                 }
             }
         }

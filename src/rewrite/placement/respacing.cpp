@@ -1,3 +1,15 @@
+// The respacing walk, top down over one page's groups. Each group is first
+// classified (code, text, a contents page's anchor, or skipped: folios,
+// leader rows, labels beside code). For a moving group the stages run in
+// this order: take the block above from the group's own column; relate the
+// group to that block by the first layout case that applies (it follows in
+// the flow, starts a flow, or carries on the block's line); choose its move
+// (held numbered and section headings, a label over a block gone up first);
+// stop it under kept text; hold a run-in heading with its paragraph; keep a
+// paragraph across two columns; end a lead-in on its display; apply the
+// move (text runs or a code redraw) and remember the group for its column.
+// After the walk, moves down onto text that keeps its place are refused,
+// and quote marks and kept item marks are redrawn with their blocks.
 #include "rewrite/placement/respacing.h"
 
 #include <algorithm>
@@ -24,6 +36,115 @@ namespace zvk::rewrite {
 
 namespace {
 
+// Thresholds of the respacing walk: when a block follows the one above it in
+// its flow, how far it may move, and what it must not leave behind or land
+// on. Distances are in points or in multiples of the block's (or run's, or
+// glyph's) font size, as each name says; ratios are bare.
+namespace thresholds {
+// A run's drawn extent (multiples of its size): a fifth of a size below its
+// baseline for descenders, 0.9 of it above for capitals and ascenders. Where
+// a group stands on the page, what it may not reach, and what lies under a
+// line's descenders are all measured by these.
+constexpr float kDescentOverSize = 0.2f;
+constexpr float kAscentOverSize = 0.9f;
+// A move smaller than this (points) is no move: the group counts as keeping
+// its place, nothing it holds is redrawn, no heading is pulled back for it.
+constexpr float kMinMovePoints = 0.4f;
+// A source glyph whose baseline lies within this of a block's first or last
+// source line stands on that line (multiples of the block's size); also the
+// band kept around a block's lines, a third of a size over its first and
+// under its last, where kept text counts as among them.
+constexpr float kGlyphOnLineOverSize = 0.35f;
+// Two runs, or two blocks' lines, whose baselines lie within this stand on
+// one line; a block whose top and bottom lines lie within it has one line
+// (multiples of the size).
+constexpr float kSameLineOverSize = 0.45f;
+// Neighbours on a line share its baseline: within this (multiples of the
+// larger size). The lines of two columns only come near each other, as a
+// list item does beside a paragraph of the other column that starts a third
+// of a line higher.
+constexpr float kSameBaselineOverSize = 0.15f;
+// About an em (multiples of the size): two blocks' sources that meet within
+// it stand together on their line (a run-in label and its paragraph); a wider
+// stretch between them is a gutter, with another column after it.
+constexpr float kEmOverSize = 1.2f;
+// The widest gap between a block's last source line and the first line of
+// what stands under it in the same flow (multiples of the size): a paragraph
+// after the one above it, a block right under a heading that runs on into the
+// next column, a display formula that a lead-in runs into. A wider gap is a
+// break the flow stops at.
+constexpr float kMaxFlowGapOverSize = 3.4f;
+// A block set smaller than this ratio of the size of the text over it (or of
+// the page's body text) may be text of the page's foot: a footnote, a
+// journal's running foot, a column's last caption.
+constexpr float kSmallerSizeRatio = 0.9f;
+
+// Contents pages (multiples of the group's size): a glyph kept as contents
+// text within this of the group's top baseline puts the group on its line;
+constexpr float kTocLineOverSize = 0.8f;
+// with at least this many visible glyphs kept as contents text (glyphs), a
+// group within this margin over or under their lines stands among them.
+constexpr int kMinTocGlyphs = 3;
+constexpr float kTocBandMarginOverSize = 3.2f;
+
+// Equation numbers beside a displayed formula: at least this many math-font
+// glyphs (glyphs) on the number's line, within this reach left of it
+// (multiples of the size); a number is no wider than this (multiples of the
+// size): wider, it is words of a sentence a wide space set apart.
+constexpr int kMinFormulaGlyphsBesideNumber = 4;
+constexpr float kFormulaReachLeftOfNumberOverSize = 12.0f;
+constexpr float kMaxEquationNumberWidthOverSize = 8.0f;
+
+// Large quote marks beside a block's first lines, which move with it: their
+// baseline from this far over the block's top line to this far under its last
+// (multiples of the size), their origin (with this slack in points) left of a
+// point this far into the block's text, and their right edge within this
+// reach left of the block (multiples of the size).
+constexpr float kQuoteAboveTopOverSize = 0.8f;
+constexpr float kQuoteBelowBottomOverSize = 1.4f;
+constexpr float kQuoteOriginSlackPoints = 1.0f;
+constexpr float kQuoteStartPastTextOverSize = 2.0f;
+constexpr float kQuoteReachLeftOverSize = 8.0f;
+
+// A list item's mark or label kept just left of its first line ends within
+// this reach left of where the line starts (multiples of the size).
+constexpr float kMarkReachLeftOverSize = 3.0f;
+
+// A label line over a block is narrower than this ratio of the block's source
+// width (an item's "(i) Models 1 and 2" over the item's text).
+constexpr float kMaxLabelWidthRatio = 0.6f;
+
+// Whether a block is related to the one above it (multiples of the size):
+// code lines whose left edges lie within this of each other (code indents
+// deeply);
+constexpr float kCodeIndentReachOverSize = 16.0f;
+// text blocks whose left edges lie within this of each other, or that share
+// more than this much width;
+constexpr float kRelatedIndentOverSize = 4.0f;
+constexpr float kMinRelatedOverlapOverSize = 1.5f;
+// code lines under code follow it across a gap of less than this;
+constexpr float kMaxCodeGapOverSize = 4.0f;
+// a block that starts on the line of the block above it, right of its start
+// by less than this, is part of its line; it continues that line when it
+// starts less than this right of the other's end.
+constexpr float kBesideReachOverSize = 8.0f;
+constexpr float kContinuesGapOverSize = 4.0f;
+
+// A block under the translation of the block above it, when that translation
+// ends lower than its source, keeps at least this gap to it (multiples of the
+// size); pushed down, it goes to its source distance, at least this.
+constexpr float kMinGapUnderTranslationOverSize = 0.85f;
+constexpr float kMinSourceGapOverSize = 1.05f;
+
+// After a held numbered heading, a change of the gap smaller than this
+// (multiples of the block's size) is not made: the block stays with it.
+constexpr float kHeldJitterOverSize = 0.7f;
+
+// A code line box within this of a code group's lines (points) moves with
+// the group, for the labels beside code.
+constexpr float kCodeBoxTouchPoints = 0.6f;
+}  // namespace thresholds
+
 enum class Role { Code, Text, Skip, Anchor };
 
 bool is_toc_kept(const Glyph& g) {
@@ -45,13 +166,15 @@ bool is_toc_anchor(const StructureGroup& c, const StructureContext& context) {
     float ymin = NAN;
     float ymax = NAN;
     for (const Glyph* g : toc) {
-        if (std::fabs(g->matrix[5] - c.glyph_y_max) <= 0.8f * s) return true;
+        if (std::fabs(g->matrix[5] - c.glyph_y_max) <= thresholds::kTocLineOverSize * s) return true;
         if (trim_white_space(g->unicode).empty()) continue;
         ++nonblank;
         ymin = edge_min(ymin, g->matrix[5]);
         ymax = edge_max(ymax, g->matrix[5]);
     }
-    return nonblank >= 3 && c.glyph_y_max >= ymin - 3.2f * s && c.glyph_y_min <= ymax + 3.2f * s;
+    return nonblank >= thresholds::kMinTocGlyphs &&
+           c.glyph_y_max >= ymin - thresholds::kTocBandMarginOverSize * s &&
+           c.glyph_y_min <= ymax + thresholds::kTocBandMarginOverSize * s;
 }
 
 Role classify(const StructureGroup& c, const StructureContext& context) {
@@ -85,7 +208,9 @@ bool is_equation_number(const StructureGroup& c, float s1, const StructureContex
         for (const std::uint32_t id : context.runs[r].source_glyph_ids) {
             if (!own.insert(id).second) continue;
             const Glyph* g = glyph_for_id(context.document, context.index, id);
-            if (g != nullptr && std::fabs(g->matrix[5] - c.glyph_y_max) <= 0.35f * s1) first_line.push_back(g);
+            if (g != nullptr && std::fabs(g->matrix[5] - c.glyph_y_max) <= thresholds::kGlyphOnLineOverSize * s1) {
+                first_line.push_back(g);
+            }
         }
     }
     sort_line_glyphs_by_box_left(first_line);
@@ -95,11 +220,11 @@ bool is_equation_number(const StructureGroup& c, float s1, const StructureContex
     std::size_t count = 0;
     for (const Glyph* g : context.page.math_glyphs) {
         if (own.contains(g->id)) continue;
-        if (!(std::fabs(g->matrix[5] - c.glyph_y_max) <= 0.35f * s1)) continue;
+        if (!(std::fabs(g->matrix[5] - c.glyph_y_max) <= thresholds::kGlyphOnLineOverSize * s1)) continue;
         const float x = g->matrix[4];
-        if (x > c.x_min - 12.0f * s1 && x < c.x_min) ++count;
+        if (x > c.x_min - thresholds::kFormulaReachLeftOfNumberOverSize * s1 && x < c.x_min) ++count;
     }
-    return count >= 4;
+    return count >= thresholds::kMinFormulaGlyphsBesideNumber;
 }
 
 // Large quote marks beside the group's first lines, not yet redrawn.
@@ -108,11 +233,16 @@ std::vector<std::uint32_t> quotes_beside(const StructureGroup& c, float s1, cons
     for (const Glyph* g : context.page.quote_glyphs) {
         if (context.claimed.contains(g->id) || context.quote_ids.contains(g->id)) continue;
         const float y = g->matrix[5];
-        if (!(y <= c.glyph_y_max + 0.8f * s1 && y >= c.glyph_y_min - 1.4f * s1)) continue;
+        if (!(y <= c.glyph_y_max + thresholds::kQuoteAboveTopOverSize * s1 &&
+              y >= c.glyph_y_min - thresholds::kQuoteBelowBottomOverSize * s1)) {
+            continue;
+        }
         const float x = g->matrix[4];
-        if (!(x + 1.0f < c.x_min + 2.0f * s1)) continue;
+        if (!(x + thresholds::kQuoteOriginSlackPoints < c.x_min + thresholds::kQuoteStartPastTextOverSize * s1)) {
+            continue;
+        }
         const float right = edge_max(edge_max(g->bbox[0], g->bbox[2]), x + (g->advance[0] > 0.0f ? g->advance[0] : 0.0f));
-        if (!(right >= c.x_min - 8.0f * s1) || !(x <= c.x_max)) continue;
+        if (!(right >= c.x_min - thresholds::kQuoteReachLeftOverSize * s1) || !(x <= c.x_max)) continue;
         ids.push_back(g->id);
     }
     return ids;
@@ -139,7 +269,7 @@ bool stays_on_page(const StructureGroup& c, float dy, const StructureContext& co
         const TextRun& run = context.runs[r];
         const float s = edge_max(run.font_size, 1.0f);
         const float b = run.baseline + dy;
-        if (!(b - 0.2f * s >= y0) || !(b + 0.9f * s <= y1)) return false;
+        if (!(b - thresholds::kDescentOverSize * s >= y0) || !(b + thresholds::kAscentOverSize * s <= y1)) return false;
     }
     return true;
 }
@@ -151,14 +281,14 @@ bool stays_on_page(const StructureGroup& c, float dy, const StructureContext& co
 Band drawn_band(const StructureGroup& c, const StructureContext& context) {
     if (c.run_indices.empty()) {
         const float s = edge_max(c.size, 1.0f);
-        return Band{c.glyph_y_min - 0.2f * s, c.glyph_y_max + 0.9f * s};
+        return Band{c.glyph_y_min - thresholds::kDescentOverSize * s, c.glyph_y_max + thresholds::kAscentOverSize * s};
     }
     Band band;
     for (const std::size_t r : c.run_indices) {
         const TextRun& run = context.runs[r];
         const float s = edge_max(run.font_size, 1.0f);
-        band.low = edge_min(band.low, run.baseline - 0.2f * s);
-        band.high = edge_max(band.high, run.baseline + 0.9f * s);
+        band.low = edge_min(band.low, run.baseline - thresholds::kDescentOverSize * s);
+        band.high = edge_max(band.high, run.baseline + thresholds::kAscentOverSize * s);
     }
     return band;
 }
@@ -171,7 +301,7 @@ bool lands_on_kept_text(std::size_t i, std::span<const StructureGroup> groups, s
                         std::span<const Band> bands) {
     const StructureGroup& c = groups[i];
     for (std::size_t j = 0; j < groups.size(); ++j) {
-        if (j == i || std::fabs(moves[j]) > 0.4f) continue;
+        if (j == i || std::fabs(moves[j]) > thresholds::kMinMovePoints) continue;
         const StructureGroup& k = groups[j];
         if (!(k.glyph_y_max < c.glyph_y_min)) continue;
         if (!(edge_min(c.x_max, k.x_max) > edge_max(c.x_min, k.x_min))) continue;
@@ -228,13 +358,13 @@ float rise_under_kept_text(const StructureGroup& c, std::span<const Glyph* const
     for (const std::size_t r : c.run_indices) {
         const TextRun& run = context.runs[r];
         const float s = edge_max(run.font_size, 1.0f);
-        const float top = run.baseline + 0.9f * s;
+        const float top = run.baseline + thresholds::kAscentOverSize * s;
         const float left = run.x;
         const float right = text_run_right_end(run);
         for (const Glyph* g : kept) {
-            if (!(g->matrix[5] > run.baseline + 0.45f * s)) continue;
+            if (!(g->matrix[5] > run.baseline + thresholds::kSameLineOverSize * s)) continue;
             if (!(glyph_box_right(*g) > left && glyph_box_left(*g) < right)) continue;
-            rise = edge_min(rise, g->matrix[5] - 0.2f * edge_max(g->font_size, 1.0f) - top);
+            rise = edge_min(rise, g->matrix[5] - thresholds::kDescentOverSize * edge_max(g->font_size, 1.0f) - top);
         }
     }
     return rise;
@@ -249,7 +379,7 @@ bool rule_between(const StructureGroup& p, const StructureGroup& c, const Struct
     const float left = edge_max(p.x_min, c.x_min);
     const float right = edge_min(p.x_max, c.x_max);
     if (!(right > left)) return false;
-    const float top = p.glyph_y_min - 0.2f * edge_max(p.size, 1.0f);
+    const float top = p.glyph_y_min - thresholds::kDescentOverSize * edge_max(p.size, 1.0f);
     const float bottom = c.glyph_y_max + 0.5f * edge_max(c.size, 1.0f);
     if (!(top > bottom)) return false;
     for (const Region* r : context.page.rules) {
@@ -266,10 +396,12 @@ bool rule_between(const StructureGroup& p, const StructureGroup& c, const Struct
 // the hole a shorter translation left above would draw the notes and the
 // foot line up into the middle of the page.
 bool is_page_foot_text(const StructureGroup& c, float body, const StructureContext& context) {
-    if (!(c.size < 0.9f * body)) return false;
-    const float below = c.glyph_y_min - 0.2f * c.size;
+    if (!(c.size < thresholds::kSmallerSizeRatio * body)) return false;
+    const float below = c.glyph_y_min - thresholds::kDescentOverSize * c.size;
     for (const Glyph* g : context.page.glyphs) {
-        if (g->invisible || !(g->font_size >= 0.9f * body) || !(g->matrix[5] < below)) continue;
+        if (g->invisible || !(g->font_size >= thresholds::kSmallerSizeRatio * body) || !(g->matrix[5] < below)) {
+            continue;
+        }
         if (!(glyph_box_right(*g) > c.x_min && glyph_box_left(*g) < c.x_max)) continue;
         const std::string_view t = trim_white_space(g->unicode);
         if (t.empty() || is_all_ascii_digits(t)) continue;
@@ -282,11 +414,13 @@ bool is_page_foot_text(const StructureGroup& c, float body, const StructureConte
 // P and C start on one source line and stand together there: their source
 // spans overlap (one runs on under the other) or meet within about an em.
 bool starts_beside(const StructureGroup& p, const StructureGroup& c, float s, const StructureContext& context) {
-    if (p.is_code || c.is_code || !(std::fabs(p.glyph_y_max - c.glyph_y_max) <= 0.45f * s)) return false;
+    if (p.is_code || c.is_code || !(std::fabs(p.glyph_y_max - c.glyph_y_max) <= thresholds::kSameLineOverSize * s)) {
+        return false;
+    }
     const Band a = source_x_extent(p, context);
     const Band b = source_x_extent(c, context);
     if (std::isnan(a.low) || std::isnan(b.low)) return false;
-    return edge_max(a.low, b.low) - edge_min(a.high, b.high) <= 1.2f * s;
+    return edge_max(a.low, b.low) - edge_min(a.high, b.high) <= thresholds::kEmOverSize * s;
 }
 
 // A large quote mark beside a block, which moves with it.
@@ -311,9 +445,9 @@ bool kept_mark_before(const StructureGroup& c, const StructureContext& context) 
     for (const Glyph* g : context.page.glyphs) {
         if (g->invisible || (!g->unmapped && trim_white_space(g->unicode).empty())) continue;
         if (context.claimed.contains(g->id) || context.code_ids.contains(g->id)) continue;
-        if (!(std::fabs(g->matrix[5] - c.glyph_y_max) <= 0.35f * s)) continue;
+        if (!(std::fabs(g->matrix[5] - c.glyph_y_max) <= thresholds::kGlyphOnLineOverSize * s)) continue;
         const float right = glyph_box_right(*g);
-        if (!(right <= source.low + 0.5f && right >= source.low - 3.0f * s)) continue;
+        if (!(right <= source.low + 0.5f && right >= source.low - thresholds::kMarkReachLeftOverSize * s)) continue;
         if (!is_large_quote(*g, context)) return true;
     }
     return false;
@@ -333,9 +467,15 @@ bool kept_text_among_lines(const StructureGroup& c, std::span<const Glyph* const
     const float first = first_line_source_left(c, context);
     for (const Glyph* g : kept) {
         const float y = g->matrix[5];
-        if (!(y <= c.glyph_y_max + 0.35f * s && y >= c.glyph_y_min - 0.35f * s)) continue;
+        if (!(y <= c.glyph_y_max + thresholds::kGlyphOnLineOverSize * s &&
+              y >= c.glyph_y_min - thresholds::kGlyphOnLineOverSize * s)) {
+            continue;
+        }
         // The mark or label before the first line, over the lines hanging under it.
-        if (std::fabs(y - c.glyph_y_max) <= 0.35f * s && glyph_box_right(*g) <= first + 0.5f) continue;
+        if (std::fabs(y - c.glyph_y_max) <= thresholds::kGlyphOnLineOverSize * s &&
+            glyph_box_right(*g) <= first + 0.5f) {
+            continue;
+        }
         if (!(glyph_box_right(*g) > source.low && glyph_box_left(*g) < source.high)) continue;
         if (!is_large_quote(*g, context)) return true;
     }
@@ -357,7 +497,7 @@ bool runs_into_kept_display(const StructureGroup& c, std::span<const Glyph* cons
     const Band width = source_x_extent(c, context);
     if (std::isnan(width.low)) return false;
     const float below = c.glyph_y_min - 0.5f * s;
-    const float reach = c.glyph_y_min - 3.4f * s;
+    const float reach = c.glyph_y_min - thresholds::kMaxFlowGapOverSize * s;
     // A list's bullets are kept in their symbol face too, but the items they
     // mark are text that moves: a lead-in over a list sits where it is set.
     auto in_reach = [&](const Glyph& g) {
@@ -385,7 +525,7 @@ bool runs_into_kept_display(const StructureGroup& c, std::span<const Glyph* cons
     // on the display's own line is no block between them).
     for (const Glyph* g : context.page.glyphs) {
         if (g->invisible || own.contains(g->id) || !context.claimed.contains(g->id)) continue;
-        if (!in_reach(*g) || !(g->matrix[5] > top + 0.35f * s)) continue;
+        if (!in_reach(*g) || !(g->matrix[5] > top + thresholds::kGlyphOnLineOverSize * s)) continue;
         if (!trim_white_space(g->unicode).empty()) return false;
     }
     return true;
@@ -435,11 +575,12 @@ bool runs_in_two_columns(const StructureGroup& c, const StructureContext& contex
     auto after_a_slot = [&](const TextRun& rb) {
         for (const std::size_t r : c.run_indices) {
             const TextRun& rc = context.runs[r];
-            if (!(std::fabs(rc.baseline - rb.baseline) <= 0.45f * s)) continue;
+            if (!(std::fabs(rc.baseline - rb.baseline) <= thresholds::kSameLineOverSize * s)) continue;
             const float lo = text_run_right_end(rc);
             if (!(rc.x < rb.x && lo <= rb.x + 0.5f)) continue;
             for (const Glyph* g : context.page.glyphs) {
-                if (trim_white_space(g->unicode).empty() || !(std::fabs(g->matrix[5] - rb.baseline) <= 0.45f * s)) {
+                if (trim_white_space(g->unicode).empty() ||
+                    !(std::fabs(g->matrix[5] - rb.baseline) <= thresholds::kSameLineOverSize * s)) {
                     continue;
                 }
                 if (g->matrix[4] >= lo - 0.5f && g->matrix[4] < rb.x - 0.5f) return true;
@@ -456,7 +597,8 @@ bool runs_in_two_columns(const StructureGroup& c, const StructureContext& contex
             // before its text) makes it the rest of that line; a wider empty
             // stretch may be a gutter, with a column's head after it.
             const float end = text_run_right_end(rc);
-            return end > rb.x + 0.5f || (std::fabs(rc.baseline - rb.baseline) <= 0.45f * s && end > rb.x - s);
+            return end > rb.x + 0.5f ||
+                   (std::fabs(rc.baseline - rb.baseline) <= thresholds::kSameLineOverSize * s && end > rb.x - s);
         });
     };
     for (const std::size_t a : c.run_indices) {
@@ -467,7 +609,8 @@ bool runs_in_two_columns(const StructureGroup& c, const StructureContext& contex
         if (right <= c.x_min + 0.5f) continue;
         for (const std::size_t b : c.run_indices) {
             const TextRun& rb = context.runs[b];
-            if (rb.x > right + 1.2f * s && std::fabs(rb.baseline - ra.baseline) > 0.45f * s && stands_clear(rb)) {
+            if (rb.x > right + thresholds::kEmOverSize * s &&
+                std::fabs(rb.baseline - ra.baseline) > thresholds::kSameLineOverSize * s && stands_clear(rb)) {
                 return true;
             }
         }
@@ -499,7 +642,7 @@ bool last_line_ends_sentence(const StructureGroup& c, const StructureContext& co
             if (!seen.insert(id).second) continue;
             const Glyph* g = glyph_for_id(context.document, context.index, id);
             if (g == nullptr || g->page_index != context.page.page || g->invisible) continue;
-            if (std::fabs(g->matrix[5] - c.glyph_y_min) <= 0.35f * s) line.push_back(g);
+            if (std::fabs(g->matrix[5] - c.glyph_y_min) <= thresholds::kGlyphOnLineOverSize * s) line.push_back(g);
         }
     }
     sort_line_glyphs_by_box_left(line);
@@ -528,9 +671,10 @@ bool shares_width(const StructureGroup& p, const StructureGroup& c) {
 bool in_other_column(const StructureGroup& p, const StructureGroup& c) {
     const float s = edge_max(edge_max(p.size, c.size), 1.0f);
     if (shares_width(p, c)) return false;
-    const bool both_run_on = p.glyph_y_max - p.glyph_y_min > 0.45f * s && c.glyph_y_max - c.glyph_y_min > 0.45f * s;
-    if (std::fabs(p.glyph_y_max - c.glyph_y_max) <= 0.15f * s && !both_run_on) return false;
-    return c.x_min > p.x_max + 1.2f * s || p.x_min > c.x_max + 1.2f * s;
+    const bool both_run_on = p.glyph_y_max - p.glyph_y_min > thresholds::kSameLineOverSize * s &&
+                             c.glyph_y_max - c.glyph_y_min > thresholds::kSameLineOverSize * s;
+    if (std::fabs(p.glyph_y_max - c.glyph_y_max) <= thresholds::kSameBaselineOverSize * s && !both_run_on) return false;
+    return c.x_min > p.x_max + thresholds::kEmOverSize * s || p.x_min > c.x_max + thresholds::kEmOverSize * s;
 }
 
 // Whether block C's source, in H's width, starts right under H's last
@@ -551,18 +695,18 @@ bool stands_right_under(const StructureGroup& c, const StructureGroup& h, const 
         }
     }
     const float d = h.glyph_y_min - top;
-    return d > 0.5f * s && d < 3.4f * s;
+    return d > 0.5f * s && d < thresholds::kMaxFlowGapOverSize * s;
 }
 
 // H is a label over C: one source line, less than 0.6 of C's source width
 // (an item's "(i) Models 1 and 2" over the item's text).
 bool is_label_line_over(const StructureGroup& h, const StructureGroup& c, const StructureContext& context) {
     const float s = edge_max(h.size, 1.0f);
-    if (!(h.glyph_y_max - h.glyph_y_min <= 0.45f * s)) return false;
+    if (!(h.glyph_y_max - h.glyph_y_min <= thresholds::kSameLineOverSize * s)) return false;
     const Band hw = source_x_extent(h, context);
     const Band cw = source_x_extent(c, context);
     if (std::isnan(hw.low) || std::isnan(cw.low)) return false;
-    return hw.high - hw.low < 0.6f * (cw.high - cw.low);
+    return hw.high - hw.low < thresholds::kMaxLabelWidthRatio * (cw.high - cw.low);
 }
 
 // How far a section heading H (or a label line over C), moved up by
@@ -576,9 +720,582 @@ bool is_label_line_over(const StructureGroup& h, const StructureGroup& c, const 
 float heading_pull_back(const StructureGroup& h, float h_move, const StructureGroup& c, float c_move, bool c_down,
                         float body, const StructureContext& context) {
     const float back = h_move - (c_down ? c_move : edge_max(c_move, 0.0f));
-    if (!(back > 0.4f) || !shares_width(h, c)) return 0.0f;
+    if (!(back > thresholds::kMinMovePoints) || !shares_width(h, c)) return 0.0f;
     return heads_section(h, body, context) || is_label_line_over(h, c, context) ? back : 0.0f;
 }
+
+// How a group relates to the block above it in the walk.
+enum class Relation {
+    // It follows that block in its flow: the gap between them returns to the
+    // source gap, on top of what the flow carried.
+    Follows,
+    // The flow breaks above it: it starts a flow of its own, carrying nothing.
+    StartsFlow,
+    // It stands on that block's line and carries its move on unchanged.
+    CarriesOn,
+};
+
+// What the choice among layout cases reads of a group and the block above it.
+struct PairMeasures {
+    const StructureGroup& above;
+    const StructureGroup& group;
+    bool code_like;
+    // The larger size of the two (the block's own when the group has none), at least 1.
+    float size;
+    // From the block's last source baseline down to the group's first one.
+    float source_gap;
+    // The two share their left edge or some width (code: indent) closely enough to be one flow.
+    bool related;
+};
+
+// One layout case: where it applies, and how the group then relates to the block above.
+struct LayoutCase {
+    const char* name;
+    bool (*applies)(const PairMeasures&);
+    Relation (*relation)(const PairMeasures&);
+};
+
+// The layout cases in the order they are tried; the first that applies decides.
+constexpr LayoutCase kLayoutCases[] = {
+    {"code under code, or text beside code",
+     [](const PairMeasures& m) { return m.code_like || m.above.is_code; },
+     [](const PairMeasures& m) {
+         return m.source_gap > 0.0f && m.related && m.source_gap < thresholds::kMaxCodeGapOverSize * m.size
+                    ? Relation::Follows
+                    : Relation::StartsFlow;
+     }},
+    {"starts on the block's first line, right of its start",
+     [](const PairMeasures& m) {
+         return m.above.x_min < m.group.x_min &&
+                std::fabs(m.above.glyph_y_max - m.group.glyph_y_max) <= thresholds::kSameLineOverSize * m.size &&
+                m.group.x_min - m.above.x_min < thresholds::kBesideReachOverSize * m.size;
+     },
+     [](const PairMeasures& m) {
+         if (m.related && m.source_gap > 0.0f && m.source_gap < thresholds::kMaxFlowGapOverSize * m.size) {
+             return Relation::Follows;
+         }
+         if (m.group.x_min < m.above.x_max + thresholds::kContinuesGapOverSize * m.size) return Relation::CarriesOn;
+         return Relation::StartsFlow;
+     }},
+    // The group's first line within half a size of the block's last one
+    // stands beside it (a note in a smaller size at the end of the block's
+    // last line), not under it: closing the gap to the block's translation
+    // would set it on the line above.
+    {"under the block",
+     [](const PairMeasures&) { return true; },
+     [](const PairMeasures& m) {
+         return m.related && m.source_gap > 0.5f * m.size && m.source_gap < thresholds::kMaxFlowGapOverSize * m.size
+                    ? Relation::Follows
+                    : Relation::StartsFlow;
+     }},
+};
+
+Relation relation_by_layout(const PairMeasures& measures) {
+    for (const LayoutCase& layout : kLayoutCases) {
+        if (layout.applies(measures)) return layout.relation(measures);
+    }
+    return Relation::StartsFlow;  // not reached: the last case always applies
+}
+
+// The position of no group: where `previous` came from after an anchor.
+constexpr std::size_t kNoGroup = static_cast<std::size_t>(-1);
+
+// The walk's state just after a group, kept for the groups walked since the
+// last anchor: what a later group of its column takes up again.
+struct WalkedGroup {
+    // The group as it stands after its move (a run-in pair: both).
+    StructureGroup moved;
+    // Its move, which the flow under it carries on.
+    float carried = 0.0f;
+    // It is a numbered heading held in place.
+    bool held = false;
+    // It is text of the page's foot.
+    bool foot = false;
+    // It is a paragraph across two columns, kept in place.
+    bool spans = false;
+};
+
+// What the walk decides for the group it is at, stage by stage.
+struct GroupStep {
+    std::size_t index = 0;
+    const StructureGroup* group = nullptr;
+    // A code group, moved by redraw requests instead of its runs.
+    bool code_like = false;
+    // How far the gap to the block above changes on top of what the flow
+    // carried: the room its shorter translation left closes (up), or the
+    // group goes down under a longer one.
+    float gap_change = 0.0f;
+    // The group is text of the page's foot, which keeps its place.
+    bool foot = false;
+    // The group and the block above start on one source line and one runs
+    // on under the other: a run-in label and the paragraph it opens,
+    // translated apart. They move as one, by the move of whichever the walk
+    // met first; apart, the paragraph would go up into the room a shorter
+    // block above left while its label stays, and its text would stand
+    // above it.
+    bool beside = false;
+    // The group stands in the block's flow right under it (neither beside it
+    // nor past a break the flow stops at).
+    bool under_previous = false;
+    // The group's move, before the checks that apply it.
+    float move = 0.0f;
+    // The group is a numbered heading held in place.
+    bool held = false;
+    // The group's first line has a mark or label kept just left of it.
+    bool marked = false;
+    // Kept text above the group's translation stopped its rise.
+    bool under_kept_text = false;
+    // The group is a paragraph that runs on into the other column.
+    bool spans = false;
+    // The group is a lead-in that goes down to end on the display kept under it.
+    bool sits_low = false;
+};
+
+// The walk down one page's groups, top first: the flow's state from group
+// to group, what it records by group for the passes after it, and the
+// stages that decide one group's move.
+class RespacingWalk {
+public:
+    RespacingWalk(std::vector<StructureGroup>& groups, StructureContext& context, std::vector<GlyphShift>& shifts)
+        : groups_(groups),
+          context_(context),
+          shifts_(shifts),
+          moves_(groups.size(), 0.0f),
+          is_text_(groups.size(), 0),
+          walked_(groups.size()),
+          own_kept_(groups.size()) {}
+
+    // Walks group `index`: a skipped group leaves the flow as it is, an
+    // anchor starts it afresh, any other group moves with it.
+    void walk_group(std::size_t index) {
+        const Role role = classify(groups_[index], context_);
+        if (role == Role::Skip) return;
+        if (role == Role::Anchor) {
+            restart_flow_at_anchor(index);
+            return;
+        }
+        step_ = GroupStep{};
+        step_.index = index;
+        step_.group = &groups_[index];
+        step_.code_like = role == Role::Code;
+        take_block_above_in_own_column();
+        if (previous_) relate_to_block_above();
+        choose_move();
+        stop_under_kept_text();
+        hold_run_in_heading_with_paragraph();
+        keep_paragraph_across_columns();
+        end_lead_in_on_its_display();
+        if (!step_.code_like) {
+            move_text_group();
+        } else {
+            move_code_group();
+        }
+        record_walked_group();
+    }
+
+    // A move down that lands a group on text under it that keeps its place
+    // (a footer, or a block whose own move was refused) is not made either:
+    // a group carried by a long way would otherwise pass over the rest of
+    // its column and be drawn over the footer or below it. The flow below
+    // it keeps its carry, as with a move refused for leaving the page.
+    // Whether a group keeps its place is read from the walk's moves alone: a
+    // move refused here does not refuse the moves above it in turn.
+    void refuse_moves_onto_kept_text() {
+        const std::vector<float> walked_moves = moves_;
+        std::vector<Band> bands;
+        if (std::any_of(walked_moves.begin(), walked_moves.end(),
+                        [](float m) { return m < -thresholds::kMinMovePoints; })) {
+            bands.reserve(groups_.size());
+            for (const StructureGroup& group : groups_) bands.push_back(drawn_band(group, context_));
+        }
+        for (std::size_t i = 0; i < groups_.size(); ++i) {
+            if (!is_text_[i] || !(walked_moves[i] < -thresholds::kMinMovePoints) ||
+                !lands_on_kept_text(i, groups_, walked_moves, bands)) {
+                continue;
+            }
+            for (const std::size_t r : groups_[i].run_indices) context_.runs[r].baseline -= walked_moves[i];
+            moves_[i] = 0.0f;
+        }
+    }
+
+    // Large quote marks beside a moved text group, and the kept marks and
+    // labels an item took up with it, are redrawn by its move.
+    void redraw_quotes_and_kept_marks() {
+        for (std::size_t i = 0; i < groups_.size(); ++i) {
+            if (!is_text_[i] || !(std::fabs(moves_[i]) > thresholds::kMinMovePoints)) continue;
+            const StructureGroup& group = groups_[i];
+            std::vector<std::uint32_t> quotes = quotes_beside(group, edge_max(group.size, 1.0f), context_);
+            if (!quotes.empty()) {
+                context_.quote_ids.insert(quotes.begin(), quotes.end());
+                shifts_.push_back(GlyphShift{std::move(quotes), context_.page.page, 0.0f, moves_[i], NAN});
+            }
+            if (moves_[i] > thresholds::kMinMovePoints && !own_kept_[i].empty()) {
+                shifts_.push_back(GlyphShift{std::move(own_kept_[i]), context_.page.page, 0.0f, moves_[i], NAN});
+            }
+        }
+    }
+
+private:
+    // A contents page's group keeps its place and heads a fresh flow.
+    void restart_flow_at_anchor(std::size_t index) {
+        previous_ = groups_[index];
+        previous_index_ = kNoGroup;
+        carried_ = 0.0f;
+        previous_foot_ = false;
+        flow_start_ = index + 1;
+    }
+
+    // Groups are walked by height across the page, so on a page of two
+    // columns the group walked last is often the other column's. The block
+    // before this group is then the last one walked in its own column (the
+    // nearest that shares its width): measured against the other column's
+    // block, the group would take no part in its own column's flow, and a
+    // hole a shorter translation left above it would stay open.
+    void take_block_above_in_own_column() {
+        const StructureGroup& group = *step_.group;
+        if (!previous_ || previous_index_ == kNoGroup || step_.code_like || previous_->is_code ||
+            !in_other_column(*previous_, group)) {
+            return;
+        }
+        for (std::size_t k = step_.index; k-- > flow_start_;) {
+            if (!walked_[k] || walked_[k]->moved.is_code || walked_[k]->spans) continue;
+            if (!shares_width(walked_[k]->moved, group)) continue;
+            previous_ = walked_[k]->moved;
+            previous_index_ = k;
+            carried_ = walked_[k]->carried;
+            held_ = walked_[k]->held;
+            previous_foot_ = walked_[k]->foot;
+            break;
+        }
+    }
+
+    // How the group relates to the block above it (which exists), and so
+    // how far the gap between them changes.
+    void relate_to_block_above() {
+        const StructureGroup& above = *previous_;
+        const StructureGroup& group = *step_.group;
+        const bool code_like = step_.code_like;
+        const float size =
+            edge_max(std::isnan(group.size) ? above.size : edge_max(above.size, group.size), 1.0f);
+        const float source_gap = above.glyph_y_min - group.glyph_y_max;
+        step_.beside = !code_like && starts_beside(above, group, size, context_) &&
+                       std::fabs(above.run_y_max - (group.run_y_max + carried_)) <=
+                           thresholds::kSameLineOverSize * size;
+        bool related;
+        if (code_like && above.is_code) {
+            related = std::fabs(above.x_min - group.x_min) < thresholds::kCodeIndentReachOverSize * size;
+        } else {
+            const float overlap = edge_min(above.x_max, group.x_max) - edge_max(above.x_min, group.x_min);
+            related = std::fabs(above.x_min - group.x_min) < thresholds::kRelatedIndentOverSize * size ||
+                      overlap > thresholds::kMinRelatedOverlapOverSize * size;
+        }
+        Relation relation = relation_by_layout(PairMeasures{above, group, code_like, size, source_gap, related});
+        if (relation == Relation::Follows &&
+            (kept_text_between(above, group, size, context_) || rule_between(above, group, context_))) {
+            relation = Relation::StartsFlow;
+        }
+        // A caption over its table (or any block over content kept as
+        // the source drew it) stays with what it heads.
+        // The block above still heads the group: a heading over such a block
+        // comes back down with it (heading_pull_back) rather than go up alone.
+        bool heads_kept = false;
+        if (relation == Relation::Follows && heads_kept_lines(above, group, size, context_)) {
+            relation = Relation::StartsFlow;
+            heads_kept = true;
+        }
+        // Text of the page's foot below body text, or below foot text.
+        step_.foot = !code_like && (group.size < thresholds::kSmallerSizeRatio * above.size || previous_foot_) &&
+                     is_page_foot_text(group, body_size(), context_);
+        if (relation == Relation::Follows && step_.foot) relation = Relation::StartsFlow;
+        if (step_.beside) relation = Relation::CarriesOn;
+        step_.under_previous = (relation == Relation::Follows || heads_kept) && !code_like && !above.is_code;
+        if (relation == Relation::Follows) {
+            const float gap = above.run_y_min - (group.run_y_max + carried_);
+            step_.gap_change = gap > source_gap + 1.0f ? gap - source_gap : 0.0f;
+        } else if (relation == Relation::StartsFlow) {
+            carried_ = 0.0f;
+            step_.gap_change = 0.0f;
+        }
+        // The group must not start above the block's translation: when that
+        // translation ends lower than its source and the group would come
+        // closer to it than 0.85 × size, the group goes down to the source
+        // distance (at least 1.05 × size) below the block's last run. Only
+        // when the group stands under the block: a block of the other column
+        // never meets its translation, and pushing it down would set it over
+        // its own neighbour below.
+        const bool under = shares_width(above, group);
+        if (!step_.beside && under && source_gap > 0.0f && above.glyph_y_min > above.run_y_min + 0.5f) {
+            const float gap_now = above.run_y_min - (group.run_y_max + carried_);
+            if (gap_now < thresholds::kMinGapUnderTranslationOverSize * size) {
+                step_.gap_change = step_.gap_change + gap_now -
+                                   edge_max(source_gap, thresholds::kMinSourceGapOverSize * size);
+            }
+        }
+    }
+
+    // The group's move: its flow's carry and its gap change, held for a
+    // numbered heading, a section heading and a label over a block that
+    // went up first in the other column.
+    void choose_move() {
+        const StructureGroup& group = *step_.group;
+        const bool code_like = step_.code_like;
+        if (step_.beside) {
+            step_.move = carried_;
+            return;
+        }
+        if (!code_like && is_held_numbered_heading(group, carried_ + step_.gap_change, context_)) {
+            step_.move = 0.0f;
+            step_.held = true;
+            return;
+        }
+        if (held_ && std::fabs(step_.gap_change) < thresholds::kHeldJitterOverSize * edge_max(group.size, 1.0f)) {
+            step_.gap_change = 0.0f;
+        }
+        float move = carried_ + step_.gap_change;
+        // A section's heading goes up as far as its source line, never
+        // into the room the section before it left: there it would stand
+        // among that section's source, and its own section would follow
+        // it up there.
+        const float room = edge_max(group.glyph_y_max - group.run_y_max, 0.0f);
+        if (!code_like && move > room + 0.5f && is_section_heading_group(group, body_size(), context_)) move = room;
+        step_.marked = !code_like && move > thresholds::kMinMovePoints && kept_mark_before(group, context_);
+        // The block the group heads may have been walked already, by a part
+        // of it in the other column that stands higher (a paragraph that
+        // runs on there): the group goes up no further than that block went.
+        if (!code_like && move > thresholds::kMinMovePoints) {
+            for (std::size_t j = flow_start_; j < step_.index; ++j) {
+                if (!is_text_[j] || !(moves_[j] < move - thresholds::kMinMovePoints)) continue;
+                if (!stands_right_under(groups_[j], group, context_)) continue;
+                if (heads_section(group, body_size(), context_) || is_label_line_over(group, groups_[j], context_)) {
+                    move = edge_max(moves_[j], 0.0f);
+                }
+                break;
+            }
+        }
+        step_.move = move;
+    }
+
+    // Kept text above the group's translation stops its rise: it stands
+    // between the group and the block above, which then heads it no more.
+    void stop_under_kept_text() {
+        const StructureGroup& group = *step_.group;
+        const std::size_t i = step_.index;
+        float& move = step_.move;
+        if (step_.code_like || !(move > thresholds::kMinMovePoints)) return;
+        const std::vector<const Glyph*>& page_kept = page_kept_text();
+        // Measured where the source drew it: what the group keeps among its lines.
+        const bool among = !step_.beside && kept_text_among_lines(group, page_kept, context_);
+        // A formula kept among the lines, which the translation was set
+        // around, goes up with them as a mark does. When the item cannot
+        // take all of it along (it goes on past the lines, or stands on
+        // another block's line too), the item keeps its place rather
+        // than go up without it.
+        std::optional<std::vector<std::uint32_t>> formula;
+        if (among) formula = glyphs_kept_among_lines(i, groups_, context_);
+        const bool takes_formula = formula && !formula->empty();
+        // Measured where it is drawn now: what the group may not reach going up.
+        std::span<const Glyph* const> kept = moved_kept_.where_drawn(page_kept);
+        std::vector<const Glyph*> kept_by_others;
+        if (step_.marked && (!among || takes_formula)) {
+            move = edge_min(move, rise_with_own_kept_glyphs(i, groups_, kept, kept_by_others, context_, own_kept_[i]));
+            kept = kept_by_others;
+        }
+        std::vector<const Glyph*> kept_off_formula;
+        if (takes_formula) {
+            const GlyphIdSet taken(formula->begin(), formula->end());
+            for (const Glyph* g : kept) {
+                if (!taken.contains(g->id)) kept_off_formula.push_back(g);
+            }
+            kept = kept_off_formula;
+            move = edge_min(move, edge_max(rise_of_glyphs_under_kept_text(*formula, kept, context_), 0.0f));
+            own_kept_[i].insert(own_kept_[i].end(), formula->begin(), formula->end());
+        }
+        const float rise = edge_max(rise_under_kept_text(group, kept, context_), 0.0f);
+        step_.under_kept_text = rise < move;
+        move = edge_min(move, rise);
+        if (among && !takes_formula) move = 0.0f;
+        // The lead-in of a display kept in place stays with it; the
+        // heading or label over it comes back down with it
+        // (heading_pull_back).
+        if (!step_.beside && move > thresholds::kMinMovePoints && runs_into_kept_display(group, page_kept, context_)) {
+            move = 0.0f;
+        }
+    }
+
+    // A run-in heading met after its paragraph holds the pair: the
+    // paragraph goes back by what the heading may not go up.
+    void hold_run_in_heading_with_paragraph() {
+        const StructureGroup& group = *step_.group;
+        if (!step_.beside || previous_index_ == kNoGroup) return;
+        const float room = edge_max(group.glyph_y_max - group.run_y_max, 0.0f);
+        if (!(step_.move > room + 0.5f && is_section_heading_group(group, body_size(), context_))) return;
+        const float back = step_.move - room;
+        step_.move = room;
+        for (const std::size_t r : groups_[previous_index_].run_indices) context_.runs[r].baseline -= back;
+        moves_[previous_index_] -= back;
+        previous_->run_y_max -= back;
+        previous_->run_y_min -= back;
+        if (walked_[previous_index_]) {
+            walked_[previous_index_]->moved.run_y_max -= back;
+            walked_[previous_index_]->moved.run_y_min -= back;
+        }
+    }
+
+    // A paragraph that runs on into the other column keeps its place.
+    void keep_paragraph_across_columns() {
+        step_.spans = !step_.code_like && runs_in_two_columns(*step_.group, context_);
+        if (step_.spans) step_.move = 0.0f;
+    }
+
+    // The lead-in of a display kept in place, translated shorter than its
+    // source, ends where its source ended: set from its first line down,
+    // it would leave the lines it frees between the sentence and the
+    // equations it runs into. Ending on the display, it leaves them above
+    // it, where the block before may close up or they read as a paragraph
+    // break. Not when it would leave behind a mark kept before it or kept
+    // text among its lines, nor when its text runs on from another page
+    // (the room would open at the page's head, mid-sentence); a block
+    // whose last line ends a sentence leads into nothing.
+    void end_lead_in_on_its_display() {
+        const StructureGroup& group = *step_.group;
+        if (step_.code_like || step_.beside || step_.spans) return;
+        const float low = group.glyph_y_min - group.run_y_min;
+        if (!(step_.move > low + 0.5f)) return;
+        const std::vector<const Glyph*>& page_kept = page_kept_text();
+        step_.sits_low = runs_into_kept_display(group, page_kept, context_) &&
+                         !kept_text_among_lines(group, page_kept, context_) && !kept_mark_before(group, context_) &&
+                         !runs_over_a_page_break(group, context_) && !last_line_ends_sentence(group, context_);
+        if (step_.sits_low) step_.move = low;
+    }
+
+    // Moves a text group's runs (an equation number beside its formula and
+    // a move off the page excepted), takes its kept marks along, and pulls
+    // the heading over it back down to it.
+    void move_text_group() {
+        const StructureGroup& group = *step_.group;
+        const std::size_t i = step_.index;
+        const float size = edge_max(group.size, 1.0f);
+        float applied = step_.move;
+        if (std::fabs(step_.move) > thresholds::kMinMovePoints &&
+            group.x_max - group.x_min <= thresholds::kMaxEquationNumberWidthOverSize * size &&
+            is_equation_number(group, size, context_)) {
+            applied = 0.0f;
+        }
+        // A move that would take a run off its page is not made: the
+        // text stays where placement put it.
+        if (applied != 0.0f && !stays_on_page(group, applied, context_)) applied = 0.0f;
+        for (const std::size_t r : group.run_indices) context_.runs[r].baseline += applied;
+        moves_[i] = applied;
+        if (applied > thresholds::kMinMovePoints) moved_kept_.add(own_kept_[i], applied, context_);
+        is_text_[i] = 1;
+        if (!step_.under_previous || step_.under_kept_text || previous_index_ == kNoGroup ||
+            !is_text_[previous_index_]) {
+            return;
+        }
+        const float back = heading_pull_back(groups_[previous_index_], moves_[previous_index_], group, applied,
+                                             step_.sits_low, body_size(), context_);
+        if (back > 0.0f) {
+            for (const std::size_t r : groups_[previous_index_].run_indices) context_.runs[r].baseline -= back;
+            moves_[previous_index_] -= back;
+            if (walked_[previous_index_]) {
+                walked_[previous_index_]->moved.run_y_max -= back;
+                walked_[previous_index_]->moved.run_y_min -= back;
+            }
+        }
+    }
+
+    // A code group moves by a redraw request; its line boxes' moves are
+    // recorded for the labels beside code.
+    void move_code_group() {
+        const StructureGroup& group = *step_.group;
+        const float move = step_.move;
+        moves_[step_.index] = move;
+        for (const CodeLineBox& box : context_.boxes) {
+            if (group.glyph_y_max + thresholds::kCodeBoxTouchPoints >= box.y &&
+                box.y + thresholds::kCodeBoxTouchPoints >= group.glyph_y_min) {
+                context_.moves.push_back(CodeLineMove{context_.page.page, box, move});
+            }
+        }
+        if (std::fabs(move) > thresholds::kMinMovePoints) {
+            shifts_.push_back(GlyphShift{group.glyph_ids, context_.page.page, 0.0f, move, NAN});
+        }
+    }
+
+    // The group, as moved, becomes the block above the next one; its state
+    // is kept for later groups of its column.
+    void record_walked_group() {
+        StructureGroup moved = *step_.group;
+        moved.run_y_max += step_.move;
+        moved.run_y_min += step_.move;
+        if (step_.beside) {
+            // The pair ends where the lower of the two ends.
+            const StructureGroup& above = *previous_;
+            widen_group_bounds(moved, above);
+            moved.run_indices.insert(moved.run_indices.end(), above.run_indices.begin(), above.run_indices.end());
+        }
+        previous_ = std::move(moved);
+        previous_index_ = step_.index;
+        carried_ = step_.move;
+        held_ = step_.held;
+        previous_foot_ = step_.foot;
+        walked_[step_.index] = WalkedGroup{*previous_, carried_, held_, previous_foot_, step_.spans};
+    }
+
+    // The size of the page's body text, measured on the first heading asked about.
+    float body_size() {
+        if (!page_body_size_) {
+            std::vector<const Glyph*> visible;
+            for (const Glyph* g : context_.page.glyphs) {
+                if (!g->invisible) visible.push_back(g);
+            }
+            page_body_size_ = geometry::typical_glyph_size(visible);
+        }
+        return *page_body_size_;
+    }
+
+    // The page's kept text, gathered on the first move up that asks.
+    const std::vector<const Glyph*>& page_kept_text() {
+        if (!page_kept_text_) page_kept_text_ = kept_text_glyphs(context_);
+        return *page_kept_text_;
+    }
+
+    std::vector<StructureGroup>& groups_;
+    StructureContext& context_;
+    std::vector<GlyphShift>& shifts_;
+
+    // The block the next group is measured against: the group walked last
+    // (or the last of its own column), as moved; none before the first.
+    std::optional<StructureGroup> previous_;
+    // The position of the group `previous_` was taken from (kNoGroup after an anchor).
+    std::size_t previous_index_ = kNoGroup;
+    // The move of the flow `previous_` belongs to, which the next group of
+    // that flow carries on.
+    float carried_ = 0.0f;
+    // `previous_` is a numbered heading held in place.
+    bool held_ = false;
+    // `previous_` is text of the page's foot.
+    bool previous_foot_ = false;
+    // The first group after the last anchor: where a search back for a
+    // group of the same flow stops.
+    std::size_t flow_start_ = 0;
+    // By group: how far the walk moved it (a code group by redraw), and
+    // whether it is a text group, whose runs the walk moves.
+    std::vector<float> moves_;
+    std::vector<char> is_text_;
+    // By group: the walk's state just after it, for the groups walked since
+    // the last anchor.
+    std::vector<std::optional<WalkedGroup>> walked_;
+    // By group: the kept mark and label of an item, which go with it when it moves.
+    std::vector<std::vector<std::uint32_t>> own_kept_;
+    // The kept glyphs moved so far, where they are drawn now.
+    MovedKeptGlyphs moved_kept_;
+    // The page's kept text, gathered once (page_kept_text()).
+    std::optional<std::vector<const Glyph*>> page_kept_text_;
+    // The size of the page's body text, measured once (body_size()).
+    std::optional<float> page_body_size_;
+    // The group being walked.
+    GroupStep step_;
+};
 
 }  // namespace
 
@@ -591,360 +1308,14 @@ bool is_folio_group(const StructureGroup& group, const StructureContext& context
 
 void respace_page_groups(std::vector<StructureGroup>& groups, StructureContext& context,
                          std::vector<GlyphShift>& shifts) {
+    // Top first, by the highest run baseline.
     stable_merge_sort(groups, [](const StructureGroup& a, const StructureGroup& b) {
         return total_order_key(a.run_y_max) > total_order_key(b.run_y_max);
     });
-    std::optional<StructureGroup> previous;
-    // The position of the group `previous` was taken from (none after an anchor).
-    constexpr std::size_t kNoGroup = static_cast<std::size_t>(-1);
-    std::size_t previous_index = kNoGroup;
-    float carried = 0.0f;
-    bool held = false;
-    // `previous` is text of the page's foot.
-    bool previous_foot = false;
-    // By group: how far the walk moved it (a code group by redraw), and
-    // whether it is a text group, whose runs the walk moves.
-    std::vector<float> moves(groups.size(), 0.0f);
-    std::vector<char> is_text(groups.size(), 0);
-    // By group: the walk's state just after it, for the groups walked since
-    // the last anchor: what a later group of its column takes up again.
-    struct Walked {
-        StructureGroup moved;
-        float carried = 0.0f;
-        bool held = false;
-        bool foot = false;
-        bool spans = false;
-    };
-    std::vector<std::optional<Walked>> walked_state(groups.size());
-    // By group: the kept mark and label of an item, which go with it when it moves.
-    std::vector<std::vector<std::uint32_t>> own_kept(groups.size());
-    MovedKeptGlyphs moved_kept;
-    std::size_t flow_start = 0;
-    // The page's kept text, gathered on the first move up.
-    std::optional<std::vector<const Glyph*>> page_kept_text;
-    // The size of the page's body text, measured on the first heading asked about.
-    std::optional<float> page_body_size;
-    auto body_size = [&] {
-        if (!page_body_size) {
-            std::vector<const Glyph*> visible;
-            for (const Glyph* g : context.page.glyphs) {
-                if (!g->invisible) visible.push_back(g);
-            }
-            page_body_size = geometry::typical_glyph_size(visible);
-        }
-        return *page_body_size;
-    };
-    for (std::size_t i = 0; i < groups.size(); ++i) {
-        const StructureGroup& c = groups[i];
-        const Role role = classify(c, context);
-        if (role == Role::Skip) continue;
-        if (role == Role::Anchor) {
-            previous = c;
-            previous_index = kNoGroup;
-            carried = 0.0f;
-            previous_foot = false;
-            flow_start = i + 1;
-            continue;
-        }
-        const bool code_like = role == Role::Code;
-        // Groups are walked by height across the page, so on a page of two
-        // columns the group walked last is often the other column's. The
-        // block before C is then the last one walked in C's own column (the
-        // nearest that shares its width): measured against the other
-        // column's block, C would take no part in its own column's flow, and
-        // a hole a shorter translation left above it would stay open.
-        if (previous && previous_index != kNoGroup && !code_like && !previous->is_code &&
-            in_other_column(*previous, c)) {
-            for (std::size_t k = i; k-- > flow_start;) {
-                if (!walked_state[k] || walked_state[k]->moved.is_code || walked_state[k]->spans) continue;
-                if (!shares_width(walked_state[k]->moved, c)) continue;
-                previous = walked_state[k]->moved;
-                previous_index = k;
-                carried = walked_state[k]->carried;
-                held = walked_state[k]->held;
-                previous_foot = walked_state[k]->foot;
-                break;
-            }
-        }
-
-        float bits = 0.0f;
-        bool foot = false;
-        // C and P start on one source line and one runs on under the other:
-        // a run-in label and the paragraph it opens, translated apart. They
-        // move as one, by the move of whichever the walk met first; apart,
-        // the paragraph would go up into the room a shorter block above
-        // left while its label stays, and its text would stand above it.
-        bool beside = false;
-        // C stands in P's flow right under it (neither beside it nor past a
-        // break the flow stops at).
-        bool under_previous = false;
-        if (previous) {
-            const StructureGroup& p = *previous;
-            const float s = edge_max(std::isnan(c.size) ? p.size : edge_max(p.size, c.size), 1.0f);
-            const float d = p.glyph_y_min - c.glyph_y_max;
-            beside = !code_like && starts_beside(p, c, s, context) &&
-                     std::fabs(p.run_y_max - (c.run_y_max + carried)) <= 0.45f * s;
-            bool related;
-            if (code_like && p.is_code) {
-                related = std::fabs(p.x_min - c.x_min) < 16.0f * s;
-            } else {
-                const float overlap = edge_min(p.x_max, c.x_max) - edge_max(p.x_min, c.x_min);
-                related = std::fabs(p.x_min - c.x_min) < 4.0f * s || overlap > 1.5f * s;
-            }
-            enum class Case { Same, New, Continues } kind;
-            if (code_like || p.is_code) {
-                kind = d > 0.0f && related && d < 4.0f * s ? Case::Same : Case::New;
-            } else if (p.x_min < c.x_min && std::fabs(p.glyph_y_max - c.glyph_y_max) <= 0.45f * s &&
-                       c.x_min - p.x_min < 8.0f * s) {
-                if (related && d > 0.0f && d < 3.4f * s) {
-                    kind = Case::Same;
-                } else if (c.x_min < p.x_max + 4.0f * s) {
-                    kind = Case::Continues;
-                } else {
-                    kind = Case::New;
-                }
-            } else {
-                // C's first line within half a size of P's last one stands
-                // beside it (a note in a smaller size at the end of P's last
-                // line), not under it: closing the gap to P's translation
-                // would set it on the line above.
-                kind = related && d > 0.5f * s && d < 3.4f * s ? Case::Same : Case::New;
-            }
-            if (kind == Case::Same && (kept_text_between(p, c, s, context) || rule_between(p, c, context))) {
-                kind = Case::New;
-            }
-            // A caption over its table (or any block over content kept as
-            // the source drew it) stays with what it heads.
-            // P still heads C: a heading over such a block comes back down
-            // with it (heading_pull_back) rather than go up alone.
-            bool heads_kept = false;
-            if (kind == Case::Same && heads_kept_lines(p, c, s, context)) {
-                kind = Case::New;
-                heads_kept = true;
-            }
-            // Text of the page's foot below body text, or below foot text.
-            foot = !code_like && (c.size < 0.9f * p.size || previous_foot) &&
-                   is_page_foot_text(c, body_size(), context);
-            if (kind == Case::Same && foot) kind = Case::New;
-            if (beside) kind = Case::Continues;
-            under_previous = (kind == Case::Same || heads_kept) && !code_like && !p.is_code;
-            if (kind == Case::Same) {
-                const float gap = p.run_y_min - (c.run_y_max + carried);
-                bits = gap > d + 1.0f ? gap - d : 0.0f;
-            } else if (kind == Case::New) {
-                carried = 0.0f;
-                bits = 0.0f;
-            }
-            // C must not start above P's translation: when P's translation
-            // ends lower than its source and C would come closer to it than
-            // 0.85 × size, C goes down to the source distance (at least 1.05 ×
-            // size) below P's last run. Only when C stands under P: a block of
-            // the other column never meets P's translation, and pushing it
-            // down would set it over its own neighbour below.
-            const bool under = shares_width(p, c);
-            if (!beside && under && d > 0.0f && p.glyph_y_min > p.run_y_min + 0.5f) {
-                const float gap_now = p.run_y_min - (c.run_y_max + carried);
-                if (gap_now < 0.85f * s) bits = bits + gap_now - edge_max(d, 1.05f * s);
-            }
-        }
-
-        float total;
-        bool is_held = false;
-        // C's first line has a mark or label kept just left of it.
-        bool marked = false;
-        if (beside) {
-            total = carried;
-        } else if (!code_like && is_held_numbered_heading(c, carried + bits, context)) {
-            total = 0.0f;
-            is_held = true;
-        } else {
-            if (held && std::fabs(bits) < 0.7f * edge_max(c.size, 1.0f)) bits = 0.0f;
-            total = carried + bits;
-            // A section's heading goes up as far as its source line, never
-            // into the room the section before it left: there it would stand
-            // among that section's source, and its own section would follow
-            // it up there.
-            const float room = edge_max(c.glyph_y_max - c.run_y_max, 0.0f);
-            if (!code_like && total > room + 0.5f && is_section_heading_group(c, body_size(), context)) total = room;
-            marked = !code_like && total > 0.4f && kept_mark_before(c, context);
-            // The block C heads may have been walked already, by a part of
-            // it in the other column that stands higher (a paragraph that
-            // runs on there): C goes up no further than that block went.
-            if (!code_like && total > 0.4f) {
-                for (std::size_t j = flow_start; j < i; ++j) {
-                    if (!is_text[j] || !(moves[j] < total - 0.4f)) continue;
-                    if (!stands_right_under(groups[j], c, context)) continue;
-                    if (heads_section(c, body_size(), context) || is_label_line_over(c, groups[j], context)) {
-                        total = edge_max(moves[j], 0.0f);
-                    }
-                    break;
-                }
-            }
-        }
-        // Kept text above C's translation stops its rise: it stands between
-        // C and the block above, which then heads C no more.
-        bool under_kept_text = false;
-        if (!code_like && total > 0.4f) {
-            if (!page_kept_text) page_kept_text = kept_text_glyphs(context);
-            // Measured where the source drew it: what C keeps among its lines.
-            const bool among = !beside && kept_text_among_lines(c, *page_kept_text, context);
-            // A formula kept among the lines, which the translation was set
-            // around, goes up with them as a mark does. When the item cannot
-            // take all of it along (it goes on past the lines, or stands on
-            // another block's line too), the item keeps its place rather
-            // than go up without it.
-            std::optional<std::vector<std::uint32_t>> formula;
-            if (among) formula = glyphs_kept_among_lines(i, groups, context);
-            const bool takes_formula = formula && !formula->empty();
-            // Measured where it is drawn now: what C may not reach going up.
-            std::span<const Glyph* const> kept = moved_kept.where_drawn(*page_kept_text);
-            std::vector<const Glyph*> kept_by_others;
-            if (marked && (!among || takes_formula)) {
-                total = edge_min(total, rise_with_own_kept_glyphs(i, groups, kept, kept_by_others, context,
-                                                                  own_kept[i]));
-                kept = kept_by_others;
-            }
-            std::vector<const Glyph*> kept_off_formula;
-            if (takes_formula) {
-                const GlyphIdSet taken(formula->begin(), formula->end());
-                for (const Glyph* g : kept) {
-                    if (!taken.contains(g->id)) kept_off_formula.push_back(g);
-                }
-                kept = kept_off_formula;
-                total = edge_min(total, edge_max(rise_of_glyphs_under_kept_text(*formula, kept, context), 0.0f));
-                own_kept[i].insert(own_kept[i].end(), formula->begin(), formula->end());
-            }
-            const float rise = edge_max(rise_under_kept_text(c, kept, context), 0.0f);
-            under_kept_text = rise < total;
-            total = edge_min(total, rise);
-            if (among && !takes_formula) total = 0.0f;
-            // The lead-in of a display kept in place stays with it; the
-            // heading or label over it comes back down with it
-            // (heading_pull_back).
-            if (!beside && total > 0.4f && runs_into_kept_display(c, *page_kept_text, context)) total = 0.0f;
-        }
-        // A run-in heading met after its paragraph holds the pair: the
-        // paragraph goes back by what the heading may not go up.
-        if (beside && previous_index != kNoGroup) {
-            const float room = edge_max(c.glyph_y_max - c.run_y_max, 0.0f);
-            if (total > room + 0.5f && is_section_heading_group(c, body_size(), context)) {
-                const float back = total - room;
-                total = room;
-                for (const std::size_t r : groups[previous_index].run_indices) context.runs[r].baseline -= back;
-                moves[previous_index] -= back;
-                previous->run_y_max -= back;
-                previous->run_y_min -= back;
-                if (walked_state[previous_index]) {
-                    walked_state[previous_index]->moved.run_y_max -= back;
-                    walked_state[previous_index]->moved.run_y_min -= back;
-                }
-            }
-        }
-
-        const bool spans = !code_like && runs_in_two_columns(c, context);
-        if (spans) total = 0.0f;
-        // The lead-in of a display kept in place, translated shorter than its
-        // source, ends where its source ended: set from its first line down,
-        // it would leave the lines it frees between the sentence and the
-        // equations it runs into. Ending on the display, it leaves them above
-        // it, where the block before may close up or they read as a paragraph
-        // break. Not when it would leave behind a mark kept before it or kept
-        // text among its lines, nor when its text runs on from another page
-        // (the room would open at the page's head, mid-sentence); a block
-        // whose last line ends a sentence leads into nothing.
-        bool sits_low = false;
-        if (!code_like && !beside && !spans) {
-            const float low = c.glyph_y_min - c.run_y_min;
-            if (total > low + 0.5f) {
-                if (!page_kept_text) page_kept_text = kept_text_glyphs(context);
-                sits_low = runs_into_kept_display(c, *page_kept_text, context) &&
-                           !kept_text_among_lines(c, *page_kept_text, context) && !kept_mark_before(c, context) &&
-                           !runs_over_a_page_break(c, context) && !last_line_ends_sentence(c, context);
-                if (sits_low) total = low;
-            }
-        }
-        if (!code_like) {
-            const float s1 = edge_max(c.size, 1.0f);
-            float applied = total;
-            if (std::fabs(total) > 0.4f && c.x_max - c.x_min <= 8.0f * s1 && is_equation_number(c, s1, context)) {
-                applied = 0.0f;
-            }
-            // A move that would take a run off its page is not made: the
-            // text stays where placement put it.
-            if (applied != 0.0f && !stays_on_page(c, applied, context)) applied = 0.0f;
-            for (const std::size_t r : c.run_indices) context.runs[r].baseline += applied;
-            moves[i] = applied;
-            if (applied > 0.4f) moved_kept.add(own_kept[i], applied, context);
-            is_text[i] = 1;
-            if (under_previous && !under_kept_text && previous_index != kNoGroup && is_text[previous_index]) {
-                const float back = heading_pull_back(groups[previous_index], moves[previous_index], c, applied,
-                                                     sits_low, body_size(), context);
-                if (back > 0.0f) {
-                    for (const std::size_t r : groups[previous_index].run_indices) context.runs[r].baseline -= back;
-                    moves[previous_index] -= back;
-                    if (walked_state[previous_index]) {
-                        walked_state[previous_index]->moved.run_y_max -= back;
-                        walked_state[previous_index]->moved.run_y_min -= back;
-                    }
-                }
-            }
-        } else {
-            moves[i] = total;
-            for (const CodeLineBox& box : context.boxes) {
-                if (c.glyph_y_max + 0.6f >= box.y && box.y + 0.6f >= c.glyph_y_min) {
-                    context.moves.push_back(CodeLineMove{context.page.page, box, total});
-                }
-            }
-            if (std::fabs(total) > 0.4f) shifts.push_back(GlyphShift{c.glyph_ids, context.page.page, 0.0f, total, NAN});
-        }
-
-        StructureGroup moved = c;
-        moved.run_y_max += total;
-        moved.run_y_min += total;
-        if (beside) {
-            // The pair ends where the lower of the two ends.
-            const StructureGroup& p = *previous;
-            widen_group_bounds(moved, p);
-            moved.run_indices.insert(moved.run_indices.end(), p.run_indices.begin(), p.run_indices.end());
-        }
-        previous = std::move(moved);
-        previous_index = i;
-        carried = total;
-        held = is_held;
-        previous_foot = foot;
-        walked_state[i] = Walked{*previous, carried, held, previous_foot, spans};
-    }
-
-    // A move down that lands a group on text under it that keeps its place
-    // (a footer, or a block whose own move was refused) is not made either:
-    // a group carried by a long way would otherwise pass over the rest of
-    // its column and be drawn over the footer or below it. The flow below
-    // it keeps its carry, as with a move refused for leaving the page.
-    // Whether a group keeps its place is read from the walk's moves alone: a
-    // move refused here does not refuse the moves above it in turn.
-    const std::vector<float> walked = moves;
-    std::vector<Band> bands;
-    if (std::any_of(walked.begin(), walked.end(), [](float m) { return m < -0.4f; })) {
-        bands.reserve(groups.size());
-        for (const StructureGroup& c : groups) bands.push_back(drawn_band(c, context));
-    }
-    for (std::size_t i = 0; i < groups.size(); ++i) {
-        if (!is_text[i] || !(walked[i] < -0.4f) || !lands_on_kept_text(i, groups, walked, bands)) continue;
-        for (const std::size_t r : groups[i].run_indices) context.runs[r].baseline -= walked[i];
-        moves[i] = 0.0f;
-    }
-    for (std::size_t i = 0; i < groups.size(); ++i) {
-        if (!is_text[i] || !(std::fabs(moves[i]) > 0.4f)) continue;
-        const StructureGroup& c = groups[i];
-        std::vector<std::uint32_t> quotes = quotes_beside(c, edge_max(c.size, 1.0f), context);
-        if (!quotes.empty()) {
-            context.quote_ids.insert(quotes.begin(), quotes.end());
-            shifts.push_back(GlyphShift{std::move(quotes), context.page.page, 0.0f, moves[i], NAN});
-        }
-        if (moves[i] > 0.4f && !own_kept[i].empty()) {
-            shifts.push_back(GlyphShift{std::move(own_kept[i]), context.page.page, 0.0f, moves[i], NAN});
-        }
-    }
+    RespacingWalk walk(groups, context, shifts);
+    for (std::size_t i = 0; i < groups.size(); ++i) walk.walk_group(i);
+    walk.refuse_moves_onto_kept_text();
+    walk.redraw_quotes_and_kept_marks();
 }
 
 }  // namespace zvk::rewrite

@@ -14,9 +14,18 @@ namespace zvk::rewrite {
 // a folio, or one digit or Roman-numeral letter.
 bool is_folio_group(const StructureGroup& group, const StructureContext& context);
 
-// Walks the groups (sorted here by their top run baseline, highest first),
-// moves run baselines, appends redraw requests to `shifts` and records every
-// code line box move in the context for the labels beside code.
+// Walks the groups (sorted here by their top run baseline, highest first)
+// and moves each by the room the blocks above it freed or took.
+// Reads: the groups' source and run bounds, the context's runs (text,
+// source glyph ids, font size, baseline, x), the document's glyphs and
+// media boxes, the page's lists (its glyphs, contents text, math glyphs,
+// large quote marks, level rules), the glyphs claimed by runs or held by
+// code groups, and the code line boxes.
+// Writes: `groups` (reordered, top first); the baselines of the context's
+// runs; `shifts`, appended with a redraw request for every moved code group
+// and for the large quote marks and kept item marks that go with a moved
+// text group; the context's `quote_ids` (the quote marks so requested) and
+// `moves` (every code line box move, for the labels beside code).
 void respace_page_groups(std::vector<StructureGroup>& groups, StructureContext& context,
                          std::vector<GlyphShift>& shifts);
 
