@@ -2,8 +2,9 @@
 """Lists the numeric literals of C++ sources that stand outside a named
 constant: every number other than 0, 1, 2 and 0.5 (with any suffix) that is
 not part of a `constexpr` declaration (one line, or a record's initialiser
-spanning several). Hexadecimal literals (character codes, bit masks) and
-the text of comments and strings are not counted.
+spanning several). Hexadecimal literals (character codes, bit masks),
+indices alone between brackets (`bbox[3]`, `matrix[5]`) and the text of
+comments and strings are not counted.
 
     python3 tools/bare_numbers.py [--list] PATH...
 
@@ -45,8 +46,9 @@ def without_comments_and_strings(src):
             i = j
             continue
         c = src[i]
-        # A quote inside a number is a digit separator (1'000), not a character.
-        if c in "\"'" and not (c == "'" and i > 0 and src[i - 1].isalnum()):
+        # A quote between digits is a digit separator (1'000), not a character.
+        separator = c == "'" and 0 < i < n - 1 and src[i - 1].isdigit() and src[i + 1].isdigit()
+        if c in "\"'" and not separator:
             j = i + 1
             while j < n and src[j] != c and src[j] != "\n":
                 j += 2 if src[j] == "\\" else 1
@@ -56,6 +58,14 @@ def without_comments_and_strings(src):
         out.append(c)
         i += 1
     return "".join(out)
+
+
+def subscript(text, match):
+    """Whether the literal is an index alone between brackets (bbox[3],
+    matrix[5]): a position in a record, not a threshold."""
+    before = text[:match.start()].rstrip()
+    after = text[match.end():].lstrip()
+    return before.endswith("[") and after.startswith("]") and not before[:-1].rstrip().endswith(("=", "(", ","))
 
 
 def bare_numbers(path):
@@ -83,7 +93,7 @@ def bare_numbers(path):
                 const_depth = None
         elif tok == ";" and const_depth == depth:
             const_depth = None
-        elif NUMBER.fullmatch(tok) and const_depth is None:
+        elif NUMBER.fullmatch(tok) and const_depth is None and not subscript(text, m):
             try:
                 value = float(tok.rstrip("fFuUlL"))
             except ValueError:
