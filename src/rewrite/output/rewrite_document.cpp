@@ -247,11 +247,13 @@ void place_translations(const ExtractedDocument& extraction, const TranslationOu
     for (std::size_t g = 0; g < state.font_groups.size(); ++g) {
         const FontGroup& group = state.font_groups[g];
         const FontEntry& entry = state.font_entries[group.font_index];
-        place_translated_segment(group.translations, entry.font, entry.resource_name, state.size_ladder,
-                                 group.skew, records, context, state.glyph_index, overlay,
-                                 state.replaced_glyph_ids, state.page_runs, state.keep_reasons,
-                                 state.wrapped_toc_entries, placement_blocks, state.placement_shifts, fits[g],
-                                 &state.column_pushes);
+        place_translated_segment({.work_items = group.translations, .font = entry.font,
+                                  .font_resource = entry.resource_name, .ladder = state.size_ladder,
+                                  .skew = group.skew, .records = records, .context = context,
+                                  .glyph_index = state.glyph_index, .overlay = overlay,
+                                  .pairs = state.wrapped_toc_entries, .prepared = fits[g]},
+                                 state.replaced_glyph_ids, state.page_runs, state.keep_reasons, placement_blocks,
+                                 state.placement_shifts, &state.column_pushes);
     }
     // Placement stops short once the call is interrupted; nothing after it
     // is worth doing then.
@@ -260,9 +262,12 @@ void place_translations(const ExtractedDocument& extraction, const TranslationOu
         const std::vector<AcceptedTranslation> continuations = collect_continuations(records, state);
         if (!state.font_entries.empty() && !continuations.empty()) {
             const FontEntry& first = state.font_entries.front();
-            place_translated_segment(continuations, first.font, first.resource_name, state.size_ladder, 0.0f,
-                                     records, context, state.glyph_index, overlay, state.replaced_glyph_ids,
-                                     state.page_runs, state.keep_reasons, WrappedTocEntries{},
+            const WrappedTocEntries no_pairs;
+            place_translated_segment({.work_items = continuations, .font = first.font,
+                                      .font_resource = first.resource_name, .ladder = state.size_ladder,
+                                      .skew = 0.0f, .records = records, .context = context,
+                                      .glyph_index = state.glyph_index, .overlay = overlay, .pairs = no_pairs},
+                                     state.replaced_glyph_ids, state.page_runs, state.keep_reasons,
                                      placement_blocks, state.placement_shifts);
         }
     }

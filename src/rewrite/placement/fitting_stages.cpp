@@ -16,6 +16,30 @@ namespace zvk::rewrite {
 
 namespace {
 
+// Thresholds of the fitting engine's geometric steps: which quotes are big
+// decoration, when a line's box is too narrow to believe, where overlay
+// lines stand and how far below the page a baseline may go. Sizes and
+// distances are in points or as multiples of a size ("...OverSize"), ratios
+// bare.
+namespace thresholds {
+// A quote glyph at least this ratio of the lines' upper-median size and at
+// least this size (points) is a big decorative quote (a pull quote's
+// opening mark), not text: it is taken out of its line.
+constexpr float kMinBigQuoteOverMedian = 1.7f;
+constexpr float kMinBigQuotePoints = 14.0f;
+// A line whose box is narrower than this many sizes (a box that lost its
+// glyphs' widths) takes its advances instead, where they come to as much.
+constexpr float kMinLineSpanOverSize = 0.25f;
+// An overlay translation's first baseline stands this many font sizes above
+// the first source baseline (below it at the page's top).
+constexpr float kOverlayStepOverSize = 1.2f;
+// A baseline may stand this far (points) below the page's bottom before the
+// fit counts as leaving the page.
+constexpr float kPageBottomSlackPoints = 0.5f;
+// A formula slot in the text: two digits and an ideographic space.
+constexpr int kSlotChars = 3;
+}  // namespace thresholds
+
 std::vector<char32_t> chars_of(std::string_view text) {
     std::vector<char32_t> out;
     out.reserve(text.size());
@@ -82,7 +106,8 @@ QuotelessLines take_out_big_quotes(std::vector<geometry::RewriteLine> lines) {
         std::vector<const Glyph*> kept;
         kept.reserve(line.glyphs.size());
         for (const Glyph* g : line.glyphs) {
-            if (g->font_size >= 1.7f * median && g->font_size >= 14.0f && geometry::is_quotes_only_text(g->unicode)) {
+            if (g->font_size >= thresholds::kMinBigQuoteOverMedian * median &&
+                g->font_size >= thresholds::kMinBigQuotePoints && geometry::is_quotes_only_text(g->unicode)) {
                 out.big_quotes.push_back(g);
             } else {
                 kept.push_back(g);
@@ -117,10 +142,10 @@ LineSpans measure_line_spans(std::span<const geometry::RewriteLine> lines, float
     for (const geometry::RewriteLine& line : lines) {
         const float start = line.x0;
         float end = line.x1;
-        if (end - start < 0.25f * size) {
+        if (end - start < thresholds::kMinLineSpanOverSize * size) {
             float advances = 0;
             for (const Glyph* g : line.glyphs) advances += std::fabs(g->advance[0]);
-            if (advances >= 0.25f * size) {
+            if (advances >= thresholds::kMinLineSpanOverSize * size) {
                 end = start + advances;
             } else {
                 end = start + std::max(static_cast<float>(line.glyphs.size()) * 0.5f * size, size);
@@ -136,8 +161,8 @@ LineSpans measure_line_spans(std::span<const geometry::RewriteLine> lines, float
 
 std::vector<float> overlay_baselines(float first_source_baseline, float font_size, float pitch, std::size_t n,
                                      float page_top) {
-    float y = first_source_baseline + 1.2f * font_size;
-    if (y + font_size > page_top) y = first_source_baseline - 1.2f * font_size;
+    float y = first_source_baseline + thresholds::kOverlayStepOverSize * font_size;
+    if (y + font_size > page_top) y = first_source_baseline - thresholds::kOverlayStepOverSize * font_size;
     std::vector<float> out;
     out.reserve(n);
     for (std::size_t i = 0; i < n; ++i) out.push_back(y - static_cast<float>(i) * pitch);
@@ -151,7 +176,7 @@ bool baselines_within_page(std::span<const float> baselines, float first, float 
         if (!std::isfinite(y)) return false;
         lowest = std::min(lowest, y);
     }
-    return !(lowest < page_bottom - 0.5f);
+    return !(lowest < page_bottom - thresholds::kPageBottomSlackPoints);
 }
 
 std::vector<std::uint8_t> flags_of_tail(std::string_view text, std::span<const std::uint8_t> flags,
@@ -183,7 +208,7 @@ std::vector<std::uint8_t> flags_after_slots(std::string_view text, std::span<con
             while (close < from.size() && from[close] != U'\u27E7') ++close;
             i = close + 1;
             out.insert(out.end(), {0, 0, 0});
-            j += 3;
+            j += thresholds::kSlotChars;
             continue;
         }
         // The same character, or a U+3000 of the text that became a space.

@@ -9,33 +9,19 @@ namespace zvk::rewrite {
 
 namespace {
 
-// Per thread: segments are fitted on worker threads, each one whole on one
-// thread, so a fit's choice never reaches another segment's.
-thread_local bool allowed = true;
-thread_local bool marked = false;
+// Thresholds of whether a paragraph of one line may run on onto a second
+// line. Widths are multiples of the line's size.
+namespace thresholds {
+// A line at least this many sizes wide: a label or a numeral one or two
+// characters wide would stand as a column of single characters.
+constexpr float kMinRunOnWidthOverSize = 8.0f;
+}  // namespace thresholds
 
 }  // namespace
 
-OrdinaryFitOnly::OrdinaryFitOnly() : was_allowed_(allowed) {
-    allowed = false;
-    marked = false;
-}
-
-OrdinaryFitOnly::~OrdinaryFitOnly() { allowed = was_allowed_; }
-
-bool larger_fits_allowed() { return allowed; }
-
-void mark_larger_fit() { marked = true; }
-
-bool take_larger_fit_mark() {
-    const bool was = marked;
-    marked = false;
-    return was;
-}
-
 bool single_line_may_run_on(std::span<const Glyph* const> page_glyphs, std::span<const Region* const> page_regions,
                             float left, float right, float y, float size) {
-    if (!(right - left >= 8.0f * size)) return false;
+    if (!(right - left >= thresholds::kMinRunOnWidthOverSize * size)) return false;
     const bool text_above = std::ranges::any_of(page_glyphs, [&](const Glyph* g) {
         return !g->invisible && !trim_white_space(g->unicode).empty() && g->matrix[5] > y + size;
     });

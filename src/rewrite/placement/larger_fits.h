@@ -10,28 +10,13 @@
 
 namespace zvk::rewrite {
 
-// While one lives on a thread, the fits made there take no room beyond their
-// source; it also clears the mark of a larger fit taken before it.
-class OrdinaryFitOnly {
-public:
-    OrdinaryFitOnly();
-    ~OrdinaryFitOnly();
-    OrdinaryFitOnly(const OrdinaryFitOnly&) = delete;
-    OrdinaryFitOnly& operator=(const OrdinaryFitOnly&) = delete;
-
-private:
-    bool was_allowed_;
+// Whether the fits of one segment may take room beyond their source, and
+// whether one of them did. It travels with the fit as an argument, so that
+// one segment's choice never reaches another's, whatever thread fits it.
+struct LargerFitChoice {
+    bool allowed = true;  // read by the fits: they may take room beyond their source
+    bool taken = false;   // set by a fit tried on the way that took such room
 };
-
-// Whether a fit on this thread may take room beyond its source.
-bool larger_fits_allowed();
-
-// Marks that a fit on this thread took such room.
-void mark_larger_fit();
-
-// Whether a fit on this thread took such room since the mark was last taken;
-// clears the mark.
-bool take_larger_fit_mark();
 
 // Whether a paragraph of one line from `left` to `right` at baseline `y`
 // (its size `size`) may run on onto a second line under it: a line at least

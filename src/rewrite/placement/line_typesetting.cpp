@@ -350,7 +350,7 @@ std::optional<std::vector<PlacedLineBlock>> place_on_source_lines(
     const CjkSizeLadder& ladder, const HangingIndent& hang, std::optional<float> fixed_indent, float indent_ems,
     std::span<const PageInfo> pages, bool franklin, const DigitPairWidthMap& digit_widths,
     const SlotExtents& slot_extents, PageContext* context, std::span<const std::uint32_t> own_ids,
-    const SlotBreakRules* rules, float& size, float& indent) {
+    const SlotBreakRules* rules, LargerFitChoice* larger, float& size, float& indent) {
     const auto indent_at = [&](float size) { return fixed_indent ? *fixed_indent : indent_ems * size; };
     // Size search from the class's start size down to its floor.
     const float start = std::fmax(class_size_scale(block_class, ladder, s) * s, 1.0f);
@@ -389,7 +389,7 @@ std::optional<std::vector<PlacedLineBlock>> place_on_source_lines(
     // across every part for want of lines in one of them. A part with no
     // pitch or room of its own keeps its source lines.
     std::vector<float> grown_pitches(blocks.size(), 0.0f);
-    if (context != nullptr && block_class == 0 && !hang.hanging && larger_fits_allowed() &&
+    if (context != nullptr && block_class == 0 && !hang.hanging && (larger == nullptr || larger->allowed) &&
         blocks.size() == slots.size() && (!fitted || size < 0.8f * s + 0.01f)) {
         std::vector<LineSlot> taller = slots;
         std::vector<float> pitches(blocks.size(), 0.0f);
@@ -417,7 +417,7 @@ std::optional<std::vector<PlacedLineBlock>> place_on_source_lines(
                 flowed = std::move(grown);
                 fitted = true;
                 grown_pitches = std::move(pitches);
-                mark_larger_fit();
+                if (larger != nullptr) larger->taken = true;
             }
         }
     }
@@ -571,7 +571,8 @@ std::optional<std::vector<TextRun>> typeset_segment_lines(std::span<const Glyph*
                                                           PageContext* context,
                                                           std::span<const std::uint8_t> marker_flags,
                                                           bool* no_room_between_lines,
-                                                          const SlotExtents& slot_extents) {
+                                                          const SlotExtents& slot_extents,
+                                                          LargerFitChoice* larger) {
     std::optional<PageBlocks> built = build_page_blocks(glyphs, symbols);
     if (!built || built->slots.size() < 2) return std::nullopt;
     std::vector<PageLineBlock>& blocks = built->blocks;
@@ -642,7 +643,7 @@ std::optional<std::vector<TextRun>> typeset_segment_lines(std::span<const Glyph*
         std::optional<std::vector<PlacedLineBlock>> on_lines =
             place_on_source_lines(blocks, slots, body, body_chars, font, s, block_class, ladder, hang, fixed_indent,
                                   indent_ems, pages, geometry::is_plain_franklin_text(glyphs), digit_widths,
-                                  slot_extents, context, own_ids, nullptr, size, indent);
+                                  slot_extents, context, own_ids, nullptr, larger, size, indent);
         // Over a page or column break, a note mark, a URL or a number stays
         // on the part its source stood on, and the text passes to the next
         // part nowhere inside a URL or a number, where that costs no size:
@@ -667,7 +668,7 @@ std::optional<std::vector<TextRun>> typeset_segment_lines(std::span<const Glyph*
                 std::optional<std::vector<PlacedLineBlock>> ruled = place_on_source_lines(
                     blocks, slots, body, body_chars, font, s, block_class, ladder, hang, fixed_indent, indent_ems,
                     pages, geometry::is_plain_franklin_text(glyphs), digit_widths, slot_extents, context, own_ids,
-                    rules, ruled_size, ruled_indent);
+                    rules, larger, ruled_size, ruled_indent);
                 if (ruled && ruled->size() == blocks.size() && ruled_size >= size - 0.01f) {
                     on_lines = std::move(ruled);
                     size = ruled_size;

@@ -14,6 +14,7 @@
 #include "layout/measure.h"
 #include "layout/size_ladder.h"
 #include "geometry/rewrite_lines.h"
+#include "rewrite/placement/larger_fits.h"
 #include "rewrite/placement/page_context.h"
 #include "rewrite/placement/tall_slot_lines.h"
 #include "rewrite/placement/text_run.h"
@@ -64,7 +65,9 @@ std::vector<std::vector<const Glyph*>> split_segment_into_column_runs(std::span<
 // given, is set. Set on its source lines, a block's line next to a slot of
 // `slot_extents` that passes the text's height moves down for it with the
 // lines after it (open_lines_for_tall_slots) where the block's source lines
-// leave that room.
+// leave that room. Running on under a part is a larger fit: it is tried
+// only while `larger` (none counts as allowed) allows it, and a part that
+// takes it sets `larger->taken`.
 std::optional<std::vector<TextRun>> typeset_segment_lines(std::span<const Glyph* const> glyphs, std::string_view text,
                                                           const SubsetFont& font, float skew,
                                                           std::span<const PageInfo> pages,
@@ -75,6 +78,7 @@ std::optional<std::vector<TextRun>> typeset_segment_lines(std::span<const Glyph*
                                                           PageContext* context = nullptr,
                                                           std::span<const std::uint8_t> marker_flags = {},
                                                           bool* no_room_between_lines = nullptr,
-                                                          const SlotExtents& slot_extents = {});
+                                                          const SlotExtents& slot_extents = {},
+                                                          LargerFitChoice* larger = nullptr);
 
 }  // namespace zvk::rewrite

@@ -12,7 +12,6 @@
 #include "rewrite/placement/fitting_stages.h"
 #include "rewrite/placement/formula_rules.h"
 #include "rewrite/placement/formula_slots.h"
-#include "rewrite/placement/larger_fits.h"
 #include "rewrite/placement/single_line_pair.h"
 #include "rewrite/placement/touching_symbols.h"
 #include "rewrite/placement/translation_acceptance.h"
@@ -47,11 +46,11 @@ void keep_segment(std::span<const Glyph* const> segment, std::string_view word, 
     for (const Glyph* g : segment) keep_reasons[g->id] = std::string(word);
 }
 
-// One attempt at placing an item, with the fits its thread allows.
+// One attempt at placing an item, with or without larger fits.
 SegmentFit fit_segment_once(const AcceptedTranslation& item, const TranslationRecord& record,
                             std::vector<const Glyph*> segment, const SubsetFont& font,
                             std::string_view font_resource, const CjkSizeLadder& ladder, float skew,
-                            PageContext& context, bool overlay) {
+                            PageContext& context, bool overlay, bool larger_fits_allowed) {
     SegmentFit fit;
     fit.ready = true;
     fit.segment = std::move(segment);
@@ -65,8 +64,10 @@ SegmentFit fit_segment_once(const AcceptedTranslation& item, const TranslationRe
     // drawing in the translation.
     const std::string text = overlay ? drop_textless_placeholders(item.final_text, glyphs) : item.final_text;
     bool no_room_between_lines = false;
-    std::optional<std::vector<TextRun>> fitted =
-        fit_translated_segment(glyphs, text, font, skew, context, overlay, font_resource, ladder, &no_room_between_lines);
+    TranslatedFit translated = fit_translated_segment(glyphs, text, font, skew, context, overlay, font_resource,
+                                                      ladder, &no_room_between_lines, larger_fits_allowed);
+    fit.larger_fit = translated.larger_fit;
+    std::optional<std::vector<TextRun>>& fitted = translated.runs;
     if (!fitted) {
         fit.keep_word = no_room_between_lines ? kKeepNoInterlinearRoom
                                               : failed_fit_keep_reason(glyphs, text, record.source, font, context);
@@ -101,11 +102,10 @@ SegmentFit fit_segment_once(const AcceptedTranslation& item, const TranslationRe
 SegmentFit fit_segment(const AcceptedTranslation& item, const TranslationRecord& record,
                        std::vector<const Glyph*> segment, const SubsetFont& font, std::string_view font_resource,
                        const CjkSizeLadder& ladder, float skew, PageContext& context, bool overlay) {
-    (void)take_larger_fit_mark();
-    SegmentFit fit = fit_segment_once(item, record, segment, font, font_resource, ladder, skew, context, overlay);
-    if (!take_larger_fit_mark() || fit.keep_word.empty()) return fit;
-    const OrdinaryFitOnly ordinary;
-    return fit_segment_once(item, record, std::move(segment), font, font_resource, ladder, skew, context, overlay);
+    SegmentFit fit = fit_segment_once(item, record, segment, font, font_resource, ladder, skew, context, overlay, true);
+    if (!fit.larger_fit || fit.keep_word.empty()) return fit;
+    return fit_segment_once(item, record, std::move(segment), font, font_resource, ladder, skew, context, overlay,
+                            false);
 }
 
 // The item's segment, or none when placement passes the item over before
@@ -171,14 +171,21 @@ std::vector<std::vector<SegmentFit>> prepare_segment_fits(std::span<const FitGro
     return fits;
 }
 
-void place_translated_segment(std::span<const AcceptedTranslation> work_items, const SubsetFont& font,
-                              std::string_view font_resource, const CjkSizeLadder& ladder, float skew,
-                              std::span<const TranslationRecord> records, PageContext& context,
-                              const geometry::GlyphIdIndex& glyph_index, bool overlay, GlyphIdSet& placed_glyph_ids,
+void place_translated_segment(const SegmentPlacementInput& input, GlyphIdSet& placed_glyph_ids,
                               std::vector<TextRun>& runs, GlyphReasons& keep_reasons,
-                              const WrappedTocEntries& pairs, std::vector<BlockShift>& pair_shifts,
-                              std::vector<GlyphShift>& formula_moves, std::span<SegmentFit> prepared,
+                              std::vector<BlockShift>& pair_shifts, std::vector<GlyphShift>& formula_moves,
                               std::vector<BlockShift>* column_pushes) {
+    const std::span<const AcceptedTranslation> work_items = input.work_items;
+    const SubsetFont& font = input.font;
+    const std::string_view font_resource = input.font_resource;
+    const CjkSizeLadder& ladder = input.ladder;
+    const float skew = input.skew;
+    const std::span<const TranslationRecord> records = input.records;
+    PageContext& context = input.context;
+    const geometry::GlyphIdIndex& glyph_index = input.glyph_index;
+    const bool overlay = input.overlay;
+    const WrappedTocEntries& pairs = input.pairs;
+    const std::span<SegmentFit> prepared = input.prepared;
     // A second line's text is part of its lead's joined text.
     const std::unordered_set<std::size_t> partners = pair_partners(pairs);
 

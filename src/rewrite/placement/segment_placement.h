@@ -34,6 +34,7 @@ struct SegmentFit {
     std::vector<TextRun> runs;
     std::vector<GlyphShift> moves;
     std::optional<BlockShift> column_push;  // a heading set over more lines than its source
+    bool larger_fit = false;  // a fit tried took room below its source (larger_fits.h)
 };
 
 // The items placed with one output font.
@@ -56,7 +57,22 @@ std::vector<std::vector<SegmentFit>> prepare_segment_fits(std::span<const FitGro
                                                           const GlyphReasons& keep_reasons,
                                                           const WrappedTocEntries& pairs);
 
-// Places each item in order with one output font. A record that is the second
+// What placing the items of one output font reads.
+struct SegmentPlacementInput {
+    std::span<const AcceptedTranslation> work_items;  // the items, in the order they are placed
+    const SubsetFont& font;                           // the output font they are set in
+    std::string_view font_resource;                   // its resource name in the pages' resources
+    const CjkSizeLadder& ladder;                      // the document's size ladder
+    float skew = 0.0f;                                // the slant of the font's runs (a synthesized italic)
+    std::span<const TranslationRecord> records;       // every record; an item names one by index
+    PageContext& context;                             // the pages around the segments
+    const geometry::GlyphIdIndex& glyph_index;        // glyph ids to their place in the document
+    bool overlay = false;                             // the source stays drawn; the text goes between its lines
+    const WrappedTocEntries& pairs;                   // joined pairs of contents lines, by lead record
+    std::span<SegmentFit> prepared = {};              // prepare_segment_fits' fits of the items, or none
+};
+
+// Places each item of `input` in order with its output font. A record that is the second
 // line of an entry of `pairs` is passed over (its lead places the joined
 // text); a display-formula glyph ("math-block") is left out of its segment,
 // keeps that word and is never marked placed. A placed segment appends its
@@ -67,13 +83,12 @@ std::vector<std::vector<SegmentFit>> prepare_segment_fits(std::span<const FitGro
 // `prepared`, where given, holds prepare_segment_fits' fits of these items
 // in order; one is taken (moved out) where its segment is still the item's,
 // with the same outcome as working it out here.
-void place_translated_segment(std::span<const AcceptedTranslation> work_items, const SubsetFont& font,
-                              std::string_view font_resource, const CjkSizeLadder& ladder, float skew,
-                              std::span<const TranslationRecord> records, PageContext& context,
-                              const geometry::GlyphIdIndex& glyph_index, bool overlay, GlyphIdSet& placed_glyph_ids,
+// A heading set over more lines than its source appends the push of the
+// text under it to `column_pushes`, where given; a joined pair appends its
+// shifts to `pair_shifts`.
+void place_translated_segment(const SegmentPlacementInput& input, GlyphIdSet& placed_glyph_ids,
                               std::vector<TextRun>& runs, GlyphReasons& keep_reasons,
-                              const WrappedTocEntries& pairs, std::vector<BlockShift>& pair_shifts,
-                              std::vector<GlyphShift>& formula_moves, std::span<SegmentFit> prepared = {},
+                              std::vector<BlockShift>& pair_shifts, std::vector<GlyphShift>& formula_moves,
                               std::vector<BlockShift>* column_pushes = nullptr);
 
 }  // namespace zvk::rewrite

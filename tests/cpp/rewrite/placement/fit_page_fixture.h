@@ -25,6 +25,8 @@ struct FitPage {
     CjkSizeLadder ladder;
     std::uint32_t pages = 1;
     std::vector<Region> regions;
+    bool larger_fits_allowed = true;  // read by fit
+    bool larger_fit_taken = false;    // set by fit: a fit tried took room below its source
 
     std::optional<std::vector<rewrite::TextRun>> fit(std::string_view text, bool overlay = false, float skew = 0) {
         const std::size_t count = segment_count ? segment_count : glyphs.glyphs.size();
@@ -37,7 +39,10 @@ struct FitPage {
         std::vector<const Glyph*> segment;
         for (std::size_t i = 0; i < count; ++i) segment.push_back(&document.glyphs[i]);
         rewrite::PageContext context(document);
-        return rewrite::fit_translated_segment(segment, text, font, skew, context, overlay, "ZVK0", ladder);
+        rewrite::TranslatedFit fitted = rewrite::fit_translated_segment(segment, text, font, skew, context, overlay,
+                                                                        "ZVK0", ladder, nullptr, larger_fits_allowed);
+        larger_fit_taken = fitted.larger_fit;
+        return std::move(fitted.runs);
     }
 };
 

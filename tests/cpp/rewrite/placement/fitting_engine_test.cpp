@@ -435,9 +435,11 @@ TEST(FitTranslatedSegment, AOneLineParagraphRunsOnOntoASecondLineWhereTheRoomUnd
         if (setting != "top") page.glyphs.write("Methods", 72, 730, 12);
         if (setting == "line") page.glyphs.write("abcdefghij", 72, 688);
         if (setting == "figure") page.regions.push_back({0, {60, 600, 300, 720}, "image"});
-        std::optional<rewrite::OrdinaryFitOnly> refused;
-        if (setting == "refused") refused.emplace();
+        if (setting == "refused") page.larger_fits_allowed = false;
         const auto runs = page.fit(text);
+        // Running on is a larger fit, and the fit says so: a caller that
+        // turns the runs down knows to fit again without it.
+        EXPECT_EQ(page.larger_fit_taken, c.runs_on);
         ASSERT_TRUE(runs.has_value());
         std::string drawn;
         for (const TextRun& run : *runs) drawn += run.text;

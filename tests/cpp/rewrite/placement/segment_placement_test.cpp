@@ -48,8 +48,10 @@ struct Placement {
         document.pages.push_back(PageInfo{0, {}, {0, 0, 612, 792}, 0});
         PageContext context(document);
         const geometry::GlyphIdIndex index(document.glyphs);
-        place_translated_segment(items, font, "ZVK1", ladder, 0, records, context, index, overlay, placed, runs,
-                                 keep_reasons, pairs, pair_shifts, formula_moves);
+        place_translated_segment({.work_items = items, .font = font, .font_resource = "ZVK1", .ladder = ladder,
+                                  .skew = 0, .records = records, .context = context, .glyph_index = index,
+                                  .overlay = overlay, .pairs = pairs},
+                                 placed, runs, keep_reasons, pair_shifts, formula_moves);
     }
 
     std::optional<std::string> word(std::uint32_t id) const {
@@ -242,12 +244,16 @@ TEST(SegmentPlacement, FitsWorkedOutAheadPlaceWhatFittingInOrderPlaces) {
             if (c.change_after_preparing) out.keep_reasons[changed] = std::string(kKeepMathBlock);
             std::vector<BlockShift> shifts;
             std::vector<GlyphShift> moves;
-            place_translated_segment(chinese, kChinese, "ZVK1", p.ladder, 0, p.records, context, index, c.overlay,
-                                     out.placed, out.runs, out.keep_reasons, p.pairs, shifts, moves,
-                                     prepare ? std::span<SegmentFit>(fits[0]) : std::span<SegmentFit>());
-            place_translated_segment(latin, kLatinOnly, "ZVK2", p.ladder, 0, p.records, context, index, c.overlay,
-                                     out.placed, out.runs, out.keep_reasons, p.pairs, shifts, moves,
-                                     prepare ? std::span<SegmentFit>(fits[1]) : std::span<SegmentFit>());
+            place_translated_segment({.work_items = chinese, .font = kChinese, .font_resource = "ZVK1",
+                                      .ladder = p.ladder, .skew = 0, .records = p.records, .context = context,
+                                      .glyph_index = index, .overlay = c.overlay, .pairs = p.pairs,
+                                      .prepared = prepare ? std::span<SegmentFit>(fits[0]) : std::span<SegmentFit>()},
+                                     out.placed, out.runs, out.keep_reasons, shifts, moves);
+            place_translated_segment({.work_items = latin, .font = kLatinOnly, .font_resource = "ZVK2",
+                                      .ladder = p.ladder, .skew = 0, .records = p.records, .context = context,
+                                      .glyph_index = index, .overlay = c.overlay, .pairs = p.pairs,
+                                      .prepared = prepare ? std::span<SegmentFit>(fits[1]) : std::span<SegmentFit>()},
+                                     out.placed, out.runs, out.keep_reasons, shifts, moves);
             return out;
         };
         const Outcome in_order = place(false);
