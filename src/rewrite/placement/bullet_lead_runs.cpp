@@ -6,6 +6,7 @@
 #include "base/text.h"
 #include "base/utf8.h"
 #include "font/font_style.h"
+#include "rewrite/placement/covering_font.h"
 #include "rewrite/placement/source_lines.h"
 #include "segment/block_predicates.h"
 #include "segment/glyph_order.h"
@@ -113,7 +114,7 @@ void append_pieces(TextRun run, const BulletColors& colors, const SubsetFont& fo
         if (!ids_per_char) piece.output_glyph_ids = collect_text_glyph_ids(piece.text, font);
         if (!flags_per_char) piece.marker_flags.clear();
         piece.fill_color = classes[start] == CharClass::Bullet ? colors.bullet_color : colors.body_color;
-        piece.skew = classes[start] == CharClass::Lead ? 0.25f : 0.0f;
+        piece.skew = classes[start] == CharClass::Lead ? covering_font_thresholds::kItalicSkew : 0.0f;
         // The next piece starts where this one's pen stops, across the gap
         // that stood between the two in the run.
         const float between = end < n && end - 1 < run.gap_adjustments.size() ? run.gap_adjustments[end - 1] : 0.0f;

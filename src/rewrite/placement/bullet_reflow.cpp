@@ -15,6 +15,38 @@ namespace zvk::rewrite {
 
 namespace {
 
+// Thresholds of reflowing a block of bullet-separated items. Distances are in
+// points or in multiples of the block's font size (s), scales and slants
+// bare.
+namespace thresholds {
+// Size (ratio of the block's size): the items are set at the body scale, but
+// no smaller than this; a layout at this scale is tried when the first one
+// needs more lines than the source had.
+constexpr float kSmallerSizeScale = 0.85f;
+// Pitch (multiples of the size): new lines run on at the old lines' typical
+// step, never under 1.1 sizes; 1.2 sizes where the old lines show none.
+constexpr float kDefaultPitchOverSize = 1.2f;
+constexpr float kMinPitchOverSize = 1.1f;
+// Same baseline (points): runs whose baselines lie within this share a line.
+constexpr float kSameBaselinePoints = 0.8f;
+// Separator (multiples of the size): the space before an item's prefix or a
+// separator bullet ...
+constexpr float kSeparatorSpaceOverSize = 0.45f;
+// ... the bullet drawn at this share of the size (at least 2.5 points) and
+// raised this far, so it stands at the middle of the text's height.
+constexpr float kSeparatorSizeOverSize = 0.42f;
+constexpr float kMinSeparatorSizePoints = 2.5f;
+constexpr float kSeparatorRiseOverSize = 0.12f;
+// Italic prefix (multiples of the size): an italic prefix (slanted by
+// covering_font_thresholds::kItalicSkew) is followed by this much more space.
+constexpr float kItalicPrefixGapOverSize = 0.2f;
+// Block width (multiples of the size): a narrower block stays as it was.
+constexpr float kMinBlockWidthOverSize = 8.0f;
+// Shift (points): a block whose last line moves by more than this tells the
+// text under it to move too.
+constexpr float kMinReportedShiftPoints = 0.4f;
+}  // namespace thresholds
+
 constexpr char32_t kSquare = U'\u25A0';
 
 bool covers_non_white_space(const SubsetFont& font, std::string_view text) {
@@ -72,11 +104,11 @@ struct Layout {
 std::optional<Layout> lay_out(const SegmentBlock& block, const SubsetFont& font, float width, float base) {
     const float size = block.font_size;
     const std::size_t old_lines = block.baselines.size();
-    const float size1 = std::max(base, 0.85f) * size;
+    const float size1 = std::max(base, thresholds::kSmallerSizeScale) * size;
     std::optional<std::vector<BulletLine>> first = flow_bullet_separated_items(block, font, width, size1);
     if (!first) return std::nullopt;
     if (first->size() <= old_lines) return Layout{std::move(*first), size1};
-    const float size2 = 0.85f * size;
+    const float size2 = thresholds::kSmallerSizeScale * size;
     std::optional<std::vector<BulletLine>> second = flow_bullet_separated_items(block, font, width, size2);
     if (!second) return std::nullopt;
     if (second->size() < first->size() && second->size() <= old_lines) return Layout{std::move(*second), size2};
@@ -92,7 +124,9 @@ std::vector<float> line_baselines(const std::vector<float>& old, std::size_t cou
         if (step > 0.5f) steps.push_back(step);
     }
     std::sort(steps.begin(), steps.end());
-    const float pitch = old.size() < 2 || steps.empty() ? 1.2f * size : edge_max(steps[steps.size() / 2], 1.1f * size);
+    const float pitch = old.size() < 2 || steps.empty()
+                            ? thresholds::kDefaultPitchOverSize * size
+                            : edge_max(steps[steps.size() / 2], thresholds::kMinPitchOverSize * size);
     std::vector<float> out;
     out.reserve(count);
     for (std::size_t i = 0; i < count; ++i) out.push_back(i < old.size() ? old[i] : out.back() - pitch);
@@ -152,7 +186,9 @@ public:
                 bool any = false;
                 bool all_gone = true;
                 for (const std::size_t r : lined) {
-                    if (!(std::fabs(runs_[r].baseline - runs_[e].baseline) <= 0.8f)) continue;
+                    if (!(std::fabs(runs_[r].baseline - runs_[e].baseline) <= thresholds::kSameBaselinePoints)) {
+                        continue;
+                    }
                     any = true;
                     all_gone = all_gone && removed_[r];
                 }
@@ -217,19 +253,19 @@ void write_line(const BulletLine& line, float x0, float y, float s, std::uint32_
         float advance = 0.0f;
         switch (piece.kind) {
             case BulletLinePieceKind::Prefix:
-                if (after_separator) pen += 0.45f * s;
-                skew = italic ? 0.25f : 0.0f;
+                if (after_separator) pen += thresholds::kSeparatorSpaceOverSize * s;
+                skew = italic ? covering_font_thresholds::kItalicSkew : 0.0f;
                 advance = text_width(piece.text, entry->font, s);
                 break;
             case BulletLinePieceKind::ItemText:
                 pen += 0.5f * s;
-                if (after_italic_prefix) pen += 0.2f * s;
+                if (after_italic_prefix) pen += thresholds::kItalicPrefixGapOverSize * s;
                 advance = text_width(piece.text, entry->font, s);
                 break;
             case BulletLinePieceKind::Separator:
-                if (pen > x0) pen += 0.45f * s;
-                size = std::max(0.42f * s, 2.5f);
-                baseline = y + 0.12f * s;
+                if (pen > x0) pen += thresholds::kSeparatorSpaceOverSize * s;
+                size = std::max(thresholds::kSeparatorSizeOverSize * s, thresholds::kMinSeparatorSizePoints);
+                baseline = y + thresholds::kSeparatorRiseOverSize * s;
                 advance = size;
                 break;
         }
@@ -287,7 +323,7 @@ std::vector<BlockShift> reflow_bullet_blocks(std::span<const SegmentBlock> block
         const float width = block.x_max - block.x_min;
         // A width that is no number would set every run at a NaN x, which
         // no content stream can hold: such a block stays as it was.
-        if (!(8.0f * block.font_size <= width) || !std::isfinite(width)) continue;
+        if (!(thresholds::kMinBlockWidthOverSize * block.font_size <= width) || !std::isfinite(width)) continue;
         const FontEntry* font = block_font(block, fonts, styles);
         if (font == nullptr) continue;
         std::optional<Layout> layout = lay_out(block, font->font, width, base);
@@ -308,7 +344,7 @@ std::vector<BlockShift> reflow_bullet_blocks(std::span<const SegmentBlock> block
         }
         const float last_old = block.baselines.back();
         const float shift = baselines.empty() ? 0.0f : last_old - baselines.back();
-        if (std::fabs(shift) > 0.4f) {
+        if (std::fabs(shift) > thresholds::kMinReportedShiftPoints) {
             shifts.push_back(BlockShift{std::move(set), block.page_index, last_old, shift});
         }
     }

@@ -14,6 +14,21 @@ namespace zvk::rewrite {
 
 namespace {
 
+// Thresholds of reading a callout's label ("Note", "Warning") off its first
+// line. Distances are in points or in multiples of the line's typical font
+// size, sizes as ratios of it.
+namespace thresholds {
+// Label end (multiples of the size): the label's words end at a gap wider
+// than this ...
+constexpr float kMaxLabelWordGapOverSize = 0.35f;
+// ... or where a glyph of the body's size follows a smaller label glyph
+// (ratios of the typical size).
+constexpr float kMinBodySizeOverTypical = 0.9f;
+constexpr float kMaxLabelSizeOverTypical = 0.92f;
+// Body (points): the body starts at least this far right of the label.
+constexpr float kMinLabelBodyGapPoints = 4.0f;
+}  // namespace thresholds
+
 constexpr std::array<std::string_view, 4> kLabelWords = {"definition", "note", "warning", "tip"};
 // Tested in this order.
 constexpr std::array<std::string_view, 4> kChineseLabels = {"\u5B9A\u4E49", "\u6CE8\u610F", "\u8B66\u544A",
@@ -76,7 +91,9 @@ std::optional<CalloutLabel> detect_callout_label(std::span<const geometry::Rewri
         if (!word.empty()) {
             const Glyph& p = *line[l - 1];
             const float gap = gx(g) - glyph_right_edge(p);
-            if (gap > 0.35f * typical || (g.font_size >= 0.9f * typical && p.font_size <= 0.92f * typical)) {
+            if (gap > thresholds::kMaxLabelWordGapOverSize * typical ||
+                (g.font_size >= thresholds::kMinBodySizeOverTypical * typical &&
+                 p.font_size <= thresholds::kMaxLabelSizeOverTypical * typical)) {
                 end = l;
                 break;
             }
@@ -99,7 +116,7 @@ std::optional<CalloutLabel> detect_callout_label(std::span<const geometry::Rewri
     label.label_x = label.body_x;
     for (const Glyph* g : line) label.label_x = edge_min(label.label_x, gx(*g));
     // NaN fails: a body whose place is unknown is no callout body.
-    if (!(label.body_x >= label.label_x + 4.0f)) return std::nullopt;
+    if (!(label.body_x >= label.label_x + thresholds::kMinLabelBodyGapPoints)) return std::nullopt;
 
     label.label_color = make_black_color();
     for (std::size_t l = 0; l < end; ++l) {

@@ -10,6 +10,13 @@
 
 namespace zvk::rewrite {
 
+// Thresholds of telling whether centred lines share one style. Sizes are
+// compared as ratios.
+namespace thresholds {
+// Same face (ratio of the size): sizes within 1 % of each other are one.
+constexpr float kSameSizeTolerance = 0.01f;
+}  // namespace thresholds
+
 namespace {
 
 const Glyph* first_inked_glyph(std::span<const Glyph* const> glyphs) {
@@ -20,7 +27,8 @@ const Glyph* first_inked_glyph(std::span<const Glyph* const> glyphs) {
 }
 
 bool same_face(const Glyph& a, const Glyph& b) {
-    return a.font_name == b.font_name && std::fabs(a.font_size - b.font_size) <= 0.01f * std::fabs(a.font_size);
+    return a.font_name == b.font_name &&
+           std::fabs(a.font_size - b.font_size) <= thresholds::kSameSizeTolerance * std::fabs(a.font_size);
 }
 
 }  // namespace

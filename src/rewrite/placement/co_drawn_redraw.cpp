@@ -15,6 +15,30 @@
 
 namespace zvk::rewrite::toc {
 namespace {
+// Thresholds of laying out a contents line's leader dots anew after its title
+// was translated. Distances are in points or in multiples of the row's font
+// size (s); counts are characters.
+namespace thresholds {
+// Same row (multiples of the size): glyphs whose baselines lie within this of
+// a row's share its line.
+constexpr float kSameRowOverSize = 0.45f;
+// Title (multiples of the size): translated runs within this of the row's
+// baseline are its title.
+constexpr float kTitleOnRowOverSize = 0.7f;
+// Leader (multiples of the size): the new dots start this far after the
+// title, end this far before the page number, and need at least two sizes.
+constexpr float kLeaderStartGapOverSize = 0.75f;
+constexpr float kLeaderEndGapOverSize = 0.35f;
+constexpr float kMinLeaderWidthOverSize = 2.0f;
+// Leader (points): a dot whose advance is this or less is no dot to repeat.
+constexpr float kMinLeaderAdvancePoints = 0.2f;
+// Leader (characters): fewer dots than this make no leader.
+constexpr float kMinLeaderChars = 4.0f;
+// Covered dots (multiples of the size): old dots starting before the title's
+// end plus this stay away with their operation.
+constexpr float kCoveredDotReachOverSize = 0.35f;
+}  // namespace thresholds
+
 
 // A leader longer than this is no contents line: such a width comes only
 // from absurd coordinates, and the dots are then redrawn where they were.
@@ -65,7 +89,7 @@ std::vector<Row> cut_rows(std::vector<const Glyph*> leaders) {
     for (const Glyph* g : leaders) {
         if (!rows.empty()) {
             const Glyph* p = rows.back().back();
-            const float reach = 0.45f * edge_max(edge_max(p->font_size, g->font_size), 1.0f);
+            const float reach = thresholds::kSameRowOverSize * edge_max(edge_max(p->font_size, g->font_size), 1.0f);
             if (p->page_index == g->page_index && std::fabs(baseline_of(*g) - baseline_of(*p)) <= reach) {
                 rows.back().push_back(g);
                 continue;
@@ -108,7 +132,7 @@ std::optional<float> translated_title_right(const TocPass& pass, const RunsByPag
     if (const auto page = runs_by_page.find(r0.page_index); page != runs_by_page.end()) {
         for (const std::size_t i : page->second) {
             const TextRun& run = pass.runs[i];
-            if (!(std::fabs(run.baseline - y0) <= 0.7f * s) || !(run.x < row_left)) continue;
+            if (!(std::fabs(run.baseline - y0) <= thresholds::kTitleOnRowOverSize * s) || !(run.x < row_left)) continue;
             const float right = text_run_right_end(run);
             title_right = title_right ? edge_max(*title_right, right) : right;
         }
@@ -126,25 +150,28 @@ std::optional<TextRun> lay_out_leader(TocPass& pass, const RunsByPage& runs_by_p
     if (!title_right) return std::nullopt;
     // The page number after them.
     std::optional<float> label_left;
-    for (const std::uint32_t position : pass.lines.near(r0.page_index, y0, 0.45f * s)) {
+    for (const std::uint32_t position : pass.lines.near(r0.page_index, y0, thresholds::kSameRowOverSize * s)) {
         const Glyph& g = pass.glyphs[position];
         if (!pass.co_drawn_ids.contains(g.id) && !is_toc_glyph(g)) continue;
-        if (!geometry::is_single_numeral_char(g.unicode) || !(std::fabs(baseline_of(g) - y0) <= 0.45f * s)) continue;
+        if (!geometry::is_single_numeral_char(g.unicode) ||
+            !(std::fabs(baseline_of(g) - y0) <= thresholds::kSameRowOverSize * s)) {
+            continue;
+        }
         const float left = glyph_left_edge(g);
         if (!(left + 1.0f >= row_left)) continue;
         label_left = label_left ? edge_min(*label_left, left) : left;
     }
     if (!label_left) return std::nullopt;
-    const float start = *title_right + 0.75f * s;
+    const float start = *title_right + thresholds::kLeaderStartGapOverSize * s;
     if (!(start + s < row_left)) return std::nullopt;  // the title reaches the old dots
-    const float width = *label_left - 0.35f * s - start;
-    if (!(width >= 2.0f * s)) return std::nullopt;
+    const float width = *label_left - thresholds::kLeaderEndGapOverSize * s - start;
+    if (!(width >= thresholds::kMinLeaderWidthOverSize * s)) return std::nullopt;
     const std::optional<char32_t> c = leader_char(row);
     if (!c || !choice.font->glyphs.contains(static_cast<std::uint32_t>(*c))) return std::nullopt;
     const float adv = char_advance(*choice.font, *c, s);
-    if (!(adv > 0.2f)) return std::nullopt;
+    if (!(adv > thresholds::kMinLeaderAdvancePoints)) return std::nullopt;
     const float count = std::floor(width / adv);
-    if (!(count >= 4.0f) || count > static_cast<float>(kMaxLeaderChars)) return std::nullopt;
+    if (!(count >= thresholds::kMinLeaderChars) || count > static_cast<float>(kMaxLeaderChars)) return std::nullopt;
     const auto n = static_cast<std::uint32_t>(count);
     std::string one;
     append_utf8(one, *c);
@@ -174,7 +201,7 @@ bool operation_may_go(const TocPass& pass, const Glyph& dot, const LaidOutRow& r
     const auto it = pass.operator_glyphs.find(*key);
     if (it == pass.operator_glyphs.end()) return true;
     if (drawn_once(it->second, pass.glyphs, pass.glyph_index)) return true;
-    const float reach = 0.45f * size_at_least_one(row.s);
+    const float reach = thresholds::kSameRowOverSize * size_at_least_one(row.s);
     return std::all_of(it->second.begin(), it->second.end(), [&](std::uint32_t id) {
         if (id == dot.id || pass.erased_ids.contains(id) || pass.spared_ids.contains(id)) return true;
         const Glyph* g = pass.glyph(id);
@@ -199,7 +226,8 @@ void erase_dots_of_laid_out_lines(TocPass& pass, const std::vector<LaidOutRow>& 
         const auto page = rows_by_page.find(b.page_index);
         if (page == rows_by_page.end() || !is_leader_glyph(b)) continue;
         const auto row = std::find_if(page->second.begin(), page->second.end(), [&](std::size_t i) {
-            return std::fabs(baseline_of(b) - laid_out[i].y0) <= 0.45f * size_at_least_one(laid_out[i].s);
+            return std::fabs(baseline_of(b) - laid_out[i].y0) <=
+                   thresholds::kSameRowOverSize * size_at_least_one(laid_out[i].s);
         });
         if (row == page->second.end()) continue;
         bool may_go = true;
@@ -258,7 +286,7 @@ void redraw_co_drawn_glyphs(TocPass& pass) {
         // would stand over the translation's last characters).
         const std::optional<float> title_right = translated_title_right(pass, runs_by_page, row, s);
         for (const Glyph* g : row) {
-            if (title_right && glyph_left_edge(*g) < *title_right + 0.35f * s) {
+            if (title_right && glyph_left_edge(*g) < *title_right + thresholds::kCoveredDotReachOverSize * s) {
                 pass.keep_reasons.erase(g->id);
                 pass.erased_ids.insert(g->id);
                 continue;

@@ -12,6 +12,23 @@ namespace zvk::rewrite {
 
 namespace {
 
+// Thresholds of cutting monospaced code into lines and joining its lines into
+// blocks. Distances are in points or in multiples of the code's font size.
+namespace thresholds {
+// Same line (points): code glyphs whose baselines lie within this share a
+// line.
+constexpr float kSameLinePoints = 0.8f;
+// Line lead (multiples of the size): other glyphs on a code line's baseline
+// starting up to this far left of it (a line number, a prompt) go with it.
+constexpr float kLineLeadReachOverSize = 12.0f;
+// Block (multiples of the size, points): the next code line joins the block
+// when it starts within this of the block's left edge, overlaps it by at
+// most 0.6 and lies less than 3.2 sizes under it.
+constexpr float kMaxBlockIndentOverSize = 16.0f;
+constexpr float kMaxLineOverlapPoints = 0.6f;
+constexpr float kMaxLineDropOverSize = 3.2f;
+}  // namespace thresholds
+
 // max(advance, 0), a NaN advance counting 0.
 float advance_or_zero(const Glyph& g) { return g.advance[0] > 0.0f ? g.advance[0] : 0.0f; }
 
@@ -49,7 +66,7 @@ std::vector<std::vector<const Glyph*>> cut_code_lines(std::vector<const Glyph*> 
     order_glyphs_by_position(glyphs);
     std::vector<std::vector<const Glyph*>> lines;
     for (const Glyph* g : glyphs) {
-        if (!lines.empty() && std::fabs(lines.back().front()->matrix[5] - g->matrix[5]) < 0.8f) {
+        if (!lines.empty() && std::fabs(lines.back().front()->matrix[5] - g->matrix[5]) < thresholds::kSameLinePoints) {
             lines.back().push_back(g);
         } else {
             lines.push_back({g});
@@ -71,12 +88,12 @@ StructureGroup build_code_line_group(std::span<const Glyph* const> line, std::sp
         group.glyph_ids.push_back(g->id);
         code_ids.insert(g->id);
     }
-    const float lo = box.x_min - 12.0f * box.size;
+    const float lo = box.x_min - thresholds::kLineLeadReachOverSize * box.size;
     const float hi = box.x_max + box.size;
     for (const Glyph* q : candidates) {
         if (q->page_index != page || claimed.contains(q->id) || code_ids.contains(q->id)) continue;
         if (q->invisible || geometry::is_quarter_turned(q->matrix) || q->unicode.empty()) continue;
-        if (!(std::fabs(q->matrix[5] - box.y) < 0.8f)) continue;
+        if (!(std::fabs(q->matrix[5] - box.y) < thresholds::kSameLinePoints)) continue;
         const float x = q->matrix[4];
         if (!(x >= lo && x <= hi)) continue;
         group.glyph_ids.push_back(q->id);
@@ -142,7 +159,8 @@ void merge_code_blocks(std::vector<StructureGroup>& groups) {
         const StructureGroup& g = groups[order[k]];
         const float s = edge_max(std::isnan(g.size) ? block.size : edge_max(block.size, g.size), 1.0f);
         const float d = block.glyph_y_min - g.glyph_y_max;
-        if (std::fabs(block.x_min - g.x_min) < 16.0f * s && d >= -0.6f && d < 3.2f * s) {
+        if (std::fabs(block.x_min - g.x_min) < thresholds::kMaxBlockIndentOverSize * s &&
+            d >= -thresholds::kMaxLineOverlapPoints && d < thresholds::kMaxLineDropOverSize * s) {
             block.glyph_ids.insert(block.glyph_ids.end(), g.glyph_ids.begin(), g.glyph_ids.end());
             widen_group_bounds(block, g);
             block.size = edge_max(block.size, g.size);
@@ -179,7 +197,10 @@ std::vector<CodeLineBox> code_line_boxes(std::span<const StructureGroup> groups,
         order_glyphs_by_position(glyphs);
         std::size_t start = 0;
         for (std::size_t i = 1; i <= glyphs.size(); ++i) {
-            if (i < glyphs.size() && std::fabs(glyphs[i - 1]->matrix[5] - glyphs[i]->matrix[5]) < 0.8f) continue;
+            if (i < glyphs.size() &&
+                std::fabs(glyphs[i - 1]->matrix[5] - glyphs[i]->matrix[5]) < thresholds::kSameLinePoints) {
+                continue;
+            }
             if (i > start) boxes.push_back(line_box(std::span(glyphs).subspan(start, i - start)));
             start = i;
         }

@@ -12,6 +12,29 @@
 
 namespace zvk::rewrite {
 
+namespace {
+
+// Thresholds of keeping a short label beside a code line with it. Distances
+// are in points or in multiples of the code's font size, text lengths in
+// characters and words, ratios bare.
+namespace thresholds {
+// Short text (characters, words): a side label is at most this long.
+constexpr int kMaxLabelChars = 48;
+constexpr int kMaxLabelWords = 6;
+// Beside a code line (points, multiples of the size): the label's mean
+// baseline lies within this of the line's, and it starts more than this
+// right of the line's end.
+constexpr float kSameLinePoints = 1.2f;
+constexpr float kMinLabelGapOverSize = 0.3f;
+// Label size (points): a run's size is read as at least this, so the ratio
+// has no zero to divide by.
+constexpr float kMinRunSizePoints = 0.1f;
+// Label size (ratio): a label whose size changes by more than 2 % is scaled.
+constexpr float kSizeChangeTolerance = 0.02f;
+}  // namespace thresholds
+
+}  // namespace
+
 std::vector<const Glyph*> nonblank_glyphs_for_ids(const ExtractedDocument& document, const geometry::GlyphIdIndex& index,
                                                   std::span<const std::uint32_t> ids) {
     std::vector<const Glyph*> out;
@@ -49,7 +72,7 @@ std::optional<ShortTextPlace> short_text_place(std::span<const std::uint32_t> id
         if (space && !in_space) ++words;
         in_space = space;
     }
-    if (characters > 48 || words > 6) return std::nullopt;
+    if (characters > thresholds::kMaxLabelChars || words > thresholds::kMaxLabelWords) return std::nullopt;
     float sum = 0.0f;
     float left = NAN;
     for (const Glyph* g : glyphs) {
@@ -62,7 +85,10 @@ std::optional<ShortTextPlace> short_text_place(std::span<const std::uint32_t> id
 std::optional<std::size_t> first_box_left_of(const ShortTextPlace& place, std::span<const CodeLineBox> boxes) {
     for (std::size_t i = 0; i < boxes.size(); ++i) {
         const CodeLineBox& box = boxes[i];
-        if (std::fabs(box.y - place.mean_baseline) <= 1.2f && place.left > box.x_max + 0.3f * box.size) return i;
+        if (std::fabs(box.y - place.mean_baseline) <= thresholds::kSameLinePoints &&
+            place.left > box.x_max + thresholds::kMinLabelGapOverSize * box.size) {
+            return i;
+        }
     }
     return std::nullopt;
 }
@@ -134,8 +160,8 @@ void relocate_code_side_labels(const StructureContext& context) {
             m.dy = baseline - run.baseline;
             run.x = left;
             run.baseline = baseline;
-            const float ratio = gs / edge_max(run.font_size, 0.1f);
-            if (std::fabs(ratio - 1.0f) > 0.02f) {
+            const float ratio = gs / edge_max(run.font_size, thresholds::kMinRunSizePoints);
+            if (std::fabs(ratio - 1.0f) > thresholds::kSizeChangeTolerance) {
                 m.ratio = ratio;
                 run.font_size = gs;
                 scale_run(run, ratio);

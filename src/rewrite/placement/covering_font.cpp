@@ -43,7 +43,7 @@ std::optional<FontChoice> select_covering_font(const Glyph& glyph, std::span<con
     if (best == nullptr) return std::nullopt;
     const bool slanted =
         is_italic_style(best_style) || (is_italic_style(wanted) && !is_bold_style(best_style));
-    return FontChoice{best->resource_name, &best->font, slanted ? 0.25f : 0.0f};
+    return FontChoice{best->resource_name, &best->font, slanted ? covering_font_thresholds::kItalicSkew : 0.0f};
 }
 
 namespace {

@@ -18,6 +18,14 @@
 
 namespace zvk::rewrite {
 
+// Values of drawing text in an output font that several placement units share.
+namespace covering_font_thresholds {
+// Slant (horizontal shear per unit of height): how far an output font is
+// sheared to stand for an italic source face, or a lead-in set in one, when
+// no italic cut of it is loaded.
+inline constexpr float kItalicSkew = 0.25f;
+}  // namespace covering_font_thresholds
+
 // One output font of the rewrite: its /Font resource name ("ZVK{n}", or
 // "ZVKF") and the subset it draws with. Listed in load order, which is also
 // embedding order.

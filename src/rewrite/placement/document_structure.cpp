@@ -38,6 +38,14 @@ std::vector<float> large_glyph_baselines(std::span<const Glyph* const> glyphs, f
 }
 
 namespace {
+// Thresholds of indexing a document's structure per page. Sizes are in
+// points.
+namespace thresholds {
+// Large quote (points): a quote mark set this large or larger is a
+// decorative opening quote, which moves on its own.
+constexpr float kMinLargeQuoteSizePoints = 14.0f;
+}  // namespace thresholds
+
 
 // The lone bullet marks that a list item's first run may be.
 bool is_single_bullet_text(std::string_view text) {
@@ -134,7 +142,9 @@ struct PageBuckets {
             }
             if (g.invisible) continue;
             if (math_font(g.font_name)) math[slot].push_back(&g);
-            if (g.font_size >= 14.0f && geometry::is_quotes_only_text(g.unicode)) quotes[slot].push_back(&g);
+            if (g.font_size >= thresholds::kMinLargeQuoteSizePoints && geometry::is_quotes_only_text(g.unicode)) {
+                quotes[slot].push_back(&g);
+            }
         }
         for (const Region& r : document.regions) {
             const auto it = std::lower_bound(pages.begin(), pages.end(), r.page_index);

@@ -23,6 +23,40 @@ namespace zvk::rewrite {
 
 namespace {
 
+// Thresholds of the last touches to a segment's fitted runs: list labels,
+// quote marks, centred, right-aligned and comma-separated lines, callout
+// labels. Distances are in points or in multiples of the font size, ratios
+// bare.
+namespace thresholds {
+// List label (points): a label ends at least this far left of its body.
+constexpr float kLabelBodyGapPoints = 1.5f;
+// Quote mark (points, ratio): a source quote at least this wide whose box is
+// narrower than this share of the font's advance keeps its own width.
+constexpr float kMinQuoteBoxWidthPoints = 0.4f;
+constexpr float kQuoteAdvanceOverBox = 0.92f;
+// Centred run (points): a centred run keeps at least this from the page's
+// edges, else it stays where it was set.
+constexpr int kCentredRunPageMarginPoints = 18;
+// Side figure (multiples of the body size): right-aligned runs end this far
+// before a figure beside them ...
+constexpr float kSideFigureGapOverSize = 0.35f;
+// ... when that edge still lies more than this right of the page's left
+// edge (points).
+constexpr int kMinRightEdgeFromPageLeftPoints = 36;
+// Right alignment (points): a run already within this right of its aligned
+// place stays.
+constexpr float kRunStaysTolerancePoints = 0.4f;
+// Right alignment (points): an aligned run must start at least this far
+// right of the page's left edge.
+constexpr int kMinAlignedRunFromPageLeftPoints = 24;
+// Comma lines (multiples of the size): the runs are spread over the source
+// lines when those step at most 2.2 sizes and more than 0.9 sizes a line.
+constexpr float kMaxCommaLineStepOverSize = 2.2f;
+constexpr float kMinCommaLineStepOverSize = 0.9f;
+// Callout label (ratio of the first run's size): the size it starts from.
+constexpr float kCalloutLabelSizeOverBody = 0.85f;
+}  // namespace thresholds
+
 // The colour most of the lines' visible glyphs are drawn in, the first met
 // on a tie: a paragraph that opens with a link's coloured citation ("Beltagy
 // et al. (2019) report ...") is still set in the colour of its text.
@@ -72,7 +106,7 @@ float run_width(const TextRun& run) {
 // number's ink fills its width and would run into the margin: it gets
 // smaller first, down to 0.72 of its size, and moves left only then.
 TextRun list_label_run(const FittedRunsInput& in, const ListItemLabel& label, const TextRun& body) {
-    const float end = body.x - 1.5f;
+    const float end = body.x - thresholds::kLabelBodyGapPoints;
     const auto run_at = [&](float size) {
         TextRun run = build_text_run(in.page_index, label.label_color, label.label, in.font, label.label_x,
                                      body.baseline, size, 0.0f, in.font_resource,
@@ -115,7 +149,8 @@ std::optional<TextRun> quote_run(const FittedRunsInput& in, const Glyph& quote) 
                                  std::vector<std::uint32_t>(in.all_ids.begin(), in.all_ids.end()));
     // A narrow source quote keeps its own width rather than the font's.
     const float box_width = std::fabs(quote.bbox[2] - quote.bbox[0]);
-    if (run.advances.size() == 1 && box_width > 0.4f && 0.92f * run.advances[0] > box_width) {
+    if (run.advances.size() == 1 && box_width > thresholds::kMinQuoteBoxWidthPoints &&
+        thresholds::kQuoteAdvanceOverBox * run.advances[0] > box_width) {
         run.advances[0] = box_width;
     }
     run.gap_adjustments.clear();
@@ -140,7 +175,10 @@ void centre_runs(std::vector<TextRun>& runs, const FittedRunsInput& in) {
             if (x < in.x - 0.5f) x = in.x;
             if (x + w > in.right + 0.5f) x = in.right - w;
         }
-        if (x >= in.page_box[0] + 18 && x + w <= in.page_box[2] - 18) run.x = x;
+        if (x >= in.page_box[0] + thresholds::kCentredRunPageMarginPoints &&
+            x + w <= in.page_box[2] - thresholds::kCentredRunPageMarginPoints) {
+            run.x = x;
+        }
     }
 }
 
@@ -170,8 +208,9 @@ std::optional<float> right_alignment_edge(const FittedRunsInput& in, std::size_t
 void align_runs_right(std::vector<TextRun>& runs, const FittedRunsInput& in, float edge) {
     const float page_left = in.page_box[0];
     const bool side = in.side_figure_x.has_value();
-    if (side && *in.side_figure_x - 0.35f * in.body_size > page_left + 36) {
-        edge = std::min(edge, *in.side_figure_x - 0.35f * in.body_size);
+    if (side && *in.side_figure_x - thresholds::kSideFigureGapOverSize * in.body_size >
+                    page_left + thresholds::kMinRightEdgeFromPageLeftPoints) {
+        edge = std::min(edge, *in.side_figure_x - thresholds::kSideFigureGapOverSize * in.body_size);
     }
     for (TextRun& run : runs) {
         const float w = run_width(run);
@@ -179,9 +218,11 @@ void align_runs_right(std::vector<TextRun>& runs, const FittedRunsInput& in, flo
         const float x = edge - w;
         // Runs already right of the aligned place stay (with a side figure,
         // only while they still end before the edge).
-        const bool stays = side ? run.x > x + 0.4f && run.x + w <= edge + 0.4f : run.x > x + 0.4f;
+        const bool stays = side ? run.x > x + thresholds::kRunStaysTolerancePoints &&
+                                      run.x + w <= edge + thresholds::kRunStaysTolerancePoints
+                                : run.x > x + thresholds::kRunStaysTolerancePoints;
         if (stays) continue;
-        if (x >= page_left + 24) run.x = x;
+        if (x >= page_left + thresholds::kMinAlignedRunFromPageLeftPoints) run.x = x;
     }
 }
 
@@ -208,7 +249,8 @@ void spread_centred_comma_lines(std::vector<TextRun>& runs, const FittedRunsInpu
     }
     const float step = (top - bottom) / static_cast<float>(k - 1);
     const float size = std::max(runs[visible.front()].font_size, 1.0f);
-    if (2.2f * size >= step && top - bottom > 0.9f * size * static_cast<float>(k)) {
+    if (thresholds::kMaxCommaLineStepOverSize * size >= step &&
+        top - bottom > thresholds::kMinCommaLineStepOverSize * size * static_cast<float>(k)) {
         for (std::size_t i = 0; i < k; ++i) runs[visible[i]].baseline = top - static_cast<float>(i) * step;
     }
 }
@@ -269,7 +311,7 @@ std::vector<TextRun> assemble_fitted_runs(const FittedRunsInput& in) {
         if (const TextRun* first = first_visible_run(runs)) {
             const FittedLabel label =
                 shrink_line_to_width(in.callout_label->text, in.font, in.callout_label->x, first->x,
-                                     0.85f * first->font_size);
+                                     thresholds::kCalloutLabelSizeOverBody * first->font_size);
             TextRun run = label_run(in, in.callout_label->color, label, first->baseline);
             runs.insert(runs.begin(), std::move(run));
         }

@@ -8,14 +8,27 @@
 
 namespace zvk::rewrite {
 
+namespace {
+
+// Thresholds of telling a page number from other text. Lengths are in bytes,
+// which count characters here (every accepted character is ASCII).
+namespace thresholds {
+// Folio (bytes): a page number or roman numeral is at most this long; one of
+// digits only at most three digits.
+constexpr int kMaxFolioBytes = 6;
+constexpr int kMaxFolioDigits = 3;
+}  // namespace thresholds
+
+}  // namespace
+
 bool is_dot_leader_run(const TextRun& run) { return geometry::is_dot_leader_text(run.text); }
 
 bool is_folio_text(std::string_view text) {
     const std::string_view t = trim_white_space(text);
     // Every accepted character is ASCII, so bytes count characters; a longer
     // or non-ASCII text fails one of the tests below.
-    if (t.empty() || t.size() > 6) return false;
-    if (t.size() <= 3 && is_all_ascii_digits(t)) return true;
+    if (t.empty() || t.size() > thresholds::kMaxFolioBytes) return false;
+    if (t.size() <= thresholds::kMaxFolioDigits && is_all_ascii_digits(t)) return true;
     const auto roman = [](char c) {
         return std::string_view("cdilmvx").find(ascii_lower_char(c)) != std::string_view::npos;
     };

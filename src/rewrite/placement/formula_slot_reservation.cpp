@@ -23,6 +23,17 @@ namespace zvk::rewrite {
 
 namespace {
 
+// Thresholds of measuring the slot a formula's translation reserves. Reaches
+// are multiples of the text's font size.
+namespace thresholds {
+// Anchor letter (multiples of the size): the source glyph of the letter a
+// script follows starts at most this far right of the formula's left edge
+// and has its baseline within this of the formula's (its size and left
+// reach: formula_slot_thresholds).
+constexpr float kAnchorLetterReachRightOverSize = 0.45f;
+constexpr float kAnchorLetterDropOverSize = 0.7f;
+}  // namespace thresholds
+
 constexpr char32_t kOpen = 0x27E6;
 constexpr char32_t kClose = 0x27E7;
 constexpr char32_t kIdeographicSpace = 0x3000;
@@ -181,8 +192,11 @@ private:
         for (const Glyph* g : glyphs_) {
             if (std::find(groups_[n].begin(), groups_[n].end(), g->id) != groups_[n].end()) continue;
             const float x = origin_x(*g);
-            if (holds_ascii_letter(g->unicode) && g->font_size > 0.75f * size_ && own_minx - 1.15f * size_ <= x &&
-                x <= own_minx + 0.45f * size_ && std::fabs(g->matrix[5] - median) <= 0.7f * size_) {
+            if (holds_ascii_letter(g->unicode) &&
+                g->font_size > formula_slot_thresholds::kMinAnchorLetterSizeOverSize * size_ &&
+                own_minx - formula_slot_thresholds::kAnchorLetterReachLeftOverSize * size_ <= x &&
+                x <= own_minx + thresholds::kAnchorLetterReachRightOverSize * size_ &&
+                std::fabs(g->matrix[5] - median) <= thresholds::kAnchorLetterDropOverSize * size_) {
                 candidates.push_back(g);
             }
         }

@@ -27,6 +27,26 @@ namespace zvk::rewrite {
 
 namespace {
 
+// Thresholds of moving a formula's glyphs into the slot its translation left
+// for it. Distances are in multiples of the text's font size, sizes as ratios
+// of it.
+namespace thresholds {
+// Script base (ratio, multiples of the size): the glyph a script hangs on is
+// full size (larger than this share of the size), ends at most 0.3 of a size
+// before the script, and has its baseline at most 0.9 of a size below the
+// script's middle baseline.
+constexpr float kMinScriptBaseSizeOverSize = 0.82f;
+constexpr float kMaxScriptBaseGapOverSize = 0.3f;
+constexpr float kMaxScriptBaseDropOverSize = 0.9f;
+// Anchor letter (multiples of the size): the source glyph of the letter a
+// script formula follows starts at most this far right of the formula's
+// glyphs (its size and left reach: formula_slot_thresholds).
+constexpr float kAnchorLetterReachRightOverSize = 0.35f;
+// Script glyph (ratio of the size): a glyph at most this large is a sub- or
+// superscript's.
+constexpr float kMaxScriptGlyphSizeOverSize = 0.84f;
+}  // namespace thresholds
+
 using Ids = std::vector<std::uint32_t>;
 
 float origin_x(const Glyph& g) { return g.matrix[4]; }
@@ -109,11 +129,14 @@ std::optional<float> script_base_baseline(std::span<const Glyph* const> glyphs, 
         base = g;
         break;
     }
-    if (base == nullptr || !carries_script(base->unicode) || !(base->font_size > 0.82f * size)) return std::nullopt;
+    if (base == nullptr || !carries_script(base->unicode) ||
+        !(base->font_size > thresholds::kMinScriptBaseSizeOverSize * size)) {
+        return std::nullopt;
+    }
     const float right = edge_max(base->bbox[2], origin_x(*base));
-    if (!(origin_x(*base) <= minx && right >= minx - 0.3f * size)) return std::nullopt;
+    if (!(origin_x(*base) <= minx && right >= minx - thresholds::kMaxScriptBaseGapOverSize * size)) return std::nullopt;
     const float drop = cy - origin_y(*base);
-    if (!(drop >= -0.5f * size && drop <= 0.9f * size)) return std::nullopt;
+    if (!(drop >= -0.5f * size && drop <= thresholds::kMaxScriptBaseDropOverSize * size)) return std::nullopt;
     return origin_y(*base);
 }
 
@@ -282,9 +305,15 @@ private:
         for (const Glyph* g : glyphs_) {
             if (group.contains(g->id)) continue;
             const std::string_view t = trim_white_space(g->unicode);
-            if (t.size() != 1 || t[0] != letter || !(g->font_size > 0.75f * size_)) continue;
+            if (t.size() != 1 || t[0] != letter ||
+                !(g->font_size > formula_slot_thresholds::kMinAnchorLetterSizeOverSize * size_)) {
+                continue;
+            }
             const float x = origin_x(*g);
-            if (!(minx - 1.15f * size_ <= x && x <= maxx + 0.35f * size_)) continue;
+            if (!(minx - formula_slot_thresholds::kAnchorLetterReachLeftOverSize * size_ <= x &&
+                  x <= maxx + thresholds::kAnchorLetterReachRightOverSize * size_)) {
+                continue;
+            }
             return text_run_char_x(runs_[slot.run_index], c.size(), at) - x;
         }
         return std::nullopt;
@@ -343,7 +372,7 @@ bool is_script_formula(std::span<const Glyph* const> glyphs, float size) {
         if (t.empty()) continue;
         top = edge_max(top, origin_y(*g));
         bottom = edge_min(bottom, origin_y(*g));
-        if (g->font_size <= 0.84f * size || geometry::is_hat_text(t)) {
+        if (g->font_size <= thresholds::kMaxScriptGlyphSizeOverSize * size || geometry::is_hat_text(t)) {
             any_small = true;
             continue;
         }

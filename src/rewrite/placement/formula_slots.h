@@ -20,6 +20,18 @@
 
 namespace zvk::rewrite {
 
+// Thresholds of finding the source glyph of the letter a script formula
+// follows (x² after "x"), shared by slot reservation and the formula move.
+// Sizes are ratios of the text's font size, reaches multiples of it.
+namespace formula_slot_thresholds {
+// Anchor letter (ratio of the size): its glyph is larger than this share of
+// the size, so a script's own small letters are never taken for it.
+inline constexpr float kMinAnchorLetterSizeOverSize = 0.75f;
+// Anchor letter (multiples of the size): it starts at most this far left of
+// the formula, about the width of a letter and its space.
+inline constexpr float kAnchorLetterReachLeftOverSize = 1.15f;
+}  // namespace formula_slot_thresholds
+
 // Every glyph with text is small (at most 0.84 × size) or a hat, or else a
 // letterless bit of punctuation (' ( ) * , . [ ] { } ∗ ′), at least one is
 // small or a hat, and their baselines lie less than 0.55 × size apart: a

@@ -10,6 +10,20 @@ namespace zvk::rewrite {
 
 namespace {
 
+// Thresholds of the baseline window around a formula. Sizes are ratios of the
+// window's size, reaches multiples of its unit and of its tolerance T.
+namespace thresholds {
+// Window size (ratio): only glyphs larger than this share of the window's
+// size (not a script's) give baselines.
+constexpr float kMinGlyphSizeOverWindow = 0.82f;
+// Window reach (multiples of the window's unit): glyphs this far beyond
+// either end of the span still count.
+constexpr float kWindowReachInUnits = 6.0f;
+// Window height (multiples of T): baselines within this of the reference
+// height count.
+constexpr float kBaselineWithinOverTolerance = 0.45f;
+}  // namespace thresholds
+
 bool text_holds(std::string_view text, char32_t c) {
     for (const Utf8Step step : Utf8Range(text)) {
         if (step.valid && step.scalar == c) return true;
@@ -52,9 +66,12 @@ std::vector<float> collect_nearby_baselines(std::span<const Glyph* const> glyphs
         if (!excluded.empty() && excluded.contains(g->id)) continue;
         const float x = g->matrix[4];
         const float y = g->matrix[5];
-        if (!(g->font_size > 0.82f * w.size)) continue;
-        if (!(x + 6.0f * w.unit >= w.x0 && x <= w.x1 + 6.0f * w.unit)) continue;
-        if (!(std::fabs(y - w.y) <= 0.45f * w.tolerance)) continue;
+        if (!(g->font_size > thresholds::kMinGlyphSizeOverWindow * w.size)) continue;
+        if (!(x + thresholds::kWindowReachInUnits * w.unit >= w.x0 &&
+              x <= w.x1 + thresholds::kWindowReachInUnits * w.unit)) {
+            continue;
+        }
+        if (!(std::fabs(y - w.y) <= thresholds::kBaselineWithinOverTolerance * w.tolerance)) continue;
         out.push_back(y);
     }
     return out;

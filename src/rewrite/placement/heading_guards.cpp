@@ -20,6 +20,41 @@ namespace zvk::rewrite {
 
 namespace {
 
+// Thresholds of the guards that hold a numbered heading in place and of the
+// section heading test. Distances are in points or in multiples of the
+// heading's font size (s), sizes as ratios; counts are glyphs or letters.
+namespace thresholds {
+// Crossed band (points, ratio of sizes): a glyph of a run the move would
+// cross, raised or lowered from its baseline by more than this and set at
+// most this small beside the run, is an index or exponent the heading would
+// land on.
+constexpr float kMinRaisedOffsetPoints = 1.6f;
+constexpr float kMaxRaisedSizeOverRun = 0.88f;
+// Formula below (multiples of the size): a line of formula glyphs this far
+// right below the heading ...
+constexpr float kMinFormulaDropOverSize = 0.8f;
+constexpr float kMaxFormulaDropOverSize = 8.0f;
+// ... starting within this right of the heading's left edge ...
+constexpr float kMaxFormulaReachOverSize = 28.0f;
+// ... set at least this large (ratio of the heading's size) ...
+constexpr float kMinFormulaSizeOverSize = 0.7f;
+// ... with at least 4 glyphs in a math font and fewer than 8 plain words'
+// letters (glyphs).
+constexpr int kMinFormulaMathGlyphs = 4;
+constexpr int kMaxFormulaLetters = 8;
+// Held heading (multiples of the size): only a shift of more than this is
+// held back by the guards.
+constexpr float kMinHeldShiftOverSize = 0.4f;
+// Section heading (glyphs, letters): one line of at most 80 glyphs with 3
+// letters or more ...
+constexpr int kMaxHeadingGlyphs = 80;
+constexpr int kMinHeadingLetters = 3;
+// ... its baselines within this (multiples of its size) ...
+constexpr float kMaxHeadingLineSpreadOverSize = 0.45f;
+// ... and, when not bold, 8 % or more above the body text's size (ratio).
+constexpr float kMinHeadingSizeOverBody = 1.08f;
+}  // namespace thresholds
+
 bool is_ascii_letters_only(std::string_view text) {
     for (const char c : text) {
         if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return false;
@@ -52,7 +87,10 @@ bool band_collides(const StructureGroup& c, float shift, const StructureContext&
             const Glyph* g = glyph_for_id(context.document, context.index, id);
             if (g == nullptr || heading_ids.contains(id) || trim_white_space(g->unicode).empty()) continue;
             const float e = std::fabs(g->matrix[5] - y0);
-            if (!(e > 1.6f && e < rs && g->font_size <= 0.88f * rs)) continue;
+            if (!(e > thresholds::kMinRaisedOffsetPoints && e < rs &&
+                  g->font_size <= thresholds::kMaxRaisedSizeOverRun * rs)) {
+                continue;
+            }
             const float x = g->matrix[4];
             const float right = edge_max(g->bbox[2], x + (g->advance[0] > 0.0f ? g->advance[0] : 0.0f));
             const float left = edge_min(x, g->bbox[0]);
@@ -70,10 +108,12 @@ bool formula_below(const StructureGroup& c, float s, const StructureContext& con
     for (const Glyph* g : context.page.glyphs) {
         if (g->invisible || trim_white_space(g->unicode).empty()) continue;
         const float below = c.glyph_y_max - g->matrix[5];
-        if (!(below >= 0.8f * s && below <= 8.0f * s)) continue;
+        if (!(below >= thresholds::kMinFormulaDropOverSize * s && below <= thresholds::kMaxFormulaDropOverSize * s)) {
+            continue;
+        }
         const float x = g->matrix[4];
-        if (!(x >= c.x_min - s && x <= c.x_min + 28.0f * s)) continue;
-        if (!(g->font_size >= 0.7f * s)) continue;
+        if (!(x >= c.x_min - s && x <= c.x_min + thresholds::kMaxFormulaReachOverSize * s)) continue;
+        if (!(g->font_size >= thresholds::kMinFormulaSizeOverSize * s)) continue;
         const std::int32_t key = geometry::kept_line_key(g->matrix[5]);
         if (geometry::is_math_font_name(g->font_name)) {
             ++math[key];
@@ -82,9 +122,9 @@ bool formula_below(const StructureGroup& c, float s, const StructureContext& con
         }
     }
     for (const auto& [key, count] : math) {
-        if (count < 4) continue;
+        if (count < thresholds::kMinFormulaMathGlyphs) continue;
         const auto it = letters.find(key);
-        if (it == letters.end() || it->second < 8) return true;
+        if (it == letters.end() || it->second < thresholds::kMaxFormulaLetters) return true;
     }
     return false;
 }
@@ -109,9 +149,9 @@ bool is_held_numbered_heading(const StructureGroup& group, float shift, const St
     }
     if (!geometry::is_numbered_section_heading(trim_white_space(joined), glyphs)) return false;
     const float s = edge_max(group.size, 1.0f);
-    if (!(std::fabs(shift) > 0.4f * s)) return false;
+    if (!(std::fabs(shift) > thresholds::kMinHeldShiftOverSize * s)) return false;
     if (band_collides(group, shift, context)) return true;
-    return shift > 0.4f * s && formula_below(group, s, context);
+    return shift > thresholds::kMinHeldShiftOverSize * s && formula_below(group, s, context);
 }
 
 namespace {
@@ -128,7 +168,7 @@ bool reads_as_section_heading(const StructureGroup& group, float body_size, cons
             if (trim_white_space(g->unicode).empty()) continue;
             if (std::find(items.begin(), items.end(), g) == items.end()) items.push_back(g);
         }
-        if (items.size() > 80) return false;
+        if (items.size() > thresholds::kMaxHeadingGlyphs) return false;
     }
     if (items.empty()) return false;
     stable_merge_sort(items, [](const Glyph* a, const Glyph* b) {
@@ -144,13 +184,15 @@ bool reads_as_section_heading(const StructureGroup& group, float body_size, cons
         bottom = std::fmin(bottom, g->matrix[5]);
         letters += count_letters(g->unicode);
     }
-    if (top - bottom > 0.45f * size || letters < 3) return false;
+    if (top - bottom > thresholds::kMaxHeadingLineSpreadOverSize * size || letters < thresholds::kMinHeadingLetters) {
+        return false;
+    }
     const std::string_view first = items.front()->unicode;
     const char lead = first.empty() ? '\0' : first.front();
     if (!((lead >= 'A' && lead <= 'Z') || (lead >= '0' && lead <= '9'))) return false;
     const std::string_view last = trim_white_space(items.back()->unicode);
     if (last.ends_with('.') || last.ends_with(':') || last.ends_with(',')) return false;
-    if (size >= 1.08f * edge_max(body_size, 1.0f)) return true;
+    if (size >= thresholds::kMinHeadingSizeOverBody * edge_max(body_size, 1.0f)) return true;
     return std::all_of(items.begin(), items.end(),
                        [stems](const Glyph* g) { return (stems && g->heavy_font) || is_heading_weight(g->font_name); });
 }

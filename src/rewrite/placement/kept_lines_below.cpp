@@ -9,6 +9,14 @@ namespace zvk::rewrite {
 
 namespace {
 
+// Thresholds of keeping the untranslated lines under a block. Distances are
+// in multiples of the block's font size (s).
+namespace thresholds {
+// Same line (multiples of the size): glyphs whose baselines lie within this
+// of a kept line stand on it.
+constexpr float kSameLineOverSize = 0.35f;
+}  // namespace thresholds
+
 bool is_visible_text(const Glyph& g) { return !g.invisible && !trim_white_space(g.unicode).empty(); }
 
 }  // namespace
@@ -50,7 +58,7 @@ bool heads_kept_lines(const StructureGroup& p, const StructureGroup& c, float s,
     if (std::isnan(line)) return false;
     // Only a line that no translation touches is kept content: the next
     // block's first line with a word kept in it moves with that block.
-    const float reach = 0.35f * s;
+    const float reach = thresholds::kSameLineOverSize * s;
     for (const Glyph* g : context.page.glyphs) {
         if (!is_visible_text(*g) || !in_width(*g) || !(std::fabs(g->matrix[5] - line) <= reach)) continue;
         if (context.claimed.contains(g->id) || context.code_ids.contains(g->id)) return false;

@@ -15,6 +15,47 @@ namespace zvk::rewrite {
 
 namespace {
 
+// Thresholds of finding columns of "Label: Value" lines and setting their
+// translation. Distances are in points, reaches in multiples of the font size,
+// ratios bare; text lengths in characters (Unicode scalar values).
+namespace thresholds {
+// One column (points, ratio of sizes): lines whose values start within 3,
+// whose colons end within 5 and whose sizes agree within 25 % line up.
+constexpr float kSameValueEdgePoints = 3.0f;
+constexpr float kSameColonEdgePoints = 5.0f;
+constexpr float kSameSizeTolerance = 0.25f;
+// One column (multiples of the size): rows at most this far apart run on.
+constexpr float kMaxRowStepOverSize = 3.4f;
+// Joined text (multiples of the larger size): a gap wider than this between
+// two glyphs is a word space.
+constexpr float kMinWordGapOverSize = 0.18f;
+// Value and label (characters): a longer value or label is running text.
+constexpr int kMaxValueChars = 48;
+constexpr int kMaxLabelChars = 40;
+// Column line (multiples of the size): a line of a column is at most this
+// wide.
+constexpr float kMaxLineWidthOverSize = 36.0f;
+// Label mode (points): the segment's line is a column's line when their
+// baselines lie within 0.9 and their starts within 8.
+constexpr float kSameBaselinePoints = 0.9f;
+constexpr float kSameLineStartPoints = 8.0f;
+// Continuation mode (points, multiples of the size): an "and ..." line
+// starting within this of a column's value x, at most this far from one of
+// its lines.
+constexpr float kContinuationAtValuePoints = 4.0f;
+constexpr float kMaxContinuationDropOverSize = 1.8f;
+// Size ladder (ratio): the body-text factor is clamped to at most this.
+constexpr float kMaxBodySizeFactor = 1.35f;
+// Label shrink (ratio of the size): the label is set no smaller than this ...
+constexpr float kFloorOverSize = 0.8f;
+// ... shrinking by this factor a step ...
+constexpr float kShrinkStep = 0.94f;
+// ... until sizes within this (points) are one.
+constexpr float kSameSizePoints = 0.01f;
+// Translated label (characters): a longer label is no label.
+constexpr int kMaxTranslatedLabelChars = 24;
+}  // namespace thresholds
+
 constexpr char32_t kFullwidthColon = 0xFF1A;
 
 bool is_colon_text(std::string_view text) {
@@ -81,9 +122,9 @@ std::vector<LabelValueColumn> find_label_value_columns(const std::vector<GlyphLi
     for (const LabelColonLine& line : found) {
         if (!groups.empty()) {
             const LabelColonLine& head = groups.back().front();
-            if (std::fabs(line.value_x - head.value_x) <= 3.0f &&
-                std::fabs(line.colon_right - head.colon_right) <= 5.0f &&
-                std::fabs(line.size - head.size) <= 0.25f * std::max(line.size, head.size)) {
+            if (std::fabs(line.value_x - head.value_x) <= thresholds::kSameValueEdgePoints &&
+                std::fabs(line.colon_right - head.colon_right) <= thresholds::kSameColonEdgePoints &&
+                std::fabs(line.size - head.size) <= thresholds::kSameSizeTolerance * std::max(line.size, head.size)) {
                 groups.back().push_back(line);
                 continue;
             }
@@ -96,8 +137,8 @@ std::vector<LabelValueColumn> find_label_value_columns(const std::vector<GlyphLi
         sort_label_lines_by_baseline(group);
         std::vector<LabelColonLine> run;
         for (const LabelColonLine& line : group) {
-            if (!run.empty() &&
-                !(run.back().baseline - line.baseline <= 3.4f * std::max(run.back().size, line.size))) {
+            if (!run.empty() && !(run.back().baseline - line.baseline <=
+                                  thresholds::kMaxRowStepOverSize * std::max(run.back().size, line.size))) {
                 if (run.size() >= 2) columns.push_back(make_column(std::move(run)));
                 run.clear();
             }
@@ -128,7 +169,7 @@ std::string join_glyph_texts_with_gaps(std::span<const Glyph* const> glyphs) {
             const Glyph& p = *glyphs[i - 1];
             const float m = std::fmax(p.font_size, g.font_size);
             const float gap = gap_left_side(g) - gap_right_side(p);
-            if (gap > 0.18f * std::fmax(m, 1.0f)) out += ' ';
+            if (gap > thresholds::kMinWordGapOverSize * std::fmax(m, 1.0f)) out += ' ';
         }
         out += g.unicode;
     }
@@ -155,13 +196,14 @@ std::optional<LabelColonLine> split_line_at_label_colon(const GlyphLineBox& box)
     const std::span<const Glyph* const> all(glyphs);
     const std::string value_join = join_glyph_texts_with_gaps(all.subspan(*colon + 1));
     const std::string_view value = trim_white_space(value_join);
-    if (value.empty() || !(value.front() >= 'A' && value.front() <= 'Z') || count_scalar_values(value) > 48) {
+    if (value.empty() || !(value.front() >= 'A' && value.front() <= 'Z') ||
+        count_scalar_values(value) > thresholds::kMaxValueChars) {
         return std::nullopt;
     }
     const std::string label_join = join_glyph_texts_with_gaps(all.first(*colon));
     const std::string_view label = trim_white_space(label_join);
-    if (label.empty() || count_scalar_values(label) > 40) return std::nullopt;
-    if (box.x1 - box.x0 > 36.0f * box.size) return std::nullopt;
+    if (label.empty() || count_scalar_values(label) > thresholds::kMaxLabelChars) return std::nullopt;
+    if (box.x1 - box.x0 > thresholds::kMaxLineWidthOverSize * box.size) return std::nullopt;
 
     const Glyph& c = *glyphs[*colon];
     return LabelColonLine{box.baseline, box.x0, box.size, edge_max(c.matrix[4], c.bbox[2]), value_glyph->matrix[4]};
@@ -194,7 +236,8 @@ std::optional<std::vector<TextRun>> place_label_value_lines(std::span<const Glyp
     const LabelValueColumn* label_column = nullptr;
     for (const LabelValueColumn& column : columns) {
         for (const LabelColonLine& member : column.lines) {
-            if (std::fabs(member.baseline - line.baseline) <= 0.9f && std::fabs(member.x0 - line.x0) <= 8.0f) {
+            if (std::fabs(member.baseline - line.baseline) <= thresholds::kSameBaselinePoints &&
+                std::fabs(member.x0 - line.x0) <= thresholds::kSameLineStartPoints) {
                 label_column = &column;
                 break;
             }
@@ -211,9 +254,12 @@ std::optional<std::vector<TextRun>> place_label_value_lines(std::span<const Glyp
         if (!trim_leading_white_space(joined).starts_with("and ")) return std::nullopt;
         for (const LabelValueColumn& column : columns) {
             const float s0 = std::fmax(column.lines.front().size, 1.0f);
-            if (!(std::fabs(line.x0 - column.value) <= 4.0f) || !(line.x1 - line.x0 <= 36.0f * s0)) continue;
+            if (!(std::fabs(line.x0 - column.value) <= thresholds::kContinuationAtValuePoints) ||
+                !(line.x1 - line.x0 <= thresholds::kMaxLineWidthOverSize * s0)) {
+                continue;
+            }
             const bool near = std::any_of(column.lines.begin(), column.lines.end(), [&](const LabelColonLine& m) {
-                return std::fabs(m.baseline - line.baseline) <= 1.8f * s0;
+                return std::fabs(m.baseline - line.baseline) <= thresholds::kMaxContinuationDropOverSize * s0;
             });
             if (near) {
                 continued_column = &column;
@@ -228,13 +274,14 @@ std::optional<std::vector<TextRun>> place_label_value_lines(std::span<const Glyp
     // on 1.35.
     const float s = cjk_size_scale;
     const float s1 = std::fmax(size, 1.0f);
-    const float factor = std::fmin(1.35f, std::fmax(s, s1 * s / s1));
+    const float factor = std::fmin(thresholds::kMaxBodySizeFactor, std::fmax(s, s1 * s / s1));
     const float start_size = std::fmax(factor * size, 1.0f);
     const std::vector<std::uint32_t> source_ids = collect_glyph_ids(segment_glyphs);
 
     if (continued_column != nullptr) {
         const std::string_view whole = trim_white_space(text);
-        if (whole.empty() || count_scalar_values(whole) > 48 || font_lacks_any_char(whole, {}, font)) {
+        if (whole.empty() || count_scalar_values(whole) > thresholds::kMaxValueChars ||
+            font_lacks_any_char(whole, {}, font)) {
             return std::nullopt;
         }
         std::vector<TextRun> runs;
@@ -244,11 +291,14 @@ std::optional<std::vector<TextRun>> place_label_value_lines(std::span<const Glyp
         return runs;
     }
 
-    const float floor = std::fmin(0.8f * size, start_size);
+    const float floor = std::fmin(thresholds::kFloorOverSize * size, start_size);
     const auto colon = find_first_colon(text);
     if (!colon) return std::nullopt;
     const std::string_view label = trim_white_space(text.substr(0, colon->first));
-    if (label.empty() || count_scalar_values(label) > 24 || !holds_cjk_ideograph(label)) return std::nullopt;
+    if (label.empty() || count_scalar_values(label) > thresholds::kMaxTranslatedLabelChars ||
+        !holds_cjk_ideograph(label)) {
+        return std::nullopt;
+    }
     const std::string_view value = trim_white_space(text.substr(colon->first + colon->second));
     if (value.empty()) return std::nullopt;
     std::string label_text(label);
@@ -263,10 +313,10 @@ std::optional<std::vector<TextRun>> place_label_value_lines(std::span<const Glyp
     float width = 0;
     while (true) {
         width = text_width(label_text, font, t);
-        if (t <= floor + 0.01f) break;
+        if (t <= floor + thresholds::kSameSizePoints) break;
         if (colon_x - width >= page_left) break;
-        const float next = std::fmax(0.94f * t, floor);
-        if (std::fabs(next - t) < 0.01f) break;
+        const float next = std::fmax(thresholds::kShrinkStep * t, floor);
+        if (std::fabs(next - t) < thresholds::kSameSizePoints) break;
         t = next;
     }
 

@@ -12,6 +12,20 @@ namespace zvk::rewrite {
 
 namespace {
 
+// Thresholds of the free room beside a short block's lines. Distances are in
+// multiples of the block's font size (s).
+namespace thresholds {
+// Column (multiples of the size): the page's text boxes at least this wide
+// (lines of running text, not a short last line) ...
+constexpr float kMinColumnBoxOverSize = 12.0f;
+// ... over or under the block within this give its column's edges.
+constexpr float kMaxColumnBoxDistanceOverSize = 8.0f;
+// Band (multiples of the size): the block's lines reach from this under the
+// lowest baseline to this over the highest.
+constexpr float kBandUnderBaselineOverSize = 0.25f;
+constexpr float kBandOverBaselineOverSize = 0.8f;
+}  // namespace thresholds
+
 constexpr float kFloatMax = std::numeric_limits<float>::max();
 
 bool holds_id(std::span<const std::uint32_t> sorted, std::uint32_t id) {
@@ -48,9 +62,11 @@ std::optional<LineBandRoom> free_line_band_room(PageContext& context, std::span<
     float left = kFloatMax;
     float right = -kFloatMax;
     for (const GlyphLineBox& b : context.line_boxes(page)) {
-        if (!(b.x1 - b.x0 >= 12.0f * s) || !(b.x0 < x1) || !(b.x1 > x0)) continue;
-        const bool over = b.baseline > top + 0.5f * s && b.baseline - top <= 8.0f * s;
-        const bool under = b.baseline < bottom - 0.5f * s && bottom - b.baseline <= 8.0f * s;
+        if (!(b.x1 - b.x0 >= thresholds::kMinColumnBoxOverSize * s) || !(b.x0 < x1) || !(b.x1 > x0)) continue;
+        const bool over =
+            b.baseline > top + 0.5f * s && b.baseline - top <= thresholds::kMaxColumnBoxDistanceOverSize * s;
+        const bool under =
+            b.baseline < bottom - 0.5f * s && bottom - b.baseline <= thresholds::kMaxColumnBoxDistanceOverSize * s;
         if (!over && !under) continue;
         if (std::any_of(b.glyphs.begin(), b.glyphs.end(), [&](const Glyph* g) { return holds_id(ids, g->id); })) {
             continue;
@@ -61,8 +77,8 @@ std::optional<LineBandRoom> free_line_band_room(PageContext& context, std::span<
     if (!(left < right)) return std::nullopt;
 
     // What stands on the band beside the block.
-    const float band_low = bottom - 0.25f * s;
-    const float band_high = top + 0.8f * s;
+    const float band_low = bottom - thresholds::kBandUnderBaselineOverSize * s;
+    const float band_high = top + thresholds::kBandOverBaselineOverSize * s;
     for (const Glyph* g : context.page_glyphs(page)) {
         if (holds_id(ids, g->id) || (!g->unicode.empty() && trim_white_space(g->unicode).empty())) continue;
         const float gy0 = edge_min(g->bbox[1], g->bbox[3]);

@@ -16,6 +16,120 @@ namespace zvk::rewrite {
 
 namespace {
 
+// Thresholds of where one source line stands among the text and drawings of
+// its page. Distances are in points, sizes and reaches in multiples of the
+// line's font size (s), ratios bare; counts are boxes, lines or glyphs.
+namespace thresholds {
+// Side figure (points): with no page box known, a figure must start right of
+// this x to count as standing in the page's right part.
+constexpr float kSideFigureLeftLimitPoints = 330.0f;
+// Side figure (ratio of the page's width from its left edge): a media box
+// that does not start at x = 0 moves this limit with it.
+constexpr float kSideFigureLeftLimitOverPageWidth = 0.55f;
+// Side figure (points): a tall narrow drawing beside the text, as wide as a
+// margin figure and at least this tall.
+constexpr float kMinSideFigureWidthPoints = 40.0f;
+constexpr float kMaxSideFigureWidthPoints = 140.0f;
+constexpr float kMinSideFigureHeightPoints = 100.0f;
+// Side figure (ratio of height to width): taller than wide by this much.
+constexpr float kMinSideFigureHeightOverWidth = 1.2f;
+// Side figure (multiples of the size): its top reaches at least this far
+// above the line's baseline.
+constexpr float kSideFigureReachAboveBaselineOverSize = 2.2f;
+// Shared right edge (points): boxes that end within this of one another end
+// together (a right-aligned block, a flush-right running head).
+constexpr float kSharedRightEdgePoints = 2.5f;
+// Box width (multiples of the box's own size): a box narrower than this (a
+// lone mark) shows no edge.
+constexpr float kMinEdgeBoxWidthOverSize = 0.8f;
+// Right-aligned block (boxes): two lines ending together may do so by
+// chance; three make an edge.
+constexpr int kMinRightAlignedBoxes = 3;
+// Right-aligned block (multiples of the size): its lines' left edges spread
+// over more than this.
+constexpr float kMinRaggedLeftSpreadOverSize = 4.0f;
+// Shared left edge (points): a line starting within this of the column's
+// leftmost edge starts at it.
+constexpr float kSharedLeftEdgePoints = 3.0f;
+// Stacked lines (points): boxes whose left edges lie within this of the
+// line's share its left edge.
+constexpr float kSameLeftEdgePoints = 1.5f;
+// Stacked lines (ratio of sizes): the same size within 20 %.
+constexpr float kStackSizeTolerance = 0.2f;
+// Stacked lines (multiples of the size): a paragraph's box is at most this
+// wide.
+constexpr float kMaxStackBoxWidthOverSize = 16.0f;
+// Same baseline (points): boxes whose baselines lie within this share one.
+constexpr float kSameBaselinePoints = 0.8f;
+// Next line (multiples of the size): the line next to another in its block
+// lies at most this far below or above it.
+constexpr float kMaxNextLineStepOverSize = 1.8f;
+// Stacked lines (lines): a run this long is a paragraph.
+constexpr int kMinStackLines = 3;
+// Reach (multiples of the size): a paragraph or column reaches further right
+// than the line only when it passes the line's end by more than this.
+constexpr float kMinReachPastLineOverSize = 0.4f;
+// Heading's text (multiples of the size): the lines a one-line heading opens
+// start at most this far below it.
+constexpr float kMaxHeadingTextDropOverSize = 3.0f;
+// Wide box (multiples of the size): a box at least this wide is a line of
+// running text, whose edges are the column's.
+constexpr float kMinWideBoxOverSize = 12.0f;
+// Centred line (points): its centre may lie this far from the column's
+// middle, however small the type.
+constexpr float kMinCentreTolerancePoints = 1.5f;
+// Column neighbours (multiples of the size): a heading stands a blank row or
+// two from the column's text; its lines lie within this.
+constexpr float kMaxColumnNeighbourRiseOverSize = 4.0f;
+// Centred stack (multiples of the size): lines of a centred stack (an
+// author's name, address and affiliation) share their centre within this.
+constexpr float kStackCentreToleranceOverSize = 0.2f;
+// Stack start (multiples of the size): lines of a paragraph share their left
+// edge within this; centred lines of other widths start apart, if only by a
+// point.
+constexpr float kStackStartToleranceOverSize = 0.1f;
+// Line end (points): two lines end together within this, however small the
+// type.
+constexpr float kMinEndTolerancePoints = 1.5f;
+// First-line indent (multiples of the size): a paragraph's first line starts
+// at most this far right of the next.
+constexpr float kMaxFirstLineIndentOverSize = 4.0f;
+// Column gap (glyphs): a shorter line holds no column gap.
+constexpr int kMinColumnGapLineGlyphs = 4;
+// Column gap (points): a gap at least this wide (or twice the size) is
+// always wide enough.
+constexpr float kMinWideColumnGapPoints = 24.0f;
+// Column gap (multiples of the size, and of the line's median gap): wider
+// than both (up to the wide gap) is a column's gap.
+constexpr float kColumnGapOverSize = 1.25f;
+constexpr float kColumnGapOverMedianGap = 3.5f;
+// Bridge (points): a glyph of the segment in the gap off the line's baseline
+// by more than this (a sub- or superscript, a stacked formula) bridges it.
+constexpr float kBridgeOffBaselinePoints = 0.35f;
+// Bridge (multiples of the size): the bridging glyph lies within this of the
+// line's baseline.
+constexpr float kMaxBridgeDropOverSize = 1.25f;
+// Flush-right line (multiples of the size): it starts more than this right
+// of the least left edge of the boxes ending with it (the column whose right
+// edge it keeps, a running head over a justified page).
+constexpr float kMinFlushRightIndentOverSize = 4.0f;
+// Flush-right line (multiples of the size): other text ending within this
+// before it on its baseline (a run-in label, a formula) makes it the rest of
+// a line.
+constexpr float kTextBeforeFlushRightOverSize = 3.0f;
+// Flush-right lines (font size): below this, small running text shares its
+// right edge when justified too, so the line must stand in a ragged-left
+// block.
+constexpr int kRaggedBlockCheckBelowSize = 14;
+// Flush-right lines (points): all end within this of the rightmost.
+constexpr float kFlushRightEndsWithinPoints = 2.0f;
+// Flush-right lines (font size, points): their left edges spread over more
+// than 8 points, 3 from size 16 on.
+constexpr int kLargeTextFromSize = 16;
+constexpr float kMinSmallTextLeftSpreadPoints = 8.0f;
+constexpr float kMinLargeTextLeftSpreadPoints = 3.0f;
+}  // namespace thresholds
+
 constexpr float kFloatMax = std::numeric_limits<float>::max();
 
 float line_size_at_least_one(const geometry::RewriteLine& line) {
@@ -34,11 +148,11 @@ std::optional<float> side_figure_left_edge(std::span<const Region* const> region
     // The figure must stand in the right part of the page, measured from the
     // page's own left edge: a media box that does not start at x = 0 (such as
     // one centred on the origin) moves its right part with it.
-    float limit = 330.0f;
+    float limit = thresholds::kSideFigureLeftLimitPoints;
     if (info != nullptr) {
         const float left = edge_min(info->media_box[0], info->media_box[2]);
         const float right = edge_max(info->media_box[0], info->media_box[2]);
-        limit = left + 0.55f * (right - left);
+        limit = left + thresholds::kSideFigureLeftLimitOverPageWidth * (right - left);
     }
     std::optional<float> least;
     for (const Region* r : regions) {
@@ -49,8 +163,9 @@ std::optional<float> side_figure_left_edge(std::span<const Region* const> region
         const float y1 = edge_max(r->bbox[1], r->bbox[3]);
         const float w = x1 - x0;
         const float h = y1 - y0;
-        if (x0 >= limit && w >= 40.0f && w <= 140.0f && h >= 100.0f && h >= 1.2f * w &&
-            y1 >= baseline - 2.2f * size && y0 <= baseline + size) {
+        if (x0 >= limit && w >= thresholds::kMinSideFigureWidthPoints && w <= thresholds::kMaxSideFigureWidthPoints &&
+            h >= thresholds::kMinSideFigureHeightPoints && h >= thresholds::kMinSideFigureHeightOverWidth * w &&
+            y1 >= baseline - thresholds::kSideFigureReachAboveBaselineOverSize * size && y0 <= baseline + size) {
             least = least ? edge_min(*least, x0) : x0;
         }
     }
@@ -94,21 +209,22 @@ std::optional<float> right_aligned_block_edge(std::span<const GlyphLineBox> page
     const float s = representative_font_size(line.glyphs);
     std::vector<float> lefts;
     for (const GlyphLineBox& box : page_boxes) {
-        if (std::fabs(box.x1 - line.x1) <= 2.5f && box.x1 - box.x0 >= 0.8f * box.size && holds_nonblank_glyph(box)) {
+        if (std::fabs(box.x1 - line.x1) <= thresholds::kSharedRightEdgePoints &&
+            box.x1 - box.x0 >= thresholds::kMinEdgeBoxWidthOverSize * box.size && holds_nonblank_glyph(box)) {
             lefts.push_back(box.x0);
         }
     }
-    if (lefts.size() < 3) return std::nullopt;
+    if (lefts.size() < thresholds::kMinRightAlignedBoxes) return std::nullopt;
     float lo = lefts.front();
     float hi = lefts.front();
     for (float x : lefts) {
         lo = edge_min(lo, x);
         hi = edge_max(hi, x);
     }
-    if (hi - lo <= 4.0f * edge_max(s, 1.0f)) return std::nullopt;
+    if (hi - lo <= thresholds::kMinRaggedLeftSpreadOverSize * edge_max(s, 1.0f)) return std::nullopt;
     std::size_t at_left = 0;
     for (float x : lefts) {
-        if (std::fabs(x - lo) <= 3.0f) ++at_left;
+        if (std::fabs(x - lo) <= thresholds::kSharedLeftEdgePoints) ++at_left;
     }
     if (2 * at_left <= lefts.size()) return line.x1;
     return std::nullopt;
@@ -120,8 +236,9 @@ std::optional<float> paragraph_extends_right_of_line(std::span<const GlyphLineBo
     const float s = line_size_at_least_one(line);
     std::vector<const GlyphLineBox*> boxes;
     for (const GlyphLineBox& box : page_boxes) {
-        if (std::fabs(box.x0 - line.x0) <= 1.5f && std::fabs(box.size - s) <= 0.2f * s &&
-            box.x1 - box.x0 <= 16.0f * s) {
+        if (std::fabs(box.x0 - line.x0) <= thresholds::kSameLeftEdgePoints &&
+            std::fabs(box.size - s) <= thresholds::kStackSizeTolerance * s &&
+            box.x1 - box.x0 <= thresholds::kMaxStackBoxWidthOverSize * s) {
             boxes.push_back(&box);
         }
     }
@@ -129,7 +246,7 @@ std::optional<float> paragraph_extends_right_of_line(std::span<const GlyphLineBo
     sort_line_boxes_by_baseline(boxes);
     std::size_t anchor = boxes.size();
     for (std::size_t i = 0; i < boxes.size(); ++i) {
-        if (std::fabs(boxes[i]->baseline - line.baseline) <= 0.8f) {
+        if (std::fabs(boxes[i]->baseline - line.baseline) <= thresholds::kSameBaselinePoints) {
             anchor = i;
             break;
         }
@@ -137,16 +254,16 @@ std::optional<float> paragraph_extends_right_of_line(std::span<const GlyphLineBo
     if (anchor == boxes.size()) return std::nullopt;
     const auto links = [&](std::size_t upper) {
         const float step = boxes[upper]->baseline - boxes[upper + 1]->baseline;
-        return step > 0.0f && step <= 1.8f * s;
+        return step > 0.0f && step <= thresholds::kMaxNextLineStepOverSize * s;
     };
     std::size_t first = anchor;
     while (first > 0 && links(first - 1)) --first;
     std::size_t last = anchor;
     while (last + 1 < boxes.size() && links(last)) ++last;
-    if (last - first + 1 < 3) return std::nullopt;
+    if (last - first + 1 < thresholds::kMinStackLines) return std::nullopt;
     float x = line.x1;
     for (std::size_t i = first; i <= last; ++i) x = edge_max(x, boxes[i]->x1);
-    if (x > line.x1 + 0.4f * s) return x;
+    if (x > line.x1 + thresholds::kMinReachPastLineOverSize * s) return x;
     return std::nullopt;
 }
 
@@ -159,15 +276,16 @@ std::optional<float> heading_line_column_right(std::span<const GlyphLineBox> pag
     float column = line.x1;
     for (const GlyphLineBox& box : page_boxes) {
         const float drop = line.baseline - box.baseline;
-        if (std::fabs(drop) <= 0.8f) {
+        if (std::fabs(drop) <= thresholds::kSameBaselinePoints) {
             if (box.x0 > line.x1 + 0.5f) right = edge_min(right, box.x0 - s);
-        } else if (drop > 0.8f && drop <= 3.0f * s && std::fabs(box.x0 - line.x0) <= 1.5f) {
+        } else if (drop > thresholds::kSameBaselinePoints && drop <= thresholds::kMaxHeadingTextDropOverSize * s &&
+                   std::fabs(box.x0 - line.x0) <= thresholds::kSameLeftEdgePoints) {
             column = edge_max(column, box.x1);
             found = true;
         }
     }
     column = edge_min(column, right);
-    if (found && column > line.x1 + 0.4f * s) return column;
+    if (found && column > line.x1 + thresholds::kMinReachPastLineOverSize * s) return column;
     return std::nullopt;
 }
 
@@ -176,9 +294,11 @@ bool line_starts_at_column_left_edge(std::span<const GlyphLineBox> page_boxes, c
     const float s = line_size_at_least_one(line);
     float least = kFloatMax;
     for (const GlyphLineBox& box : page_boxes) {
-        if (box.x1 - box.x0 >= 12.0f * s && std::fabs(box.x1 - line.x1) > s) least = edge_min(least, box.x0);
+        if (box.x1 - box.x0 >= thresholds::kMinWideBoxOverSize * s && std::fabs(box.x1 - line.x1) > s) {
+            least = edge_min(least, box.x0);
+        }
     }
-    return std::fabs(line.x0 - least) <= 3.0f;
+    return std::fabs(line.x0 - least) <= thresholds::kSharedLeftEdgePoints;
 }
 
 namespace {
@@ -229,11 +349,11 @@ BoxesAround nearest_boxes_around(std::span<const GlyphLineBox> page_boxes, const
     for (const GlyphLineBox& box : page_boxes) {
         if (!(box.x0 < line.x1 && box.x1 > line.x0) || !holds_nonblank_glyph(box)) continue;
         const float rise = box.baseline - line.baseline;
-        if (rise > 0.5f * s && rise <= 1.8f * s &&
+        if (rise > 0.5f * s && rise <= thresholds::kMaxNextLineStepOverSize * s &&
             (out.above == nullptr || rise < out.above->baseline - line.baseline)) {
             out.above = &box;
         }
-        if (rise < -0.5f * s && rise >= -1.8f * s &&
+        if (rise < -0.5f * s && rise >= -thresholds::kMaxNextLineStepOverSize * s &&
             (out.below == nullptr || rise > out.below->baseline - line.baseline)) {
             out.below = &box;
         }
@@ -248,7 +368,8 @@ bool line_centred_in_column(std::span<const GlyphLineBox> page_boxes, const geom
     const float s = line_size_at_least_one(line);
     const auto [above, below] =
         nearest_spans_around(page_boxes, line, s, kFloatMax, line.x0, line.x1, [&](const InkSpan& span) {
-            return span.right - span.left >= 12.0f * s && span.left < line.x0 - s && span.right > line.x1 + s;
+            return span.right - span.left >= thresholds::kMinWideBoxOverSize * s && span.left < line.x0 - s &&
+                   span.right > line.x1 + s;
         });
     if (!above && !below) return false;
     float left = kFloatMax;
@@ -258,17 +379,19 @@ bool line_centred_in_column(std::span<const GlyphLineBox> page_boxes, const geom
         left = edge_min(left, span->left);
         right = edge_max(right, span->right);
     }
-    return std::fabs((line.x0 + line.x1) * 0.5f - (left + right) * 0.5f) <= std::fmax(0.5f * s, 1.5f);
+    return std::fabs((line.x0 + line.x1) * 0.5f - (left + right) * 0.5f) <=
+           std::fmax(0.5f * s, thresholds::kMinCentreTolerancePoints);
 }
 
 bool line_fills_column(std::span<const GlyphLineBox> page_boxes, const geometry::RewriteLine& line) {
     if (line.glyphs.empty()) return false;
     const float s = line_size_at_least_one(line);
-    if (!(line.x1 - line.x0 >= 12.0f * s)) return false;
+    if (!(line.x1 - line.x0 >= thresholds::kMinWideBoxOverSize * s)) return false;
     // A heading stands a blank row or two from the column's text; the
     // column's line may end a little short of the line on either side.
-    const auto [above, below] = nearest_spans_around(page_boxes, line, s, 4.0f * s, line.x0 + s, line.x1 - s,
-                                                     [&](const InkSpan& span) { return span.right - span.left >= 12.0f * s; });
+    const auto [above, below] = nearest_spans_around(
+        page_boxes, line, s, thresholds::kMaxColumnNeighbourRiseOverSize * s, line.x0 + s, line.x1 - s,
+        [&](const InkSpan& span) { return span.right - span.left >= thresholds::kMinWideBoxOverSize * s; });
     if (!above && !below) return false;
     for (const std::optional<InkSpan>& span : {above, below}) {
         if (span && !(std::fabs(span->left - line.x0) <= s && std::fabs(span->right - line.x1) <= s)) return false;
@@ -294,10 +417,15 @@ bool line_centred_in_stack(std::span<const GlyphLineBox> page_boxes, const geome
     const float centre = (line.x0 + line.x1) * 0.5f;
     for (const GlyphLineBox* box : {above, below}) {
         if (box == nullptr) continue;
-        if (!(std::fabs((box->x0 + box->x1) * 0.5f - centre) <= std::fmax(0.2f * s, 1.0f))) return false;
+        if (!(std::fabs((box->x0 + box->x1) * 0.5f - centre) <=
+              std::fmax(thresholds::kStackCentreToleranceOverSize * s, 1.0f))) {
+            return false;
+        }
         // Lines of a paragraph share their edges; centred lines of other
         // widths start apart, if only by a point.
-        if (!(std::fabs(box->x0 - line.x0) > std::fmax(0.1f * s, 1.0f))) return false;
+        if (!(std::fabs(box->x0 - line.x0) > std::fmax(thresholds::kStackStartToleranceOverSize * s, 1.0f))) {
+            return false;
+        }
     }
     return true;
 }
@@ -309,8 +437,9 @@ bool line_flush_left_in_stack(std::span<const GlyphLineBox> page_boxes, const ge
     // A centred line shares its start with a line of another width only by
     // chance; a line of a flush-left stack shares it by design.
     for (const GlyphLineBox* box : {above, below}) {
-        if (box != nullptr && std::fabs(box->x0 - line.x0) <= std::fmax(0.1f * s, 1.0f) &&
-            std::fabs(box->x1 - line.x1) > std::fmax(0.5f * s, 1.5f)) {
+        if (box != nullptr &&
+            std::fabs(box->x0 - line.x0) <= std::fmax(thresholds::kStackStartToleranceOverSize * s, 1.0f) &&
+            std::fabs(box->x1 - line.x1) > std::fmax(0.5f * s, thresholds::kMinEndTolerancePoints)) {
             return true;
         }
     }
@@ -326,9 +455,10 @@ bool line_opens_indented_paragraph(std::span<const GlyphLineBox> page_boxes, con
     if (line.glyphs.empty()) return false;
     const float s = line_size_at_least_one(line);
     const GlyphLineBox* below = nearest_boxes_around(page_boxes, line, s).below;
-    if (below == nullptr || !(below->x1 - below->x0 >= 12.0f * s)) return false;
+    if (below == nullptr || !(below->x1 - below->x0 >= thresholds::kMinWideBoxOverSize * s)) return false;
     const float indent = line.x0 - below->x0;
-    return std::fabs(below->x1 - line.x1) <= std::fmax(0.5f * s, 1.5f) && indent > 0.5f * s && indent <= 4.0f * s;
+    return std::fabs(below->x1 - line.x1) <= std::fmax(0.5f * s, thresholds::kMinEndTolerancePoints) &&
+           indent > 0.5f * s && indent <= thresholds::kMaxFirstLineIndentOverSize * s;
 }
 
 bool line_opens_indented_paragraph(PageContext& context, const geometry::RewriteLine& line) {
@@ -373,7 +503,7 @@ bool line_starts_at_column_left_edge(std::span<const Glyph> glyphs, const geomet
 
 bool find_column_gap(std::span<const Glyph* const> line_glyphs, std::span<const Glyph* const> around, float size,
                      std::span<const Glyph* const> symbols) {
-    if (line_glyphs.size() < 4) return false;
+    if (line_glyphs.size() < thresholds::kMinColumnGapLineGlyphs) return false;
     const float s = size;
     std::vector<const Glyph*> sorted(line_glyphs.begin(), line_glyphs.end());
     sort_origin_x(sorted);
@@ -385,8 +515,9 @@ bool find_column_gap(std::span<const Glyph* const> line_glyphs, std::span<const 
     std::vector<float> ordered = gaps;
     float m = geometry::upper_median(ordered);
     if (m < 0.0f) m = 0.0f;
-    const float wide = edge_max(2.0f * s, 24.0f);
-    const float t = edge_min(edge_max(1.25f * s, 3.5f * m), wide);
+    const float wide = edge_max(2.0f * s, thresholds::kMinWideColumnGapPoints);
+    const float t =
+        edge_min(edge_max(thresholds::kColumnGapOverSize * s, thresholds::kColumnGapOverMedianGap * m), wide);
     const std::vector<bool> stretched = find_stretched_word_spaces(sorted, gaps, s, t);
     const float word_space = median_word_space(gaps, s, t);
     for (std::size_t i = 0; i < gaps.size(); ++i) {
@@ -406,7 +537,8 @@ bool find_column_gap(std::span<const Glyph* const> line_glyphs, std::span<const 
             const float centre = (g->bbox[0] + g->bbox[2]) / 2.0f;
             const float dy = std::fabs(g->matrix[5] - left.matrix[5]);
             const bool sign = g->unmapped || g->unicode.empty();
-            if (centre > inner_left && centre < inner_right && (dy > 0.35f || sign) && dy < 1.25f * s) {
+            if (centre > inner_left && centre < inner_right && (dy > thresholds::kBridgeOffBaselinePoints || sign) &&
+                dy < thresholds::kMaxBridgeDropOverSize * s) {
                 bridged = true;
                 break;
             }
@@ -417,7 +549,7 @@ bool find_column_gap(std::span<const Glyph* const> line_glyphs, std::span<const 
             if (bridged) break;
             const float centre = (g->bbox[0] + g->bbox[2]) / 2.0f;
             const float dy = std::fabs(g->matrix[5] - left.matrix[5]);
-            bridged = centre > inner_left && centre < inner_right && dy < 1.25f * s;
+            bridged = centre > inner_left && centre < inner_right && dy < thresholds::kMaxBridgeDropOverSize * s;
         }
         if (!bridged) return true;
     }
@@ -507,15 +639,15 @@ struct RightEdgeSharers {
 
 // A running head may end a little inside the text's edge (set in a bar
 // whose edge is the text's): within half its size of the edge it ends there.
-float right_edge_tolerance(float s) { return std::fmax(2.5f, 0.5f * s); }
+float right_edge_tolerance(float s) { return std::fmax(thresholds::kSharedRightEdgePoints, 0.5f * s); }
 
 RightEdgeSharers right_edge_sharers(std::span<const GlyphLineBox> boxes, float baseline, float x0, float x1,
                                     float s) {
     RightEdgeSharers out{.count = 0, .least = x0};
     for (const GlyphLineBox& box : boxes) {
         if (std::fabs(box.baseline - baseline) <= 0.5f * s) continue;
-        if (std::fabs(box.x1 - x1) <= right_edge_tolerance(s) && box.x1 - box.x0 >= 0.8f * box.size &&
-            holds_nonblank_glyph(box)) {
+        if (std::fabs(box.x1 - x1) <= right_edge_tolerance(s) &&
+            box.x1 - box.x0 >= thresholds::kMinEdgeBoxWidthOverSize * box.size && holds_nonblank_glyph(box)) {
             ++out.count;
             out.least = edge_min(out.least, box.x0);
         }
@@ -560,10 +692,15 @@ std::optional<float> single_line_flush_right_edge(PageContext& context, std::spa
             if (found) break;
         }
     }
-    if (sharers.count < 2 || !(line.x0 - sharers.least > 4.0f * s)) return std::nullopt;
+    if (sharers.count < 2 || !(line.x0 - sharers.least > thresholds::kMinFlushRightIndentOverSize * s)) {
+        return std::nullopt;
+    }
     // Text just before it on its baseline (a run-in label, a formula) makes
     // it the rest of a line; a head on the other side of the page does not.
-    if (has_text_before_line(context, page, segment, line, s, line.x0 - 3.0f * s)) return std::nullopt;
+    if (has_text_before_line(context, page, segment, line, s,
+                             line.x0 - thresholds::kTextBeforeFlushRightOverSize * s)) {
+        return std::nullopt;
+    }
     if (line_flush_left_in_stack(boxes, line)) return std::nullopt;
     return line.x1;
 }
@@ -574,7 +711,10 @@ bool in_ragged_left_block(PageContext& context, const geometry::RewriteLine& lin
     if (line.glyphs.empty() || !right_aligned_block_edge(context, line)) return false;
     std::vector<float> lefts;
     for (const GlyphLineBox& box : context.line_boxes(line.glyphs.front()->page_index)) {
-        if (std::fabs(box.x1 - line.x1) <= 2.5f && box.x1 - box.x0 >= 0.8f * box.size) lefts.push_back(box.x0);
+        if (std::fabs(box.x1 - line.x1) <= thresholds::kSharedRightEdgePoints &&
+            box.x1 - box.x0 >= thresholds::kMinEdgeBoxWidthOverSize * box.size) {
+            lefts.push_back(box.x0);
+        }
     }
     return no_left_edge_shared_by_a_third(lefts);
 }
@@ -587,7 +727,7 @@ std::optional<float> flush_right_lines_edge(PageContext& context, std::span<cons
     if (lines.size() == 1) {
         const geometry::RewriteLine& line = lines.front();
         if (line_starts_at_column_left_edge(context, line)) return std::nullopt;
-        if (size < 14 && !in_ragged_left_block(context, line)) return std::nullopt;
+        if (size < thresholds::kRaggedBlockCheckBelowSize && !in_ragged_left_block(context, line)) return std::nullopt;
         return right_aligned_block_edge(context, line);
     }
     float max_right = lines.front().x1;
@@ -599,10 +739,15 @@ std::optional<float> flush_right_lines_edge(PageContext& context, std::span<cons
         max_left = edge_max(max_left, line.x0);
     }
     bool aligned = true;
-    for (const geometry::RewriteLine& line : lines) aligned = aligned && std::fabs(line.x1 - max_right) <= 2.0f;
-    const float threshold = size < 16 ? 8.0f : 3.0f;
+    for (const geometry::RewriteLine& line : lines) {
+        aligned = aligned && std::fabs(line.x1 - max_right) <= thresholds::kFlushRightEndsWithinPoints;
+    }
+    const float threshold = size < thresholds::kLargeTextFromSize ? thresholds::kMinSmallTextLeftSpreadPoints
+                                                                  : thresholds::kMinLargeTextLeftSpreadPoints;
     if (!aligned || !(max_left - min_left > threshold)) return std::nullopt;
-    if (size < 14 && !in_ragged_left_block(context, lines.front())) return std::nullopt;
+    if (size < thresholds::kRaggedBlockCheckBelowSize && !in_ragged_left_block(context, lines.front())) {
+        return std::nullopt;
+    }
     return max_right;
 }
 

@@ -10,6 +10,16 @@ namespace zvk::rewrite {
 
 namespace {
 
+// Thresholds of building the runs of set lines. Slack is in points, per CJK
+// gap in multiples of the font size.
+namespace thresholds {
+// Slack (points): a line short of its width by no more than this fits
+// anyway; a longer one may be justified when its CJK gaps take the rest, up
+// to this share of the size each (plus this).
+constexpr float kFittingSlackPoints = 0.4f;
+constexpr float kSlackPerGapOverSize = 0.05f;
+}  // namespace thresholds
+
 std::vector<std::uint32_t> copy_ids(std::span<const std::uint32_t> ids) { return {ids.begin(), ids.end()}; }
 
 }  // namespace
@@ -42,9 +52,10 @@ void build_justified_line_runs(const LineBlock& block, const JustifiedLines& in,
         bool joinable = m + 1 < in.lines.size() && !starts_stock_code_item(in.lines[m + 1]);
         if (in.justification_switch || in.has_callout_split) {
             const float slack = target - measure_line_width(text, block.font, in.digit_pairs, size);
-            if (!(slack <= 0.4f)) {  // NaN too
+            if (!(slack <= thresholds::kFittingSlackPoints)) {  // NaN too
                 const auto gaps = static_cast<float>(count_cjk_gaps(text));
-                joinable = joinable && gaps > 0 && slack <= size * gaps * 0.05f + 0.4f;
+                joinable = joinable && gaps > 0 &&
+                           slack <= size * gaps * thresholds::kSlackPerGapOverSize + thresholds::kFittingSlackPoints;
             }
         }
 

@@ -38,6 +38,60 @@
 namespace zvk::rewrite {
 namespace {
 
+// Thresholds of setting a paragraph's translation on its source lines.
+// Distances are in points, sizes and pitches in multiples of the font size
+// (s, f or g as named at the use), ratios bare.
+namespace thresholds {
+// Believed width (multiples of the glyph size): a line's box (or its
+// advances) at least this wide gives its right end; narrower or degenerate
+// boxes fall back to a guess from the glyph count.
+constexpr float kMinBelievedLineWidthOverSize = 0.25f;
+// Page top (points): a US letter page's height, for a page without a record.
+constexpr float kDefaultPageTopPoints = 792.0f;
+// Raised block (multiples of the size): a glyph of another segment whose
+// box's middle lies this far under the last baseline or lower stands under
+// the block (an index within the line is no obstacle) ...
+constexpr float kUnderBlockMiddleOverSize = 0.3f;
+// ... and any glyph whose middle lies this far over the first baseline or
+// higher stands over it.
+constexpr float kOverBlockMiddleOverSize = 0.9f;
+// Raised block (multiples of the size): its first line still stays this far
+// under everything over the block.
+constexpr float kRaisedBlockClearanceOverSize = 0.1f;
+// Closed column (multiples of the size): text at least this far under a
+// part's last baseline (a note, a float) closes its column.
+constexpr float kClosingTextUnderOverSize = 0.35f;
+// Room below (lines): a count of lines at or beyond this is no measure of
+// room (a degenerate pitch) and gives none.
+constexpr float kMaxRoomLines = 1000.0f;
+// Size floor (ratios of the source size and of the class's start size): the
+// search goes no lower than the larger of these.
+constexpr float kFloorOverSourceSize = 0.62f;
+constexpr float kFloorOverStartSize = 0.78f;
+// Same size (points): sizes within this of one another are one size (the
+// search has reached its floor, a step changes nothing, one fit is larger).
+constexpr float kSameSizePoints = 0.01f;
+// Room below (ratio of the source size): where the search went down to this
+// or below, parts with room under them take lines there.
+constexpr float kRoomBelowFromSizeOverSource = 0.8f;
+// Pitch (multiples of the size): lines are set at least this far apart.
+constexpr float kMinPitchOverSize = 1.05f;
+// Wide slot (multiples of the size): a body block of two lines or more this
+// wide keeps its flowed lines as they are.
+constexpr float kMinWideSlotOverSize = 16.0f;
+// Run-in indent (multiples of the size): a first line starting further right
+// than this behind other text on its baseline keeps its own indent.
+constexpr float kMinRunInIndentOverSize = 0.6f;
+// Flush-right shift (points): a line moves right only when that moves it by
+// more than this; a line as wide as the part stays put.
+constexpr float kMinRightwardShiftPoints = 0.4f;
+// Callout label (points): the label's source size is read against a body
+// of this size ...
+constexpr float kCalloutLabelBaseSizePoints = 10.0f;
+// ... and is kept at least this ratio of the body's size.
+constexpr float kMinCalloutLabelOverSize = 0.72f;
+}  // namespace thresholds
+
 // The text goes on in the next column where it climbs more than this many
 // sizes and starts right of everything before it.
 constexpr float kColumnRise = 3.0f;
@@ -65,10 +119,12 @@ struct PlacedLineBlock {
 // else the advances, else a guess from the glyph count, so that a line of
 // narrow or degenerate boxes still gives the slot some width.
 float line_right(const geometry::RewriteLine& line, float g) {
-    if (line.x1 - line.x0 >= 0.25f * g) return line.x1;
+    if (line.x1 - line.x0 >= thresholds::kMinBelievedLineWidthOverSize * g) return line.x1;
     float w = 0;
     for (const Glyph* glyph : line.glyphs) w += std::fabs(glyph->advance[0]);
-    if (!(w >= 0.25f * g)) w = std::fmax(0.5f * g * static_cast<float>(line.glyphs.size()), g);
+    if (!(w >= thresholds::kMinBelievedLineWidthOverSize * g)) {
+        w = std::fmax(0.5f * g * static_cast<float>(line.glyphs.size()), g);
+    }
     return line.x0 + w;
 }
 
@@ -221,7 +277,7 @@ std::pair<float, float> page_limits(std::span<const PageInfo> pages, std::uint32
     for (const PageInfo& page : pages) {
         if (page.index == page_index) return {page.media_box[1] - 0.5f, page.media_box[3]};
     }
-    return {-0.5f, 792.0f};
+    return {-0.5f, thresholds::kDefaultPageTopPoints};
 }
 
 // A formula taller than the text whose slot fell on a block's last line
@@ -247,17 +303,21 @@ void raise_over_ink_under(std::vector<float>& baselines, const std::vector<std::
     for (const Glyph* g : context.page_glyphs(page)) {
         if (!(g->bbox[2] > left) || !(g->bbox[0] < right)) continue;
         const float middle = 0.5f * (g->bbox[1] + g->bbox[3]);
-        if (middle <= last - 0.3f * f && !std::binary_search(own_ids.begin(), own_ids.end(), g->id)) {
+        if (middle <= last - thresholds::kUnderBlockMiddleOverSize * f &&
+            !std::binary_search(own_ids.begin(), own_ids.end(), g->id)) {
             under_top = edge_max(under_top, g->bbox[3]);
         }
-        if (middle >= first + 0.9f * f) over_foot = edge_min(over_foot, g->bbox[1]);
+        if (middle >= first + thresholds::kOverBlockMiddleOverSize * f) over_foot = edge_min(over_foot, g->bbox[1]);
     }
     const float rise = rise_for_slots_under(lines.back(), extents, last, f, under_top);
     if (!(rise > 0.0f) || !(rise <= 0.5f * f)) return;
     for (const Region* r : context.page_regions(page)) {
         if (r->bbox[2] > left && r->bbox[0] < right && r->bbox[1] >= first) over_foot = edge_min(over_foot, r->bbox[1]);
     }
-    if (!(first + rise + line_reach_above(lines.front(), extents, f) + 0.1f * f <= over_foot)) return;
+    if (!(first + rise + line_reach_above(lines.front(), extents, f) + thresholds::kRaisedBlockClearanceOverSize * f <=
+          over_foot)) {
+        return;
+    }
     for (float& b : baselines) b += rise;
 }
 
@@ -297,7 +357,7 @@ bool column_closed_under(PageContext& context, const PageLineBlock& block, float
     for (const Glyph* g : shown) {
         if (std::binary_search(own.begin(), own.end(), g->id)) continue;
         const float baseline = g->matrix[5];
-        if (!(baseline <= y - 0.35f * s) || !(baseline > *lowest + 0.5f * s)) continue;
+        if (!(baseline <= y - thresholds::kClosingTextUnderOverSize * s) || !(baseline > *lowest + 0.5f * s)) continue;
         if (!(glyph_left_edge(*g) < right && glyph_right_edge(*g) > left)) continue;
         if (!line_leaves_column(*g)) return true;
     }
@@ -320,7 +380,7 @@ std::size_t lines_in_room_below(PageContext& context, std::span<const PageInfo> 
     std::vector<const Glyph*> own;
     for (const geometry::RewriteLine& line : block.lines) own.insert(own.end(), line.glyphs.begin(), line.glyphs.end());
     float page_y0 = 0.0f;
-    float page_y1 = 792.0f;
+    float page_y1 = thresholds::kDefaultPageTopPoints;
     for (const PageInfo& page : pages) {
         if (page.index == block.page_index) {
             page_y0 = page.media_box[1];
@@ -333,7 +393,7 @@ std::size_t lines_in_room_below(PageContext& context, std::span<const PageInfo> 
                                         block.x0 + width, block.lines.back().baseline, s, page_y0,
                                         text_area_bottom(context, p, page_y0, page_y1));
     const float lines = std::floor(room / pitch);
-    return lines >= 1.0f && lines < 1000.0f ? static_cast<std::size_t>(lines) : 0;
+    return lines >= 1.0f && lines < thresholds::kMaxRoomLines ? static_cast<std::size_t>(lines) : 0;
 }
 
 // Every output line on a source baseline of its block: one size for the
@@ -354,7 +414,8 @@ std::optional<std::vector<PlacedLineBlock>> place_on_source_lines(
     const auto indent_at = [&](float size) { return fixed_indent ? *fixed_indent : indent_ems * size; };
     // Size search from the class's start size down to its floor.
     const float start = std::fmax(class_size_scale(block_class, ladder, s) * s, 1.0f);
-    const float floor = std::fmin(std::fmax(0.62f * s, 0.78f * start), start);
+    const float floor =
+        std::fmin(std::fmax(thresholds::kFloorOverSourceSize * s, thresholds::kFloorOverStartSize * start), start);
     // Each block's share of the text follows the source text it held.
     std::vector<std::size_t> weights;
     for (const PageLineBlock& block : blocks) {
@@ -374,9 +435,9 @@ std::optional<std::vector<PlacedLineBlock>> place_on_source_lines(
                 out = std::move(*lines);
                 return true;
             }
-            if (floor + 0.01f >= tried) return false;
+            if (floor + thresholds::kSameSizePoints >= tried) return false;
             const float next = steps.next(tried, floor);
-            if (std::fabs(next - tried) < 0.01f) return false;
+            if (std::fabs(next - tried) < thresholds::kSameSizePoints) return false;
             tried = next;
         }
     };
@@ -390,7 +451,8 @@ std::optional<std::vector<PlacedLineBlock>> place_on_source_lines(
     // pitch or room of its own keeps its source lines.
     std::vector<float> grown_pitches(blocks.size(), 0.0f);
     if (context != nullptr && block_class == 0 && !hang.hanging && (larger == nullptr || larger->allowed) &&
-        blocks.size() == slots.size() && (!fitted || size < 0.8f * s + 0.01f)) {
+        blocks.size() == slots.size() &&
+        (!fitted || size < thresholds::kRoomBelowFromSizeOverSource * s + thresholds::kSameSizePoints)) {
         std::vector<LineSlot> taller = slots;
         std::vector<float> pitches(blocks.size(), 0.0f);
         bool room = false;
@@ -401,7 +463,7 @@ std::optional<std::vector<PlacedLineBlock>> place_on_source_lines(
             const float pitch = m >= 2 ? (block.lines.front().baseline - block.lines.back().baseline) /
                                              static_cast<float>(m - 1)
                                        : ladder.leading * start;
-            if (!(pitch >= 1.05f * floor)) continue;
+            if (!(pitch >= thresholds::kMinPitchOverSize * floor)) continue;
             if (i + 1 < blocks.size() && !column_closed_under(*context, block, slots[i].width, s)) continue;
             if (const std::size_t extra = lines_in_room_below(*context, pages, block, slots[i].width, s, pitch)) {
                 taller[i].line_count = std::max<std::uint64_t>(taller[i].line_count, 1) + extra;
@@ -412,7 +474,7 @@ std::optional<std::vector<PlacedLineBlock>> place_on_source_lines(
         if (room) {
             float grown_size = 0.0f;
             std::vector<std::vector<std::string>> grown;
-            if (search(taller, grown_size, grown) && (!fitted || grown_size > size + 0.01f)) {
+            if (search(taller, grown_size, grown) && (!fitted || grown_size > size + thresholds::kSameSizePoints)) {
                 size = grown_size;
                 flowed = std::move(grown);
                 fitted = true;
@@ -436,7 +498,7 @@ std::optional<std::vector<PlacedLineBlock>> place_on_source_lines(
         const float bottom = block.lines.back().baseline;
 
         const bool keep = hang.hanging || block_class == 3 ||
-                          (block_class == 0 && m >= 2 && slots[i].width >= 16.0f * s);
+                          (block_class == 0 && m >= 2 && slots[i].width >= thresholds::kMinWideSlotOverSize * s);
         if (!keep) split_lines_to_count(lines, m);
         const std::size_t n = lines.size();
         // A part's lines past its source lines run on under them.
@@ -445,7 +507,7 @@ std::optional<std::vector<PlacedLineBlock>> place_on_source_lines(
                             : n <= 1
                                 ? ladder.leading * f
                                 : std::fmax(std::fmin((top - bottom) / static_cast<float>(n - 1), ladder.leading * f),
-                                            1.05f * f);
+                                            thresholds::kMinPitchOverSize * f);
 
         // Written as "not inside" so that a NaN baseline or limit fails the
         // test instead of slipping through it.
@@ -460,7 +522,7 @@ std::optional<std::vector<PlacedLineBlock>> place_on_source_lines(
             baselines = spread_line_baselines(block.lines, n, f);
         }
         if (franklin) {
-            const float gap = 1.05f * std::fmax(f, 1.0f);
+            const float gap = thresholds::kMinPitchOverSize * std::fmax(f, 1.0f);
             for (std::size_t k = 1; k < baselines.size(); ++k) {
                 const float step = baselines[k - 1] - baselines[k];
                 if (step < gap) {
@@ -612,7 +674,7 @@ std::optional<std::vector<TextRun>> typeset_segment_lines(std::span<const Glyph*
     } else if (context != nullptr && !interlinear && !hang.hanging && !blocks.front().lines.empty()) {
         const PageLineBlock& first = blocks.front();
         const geometry::RewriteLine& line = first.lines.front();
-        if (line.x0 - first.x0 > 0.6f * s &&
+        if (line.x0 - first.x0 > thresholds::kMinRunInIndentOverSize * s &&
             has_text_before_line(*context, first.page_index, glyphs, line, s, first.x0)) {
             fixed_indent = line.x0 - first.x0;
             indent_ems = 0;
@@ -669,7 +731,7 @@ std::optional<std::vector<TextRun>> typeset_segment_lines(std::span<const Glyph*
                     blocks, slots, body, body_chars, font, s, block_class, ladder, hang, fixed_indent, indent_ems,
                     pages, geometry::is_plain_franklin_text(glyphs), digit_widths, slot_extents, context, own_ids,
                     rules, larger, ruled_size, ruled_indent);
-                if (ruled && ruled->size() == blocks.size() && ruled_size >= size - 0.01f) {
+                if (ruled && ruled->size() == blocks.size() && ruled_size >= size - thresholds::kSameSizePoints) {
                     on_lines = std::move(ruled);
                     size = ruled_size;
                     indent = ruled_indent;
@@ -737,7 +799,7 @@ std::optional<std::vector<TextRun>> typeset_segment_lines(std::span<const Glyph*
                 for (const float a : run.advances) w += a;
                 for (const float g : run.gap_adjustments) w += g;
                 // Only ever rightward: a line as wide as the part stays put.
-                if (w > 0.0f && *right_edge - w > run.x + 0.4f) run.x = *right_edge - w;
+                if (w > 0.0f && *right_edge - w > run.x + thresholds::kMinRightwardShiftPoints) run.x = *right_edge - w;
             }
         }
     }
@@ -756,7 +818,9 @@ std::optional<std::vector<TextRun>> typeset_segment_lines(std::span<const Glyph*
         if (first != nullptr) {
             const float r_size = first->font_size;
             const float size0 =
-                std::fmin(std::fmax(callout->label_size * r_size / 10.0f, 0.72f * r_size), r_size);
+                std::fmin(std::fmax(callout->label_size * r_size / thresholds::kCalloutLabelBaseSizePoints,
+                                    thresholds::kMinCalloutLabelOverSize * r_size),
+                          r_size);
             const FittedLabel label =
                 shrink_line_to_width(callout_split->first, font, callout->label_x, callout->body_x, size0);
             TextRun label_run = build_text_run(first->page_index, callout->label_color, label.text, font, label.x,
@@ -780,7 +844,8 @@ std::optional<std::vector<TextRun>> typeset_segment_lines(std::span<const Glyph*
         const std::optional<BulletColors> colors = bullet_and_body_colors(blocks.front().lines);
         bool exclude_all = hang.hanging;
         for (std::size_t i = 0; i < blocks.size() && !exclude_all; ++i) {
-            exclude_all = block_class == 0 && blocks[i].lines.size() >= 2 && slots[i].width >= 16.0f * s;
+            exclude_all = block_class == 0 && blocks[i].lines.size() >= 2 &&
+                          slots[i].width >= thresholds::kMinWideSlotOverSize * s;
         }
         const std::vector<std::uint32_t> excluded = exclude_all ? source_ids : std::vector<std::uint32_t>{};
         redraw_uncovered_glyph_chunks(runs, glyphs, font, font_resource, skew, colors ? colors->body_color : color,

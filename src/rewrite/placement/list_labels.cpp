@@ -16,6 +16,42 @@ namespace zvk::rewrite {
 
 namespace {
 
+// Thresholds of reading a list item's, a numbered heading's or a note's label
+// off its first line. Distances are in points, offsets and gaps in multiples
+// of the label's or body's font size (s), ratios bare; counts in bytes or
+// letters.
+namespace thresholds {
+// Body edge (multiples of the size, at least points): the continuation lines
+// of a numbered item start within this of its first body glyph.
+constexpr float kMaxBodyOffsetOverSize = 0.55f;
+constexpr float kMaxBodyOffsetPoints = 4.0f;
+// Label indent (multiples of the size): the body starts at least this far
+// right of the label ...
+constexpr float kMinLabelIndentOverSize = 0.35f;
+// ... and at most this far after a number, or after a bullet.
+constexpr float kMaxNumberIndentOverSize = 3.0f;
+constexpr float kMaxBulletIndentOverSize = 3.5f;
+// Body edge (points): continuation lines starting more than this from the
+// first line's body show where the body really starts.
+constexpr float kSameBodyEdgePoints = 0.8f;
+// Heading label (multiples of the size): a word space is a third of the size
+// or less, so glyphs closer than this belong to the label.
+constexpr float kMaxLabelGlyphGapOverSize = 0.3f;
+// Heading label (bytes): a longer label ("1.2." and more) is no heading's
+// number or letter.
+constexpr int kMaxHeadingLabelBytes = 3;
+// Heading title (letters): a title has words; a chart's "0" beside its
+// curve's "V e" has fewer.
+constexpr int kMinTitleLetters = 4;
+// Heading number (multiples of the size): a heading's number stands a quad
+// or more before its title, at least this.
+constexpr float kMinHeadingNumberGapOverSize = 0.6f;
+// Note marker (ratio of sizes, multiples of the body's size): a leading mark
+// set this small, or raised this far, is a note's marker.
+constexpr float kMaxNoteMarkSizeOverBody = 0.85f;
+constexpr float kMinNoteMarkRiseOverSize = 0.12f;
+}  // namespace thresholds
+
 
 bool is_list_bullet(char32_t c) {
     switch (c) {
@@ -83,9 +119,14 @@ std::optional<ListItemLabel> detect_numbered_list_label(std::span<const geometry
     result.label_color = first_label->fill_color;
     const float c = continuation_x(lines);
     const float s = result.size;
-    if (!(std::fabs(c - body->matrix[4]) <= edge_max(0.55f * s, 4.0f))) return std::nullopt;
+    if (!(std::fabs(c - body->matrix[4]) <=
+          edge_max(thresholds::kMaxBodyOffsetOverSize * s, thresholds::kMaxBodyOffsetPoints))) {
+        return std::nullopt;
+    }
     const float indent = c - result.label_x;
-    if (!(indent >= 0.35f * s && indent <= 3.0f * s)) return std::nullopt;
+    if (!(indent >= thresholds::kMinLabelIndentOverSize * s && indent <= thresholds::kMaxNumberIndentOverSize * s)) {
+        return std::nullopt;
+    }
     result.body_color = make_black_color();
     bool found = false;
     for (std::size_t i = 1; i < lines.size() && !found; ++i) {
@@ -156,11 +197,15 @@ std::optional<ListItemLabel> detect_bullet_list_label(std::span<const geometry::
     }
     if (lines.size() >= 2) {
         const float c = continuation_x(lines);
-        if (std::isfinite(c) && c > result.label_x && std::fabs(c - body_x) > 0.8f) body_x = c;
+        if (std::isfinite(c) && c > result.label_x && std::fabs(c - body_x) > thresholds::kSameBodyEdgePoints) {
+            body_x = c;
+        }
     }
     const float s = result.size;
     const float indent = body_x - result.label_x;
-    if (!(indent >= 0.35f * s && indent <= 3.5f * s)) return std::nullopt;
+    if (!(indent >= thresholds::kMinLabelIndentOverSize * s && indent <= thresholds::kMaxBulletIndentOverSize * s)) {
+        return std::nullopt;
+    }
     if (symbol_mark) {
         // A sign the font's glyph is known to draw (a triangle, an arrow: its
         // outline read as one) is drawn as itself. Any other character is
@@ -200,13 +245,14 @@ std::optional<ListItemLabel> detect_heading_label(std::span<const geometry::Rewr
         if (is_blank(*g)) continue;
         if (first == nullptr) {
             first = g;
-        } else if (!(g->matrix[4] - last->bbox[2] < 0.3f * edge_max(first->font_size, 1.0f))) {
+        } else if (!(g->matrix[4] - last->bbox[2] <
+                     thresholds::kMaxLabelGlyphGapOverSize * edge_max(first->font_size, 1.0f))) {
             body = g;
             break;
         }
         label += trim_white_space(g->unicode);
         last = g;
-        if (label.size() > 3) return std::nullopt;
+        if (label.size() > thresholds::kMaxHeadingLabelBytes) return std::nullopt;
     }
     if (body == nullptr) return std::nullopt;
     std::string_view core = label;
@@ -221,11 +267,11 @@ std::optional<ListItemLabel> detect_heading_label(std::span<const geometry::Rewr
     for (const Glyph* g : lines.front().glyphs) {
         if (g->matrix[4] >= body->matrix[4]) letters += std::ranges::count_if(g->unicode, is_ascii_letter);
     }
-    if (letters < 4) return std::nullopt;
+    if (letters < thresholds::kMinTitleLetters) return std::nullopt;
     const float s = edge_max(first->font_size, 1.0f);
     // A word space is a third of the size or less; a heading's number stands
     // a quad or more before its title.
-    if (!(body->matrix[4] - last->bbox[2] >= 0.6f * s)) return std::nullopt;
+    if (!(body->matrix[4] - last->bbox[2] >= thresholds::kMinHeadingNumberGapOverSize * s)) return std::nullopt;
     ListItemLabel result;
     result.label = label;
     result.label_color = first->fill_color;
@@ -254,8 +300,8 @@ std::optional<std::string> leading_note_marker(std::span<const geometry::Rewrite
     std::string marker;
     const float s = edge_max(body->font_size, 1.0f);
     for (const Glyph* g : marks) {
-        const bool small = g->font_size <= 0.85f * s;
-        const bool raised = g->matrix[5] - body->matrix[5] >= 0.12f * s;
+        const bool small = g->font_size <= thresholds::kMaxNoteMarkSizeOverBody * s;
+        const bool raised = g->matrix[5] - body->matrix[5] >= thresholds::kMinNoteMarkRiseOverSize * s;
         if (!small && !raised) return std::nullopt;
         marker += trim_white_space(g->unicode);
     }

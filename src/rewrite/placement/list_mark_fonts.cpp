@@ -14,6 +14,14 @@
 namespace zvk::rewrite {
 namespace {
 
+// Thresholds of matching a list mark's run to its source glyph. Distances are
+// in multiples of the mark's font size.
+namespace thresholds {
+// Same line (multiples of the mark's size): glyphs whose baselines lie within
+// this of the mark's share its line.
+constexpr float kSameLineOverSize = 0.45f;
+}  // namespace thresholds
+
 // The square a private-use mark (a symbol font's bullet) is drawn as.
 constexpr char32_t kSquareMark = 0x25A0;
 
@@ -30,7 +38,7 @@ bool run_draws_mark(char32_t run_char, const Glyph& g) {
 // No other glyph of the source with text stands left of `mark` on its line
 // (baselines within 0.45 of the mark's size): the mark opens its line.
 bool leads_its_line(const Glyph& mark, std::span<const Glyph* const> source) {
-    const float reach = 0.45f * std::fmax(mark.font_size, 1.0f);
+    const float reach = thresholds::kSameLineOverSize * std::fmax(mark.font_size, 1.0f);
     for (const Glyph* g : source) {
         if (g == &mark || g->page_index != mark.page_index || trim_white_space(g->unicode).empty()) continue;
         if (std::fabs(g->matrix[5] - mark.matrix[5]) <= reach && g->matrix[4] < mark.matrix[4]) return false;
