@@ -20,6 +20,34 @@ namespace zvk::rewrite {
 
 namespace {
 
+// Thresholds of telling note markers from the numbers of the text, in the
+// source glyphs and in the translation's text. Distances are in multiples of
+// a glyph's size, sizes as ratios of the body size, counts in digits.
+namespace thresholds {
+// Digits (count): a number this long or longer in the translation is no
+// flagged marker (markers are one or two digits).
+constexpr int kMinUnmarkedDigits = 3;
+// Ratio of sizes: a glyph at most this of the body size is set small.
+constexpr float kMaxSmallSizeRatio = 0.85f;
+// Multiples of the reference glyph's size: a marker stands at most this far
+// over the baseline of its line (and, raised, at least the least this far).
+constexpr float kMaxMarkerRiseOverSize = 0.9f;
+constexpr float kMinMarkerRiseOverSize = 0.12f;
+// Multiples of the reference glyph's size: a digit this far or further under
+// its line is lowered, an index.
+constexpr float kMinIndexDropOverSize = 0.1f;
+// Digits (count): a run of this many digits or more in the translation may
+// be markers written together and is parted; two digits may well be a
+// number the translation wrote out (twelve as 12).
+constexpr int kMinPartedDigits = 3;
+// Ratio of sizes and multiples of the body size: the bounds a marker's
+// measured size and rise are held to before their medians scale the
+// translation's markers (a stray measure would draw them huge or far up).
+constexpr float kMinMarkerSizeRatio = 0.45f;
+constexpr float kMaxMarkerRiseOverBody = 0.6f;
+}  // namespace thresholds
+
+
 using Chars = std::vector<char32_t>;
 
 bool is_ws(char32_t c) { return is_unicode_white_space(c); }
@@ -205,7 +233,7 @@ private:
 
     bool number_flagged(std::size_t i, std::size_t e) const {
         const std::size_t len = e - i;
-        if (len >= 3) return false;
+        if (len >= thresholds::kMinUnmarkedDigits) return false;
         if (ideographs_around(i, e)) return false;
         if (range_beside_ideograph(i, e)) return false;
         if (i > 0 && is_cjk_ideograph(c_[i - 1]) && e < n_ && is_colon(c_[e])) return false;
@@ -330,8 +358,8 @@ struct LineReferences {
 
 LineReferences line_references(std::span<const Glyph* const> glyphs, std::size_t i, float body_size) {
     const Glyph& m = *glyphs[i];
-    const bool full_size = m.font_size > 0.85f * body_size;
-    const auto is_small = [&](const Glyph& g) { return g.font_size <= 0.85f * body_size; };
+    const bool full_size = m.font_size > thresholds::kMaxSmallSizeRatio * body_size;
+    const auto is_small = [&](const Glyph& g) { return g.font_size <= thresholds::kMaxSmallSizeRatio * body_size; };
     const auto passed_over = [&](const Glyph& g) {
         return is_marker_like(g) || trim_white_space(g.unicode).empty() || (full_size && is_small(g));
     };
@@ -339,7 +367,7 @@ LineReferences line_references(std::span<const Glyph* const> glyphs, std::size_t
         if (g.page_index != m.page_index || passed_over(g)) return false;
         const float e = std::fmax(g.font_size, 1.0f);
         const float rise = m.matrix[5] - g.matrix[5];
-        return rise >= -0.5f * e && rise <= 0.9f * e;
+        return rise >= -0.5f * e && rise <= thresholds::kMaxMarkerRiseOverSize * e;
     };
     // A small glyph is measured from the body-size text of its line where
     // there is some: the i of s_{i+1} stands as low as the 1 after it, and
@@ -381,7 +409,7 @@ MarkerShape shape_of_marker(std::span<const Glyph* const> glyphs, std::size_t i,
     const Glyph& g = *glyphs[i];
     MarkerShape shape;
     shape.size_ratio = g.font_size / body_size;
-    const bool small = g.font_size <= 0.85f * body_size;
+    const bool small = g.font_size <= thresholds::kMaxSmallSizeRatio * body_size;
     const LineReferences refs = line_references(glyphs, i, body_size);
     // The text before the marker is its line's baseline; failing that, the
     // text after it (a marker that opens its line, "1Department").
@@ -394,14 +422,14 @@ MarkerShape shape_of_marker(std::span<const Glyph* const> glyphs, std::size_t i,
     const auto raised_over = [&](const Glyph& r) {
         const float e = std::fmax(r.font_size, 1.0f);
         const float rise = rise_over(r);
-        return 0.12f * e <= rise && rise <= 0.9f * e;
+        return thresholds::kMinMarkerRiseOverSize * e <= rise && rise <= thresholds::kMaxMarkerRiseOverSize * e;
     };
     const float e = std::fmax(ref->font_size, 1.0f);
     const float rise = rise_over(*ref);
     shape.rise = rise / body_size;
     // A small digit set under its line is an index (H0), never a note: drawn
     // raised it would turn the index into an exponent.
-    const bool lowered = rise <= -0.1f * e;
+    const bool lowered = rise <= -thresholds::kMinIndexDropOverSize * e;
     // A number stands raised only over the text on both sides of it where
     // its line goes on after it: a sign drawn below the line before it (a
     // symbol font's © before the year of "©1998 Wiley") leaves a number
@@ -641,7 +669,7 @@ std::string separate_joined_markers(std::string_view text, std::span<const Glyph
         std::vector<std::size_t> parts;
         // Two digits may well be a number the translation wrote out (twelve
         // as 12): only a run of three or more is parted.
-        if (apart && number.size() >= 3 && !is_source_number(number)) {
+        if (apart && number.size() >= thresholds::kMinPartedDigits && !is_source_number(number)) {
             parts = joined_marker_parts(number, source.markers);
         }
         std::size_t k = i;
@@ -905,12 +933,12 @@ std::optional<NoteMarkerScale> note_marker_scale(std::span<const Glyph* const> g
         if (!is_short_marker_text(glyphs[i]->unicode)) continue;
         const MarkerShape shape = shape_of_marker(glyphs, i, *body);
         if (!shape.marker) continue;
-        ratios.push_back(clamp_to(shape.size_ratio, 0.45f, 1.0f));
-        rises.push_back(clamp_to(shape.rise, 0.0f, 0.6f));
+        ratios.push_back(clamp_to(shape.size_ratio, thresholds::kMinMarkerSizeRatio, 1.0f));
+        rises.push_back(clamp_to(shape.rise, 0.0f, thresholds::kMaxMarkerRiseOverBody));
     }
     for (const LetterNote& note : find_letter_notes(glyphs, *body)) {
-        ratios.push_back(clamp_to(note.size_ratio, 0.45f, 1.0f));
-        rises.push_back(clamp_to(note.rise, 0.0f, 0.6f));
+        ratios.push_back(clamp_to(note.size_ratio, thresholds::kMinMarkerSizeRatio, 1.0f));
+        rises.push_back(clamp_to(note.rise, 0.0f, thresholds::kMaxMarkerRiseOverBody));
     }
     if (ratios.empty()) return std::nullopt;
     return NoteMarkerScale{geometry::upper_median(ratios), geometry::upper_median(rises), *body};

@@ -15,6 +15,20 @@ namespace zvk::rewrite {
 
 namespace {
 
+// Thresholds of cutting a page's text into line boxes. Distances are in
+// points or in multiples of the line's font size.
+namespace thresholds {
+// Multiples of the line's size, and points: a gap wider than the larger of
+// the two parts a line into pieces (a column gutter, a margin stamp beside
+// the column); narrower gaps are word spaces, even in small print.
+constexpr float kPieceGapOverSize = 1.5f;
+constexpr float kMinPieceGapPoints = 12.0f;
+// Points: glyphs whose baselines are within this of a line's first one
+// stand on that line.
+constexpr float kSameLinePoints = 0.8f;
+}  // namespace thresholds
+
+
 GlyphLineBox make_box(std::vector<const Glyph*> glyphs) {
     GlyphLineBox box;
     box.baseline = glyphs.front()->matrix[5];
@@ -43,7 +57,7 @@ GlyphLineBox make_piece_box(std::vector<const Glyph*> piece) {
 // box of the stamp and the column that spans every column between them.
 void cut_line(std::span<const Glyph* const> line, std::vector<GlyphLineBox>& out) {
     const float line_size = representative_font_size(line);
-    const float t = edge_max(1.5f * edge_max(line_size, 1.0f), 12.0f);
+    const float t = edge_max(thresholds::kPieceGapOverSize * edge_max(line_size, 1.0f), thresholds::kMinPieceGapPoints);
     std::vector<const Glyph*> by_x(line.begin(), line.end());
     sort_origin_x(by_x);
     std::vector<const Glyph*> piece{by_x.front()};
@@ -73,7 +87,9 @@ std::vector<GlyphLineBox> build_page_line_boxes(std::span<const Glyph* const> pa
     std::size_t start = 0;
     for (std::size_t i = 1; i <= kept.size(); ++i) {
         // A NaN difference opens a new line: it is never within 0.8.
-        if (i < kept.size() && std::fabs(kept[i]->matrix[5] - kept[start]->matrix[5]) <= 0.8f) continue;
+        if (i < kept.size() && std::fabs(kept[i]->matrix[5] - kept[start]->matrix[5]) <= thresholds::kSameLinePoints) {
+            continue;
+        }
         if (start < i) cut_line(std::span<const Glyph* const>(kept).subspan(start, i - start), boxes);
         start = i;
     }

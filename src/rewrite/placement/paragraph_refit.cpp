@@ -26,6 +26,43 @@ namespace zvk::rewrite {
 
 namespace {
 
+// Thresholds of joining a paragraph that placement set in pieces and setting
+// it again as one. Distances are in points or in multiples of the font size.
+namespace thresholds {
+// Points: a glyph that starts no more than this left of the paragraph's
+// body edge belongs to the body (a run-in label stands further left).
+constexpr float kBodyLeftSlackPoints = 1.5f;
+// Points: glyphs whose baselines are less than this apart share a line.
+constexpr float kSameLinePoints = 1.2f;
+// Multiples of the size: a source that reaches this much further right than
+// its placed runs ended short of its column (the paragraph goes on).
+constexpr float kShortEndOverSize = 1.2f;
+// Points: pieces of one paragraph start within this of each other.
+constexpr float kSameLeftPoints = 3.0f;
+// Multiples of the size: the next piece's top baseline lies at least and
+// under this far below the last one's bottom baseline (one line pitch).
+constexpr float kMinPieceStepOverSize = 0.55f;
+constexpr float kMaxPieceStepOverSize = 1.85f;
+// Multiples of a glyph's size: how far a glyph of the page reaches under and
+// over its baseline, when tested against a line set again.
+constexpr float kGlyphDepthOverSize = 0.2f;
+constexpr float kGlyphHeightOverSize = 0.7f;
+// Multiples of the line's size: how far the ideographs of a line set again
+// reach under and over its baseline.
+constexpr float kIdeographDepthOverSize = 0.2f;
+constexpr float kIdeographHeightOverSize = 0.9f;
+// Multiples of the size: a column narrower than this is not set again.
+constexpr float kMinColumnWidthOverSize = 8.0f;
+// Multiples of the size: setting again pays only when the first line gains
+// at least this much width over the placed first run.
+constexpr float kMinFirstLineGainOverSize = 0.8f;
+// Multiples of the size: the line pitch when the source shows one line, and
+// the least pitch a measured one is given.
+constexpr float kDefaultPitchOverSize = 1.15f;
+constexpr float kMinPitchOverSize = 0.9f;
+}  // namespace thresholds
+
+
 struct RefitCandidate {
     std::vector<std::size_t> run_indices;       // every run of the group, in run-list order
     std::vector<std::size_t> body_run_indices;  // baseline descending
@@ -75,7 +112,9 @@ std::optional<RefitCandidate> make_candidate(const std::vector<TextRun>& runs, s
 
     std::vector<const Glyph*> body;
     for (const Glyph* g : source) {
-        if (!geometry::is_quotes_only_text(g->unicode) && g->matrix[4] >= c.left - 1.5f) body.push_back(g);
+        if (!geometry::is_quotes_only_text(g->unicode) && g->matrix[4] >= c.left - thresholds::kBodyLeftSlackPoints) {
+            body.push_back(g);
+        }
     }
     if (body.empty()) return std::nullopt;
     c.top_baseline = std::nanf("");
@@ -114,7 +153,7 @@ std::optional<RefitCandidate> make_candidate(const std::vector<TextRun>& runs, s
         const float first_y = ordered.front()->matrix[5];
         std::vector<const Glyph*> first_line;
         for (const Glyph* g : ordered) {
-            if (std::fabs(g->matrix[5] - first_y) < 1.2f) first_line.push_back(g);
+            if (std::fabs(g->matrix[5] - first_y) < thresholds::kSameLinePoints) first_line.push_back(g);
         }
         sort_origin_x(first_line);
         std::string joined;
@@ -122,16 +161,18 @@ std::optional<RefitCandidate> make_candidate(const std::vector<TextRun>& runs, s
         const std::string_view start = trim_leading_white_space(joined);
         c.starts_lowercase = !start.empty() && start[0] >= 'a' && start[0] <= 'z';
     }
-    c.ends_short = source_right > c.right + 1.2f * c.size;
+    c.ends_short = source_right > c.right + thresholds::kShortEndOverSize * c.size;
     return c;
 }
 
 bool continues(const RefitCandidate& p, const RefitCandidate& c) {
     if (p.page_index != c.page_index || c.has_label || !c.starts_lowercase || !p.ends_short) return false;
-    if (!(std::fabs(p.left - c.left) <= 3.0f) || p.font_resource != c.font_resource) return false;
+    if (!(std::fabs(p.left - c.left) <= thresholds::kSameLeftPoints) || p.font_resource != c.font_resource) {
+        return false;
+    }
     const float s = std::max({p.size, c.size, 1.0f});
     const float d = p.bottom_baseline - c.top_baseline;
-    return 0.55f * s <= d && d < 1.85f * s;
+    return thresholds::kMinPieceStepOverSize * s <= d && d < thresholds::kMaxPieceStepOverSize * s;
 }
 
 // A last line of one character takes the last character of the line before.
@@ -159,7 +200,10 @@ bool covers_kept_text(std::span<const Glyph> glyphs, const std::unordered_set<st
         if (g.page_index != page || g.invisible || is_blank(g.unicode) || carried.contains(g.id)) continue;
         const float y = g.matrix[5];
         const float s = edge_max(g.font_size, 1.0f);
-        if (!(y - 0.2f * s < baseline + 0.9f * size && y + 0.7f * s > baseline - 0.2f * size)) continue;
+        if (!(y - thresholds::kGlyphDepthOverSize * s < baseline + thresholds::kIdeographHeightOverSize * size &&
+              y + thresholds::kGlyphHeightOverSize * s > baseline - thresholds::kIdeographDepthOverSize * size)) {
+            continue;
+        }
         if (glyph_box_right(g) > left && glyph_box_left(g) < left + width) return true;
     }
     return false;
@@ -187,12 +231,15 @@ void refit_paragraph(const std::vector<TextRun>& runs, std::span<const RefitCand
     float right = r0.left;
     for (const RefitCandidate& c : chain) right = edge_max(right, c.right);
     const float width = right - r0.left;
-    if (8.0f * s0 > width) return;
+    if (thresholds::kMinColumnWidthOverSize * s0 > width) return;
     std::optional<std::vector<std::string>> lines = wrap_text_plain(joined, *font, s0, width, width);
     if (!lines || lines->empty()) return;
     mend_last_line(*lines);
     const TextRun& anchor = runs[r0.body_run_indices.front()];
-    if (!(text_width(lines->front(), *font, s0) >= text_width(anchor.text, *font, s0) + 0.8f * s0)) return;
+    if (!(text_width(lines->front(), *font, s0) >=
+          text_width(anchor.text, *font, s0) + thresholds::kMinFirstLineGainOverSize * s0)) {
+        return;
+    }
 
     std::vector<std::uint32_t> ids;
     for (const RefitCandidate& c : chain) {
@@ -208,18 +255,19 @@ void refit_paragraph(const std::vector<TextRun>& runs, std::span<const RefitCand
         const std::optional<std::size_t> pos = index.position(id);
         if (!pos || *pos >= glyphs.size()) continue;
         const Glyph& g = glyphs[*pos];
-        if (g.page_index != r0.page_index || geometry::is_quotes_only_text(g.unicode) || !(g.matrix[4] >= r0.left - 1.5f)) {
+        if (g.page_index != r0.page_index || geometry::is_quotes_only_text(g.unicode) ||
+            !(g.matrix[4] >= r0.left - thresholds::kBodyLeftSlackPoints)) {
             continue;
         }
         const float y = g.matrix[5];
         const bool near = std::any_of(baselines.begin(), baselines.end(),
-                                      [&](float b) { return std::fabs(y - b) < 1.2f; });
+                                      [&](float b) { return std::fabs(y - b) < thresholds::kSameLinePoints; });
         if (!near) baselines.push_back(y);
     }
-    float pitch = 1.15f * s0;
+    float pitch = thresholds::kDefaultPitchOverSize * s0;
     if (baselines.size() >= 2) {
         stable_merge_sort(baselines, [](float a, float b) { return total_order_key(a) > total_order_key(b); });
-        pitch = std::max(std::fabs(baselines[0] - baselines[1]), 0.9f * s0);
+        pitch = std::max(std::fabs(baselines[0] - baselines[1]), thresholds::kMinPitchOverSize * s0);
     }
 
     std::unordered_set<std::uint32_t> carried;

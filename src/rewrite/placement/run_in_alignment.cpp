@@ -15,6 +15,18 @@ namespace zvk::rewrite {
 
 namespace {
 
+// Thresholds of aligning a run-in label with the page's other labels.
+// Distances are in points, counts in letters.
+namespace thresholds {
+// Points: labels whose bodies start within this of each other are set as
+// one column of labels.
+constexpr float kSameBodyEdgePoints = 3.0f;
+// Letters (count): a translated label opens with at most this many CJK
+// letters before its separator (the longest keyword prefix).
+constexpr int kMaxLabelPrefixLetters = 4;
+}  // namespace thresholds
+
+
 constexpr std::array<std::u32string_view, 14> kKeywordPrefixes = {
     U"指令", U"说明", U"示例", U"文本", U"文字", U"输出", U"角色",
     U"背景", U"输入", U"语气", U"语调", U"人设", U"输出格式", U"角色设定",
@@ -46,7 +58,7 @@ RunInLabelAlignment align_run_in_label_on_page(std::span<const GlyphLineBox> pag
     for (const GlyphLineBox& box : page_boxes) {
         const geometry::RewriteLine line{box.glyphs, box.baseline, box.x0, box.x1};
         const std::optional<geometry::RunInLabel> found = geometry::detect_run_in_label(std::span<const geometry::RewriteLine>(&line, 1));
-        if (found && found->is_keyword && std::fabs(found->body_x - label.body_x) <= 3.0f) {
+        if (found && found->is_keyword && std::fabs(found->body_x - label.body_x) <= thresholds::kSameBodyEdgePoints) {
             starts.push_back(found->label_x0);
             ends.push_back(found->label_x1);
             bodies.push_back(found->body_x);
@@ -86,7 +98,7 @@ std::optional<RunInLabelSplit> split_translated_run_in_label(std::string_view te
     const auto scalar = [&](std::size_t i) { return chars[i].valid ? chars[i].scalar : kReplacementChar; };
     if (chars.empty() || !is_cjk_script_letter(scalar(0))) return std::nullopt;
     std::size_t k = 0;
-    while (k < chars.size() && k < 4 && is_cjk_script_letter(scalar(k))) ++k;
+    while (k < chars.size() && k < thresholds::kMaxLabelPrefixLetters && is_cjk_script_letter(scalar(k))) ++k;
     if (k < 2) return std::nullopt;
     std::u32string prefix;
     for (std::size_t i = 0; i < k; ++i) prefix.push_back(scalar(i));

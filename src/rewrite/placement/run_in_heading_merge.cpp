@@ -30,6 +30,55 @@ namespace zvk::rewrite {
 
 namespace {
 
+// Thresholds of pairing a run-in heading with its paragraph and setting the
+// pair again. Distances are in points, sizes in multiples of the font size,
+// counts in glyphs or letters; indices 4 and 5 of a matrix are its origin.
+namespace thresholds {
+// Glyphs (count): a group shorter than this is a lone mark or digit, no label.
+constexpr int kMinHeadingGlyphs = 3;
+// Letters (count): a bold group with more letters than this is a bold
+// sentence or paragraph, not a label that runs into one.
+constexpr int kMaxHeadingLetters = 80;
+// Multiples of the label's size: a label's baselines lie within this of each
+// other, on one line.
+constexpr float kMaxHeadingBaselineSpreadOverSize = 0.45f;
+// Multiples of the label's size: a glyph whose baseline is more than this
+// above the label's stands on a line above it.
+constexpr float kLineAboveOverSize = 0.45f;
+// Points: a glyph or run whose baseline is within this of the label's line
+// stands on that line (a body's first line may sit a little off the bold
+// label's baseline).
+constexpr float kOnHeadingLinePoints = 1.6f;
+// Points: runs whose baselines are within this of each other share a line.
+constexpr float kSameBaselinePoints = 0.8f;
+// Multiples of the label's size: a column narrower than this holds no label
+// and paragraph that could be set again side by side.
+constexpr float kMinColumnWidthOverSize = 8.0f;
+// Multiples of the size: the space set between a translated label and its
+// paragraph's first words.
+constexpr float kLabelBodyGapOverSize = 0.4f;
+// Multiples of the size: the line pitch of a body set again when it has one
+// line to measure none from, and the bounds a measured pitch is held to.
+constexpr float kDefaultPitchOverSize = 1.55f;
+constexpr float kMinPitchOverSize = 1.15f;
+constexpr float kMaxPitchOverSize = 1.85f;
+// Points: a body whose first line starts no more than this left of where
+// the translated label ends still stands beside it.
+constexpr float kBesideSlackPoints = 0.6f;
+// Points: a close-up shorter than this moves nothing (rounding noise).
+constexpr float kMinCloseUpPoints = 0.4f;
+// Multiples of the size: digits set under or over a line within this of its
+// baseline hang on it and move with it.
+constexpr float kScriptDigitReachOverSize = 0.45f;
+// Multiples of the run's size: a run that starts more than this after the
+// previous one on its baseline stands beside it, apart (a word space is less).
+constexpr float kSideBySideGapOverSize = 0.45f;
+// Letters (count): a body is a paragraph of at least this many ASCII letters
+// (or one short sentence that ends in a full stop).
+constexpr int kMinBodyLetters = 12;
+}  // namespace thresholds
+
+
 constexpr float kLargest = std::numeric_limits<float>::max();
 constexpr float kLowest = -std::numeric_limits<float>::max();
 // A label with no closing mark runs into its paragraph at a word space or
@@ -83,7 +132,7 @@ struct HeadingShape {
 };
 
 std::optional<HeadingShape> heading_shape(std::span<const Glyph* const> g) {
-    if (g.size() < 3) return std::nullopt;
+    if (g.size() < thresholds::kMinHeadingGlyphs) return std::nullopt;
     std::size_t letter_glyphs = 0;
     bool any_bold = false;
     std::string joined;
@@ -95,7 +144,7 @@ std::optional<HeadingShape> heading_shape(std::span<const Glyph* const> g) {
         if (!bold && !geometry::is_math_font_name(glyph->font_name)) return std::nullopt;
         any_bold = any_bold || bold;
     }
-    if (letter_glyphs < 2 || letter_glyphs > 80 || !any_bold) return std::nullopt;
+    if (letter_glyphs < 2 || letter_glyphs > thresholds::kMaxHeadingLetters || !any_bold) return std::nullopt;
     const std::string_view text = trim_white_space(joined);
     if (text.empty()) return std::nullopt;
 
@@ -117,7 +166,7 @@ std::optional<HeadingShape> heading_shape(std::span<const Glyph* const> g) {
         h.left = edge_min(h.left, glyph_box_left(*glyph));
         h.right = edge_max(h.right, glyph_box_right(*glyph));
     }
-    if (!(high - low <= 0.45f * h.size)) return std::nullopt;
+    if (!(high - low <= thresholds::kMaxHeadingBaselineSpreadOverSize * h.size)) return std::nullopt;
     h.page = g.front()->page_index;
     return h;
 }
@@ -147,7 +196,7 @@ std::vector<const TextRun*> runs_on_page(const std::vector<TextRun>& runs, std::
 bool goes_on_above(std::span<const Glyph* const> body_glyphs, std::uint32_t page, const HeadingShape& h, float start,
                    float end) {
     return std::any_of(body_glyphs.begin(), body_glyphs.end(), [&](const Glyph* g) {
-        const bool above = g->page_index == page && g->matrix[5] > h.line_y + 0.45f * h.size;
+        const bool above = g->page_index == page && g->matrix[5] > h.line_y + thresholds::kLineAboveOverSize * h.size;
         return above && glyph_box_right(*g) > start && glyph_box_left(*g) < end;
     });
 }
@@ -167,7 +216,9 @@ std::optional<std::size_t> find_body(const HeadingShape& h, std::size_t heading,
         float start = kLargest;
         bool any_on_line = false;
         for (const Glyph* g : groups[c].by_x) {
-            if (g->page_index != h.page || !(std::fabs(g->matrix[5] - h.line_y) <= 1.6f)) continue;
+            if (g->page_index != h.page || !(std::fabs(g->matrix[5] - h.line_y) <= thresholds::kOnHeadingLinePoints)) {
+                continue;
+            }
             const float x = g->matrix[4];
             starts_right = starts_right || (x > h.right - 0.5f && x < best);
             start = any_on_line ? edge_min(start, x) : x;
@@ -186,8 +237,8 @@ std::optional<std::size_t> find_body(const HeadingShape& h, std::size_t heading,
 // label's gap left of where the run starts.
 bool after_label(std::span<const HeadingShape> labels, const TextRun& run) {
     return std::ranges::any_of(labels, [&](const HeadingShape& l) {
-        return l.page == run.page_index && std::fabs(l.line_y - run.baseline) <= 1.6f && l.right <= run.x + 0.5f &&
-               run.x - l.right <= kUnmarkedBodyGapSizes * l.size;
+        return l.page == run.page_index && std::fabs(l.line_y - run.baseline) <= thresholds::kOnHeadingLinePoints &&
+               l.right <= run.x + 0.5f && run.x - l.right <= kUnmarkedBodyGapSizes * l.size;
     });
 }
 
@@ -198,9 +249,9 @@ bool continues_its_line(std::span<const TextRun> runs, std::size_t r) {
     std::optional<std::vector<std::uint32_t>> key;
     for (std::size_t i = 0; i < runs.size(); ++i) {
         const TextRun& other = runs[i];
-        if (i == r || other.page_index != run.page_index || !(std::fabs(other.baseline - run.baseline) <= 0.8f) ||
-            !(other.x < run.x) || !(text_run_right_end(other) <= run.x + 0.5f) ||
-            trim_white_space(other.text).empty()) {
+        if (i == r || other.page_index != run.page_index ||
+            !(std::fabs(other.baseline - run.baseline) <= thresholds::kSameBaselinePoints) || !(other.x < run.x) ||
+            !(text_run_right_end(other) <= run.x + 0.5f) || trim_white_space(other.text).empty()) {
             continue;
         }
         if (!key) key = run_source_key(run);
@@ -220,7 +271,7 @@ std::optional<std::size_t> leading_mark_run(std::span<const TextRun* const> head
     if (heading_runs.size() < 2) return std::nullopt;
     std::size_t first = 0;
     for (std::size_t i = 1; i < heading_runs.size(); ++i) {
-        if (std::fabs(heading_runs[i]->baseline - heading_runs[0]->baseline) <= 0.8f &&
+        if (std::fabs(heading_runs[i]->baseline - heading_runs[0]->baseline) <= thresholds::kSameBaselinePoints &&
             heading_runs[i]->x < heading_runs[first]->x) {
             first = i;
         }
@@ -267,7 +318,9 @@ std::optional<HeadingMerge> merge_pair(const std::vector<TextRun>& runs, const R
         hr.erase(hr.begin() + static_cast<std::ptrdiff_t>(*m));
         float label_x = kLargest;
         for (const TextRun* r : hr) {
-            if (std::fabs(r->baseline - mark->baseline) <= 0.8f) label_x = edge_min(label_x, r->x);
+            if (std::fabs(r->baseline - mark->baseline) <= thresholds::kSameBaselinePoints) {
+                label_x = edge_min(label_x, r->x);
+            }
         }
         if (!(label_x < kLargest) || !(label_x > mark->x)) return std::nullopt;
         h.left = label_x;
@@ -279,14 +332,14 @@ std::optional<HeadingMerge> merge_pair(const std::vector<TextRun>& runs, const R
     bool other_column = false;
     for (const Glyph* g : body_glyphs) {
         if (g->page_index != p) continue;
-        if (g->matrix[5] > h.line_y + 0.45f * h.size) {
+        if (g->matrix[5] > h.line_y + thresholds::kLineAboveOverSize * h.size) {
             other_column = true;
         } else {
             right = edge_max(right, glyph_box_right(*g));
         }
     }
     const float width = right - h.left;
-    if (8.0f * h.size > width) return std::nullopt;
+    if (thresholds::kMinColumnWidthOverSize * h.size > width) return std::nullopt;
     // A label without a mark is one only with its paragraph's first words
     // beside it on its line, a space or a quad on, in the plain weight (a
     // bold line there is the next column's heading), and the paragraph's
@@ -303,7 +356,9 @@ std::optional<HeadingMerge> merge_pair(const std::vector<TextRun>& runs, const R
         float body_start = kLargest;
         float body_end = kLowest;
         for (const Glyph* g : body_glyphs) {
-            if (g->page_index != p || !(std::fabs(g->matrix[5] - h.line_y) <= 1.6f)) continue;
+            if (g->page_index != p || !(std::fabs(g->matrix[5] - h.line_y) <= thresholds::kOnHeadingLinePoints)) {
+                continue;
+            }
             if (trim_white_space(g->unicode).empty()) continue;
             body_start = edge_min(body_start, glyph_box_left(*g));
             body_end = edge_max(body_end, glyph_box_right(*g));
@@ -320,7 +375,7 @@ std::optional<HeadingMerge> merge_pair(const std::vector<TextRun>& runs, const R
         std::size_t letters = 0;
         for (const Glyph* g : body_glyphs) {
             if (g->page_index != p) continue;
-            if (std::fabs(g->matrix[5] - h.line_y) <= 1.6f) {
+            if (std::fabs(g->matrix[5] - h.line_y) <= thresholds::kOnHeadingLinePoints) {
                 // So may it open the paragraph's text ("Table 1" bold,
                 // " Overview ..." plain), flush with the label: the
                 // paragraph starts at its first drawn glyph, a space on.
@@ -351,7 +406,7 @@ std::optional<HeadingMerge> merge_pair(const std::vector<TextRun>& runs, const R
         // start a line: it starts wherever the formula ends.
         for (std::size_t r = 0; r < runs.size(); ++r) {
             const TextRun& other = runs[r];
-            if (other.page_index != p || std::fabs(other.baseline - h.line_y) <= 1.6f ||
+            if (other.page_index != p || std::fabs(other.baseline - h.line_y) <= thresholds::kOnHeadingLinePoints ||
                 std::ranges::binary_search(body_group.run_indices, r)) {
                 continue;
             }
@@ -366,7 +421,8 @@ std::optional<HeadingMerge> merge_pair(const std::vector<TextRun>& runs, const R
     const bool body_elsewhere = other_column || br.size() != body_group.run_indices.size();
     // The body's lines in the heading's column are the ones it shares.
     if (other_column) {
-        std::erase_if(br, [&](const TextRun* r) { return r->baseline > h.line_y + 0.45f * h.size; });
+        std::erase_if(
+            br, [&](const TextRun* r) { return r->baseline > h.line_y + thresholds::kLineAboveOverSize * h.size; });
     }
     if (br.empty()) return std::nullopt;
     // Digits the subscript pass set small under or over a line hang on that
@@ -400,14 +456,14 @@ std::optional<HeadingMerge> merge_pair(const std::vector<TextRun>& runs, const R
     // the room it had, over whatever follows it.
     float s = 1.0f;
     for (const TextRun* r : br) s = edge_max(s, r->font_size);
-    const float gap = 0.4f * s;
+    const float gap = thresholds::kLabelBodyGapOverSize * s;
     const float heading_width = text_width(th, font_h->font, s);
     const float top = max_run_baseline(hr, br, kLowest);
-    float pitch = 1.55f * s;
+    float pitch = thresholds::kDefaultPitchOverSize * s;
     if (br.size() > 1) {
         pitch = std::fabs(br[0]->baseline - br[1]->baseline);
-        if (pitch < 1.15f * s) pitch = 1.15f * s;
-        if (pitch > 1.85f * s) pitch = 1.85f * s;
+        if (pitch < thresholds::kMinPitchOverSize * s) pitch = thresholds::kMinPitchOverSize * s;
+        if (pitch > thresholds::kMaxPitchOverSize * s) pitch = thresholds::kMaxPitchOverSize * s;
     }
     std::vector<std::uint32_t> ids = heading_group.key;
     ids.insert(ids.end(), body_group.key.begin(), body_group.key.end());
@@ -416,13 +472,13 @@ std::optional<HeadingMerge> merge_pair(const std::vector<TextRun>& runs, const R
     const float body_y = max_run_baseline(br, {}, kLowest);
     float body_x = kLargest;
     for (const TextRun* r : br) {
-        if (std::fabs(r->baseline - body_y) <= 0.8f) body_x = edge_min(body_x, r->x);
+        if (std::fabs(r->baseline - body_y) <= thresholds::kSameBaselinePoints) body_x = edge_min(body_x, r->x);
     }
     // A formula that opens the body's first line is drawn left of its first
     // run: the line closes up from the formula's edge, else the formula
     // moves over the heading's last characters.
     for (const RedrawLeft& d : body_redraws) {
-        if (std::fabs(d.baseline - body_y) <= 0.8f) body_x = edge_min(body_x, d.left);
+        if (std::fabs(d.baseline - body_y) <= thresholds::kSameBaselinePoints) body_x = edge_min(body_x, d.left);
     }
     const float after = h.left + heading_width + gap;
 
@@ -470,8 +526,8 @@ std::optional<HeadingMerge> merge_pair(const std::vector<TextRun>& runs, const R
         return std::any_of(r->marker_flags.begin(), r->marker_flags.end(), [](std::uint8_t f) { return f != 0; });
     });
     const bool fixed = body_elsewhere || body_carries_redraws || body_has_markers;
-    const bool kept_beside = fixed && std::fabs(body_y - heading_y) <= 0.8f;
-    if ((has_side_by_side_runs(br) || kept_beside) && body_x + 0.6f >= after) {
+    const bool kept_beside = fixed && std::fabs(body_y - heading_y) <= thresholds::kSameBaselinePoints;
+    if ((has_side_by_side_runs(br) || kept_beside) && body_x + thresholds::kBesideSlackPoints >= after) {
         // The body's first line already sits beside the heading: keep the
         // body as placed and close the gap the translated heading leaves.
         const auto lines = wrap_text_plain(th, font_h->font, s, width, width);
@@ -484,8 +540,9 @@ std::optional<HeadingMerge> merge_pair(const std::vector<TextRun>& runs, const R
             TextRun copy = runs[r];
             copy.source_glyph_ids = ids;
             // The digits set under or over the line move with it.
-            const bool on_line = std::fabs(copy.baseline - body_y) <= edge_max(0.8f, 0.45f * s);
-            if (merge.shift < -0.4f && copy.page_index == p && on_line) {
+            const bool on_line = std::fabs(copy.baseline - body_y) <=
+                                 edge_max(thresholds::kSameBaselinePoints, thresholds::kScriptDigitReachOverSize * s);
+            if (merge.shift < -thresholds::kMinCloseUpPoints && copy.page_index == p && on_line) {
                 copy.x += merge.shift;
             }
             merge.new_runs.push_back(std::move(copy));
@@ -583,8 +640,8 @@ bool has_side_by_side_runs(std::span<const TextRun* const> runs) {
     for (std::size_t i = 0; i + 1 < text.size(); ++i) {
         const TextRun& a = *text[i];
         const TextRun& b = *text[i + 1];
-        if (!(std::fabs(a.baseline - b.baseline) <= 0.8f)) continue;
-        if (b.x > text_run_right_end(a) + 0.45f * edge_max(a.font_size, 1.0f)) return true;
+        if (!(std::fabs(a.baseline - b.baseline) <= thresholds::kSameBaselinePoints)) continue;
+        if (b.x > text_run_right_end(a) + thresholds::kSideBySideGapOverSize * edge_max(a.font_size, 1.0f)) return true;
     }
     return false;
 }
@@ -634,7 +691,8 @@ void merge_run_in_headings(std::vector<TextRun>& runs, std::span<const Glyph> gl
         gg.ascii_letters = count_ascii_letters(gg.by_x);
         // A body is a paragraph, or one short sentence that is a part's
         // whole text ("Competing interests None.").
-        if (gg.by_x.empty() || !(gg.ascii_letters >= 12 || (gg.ascii_letters >= 2 && ends_with_full_stop(gg.by_x)))) {
+        if (gg.by_x.empty() || !(gg.ascii_letters >= thresholds::kMinBodyLetters ||
+                                 (gg.ascii_letters >= 2 && ends_with_full_stop(gg.by_x)))) {
             continue;
         }
         // A body that runs on over a page break is a candidate on each of its
@@ -692,12 +750,12 @@ void merge_run_in_headings(std::vector<TextRun>& runs, std::span<const Glyph> gl
     std::unordered_map<std::uint32_t, std::vector<std::size_t>> shifts_by_page;
     for (std::size_t i = 0; i < shifts.size(); ++i) shifts_by_page[shifts[i].page_index].push_back(i);
     for (const HeadingMerge& m : merges) {
-        if (!(m.shift < -0.4f)) continue;
+        if (!(m.shift < -thresholds::kMinCloseUpPoints)) continue;
         const auto on_page = shifts_by_page.find(m.page);
         if (on_page == shifts_by_page.end()) continue;
         for (const std::size_t i : on_page->second) {
             GlyphShift& s = shifts[i];
-            if (std::fabs(s.baseline - m.body_line_y) > 0.8f) continue;
+            if (std::fabs(s.baseline - m.body_line_y) > thresholds::kSameBaselinePoints) continue;
             if (shares_id(s.glyph_ids, m.body_ids)) s.dx += m.shift;
         }
     }

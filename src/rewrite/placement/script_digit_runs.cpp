@@ -10,6 +10,21 @@
 namespace zvk::rewrite {
 namespace {
 
+// Thresholds of folding digits set small under or over a line back into its
+// text. Distances are in multiples of the line's font size, sizes as ratios.
+namespace thresholds {
+// Ratio of sizes: a digit run at most this of the line's size is set small.
+constexpr float kMaxScriptDigitSizeRatio = 0.7f;
+// Multiples of the line's size: a small digit whose baseline lies more than
+// the first and at most the second off the line's hangs on that line.
+constexpr float kMinScriptOffsetOverSize = 0.1f;
+constexpr float kMaxScriptOffsetOverSize = 0.45f;
+// Multiples of the line's size: a digit this little left of a character's
+// pen position still goes after it (rounding of the positions).
+constexpr float kPenToleranceOverSize = 0.01f;
+}  // namespace thresholds
+
+
 // How far x lies outside the run's extent; 0 on it.
 float distance_from_extent(const TextRun& run, float x) {
     const float right = text_run_right_end(run);
@@ -26,10 +41,12 @@ std::optional<std::size_t> host_line(std::span<const TextRun* const> runs, std::
     for (std::size_t j = 0; j < runs.size(); ++j) {
         const TextRun& line = *runs[j];
         const float s = line.font_size;
-        if (j == digit || !(d.font_size <= 0.7f * s)) continue;
+        if (j == digit || !(d.font_size <= thresholds::kMaxScriptDigitSizeRatio * s)) continue;
         if (line.advances.size() != count_scalar_values(line.text)) continue;
         const float dy = std::fabs(d.baseline - line.baseline);
-        if (!(dy > 0.1f * s && dy <= 0.45f * s)) continue;
+        if (!(dy > thresholds::kMinScriptOffsetOverSize * s && dy <= thresholds::kMaxScriptOffsetOverSize * s)) {
+            continue;
+        }
         const float distance = distance_from_extent(line, d.x);
         if (!(distance <= s)) continue;
         if (!best || distance < best_distance) {
@@ -59,7 +76,7 @@ ScriptDigitFold fold_script_digit_runs(std::span<const TextRun* const> runs) {
             continue;
         }
         const std::size_t n = line.advances.size();
-        const float tolerance = 0.01f * line.font_size;
+        const float tolerance = thresholds::kPenToleranceOverSize * line.font_size;
         std::vector<std::string> before(n + 1);  // digits put before character k (n: after the last)
         for (const TextRun* s : scripts) {
             std::size_t k = 0;

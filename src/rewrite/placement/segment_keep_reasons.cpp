@@ -19,6 +19,30 @@ namespace zvk::rewrite {
 
 namespace {
 
+// Thresholds of the reasons a segment keeps its source drawing: folios,
+// tight slots, addresses. Distances are in points, the page band as a share
+// of the page's height, counts in characters or letters.
+namespace thresholds {
+// Characters (count): a page number has at most this many digits, or two
+// to this many Roman letters.
+constexpr int kMaxPageNumberDigits = 3;
+constexpr int kMaxRomanPageNumberLetters = 6;
+// Points: a folio is no wider than this.
+constexpr float kMaxFolioWidthPoints = 48.0f;
+// Share of the page's height: a folio stands within this band of the top
+// or bottom edge.
+constexpr float kFolioBandOfPageHeight = 0.12f;
+// Characters (count): an address shorter than this is no address the
+// segment is made of.
+constexpr int kMinUrlChars = 12;
+// Letters (count): a segment with at most this many ASCII letters beside its
+// address is mostly address.
+constexpr int kMaxLettersBesideUrl = 8;
+// Points: a segment no wider than this has no room for a translation.
+constexpr float kMaxTightWidthPoints = 44.0f;
+}  // namespace thresholds
+
+
 constexpr std::string_view kPlaceholderOpen = "\u27E6";
 
 bool is_roman_letter(char c) {
@@ -26,11 +50,13 @@ bool is_roman_letter(char c) {
 }
 
 bool reads_as_page_number(std::string_view t) {
-    if (!t.empty() && t.size() <= 3 && std::ranges::all_of(t, [](char c) { return c >= '0' && c <= '9'; })) {
+    if (!t.empty() && t.size() <= thresholds::kMaxPageNumberDigits &&
+        std::ranges::all_of(t, [](char c) { return c >= '0' && c <= '9'; })) {
         return true;
     }
     // A single Roman letter is far more often a variable or an initial.
-    return t.size() >= 2 && t.size() <= 6 && std::ranges::all_of(t, is_roman_letter);
+    return t.size() >= 2 && t.size() <= thresholds::kMaxRomanPageNumberLetters &&
+           std::ranges::all_of(t, is_roman_letter);
 }
 
 float glyphs_width(std::span<const Glyph* const> glyphs) {
@@ -91,7 +117,7 @@ bool is_folio_glyph_text(std::span<const Glyph* const> glyphs) {
     std::string text;
     for (const Glyph* g : glyphs) text += g->unicode;
     if (!reads_as_page_number(trim_white_space(text))) return false;
-    return glyphs_width(glyphs) <= 48.0f;
+    return glyphs_width(glyphs) <= thresholds::kMaxFolioWidthPoints;
 }
 
 bool is_folio_near_page_edge(std::span<const Glyph* const> glyphs, const Box& page_box) {
@@ -100,7 +126,7 @@ bool is_folio_near_page_edge(std::span<const Glyph* const> glyphs, const Box& pa
     for (const Glyph* g : glyphs) top = edge_max(top, g->matrix[5]);
     const float y0 = page_box[1];
     const float y1 = page_box[3];
-    const float band = std::max(y1 - y0, 1.0f) * 0.12f;
+    const float band = std::max(y1 - y0, 1.0f) * thresholds::kFolioBandOfPageHeight;
     return band > y1 - top || band > top - y0;
 }
 
@@ -116,10 +142,10 @@ bool source_is_mostly_url(std::string_view source) {
             break;
         }
     }
-    if (end - start < 12) return false;
+    if (end - start < thresholds::kMinUrlChars) return false;
     const std::size_t all = count_ascii_letters(lowered);
     const std::size_t in_url = count_ascii_letters(std::string_view(lowered).substr(start, end - start));
-    return all - std::min(all, in_url) <= 8;
+    return all - std::min(all, in_url) <= thresholds::kMaxLettersBesideUrl;
 }
 
 std::string_view failed_fit_keep_reason(std::span<const Glyph* const> segment_glyphs, std::string_view text,
@@ -136,7 +162,7 @@ std::string_view failed_fit_keep_reason(std::span<const Glyph* const> segment_gl
         return kKeepMissingGlyph;
     }
     if (is_folio_glyph_text(segment_glyphs)) return kKeepFolio;
-    if (glyphs_width(segment_glyphs) <= 44.0f) return kKeepTight;
+    if (glyphs_width(segment_glyphs) <= thresholds::kMaxTightWidthPoints) return kKeepTight;
     if (source_is_mostly_url(source)) return kKeepUrl;
     const std::vector<geometry::RewriteLine> lines = geometry::group_glyphs_into_rewrite_lines(segment_glyphs);
     if (lines.size() == 1 && !lines.front().glyphs.empty()) {

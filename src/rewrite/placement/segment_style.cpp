@@ -21,6 +21,63 @@ namespace zvk::rewrite {
 
 namespace {
 
+// Thresholds of reading a segment's style from its source lines: note
+// markers, size and colour groups, labels before a line, centred blocks.
+// Distances are in points or in multiples of the font size, ratios bare,
+// counts in glyphs, lines or characters.
+namespace thresholds {
+// Colour components (0 to 1): fills within this of each other per component
+// are one colour (producers round the same colour differently).
+constexpr float kSameColourComponent = 0.08f;
+// Ratio of sizes: a note marker is set at most this large against the text.
+constexpr float kMaxNoteMarkerSizeRatio = 0.85f;
+// Multiples of the size: a note marker stands at least this high over the
+// first line's baseline.
+constexpr float kMinNoteMarkerRiseOverSize = 0.12f;
+// Multiples of the size: a note marker indented further than this from the
+// later lines is not the entry's hanging indent.
+constexpr float kMaxNoteMarkerIndentOverSize = 4.0f;
+// Multiples of the size: a first line that starts within this of the later
+// lines' left edge starts flush.
+constexpr float kFlushStartOverSize = 0.6f;
+// Sizes (count): fewer glyph sizes than this show no two size groups.
+constexpr int kMinSizeSamples = 6;
+// Ratio of sizes: a size within this share of a group's first joins it.
+constexpr float kSameSizeGroupRatio = 0.05f;
+// Ratio of sizes: the larger group is this much larger than the smaller one
+// (a lead-in set a step up from its text, not a heading).
+constexpr float kMinSizeGroupRatio = 1.18f;
+constexpr float kMaxSizeGroupRatio = 1.35f;
+// Glyphs (count): fewer glyphs than this show no two colour runs.
+constexpr int kMinColourRunGlyphs = 6;
+// Glyphs (count): the leading colour run holds at least this many.
+constexpr int kMinLeadColourGlyphs = 4;
+// Multiples of the size: a glyph whose baseline is within this of a line's
+// stands on that line.
+constexpr float kOnLineOverSize = 0.45f;
+// Multiples of the size: a section number ends at least this far left of
+// the line's first glyph.
+constexpr float kSectionNumberGapOverSize = 0.15f;
+// Characters (count): a plural label and its closing mark ("Xs:") are at
+// least this long.
+constexpr int kMinPluralLabelChars = 3;
+// Multiples of the size: a label before a line starts this far before the
+// segment's start at the latest.
+constexpr float kLabelEndInsetOverSize = 0.3f;
+// Multiples of the size: a label before a line narrower than this makes no
+// room worth keeping.
+constexpr float kMinLabelWidthOverSize = 0.6f;
+// Points: the least tolerance for line centres of a centred block (small
+// sizes would make half a size too tight for rounding).
+constexpr float kMinCentreTolerancePoints = 1.5f;
+// Lines (count): a centred comma block has at least this many lines.
+constexpr int kMinCommaBlockLines = 3;
+// Multiples of the largest size: line centres of a centred comma block lie
+// within this of the median centre.
+constexpr float kCommaBlockCentreOverSize = 3.0f;
+}  // namespace thresholds
+
+
 struct ColourRun {
     const Color* color = nullptr;
     std::size_t count = 0;
@@ -31,7 +88,7 @@ struct ColourRun {
 bool same_colour(const Color& a, const Color& b) {
     if (a.space != b.space || a.components.size() != b.components.size()) return false;
     for (std::size_t i = 0; i < a.components.size(); ++i) {
-        if (!(std::fabs(a.components[i] - b.components[i]) <= 0.08f)) return false;
+        if (!(std::fabs(a.components[i] - b.components[i]) <= thresholds::kSameColourComponent)) return false;
     }
     return true;
 }
@@ -72,7 +129,10 @@ const Glyph* leading_note_marker(std::span<const geometry::RewriteLine> lines, f
         if (lead == nullptr || total_order_key(g->matrix[4]) < total_order_key(lead->matrix[4])) lead = g;
     }
     if (lead == nullptr || !is_short_marker_text(lead->unicode)) return nullptr;
-    if (!(lead->font_size <= 0.85f * size) || !(lead->matrix[5] - first.baseline >= 0.12f * size)) return nullptr;
+    if (!(lead->font_size <= thresholds::kMaxNoteMarkerSizeRatio * size) ||
+        !(lead->matrix[5] - first.baseline >= thresholds::kMinNoteMarkerRiseOverSize * size)) {
+        return nullptr;
+    }
     return lead;
 }
 
@@ -93,7 +153,7 @@ std::optional<float> note_marker_indent(std::span<const geometry::RewriteLine> l
     const Glyph* lead = leading_note_marker(lines, size);
     if (lead == nullptr) return std::nullopt;
     const float indent = lead->matrix[4] - least_later_line_left(lines);
-    if (!(indent > 0.5f * size && indent <= 4.0f * size)) return std::nullopt;
+    if (!(indent > 0.5f * size && indent <= thresholds::kMaxNoteMarkerIndentOverSize * size)) return std::nullopt;
     return indent;
 }
 
@@ -101,7 +161,7 @@ bool starts_flush(std::span<const geometry::RewriteLine> lines, float size) {
     if (lines.size() < 2) return false;
     float least = lines[1].x0;
     for (std::size_t i = 2; i < lines.size(); ++i) least = edge_min(least, lines[i].x0);
-    return std::fabs(lines.front().x0 - least) <= 0.6f * size;
+    return std::fabs(lines.front().x0 - least) <= thresholds::kFlushStartOverSize * size;
 }
 
 bool lines_are_plain_franklin_text(std::span<const geometry::RewriteLine> lines) {
@@ -111,12 +171,12 @@ bool lines_are_plain_franklin_text(std::span<const geometry::RewriteLine> lines)
 }
 
 std::optional<float> detect_two_size_groups(std::span<const float> sizes) {
-    if (sizes.size() < 6) return std::nullopt;
+    if (sizes.size() < thresholds::kMinSizeSamples) return std::nullopt;
     std::vector<std::vector<float>> groups;
     for (float size : sizes) {
         if (!groups.empty()) {
             const float f = groups.back().front();
-            if (std::fabs(size - f) <= 0.05f * f) {
+            if (std::fabs(size - f) <= thresholds::kSameSizeGroupRatio * f) {
                 groups.back().push_back(size);
                 continue;
             }
@@ -130,14 +190,17 @@ std::optional<float> detect_two_size_groups(std::span<const float> sizes) {
     const float a = groups[0][p / 2];
     const float b = groups[1][q / 2];
     const float ratio = b / a;
-    if (a >= 1.0f && ratio >= 1.18f && ratio <= 1.35f && 2 * q < sizes.size()) return b;
+    if (a >= 1.0f && ratio >= thresholds::kMinSizeGroupRatio && ratio <= thresholds::kMaxSizeGroupRatio &&
+        2 * q < sizes.size()) {
+        return b;
+    }
     return std::nullopt;
 }
 
 std::optional<float> detect_two_colour_runs(std::span<const Glyph* const> glyphs) {
     std::vector<const Glyph*> sorted(glyphs.begin(), glyphs.end());
     sort_origin_x(sorted);
-    if (sorted.size() < 6) return std::nullopt;
+    if (sorted.size() < thresholds::kMinColourRunGlyphs) return std::nullopt;
     std::vector<ColourRun> runs;
     for (const Glyph* g : sorted) {
         const float left = edge_min(g->matrix[4], g->bbox[0]);
@@ -158,8 +221,8 @@ std::optional<float> detect_two_colour_runs(std::span<const Glyph* const> glyphs
     const ColourRun& z = runs.back();
     std::size_t later = 0;
     for (std::size_t i = 1; i < runs.size(); ++i) later += runs[i].count;
-    if (later >= 2 && a.count >= 4 && edge_max(z.right - b.left, 0.0f) < a.right - a.left &&
-        a.right - 1.0f <= b.left + 0.5f) {
+    if (later >= 2 && a.count >= thresholds::kMinLeadColourGlyphs &&
+        edge_max(z.right - b.left, 0.0f) < a.right - a.left && a.right - 1.0f <= b.left + 0.5f) {
         return a.right;
     }
     return std::nullopt;
@@ -173,7 +236,8 @@ bool has_section_number_left_of_line(std::span<const Glyph* const> page_glyphs, 
     for (const Glyph* g : page_glyphs) {
         const std::string_view t = trim_white_space(g->unicode);
         if (t.empty() || !is_digits_and_stops(t) || g->page_index != page) continue;
-        if (std::fabs(g->matrix[5] - line.baseline) <= 0.45f * s && glyph_right_edge(*g) < line.x0 - 0.15f * s) {
+        if (std::fabs(g->matrix[5] - line.baseline) <= thresholds::kOnLineOverSize * s &&
+            glyph_right_edge(*g) < line.x0 - thresholds::kSectionNumberGapOverSize * s) {
             candidates.push_back(g);
         }
     }
@@ -196,7 +260,7 @@ bool reads_as_label_before_line(std::string_view text) {
     if (is_environment_label(text)) return true;
     // A plural label standing alone before the line, closed by its colon or
     // full stop ("Remarks:", "Notes."), opens the paragraph as "Remark:" does.
-    if (text.size() < 3 || (text.back() != ':' && text.back() != '.')) return false;
+    if (text.size() < thresholds::kMinPluralLabelChars || (text.back() != ':' && text.back() != '.')) return false;
     const std::string_view word = text.substr(0, text.size() - 1);
     if (word.back() != 's' && word.back() != 'S') return false;
     for (const char c : word) {
@@ -218,7 +282,8 @@ std::optional<float> detect_label_before_line(std::span<const Glyph* const> page
         const float x = g->matrix[4];
         // The label may begin up to a size left of the paragraph's other
         // lines, where those begin with an inset symbol (a norm's bars).
-        if (std::fabs(g->matrix[5] - baseline) <= 0.45f * size && x >= start - 1.0f - size && x < end - 0.3f * size) {
+        if (std::fabs(g->matrix[5] - baseline) <= thresholds::kOnLineOverSize * size && x >= start - 1.0f - size &&
+            x < end - thresholds::kLabelEndInsetOverSize * size) {
             candidates.push_back(g);
         }
     }
@@ -228,7 +293,7 @@ std::optional<float> detect_label_before_line(std::span<const Glyph* const> page
     for (const Glyph* g : candidates) text += g->unicode;
     if (!reads_as_label_before_line(trim_white_space(text))) return std::nullopt;
     const float width = end - start;
-    if (width > 0.6f * size) return width;
+    if (width > thresholds::kMinLabelWidthOverSize * size) return width;
     return std::nullopt;
 }
 
@@ -257,7 +322,7 @@ bool is_centred_block(std::span<const geometry::RewriteLine> lines, float size) 
     if (lines.size() < 2) return false;
     const float c = median_line_centre(lines);
     if (!std::isfinite(c)) return false;
-    const float tolerance = std::fmax(0.5f * size, 1.5f);
+    const float tolerance = std::fmax(0.5f * size, thresholds::kMinCentreTolerancePoints);
     float min_left = lines.front().x0, max_left = lines.front().x0;
     float min_right = lines.front().x1, max_right = lines.front().x1;
     for (const geometry::RewriteLine& line : lines) {
@@ -271,7 +336,7 @@ bool is_centred_block(std::span<const geometry::RewriteLine> lines, float size) 
 }
 
 bool is_centred_comma_block(std::span<const geometry::RewriteLine> lines) {
-    if (lines.size() < 3) return false;
+    if (lines.size() < thresholds::kMinCommaBlockLines) return false;
     const float c = median_line_centre(lines);
     if (!std::isfinite(c)) return false;
     float biggest = 1.0f;
@@ -291,7 +356,9 @@ bool is_centred_comma_block(std::span<const geometry::RewriteLine> lines) {
     }
     if (with_comma + 1 < lines.size()) return false;
     for (const geometry::RewriteLine& line : lines) {
-        if (!(std::fabs((line.x0 + line.x1) * 0.5f - c) <= 3.0f * biggest)) return false;
+        if (!(std::fabs((line.x0 + line.x1) * 0.5f - c) <= thresholds::kCommaBlockCentreOverSize * biggest)) {
+            return false;
+        }
     }
     // A paragraph of short lines has its centres close together too: its
     // lines after the first (which may be indented) start together, set

@@ -23,6 +23,33 @@ namespace zvk::rewrite {
 
 namespace {
 
+// Thresholds of setting a wrapped contents entry (a lead and its
+// continuation) again as one block. Distances are in points or in multiples
+// of the font size, sizes as ratios.
+namespace thresholds {
+// Points: sizes closer than this are one size (ends the shrinking).
+constexpr float kSizeStepPoints = 0.01f;
+// Points: a line this much wider than the room still fits (rounding of
+// advances).
+constexpr float kFitSlackPoints = 0.6f;
+// Ratio of sizes: each step shrinks the size by this, down to the floor of
+// this of the starting size.
+constexpr float kShrinkStepRatio = 0.96f;
+constexpr float kMinShrinkRatio = 0.85f;
+// Multiples of the size: the room left clear before the page's right edge,
+// and the least width the block is given whatever that leaves.
+constexpr float kRightClearanceOverSize = 3.0f;
+constexpr float kMinWidthOverSize = 6.0f;
+// Multiples of the reached size: the source pitch between lead and
+// continuation is held within these bounds.
+constexpr float kMinPitchOverSize = 0.92f;
+constexpr float kMaxPitchOverSize = 1.45f;
+// Points: a shift of the continuation's line smaller than this moves
+// nothing under it.
+constexpr float kMinShiftPoints = 0.4f;
+}  // namespace thresholds
+
+
 // More lines than this would no longer read as the two lines they replace.
 constexpr std::size_t kMaxPairLines = 4;
 
@@ -47,10 +74,10 @@ struct PairLines {
 // else the text wrapped at the floor size.
 std::optional<PairLines> fit_pair_lines(std::string_view text, const SubsetFont& font, float s, float floor,
                                         float avail) {
-    while (s + 0.01f >= floor) {
-        if (text_width(text, font, s) <= avail + 0.6f) return PairLines{{std::string(text)}, s};
-        const float next = std::max(floor, 0.96f * s);
-        if (std::fabs(next - s) < 0.01f) break;
+    while (s + thresholds::kSizeStepPoints >= floor) {
+        if (text_width(text, font, s) <= avail + thresholds::kFitSlackPoints) return PairLines{{std::string(text)}, s};
+        const float next = std::max(floor, thresholds::kShrinkStepRatio * s);
+        if (std::fabs(next - s) < thresholds::kSizeStepPoints) break;
         s = next;
     }
     std::optional<std::vector<std::string>> wrapped = wrap_text_lines(text, font, {}, floor, avail, avail);
@@ -85,15 +112,16 @@ bool place_single_line_pair(const WrappedTocEntry& pair, const TranslationRecord
     const float factor = class_size_scale(block_class, ladder, size);
 
     const float s = std::max(factor * size, 1.0f);
-    const float floor = std::max(0.85f * s, 1.0f);
+    const float floor = std::max(thresholds::kMinShrinkRatio * s, 1.0f);
     const float right = fitting_page_box(context, segment_glyphs.front()->page_index).box[2];
-    const float avail = std::max(right - left - 3.0f * s, 6.0f * s);
+    const float avail =
+        std::max(right - left - thresholds::kRightClearanceOverSize * s, thresholds::kMinWidthOverSize * s);
     std::optional<PairLines> laid = fit_pair_lines(text, font, s, floor, avail);
     if (!laid) return false;
 
     const float reached = laid->size;
-    const float pitch =
-        std::clamp(std::fabs(pair.lead_top - pair.continuation_top), 0.92f * reached, 1.45f * reached);
+    const float pitch = std::clamp(std::fabs(pair.lead_top - pair.continuation_top),
+                                   thresholds::kMinPitchOverSize * reached, thresholds::kMaxPitchOverSize * reached);
 
     std::vector<std::uint32_t> source_ids = collect_glyph_ids(segment_glyphs);
     source_ids.insert(source_ids.end(), pair.continuation_glyph_ids.begin(), pair.continuation_glyph_ids.end());
@@ -126,7 +154,7 @@ bool place_single_line_pair(const WrappedTocEntry& pair, const TranslationRecord
     placed_glyph_ids.insert(pair.continuation_glyph_ids.begin(), pair.continuation_glyph_ids.end());
     const float shift = pair.continuation_top - built.back().baseline;
     runs.insert(runs.end(), std::make_move_iterator(built.begin()), std::make_move_iterator(built.end()));
-    if (std::fabs(shift) > 0.4f) {
+    if (std::fabs(shift) > thresholds::kMinShiftPoints) {
         BlockShift record;
         record.glyph_ids.insert(head.glyph_ids.begin(), head.glyph_ids.end());
         record.glyph_ids.insert(pair.continuation_glyph_ids.begin(), pair.continuation_glyph_ids.end());

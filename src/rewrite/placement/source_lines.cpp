@@ -9,6 +9,22 @@
 
 namespace zvk::rewrite {
 
+namespace {
+
+// Thresholds of reading lines of the source: a bullet's hanging indent and
+// how close set lines may come. Distances are in multiples of the font size.
+namespace thresholds {
+// Multiples of the size: later lines that start at least the first and at
+// most the second right of the bullet's line hang from the bullet.
+constexpr float kMinBulletHangOverSize = 0.45f;
+constexpr float kMaxBulletHangOverSize = 2.8f;
+// Multiples of the size: baselines spread over the source lines closer than
+// this are crowded.
+constexpr float kMinLineStepOverSize = 1.05f;
+}  // namespace thresholds
+
+}  // namespace
+
 std::string line_text_by_x(std::span<const Glyph* const> glyphs) {
     std::vector<const Glyph*> sorted(glyphs.begin(), glyphs.end());
     sort_origin_x(sorted);
@@ -23,7 +39,7 @@ HangingIndent detect_bullet_hanging_indent(std::span<const geometry::RewriteLine
     float left = std::numeric_limits<float>::max();
     for (const geometry::RewriteLine& line : lines.subspan(1)) left = edge_min(left, line.x0);
     const float d = left - lines.front().x0;
-    return {0.45f * size <= d && d <= 2.8f * size, d};
+    return {thresholds::kMinBulletHangOverSize * size <= d && d <= thresholds::kMaxBulletHangOverSize * size, d};
 }
 
 std::vector<float> distribute_line_baselines(std::span<const geometry::RewriteLine> lines, std::size_t n) {
@@ -119,7 +135,7 @@ std::vector<float> spread_line_baselines(std::span<const geometry::RewriteLine> 
     if (lines.size() < 2 && n >= 2) lines.assign(source_lines.begin(), source_lines.end());
     std::vector<float> out = distribute_line_baselines(lines, n);
     if (n <= lines.size() || out.size() < 2) return out;
-    const float step = 1.05f * std::fmax(font_size, 1.0f);
+    const float step = thresholds::kMinLineStepOverSize * std::fmax(font_size, 1.0f);
     bool crowded = false;
     for (std::size_t i = 1; i < out.size(); ++i) crowded = crowded || out[i - 1] - out[i] < step;
     if (!crowded) return out;

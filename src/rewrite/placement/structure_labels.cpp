@@ -15,6 +15,23 @@ namespace zvk::rewrite {
 
 namespace {
 
+// Thresholds of attaching environment labels and section numbers to the
+// structure groups they open. Distances are in points or in multiples of the
+// pair's size, counts in characters.
+namespace thresholds {
+// Characters (count): an environment label ("Theorem 2.") is no longer.
+constexpr int kMaxEnvironmentLabelChars = 24;
+// Multiples of the size: a label's top stands at most the first below and
+// under the second above its text's top.
+constexpr float kMaxLabelDropOverSize = 0.45f;
+constexpr float kMaxLabelRiseOverSize = 1.7f;
+// Multiples of the size: the text starts less than this right of its label.
+constexpr float kMaxLabelToTextOverSize = 12.0f;
+// Points: a section number and its title have tops less than this apart.
+constexpr float kSameTopPoints = 1.6f;
+}  // namespace thresholds
+
+
 // Drops the consumed positions (ascending, unique) from the list.
 void remove_positions(std::vector<StructureGroup>& groups, std::vector<std::size_t> consumed) {
     std::sort(consumed.begin(), consumed.end());
@@ -49,7 +66,7 @@ bool is_environment_label_block(const StructureGroup& group, std::span<const Tex
     std::string joined;
     for (const Glyph* g : glyphs) joined += g->unicode;
     const std::string_view text = trim_white_space(joined);
-    if (text.empty() || count_scalar_values(text) > 24) return false;
+    if (text.empty() || count_scalar_values(text) > thresholds::kMaxEnvironmentLabelChars) return false;
     return is_environment_label(text);
 }
 
@@ -102,10 +119,10 @@ void attach_environment_labels(std::vector<StructureGroup>& groups, const Struct
             const StructureGroup& tg = groups[t];
             const float s = pair_scale(tg.size, lg.size);
             const float dy = lg.glyph_y_max - tg.glyph_y_max;
-            if (!(dy >= -0.45f * s && dy < 1.7f * s)) continue;
+            if (!(dy >= -thresholds::kMaxLabelDropOverSize * s && dy < thresholds::kMaxLabelRiseOverSize * s)) continue;
             if (!(lg.x_min <= tg.x_min + 0.5f * s)) continue;
             if (!(tg.x_max > lg.x_max)) continue;
-            if (!(tg.x_min - lg.x_min < 12.0f * s)) continue;
+            if (!(tg.x_min - lg.x_min < thresholds::kMaxLabelToTextOverSize * s)) continue;
             const float distance = std::fabs(dy);
             if (!best || distance < best_distance) {
                 best = t;
@@ -136,7 +153,8 @@ void attach_section_numbers(std::vector<StructureGroup>& groups, std::span<const
                 });
                 if (!has_text) continue;
             }
-            if (std::fabs(tg.glyph_y_max - groups[g].glyph_y_max) < 1.6f && groups[g].x_min <= tg.x_min + 1.0f) {
+            if (std::fabs(tg.glyph_y_max - groups[g].glyph_y_max) < thresholds::kSameTopPoints &&
+                groups[g].x_min <= tg.x_min + 1.0f) {
                 absorb(groups[g], tg, true);
                 consumed.push_back(t);
                 is_consumed[t] = true;

@@ -19,6 +19,39 @@
 namespace zvk::rewrite {
 namespace {
 
+// Thresholds of finding digits the source set small under or over a line
+// (indices, stacked index pairs) and of setting them so again. Distances are
+// in multiples of the segment's or the run's font size, sizes as ratios.
+namespace thresholds {
+// Ratio of sizes: a digit (or an index's sign) no larger than this of the
+// segment's typical size is drawn small.
+constexpr float kMaxSmallDigitSizeRatio = 0.84f;
+// Multiples of the size: a small digit belongs to the nearest line whose
+// baseline lies within this of its own.
+constexpr float kMaxLineReachOverSize = 0.85f;
+// Multiples of the size: a small digit lowered more than the first and less
+// than the second under its line is an index.
+constexpr float kMinLoweredOverSize = 0.08f;
+constexpr float kMaxLoweredOverSize = 0.55f;
+// Multiples of the size: a small digit raised more than the first and less
+// than the second over its line is the upper digit of a stacked pair.
+constexpr float kMinRaisedOverSize = 0.08f;
+constexpr float kMaxRaisedOverSize = 0.7f;
+// Multiples of the size: digits of a stacked pair start within this of each
+// other across the line.
+constexpr float kMaxStackOffsetOverSize = 0.3f;
+// Ratio of sizes: re-set digits are drawn at this of the run's size.
+constexpr float kSetDigitSizeRatio = 0.62f;
+// Multiples of the run's size: a re-set digit is raised or lowered this far
+// (about as far as a superscript over a subscript sits in print).
+constexpr float kSetRaisedRiseOverSize = 0.36f;
+constexpr float kSetLoweredDropOverSize = 0.24f;
+// Multiples of the run's size: the room left before punctuation that closes
+// up to a re-set digit.
+constexpr float kCloseUpGapOverSize = 0.22f;
+}  // namespace thresholds
+
+
 using DigitSet = std::array<bool, 10>;
 
 // Two digits the source stacked on one letter, a subscript under a
@@ -59,13 +92,13 @@ Learnt learn_subscript_digits(std::span<const Glyph* const> glyphs) {
     for (std::size_t i = 0; i < glyphs.size(); ++i) {
         const Glyph* g = glyphs[i];
         const std::optional<char32_t> c = single_scalar(trim_white_space(g->unicode));
-        if (!c || !is_ascii_digit(*c) || !(g->font_size <= 0.84f * q)) continue;
+        if (!c || !is_ascii_digit(*c) || !(g->font_size <= thresholds::kMaxSmallDigitSizeRatio * q)) continue;
         const float y = g->matrix[5];
         std::optional<float> nearest;
         float nearest_distance = 0.0f;
         for (const float b : baselines) {
             const float distance = std::fabs(b - y);
-            if (!(distance <= 0.85f * q)) continue;
+            if (!(distance <= thresholds::kMaxLineReachOverSize * q)) continue;
             if (!nearest || distance < nearest_distance) {
                 nearest = b;
                 nearest_distance = distance;
@@ -74,15 +107,22 @@ Learnt learn_subscript_digits(std::span<const Glyph* const> glyphs) {
         if (!nearest) continue;
         const float d = *nearest - y;  // positive below the line
         small.push_back({g, *c, *nearest, d});
-        if (0.08f * q < d && d < 0.55f * q) learnt.lowered[*c - U'0'] = learnt.lowered_glyphs[i] = true;
+        if (thresholds::kMinLoweredOverSize * q < d && d < thresholds::kMaxLoweredOverSize * q) {
+            learnt.lowered[*c - U'0'] = learnt.lowered_glyphs[i] = true;
+        }
     }
     for (const SmallDigit& low : small) {
-        if (!(0.08f * q < low.below && low.below < 0.55f * q)) continue;
+        if (!(thresholds::kMinLoweredOverSize * q < low.below && low.below < thresholds::kMaxLoweredOverSize * q)) {
+            continue;
+        }
         for (const SmallDigit& high : small) {
             if (high.line != low.line || high.glyph->page_index != low.glyph->page_index) continue;
-            if (!(-0.7f * q < high.below && high.below < -0.08f * q)) continue;
+            if (!(-thresholds::kMaxRaisedOverSize * q < high.below &&
+                  high.below < -thresholds::kMinRaisedOverSize * q)) {
+                continue;
+            }
             const float dx = high.glyph->matrix[4] - low.glyph->matrix[4];
-            if (!(std::fabs(dx) <= 0.3f * q)) continue;
+            if (!(std::fabs(dx) <= thresholds::kMaxStackOffsetOverSize * q)) continue;
             // The text writes them in position order, the lower first on a tie.
             if (dx >= 0.0f) {
                 learnt.stacked.push_back({low.digit, high.digit, true});
@@ -168,9 +208,10 @@ std::vector<SourceDigits> source_digit_strings(std::span<const Glyph* const> gly
             prev = nullptr;
             continue;
         }
-        const SourceForm form = learnt.lowered_glyphs[i]             ? SourceForm::index
-                                : g.font_size <= 0.84f * learnt.body ? SourceForm::small
-                                                                     : SourceForm::text;
+        const SourceForm form = learnt.lowered_glyphs[i] ? SourceForm::index
+                                : g.font_size <= thresholds::kMaxSmallDigitSizeRatio * learnt.body
+                                    ? SourceForm::small
+                                    : SourceForm::text;
         if (prev == nullptr || out.back().form != form || prev->page_index != g.page_index ||
             space_between(*prev, g)) {
             bool signed_index = false;
@@ -178,7 +219,7 @@ std::vector<SourceDigits> source_digit_strings(std::span<const Glyph* const> gly
                 const Glyph& s = *glyphs[i - 1];
                 const std::optional<char32_t> sign = single_scalar(trim_white_space(s.unicode));
                 signed_index = sign && is_index_sign(*sign) && s.page_index == g.page_index &&
-                               s.font_size <= 0.84f * learnt.body && !space_between(s, g);
+                               s.font_size <= thresholds::kMaxSmallDigitSizeRatio * learnt.body && !space_between(s, g);
             }
             out.push_back({"", form, signed_index});
         }
@@ -372,7 +413,7 @@ void restore_in_run(TextRun& run, const Learnt& learnt, std::span<const std::pai
     if (script.empty()) return;
     std::ranges::stable_sort(script, {}, &ScriptPiece::start);
 
-    const float small_size = edge_max(0.62f * run.font_size, 0.5f);
+    const float small_size = edge_max(thresholds::kSetDigitSizeRatio * run.font_size, 0.5f);
     const bool ids_per_char = run.output_glyph_ids.size() == n;
     const bool flags_per_char = run.marker_flags.size() == n;
     // The room each pen position's re-set digits take: stacked digits the
@@ -399,8 +440,9 @@ void restore_in_run(TextRun& run, const Learnt& learnt, std::span<const std::pai
         if (!ids_per_char) digit.output_glyph_ids = collect_text_glyph_ids(digit.text, font);
         // Raised about as far as a superscript over a subscript sits in
         // print, clear of the lowered digit under it.
-        digit.baseline = piece.script == Script::raised ? run.baseline + 0.36f * run.font_size
-                                                        : run.baseline - 0.24f * run.font_size;
+        digit.baseline = piece.script == Script::raised
+                             ? run.baseline + thresholds::kSetRaisedRiseOverSize * run.font_size
+                             : run.baseline - thresholds::kSetLoweredDropOverSize * run.font_size;
         digit.marker_flags.assign(piece.end - piece.start, 0);
         added.push_back(std::move(digit));
     }
@@ -422,7 +464,9 @@ void restore_in_run(TextRun& run, const Learnt& learnt, std::span<const std::pai
             gap += small_advance[k];
             spans_digit = true;
         }
-        if (spans_digit && is_close_up_punctuation(chars[kept[j + 1]])) gap += 0.22f * run.font_size;
+        if (spans_digit && is_close_up_punctuation(chars[kept[j + 1]])) {
+            gap += thresholds::kCloseUpGapOverSize * run.font_size;
+        }
         gaps.push_back(gap);
     }
     std::string text = chars_at_positions(pieces, kept);
@@ -443,7 +487,8 @@ void restore_in_run(TextRun& run, const Learnt& learnt, std::span<const std::pai
     // A digit opening the run stands where the run began, the run's text
     // right after it.
     if (candidate[0]) {
-        run.x = run_x + small_advance[0] + (is_close_up_punctuation(chars[kept[0]]) ? 0.22f * run.font_size : 0.0f);
+        run.x = run_x + small_advance[0] +
+                (is_close_up_punctuation(chars[kept[0]]) ? thresholds::kCloseUpGapOverSize * run.font_size : 0.0f);
     }
     // The digits go where their letters now stand: an earlier digit's
     // close-up has moved everything after it to the left.

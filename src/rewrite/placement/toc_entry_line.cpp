@@ -19,6 +19,29 @@ namespace zvk::rewrite {
 
 namespace {
 
+// Thresholds of reading a line as a numbered contents entry and setting its
+// number and title again. Distances are in points or in multiples of the
+// font size, counts in dots or characters.
+namespace thresholds {
+// Multiples of the line's size: a glyph whose baseline lies within this of
+// the line's stands on it (its leader dots and page number).
+constexpr float kSameLineOverSize = 0.55f;
+// Dots (count): this many leader dots in a row make a contents line.
+constexpr int kMinLeaderDots = 4;
+// Multiples of the number's size: the title starts at least this far right
+// of the number (a number run into its title is a heading's).
+constexpr float kMinNumberGapOverSize = 0.35f;
+// Characters (count): a longer title is a paragraph, no entry.
+constexpr int kMaxTitleChars = 80;
+// Points: the page's right edge when the page tells none (US Letter width).
+constexpr float kDefaultPageRightPoints = 612.0f;
+// Multiples of the size: the title may take the room to the page's right
+// edge less the first, and no less than the second whatever that leaves.
+constexpr float kRightClearanceOverSize = 3.0f;
+constexpr float kMinTitleRoomOverSize = 4.0f;
+}  // namespace thresholds
+
+
 constexpr float kLargestFinite = std::numeric_limits<float>::max();
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -66,7 +89,7 @@ bool line_has_toc_marker(PageContext& context, const geometry::RewriteLine& line
     if (line.glyphs.empty()) return false;
     const Glyph& first = *line.glyphs.front();
     const float r = std::fmax(representative_font_size(line.glyphs), 1.0f);
-    const float tolerance = 0.55f * r;
+    const float tolerance = thresholds::kSameLineOverSize * r;
     // The line's own page holds every glyph that can qualify: its bucket
     // stands in for the whole document.
     for (const Glyph* g : context.page_glyphs(first.page_index)) {
@@ -80,7 +103,7 @@ bool line_shows_contents_entry(PageContext& context, const geometry::RewriteLine
     if (line.glyphs.empty()) return false;
     const Glyph& first = *line.glyphs.front();
     const float r = std::fmax(representative_font_size(line.glyphs), 1.0f);
-    const float tolerance = 0.55f * r;
+    const float tolerance = thresholds::kSameLineOverSize * r;
     std::vector<const Glyph*> band;
     for (const Glyph* g : context.page_glyphs(first.page_index)) {
         if (!(std::fabs(g->matrix[5] - line.baseline) <= tolerance)) continue;
@@ -95,7 +118,7 @@ bool line_shows_contents_entry(PageContext& context, const geometry::RewriteLine
             continue;
         }
         dots += count_scalar_values(trim_white_space(g->unicode));
-        if (dots >= 4) return true;
+        if (dots >= thresholds::kMinLeaderDots) return true;
     }
     return false;
 }
@@ -137,7 +160,7 @@ std::optional<std::vector<TextRun>> layout_toc_entry_line(std::span<const Glyph*
     }
     const float r = std::fmax(0.0f, number_right);
     const float m = std::fmax(1.0f, number_size);
-    if (!(glyph_left_edge(*title_items.front()) - r >= 0.35f * m)) return std::nullopt;
+    if (!(glyph_left_edge(*title_items.front()) - r >= thresholds::kMinNumberGapOverSize * m)) return std::nullopt;
 
     // The translation may repeat the number; only the source's own number is
     // accepted there. A leading number without a dot (a year, a count) is
@@ -160,7 +183,9 @@ std::optional<std::vector<TextRun>> layout_toc_entry_line(std::span<const Glyph*
     const std::string title_kept = drop_moved_heading_number(title_text, source_number, source_title);
     title_text = title_kept;
 
-    if (count_scalar_values(title_text) > 80 || ends_like_a_sentence(title_text)) return std::nullopt;
+    if (count_scalar_values(title_text) > thresholds::kMaxTitleChars || ends_like_a_sentence(title_text)) {
+        return std::nullopt;
+    }
     if (!font_covers_text(number_text, font) || !font_covers_text(title_text, font)) return std::nullopt;
 
     std::vector<float> title_sizes;
@@ -178,9 +203,12 @@ std::optional<std::vector<TextRun>> layout_toc_entry_line(std::span<const Glyph*
 
     const std::uint32_t page = number_items.front()->page_index;
     const PageInfo* info = context.page_info(page);
-    const float page_right = info != nullptr ? info->media_box[2] : 612.0f;
+    const float page_right = info != nullptr ? info->media_box[2] : thresholds::kDefaultPageRightPoints;
     const float width = text_width(title_text, font, size);
-    if (width > std::fmax(4.0f * size, page_right - title_x - 3.0f * size)) return std::nullopt;
+    if (width > std::fmax(thresholds::kMinTitleRoomOverSize * size,
+                          page_right - title_x - thresholds::kRightClearanceOverSize * size)) {
+        return std::nullopt;
+    }
 
     const Color colour = title_items.front()->fill_color;
     const TextRunStyle style{page, line.baseline, size, colour, font, font_resource, skew};

@@ -11,6 +11,30 @@
 namespace zvk::rewrite::toc {
 namespace {
 
+// Thresholds of telling a contents line's page label from a stray numeral.
+// Distances are in points or in multiples of the label's first glyph's size.
+namespace thresholds {
+// Multiples of the larger size: a glyph more than this past the label's last
+// glyph or off its baseline starts another label; a glyph this near the
+// label's first baseline stands on its line.
+constexpr float kLabelReachOverSize = 0.45f;
+// Points: a glyph that starts more than this left of the one before starts
+// another label.
+constexpr float kMaxLabelBackstepPoints = 0.4f;
+// Multiples of the size: leader dots that end at most this far before the
+// label lead to it.
+constexpr float kMaxLeaderGapOverSize = 0.8f;
+// Multiples of the size: text at least this far after the label follows it
+// on its line; a lone numeral there counts only this far off (beside it, it
+// is a piece of the same number).
+constexpr float kMinTextAfterGapOverSize = 0.15f;
+constexpr float kMinNumeralAfterGapOverSize = 1.2f;
+// Multiples of the size: digits that start at most this far after text
+// finish it ("Chapter 3").
+constexpr float kMaxDigitsAfterTextGapOverSize = 0.8f;
+}  // namespace thresholds
+
+
 using Group = std::vector<const Glyph*>;
 
 // Candidates joined into labels, page by page from the bottom up: a glyph
@@ -27,10 +51,10 @@ std::vector<Group> group_label_candidates(const TocPass& pass) {
     for (const Glyph* g : candidates) {
         if (!groups.empty()) {
             const Glyph* p = groups.back().back();
-            const float w = 0.45f * edge_max(edge_max(p->font_size, g->font_size), 1.0f);
+            const float w = thresholds::kLabelReachOverSize * edge_max(edge_max(p->font_size, g->font_size), 1.0f);
             const bool splits = glyph_left_edge(*g) - glyph_right_edge(*p) > w ||
                                 std::fabs(baseline_of(*g) - baseline_of(*p)) > w ||
-                                glyph_left_edge(*p) > glyph_left_edge(*g) + 0.4f;
+                                glyph_left_edge(*p) > glyph_left_edge(*g) + thresholds::kMaxLabelBackstepPoints;
             if (p->page_index == g->page_index && !splits) {
                 groups.back().push_back(g);
                 continue;
@@ -71,7 +95,7 @@ bool is_recognised_label(TocPass& pass, const Group& group, const LabelFrame& fr
         if (!on_line(q) || !is_leader_glyph(q)) continue;
         if (!pass.co_drawn_ids.contains(q.id) && !is_toc_glyph(q)) continue;
         const float right_q = glyph_right_edge(q);
-        if (right_q <= left_f + 1.0f && left_f - right_q < 0.8f * frame.s) return true;
+        if (right_q <= left_f + 1.0f && left_f - right_q < thresholds::kMaxLeaderGapOverSize * frame.s) return true;
     }
     // c. Another number on the line.
     for (const Group& other : same_page) {
@@ -82,8 +106,11 @@ bool is_recognised_label(TocPass& pass, const Group& group, const LabelFrame& fr
         const Glyph& q = pass.glyphs[position];
         if (!on_line(q) || holds(group, q.id) || is_blank(q) || is_leader_glyph(q)) continue;
         const float left_q = glyph_left_edge(q);
-        if (!(left_q >= frame.right + 0.15f * frame.s)) continue;
-        if (!geometry::is_single_numeral_char(q.unicode) || left_q - frame.right >= 1.2f * frame.s) return true;
+        if (!(left_q >= frame.right + thresholds::kMinTextAfterGapOverSize * frame.s)) continue;
+        if (!geometry::is_single_numeral_char(q.unicode) ||
+            left_q - frame.right >= thresholds::kMinNumeralAfterGapOverSize * frame.s) {
+            return true;
+        }
     }
     // e. Digits right after text, as in "Chapter 3".
     if (!is_all_ascii_digits(concat_glyph_texts(group))) return false;
@@ -92,7 +119,7 @@ bool is_recognised_label(TocPass& pass, const Group& group, const LabelFrame& fr
         if (!on_line(q) || holds(group, q.id) || is_blank(q) || is_leader_glyph(q)) continue;
         if (geometry::is_single_numeral_char(q.unicode)) continue;
         const float gap = left_f - glyph_right_edge(q);
-        if (gap >= 0.0f && gap <= 0.8f * frame.s) return true;
+        if (gap >= 0.0f && gap <= thresholds::kMaxDigitsAfterTextGapOverSize * frame.s) return true;
     }
     return false;
 }
@@ -139,7 +166,7 @@ void redraw_toc_page_labels(TocPass& pass) {
             while (page_end < groups.size() && groups[page_end].front()->page_index == f.page_index) ++page_end;
         }
         LabelFrame frame{&f, size_at_least_one(f.font_size), 0.0f, 0.0f};
-        frame.w = 0.45f * frame.s;
+        frame.w = thresholds::kLabelReachOverSize * frame.s;
         for (const Glyph* g : group) frame.right = edge_max(frame.right, glyph_right_edge(*g));
         const std::span<const Group> same_page(groups.data() + page_first, page_end - page_first);
         const bool redraw = is_recognised_label(pass, group, frame, same_page)

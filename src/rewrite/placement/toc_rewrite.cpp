@@ -14,6 +14,27 @@
 
 namespace zvk::rewrite {
 namespace toc {
+namespace {
+
+// Thresholds of the contents pass's own geometry: looking up a page's lines
+// by baseline, and strays on top of leader runs. Distances are in points or
+// in multiples of the font size.
+namespace thresholds {
+// Share of the coordinates and points: the margin a baseline search adds,
+// far above the rounding of the callers' f32 subtractions, so it keeps
+// every glyph they would accept.
+constexpr float kSearchMarginPerUnit = 1e-5f;
+constexpr float kSearchMarginPoints = 1e-3f;
+// Multiples of the size, and points: a run within this of a leader run's
+// baseline, starting more than the first inset after its left end and
+// ending more than the second before its right end, lies on top of it.
+constexpr float kStrayOnLeaderOverSize = 0.7f;
+constexpr float kStrayLeftInsetPoints = 0.8f;
+constexpr float kStrayRightInsetPoints = 0.4f;
+}  // namespace thresholds
+
+}  // namespace
+
 PageLines::PageLines(std::span<const Glyph> glyphs) : glyphs_(glyphs) {
     // Glyphs come page by page: one map lookup per change of page.
     Page* current = nullptr;
@@ -47,7 +68,8 @@ std::span<const std::uint32_t> PageLines::near(std::uint32_t page, float y, floa
     if (!std::isfinite(y) || !std::isfinite(reach)) return p.positions;
     // The callers' tests subtract baselines in f32; a margin far above that
     // rounding keeps every glyph they would accept.
-    const float margin = (std::fabs(y) + std::fabs(reach)) * 1e-5f + 1e-3f;
+    const float margin =
+        (std::fabs(y) + std::fabs(reach)) * thresholds::kSearchMarginPerUnit + thresholds::kSearchMarginPoints;
     const std::int32_t low = total_order_key(y - std::fabs(reach) - margin);
     const std::int32_t high = total_order_key(y + std::fabs(reach) + margin);
     const auto first = std::lower_bound(p.keys.begin(), p.keys.end(), low);
@@ -169,8 +191,9 @@ void drop_strays_inside_leaders(std::vector<TextRun>& runs) {
         const float right = text_run_right_end(run);
         return std::any_of(page->second.begin(), page->second.end(), [&](const Box& box) {
             const float size = size_at_least_one(edge_max(box.size, run.font_size));
-            return std::fabs(run.baseline - box.baseline) <= 0.7f * size && run.x > box.x0 + 0.8f &&
-                   right < box.x1 - 0.4f;
+            return std::fabs(run.baseline - box.baseline) <= thresholds::kStrayOnLeaderOverSize * size &&
+                   run.x > box.x0 + thresholds::kStrayLeftInsetPoints &&
+                   right < box.x1 - thresholds::kStrayRightInsetPoints;
         });
     };
     std::erase_if(runs, [&](const TextRun& run) {

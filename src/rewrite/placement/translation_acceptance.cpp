@@ -34,6 +34,47 @@ namespace zvk::rewrite {
 
 namespace {
 
+// Thresholds of accepting a record's translation: prompt sections, display
+// formulas, word lists and body text. Distances are in points or in
+// multiples of the font size, counts in letters, glyphs, words or marks.
+namespace thresholds {
+// Points: a plain record stays in the prompt section above it when its top
+// lies at most this far below the previous record's top, or at most this
+// far above it (a record set level with or just over the last).
+constexpr float kMaxPromptSectionStepPoints = 32.0f;
+constexpr float kMaxPromptSectionRisePoints = 2.0f;
+// Multiples of the size: a glyph whose baseline is within this of the
+// record's top stands on its first line.
+constexpr float kFirstLineOverSize = 0.35f;
+// Glyphs and letters (count): a record with at least this many formula
+// glyphs is formula-like when it has fewer letters than the most, and
+// either fewer than the few or fewer than its formula glyphs.
+constexpr int kMinFormulaGlyphs = 3;
+constexpr int kMaxFormulaLikeLetters = 48;
+constexpr int kFewFormulaLikeLetters = 8;
+// Multiples of the size: records whose boxes lie within this of each other
+// over each other touch, for the display-formula flood fill.
+constexpr float kMaxFormulaJoinGapOverSize = 1.45f;
+// Multiples of the size: the lower record may start at most this far right
+// of the upper one (an indented first line would).
+constexpr float kMaxFormulaJoinIndentOverSize = 0.55f;
+// Letters (count): a record with more letters than this is text, never part
+// of a display formula.
+constexpr int kMaxFormulaRecordLetters = 120;
+// Letters (count): a record that is no formula candidate and has this many
+// letters or more is prose that stops the flood fill.
+constexpr int kMinProseLetters = 31;
+// Commas and words (count): a word list has at least this many commas and
+// words.
+constexpr int kMinWordListCommas = 3;
+constexpr int kMinWordListWords = 4;
+// Angle brackets (count): this many of each read as markup, not body text.
+constexpr int kMinMarkupBrackets = 4;
+// Letters (count): body text has at least this many ASCII letters.
+constexpr int kMinBodyTextLetters = 40;
+}  // namespace thresholds
+
+
 constexpr std::string_view kPlaceholderOpen = "\u27E6";
 
 bool is_blank(std::string_view text) { return trim_white_space(text).empty(); }
@@ -134,7 +175,7 @@ std::vector<bool> mark_prompt_section_records(std::span<const TranslationRecord>
             mark = true;
         } else if (carry) {
             const float d = previous_top - top;
-            mark = d >= -2.0f && d <= 32.0f;
+            mark = d >= -thresholds::kMaxPromptSectionRisePoints && d <= thresholds::kMaxPromptSectionStepPoints;
         }
         marked[i] = mark;
         carry = mark;
@@ -188,13 +229,14 @@ MathSummary summarize_math_record(std::span<const Glyph* const> found) {
     s.size = std::fmax(representative_font_size(found), 1.0f);
     float first_left = std::numeric_limits<float>::infinity();
     for (const Glyph* g : found) {
-        if (std::fabs(baseline_of(*g) - top) <= 0.35f * s.size) {
+        if (std::fabs(baseline_of(*g) - top) <= thresholds::kFirstLineOverSize * s.size) {
             first_left = nan_ignoring_min(first_left, nan_ignoring_min(origin_x_of(*g), g->bbox[0]));
         }
     }
     s.first_line_left = std::isfinite(first_left) ? first_left : left;
     s.candidate = !geometry::find_math_blocks(found, s.size).empty() ||
-                  (formula_glyphs >= 3 && s.letters < 48 && (s.letters < 8 || s.letters < formula_glyphs));
+                  (formula_glyphs >= thresholds::kMinFormulaGlyphs && s.letters < thresholds::kMaxFormulaLikeLetters &&
+                   (s.letters < thresholds::kFewFormulaLikeLetters || s.letters < formula_glyphs));
     if (const std::optional<geometry::ColumnSplit> split = geometry::find_column_gutter(found, s.size)) {
         s.boxes = {split->left, split->right};
         s.box_count = 2;
@@ -216,7 +258,7 @@ bool summaries_touch(const MathSummary& a, const MathSummary& b, float f) {
             const geometry::ColumnBox& x = a.boxes[i];
             const geometry::ColumnBox& y = b.boxes[j];
             const float overlap = std::fmin(x.x1, y.x1) - std::fmax(x.x0, y.x0);
-            if (vertical_gap(x, y) <= 1.45f * f && overlap > 2.0f * f) return true;
+            if (vertical_gap(x, y) <= thresholds::kMaxFormulaJoinGapOverSize * f && overlap > 2.0f * f) return true;
         }
     }
     return false;
@@ -230,10 +272,12 @@ bool joins_formula(const MathSummary& a, const MathSummary& b) {
     const bool b_lower = !(a.top < b.top);
     const MathSummary& lower = b_lower ? b : a;
     const MathSummary& upper = b_lower ? a : b;
-    if (!lower.candidate && lower.first_line_left - upper.left > 0.55f * f) return false;
+    if (!lower.candidate && lower.first_line_left - upper.left > thresholds::kMaxFormulaJoinIndentOverSize * f) {
+        return false;
+    }
     for (const MathSummary* s : {&a, &b}) {
-        if (s->letters > 120) return false;
-        if (s->letters >= 31 && !s->candidate) return false;
+        if (s->letters > thresholds::kMaxFormulaRecordLetters) return false;
+        if (s->letters >= thresholds::kMinProseLetters && !s->candidate) return false;
     }
     return true;
 }
@@ -256,7 +300,9 @@ RecordIndexSet find_math_records(std::span<const TranslationRecord> records, std
     std::vector<bool> marked(records.size(), false);
     std::vector<std::size_t> stack;
     for (std::size_t i = 0; i < records.size(); ++i) {
-        if (!summaries[i] || !summaries[i]->candidate || summaries[i]->letters > 120) continue;
+        if (!summaries[i] || !summaries[i]->candidate || summaries[i]->letters > thresholds::kMaxFormulaRecordLetters) {
+            continue;
+        }
         if (records[i].translated.find(kPlaceholderOpen) != std::string::npos) continue;
         marked[i] = true;
         stack.push_back(i);
@@ -307,7 +353,7 @@ std::optional<std::string> otherwise_tail(std::string_view source, std::string_v
 
 bool reads_as_word_list(std::string_view text) {
     if (holds_cjk_ideograph(text) || text.find('@') != std::string_view::npos) return false;
-    if (std::count(text.begin(), text.end(), ',') < 3) return false;
+    if (std::count(text.begin(), text.end(), ',') < thresholds::kMinWordListCommas) return false;
     std::size_t lettered = 0;
     bool has_letter = false;
     for (const Utf8Step step : Utf8Range(text)) {
@@ -320,12 +366,13 @@ bool reads_as_word_list(std::string_view text) {
         }
     }
     lettered += has_letter ? 1 : 0;
-    return lettered >= 4;
+    return lettered >= thresholds::kMinWordListWords;
 }
 
 bool is_body_text_candidate(std::string_view text) {
     if (text.find('@') != std::string_view::npos) return false;
-    if (std::count(text.begin(), text.end(), '<') >= 4 && std::count(text.begin(), text.end(), '>') >= 4) {
+    if (std::count(text.begin(), text.end(), '<') >= thresholds::kMinMarkupBrackets &&
+        std::count(text.begin(), text.end(), '>') >= thresholds::kMinMarkupBrackets) {
         return false;
     }
     std::string_view t = trim_white_space(text);
@@ -338,7 +385,7 @@ bool is_body_text_candidate(std::string_view text) {
     const auto letters = std::count_if(t.begin(), t.end(), [](char c) {
         return is_ascii_letter(static_cast<unsigned char>(c));
     });
-    if (t.empty() || letters < 40) return false;
+    if (t.empty() || letters < thresholds::kMinBodyTextLetters) return false;
     for (std::string_view word : split_white_space_words(t)) {
         // A note's number glued to the address it gives ("2https://…").
         while (!word.empty()) {
@@ -356,7 +403,7 @@ bool is_body_text_candidate(std::string_view text) {
 namespace {
 
 constexpr bool is_ascii_punctuation(char32_t c) {
-    return (c >= 33 && c <= 47) || (c >= 58 && c <= 64) || (c >= 91 && c <= 96) || (c >= 123 && c <= 126);
+    return (c >= U'!' && c <= U'/') || (c >= U':' && c <= U'@') || (c >= U'[' && c <= U'`') || (c >= U'{' && c <= U'~');
 }
 
 // One or two characters, each a punctuation mark.

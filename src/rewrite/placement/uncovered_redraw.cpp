@@ -23,6 +23,38 @@
 namespace zvk::rewrite {
 namespace {
 
+// Thresholds of drawing again what no placed run covers, and of the note
+// markers a translation left out. Distances are in points or in multiples of
+// the font size, sizes as ratios, counts in glyphs.
+namespace thresholds {
+// Multiples of the run's size: a run's ink box is at least this wide, and
+// reaches this far under and over its baseline.
+constexpr float kMinRunInkWidthOverSize = 0.4f;
+constexpr float kRunInkDepthOverSize = 0.3f;
+constexpr float kRunInkHeightOverSize = 0.9f;
+// Glyphs (count): a chunk of more glyphs than this is no note marker.
+constexpr int kMaxMarkerChunkGlyphs = 8;
+// Ratio of sizes: a note marker is set at most this large against its host.
+constexpr float kMaxMarkerSizeRatio = 0.85f;
+// Multiples of the host's size: a note marker stands at least the first and
+// at most the second over its host's baseline (a source line's raised
+// markers reach as high).
+constexpr float kMinMarkerRiseOverSize = 0.12f;
+constexpr float kMaxMarkerRiseOverSize = 0.9f;
+// Multiples of the line's size: placed runs whose baselines lie within this
+// of the line's stand on it.
+constexpr float kSameLineOverSize = 0.3f;
+// Multiples of the host's size: a source glyph as far as this under the
+// host's baseline still belongs to the source line.
+constexpr float kSourceLineDepthOverSize = 0.3f;
+// Multiples of the marker's size: the thin space between markers that stood
+// apart in the source.
+constexpr float kMarkerSpaceOverSize = 0.25f;
+// Multiples of the host's size: the slack for rounding allowed past the
+// source line's right end.
+constexpr float kLineEndSlackOverSize = 0.1f;
+}  // namespace thresholds
+
 // Chunks: neighbours at most this far apart join; a chunk at most this wide
 // is drawn with its own characters.
 constexpr float kChunkGap = 24.0f;
@@ -93,11 +125,11 @@ bool run_covers(const TextRun& run, const ChunkBox& box, const SubsetFont& font)
     const float a = run.advances.size() == char_count(run.text)
                         ? sum_of(run.advances) + sum_of(run.gap_adjustments)
                         : 0.0f;
-    const float right = run.x + edge_max(edge_max(w, a), 0.4f * run.font_size);
+    const float right = run.x + edge_max(edge_max(w, a), thresholds::kMinRunInkWidthOverSize * run.font_size);
     const float rx0 = edge_min(run.x, right);
     const float rx1 = edge_max(run.x, right);
-    const float below = run.baseline - 0.3f * run.font_size;
-    const float above = run.baseline + 0.9f * run.font_size;
+    const float below = run.baseline - thresholds::kRunInkDepthOverSize * run.font_size;
+    const float above = run.baseline + thresholds::kRunInkHeightOverSize * run.font_size;
     const float ry0 = edge_min(below, above);
     const float ry1 = edge_max(below, above);
     return box.yhi > ry0 - 2.0f && box.xhi > rx0 - 2.0f && box.xlo < rx1 + 2.0f && box.ylo < ry1 + 2.0f;
@@ -148,7 +180,7 @@ bool is_list_separator_char(char32_t c) { return c == U',' || c == U'-' || c == 
 // A chunk that may be a note marker: a few glyphs, each a marker text (one
 // or two digits or note symbols) or one letter, comma or dash (a, 1*, 2,3).
 bool is_marker_like_chunk(std::span<const Glyph* const> chunk) {
-    if (chunk.size() > 8) return false;
+    if (chunk.size() > thresholds::kMaxMarkerChunkGlyphs) return false;
     for (const Glyph* g : chunk) {
         const std::string_view t = trim_white_space(g->unicode);
         if (t.empty() || is_short_marker_text(t)) continue;
@@ -193,7 +225,10 @@ std::optional<std::size_t> marker_host(const std::vector<std::vector<const Glyph
         const float size = largest_size(chunks[h]);
         const float rise = marker_baseline - mean_baseline(chunks[h]);
         // Every comparison fails on a NaN: such a chunk is no host.
-        if (!(marker_size <= 0.85f * size) || !(rise >= 0.12f * size && rise <= 0.9f * size)) continue;
+        if (!(marker_size <= thresholds::kMaxMarkerSizeRatio * size) ||
+            !(rise >= thresholds::kMinMarkerRiseOverSize * size && rise <= thresholds::kMaxMarkerRiseOverSize * size)) {
+            continue;
+        }
         if (!(boxes[m].xlo <= boxes[h].xhi + 0.5f * size && boxes[m].xhi >= boxes[h].xlo - 0.5f * size)) continue;
         if (rise < least_rise) {
             least_rise = rise;
@@ -250,7 +285,7 @@ std::optional<std::vector<TextRun>> markers_after_line(std::span<const LostMarke
         }
     }
     if (line == nullptr || !(host_size > 0.0f) || !(line->font_size > 0.0f)) return std::nullopt;
-    const float same_line = 0.3f * line->font_size;
+    const float same_line = thresholds::kSameLineOverSize * line->font_size;
     float line_end = kLowest;
     for (const TextRun& run : runs) {
         if (run.page_index == page && std::fabs(run.baseline - line->baseline) <= same_line) {
@@ -261,7 +296,8 @@ std::optional<std::vector<TextRun>> markers_after_line(std::span<const LostMarke
     float source_end = kLowest;
     for (const Glyph* g : glyphs) {
         const float rise = g->matrix[5] - host_baseline;
-        if (g->page_index == page && rise >= -0.3f * host_size && rise <= 0.9f * host_size) {
+        if (g->page_index == page && rise >= -thresholds::kSourceLineDepthOverSize * host_size &&
+            rise <= thresholds::kMaxMarkerRiseOverSize * host_size) {
             source_end = edge_max(source_end, glyph_box_right(*g));
         }
     }
@@ -273,7 +309,7 @@ std::optional<std::vector<TextRun>> markers_after_line(std::span<const LostMarke
         if (text.empty()) continue;
         const float size = edge_max(largest_size(m.glyphs) * scale, 1.0f);
         // Markers apart in the source stay apart: a thin space between them.
-        if (!placed.empty()) x += 0.25f * size;
+        if (!placed.empty()) x += thresholds::kMarkerSpaceOverSize * size;
         const float baseline = line->baseline + (mean_baseline(m.glyphs) - host_baseline) * scale;
         TextRun run = build_text_run(page, line->fill_color, text, font, x, baseline, size, 0.0f, line->font_resource,
                                      line->source_glyph_ids);
@@ -285,7 +321,7 @@ std::optional<std::vector<TextRun>> markers_after_line(std::span<const LostMarke
     }
     // A hair of slack for rounding, no more: past the source line's end lies
     // the margin or another column's text.
-    if (placed.empty() || !(x <= source_end + 0.1f * host_size)) return std::nullopt;
+    if (placed.empty() || !(x <= source_end + thresholds::kLineEndSlackOverSize * host_size)) return std::nullopt;
     const ChunkBox chain{line_end, x, line->baseline - same_line, line->baseline + line->font_size};
     for (const TextRun& run : runs) {
         if (run.page_index == page && std::fabs(run.baseline - line->baseline) > same_line &&

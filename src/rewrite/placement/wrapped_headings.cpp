@@ -17,6 +17,36 @@ namespace zvk::rewrite {
 
 namespace {
 
+// Thresholds of setting a section heading over two lines and of the column
+// under it. Distances are in points or in multiples of the font size, ratios
+// bare.
+namespace thresholds {
+// Multiples of the size: a glyph whose baseline lies more than this under a
+// line's stands below that line.
+constexpr float kLineBelowOverSize = 0.35f;
+// Multiples of a glyph's size: how far a glyph reaches over and under its
+// baseline (the top of what keeps its place, the foot of a line that moves).
+constexpr float kGlyphHeightOverSize = 0.8f;
+constexpr float kGlyphDepthOverSize = 0.2f;
+// Multiples of the size: baselines further apart than this are two lines.
+constexpr float kNextLineOverSize = 0.45f;
+// Ratio of pitch to size: a pitch under the heading outside these bounds is
+// no paragraph's leading (a gap or lines set close), the default holds.
+constexpr float kMinSourceLeading = 1.05f;
+constexpr float kMaxSourceLeading = 1.6f;
+// Multiples of the size and points: the room a column's last line keeps
+// over a path or image drawn under it.
+constexpr float kRegionClearanceOverSize = 0.2f;
+constexpr float kRegionClearancePoints = 2.0f;
+// Ratio of sizes: a heading set over two lines shrinks to no less than this
+// of its size, by steps of this ratio.
+constexpr float kMinShrinkRatio = 0.8f;
+constexpr float kShrinkStepRatio = 0.94f;
+// Points: sizes closer than this are one size (ends the shrinking).
+constexpr float kSizeStepPoints = 0.01f;
+}  // namespace thresholds
+
+
 // The leading of a heading set over two lines when the text under it tells
 // none: the pitch a typesetter gives a line of that size.
 constexpr float kDefaultLeading = 1.2f;
@@ -49,7 +79,7 @@ struct ColumnBelow {
 ColumnBelow text_under_heading(const PageContext& context, std::span<const Glyph* const> heading, float baseline,
                                float size, float left, float right) {
     const std::uint32_t page = heading.front()->page_index;
-    const float below = baseline - 0.35f * size;
+    const float below = baseline - thresholds::kLineBelowOverSize * size;
     float stop = -std::numeric_limits<float>::infinity();
     for (const Region* r : context.page_regions(page)) {
         const Box& b = r->bbox;
@@ -63,7 +93,7 @@ ColumnBelow text_under_heading(const PageContext& context, std::span<const Glyph
     for (const Glyph* g : glyphs) {
         if (!is_visible_text(*g) || is_own(*g, heading) || !within(*g, left, right)) continue;
         if (g->disposition.state != DispositionState::KeptOriginal || !(g->matrix[5] < below)) continue;
-        stop = std::fmax(stop, g->matrix[5] + 0.8f * g->font_size);
+        stop = std::fmax(stop, g->matrix[5] + thresholds::kGlyphHeightOverSize * g->font_size);
     }
     ColumnBelow column;
     column.stop = stop;
@@ -71,16 +101,17 @@ ColumnBelow text_under_heading(const PageContext& context, std::span<const Glyph
         if (!is_visible_text(*g) || is_own(*g, heading) || !within(*g, left, right)) continue;
         if (g->disposition.state == DispositionState::KeptOriginal) continue;
         const float y = g->matrix[5];
-        if (!(y < below) || !(y - 0.2f * g->font_size > stop)) continue;
+        if (!(y < below) || !(y - thresholds::kGlyphDepthOverSize * g->font_size > stop)) continue;
         if (std::isnan(column.last_baseline) || y < column.last_baseline) {
             column.last_baseline = y;
             column.last_size = g->font_size;
         }
-        if (std::isnan(column.first_baseline) || y > column.first_baseline + 0.45f * column.first_size) {
+        if (std::isnan(column.first_baseline) ||
+            y > column.first_baseline + thresholds::kNextLineOverSize * column.first_size) {
             column.second_baseline = column.first_baseline;
             column.first_baseline = y;
             column.first_size = g->font_size;
-        } else if (y < column.first_baseline - 0.45f * column.first_size &&
+        } else if (y < column.first_baseline - thresholds::kNextLineOverSize * column.first_size &&
                    (std::isnan(column.second_baseline) || y > column.second_baseline)) {
             column.second_baseline = y;
         }
@@ -93,7 +124,7 @@ ColumnBelow text_under_heading(const PageContext& context, std::span<const Glyph
 float source_leading(const ColumnBelow& column) {
     if (std::isnan(column.second_baseline) || !(column.first_size > 0.0f)) return kDefaultLeading;
     const float ratio = (column.first_baseline - column.second_baseline) / column.first_size;
-    return ratio >= 1.05f && ratio <= 1.6f ? ratio : kDefaultLeading;
+    return ratio >= thresholds::kMinSourceLeading && ratio <= thresholds::kMaxSourceLeading ? ratio : kDefaultLeading;
 }
 
 }  // namespace
@@ -140,7 +171,8 @@ float column_room_under_heading(const PageContext& context, std::span<const Glyp
     // of one column) has the room down to the page's foot, an inch above its
     // edge, less what is drawn under it there.
     for (const Glyph* g : context.page_glyphs(page)) {
-        if (is_visible_text(*g) && !is_own(*g, heading) && g->matrix[5] < column.last_baseline - 0.35f * last_size) {
+        if (is_visible_text(*g) && !is_own(*g, heading) &&
+            g->matrix[5] < column.last_baseline - thresholds::kLineBelowOverSize * last_size) {
             return 0.0f;
         }
     }
@@ -151,7 +183,9 @@ float column_room_under_heading(const PageContext& context, std::span<const Glyp
         const float top = std::fmax(b[1], b[3]);
         const float bottom = std::fmin(b[1], b[3]);
         if (!(bottom < column.last_baseline)) continue;
-        limit = std::fmax(limit, (top <= column.last_baseline ? top : bottom) + 0.2f * last_size + 2.0f);
+        limit =
+            std::fmax(limit, (top <= column.last_baseline ? top : bottom) +
+                                 thresholds::kRegionClearanceOverSize * last_size + thresholds::kRegionClearancePoints);
     }
     return std::fmax(column.last_baseline - limit, 0.0f);
 }
@@ -175,13 +209,13 @@ std::optional<WrappedHeading> wrap_section_heading(const PageContext& context, c
                                             right, line.baseline, size, page_y0, line.baseline);
     const float pushed_room = column_room_under_heading(context, heading, line.baseline, left, right, page_y0);
     const float room = std::fmax(own_room, pushed_room);
-    const float floor = 0.8f * start_size;
-    for (float s = start_size; s + 0.01f >= floor;) {
+    const float floor = thresholds::kMinShrinkRatio * start_size;
+    for (float s = start_size; s + thresholds::kSizeStepPoints >= floor;) {
         const std::optional<std::vector<std::string>> lines =
             wrap_text_at_size(text, font, s, width, std::fmax(width - hang, s), false, digit_pairs);
         if (lines && lines->size() == 2 && leading * s <= room) return WrappedHeading{*lines, s, leading * s};
-        const float next = std::fmax(0.94f * s, floor);
-        if (!(s - next >= 0.01f)) break;
+        const float next = std::fmax(thresholds::kShrinkStepRatio * s, floor);
+        if (!(s - next >= thresholds::kSizeStepPoints)) break;
         s = next;
     }
     return std::nullopt;

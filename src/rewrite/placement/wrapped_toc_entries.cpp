@@ -16,6 +16,46 @@ namespace zvk::rewrite {
 
 namespace {
 
+// Thresholds of finding contents entries that wrap onto a second line (the
+// lead line and its page-numbered continuation). Distances are in points or
+// in multiples of the font size, counts in characters, digits, words or
+// entries.
+namespace thresholds {
+// Columns per point: lines whose left edges round to one 4-point bin stand
+// in one column of entries.
+constexpr float kColumnBinsPerPoint = 0.25f;
+// Digits (count): an entry's leading number has at most this many digits.
+constexpr int kMaxShortNumberDigits = 3;
+// Characters (count): a lead this short or shorter is a title of its own.
+constexpr int kMaxOwnTitleChars = 11;
+// Multiples of the size: the lead stands this far over the continuation,
+// about one line pitch.
+constexpr float kMinLeadRiseOverSize = 0.65f;
+constexpr float kMaxLeadRiseOverSize = 1.85f;
+// Multiples of the size: a hanging continuation is indented at least and at
+// most this far from the lead, and starts at least the last this far left
+// of the lead's right end.
+constexpr float kMinHangOverSize = 0.3f;
+constexpr float kMaxHangOverSize = 1.85f;
+constexpr float kMinHangInsideLeadOverSize = 0.4f;
+// Multiples of the size: under a numbered lead the continuation starts at
+// least the first this far right of the number and at least the second this
+// far left of the lead's right end.
+constexpr float kMinNumberedIndentOverSize = 0.3f;
+constexpr float kMinNumberedInsideLeadOverSize = 0.2f;
+// Multiples of the size: a record whose baselines spread more than this is
+// not on one line.
+constexpr float kMaxSingleLineSpreadOverSize = 0.45f;
+// Words (count): a continuation has fewer words than this.
+constexpr int kMaxContinuationWords = 5;
+// Points: a bullet within this of a line's baseline makes it a list item.
+constexpr float kBulletBaselinePoints = 4.0f;
+// Entries (count): this many lines starting in one column make it the
+// entries' column (their lines are aligned, none hangs).
+constexpr int kMinAlignedEntries = 4;
+}  // namespace thresholds
+
+
 bool holds_list_mark(std::string_view text) {
     return text.find("\u2022") != std::string_view::npos || text.find("\u25A0") != std::string_view::npos ||
            text.find("\u25AA") != std::string_view::npos;
@@ -23,7 +63,7 @@ bool holds_list_mark(std::string_view text) {
 
 // round(left × 0.25), half away from zero, saturated to i32; NaN gives 0.
 std::int32_t column_of(float left) {
-    const float v = left * 0.25f;
+    const float v = left * thresholds::kColumnBinsPerPoint;
     if (std::isnan(v)) return 0;
     const float r = std::round(v);
     if (r >= 2147483647.0f) return std::numeric_limits<std::int32_t>::max();
@@ -54,7 +94,7 @@ bool starts_with_short_number(std::string_view text) {
     const std::vector<std::string_view> words = split_white_space_words(text);
     if (words.empty()) return false;
     const std::string_view w = words.front();
-    return !w.empty() && w.size() <= 3 && is_all_ascii_digits(w);
+    return !w.empty() && w.size() <= thresholds::kMaxShortNumberDigits && is_all_ascii_digits(w);
 }
 
 struct LeadContext {
@@ -66,18 +106,20 @@ bool is_wrapped_entry_lead(const SingleLineSummary& s, const SingleLineSummary& 
                            bool aligned) {
     const float f = std::fmax(std::isnan(s.size) ? l.size : std::fmax(l.size, s.size), 1.0f);
     if (l.page != s.page || l.record_index == s.record_index || ctx.used.contains(l.record_index)) return false;
-    if (count_scalar_values(trim_white_space(l.text)) <= 11) return false;
+    if (count_scalar_values(trim_white_space(l.text)) <= thresholds::kMaxOwnTitleChars) return false;
     if (starts_with_short_number(l.text) || holds_list_mark(l.text)) return false;
     if (const auto it = ctx.marks.find(l.page); it != ctx.marks.end()) {
         // The lead carries no page number of its own.
         if (geometry::has_toc_page_number_near_baseline(it->second.page_number_baselines, l.top, l.size)) return false;
     }
     const float rise = l.top - s.top;
-    if (!(rise >= 0.65f * f && rise <= 1.85f * f)) return false;
+    if (!(rise >= thresholds::kMinLeadRiseOverSize * f && rise <= thresholds::kMaxLeadRiseOverSize * f)) return false;
     const float indent = s.left - l.left;
-    const bool hanging = indent >= 0.3f * f && indent <= 1.85f * f && s.left < l.right - 0.4f * f && !aligned;
-    const bool numbered =
-        geometry::starts_with_section_number(l.text) && s.left > l.left + 0.3f * f && s.left < l.right - 0.2f * f;
+    const bool hanging = indent >= thresholds::kMinHangOverSize * f && indent <= thresholds::kMaxHangOverSize * f &&
+                         s.left < l.right - thresholds::kMinHangInsideLeadOverSize * f && !aligned;
+    const bool numbered = geometry::starts_with_section_number(l.text) &&
+                          s.left > l.left + thresholds::kMinNumberedIndentOverSize * f &&
+                          s.left < l.right - thresholds::kMinNumberedInsideLeadOverSize * f;
     return hanging || numbered;
 }
 
@@ -110,7 +152,7 @@ std::optional<SingleLineSummary> summarize_single_line_segment(const AcceptedTra
         s.size = std::fmax(s.size, g.font_size);
     }
     if (!any) return std::nullopt;
-    if (top - bottom > 0.45f * s.size) return std::nullopt;
+    if (top - bottom > thresholds::kMaxSingleLineSpreadOverSize * s.size) return std::nullopt;
     s.top = top;
     s.left = left;
     s.right = right;
@@ -148,15 +190,17 @@ WrappedTocEntries find_wrapped_toc_entries(std::span<const AcceptedTranslation> 
     for (const SingleLineSummary& s : summaries) {
         const std::string_view text = trim_leading_white_space(s.text);
         if (text.empty() || text[0] < 'a' || text[0] > 'z') continue;
-        if (split_white_space_words(s.text).size() >= 5 || holds_list_mark(s.text)) continue;
+        if (split_white_space_words(s.text).size() >= thresholds::kMaxContinuationWords || holds_list_mark(s.text)) {
+            continue;
+        }
         const auto page_marks = marks.find(s.page);
         if (page_marks == marks.end()) continue;
         if (!geometry::has_toc_page_number_near_baseline(page_marks->second.page_number_baselines, s.top, s.size)) {
             continue;
         }
-        if (any_within(page_marks->second.bullet_baselines, s.top, 4.0f)) continue;
+        if (any_within(page_marks->second.bullet_baselines, s.top, thresholds::kBulletBaselinePoints)) continue;
 
-        const bool aligned = column_counts[column_key(s.page, column_of(s.left))] >= 4;
+        const bool aligned = column_counts[column_key(s.page, column_of(s.left))] >= thresholds::kMinAlignedEntries;
         const SingleLineSummary* lead = nullptr;
         for (const std::size_t k : by_page[s.page]) {
             const SingleLineSummary& l = summaries[k];
