@@ -20,6 +20,16 @@ namespace zvk::geometry {
 
 namespace {
 
+// Thresholds of when a letter of a text italic is a math variable. Distances
+// are in multiples of the letter's size; the script and line tests shared
+// with the formula passes are in measures.h.
+namespace thresholds {
+// How far an index drops under the italic letter it follows (multiples of
+// the letter's size): off the baseline, yet not into the next line.
+constexpr float kMinIndexDrop = 0.1f;
+constexpr float kMaxIndexDrop = 0.8f;
+}  // namespace thresholds
+
 float gx(const Glyph& g) { return g.matrix[4]; }
 float gy(const Glyph& g) { return g.matrix[5]; }
 float left_edge(const Glyph& g) { return edge_min(gx(g), g.bbox[0]); }
@@ -94,7 +104,8 @@ bool is_one_digit(std::string_view t) { return t.size() == 1 && t[0] >= '0' && t
 // The glyph a script is set in: smaller than the text, a letter or a digit.
 bool may_be_script(const Glyph& g, float s) {
     const std::string_view t = text_of(g);
-    return !(g.font_size > 0.84f * s) && !is_quarter_turned(g.matrix) && (is_one_letter(t) || is_one_digit(t));
+    return !(g.font_size > measures_thresholds::kMaxScriptSizeOverBody * s) && !is_quarter_turned(g.matrix) &&
+           (is_one_letter(t) || is_one_digit(t));
 }
 
 // An italic face by its name, Adobe's short "-It" ("MinionPro-It",
@@ -126,8 +137,11 @@ bool lone_letter_with_script(const Word& word, std::span<const Glyph* const> scr
     const float size = std::max(letter->font_size, 1.0f);
     return std::any_of(scripts.begin(), scripts.end(), [&](const Glyph* g) {
         const float drop = gy(*letter) - gy(*g);
-        return g->page_index == letter->page_index && !(g->font_size > 0.84f * size) && drop >= 0.1f * size &&
-               drop <= 0.8f * size && left_edge(*g) > gx(*letter) && left_edge(*g) - right_edge(*letter) <= 0.12f * size;
+        return g->page_index == letter->page_index &&
+               !(g->font_size > measures_thresholds::kMaxScriptSizeOverBody * size) &&
+               drop >= thresholds::kMinIndexDrop * size && drop <= thresholds::kMaxIndexDrop * size &&
+               left_edge(*g) > gx(*letter) &&
+               left_edge(*g) - right_edge(*letter) <= measures_thresholds::kMaxTouchingGap * size;
     });
 }
 
@@ -296,9 +310,11 @@ std::vector<std::vector<std::uint32_t>> find_italic_variables(std::span<const Gl
         const std::vector<float> clusters = cluster_baselines(list, s);
         std::vector<std::vector<const Glyph*>> lines(clusters.size());
         for (const Glyph* g : list) {
-            if (!(g->font_size > 0.84f * s) || is_quarter_turned(g->matrix)) continue;
+            if (!(g->font_size > measures_thresholds::kMaxScriptSizeOverBody * s) || is_quarter_turned(g->matrix)) {
+                continue;
+            }
             const auto c = nearest_cluster(clusters, gy(*g), s);
-            if (!c || !(std::fabs(gy(*g) - *c) <= 0.35f * s)) continue;
+            if (!c || !(std::fabs(gy(*g) - *c) <= measures_thresholds::kMaxOffBaselineOnLine * s)) continue;
             const auto at = std::find(clusters.begin(), clusters.end(), *c);
             lines[static_cast<std::size_t>(at - clusters.begin())].push_back(g);
         }
@@ -308,7 +324,9 @@ std::vector<std::vector<std::uint32_t>> find_italic_variables(std::span<const Gl
             });
             std::vector<Word> words;
             for (std::size_t i = 0; i < line.size(); ++i) {
-                if (i == 0 || left_edge(*line[i]) - right_edge(*line[i - 1]) > 0.12f * s) words.emplace_back();
+                if (i == 0 || left_edge(*line[i]) - right_edge(*line[i - 1]) > measures_thresholds::kMaxTouchingGap * s) {
+                    words.emplace_back();
+                }
                 words.back().push_back({line[i], kind_of(*line[i])});
             }
             LineReader(words, first, scripts).take_variables(out);

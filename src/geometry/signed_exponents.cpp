@@ -7,6 +7,7 @@
 #include "base/text.h"
 #include "base/utf8.h"
 #include "geometry/glyph_classes.h"
+#include "geometry/measures.h"
 #include "segment/glyph_order.h"
 
 namespace zvk::geometry {
@@ -61,12 +62,14 @@ std::vector<const Glyph*> signed_exponent_term(std::span<const Glyph* const> scr
     const std::string_view base_text = trim_white_space(base.unicode);
     if (base_text.empty() || !is_term_character(last_scalar(base_text))) return {};
     const float gap = left_of(first) - right_of(base);
-    if (!(-0.2f * size <= gap && gap <= 0.12f * size)) return {};
+    if (!(-measures_thresholds::kMaxOverlap * size <= gap && gap <= measures_thresholds::kMaxTouchingGap * size)) {
+        return {};
+    }
     std::size_t start = end - 1;
     while (start > 0) {
         const Glyph& before = *line[start - 1];
         if (before.font_name != base.font_name || !only_term_characters(trim_white_space(before.unicode))) break;
-        if (!(left_of(*line[start]) - right_of(before) <= 0.12f * size)) break;
+        if (!(left_of(*line[start]) - right_of(before) <= measures_thresholds::kMaxTouchingGap * size)) break;
         --start;
     }
     return {line.begin() + static_cast<std::ptrdiff_t>(start), line.begin() + static_cast<std::ptrdiff_t>(end)};

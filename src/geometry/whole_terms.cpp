@@ -22,6 +22,17 @@ namespace zvk::geometry {
 
 namespace {
 
+// Thresholds of how a line's formulas grow to whole terms. Counts are
+// rounds and digits.
+namespace thresholds {
+// Each join can bring a bracket or a number to a formula's edge, each a
+// few glyphs: a few rounds settle every line (rounds).
+constexpr int kJoinRounds = 4;
+// A comma parts thousands only before exactly three digits (digits): 1,000
+// is one number, the 1, 2 of a list are two.
+constexpr int kThousandsGroupDigits = 3;
+}  // namespace thresholds
+
 using Ids = std::vector<std::uint32_t>;
 
 std::string_view text_of(const Glyph& g) { return trim_white_space(g.unicode); }
@@ -45,7 +56,7 @@ public:
     void run() {
         // Each join can bring a bracket or a number to a formula's edge,
         // each a few glyphs: a few rounds settle every line.
-        for (int round = 0; round < 4; ++round) {
+        for (int round = 0; round < thresholds::kJoinRounds; ++round) {
             index_groups();
             changed_ = false;
             std::map<std::uint32_t, std::vector<const Glyph*>> pages;
@@ -153,7 +164,7 @@ private:
             std::size_t next = end + 1;
             std::size_t count = 0;
             while (digits_at(next, next - 1)) count += text_of(*line[next++]).size();
-            if (count == 0 || (t == "," && count != 3)) break;
+            if (count == 0 || (t == "," && count != thresholds::kThousandsGroupDigits)) break;
             end = next;
         }
         return end;
