@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/ascii.h"
 #include "base/text.h"
 #include "base/utf8.h"
 #include "geometry/glyph_classes.h"
@@ -48,9 +49,6 @@ bool is_closing(std::string_view t) { return t == ")" || t == "]" || t == "}"; }
 bool partners(std::string_view open, std::string_view close) {
     return (open == "(" && close == ")") || (open == "[" && close == "]") || (open == "{" && close == "}");
 }
-bool is_digits(std::string_view t) {
-    return !t.empty() && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
 bool is_greek(std::string_view t) {
     const std::optional<char32_t> c = single_scalar(t);
     return c && is_greek_letter(*c);
@@ -86,7 +84,7 @@ private:
             return true;
         }
         if (is_script(g, baseline)) return true;
-        return is_digits(t) || t == "." || t == "\u2026" || t == "|" || t.empty();
+        return is_all_ascii_digits(t) || t == "." || t == "\u2026" || t == "|" || t.empty();
     }
 
     void scan_line(const std::vector<const Glyph*>& line, const std::vector<const Glyph*>& page, float baseline) {

@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/ascii.h"
 #include "base/text.h"
 #include "geometry/glyph_classes.h"
 #include "geometry/line_formula_pass.h"
@@ -34,7 +35,6 @@ float gx(const Glyph& g) { return g.matrix[4]; }
 float left_edge(const Glyph& g) { return edge_min(gx(g), g.bbox[0]); }
 float right_edge(const Glyph& g) { return edge_max(gx(g), g.bbox[2]); }
 std::string_view text_of(const Glyph& g) { return trim_white_space(g.unicode); }
-bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 std::size_t ascii_letters(const Glyph& g) {
     const std::string_view t = text_of(g);

@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "base/ascii.h"
 #include "base/text.h"
 #include "base/utf8.h"
 #include "geometry/code_runs.h"
@@ -79,7 +80,6 @@ constexpr float kLargest = std::numeric_limits<float>::max();
 float gx(const Glyph& g) { return g.matrix[4]; }
 float gy(const Glyph& g) { return g.matrix[5]; }
 bool total_less(float a, float b) { return total_order_key(a) < total_order_key(b); }
-bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 // Letters outside the formulas that make a line of running text a sentence
 // to send: a word such as "and" before its formula.

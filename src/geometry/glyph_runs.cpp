@@ -106,9 +106,6 @@ std::string_view text_of(const Glyph& g) { return trim_white_space(g.unicode); }
 bool total_less(float a, float b) { return total_order_key(a) < total_order_key(b); }
 
 bool is_bracket_text(std::string_view t) { return t == "(" || t == ")" || t == "[" || t == "]"; }
-bool has_ascii_letter(std::string_view t) {
-    return std::any_of(t.begin(), t.end(), [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); });
-}
 
 void claim_all(IdSet& claimed, const FormulaGroups& groups) {
     claimed.clear();
@@ -491,7 +488,7 @@ private:
                                               [](const Glyph* m) { return is_footnote_marker_text(m->unicode); });
         if (all_footnote) {
             const bool letterless_base =
-                std::any_of(bases.begin(), bases.end(), [](const Glyph* b) { return !has_ascii_letter(b->unicode); });
+                std::any_of(bases.begin(), bases.end(), [](const Glyph* b) { return !holds_ascii_letter(b->unicode); });
             if (!base_math && !letterless_base) return std::nullopt;
         }
         Ids ids;
@@ -518,17 +515,17 @@ private:
         std::size_t letters = 0;
         float left = std::numeric_limits<float>::max();
         for (const Glyph* m : members) {
-            letters += has_ascii_letter(text_of(*m)) ? 1 : 0;
+            letters += holds_ascii_letter(text_of(*m)) ? 1 : 0;
             left = edge_min(left, left_edge(*m));
         }
         if (letters < 2) return nullptr;
         const auto alnum = [](std::string_view t) {
-            return has_ascii_letter(t) || std::any_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+            return holds_ascii_letter(t) || std::any_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
         };
         const auto lone = std::find_if(hung_on.begin(), hung_on.end(), [&](const Glyph* b) {
             const std::string_view t = text_of(*b);
             if (b->font_size <= measures_thresholds::kMaxScriptSizeOverBody * s_ || t.size() != 1 ||
-                !has_ascii_letter(t)) {
+                !holds_ascii_letter(t)) {
                 return false;
             }
             const float gap = left - right_edge(*b);
@@ -546,7 +543,7 @@ private:
     }
 
     // An ASCII letter in a font that is not a math font: a letter of a word.
-    bool is_text_letter(const Glyph& g) { return has_ascii_letter(g.unicode) && !in_math_font(g); }
+    bool is_text_letter(const Glyph& g) { return holds_ascii_letter(g.unicode) && !in_math_font(g); }
 
     // Letters of one word touch or nearly: 0.12 s stays below even a tightly
     // justified word space.
@@ -650,7 +647,7 @@ private:
                 return false;
             }
             const std::string_view t = text_of(*run.front());
-            return (t.size() == 1 && has_ascii_letter(t)) || is_single_greek_letter(*run.front());
+            return (t.size() == 1 && holds_ascii_letter(t)) || is_single_greek_letter(*run.front());
         };
         const auto close = [&] {
             if (run.size() >= 2 || lone_relation() || lone_math_letter()) {
@@ -672,7 +669,7 @@ private:
             return std::any_of(page.begin(), page.end(), [&](const Glyph* t) {
                 const float middle = 0.5f * (left_edge(*t) + right_edge(*t));
                 const std::string_view u = text_of(*t);
-                const bool alnum = has_ascii_letter(u) || std::any_of(u.begin(), u.end(), [](char c) {
+                const bool alnum = holds_ascii_letter(u) || std::any_of(u.begin(), u.end(), [](char c) {
                     return c >= '0' && c <= '9';
                 });
                 return alnum && !in_formula.contains(t->id) && !claimed_.contains(t->id) && right_edge(a) < middle &&
@@ -1136,7 +1133,7 @@ private:
     }
 
     static bool holds_letter(std::string_view t) {
-        if (has_ascii_letter(t)) return true;
+        if (holds_ascii_letter(t)) return true;
         for (const auto step : Utf8Range(t)) {
             if (step.valid && is_greek_letter(step.scalar)) return true;
         }

@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 
+#include "base/ascii.h"
 #include "base/greek_letters.h"
 #include "base/text.h"
 #include "base/utf8.h"
@@ -36,8 +37,6 @@ float left_edge(const Glyph& g) { return edge_min(gx(g), g.bbox[0]); }
 float right_edge(const Glyph& g) { return edge_max(gx(g), g.bbox[2]); }
 std::string_view text_of(const Glyph& g) { return trim_white_space(g.unicode); }
 
-bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool has_ascii_letter(std::string_view t) { return std::any_of(t.begin(), t.end(), is_ascii_letter); }
 bool is_opener(std::string_view t) { return t == "(" || t == "["; }
 bool is_closer(std::string_view t) { return t == ")" || t == "]"; }
 bool is_sentence_mark(std::string_view t) { return t == "," || t == "." || t == ";" || t == ":"; }
@@ -66,7 +65,7 @@ struct Item {
 
 Kind kind_of(const Glyph& g) {
     const std::string_view t = text_of(g);
-    if (!has_ascii_letter(t)) return Kind::Other;
+    if (!holds_ascii_letter(t)) return Kind::Other;
     if (!italic_face(g)) return Kind::UprightLetter;
     if (t.size() == 1 && !is_math_font_name(g.font_name)) return Kind::ItalicLetter;
     return Kind::ItalicWord;

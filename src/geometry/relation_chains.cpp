@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/ascii.h"
 #include "base/text.h"
 #include "base/utf8.h"
 #include "geometry/glyph_classes.h"
@@ -59,11 +60,8 @@ float gy(const Glyph& g) { return g.matrix[5]; }
 float left_edge(const Glyph& g) { return edge_min(gx(g), g.bbox[0]); }
 float right_edge(const Glyph& g) { return edge_max(gx(g), g.bbox[2]); }
 std::string_view text_of(const Glyph& g) { return trim_white_space(g.unicode); }
-bool is_ascii_letter_char(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool is_digit_char(char c) { return c >= '0' && c <= '9'; }
 
-bool is_digits(std::string_view t) { return !t.empty() && std::all_of(t.begin(), t.end(), is_digit_char); }
-bool is_single_letter(std::string_view t) { return t.size() == 1 && is_ascii_letter_char(t[0]); }
+bool is_single_letter(std::string_view t) { return t.size() == 1 && is_ascii_letter(t[0]); }
 bool is_greek(std::string_view t) {
     const std::optional<char32_t> c = single_scalar(t);
     return c && is_greek_letter(*c);
@@ -125,7 +123,7 @@ private:
         if (g.font_size <= measures_thresholds::kMaxScriptSizeOverBody * s_) return {&g, Kind::Other, false};
         if (math_font) return {&g, Kind::Operand, true};
         if (is_greek(t)) return {&g, Kind::Operand, true};
-        if (is_digits(t) || is_opening(t) || is_closing(t)) return {&g, Kind::Operand, false};
+        if (is_all_ascii_digits(t) || is_opening(t) || is_closing(t)) return {&g, Kind::Operand, false};
         if (is_single_letter(t)) return {&g, Kind::Letter, false};
         return {&g, Kind::Other, false};
     }
@@ -202,7 +200,7 @@ private:
         for (std::size_t k = 0; k < line.size(); ++k) {
             const std::string_view t = text_of(*line[k].glyph);
             const bool seed = line[k].kind == Kind::Other &&
-                              (std::any_of(t.begin(), t.end(), is_ascii_letter_char) || t == "-" || t == "\u2013");
+                              (std::any_of(t.begin(), t.end(), is_ascii_letter) || t == "-" || t == "\u2013");
             if (seed) {
                 in_word[k] = true;
                 todo.push_back(k);
@@ -236,7 +234,7 @@ private:
         // A decimal point between two digits is part of its number.
         for (std::size_t k = 1; k + 1 < line.size(); ++k) {
             const bool point = text_of(*line[k].glyph) == "." && line[k].kind == Kind::Other;
-            if (point && is_digits(text_of(*line[k - 1].glyph)) && is_digits(text_of(*line[k + 1].glyph)) &&
+            if (point && is_all_ascii_digits(text_of(*line[k - 1].glyph)) && is_all_ascii_digits(text_of(*line[k + 1].glyph)) &&
                 abuts(*line[k - 1].glyph, *line[k].glyph) && abuts(*line[k].glyph, *line[k + 1].glyph)) {
                 line[k].kind = Kind::Operand;
             }
@@ -248,9 +246,9 @@ private:
             const std::string_view t = text_of(*line[k].glyph);
             if (t != "\u00d7" && t != "\u00b7" && t != "\u22c5") continue;
             if (text_of(*line[k + 1].glyph) != "1" || text_of(*line[k + 2].glyph) != "0" || !is_script(*line[k + 3].glyph, baseline)) continue;
-            if (!is_digits(text_of(*line[k - 1].glyph))) continue;
+            if (!is_all_ascii_digits(text_of(*line[k - 1].glyph))) continue;
             std::size_t from = k - 1;
-            while (from > 0 && (is_digits(text_of(*line[from - 1].glyph)) || text_of(*line[from - 1].glyph) == ".") &&
+            while (from > 0 && (is_all_ascii_digits(text_of(*line[from - 1].glyph)) || text_of(*line[from - 1].glyph) == ".") &&
                    abuts(*line[from - 1].glyph, *line[from].glyph)) {
                 --from;
             }
@@ -421,7 +419,7 @@ private:
         const bool brings_sign = std::any_of(fresh.begin(), fresh.end(), [&](std::uint32_t id) {
             const auto it = std::find_if(chain.begin(), chain.end(), [&](const Member& m) { return m.glyph->id == id; });
             const std::string_view t = text_of(*it->glyph);
-            return !is_digits(t) && t != ".";
+            return !is_all_ascii_digits(t) && t != ".";
         });
         if (!brings_sign && !closes_formula_relation(chain)) return;
         join_formula_groups(groups_, std::move(touched), std::move(fresh));
@@ -437,7 +435,7 @@ private:
             if (is_formula_term(m)) formula_before = true;
             if (!formula_before || m.kind != Kind::Relation || !is_relation_sign_text(text_of(*m.glyph))) continue;
             const Glyph& next = *chain[k + 1].glyph;
-            if (!grouped(next) && is_digits(text_of(next))) return true;
+            if (!grouped(next) && is_all_ascii_digits(text_of(next))) return true;
         }
         return false;
     }

@@ -17,10 +17,6 @@ namespace {
 float left_of(const Glyph& g) { return edge_min(g.matrix[4], g.bbox[0]); }
 float right_of(const Glyph& g) { return edge_max(g.matrix[4], g.bbox[2]); }
 
-bool all_digits(std::string_view t) {
-    return !t.empty() && std::all_of(t.begin(), t.end(), [](char c) { return is_ascii_digit(static_cast<unsigned char>(c)); });
-}
-
 // A letter of a unit or a variable, or a digit of a number: ASCII, Greek
 // (Ω, μ) or the micro sign.
 bool is_term_character(char32_t c) { return is_ascii_alnum(c) || is_greek_letter(c) || c == 0xB5; }
@@ -47,7 +43,7 @@ std::vector<const Glyph*> signed_exponent_term(std::span<const Glyph* const> scr
     const std::optional<char32_t> sign = single_scalar(trim_white_space(ordered.front()->unicode));
     if (!sign || !is_exponent_sign(*sign)) return {};
     for (std::size_t k = 1; k < ordered.size(); ++k) {
-        if (!all_digits(trim_white_space(ordered[k]->unicode))) return {};
+        if (!is_all_ascii_digits(trim_white_space(ordered[k]->unicode))) return {};
     }
     for (const Glyph* g : ordered) {
         if (!(g->matrix[5] > baseline)) return {};
