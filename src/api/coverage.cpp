@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "base/text.h"
 #include "rewrite/output/output_fonts.h"
 #include "segment/glyph_order.h"
 
@@ -31,17 +32,11 @@ bool is_english_body_reason(std::string_view reason) {
     return std::find(std::begin(kNotProseReasons), std::end(kNotProseReasons), reason) == std::end(kNotProseReasons);
 }
 
-bool has_ascii_letter(std::string_view text) {
-    return std::any_of(text.begin(), text.end(), [](char c) {
-        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-    });
-}
-
 // A glyph kept in its source drawing, for a reason that leaves prose in
 // English, and holding a letter.
 bool counts_as_english_body(const Glyph& g) {
     return g.disposition.state == DispositionState::KeptOriginal && is_english_body_reason(g.disposition.payload) &&
-           has_ascii_letter(g.unicode);
+           holds_ascii_letter(g.unicode);
 }
 
 void count_disposition(CoverageReport& r, const Glyph& g) {

@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/ascii.h"
 #include "base/text.h"
 #include "base/utf8.h"
 #include "geometry/glyph_classes.h"
@@ -21,6 +22,20 @@ namespace zvk::geometry {
 
 namespace {
 
+// Thresholds of when brackets around a tuple and the relations beside them
+// join a line's formulas. Distances are in multiples of the line's body
+// size s.
+namespace thresholds {
+// White between a function letter and its bracket (multiples of s): TeX
+// sets the bracket of f(x, y) at the letter's italic correction, some 0.14
+// em off.
+constexpr float kMaxFunctionLetterGap = 0.2f;
+// A relation with no text within this much white on one side (multiples
+// of s) ends or opens its line: a gap wider than any word space ends a
+// line as well (two columns share a baseline).
+constexpr float kAloneOnSideReach = 1.5f;
+}  // namespace thresholds
+
 using Ids = std::vector<std::uint32_t>;
 
 float gx(const Glyph& g) { return g.matrix[4]; }
@@ -33,9 +48,6 @@ bool is_opening(std::string_view t) { return t == "(" || t == "[" || t == "{"; }
 bool is_closing(std::string_view t) { return t == ")" || t == "]" || t == "}"; }
 bool partners(std::string_view open, std::string_view close) {
     return (open == "(" && close == ")") || (open == "[" && close == "]") || (open == "{" && close == "}");
-}
-bool is_digits(std::string_view t) {
-    return !t.empty() && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 bool is_greek(std::string_view t) {
     const std::optional<char32_t> c = single_scalar(t);
@@ -72,7 +84,7 @@ private:
             return true;
         }
         if (is_script(g, baseline)) return true;
-        return is_digits(t) || t == "." || t == "\u2026" || t == "|" || t.empty();
+        return is_all_ascii_digits(t) || t == "." || t == "\u2026" || t == "|" || t.empty();
     }
 
     void scan_line(const std::vector<const Glyph*>& line, const std::vector<const Glyph*>& page, float baseline) {
@@ -88,7 +100,9 @@ private:
             if (open > 0) {
                 const Glyph& before = *line[open - 1];
                 const bool letter = grouped(before) || math_font_(before.font_name) || is_greek(text_of(before));
-                if (letter && left_edge(*line[open]) - right_edge(before) <= 0.2f * s_) members.insert(members.begin(), &before);
+                if (letter && left_edge(*line[open]) - right_edge(before) <= thresholds::kMaxFunctionLetterGap * s_) {
+                    members.insert(members.begin(), &before);
+                }
             }
             merge(members);
             open = *close;
@@ -105,7 +119,7 @@ private:
             return std::none_of(page.begin(), page.end(), [&](const Glyph* g) {
                 if (g == &r || text_of(*g).empty() || std::fabs(gy(*g) - baseline) > s_) return false;
                 const float d = after ? left_edge(*g) - right_edge(r) : left_edge(r) - right_edge(*g);
-                return (after ? gx(*g) > gx(r) : gx(*g) < gx(r)) && d <= 1.5f * s_;
+                return (after ? gx(*g) > gx(r) : gx(*g) < gx(r)) && d <= thresholds::kAloneOnSideReach * s_;
             });
         };
         for (std::size_t k = 0; k < line.size(); ++k) {
@@ -114,7 +128,8 @@ private:
             const bool ends = alone_on_side(r, true);
             const bool opens = alone_on_side(r, false);
             const bool between = k > 0 && k + 1 < line.size() && grouped(*line[k - 1]) && grouped(*line[k + 1]) &&
-                                 gap(k - 1, k) <= 0.6f * s_ && gap(k, k + 1) <= 0.6f * s_;
+                                 gap(k - 1, k) <= relation_chains_thresholds::kMaxTermGap * s_ &&
+                                 gap(k, k + 1) <= relation_chains_thresholds::kMaxTermGap * s_;
             if (between) {
                 merge({line[k - 1], &r, line[k + 1]});
             } else if (!is_relation_sign_text(text_of(r))) {

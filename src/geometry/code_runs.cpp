@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/ascii.h"
 #include "base/text.h"
 #include "geometry/glyph_classes.h"
 #include "geometry/line_formula_pass.h"
@@ -19,13 +20,21 @@ namespace zvk::geometry {
 
 namespace {
 
+// Thresholds of which glyphs of a line form a run of code. Distances are
+// in multiples of the line's body size s.
+namespace thresholds {
+// White between glyphs set tight against each other (multiples of s): the
+// brackets and comma of a math face set against code (⟨key, value⟩), a
+// formula set against a code run.
+constexpr float kMaxTightGap = 0.2f;
+}  // namespace thresholds
+
 using Ids = std::vector<std::uint32_t>;
 
 float gx(const Glyph& g) { return g.matrix[4]; }
 float left_edge(const Glyph& g) { return edge_min(gx(g), g.bbox[0]); }
 float right_edge(const Glyph& g) { return edge_max(gx(g), g.bbox[2]); }
 std::string_view text_of(const Glyph& g) { return trim_white_space(g.unicode); }
-bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 std::size_t ascii_letters(const Glyph& g) {
     const std::string_view t = text_of(g);
@@ -91,7 +100,9 @@ private:
         std::vector<std::vector<const Glyph*>> runs;
         std::vector<const Glyph*> signs;  // tight math signs since the last code glyph
         bool open = false;
-        const auto tight = [this](const Glyph* a, const Glyph* b) { return left_edge(*b) - right_edge(*a) <= 0.2f * s_; };
+        const auto tight = [this](const Glyph* a, const Glyph* b) {
+            return left_edge(*b) - right_edge(*a) <= thresholds::kMaxTightGap * s_;
+        };
         for (const Glyph* g : line) {
             if (is_code_face_glyph(*g)) {
                 if (!signs.empty() && !tight(signs.back(), g)) signs.clear();
@@ -186,8 +197,10 @@ private:
         for (const Glyph* g : line) {
             const std::optional<std::size_t> k = group_of(g->id);
             if (!k) continue;
-            const bool before = right_edge(*g) <= left + 0.5f * s_ && left - right_edge(*g) <= 0.2f * s_;
-            const bool after = left_edge(*g) >= right - 0.5f * s_ && left_edge(*g) - right <= 0.2f * s_;
+            const bool before =
+                right_edge(*g) <= left + 0.5f * s_ && left - right_edge(*g) <= thresholds::kMaxTightGap * s_;
+            const bool after =
+                left_edge(*g) >= right - 0.5f * s_ && left_edge(*g) - right <= thresholds::kMaxTightGap * s_;
             if (before || after) touched.push_back(*k);
         }
         join_formula_groups(groups_, std::move(touched), std::move(fresh));

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/text.h"
+#include "geometry/measures.h"
 #include "geometry/relation_chains.h"
 #include "segment/baseline_bands.h"
 #include "segment/glyph_order.h"
@@ -42,7 +43,10 @@ struct Span {
 std::vector<std::vector<const Glyph*>> small_glyph_clusters(std::span<const Glyph* const> glyphs, float size) {
     std::vector<const Glyph*> small;
     for (const Glyph* g : glyphs) {
-        if (is_blank(*g) || !(g->font_size <= 0.84f * size) || !std::isfinite(g->matrix[5])) continue;
+        if (is_blank(*g) || !(g->font_size <= measures_thresholds::kMaxScriptSizeOverBody * size) ||
+            !std::isfinite(g->matrix[5])) {
+            continue;
+        }
         small.push_back(g);
     }
     std::stable_sort(small.begin(), small.end(), [](const Glyph* a, const Glyph* b) {

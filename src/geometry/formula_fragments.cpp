@@ -15,6 +15,22 @@
 namespace zvk::geometry {
 namespace {
 
+// Thresholds of whether a segment is a piece of a display formula rather
+// than prose. Distances are in multiples of the larger of two neighbours'
+// sizes; sizes are ratios of the largest; word lengths in letters.
+namespace thresholds {
+// A word of this many letters that is no operator name is English prose
+// (letters): "a", "of" may be variables.
+constexpr int kMinEnglishWordLetters = 3;
+// Letters well below the largest size are scripts (the "comp" of an index,
+// the "max" of a bound): they spell no prose word (ratio of the largest).
+constexpr float kMinProseSizeOverLargest = 0.85f;
+// Two letters of one word: baselines this close, and this little white
+// between them (multiples of the size).
+constexpr float kMaxWordBaselineOffset = 0.2f;
+constexpr float kMaxLetterGap = 0.25f;
+}  // namespace thresholds
+
 // Operator names set upright inside formulas; three letters of them are no
 // English word.
 constexpr std::array<std::string_view, 24> kOperatorNames = {
@@ -47,7 +63,8 @@ std::string letters_of(std::string_view text) {
 }
 
 bool is_english_word(const std::string& word) {
-    return word.size() >= 3 && std::find(kOperatorNames.begin(), kOperatorNames.end(), word) == kOperatorNames.end();
+    return word.size() >= thresholds::kMinEnglishWordLetters &&
+           std::find(kOperatorNames.begin(), kOperatorNames.end(), word) == kOperatorNames.end();
 }
 
 }  // namespace
@@ -66,7 +83,8 @@ bool reads_as_formula_fragment(std::span<const Glyph* const> glyphs) {
     for (const Glyph* g : glyphs) {
         const std::string_view text = trim_white_space(g->unicode);
         if (text.empty()) continue;
-        const std::string letters = g->font_size < 0.85f * largest ? std::string() : letters_of(text);
+        const std::string letters =
+            g->font_size < thresholds::kMinProseSizeOverLargest * largest ? std::string() : letters_of(text);
         if (letters.empty()) {
             if (is_english_word(word)) return false;
             word.clear();
@@ -74,9 +92,9 @@ bool reads_as_formula_fragment(std::span<const Glyph* const> glyphs) {
         } else {
             const float unit = std::max(1.0f, std::max(g->font_size, last != nullptr ? last->font_size : 0.0f));
             const bool joins = last != nullptr && last->font_name == g->font_name &&
-                               std::fabs(last->matrix[5] - g->matrix[5]) <= 0.2f * unit &&
+                               std::fabs(last->matrix[5] - g->matrix[5]) <= thresholds::kMaxWordBaselineOffset * unit &&
                                std::min(g->matrix[4], g->bbox[0]) - std::max(last->matrix[4], last->bbox[2]) <=
-                                   0.25f * unit;
+                                   thresholds::kMaxLetterGap * unit;
             if (!joins) {
                 if (is_english_word(word)) return false;
                 word.clear();

@@ -49,7 +49,8 @@ bool holds_script(std::span<const Glyph* const> members) {
     if (body.empty()) return false;
     const float base = upper_median(body);
     return std::any_of(members.begin(), members.end(), [&](const Glyph* g) {
-        return g->font_size <= 0.84f * largest && std::fabs(gy(*g) - base) >= 0.08f * largest &&
+        return g->font_size <= measures_thresholds::kMaxScriptSizeOverBody * largest &&
+               std::fabs(gy(*g) - base) >= measures_thresholds::kMinScriptShift * largest &&
                !trim_white_space(g->unicode).empty();
     });
 }
@@ -98,8 +99,9 @@ bool holds_variable(std::span<const Glyph* const> members, MathFontNameTest& mat
     const Glyph* previous = nullptr;
     for (const Glyph* g : letters) {
         const float size = std::max({g->font_size, previous ? previous->font_size : 0.0f, 1.0f});
-        const bool joins = previous && std::fabs(gy(*g) - gy(*previous)) <= 0.35f * size &&
-                           left_edge(*g) - right_edge(*previous) <= 0.12f * size;
+        const bool joins = previous &&
+                           std::fabs(gy(*g) - gy(*previous)) <= measures_thresholds::kMaxOffBaselineOnLine * size &&
+                           left_edge(*g) - right_edge(*previous) <= measures_thresholds::kMaxTouchingGap * size;
         if (!joins) {
             if (previous && run <= 2) return true;
             run = 0;

@@ -15,6 +15,21 @@ namespace zvk::geometry {
 
 namespace {
 
+// Thresholds of the order formula groups are read in: whether a glyph is
+// set just below a raised one. Distances are in multiples of the body size
+// s; sizes are ratios of it.
+namespace thresholds {
+// The glyph below is no script itself (ratio of s).
+constexpr float kMinBaseSize = 0.75f;
+// The raised glyph stands above it, not a line above (multiples of s).
+constexpr float kMinRise = 0.05f;
+constexpr float kMaxRise = 0.65f;
+// The raised glyph's origin from the lower one's (multiples of s): a little
+// left of it, up to about a glyph's width right of it.
+constexpr float kMaxRaisedLeftOfBase = 0.2f;
+constexpr float kMaxRaisedRightOfBase = 0.9f;
+}  // namespace thresholds
+
 float gx(const Glyph& g) { return g.matrix[4]; }
 float gy(const Glyph& g) { return g.matrix[5]; }
 bool total_less(float a, float b) { return total_order_key(a) < total_order_key(b); }
@@ -70,10 +85,12 @@ bool is_glyph_just_below(const Glyph& raised, const Glyph& g, float s) {
     if (g.id == raised.id || g.page_index != raised.page_index) return false;
     const std::string_view text = trim_white_space(g.unicode);
     if (text.empty() || is_hat_text(text)) return false;
-    if (!(g.font_size > 0.75f * s)) return false;
-    if (!(gy(raised) > gy(g) + 0.05f * s && gy(raised) - gy(g) <= 0.65f * s)) return false;
+    if (!(g.font_size > thresholds::kMinBaseSize * s)) return false;
+    if (!(gy(raised) > gy(g) + thresholds::kMinRise * s && gy(raised) - gy(g) <= thresholds::kMaxRise * s)) {
+        return false;
+    }
     const float dx = gx(raised) - gx(g);
-    return -0.2f * s <= dx && dx <= 0.9f * s;
+    return -thresholds::kMaxRaisedLeftOfBase * s <= dx && dx <= thresholds::kMaxRaisedRightOfBase * s;
 }
 
 const Glyph& find_base_glyph_under(const Glyph& raised, float s, const Glyph& start,

@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "base/ascii.h"
 #include "base/text.h"
 #include "base/utf8.h"
 #include "geometry/code_runs.h"
@@ -29,12 +30,56 @@ namespace zvk::geometry {
 
 namespace {
 
+// Thresholds of when a segment's formulas become placeholders in its text
+// and where that text puts spaces. Distances are in multiples of the glyph
+// size; sizes are ratios of the largest glyph's; counts are glyphs or ASCII
+// letters.
+namespace thresholds {
+// Baselines nearer than this (multiples of the size) are one line: pieces
+// are ordered along it, and a farther one starts a new line of the text.
+constexpr float kMaxLineBaselineDiff = 0.65f;
+// White that is a word space (multiples of the size): more is a space in
+// the text, and a gap over four sizes is no space of a line but a column.
+constexpr float kMinWordSpace = 0.18f;
+constexpr float kMaxWordSpace = 4.0f;
+// Glyphs at least this large (ratio of the largest) stand on body lines.
+constexpr float kMinBodySizeOverLargest = 0.85f;
+// An index lowered under the body line (ratios of the largest size): how
+// far it drops, and how small it is.
+constexpr float kMinIndexDrop = 0.08f;
+constexpr float kMaxIndexDrop = 0.45f;
+constexpr float kMaxIndexSize = 0.8f;
+// Letters outside the formulas that make a run read as text (letters):
+// fewer are needed beside a short function word ("and", "of") than
+// without one; past 40 it reads as text whatever its formulas.
+constexpr int kLeastLettersWithFunctionWord = 12;
+constexpr int kLeastLettersWithoutFunctionWord = 16;
+constexpr int kLettersAlwaysText = 40;
+// So many math-font glyphs with no function word (glyphs) read as a
+// formula, unless the glyphs stand on several lines.
+constexpr int kManyFormulaGlyphs = 8;
+// Height of a run over which it stands on several lines (ratio of the
+// largest size).
+constexpr float kMinTextBlockHeight = 0.7f;
+// A segment of fewer glyphs is left as it is (glyphs).
+constexpr int kLeastSegmentGlyphs = 4;
+// Prose that only borrows a math font for a word or a marker (fewer
+// formula glyphs than this, or on a page before this index) goes as it is.
+constexpr int kFewFormulaGlyphs = 3;
+constexpr int kOpeningPages = 4;
+// Letters of words a display's line needs to be translated (letters): a
+// display's line with a word or two stays where it stands.
+constexpr int kLeastDisplayLineLetters = 12;
+// The placeholder text needs at least this many letters (or the least
+// above, if smaller) to replace the source (letters).
+constexpr int kLeastPlaceholderTextLetters = 8;
+}  // namespace thresholds
+
 constexpr float kLargest = std::numeric_limits<float>::max();
 
 float gx(const Glyph& g) { return g.matrix[4]; }
 float gy(const Glyph& g) { return g.matrix[5]; }
 bool total_less(float a, float b) { return total_order_key(a) < total_order_key(b); }
-bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 // Letters outside the formulas that make a line of running text a sentence
 // to send: a word such as "and" before its formula.
@@ -90,8 +135,8 @@ void order_part(std::vector<Piece>& pieces, float size) {
                      [](const Piece& a, const Piece& b) { return total_less(b.baseline, a.baseline); });
     std::size_t line_start = 0;
     for (std::size_t i = 1; i <= pieces.size(); ++i) {
-        const bool ends = i == pieces.size() ||
-                          !(std::fabs(pieces[i].baseline - pieces[line_start].baseline) <= 0.65f * size);
+        const bool ends = i == pieces.size() || !(std::fabs(pieces[i].baseline - pieces[line_start].baseline) <=
+                                                  thresholds::kMaxLineBaselineDiff * size);
         if (!ends) continue;
         std::stable_sort(pieces.begin() + static_cast<std::ptrdiff_t>(line_start),
                          pieces.begin() + static_cast<std::ptrdiff_t>(i),
@@ -131,7 +176,7 @@ std::vector<const Glyph*> glyph_refs_for_ids(std::span<const std::uint32_t> ids,
 std::vector<float> collect_body_baselines(std::span<const Glyph* const> glyphs, float largest) {
     std::vector<float> out;
     for (const Glyph* g : glyphs) {
-        if (g->font_size >= 0.85f * largest) out.push_back(gy(*g));
+        if (g->font_size >= thresholds::kMinBodySizeOverLargest * largest) out.push_back(gy(*g));
     }
     return out;
 }
@@ -154,7 +199,7 @@ void needs_space_between(std::string& text, bool has_previous, std::string_view 
     }
     if (holds_cjk_ideograph(previous_text) && holds_cjk_ideograph(current_text)) return;
     const float gap = left - previous_right;
-    if (0.18f * size < gap && gap < 4.0f * size) text.push_back(' ');
+    if (thresholds::kMinWordSpace * size < gap && gap < thresholds::kMaxWordSpace * size) text.push_back(' ');
 }
 
 namespace {
@@ -275,7 +320,7 @@ std::string build_segment_text_with_placeholders(std::span<const Glyph* const> s
     std::string previous_text;
     float previous_right = 0.0f;
     float previous_baseline = 0.0f;
-    const float tolerance = 0.65f * size;
+    const float tolerance = thresholds::kMaxLineBaselineDiff * size;
     // A new line, where the space of needs_space_between would be the space
     // a line change brings.
     const auto starts_line = [&](float baseline) {
@@ -400,7 +445,8 @@ bool formula_run_reads_as_text(std::span<const Glyph* const> glyphs) {
             const float base = upper_median(sorted);
             const bool lowered = std::any_of(glyphs.begin(), glyphs.end(), [&](const Glyph* g) {
                 const float drop = base - gy(*g);
-                return 0.08f * largest <= drop && drop <= 0.45f * largest && g->font_size <= 0.8f * largest;
+                return thresholds::kMinIndexDrop * largest <= drop && drop <= thresholds::kMaxIndexDrop * largest &&
+                       g->font_size <= thresholds::kMaxIndexSize * largest;
             });
             if (lowered) {
                 std::vector<const Glyph*> by_x(glyphs.begin(), glyphs.end());
@@ -411,7 +457,9 @@ bool formula_run_reads_as_text(std::span<const Glyph* const> glyphs) {
                 for (const Glyph* g : by_x) {
                     if (p) {
                         const float gap = std::min(g->bbox[0], g->bbox[2]) - std::max(p->bbox[0], p->bbox[2]);
-                        if (gap > 0.18f * std::max(p->font_size, 1.0f)) is_prose_function_word(word, found);
+                        if (gap > thresholds::kMinWordSpace * std::max(p->font_size, 1.0f)) {
+                            is_prose_function_word(word, found);
+                        }
                     }
                     p = g;
                     if (has_formula_skip_reason(*g, math_font)) {
@@ -432,17 +480,18 @@ bool formula_run_reads_as_text(std::span<const Glyph* const> glyphs) {
         }
     }
 
-    const std::size_t threshold = found ? 12 : 16;
-    const bool many = f >= 8 && !found;
+    const std::size_t threshold =
+        found ? thresholds::kLeastLettersWithFunctionWord : thresholds::kLeastLettersWithoutFunctionWord;
+    const bool many = f >= thresholds::kManyFormulaGlyphs && !found;
     if (others <= f || letters < threshold) return false;
-    if (!many || letters >= 40 || glyphs.empty()) return true;
+    if (!many || letters >= thresholds::kLettersAlwaysText || glyphs.empty()) return true;
     float top = -kLargest;
     float bottom = kLargest;
     for (const Glyph* g : glyphs) {
         top = edge_max(top, gy(*g));
         bottom = edge_min(bottom, gy(*g));
     }
-    return top - bottom > 0.7f * std::max(1.0f, largest);
+    return top - bottom > thresholds::kMinTextBlockHeight * std::max(1.0f, largest);
 }
 
 Segment insert_formula_placeholders(Segment segment, std::span<const Glyph> glyphs, const GlyphIdIndex& index,
@@ -454,7 +503,7 @@ Segment insert_formula_placeholders(Segment segment, std::span<const Glyph> glyp
     // A line of a display formula ("= arg max P(S|T)P(T)") holds no
     // sentence: placement keeps it where it stands, and tokens would make
     // the letters around its relation translatable text.
-    if (refs.size() < 4 || reads_as_formula_fragment(refs)) return segment;
+    if (refs.size() < thresholds::kLeastSegmentGlyphs || reads_as_formula_fragment(refs)) return segment;
     const float s = typical_glyph_size(refs);
     const FormulaGroups groups = analyze_segment_glyph_runs(refs, s);
     MathFontNameTest math_font;
@@ -465,7 +514,8 @@ Segment insert_formula_placeholders(Segment segment, std::span<const Glyph> glyp
     // on the baseline and the signs are redrawn in a text font.
     // Words of a code face do not read as text either: sent as words, the
     // translator would translate an identifier or a key.
-    if (formula_run_reads_as_text(refs) && (f < 3 || segment.page_index < 4) &&
+    if (formula_run_reads_as_text(refs) &&
+        (f < thresholds::kFewFormulaGlyphs || segment.page_index < thresholds::kOpeningPages) &&
         !formula_groups_hold_math(refs, groups) && !groups_hold_code(refs, groups)) {
         return segment;
     }
@@ -482,10 +532,11 @@ Segment insert_formula_placeholders(Segment segment, std::span<const Glyph> glyp
     }
     // A display's line with a word or two stays where it stands, formula
     // and all; a line of running text with as few words is no display.
-    const std::size_t least = running_line ? kLeastRunningLineLetters : 12;
+    const std::size_t least = running_line ? kLeastRunningLineLetters : thresholds::kLeastDisplayLineLetters;
     if (letters < least) return segment;
     std::string text = build_segment_text_with_placeholders(refs, groups, s);
-    if (count_ascii_letters(text) >= std::min<std::size_t>(least, 8) && text.find(kOpenMark) != std::string::npos) {
+    if (count_ascii_letters(text) >= std::min<std::size_t>(least, thresholds::kLeastPlaceholderTextLetters) &&
+        text.find(kOpenMark) != std::string::npos) {
         segment.source = std::move(text);
     }
     return segment;
@@ -518,7 +569,7 @@ Segment carry_textless_signs(Segment segment, std::span<const Glyph> glyphs, con
     // A piece of a display formula (a numerator line, a right-hand side)
     // holds no sentence: placement keeps it where it stands, signs and all,
     // and placeholders would make it translatable text.
-    if (refs.size() < 4 || reads_as_formula_fragment(refs)) return segment;
+    if (refs.size() < thresholds::kLeastSegmentGlyphs || reads_as_formula_fragment(refs)) return segment;
     std::vector<const Glyph*> free;
     for (const Glyph* g : candidates) {
         if (!taken.contains(g->id)) free.push_back(g);
@@ -560,10 +611,12 @@ Segment carry_textless_signs(Segment segment, std::span<const Glyph> glyphs, con
         });
     const std::size_t least_letters = charges_only   ? kLeastChargeHeadingLetters
                                       : running_line ? kLeastRunningLineLetters
-                                                     : 12;
+                                                     : thresholds::kLeastDisplayLineLetters;
     if (letters < least_letters) return segment;
     std::string text = build_segment_text_with_placeholders(with_signs, groups, size);
-    if (count_ascii_letters(text) < std::min<std::size_t>(least_letters, 8)) return segment;
+    if (count_ascii_letters(text) < std::min<std::size_t>(least_letters, thresholds::kLeastPlaceholderTextLetters)) {
+        return segment;
+    }
     for (const Glyph* g : signs) taken.insert(g->id);
     segment.source = std::move(text);
     segment.glyph_ids = std::move(ids);

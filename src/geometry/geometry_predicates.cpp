@@ -16,6 +16,14 @@ namespace zvk::geometry {
 
 namespace {
 
+// Thresholds of the predicates over glyphs kept or recognised in the
+// rewrite. Distances are in multiples of the line's size.
+namespace thresholds {
+// A contents line's page number stands on the line's baseline when within
+// this distance of it (multiples of the size, at least 1 point).
+constexpr float kMaxPageNumberBaselineOffset = 0.55f;
+}  // namespace thresholds
+
 constexpr std::string_view kKeptLineMessage = "kept the original line because the translation did not fit: ";
 
 bool is_kept_for(const Glyph& glyph, std::string_view reason) {
@@ -70,7 +78,7 @@ bool is_toc_page_number_glyph(const Glyph& glyph) {
 }
 
 bool has_toc_page_number_near_baseline(std::span<const float> page_number_baselines, float baseline, float size) {
-    const float t = 0.55f * std::fmax(size, 1.0f);
+    const float t = thresholds::kMaxPageNumberBaselineOffset * std::fmax(size, 1.0f);
     for (const float y : page_number_baselines) {
         if (std::fabs(y - baseline) <= t) return true;
     }

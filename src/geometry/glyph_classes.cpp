@@ -16,6 +16,28 @@ namespace zvk::geometry {
 
 namespace {
 
+// Thresholds of the glyph and text classes the formula passes ask about.
+// Sizes are in points or multiples of the largest glyph size; ratios bare;
+// lengths in characters or bytes.
+namespace thresholds {
+// A glyph turned a quarter (ratio): the matrix's diagonal terms at most a
+// quarter of the off-diagonal ones, which exceed a unit (the text of a
+// chart's axis or of a rotated table).
+constexpr float kMaxUprightOverTurned = 0.25f;
+// A subset font's name opens with six random capitals and a plus
+// (characters): "ABTXMI+Times" is no math font.
+constexpr int kSubsetTagLength = 6;
+// No prompt-section keyword is longer than this (bytes): longer texts need
+// no copy.
+constexpr int kLongestKeywordBytes = 12;
+// A numbered section heading: at most this many characters, its glyphs'
+// baselines within this share of its largest size of each other (one
+// line), and bold or at least this large (points).
+constexpr int kMaxHeadingCharacters = 80;
+constexpr float kMaxHeadingBaselineSpread = 0.45f;
+constexpr float kMinPlainHeadingSize = 12.0f;
+}  // namespace thresholds
+
 // TXMI, TXBMI and TXSY name the newtx math italics and symbols (NewTXMI,
 // txmiaX, txsys) that set the variables, relations and minus signs of
 // papers in Libertine or Times.
@@ -52,7 +74,8 @@ bool is_plain_franklin_font(std::string_view font_name) {
 
 bool is_quarter_turned(const Matrix& m) {
     const float a = std::fabs(m[0]), b = std::fabs(m[1]), c = std::fabs(m[2]), d = std::fabs(m[3]);
-    return b > 1.0f && c > 1.0f && a <= 0.25f * b && d <= 0.25f * c;
+    return b > 1.0f && c > 1.0f && a <= thresholds::kMaxUprightOverTurned * b &&
+           d <= thresholds::kMaxUprightOverTurned * c;
 }
 
 bool MathFontNameTest::operator()(std::string_view name) {
@@ -104,7 +127,7 @@ std::optional<std::string_view> glyph_skip_reason(const Glyph& glyph) {
 bool is_math_font_name(std::string_view name) {
     // The six capitals of a subset tag are random: "ABTXMI+Times" is no
     // math font.
-    if (const auto plus = name.find('+'); plus == 6) name.remove_prefix(plus + 1);
+    if (const auto plus = name.find('+'); plus == thresholds::kSubsetTagLength) name.remove_prefix(plus + 1);
     if (name.empty()) return false;
     const AsciiUpper upper(name);
     for (std::string_view mark : kMathFontMarks) {
@@ -174,7 +197,7 @@ bool is_dot_leader_text(std::string_view text) {
 
 bool is_prompt_section_keyword(std::string_view text) {
     // No keyword is longer than 12 bytes: longer texts need no copy.
-    if (text.size() > 12) return false;
+    if (text.size() > thresholds::kLongestKeywordBytes) return false;
     const std::string upper = ascii_upper(text);
     for (std::string_view keyword : kPromptKeywords) {
         if (upper == keyword) return true;
@@ -260,7 +283,10 @@ bool reads_as_numbered_heading_text(std::string_view t) {
 
 bool is_numbered_section_heading(std::string_view text, std::span<const Glyph* const> glyphs) {
     const std::string_view t = trim_white_space(text);
-    if (t.empty() || t.find("\u27E6") != std::string_view::npos || count_scalar_values(t) > 80) return false;
+    if (t.empty() || t.find("\u27E6") != std::string_view::npos ||
+        count_scalar_values(t) > thresholds::kMaxHeadingCharacters) {
+        return false;
+    }
     if (t.ends_with('.') || t.ends_with("\u3002")) return false;
     if (!reads_as_numbered_heading_text(t)) return false;
     const std::vector<const Glyph*> items = collect_nonblank_text_items(glyphs);
@@ -273,8 +299,8 @@ bool is_numbered_section_heading(std::string_view text, std::span<const Glyph* c
         top = std::fmax(top, g->matrix[5]);
         bottom = std::fmin(bottom, g->matrix[5]);
     }
-    if (top - bottom > 0.45f * size) return false;
-    return all_glyphs_bold(items) || size >= 12.0f;
+    if (top - bottom > thresholds::kMaxHeadingBaselineSpread * size) return false;
+    return all_glyphs_bold(items) || size >= thresholds::kMinPlainHeadingSize;
 }
 
 }  // namespace zvk::geometry

@@ -36,6 +36,65 @@ namespace zvk::geometry {
 
 namespace {
 
+// Thresholds of which glyphs of a segment form a formula: scripts, their
+// bases, the brackets, limits and letters set against them. Every distance
+// and size is in multiples of the segment's body size (s_); ratios bare.
+namespace thresholds {
+// White between the letter a script hangs on and the script (sizes).
+constexpr float kMaxLetterToScriptGap = 0.2f;
+// Horizontal offset of an exponent stacked over an index (sizes): the 2 and
+// 4 of chi squared with 4 degrees start at the same place.
+constexpr float kMaxStackedScriptOffset = 0.3f;
+// Scripts of one group (sizes): near enough across and up or down to be one
+// block of scripts.
+constexpr float kMaxScriptNeighbourDx = 1.15f;
+constexpr float kMaxScriptNeighbourDy = 0.4f;
+// The window on line glyphs' origins around a script's origin in which its
+// base lies (sizes): a base starts up to almost a size before its script.
+constexpr float kBaseReachLeft = 0.95f;
+constexpr float kBaseReachRight = 0.2f;
+// Width of a script block (sizes) from which the base is searched over the
+// whole block and extended to the left.
+constexpr float kMinWideScriptBlock = 1.3f;
+// How far past a wide block's right end a base's origin may lie (sizes).
+constexpr float kWideBlockBaseReachRight = 0.08f;
+// The left extension of a wide block's base (glyphs; sizes): at most five
+// glyphs, each ending this close to the next.
+constexpr int kMaxLeftExtensionSteps = 5;
+constexpr float kMaxLeftExtensionGap = 0.28f;
+// The window on a narrow block's base origins around its left edge (sizes).
+constexpr float kNarrowBlockBaseReachLeft = 0.85f;
+constexpr float kNarrowBlockBaseReachRight = 0.25f;
+// White between a base glyph and the script after it (sizes).
+constexpr float kMaxBaseToScriptGap = 0.3f;
+// White between two math glyphs that stay one run of a formula (sizes).
+constexpr float kMaxRunJoinGap = 0.55f;
+// A limit over or under a big operator (sizes): within 0.7 sizes of the
+// operator's baseline and over its width, this much to either side.
+constexpr float kMaxLimitRise = 0.7f;
+constexpr float kLimitOverhang = 0.3f;
+// The window in which a stray small glyph joins a formula (sizes): left
+// and right of the group's ends, and off its mean baseline.
+constexpr float kStrayReachLeft = 0.2f;
+constexpr float kStrayReachRight = 0.45f;
+constexpr float kMaxStrayRise = 0.7f;
+// Overlap or white of a glyph set against a formula on both sides (sizes),
+// such as brackets around [Ca²⁺].
+constexpr float kSetAgainstReach = 0.2f;
+// Distance of a word's letters from the base's baseline (sizes): the word a
+// text-font base belongs to.
+constexpr float kMaxWordBaselineOffset = 0.15f;
+// Distance of a bracket, an operator or a Greek letter from a formula's mean
+// baseline (sizes) that still sets it on the formula's line.
+constexpr float kMaxOffGroupBaseline = 0.4f;
+// How near a bracket or a lone Greek letter must come to a formula's ends
+// to join it (sizes).
+constexpr float kMaxReachToGroup = 0.45f;
+// How far past a lone Greek letter's right edge its script's origin may lie
+// (sizes).
+constexpr float kMaxScriptPastLetter = 0.2f;
+}  // namespace thresholds
+
 using Ids = std::vector<std::uint32_t>;
 using IdSet = std::unordered_set<std::uint32_t>;
 
@@ -47,9 +106,6 @@ std::string_view text_of(const Glyph& g) { return trim_white_space(g.unicode); }
 bool total_less(float a, float b) { return total_order_key(a) < total_order_key(b); }
 
 bool is_bracket_text(std::string_view t) { return t == "(" || t == ")" || t == "[" || t == "]"; }
-bool has_ascii_letter(std::string_view t) {
-    return std::any_of(t.begin(), t.end(), [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); });
-}
 
 void claim_all(IdSet& claimed, const FormulaGroups& groups) {
     claimed.clear();
@@ -134,11 +190,11 @@ private:
     // A glyph set small and off its line, as an exponent or an index is;
     // a sign without text (the + of a charge) may be one too.
     bool is_script(const Glyph& g) {
-        if (!(g.font_size <= 0.84f * s_)) return false;
+        if (!(g.font_size <= measures_thresholds::kMaxScriptSizeOverBody * s_)) return false;
         const auto c = nearest_cluster(clusters_of(g), gy(g), s_);
         if (!c) return false;
         const float d = std::fabs(gy(g) - *c);
-        return 0.08f * s_ <= d && d <= 0.65f * s_;
+        return measures_thresholds::kMinScriptShift * s_ <= d && d <= measures_thresholds::kMaxScriptShift * s_;
     }
 
     // A glyph with text set as a script: an exponent or an index.
@@ -172,9 +228,15 @@ private:
             const Glyph* letter = nullptr;
             for (const Glyph* g : glyphs_) {
                 if (g->page_index != first.page_index || claimed_.contains(g->id) || is_blank(*g)) continue;
-                if (!(g->font_size > 0.84f * s_) || !(std::fabs(gy(*g) - *c) <= 0.35f * s_) || !in_math_font(*g)) continue;
+                if (!(g->font_size > measures_thresholds::kMaxScriptSizeOverBody * s_) ||
+                    !(std::fabs(gy(*g) - *c) <= measures_thresholds::kMaxOffBaselineOnLine * s_) || !in_math_font(*g)) {
+                    continue;
+                }
                 const float gap = left - right_edge(*g);
-                if (-0.2f * s_ <= gap && gap <= 0.2f * s_ && (!letter || gx(*g) > gx(*letter))) letter = g;
+                if (-measures_thresholds::kMaxOverlap * s_ <= gap && gap <= thresholds::kMaxLetterToScriptGap * s_ &&
+                    (!letter || gx(*g) > gx(*letter))) {
+                    letter = g;
+                }
             }
             if (!letter) continue;
             block.insert(std::lower_bound(block.begin(), block.end(), letter->id), letter->id);
@@ -189,11 +251,14 @@ private:
         // The line each candidate is a script of, and on which side.
         std::vector<std::pair<float, bool>> placement;
         for (const Glyph* g : glyphs_) {
-            if (claimed_.contains(g->id) || is_blank(*g) || !(g->font_size <= 0.84f * s_)) continue;
+            if (claimed_.contains(g->id) || is_blank(*g) ||
+                !(g->font_size <= measures_thresholds::kMaxScriptSizeOverBody * s_)) {
+                continue;
+            }
             const auto c = nearest_cluster(clusters_of(*g), gy(*g), s_);
             if (!c) continue;
             const float d = std::fabs(gy(*g) - *c);
-            if (0.08f * s_ <= d && d <= 0.65f * s_) {
+            if (measures_thresholds::kMinScriptShift * s_ <= d && d <= measures_thresholds::kMaxScriptShift * s_) {
                 candidates.push_back(g);
                 placement.emplace_back(*c, gy(*g) < *c);
                 if (gy(*g) < *c) lowered_.push_back({g, *c});
@@ -205,7 +270,7 @@ private:
         // places of the translation.
         const auto stacked = [&](std::size_t a, std::size_t b) {
             return placement[a].first == placement[b].first && placement[a].second != placement[b].second &&
-                   std::fabs(gx(*candidates[a]) - gx(*candidates[b])) <= 0.3f * s_;
+                   std::fabs(gx(*candidates[a]) - gx(*candidates[b])) <= thresholds::kMaxStackedScriptOffset * s_;
         };
         std::vector<std::size_t> parent(candidates.size());
         std::iota(parent.begin(), parent.end(), std::size_t{0});
@@ -214,7 +279,8 @@ private:
                 const Glyph& ga = *candidates[a];
                 const Glyph& gb = *candidates[b];
                 if (ga.page_index != gb.page_index) continue;
-                const bool near = std::fabs(gx(ga) - gx(gb)) <= 1.15f * s_ && std::fabs(gy(ga) - gy(gb)) <= 0.4f * s_;
+                const bool near = std::fabs(gx(ga) - gx(gb)) <= thresholds::kMaxScriptNeighbourDx * s_ &&
+                                  std::fabs(gy(ga) - gy(gb)) <= thresholds::kMaxScriptNeighbourDy * s_;
                 if (!near && !stacked(a, b)) continue;
                 const std::size_t ra = find_root(parent, a);
                 const std::size_t rb = find_root(parent, b);
@@ -258,7 +324,10 @@ private:
         std::vector<const Glyph*> line;
         for (const Glyph* g : glyphs_) {
             if (g->page_index != first.page_index || claimed_.contains(g->id) || member_ids.contains(g->id)) continue;
-            if (g->font_size > 0.84f * s_ && std::fabs(gy(*g) - *c) <= 0.35f * s_) line.push_back(g);
+            if (g->font_size > measures_thresholds::kMaxScriptSizeOverBody * s_ &&
+                std::fabs(gy(*g) - *c) <= measures_thresholds::kMaxOffBaselineOnLine * s_) {
+                line.push_back(g);
+            }
         }
         const auto by_x = [](const Glyph* a, const Glyph* b) { return total_less(gx(*a), gx(*b)); };
         std::stable_sort(line.begin(), line.end(), by_x);
@@ -283,24 +352,31 @@ private:
             const Glyph* best = nullptr;
             for (const Glyph* g : line) {
                 const float gap = gx(m) - right_edge(*g);
-                if (gx(*g) < gx(m) && -0.2f * s_ <= gap && gap <= 0.2f * s_ && (!best || gx(*g) >= gx(*best))) best = g;
+                if (gx(*g) < gx(m) && -measures_thresholds::kMaxOverlap * s_ <= gap &&
+                    gap <= thresholds::kMaxLetterToScriptGap * s_ && (!best || gx(*g) >= gx(*best))) {
+                    best = g;
+                }
             }
             return best;
         };
         for (const Glyph* m : members) {
-            const Glyph* near = rightmost_in(gx(*m) - 0.95f * s_, gx(*m) + 0.2f * s_);
+            const Glyph* near =
+                rightmost_in(gx(*m) - thresholds::kBaseReachLeft * s_, gx(*m) + thresholds::kBaseReachRight * s_);
             add_base(near ? near : abutted_by(*m));
         }
-        if (width > 1.3f * s_) {
+        if (width > thresholds::kMinWideScriptBlock * s_) {
             for (const Glyph* g : line) {
-                if (left - 0.95f * s_ <= gx(*g) && gx(*g) <= right + 0.08f * s_) add_base(g);
+                if (left - thresholds::kBaseReachLeft * s_ <= gx(*g) &&
+                    gx(*g) <= right + thresholds::kWideBlockBaseReachRight * s_) {
+                    add_base(g);
+                }
             }
             std::stable_sort(bases.begin(), bases.end(), by_x);
-            for (int step = 0; step < 5 && !bases.empty(); ++step) {
+            for (int step = 0; step < thresholds::kMaxLeftExtensionSteps && !bases.empty(); ++step) {
                 const Glyph& f = *bases.front();
                 const Glyph* g = nullptr;
                 for (auto it = line.rbegin(); it != line.rend(); ++it) {
-                    if (gx(**it) < gx(f) - 0.5f && gx(f) - right_edge(**it) <= 0.28f * s_) {
+                    if (gx(**it) < gx(f) - 0.5f && gx(f) - right_edge(**it) <= thresholds::kMaxLeftExtensionGap * s_) {
                         g = *it;
                         break;
                     }
@@ -320,7 +396,8 @@ private:
                 bases.insert(bases.begin(), g);
             }
         } else {
-            add_base(rightmost_in(left - 0.85f * s_, left + 0.25f * s_));
+            add_base(rightmost_in(left - thresholds::kNarrowBlockBaseReachLeft * s_,
+                                  left + thresholds::kNarrowBlockBaseReachRight * s_));
             std::stable_sort(bases.begin(), bases.end(), by_x);
         }
         // An accent the reach took (a wide hat over Δ in a math extension
@@ -345,7 +422,8 @@ private:
                                                [](const Glyph* m) { return is_note_marker_like_text(text_of(*m)); });
         const bool on_index = std::any_of(members.begin(), members.end(), [&](const Glyph* m) {
             return std::any_of(lowered_.begin(), lowered_.end(), [&](const LoweredScript& l) {
-                return l.glyph->page_index == m->page_index && l.line == *c && std::fabs(gx(*l.glyph) - gx(*m)) <= 0.3f * s_;
+                return l.glyph->page_index == m->page_index && l.line == *c &&
+                       std::fabs(gx(*l.glyph) - gx(*m)) <= thresholds::kMaxStackedScriptOffset * s_;
             });
         });
         // A note marker ends its word and a space follows it; a digit raised
@@ -354,8 +432,8 @@ private:
         const auto closes_bracket = [&](const Glyph* m) {
             return std::any_of(line.begin(), line.end(), [&](const Glyph* g) {
                 const float gap = left_edge(*g) - right_edge(*m);
-                return gx(*g) > gx(*m) && -0.2f * s_ <= gap && gap <= 0.12f * s_ &&
-                       (text_of(*g) == ")" || text_of(*g) == "]");
+                return gx(*g) > gx(*m) && -measures_thresholds::kMaxOverlap * s_ <= gap &&
+                       gap <= measures_thresholds::kMaxTouchingGap * s_ && (text_of(*g) == ")" || text_of(*g) == "]");
             });
         };
         const bool before_bracket = closes_bracket(members.back());
@@ -410,7 +488,7 @@ private:
                                               [](const Glyph* m) { return is_footnote_marker_text(m->unicode); });
         if (all_footnote) {
             const bool letterless_base =
-                std::any_of(bases.begin(), bases.end(), [](const Glyph* b) { return !has_ascii_letter(b->unicode); });
+                std::any_of(bases.begin(), bases.end(), [](const Glyph* b) { return !holds_ascii_letter(b->unicode); });
             if (!base_math && !letterless_base) return std::nullopt;
         }
         Ids ids;
@@ -437,18 +515,24 @@ private:
         std::size_t letters = 0;
         float left = std::numeric_limits<float>::max();
         for (const Glyph* m : members) {
-            letters += has_ascii_letter(text_of(*m)) ? 1 : 0;
+            letters += holds_ascii_letter(text_of(*m)) ? 1 : 0;
             left = edge_min(left, left_edge(*m));
         }
         if (letters < 2) return nullptr;
         const auto alnum = [](std::string_view t) {
-            return has_ascii_letter(t) || std::any_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+            return holds_ascii_letter(t) || std::any_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
         };
         const auto lone = std::find_if(hung_on.begin(), hung_on.end(), [&](const Glyph* b) {
             const std::string_view t = text_of(*b);
-            if (b->font_size <= 0.84f * s_ || t.size() != 1 || !has_ascii_letter(t)) return false;
+            if (b->font_size <= measures_thresholds::kMaxScriptSizeOverBody * s_ || t.size() != 1 ||
+                !holds_ascii_letter(t)) {
+                return false;
+            }
             const float gap = left - right_edge(*b);
-            if (!(gx(*b) < left && -0.2f * s_ <= gap && gap <= 0.3f * s_)) return false;
+            if (!(gx(*b) < left && -measures_thresholds::kMaxOverlap * s_ <= gap &&
+                  gap <= thresholds::kMaxBaseToScriptGap * s_)) {
+                return false;
+            }
             return std::none_of(line.begin(), line.end(), [&](const Glyph* g) {
                 if (g == b || is_blank(*g) || g->page_index != b->page_index || !alnum(text_of(*g))) return false;
                 // A letter or digit of the same word on either side.
@@ -459,11 +543,13 @@ private:
     }
 
     // An ASCII letter in a font that is not a math font: a letter of a word.
-    bool is_text_letter(const Glyph& g) { return has_ascii_letter(g.unicode) && !in_math_font(g); }
+    bool is_text_letter(const Glyph& g) { return holds_ascii_letter(g.unicode) && !in_math_font(g); }
 
     // Letters of one word touch or nearly: 0.12 s stays below even a tightly
     // justified word space.
-    bool abuts(const Glyph& a, const Glyph& b) { return left_edge(b) - right_edge(a) <= 0.12f * s_; }
+    bool abuts(const Glyph& a, const Glyph& b) {
+        return left_edge(b) - right_edge(a) <= measures_thresholds::kMaxTouchingGap * s_;
+    }
 
     // A word of a text font belongs to a formula whole or not at all. The
     // windows and the five-glyph reach of the left extension can end inside
@@ -556,9 +642,12 @@ private:
         // the baseline as a digit of the sentence. A small one is a script
         // or a limit: the formula it stands by takes it later.
         const auto lone_math_letter = [&] {
-            if (run.size() != 1 || !in_math_font(*run.front()) || !(run.front()->font_size > 0.84f * s_)) return false;
+            if (run.size() != 1 || !in_math_font(*run.front()) ||
+                !(run.front()->font_size > measures_thresholds::kMaxScriptSizeOverBody * s_)) {
+                return false;
+            }
             const std::string_view t = text_of(*run.front());
-            return (t.size() == 1 && has_ascii_letter(t)) || is_single_greek_letter(*run.front());
+            return (t.size() == 1 && holds_ascii_letter(t)) || is_single_greek_letter(*run.front());
         };
         const auto close = [&] {
             if (run.size() >= 2 || lone_relation() || lone_math_letter()) {
@@ -580,11 +669,12 @@ private:
             return std::any_of(page.begin(), page.end(), [&](const Glyph* t) {
                 const float middle = 0.5f * (left_edge(*t) + right_edge(*t));
                 const std::string_view u = text_of(*t);
-                const bool alnum = has_ascii_letter(u) || std::any_of(u.begin(), u.end(), [](char c) {
+                const bool alnum = holds_ascii_letter(u) || std::any_of(u.begin(), u.end(), [](char c) {
                     return c >= '0' && c <= '9';
                 });
                 return alnum && !in_formula.contains(t->id) && !claimed_.contains(t->id) && right_edge(a) < middle &&
-                       middle < left_edge(b) && std::fabs(gy(*t) - gy(a)) <= 0.35f * s_;
+                       middle < left_edge(b) &&
+                       std::fabs(gy(*t) - gy(a)) <= measures_thresholds::kMaxOffBaselineOnLine * s_;
             });
         };
         for (std::size_t i : formula) {
@@ -592,8 +682,10 @@ private:
             if (!run.empty()) {
                 const Glyph& p = *run.back();
                 const float gap = gx(*g) - right_edge(p);
-                const bool joins = p.page_index == g->page_index && -0.2f * s_ <= gap && gap <= 0.55f * s_ &&
-                                   std::fabs(gy(p) - gy(*g)) <= 0.35f * s_ && !text_between(p, *g);
+                const bool joins = p.page_index == g->page_index && -measures_thresholds::kMaxOverlap * s_ <= gap &&
+                                   gap <= thresholds::kMaxRunJoinGap * s_ &&
+                                   std::fabs(gy(p) - gy(*g)) <= measures_thresholds::kMaxOffBaselineOnLine * s_ &&
+                                   !text_between(p, *g);
                 if (!joins) close();
             }
             run.push_back(g);
@@ -635,8 +727,10 @@ private:
     // other glyphs stand from it.
     bool is_limit_of(const GroupExtent& e, const Glyph& g) {
         return std::any_of(e.glyphs.begin(), e.glyphs.end(), [&](const Glyph* m) {
-            return m->font_size > 0.84f * s_ && in_math_font(*m) && std::fabs(gy(g) - gy(*m)) <= 0.7f * s_ &&
-                   left_edge(*m) - 0.3f * s_ <= gx(g) && gx(g) <= right_edge(*m) + 0.3f * s_;
+            return m->font_size > measures_thresholds::kMaxScriptSizeOverBody * s_ && in_math_font(*m) &&
+                   std::fabs(gy(g) - gy(*m)) <= thresholds::kMaxLimitRise * s_ &&
+                   left_edge(*m) - thresholds::kLimitOverhang * s_ <= gx(g) &&
+                   gx(g) <= right_edge(*m) + thresholds::kLimitOverhang * s_;
         });
     }
 
@@ -646,7 +740,10 @@ private:
         claim_all(claimed_, result_);
         if (result_.empty()) return;
         for (const Glyph* g : glyphs_) {
-            if (claimed_.contains(g->id) || is_blank(*g) || !(g->font_size <= 0.84f * s_)) continue;
+            if (claimed_.contains(g->id) || is_blank(*g) ||
+                !(g->font_size <= measures_thresholds::kMaxScriptSizeOverBody * s_)) {
+                continue;
+            }
             const auto own = std::find_if(lowered_.begin(), lowered_.end(), [&](const LoweredScript& l) { return l.glyph == g; });
             if (lowered_only && own == lowered_.end()) continue;
             std::optional<std::size_t> winner;
@@ -655,9 +752,12 @@ private:
             for (std::size_t k = 0; k < result_.size(); ++k) {
                 GroupExtent e = extent(result_[k]);
                 if (e.glyphs.empty() || !same_page(e, *g)) continue;
-                if (!(e.left - 0.2f * s_ <= gx(*g) && gx(*g) <= e.right + 0.45f * s_)) continue;
+                if (!(e.left - thresholds::kStrayReachLeft * s_ <= gx(*g) &&
+                      gx(*g) <= e.right + thresholds::kStrayReachRight * s_)) {
+                    continue;
+                }
                 const bool limit = is_limit_of(e, *g);
-                if (!(std::fabs(gy(*g) - e.mean_baseline) <= 0.7f * s_) && !limit) continue;
+                if (!(std::fabs(gy(*g) - e.mean_baseline) <= thresholds::kMaxStrayRise * s_) && !limit) continue;
                 // An index under its line goes with a formula of that line,
                 // never with one raised over the line below it.
                 if (own != lowered_.end() && !limit && !holds_glyph_of_line(e, own->line)) continue;
@@ -690,7 +790,10 @@ private:
             grown = tight_exponent_clusters();
             std::unordered_map<std::uint32_t, std::size_t> group_of = group_index();
             for (const Glyph* g : glyphs_) {
-                if (group_of.contains(g->id) || is_blank(*g) || !(g->font_size <= 0.84f * s_)) continue;
+                if (group_of.contains(g->id) || is_blank(*g) ||
+                    !(g->font_size <= measures_thresholds::kMaxScriptSizeOverBody * s_)) {
+                    continue;
+                }
                 const Glyph* const one[] = {g};
                 if (const auto into = exponent_base_group(one, group_of)) {
                     result_[*into].push_back(g->id);
@@ -806,7 +909,8 @@ private:
                 for (const Glyph* g : glyphs_) {
                     if (claimed_.contains(g->id) || is_blank(*g) || !is_script(*g)) continue;
                     const bool touches = std::any_of(members.begin(), members.end(), [&](const Glyph* m) {
-                        return m->font_size <= 0.84f * s_ && sign_touching_gap(*g, *m).has_value();
+                        return m->font_size <= measures_thresholds::kMaxScriptSizeOverBody * s_ &&
+                               sign_touching_gap(*g, *m).has_value();
                     });
                     if (!touches) continue;
                     take(g);
@@ -814,7 +918,7 @@ private:
                 }
             }
             take_script_base(members, take);
-            const float reach = 0.2f * s_;
+            const float reach = thresholds::kSetAgainstReach * s_;
             for (const Glyph* g : glyphs_) {
                 if (claimed_.contains(g->id) || is_blank(*g)) continue;
                 bool before = false;
@@ -839,7 +943,7 @@ private:
     // moves away from it.
     template <typename Take>
     void take_enclosing_brackets(const std::vector<const Glyph*>& members, Take&& take) {
-        const float reach = 0.2f * s_;
+        const float reach = thresholds::kSetAgainstReach * s_;
         const auto set_against = [&](const Glyph& left, const Glyph& right) {
             const float gap = left_edge(right) - right_edge(left);
             return left.page_index == right.page_index && gx(left) < gx(right) && -reach <= gap && gap <= reach;
@@ -869,7 +973,8 @@ private:
         for (const Glyph* g : glyphs_) {
             if (claimed_.contains(g->id) || is_blank(*g) || !is_script(*g) || g->page_index != close->page_index) continue;
             const float gap = left_edge(*g) - right_edge(*close);
-            if (gx(*g) > gx(*close) && -reach <= gap && gap <= 0.3f * s_ && on_line(*g, *close)) {
+            if (gx(*g) > gx(*close) && -reach <= gap && gap <= thresholds::kMaxBaseToScriptGap * s_ &&
+                on_line(*g, *close)) {
                 take(g);
                 break;
             }
@@ -892,10 +997,14 @@ private:
         float base_gap = 0.0f;
         for (const Glyph* g : glyphs_) {
             if (claimed_.contains(g->id) || is_blank(*g) || g->page_index != first->page_index) continue;
-            if (!(g->font_size > 0.84f * s_) || !(gx(*g) < gx(*first))) continue;
+            if (!(g->font_size > measures_thresholds::kMaxScriptSizeOverBody * s_) || !(gx(*g) < gx(*first))) continue;
             const float rise = std::fabs(gy(*first) - gy(*g));
             const float gap = left_edge(*first) - right_edge(*g);
-            if (!(0.08f * s_ <= rise && rise <= 0.65f * s_) || !(-0.2f * s_ <= gap && gap <= 0.3f * s_)) continue;
+            if (!(measures_thresholds::kMinScriptShift * s_ <= rise &&
+                  rise <= measures_thresholds::kMaxScriptShift * s_) ||
+                !(-measures_thresholds::kMaxOverlap * s_ <= gap && gap <= thresholds::kMaxBaseToScriptGap * s_)) {
+                continue;
+            }
             if (!base || gap < base_gap) {
                 base = g;
                 base_gap = gap;
@@ -907,7 +1016,7 @@ private:
             std::vector<const Glyph*> line;
             for (const Glyph* g : glyphs_) {
                 if (g->page_index == base->page_index && is_text_letter(*g) && g->font_name == base->font_name &&
-                    std::fabs(gy(*g) - gy(*base)) <= 0.15f * s_) {
+                    std::fabs(gy(*g) - gy(*base)) <= thresholds::kMaxWordBaselineOffset * s_) {
                     line.push_back(g);
                 }
             }
@@ -952,9 +1061,9 @@ private:
             for (std::size_t k = 0; k < result_.size(); ++k) {
                 const GroupExtent e = extent(result_[k]);
                 if (e.glyphs.empty() || !same_page(e, *g)) continue;
-                if (!(std::fabs(gy(*g) - e.mean_baseline) <= 0.4f * s_)) continue;
+                if (!(std::fabs(gy(*g) - e.mean_baseline) <= thresholds::kMaxOffGroupBaseline * s_)) continue;
                 const float d = distance(e, gx(*g));
-                if (!(d <= 0.45f * s_)) continue;
+                if (!(d <= thresholds::kMaxReachToGroup * s_)) continue;
                 if (opens_away(e, *g)) continue;
                 if (!winner || d < best) {
                     winner = k;
@@ -973,8 +1082,12 @@ private:
     // partner alone in the text and take the word space with it.
     bool opens_away(const GroupExtent& e, const Glyph& g) {
         const std::string_view t = text_of(g);
-        if ((t == "(" || t == "[") && gx(g) >= e.right) return left_edge(g) - e.right > 0.12f * s_;
-        if ((t == ")" || t == "]") && right_edge(g) <= e.left) return e.left - right_edge(g) > 0.12f * s_;
+        if ((t == "(" || t == "[") && gx(g) >= e.right) {
+            return left_edge(g) - e.right > measures_thresholds::kMaxTouchingGap * s_;
+        }
+        if ((t == ")" || t == "]") && right_edge(g) <= e.left) {
+            return e.left - right_edge(g) > measures_thresholds::kMaxTouchingGap * s_;
+        }
         return false;
     }
 
@@ -990,7 +1103,7 @@ private:
             for (std::size_t k = 0; k < result_.size(); ++k) {
                 const GroupExtent e = extent(result_[k]);
                 if (e.glyphs.empty() || !same_page(e, *g)) continue;
-                if (!(std::fabs(gy(*g) - e.mean_baseline) <= 0.4f * s_)) continue;
+                if (!(std::fabs(gy(*g) - e.mean_baseline) <= thresholds::kMaxOffGroupBaseline * s_)) continue;
                 if (!(e.left < left_edge(*g) && right_edge(*g) < e.right)) continue;
                 result_[k].push_back(g->id);
                 claimed_.insert(g->id);
@@ -1002,19 +1115,25 @@ private:
     // A Greek letter of a text font standing alone: no letter of body size
     // touches it on its line, as letters of a word do.
     bool is_lone_text_greek(const Glyph& g) {
-        if (in_math_font(g) || !(g.font_size > 0.84f * s_)) return false;
+        if (in_math_font(g) || !(g.font_size > measures_thresholds::kMaxScriptSizeOverBody * s_)) return false;
         const std::string_view t = text_of(g);
         const auto step = Utf8Range(t).begin();
         if (t.empty() || !(*step).valid || (*step).length != t.size() || !is_greek_letter((*step).scalar)) return false;
         return std::none_of(glyphs_.begin(), glyphs_.end(), [&](const Glyph* h) {
-            if (h == &g || h->page_index != g.page_index || !(h->font_size > 0.84f * s_)) return false;
-            if (!(std::fabs(gy(*h) - gy(g)) <= 0.35f * s_) || !holds_letter(text_of(*h))) return false;
-            return gap_between(g, *h) <= 0.12f * s_;
+            if (h == &g || h->page_index != g.page_index ||
+                !(h->font_size > measures_thresholds::kMaxScriptSizeOverBody * s_)) {
+                return false;
+            }
+            if (!(std::fabs(gy(*h) - gy(g)) <= measures_thresholds::kMaxOffBaselineOnLine * s_) ||
+                !holds_letter(text_of(*h))) {
+                return false;
+            }
+            return gap_between(g, *h) <= measures_thresholds::kMaxTouchingGap * s_;
         });
     }
 
     static bool holds_letter(std::string_view t) {
-        if (has_ascii_letter(t)) return true;
+        if (holds_ascii_letter(t)) return true;
         for (const auto step : Utf8Range(t)) {
             if (step.valid && is_greek_letter(step.scalar)) return true;
         }
@@ -1041,9 +1160,9 @@ private:
             for (std::size_t k = 0; k < result_.size(); ++k) {
                 const GroupExtent e = extent(result_[k]);
                 if (e.glyphs.empty() || !same_page(e, *g)) continue;
-                if (!(std::fabs(gy(*g) - e.mean_baseline) <= 0.4f * s_)) continue;
+                if (!(std::fabs(gy(*g) - e.mean_baseline) <= thresholds::kMaxOffGroupBaseline * s_)) continue;
                 const float gap = std::max(e.left - right_edge(*g), left_edge(*g) - e.right);
-                if (gap <= 0.45f * s_) touched.push_back(k);
+                if (gap <= thresholds::kMaxReachToGroup * s_) touched.push_back(k);
             }
             if (touched.empty()) continue;
             Ids& group = result_[touched.front()];
@@ -1056,10 +1175,12 @@ private:
             for (const Glyph* h : glyphs_) {
                 if (claimed_.contains(h->id) || is_blank(*h) || h->page_index != g->page_index) continue;
                 const float dy = std::fabs(gy(*h) - gy(*g));
-                const bool script = h->font_size <= 0.84f * s_ && 0.08f * s_ <= dy && dy <= 0.65f * s_ &&
-                                    gx(*g) < gx(*h) && gx(*h) <= right_edge(*g) + 0.2f * s_;
-                const bool bracket =
-                    is_bracket_text(text_of(*h)) && dy <= 0.4f * s_ && gap_between(*g, *h) <= 0.45f * s_;
+                const bool script = h->font_size <= measures_thresholds::kMaxScriptSizeOverBody * s_ &&
+                                    measures_thresholds::kMinScriptShift * s_ <= dy &&
+                                    dy <= measures_thresholds::kMaxScriptShift * s_ && gx(*g) < gx(*h) &&
+                                    gx(*h) <= right_edge(*g) + thresholds::kMaxScriptPastLetter * s_;
+                const bool bracket = is_bracket_text(text_of(*h)) && dy <= thresholds::kMaxOffGroupBaseline * s_ &&
+                                     gap_between(*g, *h) <= thresholds::kMaxReachToGroup * s_;
                 if (!script && !bracket) continue;
                 group.push_back(h->id);
                 claimed_.insert(h->id);

@@ -28,7 +28,7 @@ bool has_neighbour_on(std::span<const Glyph* const> page, const Glyph& hanging, 
     const float right = glyph_box_right(hanging);
     for (const Glyph* q : page) {
         if (q == &hanging || hangs_below_origin(*q) || trim_white_space(q->unicode).empty()) continue;
-        if (!(std::fabs(gy(*q) - baseline) <= 0.35f * size)) continue;
+        if (!(std::fabs(gy(*q) - baseline) <= measures_thresholds::kMaxOffBaselineOnLine * size)) continue;
         if (glyph_box_left(*q) <= right + 0.5f * size && glyph_box_right(*q) >= left - 0.5f * size) return true;
     }
     return false;

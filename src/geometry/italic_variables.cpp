@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 
+#include "base/ascii.h"
 #include "base/greek_letters.h"
 #include "base/text.h"
 #include "base/utf8.h"
@@ -20,14 +21,22 @@ namespace zvk::geometry {
 
 namespace {
 
+// Thresholds of when a letter of a text italic is a math variable. Distances
+// are in multiples of the letter's size; the script and line tests shared
+// with the formula passes are in measures.h.
+namespace thresholds {
+// How far an index drops under the italic letter it follows (multiples of
+// the letter's size): off the baseline, yet not into the next line.
+constexpr float kMinIndexDrop = 0.1f;
+constexpr float kMaxIndexDrop = 0.8f;
+}  // namespace thresholds
+
 float gx(const Glyph& g) { return g.matrix[4]; }
 float gy(const Glyph& g) { return g.matrix[5]; }
 float left_edge(const Glyph& g) { return edge_min(gx(g), g.bbox[0]); }
 float right_edge(const Glyph& g) { return edge_max(gx(g), g.bbox[2]); }
 std::string_view text_of(const Glyph& g) { return trim_white_space(g.unicode); }
 
-bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool has_ascii_letter(std::string_view t) { return std::any_of(t.begin(), t.end(), is_ascii_letter); }
 bool is_opener(std::string_view t) { return t == "(" || t == "["; }
 bool is_closer(std::string_view t) { return t == ")" || t == "]"; }
 bool is_sentence_mark(std::string_view t) { return t == "," || t == "." || t == ";" || t == ":"; }
@@ -56,7 +65,7 @@ struct Item {
 
 Kind kind_of(const Glyph& g) {
     const std::string_view t = text_of(g);
-    if (!has_ascii_letter(t)) return Kind::Other;
+    if (!holds_ascii_letter(t)) return Kind::Other;
     if (!italic_face(g)) return Kind::UprightLetter;
     if (t.size() == 1 && !is_math_font_name(g.font_name)) return Kind::ItalicLetter;
     return Kind::ItalicWord;
@@ -94,7 +103,8 @@ bool is_one_digit(std::string_view t) { return t.size() == 1 && t[0] >= '0' && t
 // The glyph a script is set in: smaller than the text, a letter or a digit.
 bool may_be_script(const Glyph& g, float s) {
     const std::string_view t = text_of(g);
-    return !(g.font_size > 0.84f * s) && !is_quarter_turned(g.matrix) && (is_one_letter(t) || is_one_digit(t));
+    return !(g.font_size > measures_thresholds::kMaxScriptSizeOverBody * s) && !is_quarter_turned(g.matrix) &&
+           (is_one_letter(t) || is_one_digit(t));
 }
 
 // An italic face by its name, Adobe's short "-It" ("MinionPro-It",
@@ -126,8 +136,11 @@ bool lone_letter_with_script(const Word& word, std::span<const Glyph* const> scr
     const float size = std::max(letter->font_size, 1.0f);
     return std::any_of(scripts.begin(), scripts.end(), [&](const Glyph* g) {
         const float drop = gy(*letter) - gy(*g);
-        return g->page_index == letter->page_index && !(g->font_size > 0.84f * size) && drop >= 0.1f * size &&
-               drop <= 0.8f * size && left_edge(*g) > gx(*letter) && left_edge(*g) - right_edge(*letter) <= 0.12f * size;
+        return g->page_index == letter->page_index &&
+               !(g->font_size > measures_thresholds::kMaxScriptSizeOverBody * size) &&
+               drop >= thresholds::kMinIndexDrop * size && drop <= thresholds::kMaxIndexDrop * size &&
+               left_edge(*g) > gx(*letter) &&
+               left_edge(*g) - right_edge(*letter) <= measures_thresholds::kMaxTouchingGap * size;
     });
 }
 
@@ -296,9 +309,11 @@ std::vector<std::vector<std::uint32_t>> find_italic_variables(std::span<const Gl
         const std::vector<float> clusters = cluster_baselines(list, s);
         std::vector<std::vector<const Glyph*>> lines(clusters.size());
         for (const Glyph* g : list) {
-            if (!(g->font_size > 0.84f * s) || is_quarter_turned(g->matrix)) continue;
+            if (!(g->font_size > measures_thresholds::kMaxScriptSizeOverBody * s) || is_quarter_turned(g->matrix)) {
+                continue;
+            }
             const auto c = nearest_cluster(clusters, gy(*g), s);
-            if (!c || !(std::fabs(gy(*g) - *c) <= 0.35f * s)) continue;
+            if (!c || !(std::fabs(gy(*g) - *c) <= measures_thresholds::kMaxOffBaselineOnLine * s)) continue;
             const auto at = std::find(clusters.begin(), clusters.end(), *c);
             lines[static_cast<std::size_t>(at - clusters.begin())].push_back(g);
         }
@@ -308,7 +323,9 @@ std::vector<std::vector<std::uint32_t>> find_italic_variables(std::span<const Gl
             });
             std::vector<Word> words;
             for (std::size_t i = 0; i < line.size(); ++i) {
-                if (i == 0 || left_edge(*line[i]) - right_edge(*line[i - 1]) > 0.12f * s) words.emplace_back();
+                if (i == 0 || left_edge(*line[i]) - right_edge(*line[i - 1]) > measures_thresholds::kMaxTouchingGap * s) {
+                    words.emplace_back();
+                }
                 words.back().push_back({line[i], kind_of(*line[i])});
             }
             LineReader(words, first, scripts).take_variables(out);

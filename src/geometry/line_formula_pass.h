@@ -13,6 +13,7 @@
 
 #include "content/records.h"
 #include "geometry/glyph_runs.h"
+#include "geometry/measures.h"
 #include "segment/glyph_order.h"
 
 namespace zvk::geometry {
@@ -40,13 +41,15 @@ protected:
     // Set smaller, off the baseline by 0.08 to 0.65 of the line's size.
     bool is_script(const Glyph& g, float baseline) const {
         const float d = std::fabs(g.matrix[5] - baseline);
-        return g.font_size <= 0.84f * s_ && 0.08f * s_ <= d && d <= 0.65f * s_;
+        return g.font_size <= measures_thresholds::kMaxScriptSizeOverBody * s_ &&
+               measures_thresholds::kMinScriptShift * s_ <= d && d <= measures_thresholds::kMaxScriptShift * s_;
     }
 
     // Letters of one word or number touch or nearly: 0.12 s stays below
     // even a tightly justified word space.
     bool abuts(const Glyph& a, const Glyph& b) const {
-        return edge_min(b.matrix[4], b.bbox[0]) - edge_max(a.matrix[4], a.bbox[2]) <= 0.12f * s_;
+        return edge_min(b.matrix[4], b.bbox[0]) - edge_max(a.matrix[4], a.bbox[2]) <=
+               measures_thresholds::kMaxTouchingGap * s_;
     }
 
     std::span<const Glyph* const> glyphs_;

@@ -19,6 +19,48 @@ namespace zvk::geometry {
 
 namespace {
 
+// Thresholds of which stacked glyphs form a block of display math (a
+// fraction, a matrix) and of the baselines and body size those tests read.
+// Distances are in multiples of the body size s; sizes are ratios of it.
+namespace thresholds {
+// The window's rows are widened by this share of the baseline's magnitude
+// (ratio): a little beyond what the float test of the distance accepts, so
+// the test itself decides.
+constexpr double kWindowSlack = 1e-5;
+// Offset of a part over or under the baseline (multiples of s): a part
+// nearer is on the line; a full-size glyph farther off may be a formula.
+constexpr float kMinOffBaseline = 0.3f;
+// A lone glyph over a lone glyph (multiples of s): a fraction only when
+// their origins stand this close one over the other, with no body text in
+// a window this much wider on each side.
+constexpr float kMaxFractionPartsDx = 0.45f;
+constexpr float kFractionBodyWindow = 0.25f;
+// How far apart the parts over and under may stand across (multiples of s).
+constexpr float kMaxPartsApart = 0.15f;
+// Width of a block's origins (multiples of s).
+constexpr float kMaxBlockWidth = 3.0f;
+// The window around a block in which brackets join it (multiples of s):
+// to the sides, below and above.
+constexpr float kBracketReachX = 0.8f;
+constexpr float kBracketReachBelow = 0.25f;
+constexpr float kBracketReachAbove = 0.75f;
+// Fewer sizes than this (glyphs) give no median: the representative size
+// decides.
+constexpr int kMinSizeSample = 8;
+// A median that is the script size of larger glyphs (ratios): 0.8 of it at
+// most (a line of 10 pt words among 12 pt ones is no script), half of it at
+// least (a page's 10 pt text under a 30 pt title is no title's script).
+constexpr float kMaxScriptOverBody = 0.8f;
+constexpr float kMinScriptOverBody = 0.5f;
+// Those larger glyphs set the body when they are at least a quarter of all
+// (one in this many).
+constexpr int kLargerShareDenominator = 4;
+// A block needs this many candidates on the page (glyphs).
+constexpr int kMinCandidates = 3;
+// Step between neighbours of one component in x order (multiples of s).
+constexpr float kMaxComponentStep = 2.2f;
+}  // namespace thresholds
+
 constexpr float kLargest = std::numeric_limits<float>::max();
 
 
@@ -98,12 +140,14 @@ public:
     // 0.35 × s of the baseline with its origin x in [lo, hi].
     bool body_glyph_between(float baseline, float lo, float hi) {
         if (!body_) {
-            body_.emplace(glyphs_, [&](const Glyph& g) { return g.font_size > 0.84f * s_ && !is_blank(g); });
+            body_.emplace(glyphs_, [&](const Glyph& g) {
+                return g.font_size > measures_thresholds::kMaxScriptSizeOverBody * s_ && !is_blank(g);
+            });
         }
         // The rows are widened a little beyond what the float test of the
         // distance accepts; the test itself decides.
-        const float reach = 0.35f * s_;
-        const double slack = (std::fabs(static_cast<double>(baseline)) + reach) * 1e-5;
+        const float reach = measures_thresholds::kMaxOffBaselineOnLine * s_;
+        const double slack = (std::fabs(static_cast<double>(baseline)) + reach) * thresholds::kWindowSlack;
         const auto y0 = static_cast<float>(static_cast<double>(baseline) - reach - slack);
         const auto y1 = static_cast<float>(static_cast<double>(baseline) + reach + slack);
         bool found = false;
@@ -189,8 +233,8 @@ std::optional<std::vector<std::uint32_t>> build_group(std::span<const Glyph* con
     std::vector<std::size_t> above, below;
     for (std::size_t i : members) {
         const float y = origin_y(*glyphs[i]);
-        if (y > baseline + 0.3f * s) above.push_back(i);
-        if (y < baseline - 0.3f * s) below.push_back(i);
+        if (y > baseline + thresholds::kMinOffBaseline * s) above.push_back(i);
+        if (y < baseline - thresholds::kMinOffBaseline * s) below.push_back(i);
     }
     if (above.empty() || below.empty()) return std::nullopt;
     if (above.size() == 1 && below.size() == 1) {
@@ -198,9 +242,9 @@ std::optional<std::vector<std::uint32_t>> build_group(std::span<const Glyph* con
         // one over the other with no body text between them.
         const float xa = origin_x(*glyphs[above[0]]);
         const float xb = origin_x(*glyphs[below[0]]);
-        if (std::fabs(xa - xb) > 0.45f * s) return std::nullopt;
-        const float lo = edge_min(xa, xb) - 0.25f * s;
-        const float hi = edge_max(xa, xb) + 0.25f * s;
+        if (std::fabs(xa - xb) > thresholds::kMaxFractionPartsDx * s) return std::nullopt;
+        const float lo = edge_min(xa, xb) - thresholds::kFractionBodyWindow * s;
+        const float hi = edge_max(xa, xb) + thresholds::kFractionBodyWindow * s;
         if (index.body_glyph_between(baseline, lo, hi)) return std::nullopt;
     }
     auto extent = [&](const std::vector<std::size_t>& part) {
@@ -214,7 +258,7 @@ std::optional<std::vector<std::uint32_t>> build_group(std::span<const Glyph* con
     };
     const XRange a = extent(above);
     const XRange b = extent(below);
-    if (edge_min(a.x1, b.x1) - edge_max(a.x0, b.x0) < -0.15f * s) return std::nullopt;
+    if (edge_min(a.x1, b.x1) - edge_max(a.x0, b.x0) < -thresholds::kMaxPartsApart * s) return std::nullopt;
 
     float kx0 = kLargest, kx1 = -kLargest, ky0 = kLargest, ky1 = -kLargest;
     for (std::size_t i : members) {
@@ -223,19 +267,21 @@ std::optional<std::vector<std::uint32_t>> build_group(std::span<const Glyph* con
         ky0 = edge_min(ky0, origin_y(*glyphs[i]));
         ky1 = edge_max(ky1, origin_y(*glyphs[i]));
     }
-    if (kx1 - kx0 > 3.0f * s) return std::nullopt;
+    if (kx1 - kx0 > thresholds::kMaxBlockWidth * s) return std::nullopt;
 
     std::vector<std::uint32_t> group = glyph_ids_at_indices(members, glyphs);
     const std::size_t member_count = group.size();
-    index.brackets_in(kx0 - 0.8f * s, kx1 + 0.8f * s, ky0 - 0.25f * s, ky1 + 0.75f * s, [&](std::size_t i) {
-        const std::uint32_t id = glyphs[i]->id;
-        if (claimed.contains(id)) return;
-        if (std::find(group.begin(), group.begin() + static_cast<std::ptrdiff_t>(member_count), id) !=
-            group.begin() + static_cast<std::ptrdiff_t>(member_count)) {
-            return;
-        }
-        group.push_back(id);
-    });
+    index.brackets_in(kx0 - thresholds::kBracketReachX * s, kx1 + thresholds::kBracketReachX * s,
+                      ky0 - thresholds::kBracketReachBelow * s, ky1 + thresholds::kBracketReachAbove * s,
+                      [&](std::size_t i) {
+                          const std::uint32_t id = glyphs[i]->id;
+                          if (claimed.contains(id)) return;
+                          if (std::find(group.begin(), group.begin() + static_cast<std::ptrdiff_t>(member_count), id) !=
+                              group.begin() + static_cast<std::ptrdiff_t>(member_count)) {
+                              return;
+                          }
+                          group.push_back(id);
+                      });
     std::sort(group.begin(), group.end());
     group.erase(std::unique(group.begin(), group.end()), group.end());
     return group;
@@ -277,13 +323,17 @@ std::vector<float> cluster_baselines(std::span<const Glyph* const> glyphs, float
     MathFontNameTest math_font;
     std::vector<float> ys;
     for (const Glyph* g : glyphs) {
-        if (g->font_size > 0.82f * size && !is_blank(*g) && !math_font(g->font_name)) ys.push_back(g->matrix[5]);
+        if (g->font_size > math_blocks_thresholds::kMaxScriptSize * size && !is_blank(*g) && !math_font(g->font_name)) {
+            ys.push_back(g->matrix[5]);
+        }
     }
     std::stable_sort(ys.begin(), ys.end(), [](float a, float b) { return total_less(b, a); });
     std::vector<float> clusters;
     for (float y : ys) {
         // A NaN distance fails the test and keeps the value.
-        if (clusters.empty() || !(std::fabs(clusters.back() - y) <= 0.35f * size)) clusters.push_back(y);
+        if (clusters.empty() || !(std::fabs(clusters.back() - y) <= measures_thresholds::kMaxOffBaselineOnLine * size)) {
+            clusters.push_back(y);
+        }
     }
     return clusters;
 }
@@ -294,7 +344,7 @@ float typical_glyph_size(std::span<const Glyph* const> glyphs) {
     for (const Glyph* g : glyphs) {
         if (g->font_size >= 1.0f && !is_blank(*g) && !math_font(g->font_name)) sizes.push_back(g->font_size);
     }
-    if (sizes.size() < 8) {
+    if (sizes.size() < thresholds::kMinSizeSample) {
         const float size = representative_font_size(glyphs);
         return size >= 1.0f ? size : 1.0f;
     }
@@ -308,9 +358,11 @@ float typical_glyph_size(std::span<const Glyph* const> glyphs) {
     // under a 30 pt title is no title's script), the body is theirs.
     std::vector<float> larger;
     for (float s : sizes) {
-        if (size <= 0.8f * s && size >= 0.5f * s) larger.push_back(s);
+        if (size <= thresholds::kMaxScriptOverBody * s && size >= thresholds::kMinScriptOverBody * s) {
+            larger.push_back(s);
+        }
     }
-    if (4 * larger.size() >= sizes.size()) size = upper_median(larger);
+    if (thresholds::kLargerShareDenominator * larger.size() >= sizes.size()) size = upper_median(larger);
     return size >= 1.0f ? size : 1.0f;
 }
 
@@ -352,17 +404,19 @@ MathBlockGroups find_math_blocks(std::span<const Glyph* const> all_glyphs, float
     for (std::size_t i = 0; i < glyphs.size(); ++i) {
         const Glyph& g = *glyphs[i];
         const std::optional<NearestCluster> nearest = nearest_cluster(clusters, numbers, origin_y(g));
-        if (!nearest || !(nearest->distance <= 0.85f * s)) continue;
+        if (!nearest || !(nearest->distance <= measures_thresholds::kMaxClusterDistance * s)) continue;
         const std::size_t nearest_index = nearest->index;
         const float nearest_distance = nearest->distance;
-        bool candidate = g.font_size <= 0.82f * s;
-        if (!candidate && nearest_distance > 0.3f * s) candidate = has_formula_skip_reason(g, math_font);
+        bool candidate = g.font_size <= math_blocks_thresholds::kMaxScriptSize * s;
+        if (!candidate && nearest_distance > thresholds::kMinOffBaseline * s) {
+            candidate = has_formula_skip_reason(g, math_font);
+        }
         if (candidate) {
             candidates[nearest_index].push_back(i);
             ++candidate_count;
         }
     }
-    if (candidate_count < 3) return {};
+    if (candidate_count < thresholds::kMinCandidates) return {};
 
     MathBlockGroups groups;
     std::unordered_set<std::uint32_t> claimed;
@@ -380,8 +434,8 @@ MathBlockGroups find_math_blocks(std::span<const Glyph* const> all_glyphs, float
             // In x order, a component is a run whose neighbours are at most
             // 2.2 × s apart (a NaN difference ends it).
             std::size_t end = start + 1;
-            while (end < members.size() &&
-                   origin_x(*glyphs[members[end]]) - origin_x(*glyphs[members[end - 1]]) <= 2.2f * s) {
+            while (end < members.size() && origin_x(*glyphs[members[end]]) - origin_x(*glyphs[members[end - 1]]) <=
+                                               thresholds::kMaxComponentStep * s) {
                 ++end;
             }
             const std::vector<std::size_t> component(members.begin() + static_cast<std::ptrdiff_t>(start),

@@ -13,6 +13,15 @@
 
 namespace zvk::geometry {
 
+// Thresholds of display math that the segment passes share. Sizes are
+// ratios of the body size.
+namespace math_blocks_thresholds {
+// Size of a glyph set small, as a script or a fraction's part (ratio of the
+// body size): a baseline is made of larger glyphs, and a smaller one is a
+// candidate part of a stacked formula.
+constexpr float kMaxScriptSize = 0.82f;
+}  // namespace math_blocks_thresholds
+
 // One list of glyph ids per formula, each sorted ascending without
 // duplicates; the groups ordered by their leading glyph (the first input
 // glyph the group holds): origin y descending, then origin x ascending.

@@ -33,7 +33,7 @@ std::optional<float> nearest_cluster(const std::vector<float>& clusters, float y
     float best_d = 0.0f;
     for (float c : clusters) {
         const float d = std::fabs(y - c);
-        if (d <= 0.85f * size && (!best || d < best_d)) {
+        if (d <= measures_thresholds::kMaxClusterDistance * size && (!best || d < best_d)) {
             best = c;
             best_d = d;
         }

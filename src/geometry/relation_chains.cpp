@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/ascii.h"
 #include "base/text.h"
 #include "base/utf8.h"
 #include "geometry/glyph_classes.h"
@@ -22,6 +23,21 @@ namespace zvk::geometry {
 
 namespace {
 
+// Thresholds of which glyphs of a line a relation links into one formula.
+// Distances are in multiples of the line's body size s.
+namespace thresholds {
+// TeX stretches the spaces around a relation with the line's word spaces:
+// in a justified line they reach about an em (c₀ > 0 of a narrow theorem
+// column stands 1.06 sizes apart on each side) (multiples of s).
+constexpr float kJustifiedRelationGap = 1.2f;
+// White between an operator name and the argument after it (multiples of
+// s): exp(x) with its bracket set close.
+constexpr float kMaxArgumentGap = 0.35f;
+// White between a colon and the equals sign it makes ":=" with (multiples
+// of s).
+constexpr float kMaxColonEqualsGap = 0.3f;
+}  // namespace thresholds
+
 using Ids = std::vector<std::uint32_t>;
 
 constexpr std::array<std::string_view, 17> kLinkingRelations = {
@@ -32,11 +48,6 @@ constexpr std::array<std::string_view, 17> kLinkingRelations = {
 constexpr std::array<std::string_view, 10> kRelationSigns = {
     "=", "<", ">", "\u2264", "\u2265", "\u2248", "\u2260", "\u2261", "\u223c", "\u2192",
 };
-
-// TeX stretches the spaces around a relation with the line's word spaces:
-// in a justified line they reach about an em (c₀ > 0 of a narrow theorem
-// column stands 1.06 sizes apart on each side).
-constexpr float kJustifiedRelationGap = 1.2f;
 
 // Names of functions that TeX sets upright in the text face.
 constexpr std::array<std::string_view, 20> kOperatorNames = {
@@ -49,11 +60,8 @@ float gy(const Glyph& g) { return g.matrix[5]; }
 float left_edge(const Glyph& g) { return edge_min(gx(g), g.bbox[0]); }
 float right_edge(const Glyph& g) { return edge_max(gx(g), g.bbox[2]); }
 std::string_view text_of(const Glyph& g) { return trim_white_space(g.unicode); }
-bool is_ascii_letter_char(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool is_digit_char(char c) { return c >= '0' && c <= '9'; }
 
-bool is_digits(std::string_view t) { return !t.empty() && std::all_of(t.begin(), t.end(), is_digit_char); }
-bool is_single_letter(std::string_view t) { return t.size() == 1 && is_ascii_letter_char(t[0]); }
+bool is_single_letter(std::string_view t) { return t.size() == 1 && is_ascii_letter(t[0]); }
 bool is_greek(std::string_view t) {
     const std::optional<char32_t> c = single_scalar(t);
     return c && is_greek_letter(*c);
@@ -86,7 +94,8 @@ public:
         // A big delimiter or radical of a math font often has no text at
         // all; it stands between the terms all the same.
         for (const Glyph* g : glyphs_) {
-            const bool blank_sign = text_of(*g).empty() && math_font_(g->font_name) && g->font_size > 0.84f * s_;
+            const bool blank_sign = text_of(*g).empty() && math_font_(g->font_name) &&
+                                    g->font_size > measures_thresholds::kMaxScriptSizeOverBody * s_;
             if ((!text_of(*g).empty() || grouped(*g) || blank_sign) && !g->vertical) pages[g->page_index].push_back(g);
         }
         // A glyph set over the line at full size (the arrow of a vector
@@ -111,10 +120,10 @@ private:
         if (is_linking_relation_text(t)) return {&g, Kind::Relation, math_font};
         if (grouped(g)) return {&g, Kind::Operand, true};
         if (t.empty()) return {&g, Kind::Operand, false};
-        if (g.font_size <= 0.84f * s_) return {&g, Kind::Other, false};
+        if (g.font_size <= measures_thresholds::kMaxScriptSizeOverBody * s_) return {&g, Kind::Other, false};
         if (math_font) return {&g, Kind::Operand, true};
         if (is_greek(t)) return {&g, Kind::Operand, true};
-        if (is_digits(t) || is_opening(t) || is_closing(t)) return {&g, Kind::Operand, false};
+        if (is_all_ascii_digits(t) || is_opening(t) || is_closing(t)) return {&g, Kind::Operand, false};
         if (is_single_letter(t)) return {&g, Kind::Letter, false};
         return {&g, Kind::Other, false};
     }
@@ -155,7 +164,8 @@ private:
             // bracket that opens it has no text, and only its white is left
             // between the name and the fraction's first glyph (exp[−x/d]).
             const bool operator_name = clear_before && std::find(kOperatorNames.begin(), kOperatorNames.end(), word) != kOperatorNames.end();
-            const bool argument = next && next->kind == Kind::Operand && !is_closing(text_of(*next->glyph)) && gap <= 0.35f * s_;
+            const bool argument = next && next->kind == Kind::Operand && !is_closing(text_of(*next->glyph)) &&
+                                  gap <= thresholds::kMaxArgumentGap * s_;
             const bool tall_argument = next && next->kind != Kind::Other && gap <= 2.0f * s_ && stacked_argument(line, end, baseline);
             const bool named = operator_name && (argument || tall_argument);
             std::size_t variable = end;
@@ -170,7 +180,8 @@ private:
             // relations, on either side.
             const auto relation_at = [&](std::size_t k, std::size_t from, std::size_t to) {
                 return k < line.size() && line[k].kind == Kind::Relation &&
-                       left_edge(*line[to].glyph) - right_edge(*line[from].glyph) <= 0.6f * s_;
+                       left_edge(*line[to].glyph) - right_edge(*line[from].glyph) <=
+                           relation_chains_thresholds::kMaxTermGap * s_;
             };
             const bool clear_after = !next || next->kind == Kind::Relation || !abuts(*line[i].glyph, *next->glyph);
             const bool variable_letter = clear_before && clear_after && end == i + 1 &&
@@ -189,7 +200,7 @@ private:
         for (std::size_t k = 0; k < line.size(); ++k) {
             const std::string_view t = text_of(*line[k].glyph);
             const bool seed = line[k].kind == Kind::Other &&
-                              (std::any_of(t.begin(), t.end(), is_ascii_letter_char) || t == "-" || t == "\u2013");
+                              (std::any_of(t.begin(), t.end(), is_ascii_letter) || t == "-" || t == "\u2013");
             if (seed) {
                 in_word[k] = true;
                 todo.push_back(k);
@@ -216,14 +227,14 @@ private:
         // A colon against an equals sign is the one relation ":=".
         for (std::size_t k = 0; k + 1 < line.size(); ++k) {
             if (text_of(*line[k].glyph) == ":" && text_of(*line[k + 1].glyph) == "=" &&
-                left_edge(*line[k + 1].glyph) - right_edge(*line[k].glyph) <= 0.3f * s_) {
+                left_edge(*line[k + 1].glyph) - right_edge(*line[k].glyph) <= thresholds::kMaxColonEqualsGap * s_) {
                 line[k].kind = Kind::Relation;
             }
         }
         // A decimal point between two digits is part of its number.
         for (std::size_t k = 1; k + 1 < line.size(); ++k) {
             const bool point = text_of(*line[k].glyph) == "." && line[k].kind == Kind::Other;
-            if (point && is_digits(text_of(*line[k - 1].glyph)) && is_digits(text_of(*line[k + 1].glyph)) &&
+            if (point && is_all_ascii_digits(text_of(*line[k - 1].glyph)) && is_all_ascii_digits(text_of(*line[k + 1].glyph)) &&
                 abuts(*line[k - 1].glyph, *line[k].glyph) && abuts(*line[k].glyph, *line[k + 1].glyph)) {
                 line[k].kind = Kind::Operand;
             }
@@ -235,9 +246,9 @@ private:
             const std::string_view t = text_of(*line[k].glyph);
             if (t != "\u00d7" && t != "\u00b7" && t != "\u22c5") continue;
             if (text_of(*line[k + 1].glyph) != "1" || text_of(*line[k + 2].glyph) != "0" || !is_script(*line[k + 3].glyph, baseline)) continue;
-            if (!is_digits(text_of(*line[k - 1].glyph))) continue;
+            if (!is_all_ascii_digits(text_of(*line[k - 1].glyph))) continue;
             std::size_t from = k - 1;
-            while (from > 0 && (is_digits(text_of(*line[from - 1].glyph)) || text_of(*line[from - 1].glyph) == ".") &&
+            while (from > 0 && (is_all_ascii_digits(text_of(*line[from - 1].glyph)) || text_of(*line[from - 1].glyph) == ".") &&
                    abuts(*line[from - 1].glyph, *line[from].glyph)) {
                 --from;
             }
@@ -272,8 +283,9 @@ private:
     // a fraction is the term the relation links across up to 2 s of white.
     bool linked_across(const std::vector<Member>& line, std::size_t a, std::size_t b, float baseline) const {
         const float gap = left_edge(*line[b].glyph) - right_edge(*line[a].glyph);
-        if (gap <= 0.6f * s_) return true;
-        if (gap <= kJustifiedRelationGap * s_ && (relation_after_formula(line, b) || relation_after_formula(line, a))) {
+        if (gap <= relation_chains_thresholds::kMaxTermGap * s_) return true;
+        if (gap <= thresholds::kJustifiedRelationGap * s_ &&
+            (relation_after_formula(line, b) || relation_after_formula(line, a))) {
             return line[b].kind == Kind::Operand || line[b].kind == Kind::Relation;
         }
         const bool relation_then_fraction = line[a].kind == Kind::Relation && stacked_term_at(line, b, baseline);
@@ -287,7 +299,8 @@ private:
     bool relation_after_formula(const std::vector<Member>& line, std::size_t k) const {
         if (k == 0 || line[k].kind != Kind::Relation || !is_relation_sign_text(text_of(*line[k].glyph))) return false;
         const Member& left = line[k - 1];
-        return is_formula_term(left) && left_edge(*line[k].glyph) - right_edge(*left.glyph) <= kJustifiedRelationGap * s_;
+        return is_formula_term(left) &&
+               left_edge(*line[k].glyph) - right_edge(*left.glyph) <= thresholds::kJustifiedRelationGap * s_;
     }
 
     // A term of a formula: a mark of math with text. A sign without text
@@ -306,7 +319,8 @@ private:
     }
 
     bool off_line(const Glyph& g, float baseline) const {
-        return g.font_size > 0.84f * s_ && std::fabs(gy(g) - baseline) > 0.35f * s_;
+        return g.font_size > measures_thresholds::kMaxScriptSizeOverBody * s_ &&
+               std::fabs(gy(g) - baseline) > measures_thresholds::kMaxOffBaselineOnLine * s_;
     }
 
     // The term that starts at `k` is a display fraction, its sign first
@@ -405,7 +419,7 @@ private:
         const bool brings_sign = std::any_of(fresh.begin(), fresh.end(), [&](std::uint32_t id) {
             const auto it = std::find_if(chain.begin(), chain.end(), [&](const Member& m) { return m.glyph->id == id; });
             const std::string_view t = text_of(*it->glyph);
-            return !is_digits(t) && t != ".";
+            return !is_all_ascii_digits(t) && t != ".";
         });
         if (!brings_sign && !closes_formula_relation(chain)) return;
         join_formula_groups(groups_, std::move(touched), std::move(fresh));
@@ -421,7 +435,7 @@ private:
             if (is_formula_term(m)) formula_before = true;
             if (!formula_before || m.kind != Kind::Relation || !is_relation_sign_text(text_of(*m.glyph))) continue;
             const Glyph& next = *chain[k + 1].glyph;
-            if (!grouped(next) && is_digits(text_of(next))) return true;
+            if (!grouped(next) && is_all_ascii_digits(text_of(next))) return true;
         }
         return false;
     }
@@ -462,8 +476,10 @@ std::map<float, std::vector<const Glyph*>> formula_lines(std::span<const Glyph* 
         const auto c = nearest_cluster(clusters, gy(*g), size);
         if (!c) continue;
         const float d = std::fabs(gy(*g) - *c);
-        const bool script = g->font_size <= 0.84f * size && 0.08f * size <= d && d <= 0.65f * size;
-        if (d <= 0.35f * size || script || grouped(*g)) lines[*c].push_back(g);
+        const bool script = g->font_size <= measures_thresholds::kMaxScriptSizeOverBody * size &&
+                            measures_thresholds::kMinScriptShift * size <= d &&
+                            d <= measures_thresholds::kMaxScriptShift * size;
+        if (d <= measures_thresholds::kMaxOffBaselineOnLine * size || script || grouped(*g)) lines[*c].push_back(g);
     }
     for (auto& [baseline, line] : lines) {
         std::stable_sort(line.begin(), line.end(), [](const Glyph* a, const Glyph* b) {

@@ -18,6 +18,15 @@
 
 namespace zvk::geometry {
 
+// Thresholds of relation chains that the other passes widening a line's
+// formulas share. Distances are in multiples of the line's body size.
+namespace relation_chains_thresholds {
+// White between terms of one formula (multiples of the size): terms stand
+// no more than 0.6 s apart; a relation between two formulas this close
+// links them.
+constexpr float kMaxTermGap = 0.6f;
+}  // namespace relation_chains_thresholds
+
 // Within one line, a run of glyphs linked by relations or operators (= < >
 // ≤ ≥ ≈ ≠ ≡ ± × · / + − →, any font), whose operands are math-font glyphs,
 // Greek letters of any font, digits, brackets, scripts, glyphs already in a

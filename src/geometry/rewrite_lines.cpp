@@ -19,6 +19,37 @@ namespace zvk::geometry {
 
 namespace {
 
+// Thresholds of how a segment's glyphs are cut into lines and which small
+// groups fold into the line beside them. Distances are in multiples of the
+// line's font size, sizes are ratios of it, note markers' sizes are in
+// points, counts are glyphs.
+namespace thresholds {
+// Sizes of a glyph and of the line more than this many times apart (ratio):
+// the smaller one measures the distance to the line, so a big initial or
+// operator does not widen the line to the next one.
+constexpr float kMaxSizeRatioInLine = 1.8f;
+// Distance of a glyph's baseline from the line's first glyph (multiples of
+// the size) within which it is of that line.
+constexpr float kMaxLineDy = 0.35f;
+// A script group of a line (glyphs; ratios of the line's size): at most 12
+// glyphs, each between 0.45 and 0.8 of the line's size (the script sizes of
+// a line of that size); much smaller text is no script of the line.
+constexpr int kMaxScriptGroupGlyphs = 12;
+constexpr float kMaxScriptSizeOverLine = 0.8f;
+constexpr float kMinScriptSizeOverLine = 0.45f;
+// How far a marker or script group stands off the line it folds into
+// (multiples of that line's size): off its baseline, yet not the next line.
+constexpr float kMinGroupShift = 0.08f;
+constexpr float kMaxGroupShift = 0.55f;
+// Digits at most this large (points) may be a note's marker.
+constexpr float kMaxNoteMarkerSize = 8.0f;
+// A group of math-font glyphs with no letter outside the math font is a
+// formula piece up to this many glyphs; a group of note-marker characters
+// up to this many (glyphs).
+constexpr int kMaxMathGroupGlyphs = 12;
+constexpr int kMaxMarkerGlyphs = 3;
+}  // namespace thresholds
+
 using GlyphLine = std::vector<const Glyph*>;
 
 // Sizes below 1, and NaN, count as 1.
@@ -49,9 +80,11 @@ std::vector<GlyphLine> cut_lines(const std::vector<const Glyph*>& sorted) {
             const float s_line = line_size.value();
             const float s_g = size_at_least_one(g->font_size);
             float s = s_line;
-            if (s_line * 1.8f < s_g || s_g * 1.8f < s_line) s = std::fmin(s_line, s_g);
+            if (s_line * thresholds::kMaxSizeRatioInLine < s_g || s_g * thresholds::kMaxSizeRatioInLine < s_line) {
+                s = std::fmin(s_line, s_g);
+            }
             const float dy = std::fabs(lines.back().front()->matrix[5] - g->matrix[5]);
-            if (dy <= 0.35f * s) {  // a NaN distance fails and opens a line
+            if (dy <= thresholds::kMaxLineDy * s) {  // a NaN distance fails and opens a line
                 lines.back().push_back(g);
                 line_size.add(g->font_size);
                 continue;
@@ -70,9 +103,12 @@ std::vector<GlyphLine> cut_lines(const std::vector<const Glyph*>& sorted) {
 // see. Standing as a line of its own it would give the paragraph a baseline
 // a few points off a real one. Much smaller text is no script of the line.
 bool is_script_group_of(const GlyphLine& group, float size) {
-    if (group.empty() || group.size() > 12) return false;
+    if (group.empty() || group.size() > thresholds::kMaxScriptGroupGlyphs) return false;
     for (const Glyph* g : group) {
-        if (!(g->font_size <= 0.8f * size) || !(g->font_size >= 0.45f * size)) return false;
+        if (!(g->font_size <= thresholds::kMaxScriptSizeOverLine * size) ||
+            !(g->font_size >= thresholds::kMinScriptSizeOverLine * size)) {
+            return false;
+        }
     }
     return true;
 }
@@ -83,7 +119,7 @@ void fold_marker_groups(std::vector<GlyphLine>& lines) {
     std::size_t i = 0;
     while (i < lines.size()) {
         const bool marker = is_marker_or_math_glyph_group(lines[i]);
-        if (!marker && lines[i].size() > 12) {
+        if (!marker && lines[i].size() > thresholds::kMaxScriptGroupGlyphs) {
             ++i;
             continue;
         }
@@ -97,8 +133,8 @@ void fold_marker_groups(std::vector<GlyphLine>& lines) {
             if (!marker && !is_script_group_of(lines[i], sj)) continue;
             const float dy = std::fabs(group_y - upper_median_baseline(lines[j]));
             const XRange line_x = glyph_x_range(lines[j]);
-            const bool candidate = 0.08f * sj <= dy && dy <= 0.55f * sj && group_x.x1 >= line_x.x0 - sj &&
-                                   group_x.x0 <= line_x.x1 + sj;
+            const bool candidate = thresholds::kMinGroupShift * sj <= dy && dy <= thresholds::kMaxGroupShift * sj &&
+                                   group_x.x1 >= line_x.x0 - sj && group_x.x0 <= line_x.x1 + sj;
             if (candidate && (best == lines.size() || dy < best_dy)) {
                 best = j;
                 best_dy = dy;
@@ -119,7 +155,8 @@ void fold_marker_groups(std::vector<GlyphLine>& lines) {
 
 bool is_note_marker_text(std::string_view text, float size) {
     if (is_footnote_marker_text(text)) return true;
-    return size <= 8.0f && is_short_text_of(trim_white_space(text), [](char32_t c) { return is_ascii_digit(c); });
+    return size <= thresholds::kMaxNoteMarkerSize &&
+           is_short_text_of(trim_white_space(text), [](char32_t c) { return is_ascii_digit(c); });
 }
 
 bool is_marker_or_math_glyph_group(std::span<const Glyph* const> glyphs) {
@@ -133,8 +170,8 @@ bool is_marker_or_math_glyph_group(std::span<const Glyph* const> glyphs) {
             letter_outside_math = true;
         }
     }
-    if (any_math && !letter_outside_math) return glyphs.size() <= 12;
-    if (glyphs.size() > 3) return false;
+    if (any_math && !letter_outside_math) return glyphs.size() <= thresholds::kMaxMathGroupGlyphs;
+    if (glyphs.size() > thresholds::kMaxMarkerGlyphs) return false;
     for (const Glyph* g : glyphs) {
         if (!is_short_text_of(trim_white_space(g->unicode), is_note_marker_char)) return false;
     }

@@ -13,6 +13,39 @@ namespace zvk::geometry {
 
 namespace {
 
+// Thresholds of whether a line opens with a run-in label and whether a wide
+// strip splits glyphs into two columns. Sizes and distances are in multiples
+// of the line's body size T (or the segment's size for the gutter); counts
+// are glyphs.
+namespace thresholds {
+// Glyphs of a label (glyphs): a label is a word, from three glyphs to a
+// long keyword; its letters alike.
+constexpr int kMinLabelGlyphs = 3;
+constexpr int kMaxLabelGlyphs = 17;
+constexpr int kMinLabelLetters = 3;
+constexpr int kMaxLabelLetters = 16;
+// A line needs more than five glyphs to hold a label and a body (glyphs).
+constexpr int kMinLabelLineGlyphs = 6;
+// White after a keyword that sets it off from the body (multiples of T).
+constexpr float kMinKeywordGap = 0.15f;
+// White that ends a label found by its gap alone (multiples of T): the
+// first gap over 0.45 × T.
+constexpr float kMinLabelGap = 0.45f;
+// Sizes of small capitals and of full-size letters (ratios of T): between
+// 0.85 and 0.9 × T the small run goes on.
+constexpr float kMaxSmallCapSize = 0.85f;
+constexpr float kMinFullSize = 0.9f;
+// Distance from the label's start to the body (multiples of T): a body
+// nearer than this is no body after a label.
+constexpr float kMinLabelToBody = 0.8f;
+// A gutter needs glyphs on both sides (glyphs).
+constexpr int kMinGutterGlyphs = 8;
+// Width of a gutter between two columns, and of each column (multiples of
+// the size).
+constexpr float kMinGutterWidth = 1.15f;
+constexpr float kMinColumnWidth = 8.0f;
+}  // namespace thresholds
+
 constexpr std::size_t kKeywordScanGlyphs = 22;
 constexpr std::size_t kGapScanGlyphs = 24;
 
@@ -52,9 +85,10 @@ std::optional<std::size_t> keyword_label_length(const std::vector<const Glyph*>&
     if (!keyword_end) return std::nullopt;
     std::size_t k = *keyword_end;
     while (k < n && !has_ascii_letter(*g[k])) ++k;
-    if (k < 3 || k >= n) return std::nullopt;
-    const bool gap = gap_before(g, k) > 0.15f * t;
-    const bool small_caps_end = g[k]->font_size >= 0.9f * t && g[k - 1]->font_size <= 0.85f * t;
+    if (k < thresholds::kMinLabelGlyphs || k >= n) return std::nullopt;
+    const bool gap = gap_before(g, k) > thresholds::kMinKeywordGap * t;
+    const bool small_caps_end =
+        g[k]->font_size >= thresholds::kMinFullSize * t && g[k - 1]->font_size <= thresholds::kMaxSmallCapSize * t;
     if (gap || small_caps_end) return k;
     return std::nullopt;
 }
@@ -63,7 +97,7 @@ std::optional<std::size_t> keyword_label_length(const std::vector<const Glyph*>&
 std::optional<std::size_t> gap_label_length(const std::vector<const Glyph*>& g, float t) {
     const std::size_t m = std::min(g.size(), kGapScanGlyphs);
     for (std::size_t k = 1; k < m; ++k) {
-        if (gap_before(g, k) > 0.45f * t) return k;
+        if (gap_before(g, k) > thresholds::kMinLabelGap * t) return k;
     }
     return std::nullopt;
 }
@@ -74,12 +108,12 @@ std::optional<std::size_t> small_caps_label_length(const std::vector<const Glyph
     const std::size_t m = std::min(g.size(), kGapScanGlyphs);
     bool previous_small = false;
     for (std::size_t k = 1; k < m; ++k) {
-        const bool small = g[k]->font_size <= 0.85f * t;
+        const bool small = g[k]->font_size <= thresholds::kMaxSmallCapSize * t;
         if (!previous_small || small) {
             previous_small = small;
             continue;
         }
-        if (g[k]->font_size < 0.9f * t) {
+        if (g[k]->font_size < thresholds::kMinFullSize * t) {
             previous_small = true;  // between 0.85 and 0.9 × T the small run goes on
             continue;
         }
@@ -93,16 +127,18 @@ std::optional<std::size_t> small_caps_label_length(const std::vector<const Glyph
 // Whether a label of k glyphs holds: its size and letters, its kind (small
 // capitals or keyword) and the place of the body after it.
 std::optional<RunInLabel> accept_label(const std::vector<const Glyph*>& g, std::size_t k, float t) {
-    if (k < 3 || k > 17) return std::nullopt;
+    if (k < thresholds::kMinLabelGlyphs || k > thresholds::kMaxLabelGlyphs) return std::nullopt;
     std::span<const Glyph* const> label(g.data(), k);
     std::size_t letter_glyphs = 0, upper_glyphs = 0;
     bool any_small = false;
     for (const Glyph* glyph : label) {
         letter_glyphs += has_ascii_letter(*glyph) ? 1 : 0;
         upper_glyphs += has_upper_ascii_letter(*glyph) ? 1 : 0;
-        any_small = any_small || glyph->font_size <= 0.85f * t;
+        any_small = any_small || glyph->font_size <= thresholds::kMaxSmallCapSize * t;
     }
-    if (letter_glyphs < 3 || letter_glyphs > 16) return std::nullopt;
+    if (letter_glyphs < thresholds::kMinLabelLetters || letter_glyphs > thresholds::kMaxLabelLetters) {
+        return std::nullopt;
+    }
     const bool is_keyword = is_prompt_section_keyword(collect_ascii_letters(label));
     const bool small_caps = 2 * upper_glyphs >= letter_glyphs && any_small;
     if (!small_caps && !(has_upper_ascii_letter(*g[k]) && is_keyword)) return std::nullopt;
@@ -115,9 +151,11 @@ std::optional<RunInLabel> accept_label(const std::vector<const Glyph*>& g, std::
         result.label_x1 = edge_max(result.label_x1, glyph_right_edge(*glyph));
         result.glyph_ids.push_back(glyph->id);
     }
-    if (result.label_x0 + 0.8f * t > result.body_x) return std::nullopt;  // body too near the label's start
+    if (result.label_x0 + thresholds::kMinLabelToBody * t > result.body_x) {
+        return std::nullopt;  // body too near the label's start
+    }
     if (result.label_x1 > result.body_x + 1.0f) return std::nullopt;      // the label overlaps the body
-    if (g[k]->font_size < 0.9f * t) return std::nullopt;
+    if (g[k]->font_size < thresholds::kMinFullSize * t) return std::nullopt;
     result.is_keyword = is_keyword;
     return result;
 }
@@ -137,7 +175,7 @@ ColumnBox column_box(std::span<const Glyph* const> side) {
 }  // namespace
 
 std::optional<RunInLabel> detect_run_in_label(std::span<const RewriteLine> lines) {
-    if (lines.empty() || lines.front().glyphs.size() < 6) return std::nullopt;
+    if (lines.empty() || lines.front().glyphs.size() < thresholds::kMinLabelLineGlyphs) return std::nullopt;
     std::vector<const Glyph*> g = lines.front().glyphs;
     sort_origin_x(g);
     const std::size_t n = g.size();
@@ -159,7 +197,7 @@ std::optional<RunInLabel> detect_run_in_label(std::span<const RewriteLine> lines
 }
 
 std::optional<ColumnSplit> find_column_gutter(std::span<const Glyph* const> glyphs, float size) {
-    if (glyphs.size() < 8) return std::nullopt;
+    if (glyphs.size() < thresholds::kMinGutterGlyphs) return std::nullopt;
     std::vector<const Glyph*> g(glyphs.begin(), glyphs.end());
     sort_origin_x(g);
     const float s = size >= 1.0f ? size : 1.0f;
@@ -173,12 +211,14 @@ std::optional<ColumnSplit> find_column_gutter(std::span<const Glyph* const> glyp
             at = i;
         }
     }
-    if (at == 0 || widest < 1.15f * s) return std::nullopt;
+    if (at == 0 || widest < thresholds::kMinGutterWidth * s) return std::nullopt;
     const std::span<const Glyph* const> all(g);
     ColumnSplit split{column_box(all.first(at)), column_box(all.subspan(at))};
-    if (split.right.x0 - split.left.x1 < 1.15f * s) return std::nullopt;  // a left glyph reaches into the gutter
-    if (split.left.x1 - split.left.x0 < 8.0f * s) return std::nullopt;
-    if (split.right.x1 - split.right.x0 < 8.0f * s) return std::nullopt;
+    if (split.right.x0 - split.left.x1 < thresholds::kMinGutterWidth * s) {
+        return std::nullopt;  // a left glyph reaches into the gutter
+    }
+    if (split.left.x1 - split.left.x0 < thresholds::kMinColumnWidth * s) return std::nullopt;
+    if (split.right.x1 - split.right.x0 < thresholds::kMinColumnWidth * s) return std::nullopt;
     return split;
 }
 

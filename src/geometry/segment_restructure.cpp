@@ -15,6 +15,7 @@
 #include "geometry/glyph_id_index.h"
 #include "geometry/glyph_runs.h"
 #include "geometry/math_blocks.h"
+#include "geometry/measures.h"
 #include "geometry/spanning_signs.h"
 #include "geometry/textless_signs.h"
 #include "segment/glyph_order.h"
@@ -26,10 +27,33 @@ namespace zvk::geometry {
 namespace {
 
 constexpr float kLargest = std::numeric_limits<float>::max();
+
+// Thresholds of how formulas and the segments around them are regrouped.
+// Distances are in multiples of the segment's or the formula's size, sizes
+// are ratios of it, counts are letters or glyphs.
+namespace thresholds {
 // A line of running text holds this many letters or more.
 constexpr std::size_t kTextLineLetters = 12;
 // Lines that start within this many sizes of each other start flush.
 constexpr float kFlushReach = 0.3f;
+// Sizes of two lines that count as alike (multiples of the size).
+constexpr float kMaxLineSizeDifference = 0.15f;
+// Glyphs at least this large (ratio of the size) make a line; scripts and
+// limits, set under it, make none and may be a formula's fragment.
+constexpr float kMinLineGlyphSize = 0.85f;
+// Distance of a text baseline from a formula's middle (multiples of the
+// formula's size) within which the formula stands on it.
+constexpr float kMaxBaselineFromMiddle = 0.85f;
+// How far beside a formula a body glyph of its line is taken with it
+// (multiples of the formula's size).
+constexpr float kLineGlyphReach = 3.0f;
+// The capture box of a formula's line reaches this far below and above its
+// glyphs' baselines (multiples of the size) for loose glyphs.
+constexpr float kCaptureBelow = 0.45f;
+constexpr float kCaptureAbove = 0.2f;
+// A fragment is a segment of 1 to 3 small or math-font glyphs (glyphs).
+constexpr int kMaxFragmentGlyphs = 3;
+}  // namespace thresholds
 
 float gx(const Glyph& g) { return g.matrix[4]; }
 float gy(const Glyph& g) { return g.matrix[5]; }
@@ -160,7 +184,7 @@ private:
         std::vector<const Glyph*> page = glyphs_on_first_page(refs_[k]);
         const float s = size_of(page);
         std::erase_if(page, [&](const Glyph* g) {
-            return !(g->font_size >= 0.85f * s) || trim_white_space(g->unicode).empty() ||
+            return !(g->font_size >= thresholds::kMinLineGlyphSize * s) || trim_white_space(g->unicode).empty() ||
                    !std::isfinite(gy(*g)) || !std::isfinite(g->bbox[0]);
         });
         std::stable_sort(page.begin(), page.end(),
@@ -192,14 +216,14 @@ private:
             for (std::size_t m : segments_by_first_page_[page]) {
                 const auto [lines, size] = segment_lines(m);
                 for (const SegmentLine& line : lines) {
-                    if (line.letters >= kTextLineLetters) it->second.push_back({m, size, line.left});
+                    if (line.letters >= thresholds::kTextLineLetters) it->second.push_back({m, size, line.left});
                 }
             }
         }
         std::size_t flush = 0;
         for (const TextLineStart& start : it->second) {
-            if (start.segment != k && std::fabs(start.size - s) <= 0.15f * s &&
-                std::fabs(start.left - own.front().left) <= kFlushReach * s) {
+            if (start.segment != k && std::fabs(start.size - s) <= thresholds::kMaxLineSizeDifference * s &&
+                std::fabs(start.left - own.front().left) <= thresholds::kFlushReach * s) {
                 ++flush;
             }
         }
@@ -236,7 +260,7 @@ private:
         // lowered glyphs stand on either side of it.
         const float middle = 0.5f * (box.y0 + box.y1);
         f.baseline = middle;
-        float best = 0.85f * f.size;
+        float best = thresholds::kMaxBaselineFromMiddle * f.size;
         for (float b : baselines) {
             const float d = std::fabs(b - middle);
             if (d <= best) {
@@ -282,10 +306,13 @@ private:
             for (std::uint32_t id : f.ids) {
                 if (const auto pos = index_.position(id)) add(*pos);
             }
-            const float reach = 3.0f * f.size;
+            const float reach = thresholds::kLineGlyphReach * f.size;
             for (std::size_t i : page_positions_[f.page]) {
                 const Glyph& g = glyphs_[i];
-                if (!(std::fabs(gy(g) - f.baseline) <= 0.35f * f.size) || !(g.font_size > 0.82f * f.size)) continue;
+                if (!(std::fabs(gy(g) - f.baseline) <= measures_thresholds::kMaxOffBaselineOnLine * f.size) ||
+                    !(g.font_size > math_blocks_thresholds::kMaxScriptSize * f.size)) {
+                    continue;
+                }
                 if (!(gx(g) >= f.x0 - reach && gx(g) <= f.x1 + reach)) continue;
                 if (trim_white_space(g.unicode).empty()) continue;
                 add(i);
@@ -375,7 +402,8 @@ private:
         {
             const std::vector<const Glyph*> page = glyphs_on_first_page(resolve(g_ids));
             if (!page.empty()) {
-                const std::vector<Box> boxes = formula_bands(page, cluster, formulas, size_of(page), 0.45f, 0.2f);
+                const std::vector<Box> boxes = formula_bands(page, cluster, formulas, size_of(page),
+                                                             thresholds::kCaptureBelow, thresholds::kCaptureAbove);
                 for (std::size_t i : page_positions_[page.front()->page_index]) {
                     const Glyph& g = glyphs_[i];
                     if (owner_[i] != kNoSegment || taken_glyph_[i] || in_g.contains(g.id)) continue;
@@ -402,10 +430,14 @@ private:
                 for (std::size_t k : segments_by_first_page_[p2]) {
                     if (marked_[k] || taken_fragment_[k]) continue;
                     const auto& ids = segments_[k].glyph_ids;
-                    if (ids.empty() || ids.size() > 3 || refs_[k].size() != ids.size()) continue;
+                    if (ids.empty() || ids.size() > thresholds::kMaxFragmentGlyphs || refs_[k].size() != ids.size()) {
+                        continue;
+                    }
                     const bool fits = std::all_of(refs_[k].begin(), refs_[k].end(), [&](const Glyph* g) {
-                        const bool small = g->font_size <= 0.82f * s2 || math_font(g->font_name);
-                        return g->page_index == p2 && in_any(boxes, *g) && g->font_size <= 0.85f * s2 && small;
+                        const bool small =
+                            g->font_size <= math_blocks_thresholds::kMaxScriptSize * s2 || math_font(g->font_name);
+                        return g->page_index == p2 && in_any(boxes, *g) &&
+                               g->font_size <= thresholds::kMinLineGlyphSize * s2 && small;
                     });
                     if (!fits) continue;
                     for (std::uint32_t id : ids) {

@@ -7,6 +7,7 @@
 #include "base/text.h"
 #include "base/utf8.h"
 #include "geometry/glyph_classes.h"
+#include "geometry/measures.h"
 #include "segment/glyph_order.h"
 
 namespace zvk::geometry {
@@ -15,10 +16,6 @@ namespace {
 
 float left_of(const Glyph& g) { return edge_min(g.matrix[4], g.bbox[0]); }
 float right_of(const Glyph& g) { return edge_max(g.matrix[4], g.bbox[2]); }
-
-bool all_digits(std::string_view t) {
-    return !t.empty() && std::all_of(t.begin(), t.end(), [](char c) { return is_ascii_digit(static_cast<unsigned char>(c)); });
-}
 
 // A letter of a unit or a variable, or a digit of a number: ASCII, Greek
 // (Ω, μ) or the micro sign.
@@ -46,7 +43,7 @@ std::vector<const Glyph*> signed_exponent_term(std::span<const Glyph* const> scr
     const std::optional<char32_t> sign = single_scalar(trim_white_space(ordered.front()->unicode));
     if (!sign || !is_exponent_sign(*sign)) return {};
     for (std::size_t k = 1; k < ordered.size(); ++k) {
-        if (!all_digits(trim_white_space(ordered[k]->unicode))) return {};
+        if (!is_all_ascii_digits(trim_white_space(ordered[k]->unicode))) return {};
     }
     for (const Glyph* g : ordered) {
         if (!(g->matrix[5] > baseline)) return {};
@@ -61,12 +58,14 @@ std::vector<const Glyph*> signed_exponent_term(std::span<const Glyph* const> scr
     const std::string_view base_text = trim_white_space(base.unicode);
     if (base_text.empty() || !is_term_character(last_scalar(base_text))) return {};
     const float gap = left_of(first) - right_of(base);
-    if (!(-0.2f * size <= gap && gap <= 0.12f * size)) return {};
+    if (!(-measures_thresholds::kMaxOverlap * size <= gap && gap <= measures_thresholds::kMaxTouchingGap * size)) {
+        return {};
+    }
     std::size_t start = end - 1;
     while (start > 0) {
         const Glyph& before = *line[start - 1];
         if (before.font_name != base.font_name || !only_term_characters(trim_white_space(before.unicode))) break;
-        if (!(left_of(*line[start]) - right_of(before) <= 0.12f * size)) break;
+        if (!(left_of(*line[start]) - right_of(before) <= measures_thresholds::kMaxTouchingGap * size)) break;
         --start;
     }
     return {line.begin() + static_cast<std::ptrdiff_t>(start), line.begin() + static_cast<std::ptrdiff_t>(end)};

@@ -70,6 +70,9 @@ constexpr float kScriptGap = 0.3f;
 // Letters of one word touch or nearly: below even a tightly justified word
 // space.
 constexpr float kWordGap = 0.12f;
+// A charge's letters, digits and brackets ([Ca2]i): at most this many
+// glyphs; more is a formula or text of its own, no charge.
+constexpr int kMaxChargeGlyphs = 12;
 
 constexpr float kLargest = std::numeric_limits<float>::max();
 
@@ -611,7 +614,7 @@ std::optional<std::string> overlay_text_of_sign_group(std::span<const std::uint3
         }
         lettered.push_back(&g);
     }
-    if (!sign || lettered.empty() || lettered.size() > 12) return std::nullopt;
+    if (!sign || lettered.empty() || lettered.size() > kMaxChargeGlyphs) return std::nullopt;
     std::stable_sort(lettered.begin(), lettered.end(), [](const Glyph* a, const Glyph* b) {
         return total_order_key(a->matrix[4]) < total_order_key(b->matrix[4]);
     });

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/ascii.h"
 #include "base/text.h"
 #include "base/utf8.h"
 #include "geometry/glyph_classes.h"
@@ -22,13 +23,20 @@ namespace zvk::geometry {
 
 namespace {
 
+// Thresholds of how a line's formulas grow to whole terms. Counts are
+// rounds and digits.
+namespace thresholds {
+// Each join can bring a bracket or a number to a formula's edge, each a
+// few glyphs: a few rounds settle every line (rounds).
+constexpr int kJoinRounds = 4;
+// A comma parts thousands only before exactly three digits (digits): 1,000
+// is one number, the 1, 2 of a list are two.
+constexpr int kThousandsGroupDigits = 3;
+}  // namespace thresholds
+
 using Ids = std::vector<std::uint32_t>;
 
 std::string_view text_of(const Glyph& g) { return trim_white_space(g.unicode); }
-bool is_ascii_letter_char(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool is_digit_char(char c) { return c >= '0' && c <= '9'; }
-bool is_digits(std::string_view t) { return !t.empty() && std::all_of(t.begin(), t.end(), is_digit_char); }
-bool has_letter(std::string_view t) { return std::any_of(t.begin(), t.end(), is_ascii_letter_char); }
 
 char closing_of(std::string_view t) {
     if (t == "(") return ')';
@@ -45,7 +53,7 @@ public:
     void run() {
         // Each join can bring a bracket or a number to a formula's edge,
         // each a few glyphs: a few rounds settle every line.
-        for (int round = 0; round < 4; ++round) {
+        for (int round = 0; round < thresholds::kJoinRounds; ++round) {
             index_groups();
             changed_ = false;
             std::map<std::uint32_t, std::vector<const Glyph*>> pages;
@@ -97,12 +105,12 @@ private:
     bool formula_material(const std::vector<const Glyph*>& line, std::size_t k, float baseline) {
         const Glyph& g = *line[k];
         const std::string_view t = text_of(g);
-        if (grouped(g) || is_script(g, baseline) || math_font_(g.font_name) || !has_letter(t)) return true;
+        if (grouped(g) || is_script(g, baseline) || math_font_(g.font_name) || !holds_ascii_letter(t)) return true;
         const std::optional<char32_t> c = single_scalar(t);
         if (c && is_greek_letter(*c)) return true;
         if (t.size() != 1) return false;
         const auto letter_against = [&](std::size_t n, bool before) {
-            if (n >= line.size() || !has_letter(text_of(*line[n])) || is_script(*line[n], baseline)) return false;
+            if (n >= line.size() || !holds_ascii_letter(text_of(*line[n])) || is_script(*line[n], baseline)) return false;
             return before ? abuts(*line[n], g) : abuts(g, *line[n]);
         };
         return !letter_against(k - 1, true) && !letter_against(k + 1, false);
@@ -140,7 +148,7 @@ private:
     // three after a comma and the decimals after a point, all touching.
     std::size_t number_end(const std::vector<const Glyph*>& line, std::size_t at, float baseline) const {
         const auto digits_at = [&](std::size_t k, std::size_t prev) {
-            return k < line.size() && is_digits(text_of(*line[k])) && !is_script(*line[k], baseline) && abuts(*line[prev], *line[k]);
+            return k < line.size() && is_all_ascii_digits(text_of(*line[k])) && !is_script(*line[k], baseline) && abuts(*line[prev], *line[k]);
         };
         std::size_t end = at + 1;
         while (end < line.size()) {
@@ -153,7 +161,7 @@ private:
             std::size_t next = end + 1;
             std::size_t count = 0;
             while (digits_at(next, next - 1)) count += text_of(*line[next++]).size();
-            if (count == 0 || (t == "," && count != 3)) break;
+            if (count == 0 || (t == "," && count != thresholds::kThousandsGroupDigits)) break;
             end = next;
         }
         return end;
@@ -166,8 +174,8 @@ private:
             const Glyph& g = *line[k];
             // Digits run into a word's letters (the 3 of NaHCO3) are the
             // word's, no number.
-            const bool after_letter = k > 0 && has_letter(text_of(*line[k - 1])) && abuts(*line[k - 1], g);
-            if (!is_digits(text_of(g)) || is_script(g, baseline) || after_letter) {
+            const bool after_letter = k > 0 && holds_ascii_letter(text_of(*line[k - 1])) && abuts(*line[k - 1], g);
+            if (!is_all_ascii_digits(text_of(g)) || is_script(g, baseline) || after_letter) {
                 ++k;
                 continue;
             }

@@ -88,13 +88,6 @@ bool closes(std::string_view text) {
 }
 
 // Only ASCII digits, one at least.
-bool only_digits(std::string_view text) {
-    if (text.empty()) return false;
-    for (const char c : text) {
-        if (!is_ascii_digit(static_cast<char32_t>(c))) return false;
-    }
-    return true;
-}
 
 // A note number set small and raised over the full-size glyph before it
 // (273.879.750 with note 1): at least 0.12 of that glyph's size above its
@@ -203,7 +196,7 @@ void append_superscript_digits(std::string& text, std::string_view digits) {
 std::size_t opening_note_mark(std::span<const Glyph* const> glyphs) {
     constexpr std::size_t kMarkGlyphs = 2;
     std::size_t marks = 0;
-    while (marks < glyphs.size() && only_digits(trim_white_space(glyphs[marks]->unicode))) ++marks;
+    while (marks < glyphs.size() && is_all_ascii_digits(trim_white_space(glyphs[marks]->unicode))) ++marks;
     if (marks == 0 || marks > kMarkGlyphs) return 0;
     std::size_t next = marks;
     while (next < glyphs.size() && trim_white_space(glyphs[next]->unicode).empty()) ++next;
@@ -224,7 +217,7 @@ std::optional<std::string> RaisedNumbers::take(const Glyph* prev, const Glyph& g
     if (base != nullptr && prev_raised_ && is_note_list_separator(glyph.unicode) && is_raised_over(*base, glyph)) {
         return std::string(trim_white_space(glyph.unicode));
     }
-    if (base != nullptr && only_digits(trim_white_space(glyph.unicode)) && is_raised_over(*base, glyph)) {
+    if (base != nullptr && is_all_ascii_digits(trim_white_space(glyph.unicode)) && is_raised_over(*base, glyph)) {
         std::string text;
         // Two notes a word space apart (RCTs25 28-31) stay two numbers.
         if (prev_raised_ && space_between(*prev, glyph)) text.push_back(' ');

@@ -310,13 +310,6 @@ std::optional<float> measure_body_size(std::span<const Glyph* const> glyphs) {
     return std::fmax(geometry::upper_median(sizes), 1.0f);
 }
 
-bool only_ascii_digits(std::string_view text) {
-    if (text.empty()) return false;
-    for (const char c : text) {
-        if (!is_ascii_digit(static_cast<char32_t>(c))) return false;
-    }
-    return true;
-}
 
 // The comma or dash between the numbers of a list or range of notes
 // (1,2 and 3–5).
@@ -507,7 +500,7 @@ SourceNumbers source_numbers(std::span<const Glyph* const> glyphs) {
     const auto charge_at = [&](std::size_t i, std::string_view t) {
         const Glyph& g = *glyphs[i];
         if (!(t == "+" || t == "\u2212" || g.unicode.empty()) || !shape_of_marker(glyphs, i, *body).marker) return false;
-        return !(i + 1 < glyphs.size() && only_ascii_digits(trim_white_space(glyphs[i + 1]->unicode)));
+        return !(i + 1 < glyphs.size() && is_all_ascii_digits(trim_white_space(glyphs[i + 1]->unicode)));
     };
     const Glyph* last_digit = nullptr;
     // The sign glyph right before the number, of the number's kind: 0 for none.
@@ -539,7 +532,7 @@ SourceNumbers source_numbers(std::span<const Glyph* const> glyphs) {
         if (!is_exponent_sign_text(s.unicode) || s.page_index != glyphs[i]->page_index || space_between(s, *glyphs[i]))
             return 0;
         if (shape_of_marker(glyphs, i - 1, *body).marker != marker) return 0;
-        if (marker && i >= 2 && only_ascii_digits(trim_white_space(glyphs[i - 2]->unicode)) &&
+        if (marker && i >= 2 && is_all_ascii_digits(trim_white_space(glyphs[i - 2]->unicode)) &&
             shape_of_marker(glyphs, i - 2, *body).marker) {
             return 0;
         }
@@ -548,7 +541,7 @@ SourceNumbers source_numbers(std::span<const Glyph* const> glyphs) {
     for (std::size_t i = 0; i < glyphs.size(); ++i) {
         const Glyph& g = *glyphs[i];
         const std::string_view t = trim_white_space(g.unicode);
-        if (only_ascii_digits(t) && t.size() <= 2) {
+        if (is_all_ascii_digits(t) && t.size() <= 2) {
             const MarkerShape shape = shape_of_marker(glyphs, i, *body);
             const bool marker = shape.marker;
             if (last_digit == nullptr || marker != number_is_marker || last_digit->page_index != g.page_index ||
@@ -564,7 +557,7 @@ SourceNumbers source_numbers(std::span<const Glyph* const> glyphs) {
             last_digit = &g;
             continue;
         }
-        if (only_ascii_digits(t)) {
+        if (is_all_ascii_digits(t)) {
             // A glyph of three or more digits is text whatever its place.
             close();
             out.plain.emplace_back(t);
@@ -580,7 +573,7 @@ SourceNumbers source_numbers(std::span<const Glyph* const> glyphs) {
             !space_between(*last_digit, g) && i + 1 < glyphs.size()) {
             const Glyph& next = *glyphs[i + 1];
             const std::string_view nt = trim_white_space(next.unicode);
-            if (only_ascii_digits(nt) && nt.size() <= 2 && next.page_index == g.page_index && !space_between(g, next) &&
+            if (is_all_ascii_digits(nt) && nt.size() <= 2 && next.page_index == g.page_index && !space_between(g, next) &&
                 !shape_of_marker(glyphs, i + 1, *body).marker) {
                 number += '.';
                 last_digit = &g;
