@@ -44,6 +44,9 @@ constexpr float kBridgeAboveOverSize = 0.7f;
 constexpr float kMaxBridgeOpenOverSize = 0.8f;
 // Lines whose baselines lie within this many sizes form one band.
 constexpr float kSameBandOverSize = 0.1f;
+// A note mark lies by its glyph's right edge when its origin is within this
+// many sizes of it.
+constexpr float kMarkBesideOverSize = 1.6f;
 // Lines of a band within these shares of one size are of the same size
 // (ratio).
 constexpr float kMinSameSizeRatio = 0.85f;
@@ -83,7 +86,7 @@ bool marks_near_glyphs(const TextLine& m, const TextLine& p, float e) {
         bool near = false;
         for (const Glyph* q : p.glyphs) {
             const float right = glyph_box_right(*q);
-            if (std::fabs(gx - right) <= 1.6f * e || (q->matrix[4] - e <= gx && gx <= right + e)) {
+            if (std::fabs(gx - right) <= thresholds::kMarkBesideOverSize * e || (q->matrix[4] - e <= gx && gx <= right + e)) {
                 near = true;
                 break;
             }
