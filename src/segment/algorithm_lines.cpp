@@ -13,6 +13,18 @@ namespace zvk {
 
 namespace {
 
+// Thresholds of telling lines of an algorithm or listing. Counts are in words
+// or digits.
+namespace thresholds {
+// A "for" loop's head holds this many words or more ("for i in ...").
+constexpr int kMinForLoopWords = 3;
+// A listing's line number is read from at most this many digits...
+constexpr int kMaxLineNumberScan = 4;
+// ...and holds at most this many before its colon.
+constexpr int kMaxLineNumberDigits = 3;
+}  // namespace thresholds
+
+
 // Words that open, close or carry a pseudo-code statement: a line with one of
 // them and nothing but names and symbols besides is a statement.
 constexpr std::array<std::string_view, 26> kStatementKeywords = {
@@ -166,7 +178,7 @@ bool is_quantifier_line(std::string_view text) {
     if (trimmed.starts_with("\u2200")) return true;
     const std::string first = ascii_lower(words[0]);
     if (first == "forall" || first == "foreach") return true;
-    if (first != "for" || words.size() < 3) return false;
+    if (first != "for" || words.size() < thresholds::kMinForLoopWords) return false;
     const std::string second = ascii_lower(words[1]);
     return second == "all" || second == "each";
 }
@@ -192,8 +204,8 @@ std::optional<unsigned> listing_line_number(std::string_view text) {
     const std::string_view trimmed = trim_white_space(text);
     std::size_t n = 0;
     unsigned value = 0;
-    while (n < trimmed.size() && n < 4 && is_ascii_digit(trimmed[n])) value = value * 10 + static_cast<unsigned>(trimmed[n++] - '0');
-    if (n == 0 || n > 3 || n >= trimmed.size() || trimmed[n] != ':') return std::nullopt;
+    while (n < trimmed.size() && n < thresholds::kMaxLineNumberScan && is_ascii_digit(trimmed[n])) value = value * 10 + static_cast<unsigned>(trimmed[n++] - '0');
+    if (n == 0 || n > thresholds::kMaxLineNumberDigits || n >= trimmed.size() || trimmed[n] != ':') return std::nullopt;
     if (n + 1 < trimmed.size() && is_ascii_digit(trimmed[n + 1])) return std::nullopt;
     return value;
 }

@@ -18,6 +18,23 @@ namespace zvk {
 
 namespace {
 
+// Thresholds of the tests on headings and title words. Sizes are in points;
+// counts in letters or words.
+namespace thresholds {
+// A line set at this size (points) or larger with a letter or two is a
+// display heading...
+constexpr float kMinDisplaySizePoints = 28.0f;
+// ...and at this size with more than kMinHeadingLetters letters.
+constexpr float kMinHeadingSizePoints = 16.0f;
+// A heading holds more letters than this.
+constexpr int kMinHeadingLetters = 3;
+// A numbered heading's title holds at most this many words.
+constexpr int kMaxTitleWords = 6;
+// A short title holds at most this many words.
+constexpr int kMaxShortTitleWords = 8;
+}  // namespace thresholds
+
+
 // A line of running text: enough letters, wide enough.
 constexpr std::size_t kBodyMinLetters = 24;
 constexpr float kBodyMinWidth = 160.0f;
@@ -90,7 +107,7 @@ bool is_long_text_line(const TextLine& line) {
 bool is_heading_sized(const TextLine& line) {
     std::size_t letters = 0;
     for (char c : line.text) letters += is_ascii_letter(c) ? 1 : 0;
-    return (letters >= 2 && line.size >= 28.0f) || (line.size >= 16.0f && letters > 3);
+    return (letters >= 2 && line.size >= thresholds::kMinDisplaySizePoints) || (line.size >= thresholds::kMinHeadingSizePoints && letters > thresholds::kMinHeadingLetters);
 }
 
 bool is_body_text_line(const TextLine& line, std::string_view body) {
@@ -118,7 +135,7 @@ bool is_numbered_heading(const TextLine& line, std::string_view body) {
     const std::string_view t = trim_white_space(line.text);
     if (count_scalar_values(t) > kHeadingMaxChars || !(line.x1 - line.x0 <= kHeadingMaxWidth)) return false;
     const std::optional<SectionNumberSplit> split = split_section_number(t);
-    if (!split || count_letters(split->rest) <= 3) return false;
+    if (!split || count_letters(split->rest) <= thresholds::kMinHeadingLetters) return false;
     if (body.empty() || split->has_sub_number) return true;
     if (line.font_name == body || same_font_family(line.font_name, body)) return true;
     return (is_cmbx_font_name(line.font_name) || set_in_bold(line)) && is_title_words(split->rest);
@@ -127,7 +144,7 @@ bool is_numbered_heading(const TextLine& line, std::string_view body) {
 bool is_title_words(std::string_view text) {
     if (has_list_punctuation(text)) return false;
     const std::vector<std::string_view> words = split_white_space_words(text);
-    if (words.empty() || words.size() > 6) return false;
+    if (words.empty() || words.size() > thresholds::kMaxTitleWords) return false;
     for (std::string_view word : words) {
         const std::string_view letters = trim_to_ascii_letters(word);
         if (!letters.empty() && !(letters[0] >= 'A' && letters[0] <= 'Z')) return false;
@@ -139,9 +156,9 @@ bool is_short_title(std::string_view text) {
     const std::string_view t = trim_white_space(text);
     if (has_list_punctuation(t)) return false;
     const std::size_t words = split_white_space_words(t).size();
-    if (words == 0 || words > 8) return false;
+    if (words == 0 || words > thresholds::kMaxShortTitleWords) return false;
     if (t.ends_with('.') || t.ends_with('!') || t.ends_with('?') || t.ends_with("\u3002")) return false;
-    return count_letters(t) > 3;
+    return count_letters(t) > thresholds::kMinHeadingLetters;
 }
 
 bool starts_with_block_label(std::string_view text) {

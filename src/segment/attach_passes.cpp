@@ -18,6 +18,42 @@ namespace zvk {
 
 namespace {
 
+// Thresholds of attaching note marks, scripts and formula pieces to the line
+// they belong to. Distances are in multiples of the host line's glyph size
+// ("OverSize"); ratios bare.
+namespace thresholds {
+// A note marker or exponent stands from this many sizes...
+constexpr float kMinRaisedOverSize = 0.12f;
+// ...to this many sizes above its line's baseline.
+constexpr float kMaxRaisedOverSize = 0.9f;
+// A marker or script is set at most this share of its line's size (ratio).
+constexpr float kMaxScriptSizeRatio = 0.85f;
+// An index or a formula piece stands at least this many sizes off its line's
+// baseline...
+constexpr float kMinLoweredOverSize = 0.08f;
+// ...a formula piece at most this many sizes...
+constexpr float kMaxMathPieceOffsetOverSize = 0.7f;
+// ...and an index at most this many sizes below it.
+constexpr float kMaxLoweredOverSize = 0.6f;
+// Unmapped glyphs that bridge a gap stand on or a little above the left
+// line's baseline: from this many sizes below it...
+constexpr float kBridgeBelowOverSize = 0.3f;
+// ...to this many sizes above it.
+constexpr float kBridgeAboveOverSize = 0.7f;
+// A bridged gap may stay open by at most this many sizes.
+constexpr float kMaxBridgeOpenOverSize = 0.8f;
+// Lines whose baselines lie within this many sizes form one band.
+constexpr float kSameBandOverSize = 0.1f;
+// A note mark lies by its glyph's right edge when its origin is within this
+// many sizes of it.
+constexpr float kMarkBesideOverSize = 1.6f;
+// Lines of a band within these shares of one size are of the same size
+// (ratio).
+constexpr float kMinSameSizeRatio = 0.85f;
+constexpr float kMaxSameSizeRatio = 1.15f;
+}  // namespace thresholds
+
+
 constexpr std::size_t kMaxMarkerGlyphs = 16;
 constexpr std::size_t kMathTargetLetters = 16;
 // A script line holds at most this many glyphs, or this many more when they
@@ -50,7 +86,7 @@ bool marks_near_glyphs(const TextLine& m, const TextLine& p, float e) {
         bool near = false;
         for (const Glyph* q : p.glyphs) {
             const float right = glyph_box_right(*q);
-            if (std::fabs(gx - right) <= 1.6f * e || (q->matrix[4] - e <= gx && gx <= right + e)) {
+            if (std::fabs(gx - right) <= thresholds::kMarkBesideOverSize * e || (q->matrix[4] - e <= gx && gx <= right + e)) {
                 near = true;
                 break;
             }
@@ -64,8 +100,8 @@ bool marks_near_glyphs(const TextLine& m, const TextLine& p, float e) {
 std::optional<float> marker_distance(const TextLine& m, const TextLine& p) {
     const float e = edge_max(p.size, 1.0f);
     const float dy = m.y - p.y;
-    if (!(0.12f * e <= dy && dy <= 0.9f * e)) return std::nullopt;
-    if (!(m.size <= 0.85f * e) || !(m.x0 >= p.x0 - e) || !(m.x1 <= p.x1 + e) || !(p.x1 - p.x0 >= e)) {
+    if (!(thresholds::kMinRaisedOverSize * e <= dy && dy <= thresholds::kMaxRaisedOverSize * e)) return std::nullopt;
+    if (!(m.size <= thresholds::kMaxScriptSizeRatio * e) || !(m.x0 >= p.x0 - e) || !(m.x1 <= p.x1 + e) || !(p.x1 - p.x0 >= e)) {
         return std::nullopt;
     }
     if (!marks_near_glyphs(m, p, e)) return std::nullopt;
@@ -75,7 +111,7 @@ std::optional<float> marker_distance(const TextLine& m, const TextLine& p) {
 std::optional<float> math_distance(const TextLine& m, const TextLine& p) {
     const float e = edge_max(p.size, 1.0f);
     const float d = std::fabs(m.y - p.y);
-    if (!(0.08f * e <= d && d <= 0.7f * e)) return std::nullopt;
+    if (!(thresholds::kMinLoweredOverSize * e <= d && d <= thresholds::kMaxMathPieceOffsetOverSize * e)) return std::nullopt;
     if (!(m.x0 >= p.x0 - e) || !(m.x1 <= p.x1 + e)) return std::nullopt;
     return d;
 }
@@ -109,11 +145,11 @@ bool is_citation_char(char32_t c) { return is_ascii_digit(c) || c == U',' || c =
 std::optional<float> script_distance(const TextLine& m, const TextLine& p) {
     const float e = edge_max(p.size, 1.0f);
     const float dy = m.y - p.y;
-    const bool raised = 0.12f * e <= dy && dy <= 0.9f * e;
-    const bool lowered = 0.08f * e <= -dy && -dy <= 0.6f * e;
+    const bool raised = thresholds::kMinRaisedOverSize * e <= dy && dy <= thresholds::kMaxRaisedOverSize * e;
+    const bool lowered = thresholds::kMinLoweredOverSize * e <= -dy && -dy <= thresholds::kMaxLoweredOverSize * e;
     if (!raised && !lowered) return std::nullopt;
     for (const Glyph* g : m.glyphs) {
-        if (!(g->font_size <= 0.85f * e)) return std::nullopt;
+        if (!(g->font_size <= thresholds::kMaxScriptSizeRatio * e)) return std::nullopt;
     }
     for (const Glyph* q : p.glyphs) {
         if (std::fabs(m.x0 - glyph_box_right(*q)) <= 0.5f * e || std::fabs(glyph_box_left(*q) - m.x1) <= 0.5f * e) {
@@ -345,8 +381,8 @@ bool gap_is_bridged(const TextLine& left, const TextLine& right, const PageUnmap
     const float a = left.x1;
     const float b = right.x0;
     if (!(b >= a - 0.5f)) return false;
-    const float low = left.y - 0.3f * e;
-    const float high = left.y + 0.7f * e;
+    const float low = left.y - thresholds::kBridgeBelowOverSize * e;
+    const float high = left.y + thresholds::kBridgeAboveOverSize * e;
     auto first = std::lower_bound(page.by_baseline.begin(), page.by_baseline.end(), low,
                                   [](const Glyph* g, float y) { return g->matrix[5] < y; });
     std::vector<std::pair<float, float>> boxes;
@@ -357,7 +393,7 @@ bool gap_is_bridged(const TextLine& left, const TextLine& right, const PageUnmap
     }
     if (boxes.empty()) return false;
     std::sort(boxes.begin(), boxes.end());
-    const float open_limit = 0.8f * e;
+    const float open_limit = thresholds::kMaxBridgeOpenOverSize * e;
     float reach = a;
     for (const auto& [l, r] : boxes) {
         if (l > reach && !(l - reach <= open_limit)) return false;
@@ -399,7 +435,7 @@ void rejoin_across_unmapped(std::vector<TextLine>& lines, std::span<const Glyph*
             const float band_y = lines[order[start]].y;
             const float band_e = edge_max(lines[order[start]].size, 1.0f);
             std::size_t end = start + 1;
-            while (end < order.size() && lines[order[end]].y - band_y <= 0.1f * band_e) ++end;
+            while (end < order.size() && lines[order[end]].y - band_y <= thresholds::kSameBandOverSize * band_e) ++end;
             if (end - start >= 2) {
                 std::vector<std::size_t> band(order.begin() + static_cast<std::ptrdiff_t>(start),
                                               order.begin() + static_cast<std::ptrdiff_t>(end));
@@ -410,7 +446,7 @@ void rejoin_across_unmapped(std::vector<TextLine>& lines, std::span<const Glyph*
                 for (std::size_t k = 1; k < band.size(); ++k) {
                     const std::size_t next = band[k];
                     const float e = edge_max(lines[into].size, 1.0f);
-                    const bool same_size = lines[next].size >= 0.85f * e && lines[next].size <= 1.15f * e;
+                    const bool same_size = lines[next].size >= thresholds::kMinSameSizeRatio * e && lines[next].size <= thresholds::kMaxSameSizeRatio * e;
                     const bool contents = lines[into].toc_trimmed || lines[next].toc_trimmed;
                     if (same_size && !contents && gap_is_bridged(lines[into], lines[next], found->second, e)) {
                         take_glyphs(lines[into], lines[next]);

@@ -20,6 +20,56 @@ namespace zvk {
 
 namespace {
 
+// Thresholds of the tests on lines and blocks (paragraph continuation, page
+// numbers, section numbers, centred blocks). Distances are in points or in
+// multiples of the glyph size ("OverSize"); counts in characters, letters,
+// digits, groups or lines.
+namespace thresholds {
+// A coded name ("A1", "ABC12") has one to this many capitals before its one
+// or two digits.
+constexpr int kMaxCodedNameCaps = 3;
+// Lines of one paragraph stand from this many sizes...
+constexpr float kMinLineGapOverSize = 0.6f;
+// ...to this many sizes apart.
+constexpr float kMaxLineGapOverSize = 1.8f;
+// Lines of one paragraph (or either side of a break) differ in size by at
+// most this many sizes.
+constexpr float kMaxSizeDiffOverSize = 0.35f;
+// A next line starts at most this many sizes right of the line above (less
+// one size of outdent).
+constexpr float kMaxIndentOverSize = 0.4f;
+// A lowercase next line with this many letters goes on the paragraph.
+constexpr int kMinContinuedLetters = 6;
+// A page number token is at most this many characters long.
+constexpr int kMaxPageNumberChars = 6;
+// A page number line is at most this many points wide.
+constexpr float kMaxPageNumberWidthPoints = 48.0f;
+// A group of a section number holds up to this many digits.
+constexpr int kMaxSectionGroupDigits = 3;
+// A bare section number has two to this many groups ("1.2", "1.2.3.4").
+constexpr int kMaxSectionGroups = 4;
+// A section number takes at most this many groups after its first.
+constexpr int kMaxFurtherGroups = 3;
+// A one-line block of this many letters is substantial.
+constexpr int kMinSubstantialLetters = 40;
+// A centred block of names holds more than this many commas.
+constexpr int kMinCentredCommas = 3;
+// From this many lines on, a block whose lines after the first start alike is
+// no centred block.
+constexpr int kMinAlignedLines = 3;
+// Left edges within this many sizes start alike.
+constexpr float kMaxAlignedSpreadOverSize = 0.45f;
+// A justified block's left edges spread at most this many sizes (an indent)...
+constexpr float kMaxJustifiedLeftSpreadOverSize = 2.5f;
+// ...and its right edges at most this many.
+constexpr float kMaxJustifiedRightSpreadOverSize = 0.6f;
+// A centred block's left edges spread more than this many sizes...
+constexpr float kMinCentredLeftSpreadOverSize = 1.2f;
+// ...while its centres spread at most this many.
+constexpr float kMaxCentredSpreadOverSize = 3.0f;
+}  // namespace thresholds
+
+
 bool is_bullet_char(char32_t c) {
     switch (c) {
     case 0x2022: case 0x2023: case 0x2027: case 0x2013: case 0x2014: case 0x00B7: case 0x2219:
@@ -77,7 +127,7 @@ bool is_coded_name(std::string_view word) {
     std::size_t caps = 0;
     while (caps < word.size() && word[caps] >= 'A' && word[caps] <= 'Z') ++caps;
     const std::size_t digits = word.size() - caps;
-    return caps >= 1 && caps <= 3 && digits >= 1 && digits <= 2 && is_all_ascii_digits(word.substr(caps));
+    return caps >= 1 && caps <= thresholds::kMaxCodedNameCaps && digits >= 1 && digits <= 2 && is_all_ascii_digits(word.substr(caps));
 }
 
 std::size_t closing_attribution_start(std::string_view text) {
@@ -102,12 +152,12 @@ bool continues_paragraph(const TextLine& prev, const TextLine& next) {
     if (prev.page_index != next.page_index) return false;
     const float s = pair_size(prev.size, next.size);
     const float gap = prev.y - next.y;
-    if (!(gap >= 0.6f * s && gap <= 1.8f * s)) return false;
-    if (!(std::fabs(prev.size - next.size) <= 0.35f * s)) return false;
-    if (!(prev.x0 - s <= next.x0 + 0.4f * s)) return false;
+    if (!(gap >= thresholds::kMinLineGapOverSize * s && gap <= thresholds::kMaxLineGapOverSize * s)) return false;
+    if (!(std::fabs(prev.size - next.size) <= thresholds::kMaxSizeDiffOverSize * s)) return false;
+    if (!(prev.x0 - s <= next.x0 + thresholds::kMaxIndentOverSize * s)) return false;
     if (ends_sentence(prev.text)) return false;
     if (!starts_with_ascii_lowercase(trim_leading_white_space(next.text))) return false;
-    return count_letters(next.text) >= 6;
+    return count_letters(next.text) >= thresholds::kMinContinuedLetters;
 }
 
 bool is_environment_label(std::string_view text) {
@@ -149,12 +199,12 @@ bool starts_upper_case(std::string_view text) {
 
 bool is_page_number_token(std::string_view text) {
     std::string_view t = trim_white_space(text);
-    if (t.empty() || count_scalar_values(t) > 6) return false;
+    if (t.empty() || count_scalar_values(t) > thresholds::kMaxPageNumberChars) return false;
     return is_all_ascii_digits(t) || is_roman_numeral(t);
 }
 
 bool is_narrow_page_number(const TextLine& line) {
-    return line.x1 - line.x0 <= 48.0f && is_page_number_token(line.text);
+    return line.x1 - line.x0 <= thresholds::kMaxPageNumberWidthPoints && is_page_number_token(line.text);
 }
 
 bool starts_with_licensed_to(std::string_view text) {
@@ -176,7 +226,7 @@ bool is_bare_section_number(std::string_view text) {
     std::size_t pos = 0;
     int groups = 0;
     while (true) {
-        const std::size_t n = digits_at(t, pos, 3);
+        const std::size_t n = digits_at(t, pos, thresholds::kMaxSectionGroupDigits);
         if (n == 0 || n > 2) return false;
         pos += n;
         ++groups;
@@ -184,14 +234,14 @@ bool is_bare_section_number(std::string_view text) {
         if (t[pos] != '.') return false;
         ++pos;
     }
-    return groups >= 2 && groups <= 4;
+    return groups >= 2 && groups <= thresholds::kMaxSectionGroups;
 }
 
 std::optional<SectionNumberSplit> split_section_number(std::string_view text) {
     std::size_t pos = digits_at(text, 0, 2);
     if (pos == 0) return std::nullopt;
     int further = 0;
-    while (further < 3 && pos + 1 < text.size() && text[pos] == '.') {
+    while (further < thresholds::kMaxFurtherGroups && pos + 1 < text.size() && text[pos] == '.') {
         const std::size_t n = digits_at(text, pos + 1, 2);
         if (n == 0) break;
         pos += 1 + n;
@@ -221,7 +271,7 @@ bool is_substantial_block(std::span<const TextLine> lines) {
     if (lines.size() > 1) return true;
     std::size_t letters = 0;
     for (const TextLine& line : lines) letters += count_letters(line.text);
-    return letters >= 40;
+    return letters >= thresholds::kMinSubstantialLetters;
 }
 
 bool is_centered_comma_block(std::span<const TextLine> lines) {
@@ -230,7 +280,7 @@ bool is_centered_comma_block(std::span<const TextLine> lines) {
     for (const TextLine& line : lines) {
         for (char c : line.text) commas += c == ',' ? 1 : 0;
     }
-    if (commas <= 3) return false;
+    if (commas <= thresholds::kMinCentredCommas) return false;
     float s = 1.0f;
     for (const TextLine& line : lines) s = edge_max(s, line.size);
     // Spreads over a range of lines; NaN coordinates are passed over.
@@ -252,15 +302,15 @@ bool is_centered_comma_block(std::span<const TextLine> lines) {
         centre.add((lines[i].x0 + lines[i].x1) / 2.0f);
         if (i > 0) x0_after_first.add(lines[i].x0);
     }
-    if (lines.size() >= 3 && x0_after_first.width() <= 0.45f * s) return false;
-    if (x0.width() <= 2.5f * s && x1.width() <= 0.6f * s) return false;
-    return x0.width() > 1.2f * s && centre.width() <= 3.0f * s;
+    if (lines.size() >= thresholds::kMinAlignedLines && x0_after_first.width() <= thresholds::kMaxAlignedSpreadOverSize * s) return false;
+    if (x0.width() <= thresholds::kMaxJustifiedLeftSpreadOverSize * s && x1.width() <= thresholds::kMaxJustifiedRightSpreadOverSize * s) return false;
+    return x0.width() > thresholds::kMinCentredLeftSpreadOverSize * s && centre.width() <= thresholds::kMaxCentredSpreadOverSize * s;
 }
 
 bool continues_across_break(const TextLine& last, const TextLine& first) {
     if (is_formula_line(last) || is_formula_line(first)) return false;
     const float m = edge_max(last.size, first.size);
-    if (std::fabs(last.size - first.size) > 0.35f * edge_max(m, 1.0f)) return false;
+    if (std::fabs(last.size - first.size) > thresholds::kMaxSizeDiffOverSize * edge_max(m, 1.0f)) return false;
     if (ends_sentence(last.text)) return false;
     std::string_view t = trim_leading_white_space(first.text);
     if (t.empty()) return false;

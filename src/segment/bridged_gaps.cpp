@@ -15,6 +15,23 @@ namespace zvk {
 
 namespace {
 
+// Thresholds of bridging a gap that cut one line in two. Distances are in
+// multiples of the glyph size ("OverSize"); ratios bare.
+namespace thresholds {
+// A run's baseline is that of its first glyph of this share of its size or
+// more (ratio): scripts and marks stand off it.
+constexpr float kMinBaselineGlyphRatio = 0.9f;
+// A space wider than this many sizes is a word space.
+constexpr float kMinWordSpaceOverSize = 0.18f;
+// One line below another stands from this many sizes...
+constexpr float kMinLineStepOverSize = 0.7f;
+// ...to this many sizes under it.
+constexpr float kMaxLineStepOverSize = 1.6f;
+// Runs whose baselines lie within this many sizes stand on one baseline.
+constexpr float kSameBaselineOverSize = 0.1f;
+}  // namespace thresholds
+
+
 // Sizes within this share of each other are the same.
 constexpr float kSameSizeShare = 0.15f;
 // A neighbour's ink covers at least this share of the gap: words cross it.
@@ -49,7 +66,7 @@ RunExtent run_extent(const GlyphRun& run) {
 // larger (no script); NaN when it has none.
 float run_baseline(const GlyphRun& run, float size) {
     for (const Glyph* g : run) {
-        if (!trim_white_space(g->unicode).empty() && g->font_size >= 0.9f * size) return g->matrix[5];
+        if (!trim_white_space(g->unicode).empty() && g->font_size >= thresholds::kMinBaselineGlyphRatio * size) return g->matrix[5];
     }
     return NAN;
 }
@@ -110,7 +127,7 @@ bool spaces_alike(const GlyphRun& a, const GlyphRun& b, float gap, float size) {
             if (trim_white_space(g->unicode).empty()) continue;
             if (prev != nullptr) {
                 const float space = glyph_box_left(*g) - glyph_box_right(*prev);
-                if (space > 0.18f * size && space < 0.5f * gap) return false;
+                if (space > thresholds::kMinWordSpaceOverSize * size && space < 0.5f * gap) return false;
             }
             prev = g;
         }
@@ -156,7 +173,7 @@ void join_bridged_runs(std::vector<GlyphRun>& runs, std::span<const LineInk> lin
         if (k == self || lines[k].boxes.empty()) continue;
         const float dy = lines[k].baseline - line.baseline;
         const float d = std::fabs(dy);
-        if (!(d >= 0.7f * s && d <= 1.6f * s)) continue;
+        if (!(d >= thresholds::kMinLineStepOverSize * s && d <= thresholds::kMaxLineStepOverSize * s)) continue;
         (dy > 0.0f ? above : below).push_back(&lines[k]);
     }
     if (above.empty() || below.empty()) return;
@@ -178,7 +195,7 @@ void join_bridged_runs(std::vector<GlyphRun>& runs, std::span<const LineInk> lin
              spaces_alike(runs[i], runs[i + 1], b.left - a.right, s));
         // On one baseline: the numerators of two fractions side by side
         // stand on a line of their own too, but apart.
-        const bool one_baseline = std::fabs(run_baseline(runs[i], s) - run_baseline(runs[i + 1], s)) <= 0.1f * s;
+        const bool one_baseline = std::fabs(run_baseline(runs[i], s) - run_baseline(runs[i + 1], s)) <= thresholds::kSameBaselineOverSize * s;
         if (side_by_side && formula && one_baseline && same_size(representative_font_size(runs[i]), s) &&
             same_size(representative_font_size(runs[i + 1]), s) &&
             bridged(above, a.left, b.right, a.right, b.left) && bridged(below, a.left, b.right, a.right, b.left)) {

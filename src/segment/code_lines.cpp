@@ -20,6 +20,20 @@ namespace zvk {
 
 namespace {
 
+// Thresholds of telling program listings and contents pages apart from
+// prose (more stand below). Distances are in multiples of the glyph size
+// ("OverSize"); shares as divisors.
+namespace thresholds {
+// Sentences hold at most one program word in this many words.
+constexpr int kProgramWordsDivisor = 5;
+// A contents page has at least one entry in this many lines.
+constexpr int kContentsLinesDivisor = 3;
+// A line above a header closer than this many sizes is part of it (a
+// box's rule), not text at the pitch above.
+constexpr float kMinHeaderApartOverSize = 0.3f;
+}  // namespace thresholds
+
+
 constexpr std::size_t kProseMinLetters = 25;
 constexpr std::size_t kProseMinWords = 5;
 constexpr std::size_t kProseLettersPerSymbol = 4;
@@ -122,7 +136,7 @@ bool reads_as_sentences(std::string_view text) {
         lower += is_lower_case_word(core) ? 1 : 0;
         program += is_program_word(core) ? 1 : 0;
     }
-    return 2 * lower >= words.size() && 5 * program <= words.size();
+    return 2 * lower >= words.size() && thresholds::kProgramWordsDivisor * program <= words.size();
 }
 
 // The last line of a typewriter paragraph, too short to read as prose by its
@@ -141,7 +155,7 @@ bool is_prose_run_tail(const TextLine& line) {
 bool is_contents_page(const std::vector<TextLine>& lines, const PageLines& page) {
     std::size_t entries = 0;
     for (std::size_t l : page.lines) entries += lines[l].toc_trimmed ? 1 : 0;
-    return entries >= kContentsMinEntries && 3 * entries >= page.lines.size();
+    return entries >= kContentsMinEntries && thresholds::kContentsLinesDivisor * entries >= page.lines.size();
 }
 
 // Numbered listing lines of a page: a line numbered n with a line numbered
@@ -248,7 +262,7 @@ bool stands_apart_from_text_above(const std::vector<TextLine>& lines, const Page
         if (l == header || !overlaps_horizontally(above, h.x0, h.x1)) continue;
         const float s = pair_size(above.size, h.size);
         const float dy = above.y - h.y;
-        if (dy > 0.3f * s && dy <= kHeaderApart * s) return false;
+        if (dy > thresholds::kMinHeaderApartOverSize * s && dy <= kHeaderApart * s) return false;
     }
     return true;
 }

@@ -19,6 +19,44 @@ namespace zvk {
 
 namespace {
 
+// Thresholds of filling the holes inline formulas leave in text lines.
+// Distances are in multiples of the line's glyph size ("OverSize"); counts
+// in glyphs; ratios bare.
+namespace thresholds {
+// A script piece holds up to this many inked glyphs ("2", "-1", "(3)")...
+constexpr int kMaxScriptPieceInked = 3;
+// ...or up to this many ("CMB", "max") for a script standing alone.
+constexpr int kMaxAloneScriptPieceInked = 4;
+// A glyph of at most this share of the line's size is a script; larger ones
+// are at the line's size (ratio).
+constexpr float kMaxScriptSizeRatio = 0.85f;
+// A formula symbol up to this many times the line's size (a big operator, a
+// radical) stands on the line (ratio).
+constexpr float kMaxSymbolSizeRatio = 1.25f;
+// The band of a line's own glyphs, scripts and symbols: from this many sizes
+// below its baseline...
+constexpr float kLineBandBelowOverSize = 0.6f;
+// ...to this many sizes above it.
+constexpr float kLineBandAboveOverSize = 0.9f;
+// A raised script stands at least this many sizes above the baseline...
+constexpr float kMinRaisedOverSize = 0.12f;
+// ...a lowered one at least this many below it.
+constexpr float kMinLoweredOverSize = 0.08f;
+// Lines whose baselines lie within this many sizes share a band.
+constexpr float kSameBaselineOverSize = 0.1f;
+// Lines of a band are within these shares of one size (with kMaxScriptSizeRatio).
+constexpr float kMaxSameSizeRatio = 1.15f;
+// A gap between this many sizes...
+constexpr float kMinWordGapOverSize = 0.15f;
+// ...and this many is a word space of the line.
+constexpr float kMaxWordGapOverSize = 3.0f;
+// A hole may stay open by this many of the line's median word spaces.
+constexpr float kOpenOverWordGap = 1.5f;
+// A piece fills a hole's span within this many sizes of slack.
+constexpr float kSpanSlackOverSize = 0.3f;
+}  // namespace thresholds
+
+
 // A cluster of more glyphs than this is no piece of an inline formula.
 constexpr std::size_t kMaxPieceGlyphs = 16;
 // How far a piece may sit from the line, in the line's sizes: a numerator,
@@ -61,7 +99,7 @@ bool is_script_piece(std::span<const Glyph* const> glyphs, bool alone) {
         ++inked;
         letters += ascii_letter_count(g->unicode);
     }
-    return (inked <= 3 && letters <= 1) || (alone && inked <= 4);
+    return (inked <= thresholds::kMaxScriptPieceInked && letters <= 1) || (alone && inked <= thresholds::kMaxAloneScriptPieceInked);
 }
 
 struct Piece {
@@ -156,11 +194,11 @@ bool fits_line(const Piece& piece, float e, float b) {
         inked = true;
         const float y = g->matrix[5];
         if (!(y >= b - kReachBelow * e && y <= b + kReachAbove * e)) return false;
-        if (g->font_size <= 0.85f * e) continue;
+        if (g->font_size <= thresholds::kMaxScriptSizeRatio * e) continue;
         // A symbol at the line's size (a big operator, a radical) stands on
         // the line, not where the line above or below has its glyphs.
-        const bool symbol = is_formula_font_glyph(*g) && g->font_size <= 1.25f * e;
-        if (!symbol || !(y >= b - 0.6f * e && y <= b + 0.9f * e)) return false;
+        const bool symbol = is_formula_font_glyph(*g) && g->font_size <= thresholds::kMaxSymbolSizeRatio * e;
+        if (!symbol || !(y >= b - thresholds::kLineBandBelowOverSize * e && y <= b + thresholds::kLineBandAboveOverSize * e)) return false;
     }
     return inked;
 }
@@ -228,7 +266,7 @@ private:
     std::optional<std::size_t> host_of(const Piece& piece) const {
         const float mid_y = 0.5f * (piece.low + piece.high);
         const float mid_x = 0.5f * (piece.left + piece.right);
-        const float reach = 2.0f * kReachAbove * edge_max(piece.size, 1.0f) / 0.85f;
+        const float reach = 2.0f * kReachAbove * edge_max(piece.size, 1.0f) / thresholds::kMaxScriptSizeRatio;
         std::optional<std::size_t> best;
         float best_d = 0.0f;
         auto first = std::lower_bound(lines_by_baseline_.begin(), lines_by_baseline_.end(), mid_y - reach,
@@ -255,7 +293,7 @@ private:
         std::optional<float> y;
         float best = 2.0f * size;
         for (const Glyph* g : line) {
-            if (is_blank(*g) || !(g->font_size >= 0.85f * size)) continue;
+            if (is_blank(*g) || !(g->font_size >= thresholds::kMaxScriptSizeRatio * size)) continue;
             const float d = edge_max(edge_max(glyph_box_left(*g) - x, x - glyph_box_right(*g)), 0.0f);
             if (d <= best && (!y || d < best)) {
                 best = d;
@@ -283,12 +321,12 @@ private:
         const float e = info_[j].size;
         const float b = info_[j].baseline;
         std::vector<std::size_t> band;
-        auto first = std::lower_bound(lines_by_baseline_.begin(), lines_by_baseline_.end(), b - 0.1f * e,
+        auto first = std::lower_bound(lines_by_baseline_.begin(), lines_by_baseline_.end(), b - thresholds::kSameBaselineOverSize * e,
                                       [&](std::size_t k, float y) { return info_[k].baseline < y; });
-        for (auto it = first; it != lines_by_baseline_.end() && info_[*it].baseline <= b + 0.1f * e; ++it) {
+        for (auto it = first; it != lines_by_baseline_.end() && info_[*it].baseline <= b + thresholds::kSameBaselineOverSize * e; ++it) {
             const std::size_t k = *it;
             if (k != j && (line_banded_[k] || line_gone_[k])) continue;
-            if (k != j && !(info_[k].size >= 0.85f * e && info_[k].size <= 1.15f * e)) continue;
+            if (k != j && !(info_[k].size >= thresholds::kMaxScriptSizeRatio * e && info_[k].size <= thresholds::kMaxSameSizeRatio * e)) continue;
             band.push_back(k);
         }
         std::sort(band.begin(), band.end());
@@ -329,13 +367,13 @@ private:
         for (std::size_t k = 1; k < ink.size(); ++k) {
             if (ink[k].second != ink[k - 1].second) continue;
             const float gap = glyph_box_left(*ink[k].first) - glyph_box_right(*ink[k - 1].first);
-            if (gap > 0.15f * e && gap < 3.0f * e) word_gaps.push_back(gap);
+            if (gap > thresholds::kMinWordGapOverSize * e && gap < thresholds::kMaxWordGapOverSize * e) word_gaps.push_back(gap);
         }
         float open = kMaxOpen * e;
         if (!word_gaps.empty()) {
             auto mid = word_gaps.begin() + static_cast<std::ptrdiff_t>(word_gaps.size() / 2);
             std::nth_element(word_gaps.begin(), mid, word_gaps.end());
-            open = edge_max(open, 1.5f * *mid);
+            open = edge_max(open, thresholds::kOpenOverWordGap * *mid);
         }
         std::vector<std::vector<const Piece*>> taken(band.size());
         std::vector<std::tuple<float, float, std::size_t>> filled_spans;
@@ -357,7 +395,7 @@ private:
                 // one side touches the glyph on the other.
                 const bool script_touch = across && left - reach <= kMaxTouch * e &&
                                           is_script_beside(*g, e, b) != is_script_beside(*reach_glyph, e, b) &&
-                                          (is_script_beside(*g, e, b) ? *reach_glyph : *g).font_size >= 0.85f * e;
+                                          (is_script_beside(*g, e, b) ? *reach_glyph : *g).font_size >= thresholds::kMaxScriptSizeRatio * e;
                 const bool accent_touch = across && !script_touch && accent_between(*reach_glyph, *g, e, b);
                 if (script_touch || accent_touch || fill_hole(band, reach, left, e, b, open, !across, found)) {
                     const std::size_t a = find(slot(reach_line));
@@ -434,9 +472,9 @@ private:
     // other: an accent over a letter, the two glyphs side by side.
     bool accent_between(const Glyph& before, const Glyph& after, float e, float b) const {
         const float touch = kMaxTouch * e;
-        auto low = std::lower_bound(unmapped_.begin(), unmapped_.end(), b - 0.6f * e,
+        auto low = std::lower_bound(unmapped_.begin(), unmapped_.end(), b - thresholds::kLineBandBelowOverSize * e,
                                     [](const Glyph* g, float y) { return g->matrix[5] < y; });
-        for (auto it = low; it != unmapped_.end() && (*it)->matrix[5] <= b + 0.9f * e; ++it) {
+        for (auto it = low; it != unmapped_.end() && (*it)->matrix[5] <= b + thresholds::kLineBandAboveOverSize * e; ++it) {
             const float gl = glyph_box_left(**it);
             const float gr = glyph_box_right(**it);
             const float half = 0.5f * (gr - gl);
@@ -458,7 +496,7 @@ private:
                    bool signs_alone, std::vector<const Piece*>& taken) {
         std::vector<std::pair<float, float>> spans;
         std::vector<std::size_t> candidates;
-        const float slack = 0.3f * e;
+        const float slack = thresholds::kSpanSlackOverSize * e;
         auto first = std::lower_bound(pieces_by_low_.begin(), pieces_by_low_.end(), b - kReachBelow * e,
                                       [&](std::size_t p, float y) { return pieces_[p].low < y; });
         for (auto it = first; it != pieces_by_low_.end() && pieces_[*it].low <= b + kReachAbove * e; ++it) {
@@ -485,9 +523,9 @@ private:
         if (found.empty() && !signs_alone) return false;
         std::sort(found.begin(), found.end());
         bool signs = false;
-        auto low = std::lower_bound(unmapped_.begin(), unmapped_.end(), b - 0.6f * e,
+        auto low = std::lower_bound(unmapped_.begin(), unmapped_.end(), b - thresholds::kLineBandBelowOverSize * e,
                                     [](const Glyph* g, float y) { return g->matrix[5] < y; });
-        for (auto it = low; it != unmapped_.end() && (*it)->matrix[5] <= b + 0.9f * e; ++it) {
+        for (auto it = low; it != unmapped_.end() && (*it)->matrix[5] <= b + thresholds::kLineBandAboveOverSize * e; ++it) {
             const float gl = glyph_box_left(**it);
             const float gr = glyph_box_right(**it);
             if (gr > l - 0.5f && gl < r + 0.5f) {
@@ -526,9 +564,9 @@ private:
 }  // namespace
 
 bool is_script_beside(const Glyph& g, float e, float b) {
-    if (is_blank(g) || !(g.font_size <= 0.85f * e)) return false;
+    if (is_blank(g) || !(g.font_size <= thresholds::kMaxScriptSizeRatio * e)) return false;
     const float dy = g.matrix[5] - b;
-    return (dy >= 0.12f * e && dy <= 0.9f * e) || (-dy >= 0.08f * e && -dy <= 0.6f * e);
+    return (dy >= thresholds::kMinRaisedOverSize * e && dy <= thresholds::kLineBandAboveOverSize * e) || (-dy >= thresholds::kMinLoweredOverSize * e && -dy <= thresholds::kLineBandBelowOverSize * e);
 }
 
 std::vector<FilledHoles> fold_formula_pieces_into_lines(std::vector<GlyphRun>& lines,

@@ -22,6 +22,20 @@ namespace zvk {
 
 namespace {
 
+// Thresholds of telling a display formula's pieces from running text (more
+// stand below). Distances are in multiples of the glyph size ("OverSize");
+// counts in letters.
+namespace thresholds {
+// Four lower-case letters (this many) or more make a word of running text;
+// operator names of a formula ("min", "log", "sup") are shorter.
+constexpr int kMinTextWordLetters = 4;
+// A gap of more than a fifth of the size (this many sizes) cuts a word.
+constexpr float kMinWordGapOverSize = 0.2f;
+// A line with this many text letters outside formula names is running text.
+constexpr int kMinRunningTextLetters = 3;
+}  // namespace thresholds
+
+
 constexpr float kSameSize = 0.15f;
 constexpr float kOnBaseline = 0.05f;
 constexpr float kPieceReach = 0.9f;
@@ -86,7 +100,7 @@ bool holds_text_word(const TextLine& line) {
     std::string word;
     bool found = false;
     const auto end_word = [&] {
-        const bool lower = word.size() >= 4 && std::all_of(word.begin(), word.end(), [](char c) {
+        const bool lower = word.size() >= thresholds::kMinTextWordLetters && std::all_of(word.begin(), word.end(), [](char c) {
             return c >= 'a' && c <= 'z';
         });
         found = found || lower || (word.size() >= 2 && is_english_function_word(word));
@@ -94,7 +108,7 @@ bool holds_text_word(const TextLine& line) {
     };
     const Glyph* previous = nullptr;
     for (const Glyph* g : glyphs) {
-        const bool gap = previous != nullptr && g->bbox[0] - previous->bbox[2] > 0.2f * edge_max(g->font_size, 1.0f);
+        const bool gap = previous != nullptr && g->bbox[0] - previous->bbox[2] > thresholds::kMinWordGapOverSize * edge_max(g->font_size, 1.0f);
         const bool letter = g->unicode.size() == 1 && is_ascii_letter(static_cast<unsigned char>(g->unicode[0]));
         if (gap || math(*g) || !letter) end_word();
         if (!math(*g) && letter) word += g->unicode;
@@ -206,7 +220,7 @@ bool is_display_line(const TextLine& line) {
 
 // A line of running text: a word of the sentence, or letters of it that
 // make no formula's name (an equation number's "A" does not count).
-bool is_running_text(const TextLine& line) { return holds_text_word(line) || text_letters(line) >= 3; }
+bool is_running_text(const TextLine& line) { return holds_text_word(line) || text_letters(line) >= thresholds::kMinRunningTextLetters; }
 
 // The glyph boxes' lowest and highest edges.
 std::pair<float, float> ink_band(const TextLine& line) {

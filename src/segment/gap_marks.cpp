@@ -17,7 +17,7 @@ std::vector<std::vector<MarkAfter>> find_lone_marks_after_bases(std::span<const 
         for (const Glyph* g : lines[i]) {
             if (!trim_white_space(g->unicode).empty()) mark.push_back(g);
         }
-        if (mark.empty() || mark.size() > 3) continue;
+        if (mark.empty() || mark.size() > script_bases_thresholds::kMaxExponentGlyphs) continue;
         bool finite = true;
         for (const Glyph* g : mark) {
             finite = finite && std::isfinite(glyph_box_left(*g)) && std::isfinite(glyph_box_right(*g));

@@ -12,6 +12,15 @@
 
 namespace zvk {
 
+namespace glyph_id_bits_thresholds {
+// Ids up to this many times the glyphs looked at get bits (a ratio of ids to
+// glyphs): a bit vector that size still costs less than hashing each lookup.
+constexpr int kMaxIdsPerGlyph = 4;
+// ...plus this many ids of slack (ids), so that a pass over a few glyphs of
+// a small document still gets bits.
+constexpr int kIdSlack = 1024;
+}  // namespace glyph_id_bits_thresholds
+
 class GlyphIdBits {
 public:
     // `glyphs`: how many glyphs the pass looks at; ids up to a few times that
@@ -20,7 +29,7 @@ public:
     GlyphIdBits(const std::unordered_set<std::uint32_t>& ids, std::size_t glyphs) : ids_(ids) {
         std::uint32_t largest = 0;
         for (std::uint32_t id : ids) largest = std::max(largest, id);
-        if (ids.empty() || largest / 4 > glyphs + 1024) return;
+        if (ids.empty() || largest / glyph_id_bits_thresholds::kMaxIdsPerGlyph > glyphs + glyph_id_bits_thresholds::kIdSlack) return;
         bits_.assign(std::size_t{largest} + 1, false);
         for (std::uint32_t id : ids) bits_[id] = true;
         dense_ = true;

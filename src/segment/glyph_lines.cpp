@@ -26,6 +26,54 @@ namespace zvk {
 
 namespace {
 
+// Thresholds of grouping glyphs in content order into lines. Distances are in
+// points or in multiples of a glyph or line size ("OverSize"); ratios bare.
+namespace thresholds {
+// A glyph size within these shares of the line's size is in its band
+// (ratio).
+constexpr float kMinSizeBandRatio = 0.65f;
+constexpr float kMaxSizeBandRatio = 1.8f;
+// A glyph this many times larger or smaller than the line is of another size:
+// the stray tolerance takes the smaller of the two (ratio).
+constexpr float kOtherSizeRatio = 1.8f;
+// A lone letter needs a gap of this many sizes to start a new line.
+constexpr float kMinLoneLetterGapOverSize = 1.25f;
+// A glyph of at most this share of the line's size after a gap...
+constexpr float kMaxSmallGlyphRatio = 0.8f;
+// ...of more than this many sizes starts a new line.
+constexpr float kMinSmallGlyphGapOverSize = 0.35f;
+// After a carriage return, a glyph within this many points of the line's left
+// edge...
+constexpr float kMaxReturnIndentPoints = 8.0f;
+// ...and larger than this share of its size starts the next line.
+constexpr float kMinReturnSizeRatio = 0.85f;
+// A glyph whose baseline moves more than this many points from the last one
+// has left the line.
+constexpr float kMaxBaselineMovePoints = 0.6f;
+// A drop capital is one to this many big glyphs.
+constexpr int kMaxDropCapitalGlyphs = 3;
+// A drop capital's glyphs are this many times the text's size or more.
+constexpr float kMinDropCapitalRatio = 1.8f;
+// Text beside a drop capital runs more than this many sizes below its baseline.
+constexpr float kDropCapitalBaselineOverSize = 0.55f;
+// A glyph of at most this share of the line's size can be a script (ratio).
+constexpr float kMaxScriptRatio = 0.85f;
+// A script stands this many sizes off the baseline or more (raised).
+constexpr float kMinScriptOffsetOverSize = 0.12f;
+// A glyph under a cluster overlaps it by more than this many sizes.
+constexpr float kMinUnderOverlapOverSize = 0.1f;
+// A line of more than this many times kMaxScriptClusterGlyphs is no line of
+// scripts.
+constexpr int kScriptLineFactor = 4;
+// A raised script stands at most this many sizes above the line's baseline...
+constexpr float kMaxRaisedOverSize = 0.9f;
+// ...a lowered one from this many...
+constexpr float kMinLoweredOverSize = 0.08f;
+// ...to this many sizes below it.
+constexpr float kMaxLoweredOverSize = 0.6f;
+}  // namespace thresholds
+
+
 // A carriage return moves left by more than this.
 constexpr float kReturnDistance = 24.0f;
 // A script cluster holds at most this many glyphs (a list of reference
@@ -42,7 +90,7 @@ float line_size_of(const Glyph& g) { return edge_max(g.font_size, 1.0f); }
 
 bool in_size_band(float d, float t) {
     const float ratio = d / t;
-    return ratio >= 0.65f && ratio <= 1.8f;
+    return ratio >= thresholds::kMinSizeBandRatio && ratio <= thresholds::kMaxSizeBandRatio;
 }
 
 // The glyph line being walked, with the measures every glyph asks for kept as
@@ -154,7 +202,7 @@ private:
 float stray_tolerance(float line_size, const Glyph& h) {
     const float d = line_size_of(h);
     float t = line_size;
-    if (d > 1.8f * t || t > 1.8f * d) t = edge_min(t, d);
+    if (d > thresholds::kOtherSizeRatio * t || t > thresholds::kOtherSizeRatio * d) t = edge_min(t, d);
     return t / 2.0f;
 }
 
@@ -165,27 +213,27 @@ bool breaks_horizontally(const GlyphLine& line, const Glyph& h) {
     const float left = glyph_box_left(h);
     const float v = left - line.right();
     // A lone letter needs a wider gap to start a new line.
-    const bool lo = is_single_ascii_letter(h) ? v >= 1.25f * w : true;
-    const bool gap_break = lo && h.font_size <= 0.8f * w && v > 0.35f * w;
+    const bool lo = is_single_ascii_letter(h) ? v >= thresholds::kMinLoneLetterGapOverSize * w : true;
+    const bool gap_break = lo && h.font_size <= thresholds::kMaxSmallGlyphRatio * w && v > thresholds::kMinSmallGlyphGapOverSize * w;
     const bool carriage_return =
         glyph_box_left(line.back()) - left > kReturnDistance &&
-        (left <= line.left() + 1.0f || (left <= line.left() + 8.0f && h.font_size > 0.85f * w));
+        (left <= line.left() + 1.0f || (left <= line.left() + thresholds::kMaxReturnIndentPoints && h.font_size > thresholds::kMinReturnSizeRatio * w));
     // A return to the line's start must also land near the baseline of the
     // glyphs it returns over, as any glyph must near the line's: a line
     // walked across columns ends on another column's baseline, and a raised
     // note mark at the start of the first column's next line may sit on that
     // one, a good part of a size under the first column's.
-    const bool moved = std::fabs(h.matrix[5] - line.back().matrix[5]) > 0.6f ||
+    const bool moved = std::fabs(h.matrix[5] - line.back().matrix[5]) > thresholds::kMaxBaselineMovePoints ||
                        (carriage_return &&
                         std::fabs(h.matrix[5] - line.front().matrix[5]) > stray_tolerance(line.font_size(), h)) ||
                        gap_break;
     const bool usual = carriage_return ? moved : gap_break;
-    if (line.size() <= 3) {
+    if (line.size() <= thresholds::kMaxDropCapitalGlyphs) {
         // A drop capital: one to three big glyphs that the text beside them
         // runs past at a lower baseline.
         bool big = true;
-        for (std::size_t i = 0; i < line.size(); ++i) big = big && line.glyph(i).font_size >= 1.8f * h.font_size;
-        if (big) return usual || std::fabs(h.matrix[5] - line.front().matrix[5]) > 0.55f * h.font_size;
+        for (std::size_t i = 0; i < line.size(); ++i) big = big && line.glyph(i).font_size >= thresholds::kMinDropCapitalRatio * h.font_size;
+        if (big) return usual || std::fabs(h.matrix[5] - line.front().matrix[5]) > thresholds::kDropCapitalBaselineOverSize * h.font_size;
     }
     return usual;
 }
@@ -197,9 +245,9 @@ bool breaks_horizontally(const GlyphLine& line, const Glyph& h) {
 // index under an exponent) shares its place, not its side. Small text of
 // the line's own baseline (a column of notes beside the body) is no script.
 bool stacked_script(const Glyph& q, float e, float base, float y) {
-    if (!(q.font_size <= 0.85f * e)) return false;
+    if (!(q.font_size <= thresholds::kMaxScriptRatio * e)) return false;
     const float off = q.matrix[5] - base;
-    return std::fabs(off) >= 0.12f * e && off * (y - base) < 0.0f;
+    return std::fabs(off) >= thresholds::kMinScriptOffsetOverSize * e && off * (y - base) < 0.0f;
 }
 
 // The baseline of `line` (of size e) where a script at [left, right] stands:
@@ -210,7 +258,7 @@ float baseline_beside(const GlyphRun& line, float e, float left, float right) {
     float best = NAN;
     float best_d = 0.0f;
     for (const Glyph* q : line) {
-        if (is_blank(*q) || !(q->font_size > 0.85f * e)) continue;
+        if (is_blank(*q) || !(q->font_size > thresholds::kMaxScriptRatio * e)) continue;
         const float d = edge_max(0.0f, edge_max(glyph_box_left(*q) - right, left - glyph_box_right(*q)));
         if (!std::isnan(best) && !(d < best_d)) continue;
         best = q->matrix[5];
@@ -233,7 +281,7 @@ bool fills_hole(const GlyphRun& line, float e, float left, float right, float ba
         const float ql = glyph_box_left(*q);
         const float qr = glyph_box_right(*q);
         const bool blank = is_blank(*q);
-        const bool under = edge_min(qr, right) - edge_max(ql, left) > 0.1f * e;
+        const bool under = edge_min(qr, right) - edge_max(ql, left) > thresholds::kMinUnderOverlapOverSize * e;
         if (!blank && under && !stacked_script(*q, e, base, y)) return false;
         before = before || (!blank && std::fabs(left - qr) <= 0.5f * e);
         after = after || (!blank && ql >= left && ql - right >= -0.5f * e && ql - right < e);
@@ -274,7 +322,7 @@ void fold_scripts_into_holes(std::vector<GlyphRun>& lines) {
     std::vector<GlyphRun> taken(lines.size());
     bool any = false;
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (lines[i].size() > 4 * kMaxScriptClusterGlyphs) continue;
+        if (lines[i].size() > thresholds::kScriptLineFactor * kMaxScriptClusterGlyphs) continue;
         if (lines[i].empty()) continue;
         GlyphRun sorted = lines[i];
         sort_line_glyphs_by_box_left(sorted);
@@ -306,9 +354,9 @@ void fold_scripts_into_holes(std::vector<GlyphRun>& lines) {
                 const float e = sizes[j];
                 const float beside = baseline_beside(lines[j], e, left, right);
                 const float dy = y - (std::isnan(beside) ? baselines[j] : beside);
-                const bool raised = 0.12f * e <= dy && dy <= 0.9f * e;
-                const bool lowered = 0.08f * e <= -dy && -dy <= 0.6f * e;
-                if ((!raised && !lowered) || !(largest <= 0.85f * e)) continue;
+                const bool raised = thresholds::kMinScriptOffsetOverSize * e <= dy && dy <= thresholds::kMaxRaisedOverSize * e;
+                const bool lowered = thresholds::kMinLoweredOverSize * e <= -dy && -dy <= thresholds::kMaxLoweredOverSize * e;
+                if ((!raised && !lowered) || !(largest <= thresholds::kMaxScriptRatio * e)) continue;
                 if (best && !(std::fabs(dy) < best_d)) continue;
                 if (!fills_hole(lines[j], e, left, right, beside, y)) continue;
                 best = j;

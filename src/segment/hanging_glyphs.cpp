@@ -13,6 +13,16 @@ namespace zvk {
 
 namespace {
 
+// Thresholds of seating glyphs that hang below their origin (big operators,
+// delimiters drawn down from the origin). Heights are in multiples of the
+// glyph's vertical scale (em).
+namespace thresholds {
+// The usual box reaches 0.8 em over the origin; a hanging glyph's ink stops
+// within this many em above it and reaches more than this many below it.
+constexpr float kHangingInkOverEm = 0.4f;
+}  // namespace thresholds
+
+
 // Delimiters and big operators are centred on the math axis, this far above
 // the baseline of their line.
 constexpr float kMathAxis = 0.25f;
@@ -52,7 +62,7 @@ bool hangs_below_origin(const Glyph& g) {
     const float y = g.matrix[5];
     // The usual box reaches 0.8 em over the origin; a hanging glyph's ink
     // stops near it.
-    return g.bbox[3] < y + 0.4f * g.matrix[3] && g.bbox[1] < y - 0.4f * g.matrix[3];
+    return g.bbox[3] < y + thresholds::kHangingInkOverEm * g.matrix[3] && g.bbox[1] < y - thresholds::kHangingInkOverEm * g.matrix[3];
 }
 
 float seated_baseline(const Glyph& g) {

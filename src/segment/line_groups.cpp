@@ -22,6 +22,24 @@ namespace zvk {
 
 namespace {
 
+// Thresholds of grouping lines that run on into one another. Distances are in
+// points or in multiples of the pair's glyph size ("OverSize").
+namespace thresholds {
+// The rest of a hyphenated word may start up to this many sizes left...
+constexpr float kMaxHyphenOutdentOverSize = 12.0f;
+// ...or this many points right of the line that broke it.
+constexpr float kMaxHyphenIndentPoints = 36.0f;
+// One line below another stands from this many sizes...
+constexpr float kMinLineStepOverSize = 0.7f;
+// ...to this many sizes under it.
+constexpr float kMaxLineStepOverSize = 1.6f;
+// A line under another may start up to this many sizes left of it...
+constexpr float kMaxOutdentOverSize = 1.6f;
+// ...or up to this many sizes right of it.
+constexpr float kMaxIndentOverSize = 2.8f;
+}  // namespace thresholds
+
+
 // Left edges of one column lie within this distance of its median; a
 // hyphenated line may stand further right, up to the wider reach.
 constexpr float kColumnReach = 28.0f;
@@ -43,13 +61,13 @@ bool continues_hyphenation(const TextLine& p, const TextLine& l) {
     }
     const float s = pair_size(p.size, l.size);
     const float dx = l.x0 - p.x0;
-    if (!(dx >= -12.0f * s && dx <= 36.0f)) return false;
+    if (!(dx >= -thresholds::kMaxHyphenOutdentOverSize * s && dx <= thresholds::kMaxHyphenIndentPoints)) return false;
     // The rest of the word starts a line that reaches in under the hyphenated
     // one; a piece that ends before that line starts stands in the column to
     // its left (the denominator of a display formula there), whatever letter
     // it opens with.
     if (!(l.x1 > p.x0)) return false;
-    return p.y > l.y && p.y - l.y < 1.6f * s;
+    return p.y > l.y && p.y - l.y < thresholds::kMaxLineStepOverSize * s;
 }
 
 bool sits_below(const TextLine& p, const TextLine& l) {
@@ -57,7 +75,7 @@ bool sits_below(const TextLine& p, const TextLine& l) {
     const float s = pair_size(p.size, l.size);
     const float dy = p.y - l.y;
     const float dx = l.x0 - p.x0;
-    return dy >= 0.7f * s && dy <= 1.6f * s && dx >= -1.6f * s && dx <= 2.8f * s;
+    return dy >= thresholds::kMinLineStepOverSize * s && dy <= thresholds::kMaxLineStepOverSize * s && dx >= -thresholds::kMaxOutdentOverSize * s && dx <= thresholds::kMaxIndentOverSize * s;
 }
 
 // `l` lies one line (0.7 to 1.6 sizes) below `p` on its page.
@@ -65,7 +83,7 @@ bool stacks_on(const TextLine& p, const TextLine& l) {
     if (p.page_index != l.page_index) return false;
     const float s = pair_size(p.size, l.size);
     const float dy = p.y - l.y;
-    return dy >= 0.7f * s && dy <= 1.6f * s;
+    return dy >= thresholds::kMinLineStepOverSize * s && dy <= thresholds::kMaxLineStepOverSize * s;
 }
 
 // The median x0 of one group's lines on one page (the element at index n/2 of

@@ -13,6 +13,14 @@ namespace zvk {
 
 namespace {
 
+// Thresholds of joining lines into text. Counts are in bytes.
+namespace thresholds {
+// A line's trailing white space is cut only when it is this many bytes or
+// more; a shorter tail (one or two spaces, one no-break space) stays.
+constexpr int kMinTrimmedTailBytes = 3;
+}  // namespace thresholds
+
+
 // Word prefixes that are written with a hyphen ("multi-layer"), so a hyphen
 // after them at a line end belongs to the word.
 constexpr std::array<std::string_view, 11> kHyphenPrefixes = {
@@ -125,7 +133,7 @@ void WordMarks::remove(char c) {
 
 std::string_view end_trim_if_long(std::string_view text) {
     std::string_view trimmed = trim_trailing_white_space(text);
-    return text.size() - trimmed.size() >= 3 ? trimmed : text;
+    return text.size() - trimmed.size() >= thresholds::kMinTrimmedTailBytes ? trimmed : text;
 }
 
 LineJoin choose_line_join(std::string_view trimmed, std::string_view word, const WordMarks& marks,

@@ -18,6 +18,125 @@ namespace zvk {
 
 namespace {
 
+// Thresholds of cutting a glyph line into runs at column gaps and second rows.
+// Distances are in points or in multiples of the run's representative glyph
+// size ("OverSize"); ratios bare.
+namespace thresholds {
+// Glyphs of one page number stand closer than this (multiples of the larger
+// glyph size): a wider gap parts two tokens.
+constexpr float kMaxNumberGapOverSize = 0.18f;
+// A contents entry's page number has at most this many digits (bytes).
+constexpr int kMaxShortNumberDigits = 3;
+// The column-gap measure T0 is twice the run's size but never below this
+// (points): a gap under it is a word space or a tab, never the gutter of columns.
+constexpr float kMinColumnGapPoints = 24.0f;
+// The text before a gap ends in a glyph at least this share of the run's size
+// (ratio): a note marker or a script ends no line.
+constexpr float kMinLastGlyphOverSize = 0.9f;
+// Glyphs of a tail share one baseline within this many glyph sizes.
+constexpr float kTailBaselineOverSize = 0.05f;
+// A tail stands a third of a size (size divided by this) or more off the
+// baseline of the text before it.
+constexpr float kTailBaselineOffsetDivisor = 3.0f;
+// The median gap of a run is trusted from this many glyphs on (glyphs).
+constexpr int kMinMedianGapGlyphs = 4;
+// The gap measure reaches this many times the upper median gap (ratio).
+constexpr float kMedianGapReach = 3.5f;
+// The gap measure T is never below this many glyph sizes: a word space
+// stretched by justification stays in its line.
+constexpr float kMinWordGapReachOverSize = 1.25f;
+// A caption's label ("Figure 3.") is narrower than this many glyph sizes.
+constexpr float kMaxCaptionWidthOverSize = 12.0f;
+// A glyph of at most this share of the run's size is small (a script or a
+// note); the small glyphs must also stand this share of a size clear of
+// the next normal glyph to start a run of their own.
+constexpr float kMaxSmallGlyphOverSize = 0.8f;
+// A gap wider than this many glyph sizes is a word space (narrower ones are
+// kerning or letter spacing).
+constexpr float kMinWordSpaceOverSize = 0.15f;
+// A line's spaces agree when at least this many of them are alike...
+constexpr int kMinAlikeSpaces = 3;
+// ...and this many times the alike ones reach twice all spaces: two thirds.
+constexpr int kAlikeSpacesThirds = 3;
+// A stretch of wide alike gaps counts as stretched word spaces with this many
+// gaps or more (gaps).
+constexpr int kMinStretchedSpaces = 3;
+// An underfull line of a narrow column stretches its word spaces up to this
+// many glyph sizes.
+constexpr float kMaxStretchedSpaceOverSize = 2.5f;
+// This many alike gaps in a row are too many to be a table's columns by
+// chance (gaps)...
+constexpr int kManyStretchedSpaces = 4;
+// ...so they may reach up to this many glyph sizes.
+constexpr float kMaxManyStretchedSpaceOverSize = 3.0f;
+// Wide gaps are alike when the widest is at most this many times the
+// narrowest (ratio).
+constexpr float kAlikeWideGapRatio = 1.05f;
+// A single letter after a gap starts a new run only past this many glyph
+// sizes: a variable set apart in running text stays.
+constexpr float kMinLoneLetterGapOverSize = 1.25f;
+// Text on a baseline of its own is the next column only after a line of this
+// many glyph sizes (columns set close together whose baselines nearly meet).
+constexpr float kMinLineBeforeOtherBaselineOverSize = 8.0f;
+// A short tail after a gap (a page number, a reference) is narrower than
+// this many glyph sizes...
+constexpr float kMaxShortTailOverSize = 8.0f;
+// ...and follows a line of at least this many glyph sizes.
+constexpr float kMinLineBeforeShortTailOverSize = 12.0f;
+// A space after a full stop is kept with this many glyph sizes of text on
+// each side.
+constexpr float kMinSentenceSideOverSize = 4.0f;
+// A gap within this many points of the widest gap of a row is the widest.
+constexpr float kWidestGapSlackPoints = 0.05f;
+// A second-widest or median small gap of at most this many points counts as
+// none.
+constexpr float kNoGapPoints = 0.05f;
+// Wide table rows: the widest gap cuts with this many glyph sizes of text on
+// each side...
+constexpr float kMinWideRowSideOverSize = 12.0f;
+// ...in a row at least this many glyph sizes wide.
+constexpr float kMinWideRowOverSize = 38.0f;
+// The widest gap of a row stands out when it is this many times the second
+// widest (ratio).
+constexpr float kMinWidestOverSecondGap = 1.45f;
+// A table cell on either side of a cut is at least this many glyph sizes wide.
+constexpr float kMinCellOverSize = 4.0f;
+// A gap between cells of a wide row is at least this many glyph sizes...
+constexpr float kMinCellGapOverSize = 1.15f;
+// ...and this many times the median of the row's small gaps (ratio).
+constexpr float kMinCellGapOverSmallGaps = 3.0f;
+// A wide row's widest gap cuts after a head of this many glyph sizes.
+constexpr float kMinRowHeadOverSize = 18.0f;
+// A row of this many glyph sizes or more is long...
+constexpr float kMinLongRowOverSize = 24.0f;
+// ...and its widest gap cuts after this many glyph sizes of text...
+constexpr float kMinLongRowHeadOverSize = 16.0f;
+// ...with this many glyph sizes after it...
+constexpr float kMinLongRowTailOverSize = 3.0f;
+// ...when the gap is this many glyph sizes or more.
+constexpr float kMinLongRowGapOverSize = 1.25f;
+// Brackets alone after a gap (an equation's number) part from a line of this
+// many glyph sizes...
+constexpr float kMinBeforeBracketsOverSize = 8.0f;
+// ...across a gap of this many glyph sizes.
+constexpr float kMinBracketGapOverSize = 1.15f;
+// Glyphs within these shares of the line's median size are body glyphs...
+constexpr float kMinBodySizeRatio = 0.85f;
+constexpr float kMaxBodySizeRatio = 1.15f;
+// ...and glyphs at or beyond these shares are off-size, maybe a second row
+// set in another size on the same line.
+constexpr float kMinOffSizeRatio = 1.2f;
+constexpr float kMaxOffSizeRatio = 0.72f;
+// Baselines further apart than this many median sizes are other baselines.
+constexpr float kOtherBaselineOverSize = 0.1f;
+// An off-size glyph overlaps a body glyph when their boxes share more than
+// this many points.
+constexpr float kMinInterleaveOverlapPoints = 0.4f;
+// Off-size glyphs closer than this many median sizes form one cluster.
+constexpr float kMaxClusterGapOverSize = 1.25f;
+}  // namespace thresholds
+
+
 // A second row needs this many glyphs in each row to be told apart at all.
 constexpr std::size_t kMinRowGlyphs = 8;
 // Glyphs of one cluster of a second row overlap body glyphs this often.
@@ -87,11 +206,11 @@ bool short_number_ends(std::span<const Glyph* const> glyphs, std::size_t end) {
         if (first < end) {
             const Glyph& next = *glyphs[j + 1];
             const float gap = glyph_box_left(next) - glyph_box_right(*glyphs[j]);
-            if (gap > 0.18f * edge_max(edge_max(glyphs[j]->font_size, next.font_size), 1.0f)) break;
+            if (gap > thresholds::kMaxNumberGapOverSize * edge_max(edge_max(glyphs[j]->font_size, next.font_size), 1.0f)) break;
         }
         bytes += t.size();
         // Longer tokens or other characters can only stay no number.
-        if (bytes > 3) return false;
+        if (bytes > thresholds::kMaxShortNumberDigits) return false;
         for (char c : t) {
             if (c < '0' || c > '9') return false;
         }
@@ -117,8 +236,8 @@ struct RunMeasures {
     std::vector<float> rest_width;  // width of glyph i and all after it
     std::vector<bool> bracket_tail;  // glyph i and all after it are brackets
     float s = 1.0f;
-    float t0 = 24.0f;
-    float t = 24.0f;
+    float t0 = thresholds::kMinColumnGapPoints;
+    float t = thresholds::kMinColumnGapPoints;
     // 3.5 times the upper median gap (not below 0) with four glyphs or more;
     // none with fewer, where T is T0.
     std::optional<float> median_reach;
@@ -147,7 +266,7 @@ bool other_size_tail(std::span<const Glyph* const> tail, float size) {
 bool other_baseline_tail(std::span<const Glyph* const> before, std::span<const Glyph* const> tail, float size) {
     const Glyph* last = nullptr;
     for (auto g = before.rbegin(); g != before.rend() && last == nullptr; ++g) {
-        if (!trim_white_space((*g)->unicode).empty() && (*g)->font_size >= 0.9f * size) last = *g;
+        if (!trim_white_space((*g)->unicode).empty() && (*g)->font_size >= thresholds::kMinLastGlyphOverSize * size) last = *g;
     }
     if (last == nullptr) return false;
     std::size_t seen = 0;
@@ -156,19 +275,19 @@ bool other_baseline_tail(std::span<const Glyph* const> before, std::span<const G
         if (trim_white_space(g->unicode).empty()) continue;
         if (seen == 0) {
             base = g->matrix[5];
-        } else if (!(std::fabs(g->matrix[5] - base) <= 0.05f * size)) {
+        } else if (!(std::fabs(g->matrix[5] - base) <= thresholds::kTailBaselineOverSize * size)) {
             return false;
         }
         ++seen;
     }
-    return seen >= kMinBaselineTailGlyphs && std::fabs(base - last->matrix[5]) >= size / 3.0f;
+    return seen >= kMinBaselineTailGlyphs && std::fabs(base - last->matrix[5]) >= size / thresholds::kTailBaselineOffsetDivisor;
 }
 
 RunMeasures measure_run(const GlyphRun& run, std::span<const MarkAfter> marks) {
     const std::size_t n = run.size();
     RunMeasures m;
     m.s = representative_font_size(run);
-    m.t0 = edge_max(2.0f * m.s, 24.0f);
+    m.t0 = edge_max(2.0f * m.s, thresholds::kMinColumnGapPoints);
     m.t = m.t0;
     m.gaps.assign(n, 0.0f);
     for (std::size_t i = 1; i < n; ++i) {
@@ -184,10 +303,10 @@ RunMeasures measure_run(const GlyphRun& run, std::span<const MarkAfter> marks) {
     // Floats with equal total-order keys have the same bits, so any sort by
     // that key gives the same list; no stable one is needed.
     std::sort(sorted.begin(), sorted.end(), total_less);
-    if (n >= 4) {
+    if (n >= thresholds::kMinMedianGapGlyphs) {
         const float median = sorted[sorted.size() / 2];
-        m.median_reach = 3.5f * edge_max(median, 0.0f);
-        m.t = edge_min(m.t0, edge_max(1.25f * m.s, *m.median_reach));
+        m.median_reach = thresholds::kMedianGapReach * edge_max(median, 0.0f);
+        m.t = edge_min(m.t0, edge_max(thresholds::kMinWordGapReachOverSize * m.s, *m.median_reach));
     }
     m.g1 = sorted.back();
     m.g2 = sorted.size() >= 2 ? sorted[sorted.size() - 2] : 0.0f;
@@ -255,8 +374,8 @@ public:
 
     // short_line_caption_kind of the slice, remembered until it grows.
     bool is_caption(float gap, float size) {
-        if (count() == 0 || gap > edge_max(2.0f * size, 24.0f)) return false;
-        if (!(width() < 12.0f * size)) return false;
+        if (count() == 0 || gap > edge_max(2.0f * size, thresholds::kMinColumnGapPoints)) return false;
+        if (!(width() < thresholds::kMaxCaptionWidthOverSize * size)) return false;
         if (caption_checked_end_ != end_) {
             // Short slices only (the width test above): their text is built
             // afresh, spaced as the line's will be.
@@ -281,7 +400,7 @@ private:
 // A small glyph after a gap starts a new run when the small glyphs that
 // follow it stand clear of the next normal glyph.
 bool starts_small_run(const GlyphRun& run, std::size_t i, float gap, float sc, bool lo) {
-    const float limit = 0.8f * sc;
+    const float limit = thresholds::kMaxSmallGlyphOverSize * sc;
     if (!(gap > 0.5f * sc && run[i]->font_size <= limit) || !lo) return false;
     float r = glyph_right_edge(*run[i]);
     std::size_t j = i + 1;
@@ -306,11 +425,11 @@ float alike_word_space(std::span<const float> gaps, float size, float threshold)
     std::size_t spaces = 0;
     std::size_t alike = 0;
     for (const float g : gaps) {
-        if (!(g > 0.15f * size && g <= threshold)) continue;
+        if (!(g > thresholds::kMinWordSpaceOverSize * size && g <= threshold)) continue;
         ++spaces;
         if (std::fabs(g - median) <= kAlikeSpaceShare * median) ++alike;
     }
-    return alike >= 3 && 3 * alike >= 2 * spaces ? median : 0.0f;
+    return alike >= thresholds::kMinAlikeSpaces && thresholds::kAlikeSpacesThirds * alike >= 2 * spaces ? median : 0.0f;
 }
 
 }  // namespace
@@ -318,7 +437,7 @@ float alike_word_space(std::span<const float> gaps, float size, float threshold)
 float median_word_space(std::span<const float> gaps, float size, float threshold) {
     std::vector<float> spaces;
     for (const float g : gaps) {
-        if (g > 0.15f * size && g <= threshold) spaces.push_back(g);
+        if (g > thresholds::kMinWordSpaceOverSize * size && g <= threshold) spaces.push_back(g);
     }
     if (spaces.empty()) return 0.0f;
     std::sort(spaces.begin(), spaces.end(), total_less);
@@ -342,8 +461,8 @@ bool ends_with_separate_short_number(std::span<const Glyph* const> glyphs) {
 }
 
 std::optional<CaptionKind> short_line_caption_kind(std::span<const Glyph* const> glyphs, float gap, float size) {
-    if (glyphs.empty() || gap > edge_max(2.0f * size, 24.0f)) return std::nullopt;
-    if (!(glyphs_width(glyphs) < 12.0f * size)) return std::nullopt;
+    if (glyphs.empty() || gap > edge_max(2.0f * size, thresholds::kMinColumnGapPoints)) return std::nullopt;
+    if (!(glyphs_width(glyphs) < thresholds::kMaxCaptionWidthOverSize * size)) return std::nullopt;
     return caption_kind(line_text_from_glyphs(glyphs));
 }
 
@@ -362,7 +481,7 @@ std::vector<bool> find_stretched_word_spaces(std::span<const Glyph* const> glyph
         // An underfull line of a narrow column stretches past 2.5 sizes; four
         // or more alike gaps in a row are too many to be a table's columns
         // by chance, so they may reach up to 3 sizes.
-        if (to - from < 3 || !(hi <= 2.5f * size || (to - from >= 4 && hi < 3.0f * size))) return false;
+        if (to - from < thresholds::kMinStretchedSpaces || !(hi <= thresholds::kMaxStretchedSpaceOverSize * size || (to - from >= thresholds::kManyStretchedSpaces && hi < thresholds::kMaxManyStretchedSpaceOverSize * size))) return false;
         for (std::size_t i = wide[from]; i <= wide[to - 1]; ++i) {
             if (gaps[i] > 0.5f * lo && gaps[i] <= threshold) return false;
         }
@@ -382,7 +501,7 @@ std::vector<bool> find_stretched_word_spaces(std::span<const Glyph* const> glyph
         std::size_t to = from + 1;
         while (to < wide.size()) {
             const float g = gaps[wide[to]];
-            if (!(edge_max(hi, g) <= 1.05f * edge_min(lo, g))) break;
+            if (!(edge_max(hi, g) <= thresholds::kAlikeWideGapRatio * edge_min(lo, g))) break;
             lo = edge_min(lo, g);
             hi = edge_max(hi, g);
             ++to;
@@ -470,43 +589,43 @@ std::vector<GlyphRun> split_line_at_column_gaps(GlyphRun run, std::span<const fl
         const float cur_w = cur.width();
         const bool tn = g <= m.t0 && cur.count() >= 2 && cur_w <= kMaxShortNumberEntryWidth && cur.ends_with_short_number();
         const float sc = cur.size();
-        const bool lo = is_single_ascii_letter(*run[i]) ? g >= 1.25f * sc : true;
+        const bool lo = is_single_ascii_letter(*run[i]) ? g >= thresholds::kMinLoneLetterGapOverSize * sc : true;
         const bool small = starts_small_run(run, i, g, sc, lo);
         const float rest_w = m.rest_width[i];
         // Text after a gap wider than a word space of the line so far (T
         // measured in that text's own size), set in another size, heads the
         // next column (a heading beside a paragraph's line): it is no
         // short tail, and a T raised by its own larger size keeps it no more.
-        const float t_here = m.median_reach ? edge_min(m.t0, edge_max(1.25f * sc, *m.median_reach)) : m.t0;
+        const float t_here = m.median_reach ? edge_min(m.t0, edge_max(thresholds::kMinWordGapReachOverSize * sc, *m.median_reach)) : m.t0;
         const std::span<const Glyph* const> tail = std::span<const Glyph* const>(run).subspan(i);
         // Or, after a line of text and a gap of half a size or more, text on
         // a baseline of its own: columns set close together whose baselines
         // nearly meet.
         const bool apart = (g > t_here && other_size_tail(tail, sc)) ||
-                           (g >= 0.5f * sc && cur_w >= 8.0f * s && other_baseline_tail(cur.glyphs(), tail, sc));
-        const bool short_tail = g <= m.t0 && rest_w < 8.0f * s && cur_w >= 12.0f * s;
-        const bool sentence_space = cur_w >= 4.0f * s && rest_w >= 4.0f * s &&
+                           (g >= 0.5f * sc && cur_w >= thresholds::kMinLineBeforeOtherBaselineOverSize * s && other_baseline_tail(cur.glyphs(), tail, sc));
+        const bool short_tail = g <= m.t0 && rest_w < thresholds::kMaxShortTailOverSize * s && cur_w >= thresholds::kMinLineBeforeShortTailOverSize * s;
+        const bool sentence_space = cur_w >= thresholds::kMinSentenceSideOverSize * s && rest_w >= thresholds::kMinSentenceSideOverSize * s &&
                                     is_sentence_space(cur.glyphs(), *run[i], g, sc, m.word_space);
         const bool keep = !apart && (g <= m.t || short_tail || sentence_space);
         bool cut = !keep && !cur.is_caption(g, s);
         if (n >= kMinWideRowGlyphs) {
             // Wide table rows: the widest gap of a long row is a column gap
             // when it stands out from the others.
-            if (g >= s && g + 0.05f >= m.g1 && cur_w >= 12.0f * s && m.width >= 38.0f * s && rest_w >= 12.0f * s &&
-                (m.g2 <= 0.05f || g >= 1.45f * m.g2)) {
+            if (g >= s && g + thresholds::kWidestGapSlackPoints >= m.g1 && cur_w >= thresholds::kMinWideRowSideOverSize * s && m.width >= thresholds::kMinWideRowOverSize * s && rest_w >= thresholds::kMinWideRowSideOverSize * s &&
+                (m.g2 <= thresholds::kNoGapPoints || g >= thresholds::kMinWidestOverSecondGap * m.g2)) {
                 cut = true;
             }
-            if (rest_w >= 4.0f * s && g >= 1.15f * s && cur_w >= 4.0f * s && m.width >= 38.0f * s &&
-                !cur.is_caption(g, s) && (m.ms <= 0.05f || g >= 3.0f * m.ms)) {
+            if (rest_w >= thresholds::kMinCellOverSize * s && g >= thresholds::kMinCellGapOverSize * s && cur_w >= thresholds::kMinCellOverSize * s && m.width >= thresholds::kMinWideRowOverSize * s &&
+                !cur.is_caption(g, s) && (m.ms <= thresholds::kNoGapPoints || g >= thresholds::kMinCellGapOverSmallGaps * m.ms)) {
                 cut = true;
             }
-            const bool d2 = g >= 2.0f * m.g2 || m.g2 <= 0.05f;
-            const bool e = cur_w >= 18.0f * s && g >= 2.0f * s && g + 0.05f >= m.g1 && rest_w >= 4.0f * s;
-            const bool f = g + 0.05f >= m.g1 && m.width >= 24.0f * s && cur_w >= 16.0f * s && rest_w >= 3.0f * s &&
-                           g >= 1.25f * s;
+            const bool d2 = g >= 2.0f * m.g2 || m.g2 <= thresholds::kNoGapPoints;
+            const bool e = cur_w >= thresholds::kMinRowHeadOverSize * s && g >= 2.0f * s && g + thresholds::kWidestGapSlackPoints >= m.g1 && rest_w >= thresholds::kMinCellOverSize * s;
+            const bool f = g + thresholds::kWidestGapSlackPoints >= m.g1 && m.width >= thresholds::kMinLongRowOverSize * s && cur_w >= thresholds::kMinLongRowHeadOverSize * s && rest_w >= thresholds::kMinLongRowTailOverSize * s &&
+                           g >= thresholds::kMinLongRowGapOverSize * s;
             if (d2 && (e || f)) cut = true;
         }
-        if (cur_w >= 8.0f * s && g >= 1.15f * s && m.bracket_tail[i]) cut = true;
+        if (cur_w >= thresholds::kMinBeforeBracketsOverSize * s && g >= thresholds::kMinBracketGapOverSize * s && m.bracket_tail[i]) cut = true;
         if (small) cut = true;
         if ((stretched[i - 1] || sentence_space) && !apart && !small) cut = false;
         if (cut && !tn) {
@@ -538,8 +657,8 @@ std::vector<GlyphRun> split_line_runs(GlyphRun line, std::span<const float> gutt
     std::vector<std::size_t> off;
     for (std::size_t i = 0; i < line.size(); ++i) {
         const float ratio = line[i]->font_size / d;
-        if (ratio >= 0.85f && ratio <= 1.15f) body.push_back(i);
-        if (ratio >= 1.2f || ratio <= 0.72f) off.push_back(i);
+        if (ratio >= thresholds::kMinBodySizeRatio && ratio <= thresholds::kMaxBodySizeRatio) body.push_back(i);
+        if (ratio >= thresholds::kMinOffSizeRatio || ratio <= thresholds::kMaxOffSizeRatio) off.push_back(i);
     }
     if (body.size() < kMinRowGlyphs) return one_run();
     sort_glyph_positions_by_left_edge(off, line);
@@ -564,7 +683,7 @@ std::vector<GlyphRun> split_line_runs(GlyphRun line, std::span<const float> gutt
         high_base = any_base ? std::max(high_base, b.matrix[5]) : b.matrix[5];
         any_base = true;
     }
-    const float apart = 0.1f * d;
+    const float apart = thresholds::kOtherBaselineOverSize * d;
     // Whether some body glyph overlaps `a` by more than 0.4 units on another
     // baseline. When every body baseline lies within 0.1 × D of a's (a row of
     // one baseline), none can: the difference is largest at the ends of the
@@ -576,7 +695,7 @@ std::vector<GlyphRun> split_line_runs(GlyphRun line, std::span<const float> gutt
         const float right = glyph_right_edge(a);
         for (std::size_t k = 0; k < body.size(); ++k) {
             const float overlap = edge_min(right, body_right[k]) - edge_max(left, body_left[k]);
-            if (overlap > 0.4f && std::fabs(base - body_base[k]) > apart) return true;
+            if (overlap > thresholds::kMinInterleaveOverlapPoints && std::fabs(base - body_base[k]) > apart) return true;
         }
         return false;
     };
@@ -585,7 +704,7 @@ std::vector<GlyphRun> split_line_runs(GlyphRun line, std::span<const float> gutt
     std::size_t cluster_start = 0;
     for (std::size_t k = 0; k <= off.size(); ++k) {
         const bool boundary = k == off.size() ||
-                              (k > 0 && glyph_left_edge(*line[off[k]]) - glyph_right_edge(*line[off[k - 1]]) > 1.25f * d);
+                              (k > 0 && glyph_left_edge(*line[off[k]]) - glyph_right_edge(*line[off[k - 1]]) > thresholds::kMaxClusterGapOverSize * d);
         if (!boundary) continue;
         if (k > cluster_start) {
             std::size_t interleaved = 0;

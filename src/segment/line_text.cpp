@@ -20,6 +20,18 @@ namespace zvk {
 
 namespace {
 
+// Thresholds of placing spacing accents over their letters when the line's
+// text is built. Distances are in multiples of the base glyph's size
+// ("OverSize").
+namespace thresholds {
+// An accent's baseline stands from this many sizes below its base's
+// baseline...
+constexpr float kMaxAccentDropOverSize = 0.1f;
+// ...to this many sizes above it.
+constexpr float kMaxAccentRiseOverSize = 0.6f;
+}  // namespace thresholds
+
+
 // Gaps of 24 units or more are column or cell gaps, not word spaces: the line
 // cutter keeps such glyphs together only when they belong together anyway.
 constexpr float kMaxWordGap = 24.0f;
@@ -154,7 +166,7 @@ bool accent_stands_over(const Glyph& accent, const Glyph& base) {
     const float size = edge_max(base.font_size, 1.0f);
     const float rise = accent.matrix[5] - base.matrix[5];
     return middle >= edge_min(base.bbox[0], base.bbox[2]) && middle <= edge_max(base.bbox[0], base.bbox[2]) &&
-           rise >= -0.1f * size && rise <= 0.6f * size;
+           rise >= -thresholds::kMaxAccentDropOverSize * size && rise <= thresholds::kMaxAccentRiseOverSize * size;
 }
 
 namespace {

@@ -14,6 +14,15 @@ namespace zvk {
 
 namespace {
 
+// Thresholds of reading list item labels. Counts are in bytes of the label.
+namespace thresholds {
+// A parenthesised label ("(iii)", "(12)") holds at most this many bytes.
+constexpr int kMaxParenthesisedLabelBytes = 5;
+// A label's closing parenthesis stands within this many bytes of its start.
+constexpr int kMaxLabelCloseBytes = 6;
+}  // namespace thresholds
+
+
 // How far two left edges may stand apart and still be one indent, in sizes.
 constexpr float kIndentTolerance = 0.55f;
 
@@ -28,7 +37,7 @@ bool label_then_text(std::string_view t, std::size_t label_bytes) {
 }  // namespace
 
 bool is_parenthesised_item_label(std::string_view core) {
-    if (core.empty() || core.size() > 5) return false;
+    if (core.empty() || core.size() > thresholds::kMaxParenthesisedLabelBytes) return false;
     if (core.size() <= 2 && is_all_ascii_digits(core)) return true;
     if (core.size() == 1 && core[0] >= 'a' && core[0] <= 'z') return true;
     // Roman numerals of i, v and x only: "(mix)" and "(cd)" are words.
@@ -56,7 +65,7 @@ std::optional<std::size_t> item_label_length(std::string_view text) {
     }
     if (t[0] == '(') {
         const std::size_t close = t.find(')');
-        if (close == std::string_view::npos || close > 6) return std::nullopt;
+        if (close == std::string_view::npos || close > thresholds::kMaxLabelCloseBytes) return std::nullopt;
         if (!is_parenthesised_item_label(t.substr(1, close - 1))) return std::nullopt;
         if (!label_then_text(t, close + 1)) return std::nullopt;
         return close + 1;

@@ -20,6 +20,36 @@ namespace zvk {
 
 namespace {
 
+// Thresholds of finding rule characters and line numbers in the margins.
+// Distances are in points or in multiples of the glyph size ("OverSize");
+// counts in tokens; angles in degrees; ratios bare.
+namespace thresholds {
+// A line of at most this many rule-like tokens, one of them a table rule,
+// is a table's rule line.
+constexpr int kMaxTableRuleTokens = 4;
+// 2^31: a half-unit key at or past it saturates to the 32-bit range.
+constexpr float kInt32Limit = 2147483648.0f;
+// A page's /Rotate taken modulo a full turn.
+constexpr int kFullTurnDegrees = 360;
+constexpr int kQuarterTurnDegrees = 90;
+constexpr int kThreeQuarterTurnDegrees = 270;
+// A line of rule characters has at least four fifths (this many fifths of
+// its dark characters, kStrokeShareNumerator) of narrow strokes.
+constexpr int kStrokeShareDenominator = 5;
+constexpr int kStrokeShareNumerator = 4;
+// A margin glyph begins a word when a neighbour stands from
+// kMinWordOffsetPoints to this many sizes right of it.
+constexpr float kWordReachOverSize = 1.25f;
+// The search range is widened by this factor, enough for the rounding of any
+// float difference, before the exact test.
+constexpr double kReachRoundingSlack = 1.001;
+// A neighbour starts more than this many points right of the glyph.
+constexpr float kMinWordOffsetPoints = 0.3f;
+// A neighbour on the glyph's baseline lies within this many sizes of it.
+constexpr float kSameBaselineOverSize = 0.45f;
+}  // namespace thresholds
+
+
 // How far from upright a glyph may be turned and still read along its line.
 constexpr float kTurnedShare = 0.25f;
 
@@ -197,7 +227,7 @@ void line_candidates(const TextLine& line, std::vector<RuleCandidate>& out) {
     if (tokens.size() < 2) return;
     const bool all_rule_like = std::all_of(tokens.begin(), tokens.end(), [](const Token& t) { return t.rule_like; });
     const bool any_table_rule = std::any_of(tokens.begin(), tokens.end(), [](const Token& t) { return t.table_rule; });
-    if (tokens.size() <= 4 && all_rule_like && any_table_rule) {
+    if (tokens.size() <= thresholds::kMaxTableRuleTokens && all_rule_like && any_table_rule) {
         float x = tokens[0].glyph->matrix[4];
         for (const Token& t : tokens) x = edge_min(x, t.glyph->matrix[4]);
         for (const Token& t : tokens) out.push_back({t.glyph->id, line.page_index, x, line.y, true});
@@ -211,8 +241,8 @@ void line_candidates(const TextLine& line, std::vector<RuleCandidate>& out) {
 std::int32_t half_unit_key(float y) {
     const float v = 2.0f * y;
     if (std::isnan(v)) return 0;
-    if (v >= 2147483648.0f) return std::numeric_limits<std::int32_t>::max();
-    if (v <= -2147483648.0f) return std::numeric_limits<std::int32_t>::min();
+    if (v >= thresholds::kInt32Limit) return std::numeric_limits<std::int32_t>::max();
+    if (v <= -thresholds::kInt32Limit) return std::numeric_limits<std::int32_t>::min();
     return static_cast<std::int32_t>(v);
 }
 
@@ -271,9 +301,9 @@ bool is_upright_on_turned_page(const Glyph& glyph, std::int32_t rotate) {
     if (!is_rotated_glyph(glyph)) return false;
     // Shown turned clockwise by 90, a page reads upright what its content
     // draws going up (b > 0, c < 0); turned by 270, what goes down.
-    const std::int32_t turn = ((rotate % 360) + 360) % 360;
-    if (turn == 90) return glyph.matrix[1] > 0.0f && glyph.matrix[2] < 0.0f;
-    if (turn == 270) return glyph.matrix[1] < 0.0f && glyph.matrix[2] > 0.0f;
+    const std::int32_t turn = ((rotate % thresholds::kFullTurnDegrees) + thresholds::kFullTurnDegrees) % thresholds::kFullTurnDegrees;
+    if (turn == thresholds::kQuarterTurnDegrees) return glyph.matrix[1] > 0.0f && glyph.matrix[2] < 0.0f;
+    if (turn == thresholds::kThreeQuarterTurnDegrees) return glyph.matrix[1] < 0.0f && glyph.matrix[2] > 0.0f;
     return false;
 }
 
@@ -414,7 +444,7 @@ void skip_rule_character_lines(std::vector<TextLine>& lines, std::vector<Skipped
             ++dark;
             hits += is_narrow_stroke(step.scalar);
         }
-        if (dark < kRuleLineChars || 5 * hits < 4 * dark) continue;
+        if (dark < kRuleLineChars || thresholds::kStrokeShareDenominator * hits < thresholds::kStrokeShareNumerator * dark) continue;
         for (const Glyph* g : line.glyphs) ids.insert(g->id);
     }
     std::vector<SkippedGlyph> out = skip_glyphs_by_id(lines, ids, "margin");
@@ -489,13 +519,13 @@ void skip_margin_columns(const std::vector<TextLine>& lines, GlyphIdSet& margin_
             // Neighbours from 0.3 to 1.25 s right of the glyph: a range wide
             // enough for the rounding of any float difference, then the exact
             // test.
-            const float reach = 1.25f * s;
+            const float reach = thresholds::kWordReachOverSize * s;
             bool begins_word = false;
             visit_range(neighbours, [](const Neighbour& n) { return n.x; }, static_cast<double>(x) - 1.0,
-                        static_cast<double>(x) + 1.001 * static_cast<double>(reach) + 1.0, [&](const Neighbour& h) {
+                        static_cast<double>(x) + thresholds::kReachRoundingSlack * static_cast<double>(reach) + 1.0, [&](const Neighbour& h) {
                              const float dx = h.x - x;
-                             if (h.id != g->id && dx > 0.3f && dx <= reach &&
-                                 std::fabs(h.line_y - baseline) <= 0.45f * s) {
+                             if (h.id != g->id && dx > thresholds::kMinWordOffsetPoints && dx <= reach &&
+                                 std::fabs(h.line_y - baseline) <= thresholds::kSameBaselineOverSize * s) {
                                  begins_word = true;
                                  return false;
                              }

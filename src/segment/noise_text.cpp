@@ -18,6 +18,35 @@ namespace zvk {
 
 namespace {
 
+// Thresholds of telling OCR noise and stray symbols from words. Counts are in
+// letters, characters or words; ratios bare.
+namespace thresholds {
+// A capital followed by this many lower-case letters with a vowel makes a
+// capitalised syllable.
+constexpr int kMinCapitalisedSyllable = 3;
+// The plural of an acronym ("PDFs", "GPUs") has this many letters or more.
+constexpr int kMinAcronymPluralLetters = 3;
+// A word of fewer non-white characters than this is too short to judge.
+constexpr int kMinOcrWordChars = 3;
+// This many consonants in a row, in irregular case, read as OCR noise.
+constexpr int kMinOcrConsonantRun = 4;
+// A real word holds no run of this many consonants.
+constexpr int kMaxRealConsonantRun = 5;
+// The longest function word has five letters (this many): longer words are
+// passed over without copying their letters.
+constexpr int kMaxFunctionWordLetters = 5;
+// A text of more words than this with a function word is English.
+constexpr int kMinFunctionWordText = 5;
+// A text of more non-white characters than this...
+constexpr int kMinStrayText = 5;
+// ...of which an eighth (stray times this reaches them) are stray symbols,
+// is noise.
+constexpr int kStrayShareDenominator = 8;
+// A lone noisy word of this many characters or more makes the text noise.
+constexpr int kMinNoisyWordChars = 4;
+}  // namespace thresholds
+
+
 bool is_segment_punctuation(char32_t c) {
     switch (c) {
     case U'.': case U',': case U';': case U':': case U'!': case U'?': case U'"': case U'\'': case U'`':
@@ -91,7 +120,7 @@ WordFacts word_facts(std::string_view word) {
     std::size_t lower_run = 0;
     bool lower_vowel = false;
     auto close_capital = [&] {
-        if (after_capital && lower_run >= 3 && lower_vowel) f.capitalised_syllable = true;
+        if (after_capital && lower_run >= thresholds::kMinCapitalisedSyllable && lower_vowel) f.capitalised_syllable = true;
         after_capital = false;
     };
     for (Utf8Step step : Utf8Range(word)) {
@@ -135,7 +164,7 @@ bool letters_have_regular_case(std::string_view letters) {
     if (std::all_of(letters.begin(), letters.end(), lower)) return true;
     if (std::all_of(letters.begin(), letters.end(), upper)) return true;
     // The plural of an acronym: "PDFs", "GPUs", "CNNs".
-    if (letters.size() >= 3 && letters.back() == 's' && std::all_of(letters.begin(), letters.end() - 1, upper)) {
+    if (letters.size() >= thresholds::kMinAcronymPluralLetters && letters.back() == 's' && std::all_of(letters.begin(), letters.end() - 1, upper)) {
         return true;
     }
     return upper(letters.front()) && std::all_of(letters.begin() + 1, letters.end(), lower);
@@ -149,9 +178,9 @@ bool is_ip_version(const WordFacts& f) {
 
 // is_ocr_like_text of a word whose leading bullet marks are already off.
 bool ocr_like(const WordFacts& f) {
-    if (f.chars == 0 || is_ip_version(f) || f.non_white < 3) return false;
+    if (f.chars == 0 || is_ip_version(f) || f.non_white < thresholds::kMinOcrWordChars) return false;
     if (f.stray || f.digit_by_letter) return true;
-    return f.consonant_run >= 4 && !letters_have_regular_case(f.letters);
+    return f.consonant_run >= thresholds::kMinOcrConsonantRun && !letters_have_regular_case(f.letters);
 }
 
 constexpr std::array<std::string_view, 25> kFunctionWords = {
@@ -195,7 +224,7 @@ bool is_real(const WordFacts& f) {
     for (char c : letters) {
         if (c == 'y' || is_vowel(static_cast<unsigned char>(c))) vowel = true;
         run = is_vowel(static_cast<unsigned char>(c)) ? 0 : run + 1;
-        if (run >= 5) return false;
+        if (run >= thresholds::kMaxRealConsonantRun) return false;
     }
     return vowel;
 }
@@ -263,7 +292,7 @@ bool is_english_function_word(std::string_view word) {
     std::string letters;
     for (char c : word) {
         if (!is_ascii_letter(static_cast<unsigned char>(c))) continue;
-        if (letters.size() == 5) return false;
+        if (letters.size() == thresholds::kMaxFunctionWordLetters) return false;
         letters.push_back(ascii_lower_char(c));
     }
     return listed(kFunctionWords, letters);
@@ -276,7 +305,7 @@ bool has_english_function_word(std::string_view text) {
         ++words;
         function_word = function_word || is_english_function_word(word);
     });
-    return words > 5 && function_word;
+    return words > thresholds::kMinFunctionWordText && function_word;
 }
 
 bool is_garbled_text(std::string_view text) {
@@ -312,7 +341,7 @@ bool is_garbled_text(std::string_view text) {
             words.push_back(piece);
         }
     });
-    if (non_white > 5 && 8 * stray >= non_white && !words.empty()) return true;
+    if (non_white > thresholds::kMinStrayText && thresholds::kStrayShareDenominator * stray >= non_white && !words.empty()) return true;
 
     // Numbers, chemical formulas, and words of one or two letters that are
     // neither real nor noisy (units, symbols: "mV", "Hz", "f", "P") are
@@ -337,7 +366,7 @@ bool is_garbled_text(std::string_view text) {
     if (words.size() == 1) {
         std::size_t chars = 0;
         for ([[maybe_unused]] Utf8Step step : Utf8Range(words[0])) ++chars;
-        return noisy == 1 && chars >= 4;
+        return noisy == 1 && chars >= thresholds::kMinNoisyWordChars;
     }
     // real / counted words < 0.5, in integers.
     return words.size() > 1 && noisy > 0 && 2 * real < counted;

@@ -20,6 +20,16 @@ namespace zvk {
 
 namespace {
 
+// Thresholds of telling OCR pages and formula lines by their words. Counts are
+// in words; distances in multiples of the glyph size ("OverSize").
+namespace thresholds {
+// A page with more words than this and a function word reads as English.
+constexpr int kMinEnglishWords = 5;
+// A gap of more than a fifth of the size (this many sizes) cuts a word.
+constexpr float kMinWordGapOverSize = 0.2f;
+}  // namespace thresholds
+
+
 constexpr std::size_t kScannedPageLines = 24;
 constexpr std::size_t kCleanLinesOfText = 4;
 constexpr float kScanImageShare = 0.45f;
@@ -50,9 +60,9 @@ void skip_ocr_pages(std::vector<TextLine>& lines, std::vector<SkippedGlyph>& ski
                 ++words;
                 function_word = function_word || is_english_function_word(word);
             });
-            if (words > 5 && function_word) break;
+            if (words > thresholds::kMinEnglishWords && function_word) break;
         }
-        if (words > 5 && function_word) continue;
+        if (words > thresholds::kMinEnglishWords && function_word) continue;
         std::size_t ocr_like = 0;
         for (std::size_t i : page.lines) {
             for_each_word(lines[i].text, [&](std::string_view word) { ocr_like += is_ocr_like_text(word); });
@@ -74,7 +84,7 @@ bool has_text_font_function_word(const TextLine& line, MathGlyphTest& math) {
     std::string text;
     const Glyph* previous = nullptr;
     for (const Glyph* g : line.glyphs) {
-        const bool gap = previous != nullptr && g->bbox[0] - previous->bbox[2] > 0.2f * std::fmax(g->font_size, 1.0f);
+        const bool gap = previous != nullptr && g->bbox[0] - previous->bbox[2] > thresholds::kMinWordGapOverSize * std::fmax(g->font_size, 1.0f);
         if (gap || math(*g)) text += ' ';
         if (!math(*g)) text += g->unicode;
         previous = g;

@@ -24,6 +24,58 @@ namespace zvk {
 
 namespace {
 
+// Thresholds of chaining a paragraph cut by a column or page break to its
+// continuation. Distances are in points or in multiples of the glyph size
+// ("OverSize"); counts in digits, characters, words or letters; ratios bare.
+namespace thresholds {
+// Text under this share of a size is smaller print (a footnote under its
+// rule, a figure's small print) (ratio).
+constexpr float kSmallerPrintRatio = 0.9f;
+// A size under this share of another is set clearly below it: by more than
+// a sixteenth (9 pt under 10 pt), not a tenth of a point off (ratio).
+constexpr float kSetBelowRatio = 0.94f;
+// A size within this share of another is set at it (9.96 pt and 10 pt).
+constexpr float kSetAtShare = 0.02f;
+// A reference label holds one to this many digits in square brackets ("[12]").
+constexpr int kMaxReferenceLabelDigits = 3;
+// A heading's trailing page number has one to this many digits.
+constexpr int kMaxPageNumberDigits = 4;
+// A section heading is at most this many characters long.
+constexpr int kMaxHeadingChars = 90;
+// A section heading's title holds at most this many words.
+constexpr int kMaxHeadingPieces = 14;
+// Body sizes are counted in tenths of a point.
+constexpr float kTenthsPerPoint = 10.0f;
+// A block is chained on at most this many times (blocks).
+constexpr int kMaxChainMerges = 4;
+// Lines whose left edges lie within this many points stand in one column;
+// further right, a line may start the next column.
+constexpr float kSameColumnPoints = 36.0f;
+// The next column starts less than this many points right of the last line.
+constexpr float kMaxNextColumnPoints = 360.0f;
+// A paragraph starts at a column's left edge within this many points.
+constexpr float kColumnStartPoints = 28.0f;
+// The next column's first line stands this many sizes above the last line
+// or more (it starts at the column's top).
+constexpr float kMinColumnRiseOverSize = 8.0f;
+// A caption beside a line shares its baseline within this many sizes...
+constexpr float kCaptionBesideBaselineOverSize = 0.35f;
+// ...and its size within this many sizes.
+constexpr float kCaptionBesideSizeOverSize = 0.1f;
+// Text below in the same column starts within this many sizes of the line's
+// left edge.
+constexpr float kMaxTextBelowIndentOverSize = 12.0f;
+// A body paragraph in the next column holds this many letters or more.
+constexpr int kMinBodyLetters = 40;
+// An item's next line is set at most this many times its size (ratio).
+constexpr float kMaxItemGrowthRatio = 1.2f;
+// An item's lines differ in size by at most this many sizes.
+constexpr float kMaxItemSizeDiffOverSize = 0.35f;
+// An item's next line is indented by at most this many sizes.
+constexpr float kMaxItemIndentOverSize = 4.0f;
+}  // namespace thresholds
+
+
 constexpr std::uint32_t kLastPage = std::numeric_limits<std::uint32_t>::max();
 
 float own_size(float size) { return edge_max(size, 1.0f); }
@@ -32,16 +84,16 @@ float own_size(float size) { return edge_max(size, 1.0f); }
 // footnote under its rule, a figure's small print) is no text of the column
 // going on below L: it leaves L free to run on into the next column or page,
 // where L's sentence goes on, and is not taken for L's end itself.
-bool is_smaller_print_size(float size, float smaller) { return smaller < 0.9f * own_size(size); }
+bool is_smaller_print_size(float size, float smaller) { return smaller < thresholds::kSmallerPrintRatio * own_size(size); }
 bool is_smaller_print(const TextLine& last, const TextLine& first) {
     return is_smaller_print_size(last.size, first.size);
 }
 bool same_size(float a, float b) { return !is_smaller_print_size(a, b) && !is_smaller_print_size(b, a); }
 // `smaller` is set clearly under `size`: by more than a sixteenth (9 pt
 // under 10 pt), not a size a tenth of a point off.
-bool is_set_below(float size, float smaller) { return smaller < 0.94f * own_size(size); }
+bool is_set_below(float size, float smaller) { return smaller < thresholds::kSetBelowRatio * own_size(size); }
 // `other` is set at `size`, within a fiftieth of it (9.96 pt and 10 pt).
-bool is_set_at(float size, float other) { return std::fabs(other - size) <= 0.02f * own_size(size); }
+bool is_set_at(float size, float other) { return std::fabs(other - size) <= thresholds::kSetAtShare * own_size(size); }
 
 std::size_t count_block_letters(std::span<const TextLine> lines) {
     std::size_t letters = 0;
@@ -58,7 +110,7 @@ bool opens_list_entry(std::string_view text) {
     if (!t.starts_with('[')) return false;
     std::size_t digits = 0;
     while (1 + digits < t.size() && is_ascii_digit(static_cast<unsigned char>(t[1 + digits]))) ++digits;
-    if (digits < 1 || digits > 3 || 1 + digits >= t.size() || t[1 + digits] != ']') return false;
+    if (digits < 1 || digits > thresholds::kMaxReferenceLabelDigits || 1 + digits >= t.size() || t[1 + digits] != ']') return false;
     return !trim_white_space(t.substr(2 + digits)).empty();
 }
 
@@ -77,7 +129,7 @@ bool is_passable_furniture(const ParagraphGroup& candidate) {
     std::string_view text = trim_trailing_white_space(joined);
     std::size_t digits = 0;
     while (digits < text.size() && is_ascii_digit(static_cast<unsigned char>(text[text.size() - 1 - digits]))) ++digits;
-    if (digits >= 1 && digits <= 4 && digits < text.size()) {
+    if (digits >= 1 && digits <= thresholds::kMaxPageNumberDigits && digits < text.size()) {
         const char before = text[text.size() - 1 - digits];
         if (before == '\t' || before == '\n' || before == '\f' || before == '\r' || before == ' ') {
             text = trim_trailing_white_space(text.substr(0, text.size() - digits));
@@ -88,7 +140,7 @@ bool is_passable_furniture(const ParagraphGroup& candidate) {
         (void)step;
         ++characters;
     }
-    if (characters > 90 || ends_sentence(text)) return false;
+    if (characters > thresholds::kMaxHeadingChars || ends_sentence(text)) return false;
     if (is_publication_note(text)) return true;
     auto split = split_section_number(text);
     if (!split || !split->has_sub_number) return false;
@@ -97,7 +149,7 @@ bool is_passable_furniture(const ParagraphGroup& candidate) {
         if (is_unicode_white_space(step.scalar)) ++pieces;
         if (step.scalar == ',' || step.scalar == ':' || step.scalar == ';') return false;
     }
-    return pieces <= 14;
+    return pieces <= thresholds::kMaxHeadingPieces;
 }
 
 // Digits and white space only (a page number, a lone count): no line of
@@ -218,7 +270,7 @@ public:
             for (const TextLine& line : paragraphs[j]) {
                 std::vector<std::size_t>& on_page = paragraphs_on_page_[line.page_index];
                 if (on_page.empty() || on_page.back() != j) on_page.push_back(j);
-                if (std::isfinite(line.size)) ++sizes[line.page_index][std::llround(line.size * 10.0f)];
+                if (std::isfinite(line.size)) ++sizes[line.page_index][std::llround(line.size * thresholds::kTenthsPerPoint)];
                 if (!std::isnan(line.y) && !is_narrow_page_number(line) && !is_digits_only(line.text)) {
                     auto [it, inserted] = text_bottom_.emplace(line.page_index, line.y);
                     if (!inserted) it->second = edge_min(it->second, line.y);
@@ -234,7 +286,7 @@ public:
                     best = tenths;
                 }
             }
-            page_body_size_[page] = static_cast<float>(best) / 10.0f;
+            page_body_size_[page] = static_cast<float>(best) / thresholds::kTenthsPerPoint;
         }
     }
 
@@ -245,7 +297,7 @@ public:
             visit(i);
             if (paragraphs_[i].empty()) continue;
             ChainedBlock block = paragraphs_[i];
-            for (int merges = 0; merges < 4; ++merges) {
+            for (int merges = 0; merges < thresholds::kMaxChainMerges; ++merges) {
                 if (ends_below_body_bottom(block.back()) || is_note_under_column(block) || display_below(block)) {
                     break;
                 }
@@ -313,7 +365,7 @@ private:
         const bool text_below = substantial_.any_open(page, [&](std::size_t j) {
             if (!on_last_page(j)) return false;
             const TextLine& f = paragraphs_[j].front();
-            if (!(std::fabs(f.x0 - last.x0) <= 36.0f && f.y < last.y - 0.5f && facts_[j].substantial)) return false;
+            if (!(std::fabs(f.x0 - last.x0) <= thresholds::kSameColumnPoints && f.y < last.y - 0.5f && facts_[j].substantial)) return false;
             if (substantial_block && is_smaller_print(last, f)) return false;
             if (substantial_block && is_set_below(last.size, f.size)) {
                 below_body_only = true;
@@ -327,12 +379,12 @@ private:
         // the next entries, however short), the next column's first line
         // goes on with none of them.
         const bool entry = std::any_of(block.begin(), block.end(), [&](const TextLine& line) {
-            return line.page_index == page && std::fabs(line.x0 - last.x0) <= 36.0f && opens_list_entry(line.text);
+            return line.page_index == page && std::fabs(line.x0 - last.x0) <= thresholds::kSameColumnPoints && opens_list_entry(line.text);
         });
         if (entry && targets_.any_open(page, [&](std::size_t j) {
                 if (!on_last_page(j)) return false;
                 const TextLine& f = paragraphs_[j].front();
-                return std::fabs(f.x0 - last.x0) <= 36.0f && f.y < last.y - 0.5f && !is_smaller_print(last, f);
+                return std::fabs(f.x0 - last.x0) <= thresholds::kSameColumnPoints && f.y < last.y - 0.5f && !is_smaller_print(last, f);
             })) {
             return std::nullopt;
         }
@@ -343,12 +395,12 @@ private:
         // foot of the left column misses the top of the right one.
         float column_right = last.x1;
         for (const TextLine& line : block) {
-            if (line.page_index == page && std::fabs(line.x0 - last.x0) <= 36.0f) {
+            if (line.page_index == page && std::fabs(line.x0 - last.x0) <= thresholds::kSameColumnPoints) {
                 column_right = edge_max(column_right, line.x1);
             }
         }
         auto in_next_column = [&](const TextLine& f) {
-            return last.x0 + 36.0f < f.x0 && f.x0 < last.x0 + 360.0f && !(f.x0 < column_right);
+            return last.x0 + thresholds::kSameColumnPoints < f.x0 && f.x0 < last.x0 + thresholds::kMaxNextColumnPoints && !(f.x0 < column_right);
         };
         std::vector<float> starts;
         counted_.any_open(page, [&](std::size_t j) {
@@ -367,7 +419,7 @@ private:
         counted_.any_open(page, [&](std::size_t j) {
             if (!on_last_page(j) || !facts_[j].counted) return false;
             const TextLine& f = paragraphs_[j].front();
-            if (!(std::fabs(f.x0 - column) <= 28.0f)) return false;
+            if (!(std::fabs(f.x0 - column) <= thresholds::kColumnStartPoints)) return false;
             // A caption's second column heads no column of body text.
             if (continues_caption_beside(f)) return false;
             if (!best || total_order_key(f.y) > total_order_key(paragraphs_[*best].front().y)) best = j;
@@ -379,7 +431,7 @@ private:
         if (starts_with_licensed_to(last.text) || starts_with_licensed_to(first.text)) return std::nullopt;
         if (is_narrow_page_number(last) || is_narrow_page_number(first)) return std::nullopt;
         if (!in_next_column(first)) return std::nullopt;
-        if (!(first.y >= last.y + 8.0f * pair_size(last.size, first.size))) return std::nullopt;
+        if (!(first.y >= last.y + thresholds::kMinColumnRiseOverSize * pair_size(last.size, first.size))) return std::nullopt;
         if (!facts_[*best].body_like) return std::nullopt;
         if (below_body_only && !is_set_at(last.size, first.size)) return std::nullopt;
         if (!continues_across_break(last, first)) return std::nullopt;
@@ -399,7 +451,7 @@ private:
             const TextLine& c = paragraphs_[j].front();
             if (c.page_index != f.page_index || !caption_kind(c.text) || !(c.x1 < f.x0)) continue;
             const float s = pair_size(c.size, f.size);
-            if (std::fabs(c.y - f.y) <= 0.35f * s && std::fabs(c.size - f.size) <= 0.1f * s) return true;
+            if (std::fabs(c.y - f.y) <= thresholds::kCaptionBesideBaselineOverSize * s && std::fabs(c.size - f.size) <= thresholds::kCaptionBesideSizeOverSize * s) return true;
         }
         return false;
     }
@@ -407,10 +459,10 @@ private:
     // Most lines of L's column (starting where L starts) between L's
     // baseline and F's reach past F's left edge: F stands inside L's column,
     // beside its lines, and is no next column. An author line cut in two
-    // ("Krzysztof Bolejko1,2" | "and Lars Andersson3,4") leaves its right
-    // piece as a group of its own at the top of the column, right of the
-    // foot of a short last paragraph ("ArXiv ePrint: 0807.3577"), where it
-    // looks like the next column's head. Most, not one: a line of the left
+    // ("A. Author1,2" | "and B. Author3,4") leaves its right piece as a
+    // group of its own at the top of the column, right of the foot of a
+    // short last paragraph (a preprint's one-line archive identifier on its
+    // front page), where it looks like the next column's head. Most, not one: a line of the left
     // column that took in a heading of the right one reaches past the right
     // column's edge too.
     bool column_runs_past(const TextLine& last, const TextLine& first) const {
@@ -420,7 +472,7 @@ private:
         std::size_t past = 0;
         for (const std::size_t j : page->second) {
             for (const TextLine& line : paragraphs_[j]) {
-                if (line.page_index != last.page_index || !(std::fabs(line.x0 - last.x0) <= 36.0f)) continue;
+                if (line.page_index != last.page_index || !(std::fabs(line.x0 - last.x0) <= thresholds::kSameColumnPoints)) continue;
                 if (!(line.y >= last.y - 0.5f && line.y <= first.y + 0.5f)) continue;
                 ++lines;
                 if (line.x1 > first.x0 + 0.5f) ++past;
@@ -460,7 +512,7 @@ private:
         bool nearest_substantial = false;
         for (const std::size_t j : page->second) {
             for (const TextLine& line : paragraphs_[j]) {
-                if (line.page_index != first.page_index || !(std::fabs(line.x0 - first.x0) <= 36.0f)) continue;
+                if (line.page_index != first.page_index || !(std::fabs(line.x0 - first.x0) <= thresholds::kSameColumnPoints)) continue;
                 if (!(line.y > first.y + 0.5f) || same_size(line.size, first.size)) continue;
                 if (nearest == nullptr || line.y < nearest->y) {
                     nearest = &line;
@@ -481,7 +533,7 @@ private:
         for (const std::size_t j : page->second) {
             if (facts_[j].furniture || !facts_[j].substantial) continue;
             for (const TextLine& line : paragraphs_[j]) {
-                if (line.page_index != last.page_index || !(std::fabs(line.x0 - last.x0) <= 36.0f)) continue;
+                if (line.page_index != last.page_index || !(std::fabs(line.x0 - last.x0) <= thresholds::kSameColumnPoints)) continue;
                 if (!(line.y < last.y - 0.5f)) continue;
                 if (!is_smaller_print(last, line)) return false;
                 below = true;
@@ -503,7 +555,7 @@ private:
         float left = last.x0;
         float right = last.x1;
         for (const TextLine& line : block) {
-            if (line.page_index == last.page_index && std::fabs(line.x0 - last.x0) <= 36.0f) {
+            if (line.page_index == last.page_index && std::fabs(line.x0 - last.x0) <= thresholds::kSameColumnPoints) {
                 left = edge_min(left, line.x0);
                 right = edge_max(right, line.x1);
             }
@@ -539,7 +591,7 @@ private:
         // indented past L's left edge) stands in no next column.
         float column_right = last.x1;
         for (const TextLine& line : block) {
-            if (line.page_index == last.page_index && std::fabs(line.x0 - last.x0) <= 36.0f) {
+            if (line.page_index == last.page_index && std::fabs(line.x0 - last.x0) <= thresholds::kSameColumnPoints) {
                 column_right = edge_max(column_right, line.x1);
             }
         }
@@ -547,13 +599,13 @@ private:
         const bool vetoed = substantial_.any_open(last.page_index, [&](std::size_t j) {
             if (!is_target(j) || paragraphs_[j].front().page_index != last.page_index) return false;
             const TextLine& f = paragraphs_[j].front();
-            if (!(last.x0 + 36.0f < f.x0 && f.x0 < last.x0 + 360.0f) || f.x0 < column_right) {
+            if (!(last.x0 + thresholds::kSameColumnPoints < f.x0 && f.x0 < last.x0 + thresholds::kMaxNextColumnPoints) || f.x0 < column_right) {
                 // More text below in this column.
-                return std::fabs(f.x0 - last.x0) <= 12.0f * s && f.y < last.y - 0.5f && facts_[j].substantial &&
+                return std::fabs(f.x0 - last.x0) <= thresholds::kMaxTextBelowIndentOverSize * s && f.y < last.y - 0.5f && facts_[j].substantial &&
                        !(substantial_block && is_smaller_print(last, f));
             }
             // A body paragraph in the next column of this page.
-            return facts_[j].body_like && facts_[j].letters >= 40;
+            return facts_[j].body_like && facts_[j].letters >= thresholds::kMinBodyLetters;
         });
         if (vetoed || last.page_index == kLastPage) return std::nullopt;
         const std::uint32_t page = last.page_index + 1;
@@ -574,13 +626,13 @@ private:
             if (!facts_[j].counted) continue;
             const float x0 = paragraphs_[j].front().x0;
             if (!first_column) first_column = x0;
-            if (x0 < last.x0 - 36.0f) counted_to_the_left = true;
+            if (x0 < last.x0 - thresholds::kSameColumnPoints) counted_to_the_left = true;
         }
         if (first_column) {
             std::vector<ContinuationCandidate> set;
             for (std::size_t j : candidates) {
                 const TextLine& f = paragraphs_[j].front();
-                if (std::fabs(f.x0 - *first_column) <= 28.0f) set.push_back({j, f.y});
+                if (std::fabs(f.x0 - *first_column) <= thresholds::kColumnStartPoints) set.push_back({j, f.y});
             }
             sort_continuation_candidates_top_down(set);
             if (auto found = find_continuation_block(block, paragraphs_, set, true)) return found;
@@ -591,7 +643,7 @@ private:
         std::vector<ContinuationCandidate> set;
         for (std::size_t j : candidates) {
             const TextLine& f = paragraphs_[j].front();
-            if (std::fabs(f.x0 - last.x0) <= 36.0f) set.push_back({j, f.y});
+            if (std::fabs(f.x0 - last.x0) <= thresholds::kSameColumnPoints) set.push_back({j, f.y});
         }
         sort_continuation_candidates_top_down(set);
         return find_continuation_block(block, paragraphs_, set, false);
@@ -637,19 +689,19 @@ std::optional<std::size_t> find_continuation_block(std::span<const TextLine> blo
         if (*block_centred || is_centered_comma_block(candidate)) return false;
         std::string_view t = trim_leading_white_space(first.text);
         const bool lower = starts_with_ascii_lowercase(t);
-        if (!((hyphen || lower_case_leaves_column) && lower) && std::fabs(last.x0 - first.x0) > 36.0f) return false;
+        if (!((hyphen || lower_case_leaves_column) && lower) && std::fabs(last.x0 - first.x0) > thresholds::kSameColumnPoints) return false;
         if (continues_across_break(last, first)) return true;
         // A list item goes on in plain text below the item's own left edge.
         if (!bulleted) return false;
         if (starts_with_bullet(first.text) || ends_sentence(last.text) || hyphen) return false;
         if (last.text.find("://") != std::string::npos || last.text.find("www.") != std::string::npos) return false;
-        if (first.size > 1.2f * last.size) return false;
+        if (first.size > thresholds::kMaxItemGrowthRatio * last.size) return false;
         const float q = pair_size(last.size, first.size);
-        if (std::fabs(last.size - first.size) > 0.35f * q) return false;
+        if (std::fabs(last.size - first.size) > thresholds::kMaxItemSizeDiffOverSize * q) return false;
         float v = std::numeric_limits<float>::quiet_NaN();
         for (const TextLine& line : block) v = edge_min(v, line.x0);
         const float d = first.x0 - v;
-        return d >= -q && d <= 4.0f * q && starts_with_ascii_letter(t);
+        return d >= -q && d <= thresholds::kMaxItemIndentOverSize * q && starts_with_ascii_letter(t);
     };
 
     for (const ContinuationCandidate& c : candidates) {

@@ -31,6 +31,85 @@ namespace zvk {
 
 namespace {
 
+// Thresholds of joining a text line to the paragraph above it. Distances are
+// in points or in multiples of the pair's glyph size ("OverSize"); counts in
+// groups, characters, letters or words; ratios bare.
+namespace thresholds {
+// A dotted section number ("1.2.3.4") has at most this many groups.
+constexpr int kMaxNumberGroups = 4;
+// A glyph of at most this share of the line's size is a script or a note mark
+// (ratio).
+constexpr float kMaxScriptSizeRatio = 0.85f;
+// A formula's scripts reach below the baseline past this many sizes before
+// they count (descenders reach that far)...
+constexpr float kFormulaReachBelowOverSize = 0.25f;
+// ...and above the x-height past this many sizes.
+constexpr float kFormulaReachAboveOverSize = 0.4f;
+// A note mark stands raised this many sizes above the baseline.
+constexpr float kMinRaisedMarkOverSize = 0.15f;
+// A line this share of the block's typical width or wider is full (ratio).
+constexpr float kMinFullLineWidthRatio = 0.9f;
+// A line under the one above may start left of it by a paragraph indent of
+// up to this many sizes.
+constexpr float kMaxOutdentOverSize = 3.0f;
+// Lines whose left edges differ by at most this many sizes start at the same
+// edge; further right, a line is indented.
+constexpr float kMaxLeftEdgeShiftOverSize = 0.55f;
+// A list number stands apart from its text by this many sizes or more.
+constexpr float kMinNumberGapOverSize = 0.45f;
+// The rest of a broken word may differ in size by up to this many sizes.
+constexpr float kMaxContinuedSizeDiffOverSize = 0.45f;
+// Lines of one paragraph differ in size by at most this many sizes.
+constexpr float kMaxSizeDiffOverSize = 0.2f;
+// A line at an item's text edge lines up within this many points at least.
+constexpr float kMinItemTextAlignPoints = 4.0f;
+// A next line that ends this many sizes past the line above is wider than
+// its paragraph.
+constexpr float kMaxRightOverhangOverSize = 2.2f;
+// A capitalised short line under a wide one stands apart when shorter than
+// this many characters.
+constexpr int kMaxShortLineChars = 32;
+// Lines that overlap by this share of the narrower one are one block (ratio).
+constexpr float kMinOverlapRatio = 0.35f;
+// Lines whose left edges lie within this many points start alike.
+constexpr float kMaxLeftShiftPoints = 8.0f;
+// A wrapped heading's lines differ in size by at most this many sizes.
+constexpr float kMaxHeadingSizeDiffOverSize = 0.05f;
+// A line of math glyphs with fewer letters than this is a formula.
+constexpr int kMaxMathOnlyLetters = 16;
+// A lowercase next line with more letters than this goes on the sentence.
+constexpr int kMinLongNextLetters = 7;
+// Right-aligned pairs are headings of this size (points) or larger.
+constexpr float kMinRightAlignedSizePoints = 16.0f;
+// Right-aligned lines differ in size by at most this many sizes...
+constexpr float kMaxRightAlignSizeDiffOverSize = 0.05f;
+// ...and their left edges differ by more than this many points.
+constexpr float kMinRightAlignedLeftShiftPoints = 8.0f;
+// Centred lines' centres lie within this many sizes...
+constexpr float kMaxCentreShiftOverSize = 3.0f;
+// ...while their left edges differ by more than this many sizes.
+constexpr float kMinCentredLeftShiftOverSize = 1.2f;
+// A centred line of names holds at least this many words.
+constexpr int kMinCentredWords = 3;
+// Short item lines are told apart only in blocks this many sizes wide.
+constexpr float kMinItemBlockWidthOverSize = 18.0f;
+// Length of "figure": a longer text goes on with a label.
+constexpr int kFigureWordLength = 5;
+// Length of "table": a longer text goes on with a label.
+constexpr int kTableWordLength = 4;
+// A page or entry number has at most this many digits.
+constexpr int kMaxEntryNumberDigits = 3;
+// A line narrower than this many sizes may be ragged-right.
+constexpr float kMaxNarrowLineOverSize = 26.0f;
+// A narrow word space (this many sizes) before the next line's first word.
+constexpr float kNarrowWordSpaceOverSize = 0.2f;
+// A title word has this many letters at least.
+constexpr int kMinTitleLetters = 3;
+// A bullet item's second line is indented by up to this many sizes.
+constexpr float kMaxBulletIndentOverSize = 2.8f;
+}  // namespace thresholds
+
+
 // Baselines of one paragraph lie 0.7 to 1.5 pair sizes apart.
 constexpr float kMinLineGap = 0.7f;
 constexpr float kMaxLineGap = 1.5f;
@@ -83,7 +162,7 @@ bool is_dotted_number(std::string_view text) {
             ++i;
         }
         if (digits < 1 || digits > 2) return false;
-        if (++groups > 4) return false;
+        if (++groups > thresholds::kMaxNumberGroups) return false;
         if (i == text.size()) return true;
         if (text[i] != '.') return false;
         ++i;
@@ -152,11 +231,11 @@ float formula_reach(const TextLine& line, float s, bool below) {
     float reach = 0.0f;
     MathGlyphTest is_math;
     for (const Glyph* g : line.glyphs) {
-        if (!(g->font_size <= 0.85f * line.size) && !is_math(*g)) continue;
+        if (!(g->font_size <= thresholds::kMaxScriptSizeRatio * line.size) && !is_math(*g)) continue;
         const float d = below ? line.y - g->matrix[5] : g->matrix[5] - line.y;
         reach = edge_max(reach, d);
     }
-    return edge_max(0.0f, reach - (below ? 0.25f : 0.4f) * s);
+    return edge_max(0.0f, reach - (below ? thresholds::kFormulaReachBelowOverSize : thresholds::kFormulaReachAboveOverSize) * s);
 }
 
 // The widest baseline gap of two lines of one paragraph: TeX sets a line
@@ -204,13 +283,13 @@ bool opens_note(const TextLine& line) {
             if (marks > 0) return false;
             continue;
         }
-        const bool small_raised = g->font_size <= 0.85f * s && g->matrix[5] >= line.y + 0.15f * s;
+        const bool small_raised = g->font_size <= thresholds::kMaxScriptSizeRatio * s && g->matrix[5] >= line.y + thresholds::kMinRaisedMarkOverSize * s;
         const bool digit = text.size() == 1 && is_ascii_digit(static_cast<unsigned char>(text[0]));
         if (small_raised && (is_note_mark_text(text) || (digit && marks < 2))) {
             ++marks;
             continue;
         }
-        if (marks == 0 || g->font_size <= 0.85f * s) return false;
+        if (marks == 0 || g->font_size <= thresholds::kMaxScriptSizeRatio * s) return false;
         const Utf8Step first = utf8_decode_at(text, 0);
         return (first.scalar >= U'A' && first.scalar <= U'Z') ||
                (first.scalar >= 0xC0 && u_isUUppercase(static_cast<UChar32>(first.scalar)));
@@ -255,13 +334,13 @@ std::optional<unsigned> leading_item_number(std::string_view text) {
 // under it. However the short line opens (a capital, a name, a number), a
 // full line that breaks a sentence goes on in it.
 bool ends_broken_sentence(const TextLine& prev, const TextLine& next, float typical_width) {
-    if (!(typical_width > 0.0f) || prev.x1 - prev.x0 < 0.9f * typical_width) return false;
+    if (!(typical_width > 0.0f) || prev.x1 - prev.x0 < thresholds::kMinFullLineWidthRatio * typical_width) return false;
     const std::string_view p = trim_trailing_white_space(prev.text);
     if (p.empty() || ends_sentence(p) || p.back() == ':' || p.back() == ';') return false;
     const float s = pair_size(prev.size, next.size);
     // Under the line above: at its left edge, or left of it by at most a
     // paragraph indent (the line above opens the paragraph).
-    return next.x0 >= prev.x0 - 3.0f * s && next.x0 <= prev.x0 + 0.55f * s;
+    return next.x0 >= prev.x0 - thresholds::kMaxOutdentOverSize * s && next.x0 <= prev.x0 + thresholds::kMaxLeftEdgeShiftOverSize * s;
 }
 
 // A sentence of a paragraph may run on through a number that happens to
@@ -282,9 +361,9 @@ bool number_runs_on(const TextLine& prev, const TextLine& next, float typical_wi
         if (parsed.ec == std::errc{} && number == *above + 1) return false;
     }
     const float s = pair_size(prev.size, next.size);
-    if (std::fabs(next.x0 - prev.x0) > 0.55f * s && !ends_broken_sentence(prev, next, typical_width)) return false;
+    if (std::fabs(next.x0 - prev.x0) > thresholds::kMaxLeftEdgeShiftOverSize * s && !ends_broken_sentence(prev, next, typical_width)) return false;
     const float wp = prev.x1 - prev.x0;
-    const bool full = typical_width > 0.0f && wp >= 0.9f * typical_width;
+    const bool full = typical_width > 0.0f && wp >= thresholds::kMinFullLineWidthRatio * typical_width;
     if (ends_sentence(prev.text) && !full) return false;
     // The gap after the number: a label stands apart from its text by more
     // than a word space.
@@ -299,7 +378,7 @@ bool number_runs_on(const TextLine& prev, const TextLine& next, float typical_wi
                                                        edge_max(g->bbox[0], g->bbox[2])));
             continue;
         }
-        return !std::isnan(number_end) && g->matrix[4] - number_end < 0.45f * edge_max(s, 1.0f);
+        return !std::isnan(number_end) && g->matrix[4] - number_end < thresholds::kMinNumberGapOverSize * edge_max(s, 1.0f);
     }
     return false;
 }
@@ -338,7 +417,7 @@ bool merge_path_b(const TextLine& prev, const TextLine& next, std::string_view t
     // bold ends a paragraph with "Table 2)." in bold. A centred block's
     // lines start at different edges.
     if (differ_in_weight(prev, next) && !(ends_broken_sentence(prev, next, x) && next.x1 <= prev.x1 &&
-                                          std::fabs(next.x0 - prev.x0) <= 0.55f * s)) {
+                                          std::fabs(next.x0 - prev.x0) <= thresholds::kMaxLeftEdgeShiftOverSize * s)) {
         return false;
     }
     if (is_centred_pair(prev, next)) return true;
@@ -355,16 +434,16 @@ bool merge_path_b(const TextLine& prev, const TextLine& next, std::string_view t
         // the line that broke it.
         if (is_narrow_page_number(next)) return false;
         if (!(next.x0 < prev.x1 && next.x1 > prev.x0)) return false;
-        return !(size_diff > 0.45f * s);
+        return !(size_diff > thresholds::kMaxContinuedSizeDiffOverSize * s);
     }
     if (strip_list_number_prefix(t) && !number_runs_on(prev, next, x)) return false;
-    if (size_diff > 0.2f * s) return false;
+    if (size_diff > thresholds::kMaxSizeDiffOverSize * s) return false;
     if (continues_list_item(prev, next)) return true;
     // The next mark opens the next item; a line at the item text's left edge
     // goes on with it.
     if (symbol_marked_item_text(next) != nullptr) return false;
     if (const Glyph* text = symbol_marked_item_text(prev)) {
-        return std::fabs(next.x0 - text->matrix[4]) <= edge_max(0.55f * s, 4.0f);
+        return std::fabs(next.x0 - text->matrix[4]) <= edge_max(thresholds::kMaxLeftEdgeShiftOverSize * s, thresholds::kMinItemTextAlignPoints);
     }
     if (!shares_font(prev, next)) return false;
     if (is_right_aligned_pair(prev, next)) return true;
@@ -381,16 +460,16 @@ bool merge_path_b(const TextLine& prev, const TextLine& next, std::string_view t
     if (dx > kMaxLeftShift) return false;
     if (starts_with_bullet(t)) return false;
     if (continues_bullet_item(prev, next)) return true;
-    if (next.x0 > prev.x0 + 0.55f * s) return false;  // an indented line opens a paragraph
+    if (next.x0 > prev.x0 + thresholds::kMaxLeftEdgeShiftOverSize * s) return false;  // an indented line opens a paragraph
     if (is_short_item_line(prev, next, x, narrow_block)) return false;
     if (starts_separate_entry(prev.text, t)) return false;
     const float wp = prev.x1 - prev.x0;
     const float wn = next.x1 - next.x0;
-    if (next.x1 > prev.x1 + 2.2f * s && !continues_wide_line(prev, next, wp, column_right, column_left)) return false;
+    if (next.x1 > prev.x1 + thresholds::kMaxRightOverhangOverSize * s && !continues_wide_line(prev, next, wp, column_right, column_left)) return false;
     // A line under half the one above it, capitalised and not ending a
     // sentence, stands apart; in a narrow block it is the place name that
     // ends an affiliation.
-    if (!narrow_block && 0.5f * wp > wn && count_scalar_values(t) < 32 && !ends_broken_sentence(prev, next, x)) {
+    if (!narrow_block && 0.5f * wp > wn && count_scalar_values(t) < thresholds::kMaxShortLineChars && !ends_broken_sentence(prev, next, x)) {
         std::string_view end_trimmed = trim_trailing_white_space(t);
         if (!starts_with_ascii_lowercase(t) && !(!end_trimmed.empty() && end_trimmed.back() == '.') &&
             closing_attribution_start(end_trimmed) == std::string_view::npos) {
@@ -399,17 +478,17 @@ bool merge_path_b(const TextLine& prev, const TextLine& next, std::string_view t
     }
     const float ov = edge_max(0.0f, edge_min(prev.x1, next.x1) - edge_max(prev.x0, next.x0));
     const float m = edge_max(edge_min(wp, wn), 1.0f);
-    if (ov >= 0.35f * m) return true;
-    return dx <= 8.0f;
+    if (ov >= thresholds::kMinOverlapRatio * m) return true;
+    return dx <= thresholds::kMaxLeftShiftPoints;
 }
 
 bool merge_path_a(const TextLine& prev, const TextLine& next, std::string_view t) {
     if (prev.toc_trimmed || !prev.ends_row) return false;
     if (!starts_with_ascii_lowercase(t)) return false;
-    if (std::fabs(prev.x0 - next.x0) > 8.0f) return false;
+    if (std::fabs(prev.x0 - next.x0) > thresholds::kMaxLeftShiftPoints) return false;
     const float s = pair_size(prev.size, next.size);
     const float gap = prev.y - next.y;
-    return gap >= kMinLineGap * s && gap <= kMaxLineGap * s && size_difference(prev, next) <= 0.2f * s;
+    return gap >= kMinLineGap * s && gap <= kMaxLineGap * s && size_difference(prev, next) <= thresholds::kMaxSizeDiffOverSize * s;
 }
 
 // A line set in capitals only (two ASCII letters or more, no lower-case
@@ -435,7 +514,7 @@ bool is_wrapped_centred_heading(const TextLine& prev, const TextLine& next, floa
     if (!(centre_distance <= 0.5f * s)) return false;
     if (font_name_after_subset_prefix(prev.font_name) != font_name_after_subset_prefix(next.font_name)) return false;
     if (!is_bold_face_name(prev.font_name)) return false;
-    if (!(size_difference(prev, next) <= 0.05f * s)) return false;
+    if (!(size_difference(prev, next) <= thresholds::kMaxHeadingSizeDiffOverSize * s)) return false;
     const std::string_view p = trim_white_space(prev.text);
     const std::string_view n = trim_white_space(next.text);
     if (p.ends_with(':') || p.ends_with(';')) return false;
@@ -457,7 +536,7 @@ bool sets_formulas_inline(const TextLine& prev, const TextLine& next, float colu
     const float s = pair_size(prev.size, next.size);
     const std::string_view p = trim_trailing_white_space(prev.text);
     if (p.empty() || p.back() != ',' || !(column_right > 0.0f)) return false;
-    if (!(std::fabs(next.x0 - prev.x0) <= 0.55f * s) || !(prev.x1 >= column_right - 0.55f * s)) return false;
+    if (!(std::fabs(next.x0 - prev.x0) <= thresholds::kMaxLeftEdgeShiftOverSize * s) || !(prev.x1 >= column_right - thresholds::kMaxLeftEdgeShiftOverSize * s)) return false;
     return starts_with_ascii_lowercase(trim_start(next.text));
 }
 
@@ -485,7 +564,7 @@ bool should_merge_lines(const TextLine& prev, const TextLine& next, float typica
     }
     if (toc) return merge_path_a(prev, next, t);
     if (carries_closing_attribution(prev, next)) {
-        return size_difference(prev, next) <= 0.2f * s && std::fabs(prev.x0 - next.x0) <= kMaxLeftShift;
+        return size_difference(prev, next) <= thresholds::kMaxSizeDiffOverSize * s && std::fabs(prev.x0 - next.x0) <= kMaxLeftShift;
     }
     if (hyphen && starts_with_quoted_alnum(t)) {
         return merge_path_b(prev, next, t, true, typical_width, narrow_block, column_right, column_left);
@@ -545,7 +624,7 @@ bool math_line(std::span<const Glyph* const> glyphs) {
         }
         for (char c : g->unicode) letters += is_ascii_letter(static_cast<unsigned char>(c)) ? 1 : 0;
     }
-    return math > 0 && (math >= letters || letters < 16);
+    return math > 0 && (math >= letters || letters < thresholds::kMaxMathOnlyLetters);
 }
 
 bool starts_with_quoted_alnum(std::string_view text) {
@@ -568,7 +647,7 @@ bool continues_sentence(std::string_view prev_text, std::string_view next_text) 
     if (ends_sentence(prev_text)) return false;
     std::string_view n = trim_start(next_text);
     if (!starts_with_ascii_lowercase(n)) return false;
-    if (count_letters(next_text) > 7) return true;
+    if (count_letters(next_text) > thresholds::kMinLongNextLetters) return true;
     std::string_view word = trim_to_ascii_letters(first_word(n));
     for (std::string_view w : kJoiningWords) {
         if (word == w) return true;
@@ -615,7 +694,7 @@ bool continues_list_item(const TextLine& prev, const TextLine& next) {
     }
     if (!marker || text_glyph == nullptr) return false;
     const float s = pair_size(prev.size, next.size);
-    return std::fabs(next.x0 - text_glyph->matrix[4]) <= edge_max(0.55f * s, 4.0f);
+    return std::fabs(next.x0 - text_glyph->matrix[4]) <= edge_max(thresholds::kMaxLeftEdgeShiftOverSize * s, thresholds::kMinItemTextAlignPoints);
 }
 
 bool is_symbol_item_mark(const Glyph& mark, const Glyph& text, float size) {
@@ -630,29 +709,29 @@ bool is_symbol_item_mark(const Glyph& mark, const Glyph& text, float size) {
     static constexpr std::u32string_view kNotMarks = U"*#\u2217\u2020\u2021\u22C6\u00A7\u00B6([{\"'\u2018\u201C\u00AB";
     if (kNotMarks.find(step.scalar) != std::u32string_view::npos) return false;
     const float mark_end = edge_max(mark.matrix[4] + edge_max(mark.advance[0], 0.0f), edge_max(mark.bbox[0], mark.bbox[2]));
-    return text.matrix[4] - mark_end >= 0.45f * edge_max(size, 1.0f);
+    return text.matrix[4] - mark_end >= thresholds::kMinNumberGapOverSize * edge_max(size, 1.0f);
 }
 
 bool continues_bullet_item(const TextLine& prev, const TextLine& next) {
     if (!starts_with_bullet(prev.text) || starts_with_bullet(next.text)) return false;
     const float s = pair_size(prev.size, next.size);
     const float d = next.x0 - prev.x0;
-    return d >= 0.45f * s && d <= 2.8f * s;
+    return d >= thresholds::kMinNumberGapOverSize * s && d <= thresholds::kMaxBulletIndentOverSize * s;
 }
 
 bool is_right_aligned_pair(const TextLine& prev, const TextLine& next) {
     const float c = edge_max(prev.size, next.size);
-    if (c < 16.0f) return false;
-    if (size_difference(prev, next) > 0.05f * c) return false;
+    if (c < thresholds::kMinRightAlignedSizePoints) return false;
+    if (size_difference(prev, next) > thresholds::kMaxRightAlignSizeDiffOverSize * c) return false;
     if (!shares_font(prev, next)) return false;
     if (std::fabs(prev.x1 - next.x1) > 2.0f) return false;
-    return std::fabs(prev.x0 - next.x0) > 8.0f;
+    return std::fabs(prev.x0 - next.x0) > thresholds::kMinRightAlignedLeftShiftPoints;
 }
 
 bool is_centred_pair(const TextLine& prev, const TextLine& next) {
     if (prev.page_index != next.page_index) return false;
     const float s = pair_size(prev.size, next.size);
-    if (!(size_difference(prev, next) <= 0.2f * s)) return false;
+    if (!(size_difference(prev, next) <= thresholds::kMaxSizeDiffOverSize * s)) return false;
     if (differ_in_weight(prev, next)) return false;
     // The addresses under an address block are a line of their own, kept as
     // they stand: set with the address's answer in its narrow box, the mail
@@ -660,8 +739,8 @@ bool is_centred_pair(const TextLine& prev, const TextLine& next) {
     if (is_address_text(prev.text) != is_address_text(next.text)) return false;
     const float centre_prev = (prev.x0 + prev.x1) / 2.0f;
     const float centre_next = (next.x0 + next.x1) / 2.0f;
-    if (!(std::fabs(centre_prev - centre_next) <= 3.0f * s)) return false;
-    if (!(std::fabs(prev.x0 - next.x0) > 1.2f * s)) return false;
+    if (!(std::fabs(centre_prev - centre_next) <= thresholds::kMaxCentreShiftOverSize * s)) return false;
+    if (!(std::fabs(prev.x0 - next.x0) > thresholds::kMinCentredLeftShiftOverSize * s)) return false;
     // Successive lines only: line grouping asks this of a line and the last
     // line of every group on the page, and an affiliation line's centre
     // matched that of a full line of the abstract a hundred points below,
@@ -673,7 +752,7 @@ bool is_centred_pair(const TextLine& prev, const TextLine& next) {
     if (is_wrapped_centred_heading(prev, next, s, std::fabs(centre_prev - centre_next))) return true;
     std::size_t commas = 0;
     for (char c : p) commas += c == ',' ? 1 : 0;
-    if (commas < 2 || split_white_space_words(p).size() < 3) return false;
+    if (commas < 2 || split_white_space_words(p).size() < thresholds::kMinCentredWords) return false;
     return contains_ascii_letter(trim_white_space(next.text));
 }
 
@@ -693,7 +772,7 @@ bool same_font_family(std::string_view a, std::string_view b) { return font_fami
 
 bool is_short_item_line(const TextLine& prev, const TextLine& next, float typical_width, bool narrow_block) {
     const float s = pair_size(prev.size, next.size);
-    if (typical_width < 18.0f * s) return false;
+    if (typical_width < thresholds::kMinItemBlockWidthOverSize * s) return false;
     if (prev.x1 - prev.x0 >= 0.5f * typical_width || next.x1 - next.x0 >= 0.5f * typical_width) return false;
     std::string_view t = trim_start(next.text);
     if (t.empty()) return false;
@@ -710,12 +789,12 @@ bool starts_separate_entry(std::string_view prev_text, std::string_view next_tex
     if (starts_with_entry_number(prev_text) && starts_with_entry_number(next_text)) return true;
     const std::string lower = ascii_lower(trim_white_space(prev_text));
     const std::string_view l = lower;
-    if ((l.starts_with("figure") && l.size() > 5) || l.starts_with("fig.") || l.starts_with("fig ") ||
-        (l.starts_with("table") && l.size() > 4) || l.starts_with("tab.") || l.starts_with("tab ")) {
+    if ((l.starts_with("figure") && l.size() > thresholds::kFigureWordLength) || l.starts_with("fig.") || l.starts_with("fig ") ||
+        (l.starts_with("table") && l.size() > thresholds::kTableWordLength) || l.starts_with("tab.") || l.starts_with("tab ")) {
         return false;
     }
     std::vector<std::string_view> words = split_white_space_words(trim_trailing_white_space(prev_text));
-    if (words.size() >= 2 && words.back().size() <= 3 && is_all_ascii_digits(words.back())) {
+    if (words.size() >= 2 && words.back().size() <= thresholds::kMaxEntryNumberDigits && is_all_ascii_digits(words.back())) {
         return starts_like_entry(next_text);
     }
     return false;
@@ -744,15 +823,15 @@ bool continues_wide_line(const TextLine& prev, const TextLine& next, float prev_
                          float column_left) {
     if (ends_sentence(prev.text)) return false;
     const float s = pair_size(prev.size, next.size);
-    if (prev_width < 26.0f * s) {
+    if (prev_width < thresholds::kMaxNarrowLineOverSize * s) {
         // A ragged-right line breaks where its next word would not fit:
         // after a narrow word space the next line's first word passes the
         // column's right edge. That holds for lines at the column's left
         // edge: lines that hang right of it are items after their marks.
-        if (!(column_right > 0.0f) || !(std::fabs(next.x0 - column_left) <= 0.55f * s)) return false;
+        if (!(column_right > 0.0f) || !(std::fabs(next.x0 - column_left) <= thresholds::kMaxLeftEdgeShiftOverSize * s)) return false;
         const float right = edge_max(next.x1, column_right);
         const float word = first_word_width(next);
-        if (!(word > 0.0f) || prev.x1 + 0.2f * s + word <= right) return false;
+        if (!(word > 0.0f) || prev.x1 + thresholds::kNarrowWordSpaceOverSize * s + word <= right) return false;
     }
     std::string_view t = trim_start(next.text);
     if (starts_with_ascii_lowercase(t)) return true;
@@ -768,12 +847,12 @@ bool continues_wide_line(const TextLine& prev, const TextLine& next, float prev_
 bool has_number_before_title(std::string_view text) {
     std::vector<std::string_view> words = split_white_space_words(text);
     for (std::size_t i = 0; i + 1 < words.size(); ++i) {
-        if (words[i].size() > 3 || !is_all_ascii_digits(words[i])) continue;
+        if (words[i].size() > thresholds::kMaxEntryNumberDigits || !is_all_ascii_digits(words[i])) continue;
         // A unit after a number ("at 8 Hz).", "4 GB,") is no title: a title
         // word has three letters at least, not three characters.
         std::string_view title = words[i + 1];
         const auto letters = std::count_if(title.begin(), title.end(), [](char c) { return is_ascii_letter(c); });
-        if (letters >= 3 && title[0] >= 'A' && title[0] <= 'Z') return true;
+        if (letters >= thresholds::kMinTitleLetters && title[0] >= 'A' && title[0] <= 'Z') return true;
     }
     return false;
 }

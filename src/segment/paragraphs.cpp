@@ -20,6 +20,40 @@ namespace zvk {
 
 namespace {
 
+// Thresholds of cutting line groups into paragraphs. Distances are in points
+// or in multiples of the glyph size ("OverSize"); counts in letters; ratios
+// bare.
+namespace thresholds {
+// A centred block's next line is set at its size within this many sizes...
+constexpr float kMaxSizeDiffOverSize = 0.2f;
+// ...one line below it: from this many sizes...
+constexpr float kMinLineGapOverSize = 0.7f;
+// ...to this many sizes under it...
+constexpr float kMaxLineGapOverSize = 1.5f;
+// ...and on the block's centre within this many sizes.
+constexpr float kMaxCentreShiftOverSize = 2.5f;
+// A line on another's baseline lies within this many of its sizes...
+constexpr float kRowBaselineOverSize = 0.35f;
+// ...and a row neighbour starts more than this many sizes right of its end.
+constexpr float kRowGapOverSize = 0.3f;
+// A column is set flush left when this many quarters...
+constexpr int kFlushShareNumerator = 4;
+// ...reach three (this many) times the lines: three quarters of its lines
+// start within a size of its left edge.
+constexpr int kFlushShareDenominator = 3;
+// Lines set in one size agree within this share of it (15%).
+constexpr float kSameSizeShare = 0.15f;
+// A body-like block is wider than this many points...
+constexpr float kMinBodyWidthPoints = 30.0f;
+// ...or starts between this many points...
+constexpr float kMinBodyLeftPoints = 64.0f;
+// ...and this many points from the page's left edge.
+constexpr float kMaxBodyLeftPoints = 500.0f;
+// A one-line block with more letters than this counts as a target.
+constexpr int kMinCountedLetters = 15;
+}  // namespace thresholds
+
+
 struct LineRef {
     std::size_t group = 0;
     std::size_t line = 0;
@@ -66,13 +100,13 @@ bool continues_centred_block(std::span<const TextLine> paragraph, const TextLine
     const TextLine& last = paragraph.back();
     if (line.page_index != last.page_index) return false;
     const float m = pair_size(last.size, line.size);
-    if (!(std::fabs(last.size - line.size) <= 0.2f * m)) return false;
+    if (!(std::fabs(last.size - line.size) <= thresholds::kMaxSizeDiffOverSize * m)) return false;
     const float gap = last.y - line.y;
-    if (!(gap >= 0.7f * m && gap <= 1.5f * m)) return false;
+    if (!(gap >= thresholds::kMinLineGapOverSize * m && gap <= thresholds::kMaxLineGapOverSize * m)) return false;
     std::string_view end = trim_trailing_white_space(last.text);
     if (!end.empty() && (end.back() == '.' || end.back() == '!' || end.back() == '?')) return false;
     const float centre = (line.x0 + line.x1) / 2.0f;
-    if (!(std::fabs(centre - median_centre(paragraph)) <= 2.5f * m)) return false;
+    if (!(std::fabs(centre - median_centre(paragraph)) <= thresholds::kMaxCentreShiftOverSize * m)) return false;
     return holds_ascii_letter(line.text);
 }
 
@@ -84,7 +118,7 @@ bool has_row_neighbour(const TextLine& a, LineRef self, std::span<const LineRef>
     for (const LineRef& r : page_lines) {
         if (r.group == self.group && r.line == self.line) continue;
         const TextLine& b = line_at(r);
-        if (b.page_index == a.page_index && std::fabs(b.y - a.y) <= 0.35f * s && b.x0 > a.x1 + 0.3f * s) return true;
+        if (b.page_index == a.page_index && std::fabs(b.y - a.y) <= thresholds::kRowBaselineOverSize * s && b.x0 > a.x1 + thresholds::kRowGapOverSize * s) return true;
     }
     return false;
 }
@@ -127,8 +161,8 @@ public:
     bool has_neighbour(std::size_t i) const {
         const TextLine& a = *lines_[i];
         const float s = own_size(a.size);
-        const float reach = 0.35f * s;
-        const float right = a.x1 + 0.3f * s;
+        const float reach = thresholds::kRowBaselineOverSize * s;
+        const float right = a.x1 + thresholds::kRowGapOverSize * s;
         if (!std::isfinite(a.y) || !std::isfinite(reach)) {
             for (std::size_t j = 0; j < lines_.size(); ++j) {
                 const TextLine& b = *lines_[j];
@@ -179,7 +213,7 @@ bool goes_on_from_line_above(const std::vector<TextLine>& group, std::size_t k) 
         if (above == nullptr || other.y < above->y) above = &other;
     }
     if (above == nullptr) return false;
-    const float band = 0.35f * line.size;
+    const float band = thresholds::kRowBaselineOverSize * line.size;
     for (std::size_t i = 0; i < group.size(); ++i) {
         const TextLine& other = group[i];
         if (i == k || other.page_index != line.page_index || !(other.y > line.y)) continue;
@@ -279,7 +313,7 @@ bool is_narrow_block(std::span<const TextLine> lines, float typical_width) {
     // paragraphs.
     std::size_t flush = 0;
     for (const TextLine& line : lines) flush += line.x0 - left <= own_size(line.size) ? 1 : 0;
-    return 4 * flush >= 3 * lines.size();
+    return thresholds::kFlushShareNumerator * flush >= thresholds::kFlushShareDenominator * lines.size();
 }
 
 std::set<std::uint32_t> narrow_block_pages(std::span<const TextLine> group,
@@ -313,7 +347,7 @@ std::vector<ParagraphGroup> assemble_paragraphs(const std::vector<std::vector<Te
             float right = line.x1;
             float left = line.x0;
             for (const TextLine* other : by_page[line.page_index]) {
-                const bool same_size = std::fabs(other->size - line.size) <= 0.15f * line.size;
+                const bool same_size = std::fabs(other->size - line.size) <= thresholds::kSameSizeShare * line.size;
                 if (same_size && other->x0 < line.x1 && other->x1 > line.x0) {
                     right = edge_max(right, other->x1);
                     left = edge_min(left, other->x0);
@@ -359,14 +393,14 @@ bool is_body_like(std::span<const TextLine> lines) {
         min_x0 = edge_min(min_x0, line.x0);
         max_x1 = edge_max(max_x1, line.x1);
     }
-    return max_x1 - min_x0 > 30.0f || (min_x0 > 64.0f && min_x0 < 500.0f);
+    return max_x1 - min_x0 > thresholds::kMinBodyWidthPoints || (min_x0 > thresholds::kMinBodyLeftPoints && min_x0 < thresholds::kMaxBodyLeftPoints);
 }
 
 bool is_counted_target(std::span<const TextLine> lines) {
     if (lines.size() > 1) return true;
     std::size_t letters = 0;
     for (const TextLine& line : lines) letters += count_letters(line.text);
-    return letters > 15;
+    return letters > thresholds::kMinCountedLetters;
 }
 
 std::map<std::uint32_t, float> body_bottom(const std::vector<ParagraphGroup>& paragraphs) {

@@ -19,6 +19,15 @@ namespace zvk {
 
 namespace {
 
+// Thresholds of the grid that groups drawn regions into figures. Distances are
+// in points; counts in cells.
+namespace thresholds {
+// A coordinate's cell index is capped at this many cells before it is
+// converted, so a far coordinate never overflows the conversion.
+constexpr float kMaxGridCells = 1e6f;
+}  // namespace thresholds
+
+
 // Regions this close belong to one figure. Growing every box by half of it
 // turns "within 8 on both axes" into "the grown boxes intersect".
 constexpr float kClusterGap = 8.0f;
@@ -347,7 +356,7 @@ private:
     std::size_t index(float v, float origin, std::size_t count) const {
         const float cell = (std::clamp(v, -kFar, kFar) - origin) / cell_;
         if (!(cell > 0.0f)) return 0;
-        return std::min(static_cast<std::size_t>(std::min(cell, 1e6f)), count - 1);
+        return std::min(static_cast<std::size_t>(std::min(cell, thresholds::kMaxGridCells)), count - 1);
     }
 
     const std::vector<FigureBox>& areas_;

@@ -8,6 +8,27 @@ namespace zvk {
 
 namespace {
 
+// Thresholds of telling a drawn rule that stands for typed underscores (a
+// fill-in blank drawn as a line after a word). Distances are in multiples of
+// the glyph size ("OverSize", the word's or the page's largest size).
+namespace thresholds {
+// A blank's rule is at most this many sizes thick (a hairline).
+constexpr float kMaxRuleThicknessOverSize = 0.1f;
+// The rule's bottom stands at most this many sizes under the word's baseline...
+constexpr float kMaxRuleDropOverSize = 0.25f;
+// ...and its top at most this many sizes above it.
+constexpr float kMaxRuleRiseOverSize = 0.15f;
+// The rule may overlap the word beside it by up to this many sizes...
+constexpr float kMaxRuleOverlapOverSize = 0.1f;
+// ...or stand apart from it by up to this many sizes.
+constexpr float kMaxRuleGapOverSize = 0.3f;
+// The words either side of a rule share a baseline within this many sizes.
+constexpr float kSameBaselineOverSize = 0.1f;
+// A glyph over a rule shares more than this many sizes of its width.
+constexpr float kMinOverRuleOverSize = 0.1f;
+}  // namespace thresholds
+
+
 // The underscore rules line texts read on this thread; segmentation runs on
 // several threads at once, each under its own scope.
 thread_local const UnderscoreRules* current_rules = nullptr;
@@ -26,15 +47,15 @@ bool underscore_rule_after(const Box& rule, const Glyph& before) {
     const float thickness = rule_thickness(rule);
     const float base = before.matrix[5];
     const float gap = rule[0] - before.bbox[2];
-    return width > 0.0f && width <= s && thickness >= 0.0f && thickness <= 0.1f * s && rule[1] >= base - 0.25f * s &&
-           rule[3] <= base + 0.15f * s && gap >= -0.1f * s && gap <= 0.3f * s;
+    return width > 0.0f && width <= s && thickness >= 0.0f && thickness <= thresholds::kMaxRuleThicknessOverSize * s && rule[1] >= base - thresholds::kMaxRuleDropOverSize * s &&
+           rule[3] <= base + thresholds::kMaxRuleRiseOverSize * s && gap >= -thresholds::kMaxRuleOverlapOverSize * s && gap <= thresholds::kMaxRuleGapOverSize * s;
 }
 
 bool underscore_rule_before(const Box& rule, const Glyph& before, const Glyph& after) {
     if (!usable_glyph(before) || !std::isfinite(after.matrix[5])) return false;
     const float s = before.font_size;
     const float gap = after.bbox[0] - rule[2];
-    return std::fabs(after.matrix[5] - before.matrix[5]) <= 0.1f * s && gap >= -0.1f * s && gap <= 0.3f * s;
+    return std::fabs(after.matrix[5] - before.matrix[5]) <= thresholds::kSameBaselineOverSize * s && gap >= -thresholds::kMaxRuleOverlapOverSize * s && gap <= thresholds::kMaxRuleGapOverSize * s;
 }
 
 bool continues_rule(const Box& other, const Box& rule) {
@@ -44,7 +65,7 @@ bool continues_rule(const Box& other, const Box& rule) {
 
 bool stands_over_rule(const Glyph& glyph, const Box& rule, const Glyph& before) {
     const float shared = std::min(glyph.bbox[2], rule[2]) - std::max(glyph.bbox[0], rule[0]);
-    return shared > 0.1f * before.font_size && std::fabs(glyph.matrix[5] - before.matrix[5]) <= 0.5f * before.font_size;
+    return shared > thresholds::kMinOverRuleOverSize * before.font_size && std::fabs(glyph.matrix[5] - before.matrix[5]) <= 0.5f * before.font_size;
 }
 
 UnderscoreRules find_underscore_rules(std::span<const Glyph* const> glyphs, std::span<const Region> regions) {
@@ -70,11 +91,11 @@ UnderscoreRules find_underscore_rules(std::span<const Glyph* const> glyphs, std:
         float largest = 0.0f;
         for (const Glyph* g : page_glyphs) largest = std::max(largest, g->font_size);
         for (const Box* rule : rules) {
-            if (rule_width(*rule) > largest || rule_thickness(*rule) > 0.1f * largest) continue;
-            const auto first = std::lower_bound(page_glyphs.begin(), page_glyphs.end(), (*rule)[0] - 0.3f * largest,
+            if (rule_width(*rule) > largest || rule_thickness(*rule) > thresholds::kMaxRuleThicknessOverSize * largest) continue;
+            const auto first = std::lower_bound(page_glyphs.begin(), page_glyphs.end(), (*rule)[0] - thresholds::kMaxRuleGapOverSize * largest,
                                                 [](const Glyph* g, float x) { return g->bbox[2] < x; });
             const Glyph* before = nullptr;
-            for (auto it = first; it != page_glyphs.end() && (*it)->bbox[2] <= (*rule)[0] + 0.1f * largest; ++it) {
+            for (auto it = first; it != page_glyphs.end() && (*it)->bbox[2] <= (*rule)[0] + thresholds::kMaxRuleOverlapOverSize * largest; ++it) {
                 if (underscore_rule_after(*rule, **it)) {
                     before = *it;
                     break;

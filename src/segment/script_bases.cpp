@@ -18,12 +18,19 @@ namespace zvk {
 
 namespace {
 
+// Thresholds of finding the base glyph of an exponent or index. Sizes are
+// ratios of glyph sizes; the other thresholds of this unit stand below.
+namespace thresholds {
+// An exponent of a tall glyph is set at most this share of its size (ratio).
+constexpr float kMaxScriptSizeRatio = 0.85f;
+}  // namespace thresholds
+
+
 // How far a script may start from its base's right edge, in the base's
 // sizes: a superscript follows its base at once (an italic base's overhang
 // or a script space apart); a word space is far wider.
 constexpr float kTightBefore = 0.1f;
 constexpr float kTightAfter = 0.2f;
-constexpr std::size_t kMaxExponentGlyphs = 3;
 // A glyph whose ink is taller than this many of its sizes is a big
 // delimiter or operator: no letter or text bracket reaches it.
 constexpr float kTallInk = 1.15f;
@@ -66,7 +73,7 @@ bool is_exponent_of_tall(const Glyph& q, std::span<const Glyph* const> cluster) 
     const float middle = (q.bbox[1] + q.bbox[3]) / 2.0f;
     const float e = size_of(q);
     for (const Glyph* g : cluster) {
-        if (is_blank(*g) || !(g->font_size <= 0.85f * e)) return false;
+        if (is_blank(*g) || !(g->font_size <= thresholds::kMaxScriptSizeRatio * e)) return false;
         if (!(g->matrix[5] >= middle && g->matrix[5] <= q.bbox[3])) return false;
     }
     return true;
@@ -211,7 +218,7 @@ std::optional<Inked> seat_of(const Glyph& t, const Cluster& c, std::span<const I
 }  // namespace
 
 bool reads_as_one_exponent(std::span<const Glyph* const> by_left) {
-    if (by_left.empty() || by_left.size() > kMaxExponentGlyphs || !is_script_glyphs(by_left)) return false;
+    if (by_left.empty() || by_left.size() > script_bases_thresholds::kMaxExponentGlyphs || !is_script_glyphs(by_left)) return false;
     std::size_t letters = 0;
     for (std::size_t k = 0; k < by_left.size(); ++k) {
         if (k > 0 && !(glyph_box_left(*by_left[k]) - glyph_box_right(*by_left[k - 1]) <= 0.5f * size_of(*by_left[k]))) {

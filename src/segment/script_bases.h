@@ -6,12 +6,19 @@
 // gives such a script to its base's line.
 #pragma once
 
+#include <cstddef>
 #include <span>
 #include <vector>
 
 #include "segment/line_runs.h"
 
 namespace zvk {
+
+namespace script_bases_thresholds {
+// A lone exponent holds one to this many script glyphs (glyphs): "2", "-1",
+// "10"; more make a line of its own, not a mark after a base.
+constexpr std::size_t kMaxExponentGlyphs = 3;
+}  // namespace script_bases_thresholds
 
 // Every glyph of the cluster is an exponent of the base (a script of a glyph
 // of its size at its baseline, is_script_beside, raised over it; of a tall

@@ -16,6 +16,28 @@ namespace zvk {
 
 namespace {
 
+// Thresholds of trimming contents entries (leaders and page numbers).
+// Distances are in multiples of the glyph size ("OverSize"); counts in
+// characters; ratios bare.
+namespace thresholds {
+// A raised note marker is set at most this share of the line's size (ratio)...
+constexpr float kMaxMarkerSizeRatio = 0.85f;
+// ...and stands from this many sizes...
+constexpr float kMinMarkerRiseOverSize = 0.12f;
+// ...to this many sizes above its baseline.
+constexpr float kMaxMarkerRiseOverSize = 0.9f;
+// Two gaps are alike when the smaller is at least this share of the larger
+// (ratio): a justified line stretches its spaces alike.
+constexpr float kAlikeGapRatio = 0.75f;
+// A page number has fewer digits than this.
+constexpr int kMaxPageNumberDigits = 4;
+// A run of more leader characters than this is dot leaders.
+constexpr int kMinLeaders = 3;
+// A text of up to this many digits looks like a page number.
+constexpr int kMaxPageNumberLikeDigits = 3;
+}  // namespace thresholds
+
+
 // Gaps between the glyphs of one item, in line sizes; wider gaps separate a
 // title, its leaders and its number.
 constexpr float kItemGap = 0.45f;
@@ -87,7 +109,7 @@ bool is_upper_case_word(std::string_view text) {
 // as note markers stand. Every comparison fails on a NaN.
 bool is_raised_marker(const Glyph& g, float baseline, float s) {
     const float rise = g.matrix[5] - baseline;
-    return g.font_size <= 0.85f * s && rise >= 0.12f * s && rise <= 0.9f * s;
+    return g.font_size <= thresholds::kMaxMarkerSizeRatio * s && rise >= thresholds::kMinMarkerRiseOverSize * s && rise <= thresholds::kMaxMarkerRiseOverSize * s;
 }
 
 std::vector<TocItem> line_items(const std::vector<const Glyph*>& glyphs, float s, float baseline) {
@@ -126,7 +148,7 @@ bool ends_justified_sentence(const std::vector<TocItem>& items, float gap) {
     if (gaps.size() < 2) return false;
     std::nth_element(gaps.begin(), gaps.begin() + static_cast<std::ptrdiff_t>(gaps.size() / 2), gaps.end());
     const float middle = gaps[gaps.size() / 2];
-    return std::fmin(gap, middle) >= 0.75f * std::fmax(gap, middle);
+    return std::fmin(gap, middle) >= thresholds::kAlikeGapRatio * std::fmax(gap, middle);
 }
 
 // The ids of an entry's leaders and number found item by item.
@@ -163,7 +185,7 @@ void trim_entry_items(const std::vector<TocItem>& items, float s, std::vector<st
         bool apart = true;
         if (k + 1 < items.size()) {
             const float after = items[k + 1].a - items[k].b;
-            const bool alike = std::fmin(gap, after) >= 0.75f * std::fmax(gap, after);
+            const bool alike = std::fmin(gap, after) >= thresholds::kAlikeGapRatio * std::fmax(gap, after);
             apart = !alike || !contains_ascii_letter(items[k - 1].text) || !contains_ascii_letter(items[k + 1].text);
             const std::string_view t = trim_white_space(items[k + 1].text);
             const bool starts_entry = !t.empty() && ((t[0] >= 'A' && t[0] <= 'Z') ||
@@ -202,7 +224,7 @@ void trim_trailing_number(const std::vector<const Glyph*>& glyphs, float baselin
         if (piece.empty()) break;
         std::string candidate = std::string(piece) + token;
         const std::string_view t = trim_white_space(candidate);
-        const bool digits = is_all_ascii_digits(t) && t.size() < 4;
+        const bool digits = is_all_ascii_digits(t) && t.size() < thresholds::kMaxPageNumberDigits;
         if (count_scalar_values(t) > kMaxTokenChars || !(digits || all_roman_letters(t))) break;
         token = std::move(candidate);
         --start;
@@ -242,7 +264,7 @@ bool has_dot_leaders(std::string_view text) {
             return false;
         }
     }
-    return leaders > 3;
+    return leaders > thresholds::kMinLeaders;
 }
 
 std::vector<TocItem> join_leader_items(std::vector<TocItem> items) {
@@ -263,7 +285,7 @@ std::vector<TocItem> join_leader_items(std::vector<TocItem> items) {
 
 bool is_page_number_like(std::string_view text) {
     const std::string_view t = trim_white_space(text);
-    if (!t.empty() && t.size() <= 3 && is_all_ascii_digits(t)) return true;
+    if (!t.empty() && t.size() <= thresholds::kMaxPageNumberLikeDigits && is_all_ascii_digits(t)) return true;
     return count_scalar_values(t) >= 2 && is_roman_numeral(t);
 }
 
