@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "base/ascii.h"
+#include "base/keep_reasons.h"
 #include "base/stable_sort.h"
 #include "base/text.h"
 #include "geometry/glyph_classes.h"
@@ -27,7 +28,8 @@ namespace {
 enum class Role { Code, Text, Skip, Anchor };
 
 bool is_toc_kept(const Glyph& g) {
-    return g.disposition.state == DispositionState::KeptOriginal && g.disposition.payload == "toc";
+    return g.disposition.state == DispositionState::KeptOriginal &&
+           is_keep_word(g.disposition.payload, KeepReason::Toc);
 }
 
 // A contents page keeps its own layout: the group holds, or lies on the line
