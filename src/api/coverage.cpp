@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "base/keep_reasons.h"
 #include "base/text.h"
 #include "rewrite/output/output_fonts.h"
 #include "segment/glyph_order.h"
@@ -12,25 +13,14 @@ namespace zvk {
 
 namespace {
 
-// Keep reasons that say a glyph is not prose, or is English on purpose: text
-// that no translation was meant to replace (skipped glyphs, margins, page and
-// contents numbers, references, code, formulas, figure and table text) and
-// text left as it stands by design (names, URLs, translations equal to their
-// source, lone punctuation and spaces). A glyph with a letter kept for any
-// other reason is English left in a body paragraph, whatever stage kept it;
-// a reason added later counts until it is named here.
-constexpr std::string_view kNotProseReasons[] = {
-    // Glyph skips of extraction and segmentation.
-    "unmapped", "formula", "vertical", "clipped", "annotation", "type3", "margin", "ocr",
-    // Regions that are not prose.
-    "toc", "code", "figure", "table", "references", "math-block", "folio",
-    // English on purpose.
-    "url", "name", "unchanged", "punctuation", "whitespace",
-};
-
-bool is_english_body_reason(std::string_view reason) {
-    return std::find(std::begin(kNotProseReasons), std::end(kNotProseReasons), reason) == std::end(kNotProseReasons);
-}
+// The keep reasons whose table row says not prose, or English on purpose:
+// text that no translation was meant to replace (skipped glyphs, margins,
+// page and contents numbers, references, code, formulas, figure and table
+// text) and text left as it stands by design (names, URLs, translations equal
+// to their source, lone punctuation and spaces). A glyph with a letter kept
+// for any other reason, or for a word that is no keep reason, is English left
+// in a body paragraph, whatever stage kept it.
+bool is_english_body_reason(std::string_view reason) { return !is_not_prose_word(reason); }
 
 // A glyph kept in its source drawing, for a reason that leaves prose in
 // English, and holding a letter.

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "base/ascii.h"
+#include "base/keep_reasons.h"
 #include "base/text.h"
 #include "base/utf8.h"
 #include "geometry/char_substitutes.h"
@@ -26,8 +27,8 @@ constexpr float kMaxPageNumberBaselineOffset = 0.55f;
 
 constexpr std::string_view kKeptLineMessage = "kept the original line because the translation did not fit: ";
 
-bool is_kept_for(const Glyph& glyph, std::string_view reason) {
-    return glyph.disposition.state == DispositionState::KeptOriginal && glyph.disposition.payload == reason;
+bool is_kept_for(const Glyph& glyph, KeepReason reason) {
+    return glyph.disposition.state == DispositionState::KeptOriginal && is_keep_word(glyph.disposition.payload, reason);
 }
 
 // Not empty, ASCII digits and full stops only, holding a full stop.
@@ -73,7 +74,7 @@ bool glyphs_cover_their_operators(std::span<const Glyph* const> glyphs, const Op
 }
 
 bool is_toc_page_number_glyph(const Glyph& glyph) {
-    if (!is_kept_for(glyph, "toc")) return false;
+    if (!is_kept_for(glyph, KeepReason::Toc)) return false;
     return is_single_numeral_char(glyph.unicode);
 }
 
@@ -128,7 +129,7 @@ std::int32_t kept_line_key(float y) {
 void report_kept_lines(ExtractedDocument& document) {
     std::map<std::pair<std::uint32_t, std::int32_t>, std::string> lines;
     for (const Glyph& g : document.glyphs) {
-        if (is_kept_for(g, "line-kept")) lines[{g.page_index, kept_line_key(g.matrix[5])}] += g.unicode;
+        if (is_kept_for(g, KeepReason::LineKept)) lines[{g.page_index, kept_line_key(g.matrix[5])}] += g.unicode;
     }
     for (const auto& [key, text] : lines) {
         const std::string_view trimmed = trim_white_space(text);

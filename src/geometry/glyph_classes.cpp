@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "base/ascii.h"
+#include "base/keep_reasons.h"
 #include "base/text.h"
 #include "base/utf8.h"
 #include "font/font_style.h"
@@ -115,12 +116,12 @@ bool is_math_operator_glyph(const Glyph& glyph, MathFontNameTest& math_font) {
 }
 
 std::optional<std::string_view> glyph_skip_reason(const Glyph& glyph) {
-    if (is_unmapped_glyph(glyph)) return kSkipUnmapped;
-    if (is_formula_glyph(glyph, is_math_font_name(glyph.font_name))) return kSkipFormula;
-    if (glyph.vertical || is_quarter_turned(glyph.matrix)) return kSkipVertical;
-    if (glyph.clipped && !glyph.clip_uncertain) return kSkipClipped;
-    if (glyph.source.kind == GlyphSourceKind::AnnotationAppearance) return kSkipAnnotation;
-    if (glyph.source.kind == GlyphSourceKind::Type3CharProc) return kSkipType3;
+    if (is_unmapped_glyph(glyph)) return keep_word(KeepReason::Unmapped);
+    if (is_formula_glyph(glyph, is_math_font_name(glyph.font_name))) return keep_word(KeepReason::Formula);
+    if (glyph.vertical || is_quarter_turned(glyph.matrix)) return keep_word(KeepReason::Vertical);
+    if (glyph.clipped && !glyph.clip_uncertain) return keep_word(KeepReason::Clipped);
+    if (glyph.source.kind == GlyphSourceKind::AnnotationAppearance) return keep_word(KeepReason::Annotation);
+    if (glyph.source.kind == GlyphSourceKind::Type3CharProc) return keep_word(KeepReason::Type3);
     return std::nullopt;
 }
 

@@ -16,17 +16,9 @@
 
 namespace zvk::geometry {
 
-// The skip-reason words, in the order glyph_skip_reason tests them. The
-// driver records them per glyph and later passes compare them word for word.
-inline constexpr std::string_view kSkipUnmapped = "unmapped";
-inline constexpr std::string_view kSkipFormula = "formula";
-inline constexpr std::string_view kSkipVertical = "vertical";
-inline constexpr std::string_view kSkipClipped = "clipped";
-inline constexpr std::string_view kSkipAnnotation = "annotation";
-inline constexpr std::string_view kSkipType3 = "type3";
-
 // Why the rewriter never translates or redraws the glyph in place, or none for
-// an ordinary text glyph; the first reason that holds wins:
+// an ordinary text glyph; the first reason that holds wins (the words of
+// KeepReason::Unmapped to KeepReason::Type3):
 //   unmapped   - the unmapped flag, or an empty text (white space is not empty)
 //   formula    - a math font, unless the text is a footnote marker
 //   vertical   - the vertical flag, or a matrix turned a quarter

@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "base/ascii.h"
+#include "base/keep_reasons.h"
 #include "base/text.h"
 #include "base/utf8.h"
 #include "segment/area_predicates.h"
@@ -580,7 +581,8 @@ void protect_toc_trimmed(const std::vector<TextLine>& lines, std::vector<Skipped
     }
     if (ids.empty()) return;
     std::erase_if(skipped, [&ids](const SkippedGlyph& s) {
-        return (s.reason == "figure" || s.reason == "table") && ids.contains(s.glyph_id);
+        return (is_keep_word(s.reason, KeepReason::Figure) || is_keep_word(s.reason, KeepReason::Table)) &&
+               ids.contains(s.glyph_id);
     });
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/ascii.h"
+#include "base/keep_reasons.h"
 #include "base/text.h"
 #include "base/utf8.h"
 #include "font/font_style.h"
@@ -76,7 +77,9 @@ bool label_set_apart(std::span<const Glyph* const> glyphs, std::string_view body
 
 }  // namespace
 
-std::string_view caption_kind_word(CaptionKind kind) { return kind == CaptionKind::Figure ? "figure" : "table"; }
+std::string_view caption_kind_word(CaptionKind kind) {
+    return keep_word(kind == CaptionKind::Figure ? KeepReason::Figure : KeepReason::Table);
+}
 
 bool starts_with_caption_word(std::string_view text, std::span<const std::string_view> words) {
     for (std::string_view word : words) {

@@ -14,7 +14,7 @@ namespace zvk {
 
 enum class CaptionKind { Figure, Table };
 
-// "figure" or "table": the reason word of the skips a caption's area gets.
+// The word of KeepReason::Figure or KeepReason::Table: the reason word of the skips a caption's area gets.
 std::string_view caption_kind_word(CaptionKind kind);
 
 // `text` is trimmed and ASCII-lower-cased. For each word in order: the text

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "base/ascii.h"
+#include "base/keep_reasons.h"
 #include "base/stable_sort.h"
 #include "base/text.h"
 #include "base/utf8.h"
@@ -560,7 +561,9 @@ void code_lines(const std::vector<TextLine>& lines, std::vector<SkippedGlyph>& s
     std::vector<SkippedGlyph> records;
     for (std::size_t l = 0; l < lines.size(); ++l) {
         if (!code[l]) continue;
-        for (const Glyph* g : lines[l].glyphs) records.push_back(SkippedGlyph{g->id, "code"});
+        for (const Glyph* g : lines[l].glyphs) {
+            records.push_back(SkippedGlyph{g->id, std::string(keep_word(KeepReason::Code))});
+        }
     }
     skipped.insert(skipped.end(), records.begin(), records.end());
 }

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "base/interrupt.h"
+#include "base/keep_reasons.h"
 #include "base/text.h"
 #include "base/utf8.h"
 #include "segment/glyph_id_bits.h"
@@ -324,7 +325,8 @@ std::vector<TextLine> skip_rotated_glyphs(std::vector<std::vector<const Glyph*>>
         for (const Glyph* g : run) {
             if (is_rotated_glyph(*g)) {
                 const bool upright = is_upright_on_turned_page(*g, rotate_of(g->page_index));
-                skipped.push_back({g->id, std::string(upright ? kTurnedPageReason : "margin")});
+                const KeepReason reason = upright ? KeepReason::TurnedPage : KeepReason::Margin;
+                skipped.push_back({g->id, std::string(keep_word(reason))});
             } else {
                 kept.push_back(g);
             }
@@ -335,7 +337,7 @@ std::vector<TextLine> skip_rotated_glyphs(std::vector<std::vector<const Glyph*>>
 }
 
 std::vector<SkippedGlyph> skip_glyphs_by_id(std::vector<TextLine>& lines, const GlyphIdSet& ids,
-                                            std::string_view reason) {
+                                            KeepReason reason) {
     std::vector<SkippedGlyph> out;
     if (ids.empty()) return out;
     std::size_t glyphs = 0;
@@ -360,7 +362,7 @@ std::vector<SkippedGlyph> skip_glyphs_by_id(std::vector<TextLine>& lines, const 
         kept.reserve(line.glyphs.size());
         for (const Glyph* g : line.glyphs) {
             if (in_ids.contains(g->id)) {
-                out.push_back({g->id, std::string(reason)});
+                out.push_back({g->id, std::string(keep_word(reason))});
             } else {
                 kept.push_back(g);
             }
@@ -430,7 +432,7 @@ void skip_rule_columns(std::vector<TextLine>& lines, std::vector<SkippedGlyph>& 
             if (inside) ids.insert(candidates[i].id);
         }
     }
-    std::vector<SkippedGlyph> out = skip_glyphs_by_id(lines, ids, "margin");
+    std::vector<SkippedGlyph> out = skip_glyphs_by_id(lines, ids, KeepReason::Margin);
     skipped.insert(skipped.end(), out.begin(), out.end());
 }
 
@@ -447,7 +449,7 @@ void skip_rule_character_lines(std::vector<TextLine>& lines, std::vector<Skipped
         if (dark < kRuleLineChars || thresholds::kStrokeShareDenominator * hits < thresholds::kStrokeShareNumerator * dark) continue;
         for (const Glyph* g : line.glyphs) ids.insert(g->id);
     }
-    std::vector<SkippedGlyph> out = skip_glyphs_by_id(lines, ids, "margin");
+    std::vector<SkippedGlyph> out = skip_glyphs_by_id(lines, ids, KeepReason::Margin);
     skipped.insert(skipped.end(), out.begin(), out.end());
 }
 
@@ -457,7 +459,7 @@ void skip_margin_lines(const std::vector<TextLine>& lines, GlyphIdSet& margin_id
         if (!(line.x0 <= kMarginEdge) || line.glyphs.empty() || line.glyphs.size() > 2) continue;
         if (!(line.x1 - line.x0 <= kMarginLineWidth) || !(line.size >= kMarginSize)) continue;
         for (const Glyph* g : line.glyphs) {
-            if (margin_ids.insert(g->id).second) skipped.push_back({g->id, "margin"});
+            if (margin_ids.insert(g->id).second) skipped.push_back({g->id, std::string(keep_word(KeepReason::Margin))});
         }
     }
 }
@@ -534,7 +536,7 @@ void skip_margin_columns(const std::vector<TextLine>& lines, GlyphIdSet& margin_
             if (begins_word) {
                 margin_ids.erase(g->id);
             } else {
-                skipped.push_back({g->id, "margin"});
+                skipped.push_back({g->id, std::string(keep_word(KeepReason::Margin))});
             }
         }
     }

@@ -11,6 +11,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "base/keep_reasons.h"
 #include "content/records.h"
 #include "segment/segmentation.h"
 #include "segment/text_line.h"
@@ -28,15 +29,12 @@ bool is_rotated_glyph(const Glyph& glyph);
 // text of a landscape page, not a sideways note.
 bool is_upright_on_turned_page(const Glyph& glyph, std::int32_t rotate);
 
-// The keep reason of text that stands upright on a page shown turned: it is
-// read as the page shows it, which this segmentation does not do, so it
-// stays as it is and coverage names it.
-inline constexpr std::string_view kTurnedPageReason = "turned-page";
-
 // Each run loses its rotated glyphs to `skipped` (in run and glyph order):
-// reason kTurnedPageReason where is_upright_on_turned_page holds for the
-// Rotate of the glyph's page in `pages` (found by index), "margin"
-// otherwise; the rest of the run, when any, becomes a text line.
+// reason KeepReason::TurnedPage where is_upright_on_turned_page holds for the
+// Rotate of the glyph's page in `pages` (found by index), KeepReason::Margin
+// otherwise; the rest of the run, when any, becomes a text line. Upright text
+// on a page shown turned is read as the page shows it, which this
+// segmentation does not do, so it stays as it is and coverage names it.
 std::vector<TextLine> skip_rotated_glyphs(std::vector<std::vector<const Glyph*>> runs,
                                           std::vector<SkippedGlyph>& skipped, std::span<const PageInfo> pages = {});
 
@@ -48,7 +46,7 @@ std::vector<TextLine> skip_rotated_glyphs(std::vector<std::vector<const Glyph*>>
 // build_text_line's of its glyphs (true until the attach passes move
 // glyphs). With no id, nothing changes.
 std::vector<SkippedGlyph> skip_glyphs_by_id(std::vector<TextLine>& lines, const GlyphIdSet& ids,
-                                            std::string_view reason);
+                                            KeepReason reason);
 
 // The trimmed text is one or two characters of table rules: 1 = I | ¦ § ‖
 // and the box-drawing block U+2500-U+257F.

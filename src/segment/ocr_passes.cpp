@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "base/ascii.h"
+#include "base/keep_reasons.h"
 #include "base/text.h"
 #include "base/utf8.h"
 #include "segment/attach_passes.h"
@@ -42,7 +43,7 @@ void add_line_ids(const TextLine& line, GlyphIdSet& ids) {
 }
 
 void skip_and_append(std::vector<TextLine>& lines, const GlyphIdSet& ids, std::vector<SkippedGlyph>& skipped) {
-    std::vector<SkippedGlyph> out = skip_glyphs_by_id(lines, ids, "ocr");
+    std::vector<SkippedGlyph> out = skip_glyphs_by_id(lines, ids, KeepReason::Ocr);
     skipped.insert(skipped.end(), out.begin(), out.end());
 }
 

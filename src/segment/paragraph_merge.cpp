@@ -11,6 +11,7 @@
 #include <unordered_set>
 
 #include "base/ascii.h"
+#include "base/keep_reasons.h"
 #include "base/text.h"
 #include "base/utf8.h"
 #include "font/font_style.h"
@@ -977,7 +978,7 @@ void figure_rescue(const std::vector<TextLine>& lines, std::vector<SkippedGlyph>
     std::unordered_set<std::uint32_t> figure_ids;
     for (const SkippedGlyph& s : skipped) {
         s_ids.insert(s.glyph_id);
-        if (s.reason == "figure") figure_ids.insert(s.glyph_id);
+        if (is_keep_word(s.reason, KeepReason::Figure)) figure_ids.insert(s.glyph_id);
     }
     const std::vector<std::size_t> in_s = count_in(lines, s_ids);
     const auto pages = lines_by_page(lines);

@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 
+#include "base/keep_reasons.h"
 #include "base/text.h"
 #include "segment/area_predicates.h"
 #include "segment/author_block.h"
@@ -644,7 +645,9 @@ void region_figures(const std::vector<TextLine>& lines, bool skip_figures, std::
                                             : is_figure_line(line, grid, false) ||
                                                   (large && is_union_line(line, widened, body));
             if (!figure && (page_edge || !is_edge_label(line, grid, body))) continue;
-            for (const Glyph* g : line.glyphs) records.push_back(SkippedGlyph{g->id, "figure"});
+            for (const Glyph* g : line.glyphs) {
+                records.push_back(SkippedGlyph{g->id, std::string(keep_word(KeepReason::Figure))});
+            }
         }
     }
     skipped.insert(skipped.end(), records.begin(), records.end());

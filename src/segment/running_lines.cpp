@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "base/ascii.h"
+#include "base/keep_reasons.h"
 #include "base/text.h"
 #include "base/utf8.h"
 #include "segment/glyph_order.h"
@@ -92,7 +93,8 @@ void protect_running_lines(const std::vector<TextLine>& lines, std::vector<Skipp
     }
     if (ids.empty()) return;
     std::erase_if(skipped, [&ids](const SkippedGlyph& s) {
-        return (s.reason == "figure" || s.reason == "table") && ids.contains(s.glyph_id);
+        return (is_keep_word(s.reason, KeepReason::Figure) || is_keep_word(s.reason, KeepReason::Table)) &&
+               ids.contains(s.glyph_id);
     });
 }
 

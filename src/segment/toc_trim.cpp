@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/ascii.h"
+#include "base/keep_reasons.h"
 #include "base/text.h"
 #include "base/utf8.h"
 #include "segment/glyph_order.h"
@@ -306,7 +307,7 @@ void trim_table_of_contents(std::vector<TextLine>& lines, std::vector<SkippedGly
         // Without repeats, in the order found.
         std::unordered_set<std::uint32_t> trimmed;
         for (std::uint32_t id : found) {
-            if (trimmed.insert(id).second) skipped.push_back(SkippedGlyph{id, "toc"});
+            if (trimmed.insert(id).second) skipped.push_back(SkippedGlyph{id, std::string(keep_word(KeepReason::Toc))});
         }
         bool leaders = false;
         for (const Glyph* g : glyphs) {

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/interrupt.h"
+#include "base/keep_reasons.h"
 #include "base/workers.h"
 #include "geometry/display_formula_words.h"
 #include "geometry/segment_restructure.h"
@@ -72,7 +73,9 @@ Result<TranslationPlan> plan_translation_units(ExtractedDocument& document, cons
         plan.reference_glyphs.insert(references.begin(), references.end());
         // In the order found, so the first error is the same on every run.
         for (const std::uint32_t id : references) {
-            Result<void> set = set_glyph_disposition(document.glyphs, id, GlyphDisposition::kept_original("references"));
+            const GlyphDisposition kept =
+                GlyphDisposition::kept_original(std::string(keep_word(KeepReason::References)));
+            Result<void> set = set_glyph_disposition(document.glyphs, id, kept);
             if (!set) return fail(set.error());
         }
     }
@@ -80,7 +83,8 @@ Result<TranslationPlan> plan_translation_units(ExtractedDocument& document, cons
     for (const std::uint32_t id : formula_words) {
         const auto found = glyph_index.find(id);
         if (found == glyph_index.end() || document.glyphs[found->second].disposition.is_final()) continue;
-        Result<void> set = set_glyph_disposition(document.glyphs, id, GlyphDisposition::kept_original("formula"));
+        const GlyphDisposition kept = GlyphDisposition::kept_original(std::string(keep_word(KeepReason::Formula)));
+        Result<void> set = set_glyph_disposition(document.glyphs, id, kept);
         if (!set) return fail(set.error());
     }
 

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "base/interrupt.h"
+#include "base/keep_reasons.h"
 #include "base/radix_sort.h"
 #include "base/text.h"
 #include "content/lexer.h"
@@ -505,7 +506,7 @@ GrownRanges blank_replaced_operations(pdf::Document& doc, std::span<const Glyph>
         const std::optional<std::size_t> pos = glyph_index.position(id);
         const std::optional<geometry::OperatorKey> key = pos ? geometry::operator_key_of(glyphs[*pos].source) : std::nullopt;
         if (!key) {
-            keep_reasons[id] = std::string(kKeepNoStream);
+            keep_reasons[id] = std::string(keep_word(KeepReason::NoStream));
             continue;
         }
         auto [it, added] = op_of_key.try_emplace(*key, ops.size());
@@ -683,7 +684,7 @@ GrownRanges blank_replaced_operations(pdf::Document& doc, std::span<const Glyph>
     // A glyph keeps its drawing because its operation cannot lose it, or
     // because the run that was to replace it went: "overlap" when the run
     // lay over a translation or ink, otherwise "shared-operator".
-    auto keep_glyph = [&](std::uint32_t id, std::string_view word = kKeepSharedOperator) {
+    auto keep_glyph = [&](std::uint32_t id, std::string_view word = keep_word(KeepReason::SharedOperator)) {
         if (keep_reasons.contains(id)) return;
         keep_reasons[id] = std::string(word);
         kept_glyphs.push_back(id);
@@ -835,7 +836,7 @@ GrownRanges blank_replaced_operations(pdf::Document& doc, std::span<const Glyph>
     for (std::size_t r = 0; r < run_replaces.size(); ++r) {
         for (const std::uint32_t id : run_replaces[r]) {
             if (keep_reasons.contains(id)) {
-                drop_run(r, kKeepSharedOperator);
+                drop_run(r, keep_word(KeepReason::SharedOperator));
                 break;
             }
         }
@@ -855,12 +856,14 @@ GrownRanges blank_replaced_operations(pdf::Document& doc, std::span<const Glyph>
         if (page_runs[a].source_glyph_ids == page_runs[b].source_glyph_ids) continue;
         if (run_dropped[a] || run_dropped[b]) continue;
         const std::size_t size_a = run_replaces[a].size(), size_b = run_replaces[b].size();
-        if (size_a <= size_b) drop_run(a, kKeepOverlap);
-        if (size_b <= size_a) drop_run(b, kKeepOverlap);
+        if (size_a <= size_b) drop_run(a, keep_word(KeepReason::Overlap));
+        if (size_b <= size_a) drop_run(b, keep_word(KeepReason::Overlap));
     }
     auto drop_runs_over = [&](const Glyph& g) {
         if (!glyph_leaves_ink(g)) return;
-        for (const std::size_t r : cover.runs_over(g.page_index, glyph_ink_box(g))) drop_run(r, kKeepOverlap);
+        for (const std::size_t r : cover.runs_over(g.page_index, glyph_ink_box(g))) {
+            drop_run(r, keep_word(KeepReason::Overlap));
+        }
     };
     // A glyph that is not replaced but shares an operation that goes (one
     // without text of its own) goes with it, unless the operation stays or
@@ -884,7 +887,7 @@ GrownRanges blank_replaced_operations(pdf::Document& doc, std::span<const Glyph>
     // while that may be, its box there is ink no run may lie over.
     for (const MovedGlyph& m : moved) {
         if (!is_in_set_not_excluded(replaced_glyph_ids, keep_reasons, m.glyph_id)) continue;
-        for (const std::size_t r : cover.runs_over(m.page_index, m.box)) drop_run(r, kKeepOverlap);
+        for (const std::size_t r : cover.runs_over(m.page_index, m.box)) drop_run(r, keep_word(KeepReason::Overlap));
     }
     while (!kept_ops.empty() || !opened_ops.empty() || !kept_glyphs.empty()) {
         if (interrupted()) return {};

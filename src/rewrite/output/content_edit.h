@@ -21,14 +21,10 @@
 #include "rewrite/placement/covering_font.h"
 #include "rewrite/placement/operator_map.h"
 #include "rewrite/placement/text_run.h"
-#include "rewrite/placement/translation_acceptance.h"  // kKeepSharedOperator
+#include "rewrite/placement/translation_acceptance.h"
 
 namespace zvk::rewrite {
 
-inline constexpr std::string_view kKeepNoStream = "no-stream";
-// A glyph whose translated run was removed because it would be drawn over
-// another translation or over ink that stays.
-inline constexpr std::string_view kKeepOverlap = "overlap";
 inline constexpr std::string_view kOperatorRangeOutside = "operator range is outside the content stream";
 
 // Removes the source drawing of the glyphs of `replaced_glyph_ids` that have

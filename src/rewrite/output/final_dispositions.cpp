@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/interrupt.h"
+#include "base/keep_reasons.h"
 #include "translate/dispositions.h"
 
 namespace zvk::rewrite {
@@ -64,7 +65,7 @@ Result<void> settle_written_records(std::span<Glyph> glyphs, const DispositionIn
                                                  GlyphDisposition::rewritten(inputs.texts == DispositionTexts::Kept
                                                                                  ? record.translated
                                                                                  : std::string()))
-                         : keep_glyph_with_reason(glyphs, id, kKeptAsIs);
+                         : keep_glyph_with_reason(glyphs, id, keep_word(KeepReason::Kept));
             if (!set) return set;
         }
     }
@@ -98,7 +99,7 @@ Result<void> settle_final_dispositions(std::span<Glyph> glyphs, const Dispositio
     pass = settle_written_records(glyphs, inputs);
     if (!pass) return pass;
     ZVK_TRY(check_interrupt());
-    const std::string_view rest = inputs.cjk_target ? kKeptUntranslated : kKeptAsIs;
+    const std::string_view rest = inputs.cjk_target ? keep_word(KeepReason::Untranslated) : keep_word(KeepReason::Kept);
     for (const std::uint32_t id : collect_unresolved_glyph_ids(glyphs)) {
         pass = keep_glyph_with_reason(glyphs, id, rest);
         if (!pass) return pass;

@@ -18,12 +18,6 @@
 
 namespace zvk::rewrite {
 
-// What is left over is "untranslated" in a translation into Chinese (or
-// another CJK target) and "kept" otherwise; a written record's glyph whose
-// source drawing stays is "kept" too.
-inline constexpr std::string_view kKeptUntranslated = "untranslated";
-inline constexpr std::string_view kKeptAsIs = "kept";
-
 struct DispositionInputs {
     const geometry::GlyphIdIndex& glyph_index;
     const GlyphReasons& non_text_reasons;

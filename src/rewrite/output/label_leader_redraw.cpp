@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "base/ascii.h"
+#include "base/keep_reasons.h"
 #include "base/text.h"
 #include "geometry/glyph_classes.h"
 #include "rewrite/output/orderings.h"
@@ -129,7 +130,8 @@ std::vector<std::size_t> collect_runs_in_band(std::span<const TextRun> runs, std
 void fit_toc_pages(std::vector<TextRun>& runs, std::span<const Glyph> glyphs, std::span<const PageInfo> pages) {
     std::map<std::uint32_t, std::uint64_t> counts;
     for (const Glyph& g : glyphs) {
-        if (g.disposition.state == DispositionState::KeptOriginal && g.disposition.payload == "toc" &&
+        if (g.disposition.state == DispositionState::KeptOriginal &&
+            is_keep_word(g.disposition.payload, KeepReason::Toc) &&
             !trim_white_space(g.unicode).empty()) {
             ++counts[g.page_index];
         }

@@ -11,6 +11,7 @@
 
 #include "base/ascii.h"
 #include "base/interrupt.h"
+#include "base/keep_reasons.h"
 #include "base/stable_sort.h"
 #include "base/text.h"
 #include "base/utf8.h"
@@ -241,7 +242,8 @@ std::u32string shared_font_characters(const WrappedTocEntries& wrapped, std::str
     for (const auto& [lead, entry] : wrapped) append_chars(chars, entry.joined_text);
     append_chars(chars, bullet_items);
     for (const Glyph& g : glyphs) {
-        const bool toc = g.disposition.state == DispositionState::KeptOriginal && g.disposition.payload == "toc";
+        const bool toc = g.disposition.state == DispositionState::KeptOriginal &&
+                         is_keep_word(g.disposition.payload, KeepReason::Toc);
         if (toc || (!toc_redraw_ids.empty() && toc_redraw_ids.contains(g.id))) append_chars(chars, g.unicode);
         // A list item's mark is drawn in the face of its own glyph, which
         // may be another face than the one of the text it opens.
@@ -253,7 +255,7 @@ std::u32string shared_font_characters(const WrappedTocEntries& wrapped, std::str
     }
     for (const Glyph& g : glyphs) {
         const auto it = keep_reasons.find(g.id);
-        if (it != keep_reasons.end() && it->second == kKeepUnchanged) append_chars(chars, g.unicode);
+        if (it != keep_reasons.end() && is_keep_word(it->second, KeepReason::Unchanged)) append_chars(chars, g.unicode);
     }
     return chars;
 }
@@ -367,7 +369,7 @@ OutputFonts load_output_fonts(const OutputFontInputs& inputs, const CjkFontLoade
         if (!font) {
             for (const AcceptedTranslation& a : group) {
                 for (const std::uint32_t id : inputs.records[a.record_index].glyph_ids) {
-                    keep_reasons[id] = std::string(kKeepNoFont);
+                    keep_reasons[id] = std::string(keep_word(KeepReason::NoFont));
                 }
             }
             continue;

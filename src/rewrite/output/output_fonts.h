@@ -26,8 +26,6 @@
 
 namespace zvk::rewrite {
 
-inline constexpr std::string_view kKeepNoFont = "no-font";
-
 // Said in the diagnostics, and so in save's coverage warning, when the text
 // needed CJK fonts and not one could be loaded: the output is then the
 // English source, which must not read like a partial success.

@@ -7,6 +7,7 @@
 
 #include "base/ascii.h"
 #include "base/interrupt.h"
+#include "base/keep_reasons.h"
 #include "base/text.h"
 #include "base/utf8.h"
 #include "font/font_style.h"
@@ -219,7 +220,7 @@ void redraw_unchanged_lines(std::vector<TextRun>& runs, std::span<const Glyph> g
     for (const TextRun& r : runs) drawn.insert(r.source_glyph_ids.begin(), r.source_glyph_ids.end());
     std::vector<std::uint32_t> candidates;
     for (const auto& [id, reason] : keep_reasons) {
-        if (reason == kKeepUnchanged && !drawn.contains(id)) candidates.push_back(id);
+        if (is_keep_word(reason, KeepReason::Unchanged) && !drawn.contains(id)) candidates.push_back(id);
     }
     if (candidates.empty() || glyphs.empty()) return;
     std::sort(candidates.begin(), candidates.end());

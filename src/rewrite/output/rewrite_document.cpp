@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/interrupt.h"
+#include "base/keep_reasons.h"
 #include "base/workers.h"
 #include "base/text.h"
 #include "font/cjk_fonts.h"
@@ -146,11 +147,13 @@ Result<void> edit_content_streams(pdf::Document& document, const ExtractedDocume
     // A captured symbol that went is no text that was translated or kept;
     // nor is one drawn anew elsewhere (a bracket moved with its formula).
     for (const std::uint32_t id : captured) {
-        if (state.blanked_glyph_ids.contains(id)) state.non_text_reasons[id] = std::string(geometry::kSkipUnmapped);
+        if (state.blanked_glyph_ids.contains(id)) {
+            state.non_text_reasons[id] = std::string(keep_word(KeepReason::Unmapped));
+        }
     }
     for (const auto& [id, word] : state.shifted_redraw.taken_reasons) {
-        if (word == geometry::kSkipUnmapped && state.blanked_glyph_ids.contains(id)) {
-            state.non_text_reasons[id] = std::string(geometry::kSkipUnmapped);
+        if (is_keep_word(word, KeepReason::Unmapped) && state.blanked_glyph_ids.contains(id)) {
+            state.non_text_reasons[id] = std::string(keep_word(KeepReason::Unmapped));
         }
     }
     return {};
@@ -318,7 +321,10 @@ GlyphIdSet wrapped_entry_page_numbers(const ExtractedDocument& extraction, const
         if (!drawn) continue;
         for (const Glyph& g : extraction.glyphs) {
             if (g.page_index != entry.page) continue;
-            if (g.disposition.state != DispositionState::KeptOriginal || g.disposition.payload != "toc") continue;
+            if (g.disposition.state != DispositionState::KeptOriginal ||
+                !is_keep_word(g.disposition.payload, KeepReason::Toc)) {
+                continue;
+            }
             if (!geometry::is_single_numeral_char(g.unicode)) continue;
             if (std::fabs(g.matrix[5] - entry.continuation_top) <= 1.6f) ids.insert(g.id);
         }

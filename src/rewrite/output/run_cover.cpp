@@ -6,6 +6,7 @@
 #include <map>
 
 #include "base/interrupt.h"
+#include "base/keep_reasons.h"
 #include "base/text.h"
 #include "base/workers.h"
 #include "base/utf8.h"
@@ -269,7 +270,7 @@ std::vector<std::uint32_t> capture_unmapped_glyphs_under_runs(std::span<const Gl
             // glyphs that kept its "unmapped" skip reason (the star of an
             // inline Θ⋆ in a paragraph) is taken like one beside it.
             if (reason == keep_reasons.end() ? replaced_glyph_ids.contains(g.id)
-                                             : reason->second != geometry::kSkipUnmapped) {
+                                             : !is_keep_word(reason->second, KeepReason::Unmapped)) {
                 continue;
             }
             std::vector<std::size_t> over = cover.runs_over(g.page_index, glyph_ink_box(g));

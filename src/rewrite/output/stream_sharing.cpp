@@ -6,6 +6,7 @@
 #include <set>
 #include <unordered_set>
 
+#include "base/keep_reasons.h"
 #include "content/document_interpreter.h"
 #include "pdf/edit.h"
 #include "pdf/objects.h"
@@ -215,7 +216,7 @@ void set_drawings_aside(std::span<const Glyph> glyphs, const Separation& separat
             dropped[r] = true;
             for (const std::uint32_t id : ids) {
                 if (!is_in_set_not_excluded(replaced_glyph_ids, keep_reasons, id)) continue;
-                keep_reasons[id] = std::string(kKeepSharedStream);
+                keep_reasons[id] = std::string(keep_word(KeepReason::SharedStream));
                 kept_here.insert(id);
                 changed = true;
             }
@@ -309,7 +310,7 @@ Result<void> separate_shared_streams(pdf::Document& doc, std::span<const Glyph> 
     set_drawings_aside(glyphs, separation, operator_map, replaced_glyph_ids, keep_reasons, page_runs,
                        [&](const Glyph& g) -> std::optional<std::string> {
                            if (read_whole(g.page_index)) return std::nullopt;
-                           return std::string(kKeepSharedStream);
+                           return std::string(keep_word(KeepReason::SharedStream));
                        });
 
     // Then the pages read whole that, were the stream theirs alone, would
@@ -353,7 +354,8 @@ Result<void> separate_shared_streams(pdf::Document& doc, std::span<const Glyph> 
         set_drawings_aside(glyphs, later, operator_map, replaced_glyph_ids, keep_reasons, page_runs,
                            [&](const Glyph& g) -> std::optional<std::string> {
                                const auto word = alone.find(g.id);
-                               return word != alone.end() ? word->second : std::string(kKeepSharedStream);
+                               return word != alone.end() ? word->second
+                                                          : std::string(keep_word(KeepReason::SharedStream));
                            });
     }
     if (separation.hidden_from.empty()) return {};

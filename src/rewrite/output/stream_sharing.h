@@ -17,10 +17,6 @@
 
 namespace zvk::rewrite {
 
-// A glyph of a page not read whole, drawn by a stream that another page
-// draws too: the page keeps that stream as it was, and so its text.
-inline constexpr std::string_view kKeepSharedStream = "shared-stream";
-
 // Keep reasons after a trial of the blanking in which every drawing of an
 // operation loses what it loses alone (BlankingPass::Trial).
 using TrialKeepReasons = std::function<GlyphReasons()>;

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "base/interrupt.h"
+#include "base/keep_reasons.h"
 #include "base/text.h"
 #include "base/utf8.h"
 #include "geometry/glyph_classes.h"
@@ -137,7 +138,8 @@ struct PageBuckets {
             if (it == pages.end() || *it != g.page_index) continue;
             const auto slot = static_cast<std::size_t>(it - pages.begin());
             glyphs[slot].push_back(&g);
-            if (g.disposition.state == DispositionState::KeptOriginal && g.disposition.payload == "toc") {
+            if (g.disposition.state == DispositionState::KeptOriginal &&
+                is_keep_word(g.disposition.payload, KeepReason::Toc)) {
                 toc[slot].push_back(&g);
             }
             if (g.invisible) continue;

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "base/keep_reasons.h"
 #include "geometry/glyph_classes.h"
 
 namespace zvk::rewrite {
@@ -12,7 +13,7 @@ void classify_open_glyphs(std::span<const Glyph> glyphs, GlyphReasons& non_text_
     for (const Glyph& g : glyphs) {
         if (g.disposition.is_final()) continue;
         if (g.invisible) {
-            non_text_reasons[g.id] = std::string(kNonTextInvisible);
+            non_text_reasons[g.id] = std::string(keep_word(KeepReason::Invisible));
         } else if (const std::optional<std::string_view> reason = geometry::glyph_skip_reason(g)) {
             keep_reasons[g.id] = std::string(*reason);
         }

@@ -11,8 +11,6 @@
 
 namespace zvk::rewrite {
 
-inline constexpr std::string_view kNonTextInvisible = "invisible";
-
 // For every open glyph ("pending" or "translated_pending_rewrite"), in list
 // order: an invisible one gets "invisible" in `non_text_reasons` and nothing
 // else; any other with a skip reason gets it in `keep_reasons`. Final glyphs

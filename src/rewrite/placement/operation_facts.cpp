@@ -1,5 +1,6 @@
 #include "rewrite/placement/operation_facts.h"
 
+#include "base/keep_reasons.h"
 #include "base/text.h"
 
 namespace zvk::rewrite {
@@ -18,7 +19,8 @@ GlyphStanding standing_of(const Glyph& g, const GlyphIdSet& changed_glyph_ids) {
     return GlyphStanding{
         .blank = trim_white_space(g.unicode).empty(),
         .changed = changed_glyph_ids.contains(g.id),
-        .contents_entry = g.disposition.state == DispositionState::KeptOriginal && g.disposition.payload == "toc",
+        .contents_entry = g.disposition.state == DispositionState::KeptOriginal &&
+                          is_keep_word(g.disposition.payload, KeepReason::Toc),
     };
 }
 

@@ -18,6 +18,7 @@
 #include <optional>
 
 #include "base/ascii.h"
+#include "base/keep_reasons.h"
 #include "base/stable_sort.h"
 #include "base/text.h"
 #include "geometry/glyph_classes.h"
@@ -148,7 +149,8 @@ constexpr float kCodeBoxTouchPoints = 0.6f;
 enum class Role { Code, Text, Skip, Anchor };
 
 bool is_toc_kept(const Glyph& g) {
-    return g.disposition.state == DispositionState::KeptOriginal && g.disposition.payload == "toc";
+    return g.disposition.state == DispositionState::KeptOriginal &&
+           is_keep_word(g.disposition.payload, KeepReason::Toc);
 }
 
 // A contents page keeps its own layout: the group holds, or lies on the line

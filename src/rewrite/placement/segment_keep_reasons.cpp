@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/ascii.h"
+#include "base/keep_reasons.h"
 #include "base/text.h"
 #include "base/utf8.h"
 #include "geometry/measures.h"
@@ -156,14 +157,14 @@ std::string_view failed_fit_keep_reason(std::span<const Glyph* const> segment_gl
     // for whatever reason the rest of the rules find. Its placeholders are
     // slots, not characters the font must hold.
     if (text.find(kPlaceholderOpen) != std::string_view::npos && is_mostly_formula(segment_glyphs, source)) {
-        return kKeepMathBlock;
+        return keep_word(KeepReason::MathBlock);
     }
     if (const std::string letters = without_placeholders(text); !letters.empty() && font_lacks_a_char(letters, font)) {
-        return kKeepMissingGlyph;
+        return keep_word(KeepReason::MissingGlyph);
     }
-    if (is_folio_glyph_text(segment_glyphs)) return kKeepFolio;
-    if (glyphs_width(segment_glyphs) <= thresholds::kMaxTightWidthPoints) return kKeepTight;
-    if (source_is_mostly_url(source)) return kKeepUrl;
+    if (is_folio_glyph_text(segment_glyphs)) return keep_word(KeepReason::Folio);
+    if (glyphs_width(segment_glyphs) <= thresholds::kMaxTightWidthPoints) return keep_word(KeepReason::Tight);
+    if (source_is_mostly_url(source)) return keep_word(KeepReason::Url);
     const std::vector<geometry::RewriteLine> lines = geometry::group_glyphs_into_rewrite_lines(segment_glyphs);
     if (lines.size() == 1 && !lines.front().glyphs.empty()) {
         const geometry::RewriteLine& line = lines.front();
@@ -172,9 +173,9 @@ std::string_view failed_fit_keep_reason(std::span<const Glyph* const> segment_gl
         const FittingPage box = fitting_page_box(context, page);
         const bool centred = find_centred_line_box(context, line, segment_glyphs, size, box.box[0], box.box[2])
                                  .has_value();
-        return centred ? kKeepLineKept : kKeepOverflow;
+        return centred ? keep_word(KeepReason::LineKept) : keep_word(KeepReason::Overflow);
     }
-    return kKeepOverflow;
+    return keep_word(KeepReason::Overflow);
 }
 
 }  // namespace zvk::rewrite

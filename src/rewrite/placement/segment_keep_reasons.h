@@ -13,17 +13,6 @@
 
 namespace zvk::rewrite {
 
-inline constexpr std::string_view kKeepMissingGlyph = "missing-glyph";
-inline constexpr std::string_view kKeepFolio = "folio";
-inline constexpr std::string_view kKeepTight = "tight";
-inline constexpr std::string_view kKeepUrl = "url";
-inline constexpr std::string_view kKeepLineKept = "line-kept";
-inline constexpr std::string_view kKeepOverflow = "overflow";
-// Overlay output: the gaps between the paragraph's lines are too narrow for
-// Chinese of a readable size, so the paragraph keeps its English alone. The
-// words stand as they are in the coverage warning.
-inline constexpr std::string_view kKeepNoInterlinearRoom = "no room between the lines";
-
 // The glyphs read as a page number (1 to 3 ASCII digits, or 2 to 6 of the
 // Roman letters c d i l m v x in either case) and span at most 48 across.
 bool is_folio_glyph_text(std::span<const Glyph* const> glyphs);

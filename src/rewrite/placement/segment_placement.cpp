@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "base/interrupt.h"
+#include "base/keep_reasons.h"
 #include "base/workers.h"
 #include "base/text.h"
 #include "rewrite/placement/fitting_engine.h"
@@ -33,7 +34,7 @@ std::vector<const Glyph*> collect_segment_glyphs(const TranslationRecord& record
         const std::optional<std::size_t> pos = glyph_index.position(id);
         if (!pos || *pos >= document.glyphs.size()) continue;
         const auto reason = keep_reasons.find(id);
-        if (reason != keep_reasons.end() && reason->second == kKeepMathBlock) continue;
+        if (reason != keep_reasons.end() && is_keep_word(reason->second, KeepReason::MathBlock)) continue;
         glyphs.push_back(&document.glyphs[*pos]);
     }
     return glyphs;
@@ -57,7 +58,7 @@ SegmentFit fit_segment_once(const AcceptedTranslation& item, const TranslationRe
     const std::span<const Glyph* const> glyphs = fit.segment;
     const FittingPage page = fitting_page_box(context, glyphs.front()->page_index);
     if (is_folio_near_page_edge(glyphs, page.box)) {
-        fit.keep_word = kKeepFolio;
+        fit.keep_word = keep_word(KeepReason::Folio);
         return fit;
     }
     // Over a source that stays drawn, a sign without text needs no second
@@ -69,7 +70,7 @@ SegmentFit fit_segment_once(const AcceptedTranslation& item, const TranslationRe
     fit.larger_fit = translated.larger_fit;
     std::optional<std::vector<TextRun>>& fitted = translated.runs;
     if (!fitted) {
-        fit.keep_word = no_room_between_lines ? kKeepNoInterlinearRoom
+        fit.keep_word = no_room_between_lines ? keep_word(KeepReason::NoInterlinearRoom)
                                               : failed_fit_keep_reason(glyphs, text, record.source, font, context);
         return fit;
     }
@@ -84,7 +85,8 @@ SegmentFit fit_segment_once(const AcceptedTranslation& item, const TranslationRe
         // around an inline formula that stays English is counted as such.
         if (!formulas || !text_runs_are_finite(formulas->runs)) {
             fit.runs.clear();
-            fit.keep_word = is_mostly_formula(glyphs, record.source) ? kKeepMathBlock : kKeepOverflow;
+            fit.keep_word = is_mostly_formula(glyphs, record.source) ? keep_word(KeepReason::MathBlock)
+                                                                     : keep_word(KeepReason::Overflow);
             return fit;
         }
         fit.moves = std::move(formulas->moves);
@@ -204,7 +206,7 @@ void place_translated_segment(const SegmentPlacementInput& input, GlyphIdSet& pl
         // of the record's trailing space) would only stand as a second copy
         // of the source above it.
         if (overlay && trim_white_space(item.final_text) == trim_white_space(record.source)) {
-            keep_segment(segment, kKeepUnchanged, keep_reasons);
+            keep_segment(segment, keep_word(KeepReason::Unchanged), keep_reasons);
             continue;
         }
 

@@ -7,10 +7,11 @@
 #include <utility>
 
 #include "base/interrupt.h"
+#include "base/keep_reasons.h"
 #include "base/utf8.h"
 #include "rewrite/placement/folio_leader_tests.h"
 #include "rewrite/placement/toc_rewrite_pass.h"
-#include "rewrite/placement/translation_acceptance.h"  // kKeepSharedOperator
+#include "rewrite/placement/translation_acceptance.h"
 
 namespace zvk::rewrite {
 namespace toc {
@@ -118,7 +119,7 @@ void keep_shared_operators(TocPass& pass) {
     // The pending glyphs of a shared operation keep their source drawing.
     for (const std::uint32_t id : shared) {
         pass.erased_ids.erase(id);
-        pass.keep_reasons[id] = std::string(kKeepSharedOperator);
+        pass.keep_reasons[id] = std::string(keep_word(KeepReason::SharedOperator));
     }
 }
 

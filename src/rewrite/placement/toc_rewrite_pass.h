@@ -9,6 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "base/keep_reasons.h"
 #include "base/text.h"
 #include "content/records.h"
 #include "geometry/glyph_classes.h"
@@ -73,7 +74,8 @@ struct TocPass {
 inline bool is_leader_glyph(const Glyph& g) { return geometry::is_dot_leader_text(g.unicode); }
 // Left out of translation as a contents line.
 inline bool is_toc_glyph(const Glyph& g) {
-    return g.disposition.state == DispositionState::KeptOriginal && g.disposition.payload == "toc";
+    return g.disposition.state == DispositionState::KeptOriginal &&
+           is_keep_word(g.disposition.payload, KeepReason::Toc);
 }
 inline float baseline_of(const Glyph& g) { return g.matrix[5]; }
 // The larger of a size and 1.0; NaN gives 1.0.

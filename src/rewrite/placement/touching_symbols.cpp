@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "base/keep_reasons.h"
 #include "geometry/glyph_classes.h"
 #include "geometry/textless_signs.h"
 
@@ -77,7 +78,7 @@ void carry_touching_symbols(std::vector<GlyphShift>& shifts, std::span<const Gly
     for (const Glyph& g : glyphs) {
         if (!is_unmapped_symbol(g) || named.contains(g.id) || replaced_glyph_ids.contains(g.id)) continue;
         const auto reason = keep_reasons.find(g.id);
-        if (reason != keep_reasons.end() && reason->second != geometry::kSkipUnmapped) continue;
+        if (reason != keep_reasons.end() && !is_keep_word(reason->second, KeepReason::Unmapped)) continue;
         symbols_by_page[g.page_index].push_back(&g);
     }
     if (symbols_by_page.empty()) return;

@@ -9,6 +9,7 @@
 
 #include "base/ascii.h"
 #include "base/interrupt.h"
+#include "base/keep_reasons.h"
 #include "base/text.h"
 #include "base/utf8.h"
 #include "geometry/formula_placeholders.h"
@@ -437,8 +438,9 @@ std::string_view kept_word(const Glyph& g, const GlyphReasons& keep_reasons) {
 }
 
 bool is_special_word(std::string_view word) {
-    for (const std::string_view w : {"toc", "table", "margin", "turned-page", "figure", "formula", "references"}) {
-        if (word == w) return true;
+    for (const KeepReason reason : {KeepReason::Toc, KeepReason::Table, KeepReason::Margin, KeepReason::TurnedPage,
+                                    KeepReason::Figure, KeepReason::Formula, KeepReason::References}) {
+        if (is_keep_word(word, reason)) return true;
     }
     return false;
 }
@@ -463,32 +465,36 @@ public:
 
         if (math && !placeholders) {
             const std::optional<std::string> tail = otherwise_tail(record.source, record.translated);
-            if (!tail) return keep_open(found, kKeepMathBlock);
+            if (!tail) return keep_open(found, keep_word(KeepReason::MathBlock));
             bool math_glyph = false;
             for (const Glyph* g : found) {
                 if (g->disposition.is_final() || !geometry::is_math_font_name(g->font_name)) continue;
-                keep_reasons_[g->id] = std::string(kKeepMathBlock);
+                keep_reasons_[g->id] = std::string(keep_word(KeepReason::MathBlock));
                 math_glyph = true;
             }
-            if (math_glyph) return keep_open(found, kKeepMathBlock);
+            if (math_glyph) return keep_open(found, keep_word(KeepReason::MathBlock));
         }
-        if (is_punctuation_source(record.source)) return keep_open(found, kKeepPunctuation);
+        if (is_punctuation_source(record.source)) return keep_open(found, keep_word(KeepReason::Punctuation));
         // A formula piece on a line of its own (a denominator, the right-hand
         // side of a display equation) is no prose, whatever its fonts say:
         // its glyphs stay where they are, in their own font.
-        if (!placeholders && geometry::reads_as_formula_fragment(found)) return keep_open(found, kKeepMathBlock);
+        if (!placeholders && geometry::reads_as_formula_fragment(found)) {
+            return keep_open(found, keep_word(KeepReason::MathBlock));
+        }
 
         const bool reads_as_text = geometry::formula_run_reads_as_text(found);
         const Glyph* mark = leading_list_mark(found);
         if (!placeholders && !glyphs_may_be_replaced(found, reads_as_text, mark)) {
             for (const Glyph* g : found) {
                 if (!g->disposition.is_final() && !keep_reasons_.contains(g->id)) {
-                    keep_reasons_[g->id] = std::string(kKeepKept);
+                    keep_reasons_[g->id] = std::string(keep_word(KeepReason::Kept));
                 }
             }
             return;
         }
-        if (is_blank(record.source) || is_blank(record.translated)) return keep_all(record, kKeepWhitespace);
+        if (is_blank(record.source) || is_blank(record.translated)) {
+            return keep_all(record, keep_word(KeepReason::Whitespace));
+        }
         if (is_bullet_only(found)) return;
 
         std::string final_text = finished_text(record, in_.prompt_section_records[i]);
@@ -503,17 +509,17 @@ public:
         const bool changed = trim_white_space(final_text) != trim_white_space(record.source);
         if (in_.cjk_target && !holds_cjk_ideograph(final_text) && reads_as_word_list(record.source) &&
             !is_proper_name_phrase(record.source) && !is_author_names_line(record.source, document_words_)) {
-            return keep_all(record, kKeepEnglishBody);
+            return keep_all(record, keep_word(KeepReason::EnglishBody));
         }
-        if (list_items_lost(record.source, final_text)) return keep_all(record, kKeepIncompleteList);
+        if (list_items_lost(record.source, final_text)) return keep_all(record, keep_word(KeepReason::IncompleteList));
         if (!geometry::glyphs_cover_their_operators(found, in_.operator_map) && !operators_can_be_shared(record, found, changed)) {
-            return keep_all(record, kKeepSharedOperator);
+            return keep_all(record, keep_word(KeepReason::SharedOperator));
         }
         if (!changed) return keep_all(record, unchanged_word(record.source));
 
         for (const Glyph* g : found) {
             const auto it = keep_reasons_.find(g->id);
-            if (it == keep_reasons_.end() || it->second != geometry::kSkipFormula) continue;
+            if (it == keep_reasons_.end() || !is_keep_word(it->second, KeepReason::Formula)) continue;
             if (reads_as_text || placeholders || g == mark || is_numeric_symbol_text(g->unicode)) {
                 keep_reasons_.erase(it);
             }
@@ -540,8 +546,8 @@ private:
         for (const Glyph* g : found) {
             if (g->disposition.is_final()) return false;
             const auto it = keep_reasons_.find(g->id);
-            if (it == keep_reasons_.end() || it->second == kKeepMathBlock) continue;
-            if (it->second == geometry::kSkipFormula &&
+            if (it == keep_reasons_.end() || is_keep_word(it->second, KeepReason::MathBlock)) continue;
+            if (is_keep_word(it->second, KeepReason::Formula) &&
                 (reads_as_text || g == mark || is_numeric_symbol_text(g->unicode))) {
                 continue;
             }
@@ -591,11 +597,11 @@ private:
     // later (redraw_unchanged_lines), which set an author's name and the
     // address beside it in the CJK font's Latin letters.
     std::string_view unchanged_word(std::string_view source) const {
-        if (is_address_text(source)) return kKeepUrl;
+        if (is_address_text(source)) return keep_word(KeepReason::Url);
         const bool names = is_proper_name_phrase(source) || is_author_names_line(source, document_words_);
-        if (names) return kKeepName;
-        if (!in_.cjk_target || !is_body_text_candidate(source)) return kKeepUnchanged;
-        return kKeepEnglishBody;
+        if (names) return keep_word(KeepReason::Name);
+        if (!in_.cjk_target || !is_body_text_candidate(source)) return keep_word(KeepReason::Unchanged);
+        return keep_word(KeepReason::EnglishBody);
     }
 
     // The record's show operations also draw glyphs outside it. The record
@@ -671,7 +677,9 @@ private:
                     const Glyph& g = *glyph_by_id(id, in_.glyphs, in_.glyph_index);
                     const std::string_view word = kept_word(g, keep_reasons_);
                     const bool special = is_special_word(word) || has_math_font_word(g.font_name);
-                    if (special && !(word == "figure" && is_lone_ascii_punctuation(g.unicode))) return false;
+                    if (special && !(is_keep_word(word, KeepReason::Figure) && is_lone_ascii_punctuation(g.unicode))) {
+                        return false;
+                    }
                     allowed.push_back(id);
                 }
             }

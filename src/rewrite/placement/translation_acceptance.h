@@ -20,17 +20,6 @@
 
 namespace zvk::rewrite {
 
-// Keep words written while judging translations.
-inline constexpr std::string_view kKeepMathBlock = "math-block";
-inline constexpr std::string_view kKeepPunctuation = "punctuation";
-inline constexpr std::string_view kKeepKept = "kept";
-inline constexpr std::string_view kKeepWhitespace = "whitespace";
-inline constexpr std::string_view kKeepEnglishBody = "english-body";
-inline constexpr std::string_view kKeepIncompleteList = "incomplete-list";
-inline constexpr std::string_view kKeepSharedOperator = "shared-operator";
-inline constexpr std::string_view kKeepUnchanged = "unchanged";
-inline constexpr std::string_view kKeepName = "name";
-
 // A translation that replaces its source: the record's index in the record
 // list and the text to place.
 struct AcceptedTranslation {

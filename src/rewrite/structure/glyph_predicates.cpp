@@ -1,5 +1,6 @@
 #include "rewrite/structure/glyph_predicates.h"
 
+#include "base/keep_reasons.h"
 #include "base/text.h"
 #include "base/utf8.h"
 #include "geometry/glyph_classes.h"
@@ -26,7 +27,8 @@ bool is_in_set_not_excluded(const GlyphIdSet& ids, const std::unordered_map<std:
 bool is_toc_page_label_candidate(const GlyphIdSet& selected, const GlyphIdSet& excluded, const Glyph& glyph) {
     if (!geometry::is_single_numeral_char(glyph.unicode)) return false;
     const bool toc_kept =
-        glyph.disposition.state == DispositionState::KeptOriginal && glyph.disposition.payload == "toc";
+        glyph.disposition.state == DispositionState::KeptOriginal &&
+        is_keep_word(glyph.disposition.payload, KeepReason::Toc);
     return (selected.contains(glyph.id) || toc_kept) && !excluded.contains(glyph.id);
 }
 

@@ -1,3 +1,4 @@
+#include "base/keep_reasons.h"
 #include "geometry/glyph_classes.h"
 
 #include <gtest/gtest.h>
@@ -34,26 +35,27 @@ TEST(GlyphSkipReason, FirstMatchingRowWins) {
     const std::vector<Case> cases = {
         {"ordinary text", [] { return glyph_in("Times-Roman", "a"); }, std::nullopt},
         {"one space is text", [] { return glyph_in("Times-Roman", " "); }, std::nullopt},
-        {"empty text", [] { return glyph_in("Times-Roman", ""); }, kSkipUnmapped},
+        {"empty text", [] { return glyph_in("Times-Roman", ""); }, keep_word(KeepReason::Unmapped)},
         {"unmapped before formula",
          [] {
              Glyph g = glyph_in("CMMI10", "x");
              g.unmapped = true;
              return g;
          },
-         kSkipUnmapped},
+         keep_word(KeepReason::Unmapped)},
         {"footnote star in a math font", [] { return glyph_in("CMSY10", "\u2217"); }, std::nullopt},
         {"footnote star turned",
-         [] { return with_matrix(glyph_in("CMSY10", "\u2217"), 0, 12, -12, 0); }, kSkipVertical},
+         [] { return with_matrix(glyph_in("CMSY10", "\u2217"), 0, 12, -12, 0); }, keep_word(KeepReason::Vertical)},
         {"sum turned and clipped is formula",
          [] {
              Glyph g = with_matrix(glyph_in("CMSY10", "\u2211"), 0, 12, -12, 0);
              g.clipped = true;
              return g;
          },
-         kSkipFormula},
+         keep_word(KeepReason::Formula)},
         {"quarter turn at size 1", [] { return with_matrix(glyph_in("Times", "a"), 0, 1, -1, 0); }, std::nullopt},
-        {"2 <= 0.25 x 10", [] { return with_matrix(glyph_in("Times", "a"), 2, 10, -10, 2); }, kSkipVertical},
+        {"2 <= 0.25 x 10", [] { return with_matrix(glyph_in("Times", "a"), 2, 10, -10, 2); },
+         keep_word(KeepReason::Vertical)},
         {"3 > 0.25 x 10", [] { return with_matrix(glyph_in("Times", "a"), 3, 10, -10, 3); }, std::nullopt},
         {"NaN matrix never turned",
          [] { return with_matrix(glyph_in("Times", "a"), kNaN, 10, -10, kNaN); }, std::nullopt},
@@ -63,7 +65,7 @@ TEST(GlyphSkipReason, FirstMatchingRowWins) {
              g.vertical = true;
              return g;
          },
-         kSkipVertical},
+         keep_word(KeepReason::Vertical)},
         {"clip uncertain is no clip",
          [] {
              Glyph g = glyph_in("Times", "a");
@@ -78,21 +80,21 @@ TEST(GlyphSkipReason, FirstMatchingRowWins) {
              g.source.kind = GlyphSourceKind::AnnotationAppearance;
              return g;
          },
-         kSkipClipped},
+         keep_word(KeepReason::Clipped)},
         {"annotation",
          [] {
              Glyph g = glyph_in("Times", "a");
              g.source.kind = GlyphSourceKind::AnnotationAppearance;
              return g;
          },
-         kSkipAnnotation},
+         keep_word(KeepReason::Annotation)},
         {"type3",
          [] {
              Glyph g = glyph_in("Times", "a");
              g.source.kind = GlyphSourceKind::Type3CharProc;
              return g;
          },
-         kSkipType3},
+         keep_word(KeepReason::Type3)},
         {"form xobject is ordinary",
          [] {
              Glyph g = glyph_in("Times", "a");
@@ -105,7 +107,7 @@ TEST(GlyphSkipReason, FirstMatchingRowWins) {
         const Glyph g = c.glyph();
         EXPECT_EQ(glyph_skip_reason(g), c.reason) << c.name;
         MathFontNameTest math_font;
-        EXPECT_EQ(has_formula_skip_reason(g, math_font), c.reason == kSkipFormula) << c.name;
+        EXPECT_EQ(has_formula_skip_reason(g, math_font), c.reason == keep_word(KeepReason::Formula)) << c.name;
     }
 }
 

@@ -80,8 +80,8 @@ TEST(MarginPasses, TurnedGlyphsOnATurnedPage) {
     ASSERT_EQ(skipped.size(), 4u);
     EXPECT_EQ(skipped[0].reason, "margin");
     EXPECT_EQ(skipped[1].reason, "margin");
-    EXPECT_EQ(skipped[2].reason, kTurnedPageReason);
-    EXPECT_EQ(skipped[3].reason, kTurnedPageReason);
+    EXPECT_EQ(skipped[2].reason, "turned-page");
+    EXPECT_EQ(skipped[3].reason, "turned-page");
 }
 
 TEST(MarginPasses, SkipGlyphsByIdRebuildsLosersAndResetsFlags) {
@@ -92,12 +92,12 @@ TEST(MarginPasses, SkipGlyphsByIdRebuildsLosersAndResetsFlags) {
         line.ends_row = false;
     }
     // No id: nothing changes, flags included.
-    EXPECT_TRUE(skip_glyphs_by_id(lines, {}, "ocr").empty());
+    EXPECT_TRUE(skip_glyphs_by_id(lines, {}, KeepReason::Ocr).empty());
     EXPECT_EQ(lines.size(), 3u);
     EXPECT_TRUE(lines[2].toc_trimmed);
 
     // b (id 1) leaves the first line, c and d (2, 3) the whole second line.
-    std::vector<SkippedGlyph> out = skip_glyphs_by_id(lines, {3, 1, 2}, "ocr");
+    std::vector<SkippedGlyph> out = skip_glyphs_by_id(lines, {3, 1, 2}, KeepReason::Ocr);
     ASSERT_EQ(out.size(), 3u);
     EXPECT_EQ(out[0].glyph_id, 1u);
     EXPECT_EQ(out[1].glyph_id, 2u);

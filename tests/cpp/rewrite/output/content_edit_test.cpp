@@ -2,6 +2,7 @@
 // written, the glyphs that keep their drawing and why, the runs that may be
 // drawn, nothing changed when any stream fails, and kept words that stay
 // where they were (read back by pdftotext -bbox).
+#include "base/keep_reasons.h"
 #include "rewrite/output/content_edit.h"
 
 #include <gtest/gtest.h>
@@ -380,7 +381,8 @@ TEST(BlankReplacedOperations, ArrayOpenAcrossStreams) {
         {"the pen moved for a show that stays", {bt + "[", elements + "TJ (kept) Tj ET"}, {"Hello", "World"},
          {bt + "[", "-4989.000]" + spaces(12) + "TJ (kept) Tj ET"}, ""},
         {"open between elements", {bt + "[(Hello) -100", "(World)] TJ (Gone) Tj ET"}, {"Hello", "World", "Gone"},
-         {bt + "[(Hello) -100", "(World)] TJ " + spaces(9) + " ET"}, std::string(kKeepSharedOperator)},
+         {bt + "[(Hello) -100", "(World)] TJ " + spaces(9) + " ET"},
+         std::string(keep_word(KeepReason::SharedOperator))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,6 +1,7 @@
 // Translated text is never drawn over ink that stays on the page: the
 // character boxes of runs, the unmapped symbols a translated line takes with
 // it, and the runs blanking removes because kept text lies under them.
+#include "base/keep_reasons.h"
 #include "rewrite/output/run_cover.h"
 
 #include <gtest/gtest.h>
@@ -267,7 +268,7 @@ TEST(CaptureUnmappedGlyphsUnderRuns, TakesTheSymbolsOfATranslatedLine) {
         ASSERT_TRUE(e.doc);
         const Glyph* symbol = glyph_with_code(e.extracted, 'Z');
         ASSERT_NE(symbol, nullptr);
-        ASSERT_EQ(geometry::glyph_skip_reason(*symbol), geometry::kSkipUnmapped);
+        ASSERT_EQ(geometry::glyph_skip_reason(*symbol), keep_word(KeepReason::Unmapped));
         ASSERT_EQ(symbol->bbox[2] - symbol->bbox[0] == 0.0f, c.symbol_width == 0);
         ASSERT_TRUE(glyph_leaves_ink(*symbol));
         const std::vector<std::uint32_t> hello = word_ids(e.extracted, "Hello");
@@ -316,7 +317,7 @@ TEST(CaptureUnmappedGlyphsUnderRuns, TakesAHangingSignWhoseTopTheNewTextCrosses)
         symbol->bbox[3] = 700.4f;
         const std::vector<std::uint32_t> hello = word_ids(e.extracted, "Hello");
         GlyphIdSet replaced(hello.begin(), hello.end());
-        GlyphReasons reasons{{symbol->id, std::string(geometry::kSkipUnmapped)}};
+        GlyphReasons reasons{{symbol->id, std::string(keep_word(KeepReason::Unmapped))}};
         std::vector<TextRun> runs = {
             with_advances(run_at(0, 72, c.run_baseline, 10, "译文译文", hello), std::vector<float>(4, 10)),
         };
@@ -337,7 +338,7 @@ TEST(CaptureUnmappedGlyphsUnderRuns, ASymbolStaysWhenItsRunIsRemoved) {
     ASSERT_NE(symbol, nullptr);
     const std::vector<std::uint32_t> hello = word_ids(e.extracted, "Hello");
     GlyphIdSet replaced(hello.begin(), hello.end());
-    GlyphReasons reasons{{symbol->id, std::string(geometry::kSkipUnmapped)}};
+    GlyphReasons reasons{{symbol->id, std::string(keep_word(KeepReason::Unmapped))}};
     std::vector<TextRun> runs = {
         with_advances(run_at(0, 72, 700, 10, "译文译文", hello), std::vector<float>(4, 10)),
     };

@@ -3,6 +3,7 @@
 // pages past it keep their English (read back by pdftotext page by page),
 // whether the pages draw the stream as their content or through a form in a
 // form.
+#include "base/keep_reasons.h"
 #include "rewrite/output/stream_sharing.h"
 
 #include <gtest/gtest.h>
@@ -164,7 +165,8 @@ TEST(SharedStreams, PagesTheBudgetLeftUnreadKeepTheirEnglish) {
         // The glyphs the cut page read keep their drawing, and say why.
         for (const Glyph& g : extraction.glyphs) {
             if (g.page_index != kWholePages || trim_white_space(g.unicode).empty()) continue;
-            EXPECT_EQ(g.disposition, GlyphDisposition::kept_original(std::string(kKeepSharedStream))) << g.id;
+            EXPECT_EQ(g.disposition, GlyphDisposition::kept_original(std::string(keep_word(KeepReason::SharedStream))))
+                << g.id;
         }
     }
 }

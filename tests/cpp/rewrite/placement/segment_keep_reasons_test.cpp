@@ -1,3 +1,4 @@
+#include "base/keep_reasons.h"
 #include "rewrite/placement/segment_keep_reasons.h"
 
 #include <gtest/gtest.h>
@@ -113,43 +114,46 @@ TEST(FailedFitKeepReason, TheFirstRuleThatAppliesGivesTheWord) {
     const auto two_digits_mid_page = [](PageGlyphs& p) { p.write("12", 300, 400); };
     const auto wide_line_left = [](PageGlyphs& p) { p.write("abcdefghijklmnopqrst", 72, 400); };
     const std::vector<Case> cases = {
-        {"a formula wins over a page number", two_digits_mid_page, "中⟦0⟧文", "⟦0⟧", kKeepMathBlock},
+        {"a formula wins over a page number", two_digits_mid_page, "中⟦0⟧文", "⟦0⟧", keep_word(KeepReason::MathBlock)},
         // 20 glyphs drawn: a source that spells fewer than 10 characters
         // outside its placeholders is a formula, one that spells more is a
         // paragraph naming one, which fails as prose does.
-        {"9 of 20 characters spelled: a formula", wide_line_left, "中⟦0⟧文", "⟦0⟧ = ⟦1⟧ where abc", kKeepMathBlock},
+        {"9 of 20 characters spelled: a formula", wide_line_left, "中⟦0⟧文", "⟦0⟧ = ⟦1⟧ where abc",
+         keep_word(KeepReason::MathBlock)},
         {"10 of 20 characters spelled: prose", wide_line_left, "中⟦0⟧文", "⟦0⟧ = ⟦1⟧ where abcd",
-         kKeepOverflow},
+         keep_word(KeepReason::Overflow)},
         {"a paragraph naming a formula, a placeholder the font lacks", wide_line_left, "中⟦0⟧文",
-         "we calculated ⟦0⟧ in some models", kKeepOverflow},
+         "we calculated ⟦0⟧ in some models", keep_word(KeepReason::Overflow)},
         {"a paragraph naming a formula, a letter the font lacks", wide_line_left, "中⟦0⟧ı文",
-         "we calculated ⟦0⟧ in some models", kKeepMissingGlyph},
-        {"a text with a placeholder over a source without one", two_digits_mid_page, "中⟦0⟧文", "12", kKeepFolio},
-        {"a space the font lacks", wide_line_left, "中 文", "abc", kKeepMissingGlyph},
-        {"an empty text lacks nothing", two_digits_mid_page, "", "12", kKeepFolio},
-        {"a page number mid-page", two_digits_mid_page, "中文", "12", kKeepFolio},
+         "we calculated ⟦0⟧ in some models", keep_word(KeepReason::MissingGlyph)},
+        {"a text with a placeholder over a source without one", two_digits_mid_page, "中⟦0⟧文", "12",
+         keep_word(KeepReason::Folio)},
+        {"a space the font lacks", wide_line_left, "中 文", "abc", keep_word(KeepReason::MissingGlyph)},
+        {"an empty text lacks nothing", two_digits_mid_page, "", "12", keep_word(KeepReason::Folio)},
+        {"a page number mid-page", two_digits_mid_page, "中文", "12", keep_word(KeepReason::Folio)},
         {"44 wide",
          [](PageGlyphs& p) {
              p.add("a", 100, 400, 10, 5);
              p.add("b", 139, 400, 10, 5);
          },
-         "中文", "ab", kKeepTight},
+         "中文", "ab", keep_word(KeepReason::Tight)},
         {"44.01 wide goes on (a lone line at the left: overflow)",
          [](PageGlyphs& p) {
              p.add("a", 100, 400, 10, 5);
              p.add("b", 139.01f, 400, 10, 5);
          },
-         "中文", "ab", kKeepOverflow},
-        {"a web address", wide_line_left, "中文", "see https://example.org/abcdef", kKeepUrl},
-        {"an 11-byte address goes on to the line test", wide_line_left, "中文", "see http://a.bc", kKeepOverflow},
+         "中文", "ab", keep_word(KeepReason::Overflow)},
+        {"a web address", wide_line_left, "中文", "see https://example.org/abcdef", keep_word(KeepReason::Url)},
+        {"an 11-byte address goes on to the line test", wide_line_left, "中文", "see http://a.bc",
+         keep_word(KeepReason::Overflow)},
         {"a short centred title", [](PageGlyphs& p) { p.write("abcdefghi", 282, 600); }, "中文", "abcdefghi",
-         kKeepLineKept},
+         keep_word(KeepReason::LineKept)},
         {"the same title on two lines",
          [](PageGlyphs& p) {
              p.write("abcdefghi", 282, 600);
              p.write("abcdefghi", 282, 588);
          },
-         "中文", "abcdefghi abcdefghi", kKeepOverflow},
+         "中文", "abcdefghi abcdefghi", keep_word(KeepReason::Overflow)},
     };
     for (const Case& c : cases) {
         PageGlyphs page;

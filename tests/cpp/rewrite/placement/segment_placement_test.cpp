@@ -1,3 +1,4 @@
+#include "base/keep_reasons.h"
 #include "rewrite/placement/segment_placement.h"
 
 #include <gtest/gtest.h>
@@ -72,8 +73,8 @@ TEST(SegmentPlacement, PassedOverFormulaGlyphsKeepTheirWordAndAreNeverPlaced) {
         std::string_view word;  // of the other glyphs
     };
     const std::vector<Case> cases = {
-        {"a failed fit", "abcdefghijklmn", 400, kKeepMissingGlyph},
-        {"a page number at the page top", "12", 780, kKeepFolio},
+        {"a failed fit", "abcdefghijklmn", 400, keep_word(KeepReason::MissingGlyph)},
+        {"a page number at the page top", "12", 780, keep_word(KeepReason::Folio)},
     };
     for (const Case& c : cases) {
         Placement p;
@@ -82,9 +83,9 @@ TEST(SegmentPlacement, PassedOverFormulaGlyphsKeepTheirWordAndAreNeverPlaced) {
         p.page.add("x", 150, c.baseline);
         p.records[r].glyph_ids.push_back(static_cast<std::uint32_t>(p.page.glyphs.size() - 1));
         const std::uint32_t formula = p.records[r].glyph_ids.back();
-        p.keep_reasons[formula] = std::string(kKeepMathBlock);
+        p.keep_reasons[formula] = std::string(keep_word(KeepReason::MathBlock));
         p.run({{r, "中文"}}, kLatinOnly);
-        EXPECT_EQ(p.word(formula), std::string(kKeepMathBlock)) << c.name;
+        EXPECT_EQ(p.word(formula), std::string(keep_word(KeepReason::MathBlock))) << c.name;
         for (const std::uint32_t id : p.records[r].glyph_ids) {
             if (id != formula) {
                 EXPECT_EQ(p.word(id), std::string(c.word)) << c.name << " glyph " << id;
@@ -241,7 +242,7 @@ TEST(SegmentPlacement, FitsWorkedOutAheadPlaceWhatFittingInOrderPlaces) {
                                             out.keep_reasons, p.pairs);
                 EXPECT_TRUE(fits[0][0].ready);
             }
-            if (c.change_after_preparing) out.keep_reasons[changed] = std::string(kKeepMathBlock);
+            if (c.change_after_preparing) out.keep_reasons[changed] = std::string(keep_word(KeepReason::MathBlock));
             std::vector<BlockShift> shifts;
             std::vector<GlyphShift> moves;
             place_translated_segment({.work_items = chinese, .font = kChinese, .font_resource = "ZVK1",
@@ -262,8 +263,8 @@ TEST(SegmentPlacement, FitsWorkedOutAheadPlaceWhatFittingInOrderPlaces) {
         std::set<std::uint32_t> pages;
         for (const TextRun& run : in_order.runs) pages.insert(run.page_index);
         EXPECT_EQ(pages.size(), 3u);
-        EXPECT_EQ(in_order.keep_reasons.at(p.records[1].glyph_ids.front()), kKeepFolio);
-        EXPECT_EQ(in_order.keep_reasons.at(p.records[2].glyph_ids.front()), kKeepMissingGlyph);
+        EXPECT_EQ(in_order.keep_reasons.at(p.records[1].glyph_ids.front()), keep_word(KeepReason::Folio));
+        EXPECT_EQ(in_order.keep_reasons.at(p.records[2].glyph_ids.front()), keep_word(KeepReason::MissingGlyph));
 
         ASSERT_EQ(ahead.runs.size(), in_order.runs.size());
         for (std::size_t i = 0; i < in_order.runs.size(); ++i) {
@@ -291,11 +292,11 @@ TEST(SegmentPlacement, APageNumberNearTheTopIsKeptBeforeAnyFitting) {
         std::string_view word;
     };
     const std::vector<Case> cases = {
-        {"780 on a 0..792 page, the font covering the text", 780, kChinese, kKeepFolio},
-        {"780 with the text missing from the font", 780, kLatinOnly, kKeepFolio},
+        {"780 on a 0..792 page, the font covering the text", 780, kChinese, keep_word(KeepReason::Folio)},
+        {"780 with the text missing from the font", 780, kLatinOnly, keep_word(KeepReason::Folio)},
         // Mid-page the fit is tried; it fails, and a missing glyph is named
         // before the page number.
-        {"mid-page with the text missing from the font", 400, kLatinOnly, kKeepMissingGlyph},
+        {"mid-page with the text missing from the font", 400, kLatinOnly, keep_word(KeepReason::MissingGlyph)},
     };
     for (const Case& c : cases) {
         Placement p;
@@ -311,7 +312,9 @@ TEST(SegmentPlacement, APageNumberNearTheTopIsKeptBeforeAnyFitting) {
 TEST(SegmentPlacement, ARecordOfFormulaGlyphsOnlyYieldsNothing) {
     Placement p;
     const std::size_t r = p.add_record("xyz", 72, 400);
-    for (const std::uint32_t id : p.records[r].glyph_ids) p.keep_reasons[id] = std::string(kKeepMathBlock);
+    for (const std::uint32_t id : p.records[r].glyph_ids) {
+        p.keep_reasons[id] = std::string(keep_word(KeepReason::MathBlock));
+    }
     const GlyphReasons before = p.keep_reasons;
     p.run({{r, "中文"}}, kLatinOnly);
     EXPECT_EQ(p.keep_reasons, before);
@@ -339,19 +342,23 @@ TEST(SegmentPlacement, ASecondLineWaitsForAnEmptyPairMap) {
     // alone and fails too; the second line is passed over in this call.
     Placement p = wrapped_entry("中文Q");
     p.run({{0, "中文Q"}, {1, "文Q"}}, kChinese);
-    for (const std::uint32_t id : p.records[0].glyph_ids) EXPECT_EQ(p.word(id), std::string(kKeepMissingGlyph));
+    for (const std::uint32_t id : p.records[0].glyph_ids) {
+        EXPECT_EQ(p.word(id), std::string(keep_word(KeepReason::MissingGlyph)));
+    }
     for (const std::uint32_t id : p.records[1].glyph_ids) EXPECT_EQ(p.word(id), std::nullopt);
     // The last call of the driver has no pairs and places it alone.
     p.pairs.clear();
     p.run({{1, "文Q"}}, kChinese);
-    for (const std::uint32_t id : p.records[1].glyph_ids) EXPECT_EQ(p.word(id), std::string(kKeepMissingGlyph));
+    for (const std::uint32_t id : p.records[1].glyph_ids) {
+        EXPECT_EQ(p.word(id), std::string(keep_word(KeepReason::MissingGlyph)));
+    }
 }
 
 TEST(SegmentPlacement, APlacedPairMarksOnlyTheGlyphsItPlaced) {
     Placement p = wrapped_entry("中文字中文字");
     // The head's last glyph is a display-formula glyph the driver keeps.
     const std::uint32_t formula = p.records[0].glyph_ids.back();
-    p.keep_reasons[formula] = std::string(kKeepMathBlock);
+    p.keep_reasons[formula] = std::string(keep_word(KeepReason::MathBlock));
     p.run({{0, "中文字"}, {1, "中文字"}}, kChinese);
     ASSERT_EQ(p.runs.size(), 1u);
     EXPECT_EQ(p.runs[0].text, "中文字中文字");
@@ -360,7 +367,7 @@ TEST(SegmentPlacement, APlacedPairMarksOnlyTheGlyphsItPlaced) {
     for (const TranslationRecord& record : p.records) expected.insert(record.glyph_ids.begin(), record.glyph_ids.end());
     expected.erase(formula);
     EXPECT_EQ(p.placed, expected);
-    EXPECT_EQ(p.word(formula), std::string(kKeepMathBlock));
+    EXPECT_EQ(p.word(formula), std::string(keep_word(KeepReason::MathBlock)));
     // One line where there were two: the block ends 24 above the second line.
     ASSERT_EQ(p.pair_shifts.size(), 1u);
     EXPECT_EQ(p.pair_shifts[0].shift, 676.0f - 700.0f);

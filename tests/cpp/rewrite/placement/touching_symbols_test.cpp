@@ -1,5 +1,6 @@
 // Symbols without text go with the glyphs they touch: which symbols may go,
 // what touching is, and the shifts of the structure pass taking them along.
+#include "base/keep_reasons.h"
 #include "rewrite/placement/touching_symbols.h"
 
 #include <gtest/gtest.h>
@@ -138,7 +139,8 @@ TEST(TouchingSymbols, ShiftsTakeTheSymbolsSetAgainstTheirGlyphs) {
         GlyphShift{{1, 5}, 0, 0.0f, -12.0f, std::numeric_limits<float>::quiet_NaN()},
     };
     const GlyphIdSet replaced = {4};
-    const GlyphReasons reasons = {{2, std::string(geometry::kSkipUnmapped)}, {3, std::string(geometry::kSkipFormula)}};
+    const GlyphReasons reasons = {{2, std::string(keep_word(KeepReason::Unmapped))},
+                                  {3, std::string(keep_word(KeepReason::Formula))}};
     carry_touching_symbols(shifts, glyphs, index, replaced, reasons);
     EXPECT_EQ(shifts[0].glyph_ids, (std::vector<std::uint32_t>{0, 2}));
     EXPECT_EQ(shifts[1].glyph_ids, (std::vector<std::uint32_t>{1, 5}));
