@@ -51,7 +51,7 @@
 #include "base/json_writer.h"
 #include "base/text.h"
 #include "base/utf8.h"
-#include "rewrite/output/rewrite_document.h"
+#include "rewrite/driver/rewrite_document.h"
 #include "segment/glyph_lines.h"
 #include "segment/line_text.h"
 #include "translate/translation_run.h"

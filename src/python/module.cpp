@@ -31,7 +31,7 @@
 #include "base/stage_times.h"
 #include "base/workers.h"
 #include "api/coverage.h"
-#include "rewrite/output/rewrite_document.h"
+#include "rewrite/driver/rewrite_document.h"
 #include "translate/translation_run.h"
 #include "translator/select.h"
 
