@@ -20,7 +20,7 @@
 
 #include "bench_support.h"
 #include "rewrite/output/label_leader_redraw.h"
-#include "rewrite/output/post_placement.h"
+#include "rewrite/driver/post_placement.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 
 #include "api/pdf_files.h"
 #include "bench_support.h"
-#include "rewrite/output/rewrite_document.h"
+#include "rewrite/driver/rewrite_document.h"
 #include "segment/segmentation.h"
 
 namespace {

@@ -38,7 +38,7 @@
 #include "base/utf8.h"
 #include "geometry/glyph_id_index.h"
 #include "pdf/document.h"
-#include "rewrite/output/rewrite_document.h"
+#include "rewrite/driver/rewrite_document.h"
 #include "rewrite/output/run_cover.h"
 #include "support/pdf_builder.h"
 #include "translate/outcome.h"

@@ -31,7 +31,7 @@
 #include "base/utf8.h"
 #include "font/truetype_subset.h"
 #include "pdf/document.h"
-#include "rewrite/output/rewrite_document.h"
+#include "rewrite/driver/rewrite_document.h"
 #include "translate/outcome.h"
 #include "translate/planning.h"
 

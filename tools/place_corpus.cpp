@@ -45,17 +45,13 @@
 #include <vector>
 
 #include "api/coverage.h"
-#include "api/options.h"
-#include "api/pdf_files.h"
+#include "api/save.h"
 #include "base/ascii.h"
 #include "base/json_writer.h"
 #include "base/text.h"
 #include "base/utf8.h"
-#include "rewrite/output/rewrite_document.h"
 #include "segment/glyph_lines.h"
 #include "segment/line_text.h"
-#include "translate/translation_run.h"
-#include "translator/select.h"
 
 namespace {
 
@@ -431,32 +427,19 @@ std::string place(const std::string& path, const std::filesystem::path& out_dir,
         json.finish();
         return out;
     };
-    auto parsed = zvk::parse_translate_options(options_json);
-    if (!parsed) return fail(parsed.error());
-    auto limits = zvk::parse_extract_limits(options_json);
-    if (!limits) return fail(limits.error());
-    auto document = zvk::load_pdf_document(path, zvk::LoadOptions{});
-    if (!document) return fail(document.error());
-    auto translator = zvk::select_translator(parsed->options);
-    if (!translator) return fail(translator.error());
-    auto extraction = zvk::extract_document(*document, *limits);
-    if (!extraction) return fail(extraction.error());
-    auto jobs = zvk::resolve_job_count(parsed->options);
-    if (!jobs) return fail(jobs.error());
-    auto outcome = zvk::translate_document(*extraction, parsed->options, *translator, *jobs);
-    if (!outcome) return fail(outcome.error());
     zvk::rewrite::DrawnOutput drawn;
-    auto rewritten = zvk::rewrite::rewrite_document(*document, *extraction, *outcome,
-                                                     zvk::rewrite::build_rewrite_options(parsed->options), &drawn);
-    if (!rewritten) return fail(rewritten.error());
+    zvk::SaveHooks hooks;
+    hooks.drawn = &drawn;
     const std::filesystem::path output = out_dir / std::filesystem::path(path).filename();
-    auto saved = zvk::save_pdf_document(*document, output.string());
+    auto saved = zvk::save_translated_pdf(path, output.string(), options_json, std::move(hooks));
     if (!saved) return fail(saved.error());
+    const zvk::ExtractedDocument& extraction = saved->extraction;
+    const zvk::TranslationOutcome& outcome = saved->outcome;
 
     std::map<std::string, std::size_t> states;
     std::map<std::string, std::size_t> reasons;
     std::map<std::string, std::size_t> letters;
-    for (const zvk::Glyph& glyph : extraction->glyphs) {
+    for (const zvk::Glyph& glyph : extraction.glyphs) {
         ++states[std::string(zvk::disposition_state_word(glyph.disposition.state))];
         if (glyph.disposition.state != zvk::DispositionState::KeptOriginal) continue;
         ++reasons[glyph.disposition.payload];
@@ -467,11 +450,11 @@ std::string place(const std::string& path, const std::filesystem::path& out_dir,
     json.key("output");
     json.string(output.string());
     json.key("pages");
-    json.u64(extraction->pages.size());
+    json.u64(extraction.pages.size());
     json.key("digits");
-    write_digit_check(json, drawn, extraction->glyphs, *outcome, list_missing);
+    write_digit_check(json, drawn, extraction.glyphs, outcome, list_missing);
     json.key("glyphs");
-    json.u64(extraction->glyphs.size());
+    json.u64(extraction.glyphs.size());
     json.key("letters");
     write_counts(json, letters);
     for (const auto& [name, counts] : {std::pair{"states", &states}, std::pair{"reasons", &reasons}}) {
@@ -479,14 +462,14 @@ std::string place(const std::string& path, const std::filesystem::path& out_dir,
         write_counts(json, *counts);
     }
     json.key("warning");
-    if (const std::optional<std::string> warning = zvk::report_incomplete_coverage(*extraction)) {
+    if (const std::optional<std::string> warning = zvk::report_incomplete_coverage(extraction)) {
         json.string(*warning);
     } else {
         json.null();
     }
     if (lines) {
         json.key("lines");
-        write_lines(json, *extraction);
+        write_lines(json, extraction);
     }
     json.end_object();
     json.finish();

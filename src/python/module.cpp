@@ -25,13 +25,13 @@
 #include "api/options.h"
 #include "api/pdf_files.h"
 #include "api/result_json.h"
+#include "api/save.h"
 #include "base/core_error.h"
 #include "base/interrupt.h"
 #include "base/mapped_buffer.h"
 #include "base/stage_times.h"
 #include "base/workers.h"
 #include "api/coverage.h"
-#include "rewrite/output/rewrite_document.h"
 #include "translate/translation_run.h"
 #include "translator/select.h"
 
@@ -482,9 +482,9 @@ PyObject* translate_to_str(const std::string& path, const std::string& options) 
     return text_to_str(text);
 }
 
-// save: as translate up to the translation run (with the extraction limits
-// of the options), then the rewrite of the loaded document, the file, and
-// the coverage warning once the file is written. Ctrl-C at any step ends the
+// save: the core's save sequence (api/save.h) on a thread of its own, with
+// the call's stop flag as its translator's and its run's, then the coverage
+// warning once the file is written. Ctrl-C at any step ends the
 // call within moments, the old output (if any) left in place: the rewrite
 // and the writer poll the interrupt flag, and the writer never renames its
 // file over the output once it is raised.
@@ -496,45 +496,19 @@ PyObject* save_translated(const std::string& path, const std::string& output, co
     std::optional<std::string> checkpoint_warning;
     zvk::StageClock stages("save");
     auto done = run_interruptible([&]() -> zvk::Result<void> {
-        auto parsed = zvk::parse_translate_options(options);
-        if (!parsed) return zvk::fail(parsed.error());
-        // save reports none of the option warnings.
-        auto limits = zvk::parse_extract_limits(options);
-        if (!limits) return zvk::fail(limits.error());
-        // An output that can never be written (a FIFO, a device, a link
-        // loop, a missing or read-only directory) fails the call before a
-        // single request is paid for.
-        auto writable = zvk::check_save_output(output);
-        if (!writable) return zvk::fail(writable.error());
-        auto document = zvk::load_pdf_document(path, zvk::LoadOptions{});
-        if (!document) return zvk::fail(document.error());
-        auto translator = select_stoppable_translator(parsed->options, stop);
-        if (!translator) return zvk::fail(translator.error());
-        stages.mark("load");
-        auto extraction = zvk::extract_document(*document, *limits);
-        if (!extraction) return zvk::fail(extraction.error());
-        stages.mark("extract");
-        auto jobs = zvk::resolve_job_count(parsed->options);
-        if (!jobs) return zvk::fail(jobs.error());
+        zvk::SaveHooks hooks;
+        hooks.llm.stop = stop;
+        hooks.google.stop = stop;
+        hooks.watch = interrupt_watch(stop);
         // Nothing reads the glyphs' texts on this path: no extraction JSON
         // is written, only the PDF.
-        auto outcome = zvk::translate_document(*extraction, parsed->options, *translator, *jobs,
-                                               interrupt_watch(stop), zvk::DispositionTexts::Omitted);
-        if (!outcome) return zvk::fail(outcome.error());
-        stages.mark("translate");
-        auto rewrite_options = zvk::rewrite::build_rewrite_options(parsed->options);
-        rewrite_options.disposition_texts = zvk::DispositionTexts::Omitted;
-        auto rewritten = zvk::rewrite::rewrite_document(*document, *extraction, *outcome, rewrite_options);
-        if (!rewritten) return zvk::fail(rewritten.error());
-        stages.mark("rewrite");
-        auto saved = zvk::save_pdf_document(*document, output);
+        hooks.disposition_texts = zvk::DispositionTexts::Omitted;
+        hooks.stages = &stages;
+        auto saved = zvk::save_translated_pdf(path, output, options, std::move(hooks));
         if (!saved) return zvk::fail(saved.error());
-        stages.mark("write");
         written = true;
-        coverage_warning = zvk::report_incomplete_coverage(*extraction);
-        if (auto failed = zvk::failed_requests_warning(*outcome))
-            coverage_warning = coverage_warning ? *coverage_warning + "; " + *failed : *failed;
-        checkpoint_warning = outcome->checkpoint_warning;
+        coverage_warning = std::move(saved->coverage_warning);
+        checkpoint_warning = std::move(saved->checkpoint_warning);
         return {};
     }, *stop, interrupted);
     if (interrupted) return nullptr;

@@ -16,7 +16,7 @@ ORDER = ["python", "api", "rewrite", "layout", "translate", "geometry", "transla
          "pdf", "base"]
 # Folders made of layers of their own, each subfolder ranked top to bottom.
 # A file lying directly in such a folder has no place.
-SUBORDER = {"rewrite": ["output", "placement", "structure"]}
+SUBORDER = {"rewrite": ["driver", "output", "placement", "structure"]}
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
 SOURCE_SUFFIXES = {".h", ".hpp", ".cpp", ".inc"}

@@ -26,7 +26,7 @@
 #include "api/pdf_files.h"
 #include "geometry/code_runs.h"
 #include "geometry/glyph_classes.h"
-#include "rewrite/output/rewrite_document.h"
+#include "rewrite/driver/rewrite_document.h"
 #include "segment/corpus_paper.h"
 #include "support/llm_server.h"
 #include "support/pdftotext.h"

@@ -26,7 +26,7 @@
 #include "base/utf8.h"
 #include "font/subset_check.h"
 #include "rewrite/output/output_fonts.h"
-#include "rewrite/output/rewrite_document.h"
+#include "rewrite/driver/rewrite_document.h"
 #include "support/llm_server.h"
 #include "support/pdftotext.h"
 #include "support/scoped_env.h"

@@ -15,7 +15,7 @@
 #include "api/pdf_files.h"
 #include "base/utf8.h"
 #include "font/subset_check.h"
-#include "rewrite/output/rewrite_document.h"
+#include "rewrite/driver/rewrite_document.h"
 #include "rewrite/placement/bullet_reflow.h"
 #include "rewrite/structure/segment_blocks.h"
 #include "support/temp_dir.h"

@@ -17,7 +17,7 @@
 #include "geometry/segment_restructure.h"
 #include "pdf/document.h"
 #include "rewrite/output/output_fonts.h"
-#include "rewrite/output/rewrite_document.h"
+#include "rewrite/driver/rewrite_document.h"
 #include "segment/segmentation.h"
 #include "support/pdf_builder.h"
 #include "translate/stand_in_translator.h"

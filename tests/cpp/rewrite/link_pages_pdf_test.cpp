@@ -14,7 +14,7 @@
 #include "api/pdf_files.h"
 #include "base/utf8.h"
 #include "pdf/document.h"
-#include "rewrite/output/rewrite_document.h"
+#include "rewrite/driver/rewrite_document.h"
 #include "support/pdf_builder.h"
 #include "support/temp_dir.h"
 #include "translate/stand_in_translator.h"

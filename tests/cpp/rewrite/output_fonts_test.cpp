@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "api/coverage.h"
-#include "rewrite/output/rewrite_document.h"
+#include "rewrite/driver/rewrite_document.h"
 #include "rewrite/record_fixture.h"
 #include "support/pdf_builder.h"
 #include "support/scoped_env.h"

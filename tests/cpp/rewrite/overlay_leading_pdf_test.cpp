@@ -16,7 +16,7 @@
 #include "api/pdf_files.h"
 #include "pdf/document.h"
 #include "rewrite/output/output_fonts.h"
-#include "rewrite/output/rewrite_document.h"
+#include "rewrite/driver/rewrite_document.h"
 #include "support/pdf_builder.h"
 #include "translate/stand_in_translator.h"
 #include "translate/translation_run.h"

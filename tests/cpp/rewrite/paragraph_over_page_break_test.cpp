@@ -19,7 +19,7 @@
 #include "base/text.h"
 #include "base/utf8.h"
 #include "font/subset_check.h"
-#include "rewrite/output/rewrite_document.h"
+#include "rewrite/driver/rewrite_document.h"
 #include "rewrite/placement/line_typesetting.h"
 #include "segment/segmentation.h"
 #include "support/pdftotext.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "rewrite/output/rewrite_document.h"
+#include "rewrite/driver/rewrite_document.h"
 #include "rewrite/placement/formula_fixture.h"
 #include "rewrite/placement/placement_fixture.h"
 

@@ -19,7 +19,7 @@
 #include "font/subset_check.h"
 #include "font/truetype_subset.h"
 #include "rewrite/output/page_contents.h"
-#include "rewrite/output/rewrite_document.h"
+#include "rewrite/driver/rewrite_document.h"
 #include "support/pdf_builder.h"
 #include "support/pdftotext.h"
 #include "support/temp_dir.h"

@@ -15,7 +15,7 @@
 
 #include "api/pdf_files.h"
 #include "font/subset_check.h"
-#include "rewrite/output/rewrite_document.h"
+#include "rewrite/driver/rewrite_document.h"
 #include "rewrite/placement/paragraph_refit.h"
 #include "rewrite/placement/run_in_heading_merge.h"
 #include "rewrite/placement/document_structure.h"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "api/pdf_files.h"
-#include "rewrite/output/rewrite_document.h"
+#include "rewrite/driver/rewrite_document.h"
 #include "support/pdf_builder.h"
 #include "support/temp_dir.h"
 #include "translate/outcome.h"

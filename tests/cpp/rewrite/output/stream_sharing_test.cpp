@@ -18,7 +18,7 @@
 #include "base/utf8.h"
 #include "content/document_interpreter.h"
 #include "font/subset_check.h"
-#include "rewrite/output/rewrite_document.h"
+#include "rewrite/driver/rewrite_document.h"
 #include "support/pdf_builder.h"
 #include "support/pdftotext.h"
 #include "support/temp_dir.h"

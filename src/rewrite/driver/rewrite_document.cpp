@@ -1,4 +1,4 @@
-#include "rewrite/output/rewrite_document.h"
+#include "rewrite/driver/rewrite_document.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,12 +19,12 @@
 #include "rewrite/output/formula_strokes.h"
 #include "rewrite/output/underline_marks.h"
 #include "rewrite/output/label_leader_redraw.h"
-#include "rewrite/output/post_placement.h"
+#include "rewrite/driver/post_placement.h"
 #include "rewrite/output/run_cover.h"
 #include "rewrite/output/shifted_glyph_redraw.h"
 #include "rewrite/output/stream_sharing.h"
 #include "rewrite/output/link_annotations.h"
-#include "rewrite/output/list_mark_redraw.h"
+#include "rewrite/driver/list_mark_redraw.h"
 #include "rewrite/output/text_run_content.h"
 #include "rewrite/placement/bullet_reflow.h"
 #include "rewrite/placement/glyph_classification.h"
@@ -51,6 +51,8 @@ bool composes_bilingual_pages(const RewriteOptions& options) {
 // moves with them, in the order the redraw took the glyphs: the structure
 // pass's moves first, then the formulas' moves into their slots. The
 // overline of a radical whose sign went for good goes too.
+// Reads shifted_redraw, blanked_glyph_ids, structure_shifts,
+// placement_shifts, glyph_index; writes nothing of the state.
 void move_formula_strokes(pdf::Document& document, const ExtractedDocument& extraction, const RewriteState& state,
                           GrownRanges& grown) {
     GlyphIdSet drawn_anew;
@@ -93,6 +95,9 @@ void move_formula_strokes(pdf::Document& document, const ExtractedDocument& extr
 // Removes the source drawing of the replaced glyphs (drops the runs that
 // would be drawn over source text that stays), moves the frames of moved
 // labels, and hands on the glyphs whose drawing is really gone.
+// Reads glyph_index, font_entries, structure_shifts. Writes page_runs,
+// replaced_glyph_ids, keep_reasons, operator_map, shifted_redraw,
+// blanked_glyph_ids, label_shifts, non_text_reasons.
 Result<void> edit_content_streams(pdf::Document& document, const ExtractedDocument& extraction,
                                   const RewriteOptions& options, RewriteState& state) {
     // A list mark drawn with its own source glyph where its item now
@@ -161,6 +166,9 @@ Result<void> edit_content_streams(pdf::Document& document, const ExtractedDocume
 
 // Which translations replace their source, and the words that keep the
 // others' glyphs.
+// Reads glyph_index, operator_map, cjk_target. Writes changed_glyph_ids,
+// math_records, accepted_translations, toc_redraw_ids, operator_redraw_ids,
+// keep_reasons.
 void judge_translations(const ExtractedDocument& extraction, const TranslationOutcome& outcome,
                         RewriteState& state) {
     const std::span<const TranslationRecord> records = outcome.translations;
@@ -336,6 +344,9 @@ GlyphIdSet wrapped_entry_page_numbers(const ExtractedDocument& extraction, const
 // they share an operation with a translation no longer need that when the
 // translation or the contents pass draws them. Overlay blanks nothing, so
 // there the pass would draw numbers and dots over their own source.
+// Reads toc_redraw_ids, wrapped_toc_entries, operator_map, glyph_index,
+// font_entries, font_styles. Writes operator_redraw_ids, replaced_glyph_ids,
+// keep_reasons, page_runs.
 void rewrite_contents_pages(const ExtractedDocument& extraction, const RewriteOptions& options,
                             RewriteState& state) {
     std::erase_if(state.operator_redraw_ids, [&](std::uint32_t id) {
@@ -429,6 +440,7 @@ void redraw_labels_and_leaders(const ExtractedDocument& extraction, const Rewrit
 namespace {
 
 // The page's links over replaced text follow it onto the runs just written.
+// Reads page_runs and blanked_glyph_ids; writes nothing of the state.
 void move_links_onto_runs(pdf::Document& document, const ExtractedDocument& extraction,
                           const RewriteOptions& options, const RewriteState& state) {
     retarget_link_annotations(document, extraction, state.page_runs, state.blanked_glyph_ids, is_overlay(options));
@@ -436,6 +448,7 @@ void move_links_onto_runs(pdf::Document& document, const ExtractedDocument& extr
 
 // The side-by-side and alternating pages, from the source copy taken at
 // entry, which this consumes; nothing in the other modes.
+// Reads and consumes source_copy; nothing else of the state.
 Result<void> compose_bilingual_output(pdf::Document& document, const RewriteOptions& options,
                                       RewriteState& state) {
     if (!state.source_copy) return {};

@@ -95,12 +95,19 @@ struct RewriteState {
 // glyphs, the operator map, whether the translations are CJK, the judging of
 // every translation and the wrapped contents entries; beside them, on a
 // thread of its own, the first block analysis.
+// Reads nothing of the state: it makes it. Writes glyph_index,
+// non_text_reasons, keep_reasons, operator_map, cjk_target,
+// changed_glyph_ids, math_records, accepted_translations, toc_redraw_ids,
+// operator_redraw_ids, wrapped_toc_entries and unexcluded_blocks.
 Result<RewriteState> begin_rewrite(const ExtractedDocument& extraction, const TranslationOutcome& outcome,
                                    const RewriteOptions& options);
 
 // The size ladder and one output font per style group of the accepted
 // translations, numbered from the first font number the document leaves
 // free. When fonts were needed and none loaded, the diagnostics say so.
+// Reads glyph_index, accepted_translations, wrapped_toc_entries,
+// toc_redraw_ids, operator_redraw_ids, unexcluded_blocks (made when absent).
+// Writes size_ladder, font_entries, font_styles, font_groups, keep_reasons.
 void load_rewrite_fonts(const pdf::Document& document, ExtractedDocument& extraction,
                         const TranslationOutcome& outcome, const RewriteOptions& options, RewriteState& state);
 
@@ -111,17 +118,24 @@ void load_rewrite_fonts(const pdf::Document& document, ExtractedDocument& extrac
 // then, outside overlay, the lists of contents among them set again as
 // items flowed into rows. `moved_blocks` holds the re-flow's shifts, then
 // placement's.
+// Reads font_groups, font_entries, font_styles, size_ladder, glyph_index,
+// accepted_translations, wrapped_toc_entries. Writes page_runs,
+// replaced_glyph_ids, keep_reasons, toc_redraw_ids, placement_shifts,
+// column_pushes, moved_blocks; consumes unexcluded_blocks.
 void place_translations(const ExtractedDocument& extraction, const TranslationOutcome& outcome,
                         const RewriteOptions& options, RewriteState& state);
 
 // After the post-placement passes: large number labels below moved blocks
 // drawn again (not in overlay), contents pages fitted above their bottom
 // margin, page numbers lined up with their titles.
+// Reads moved_blocks, font_entries, font_styles, glyph_index. Writes
+// page_runs, replaced_glyph_ids, keep_reasons.
 void redraw_labels_and_leaders(const ExtractedDocument& extraction, const RewriteOptions& options,
                                RewriteState& state);
 
 // The second parse of the loaded document's input that the side-by-side and
 // alternating layouts show beside the translation; none in the other modes.
+// Runs before the state exists: the driver stores its result as source_copy.
 Result<std::optional<pdf::Document>> take_source_copy(const pdf::Document& document, const RewriteOptions& options);
 
 // The stages after placement, over what the state holds: the source drawing
@@ -129,6 +143,11 @@ Result<std::optional<pdf::Document>> take_source_copy(const pdf::Document& docum
 // moved onto their text, every glyph final, the bilingual pages composed
 // (when the state holds a source copy), the CFF font files repaired and the
 // kept lines reported.
+// Reads glyph_index, operator_map, replaced_glyph_ids, font_entries,
+// structure_shifts, placement_shifts, cjk_target. Writes
+// page_runs, keep_reasons, non_text_reasons, operator_map,
+// replaced_glyph_ids, shifted_redraw, blanked_glyph_ids, label_shifts,
+// redrawn_glyph_ids; consumes source_copy.
 Result<void> finish_rewrite(pdf::Document& document, ExtractedDocument& extraction,
                             const TranslationOutcome& outcome, const RewriteOptions& options, RewriteState& state);
 

@@ -6,7 +6,7 @@
 
 #include "content/records.h"
 #include "pdf/document.h"
-#include "rewrite/output/rewrite_document.h"
+#include "rewrite/driver/rewrite_document.h"
 
 namespace zvk::rewrite {
 
@@ -15,6 +15,8 @@ namespace zvk::rewrite {
 // drawn again with its origin at the run's x and baseline; a run whose
 // glyph cannot be planned (no font the page can name, already carried)
 // stays. Run once the runs stop moving, before blanking.
+// Reads glyph_index. Writes page_runs (the marks' runs dropped),
+// shifted_redraw, replaced_glyph_ids, keep_reasons.
 void redraw_list_marks_from_source(const pdf::Document& document, const ExtractedDocument& extraction,
                                    RewriteState& state);
 

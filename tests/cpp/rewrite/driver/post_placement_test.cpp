@@ -2,7 +2,7 @@
 // glyphs sharing an operation and of "unchanged" lines, section numbers
 // joined, extension pieces captured, carried glyphs following their run,
 // runs moved below grown blocks, and what overlay leaves out.
-#include "rewrite/output/post_placement.h"
+#include "rewrite/driver/post_placement.h"
 
 #include <gtest/gtest.h>
 

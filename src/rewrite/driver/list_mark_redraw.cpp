@@ -1,4 +1,4 @@
-#include "rewrite/output/list_mark_redraw.h"
+#include "rewrite/driver/list_mark_redraw.h"
 
 #include <cmath>
 #include <cstddef>

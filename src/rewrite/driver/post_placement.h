@@ -16,7 +16,7 @@
 #include "pdf/document.h"
 #include "geometry/geometry_predicates.h"
 #include "geometry/glyph_id_index.h"
-#include "rewrite/output/rewrite_document.h"
+#include "rewrite/driver/rewrite_document.h"
 #include "rewrite/placement/block_shift.h"
 #include "rewrite/placement/covering_font.h"
 #include "rewrite/placement/glyph_shift.h"
@@ -86,6 +86,8 @@ void shift_runs_below_blocks(std::vector<TextRun>& runs, std::span<const BlockSh
 // The redraw of the structure pass's groups (not in overlay, where their
 // source stays) and of placement's carried glyphs, planned into
 // state.shifted_redraw.
+// Reads structure_shifts, placement_shifts, glyph_index. Writes
+// shifted_redraw, replaced_glyph_ids, keep_reasons.
 void plan_carried_glyph_redraws(const pdf::Document& document, const ExtractedDocument& extraction, bool overlay,
                                 RewriteState& state);
 
@@ -96,6 +98,10 @@ void plan_carried_glyph_redraws(const pdf::Document& document, const ExtractedDo
 // set against. The glyph redraws are only
 // planned here (state.shifted_redraw): attach_shifted_glyph_redraw draws
 // them after blanking.
+// Reads glyph_index, operator_map, operator_redraw_ids, font_entries,
+// font_styles, column_pushes, moved_blocks. Writes page_runs,
+// replaced_glyph_ids, keep_reasons, placement_shifts, structure_shifts,
+// shifted_redraw.
 void run_post_placement_passes(const pdf::Document& document, const ExtractedDocument& extraction, bool overlay,
                                RewriteState& state);
 

@@ -1,4 +1,4 @@
-#include "rewrite/output/post_placement.h"
+#include "rewrite/driver/post_placement.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 // The rewrite stage as `save` runs it: over a corpus paper translated by the
 // stand-in service, and its refusals. Checked by independent readers of the
 // written file (qpdf --check, pdftotext).
-#include "rewrite/output/rewrite_document.h"
+#include "rewrite/driver/rewrite_document.h"
 
 #include <gtest/gtest.h>
 
