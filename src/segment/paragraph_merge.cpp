@@ -19,6 +19,7 @@
 #include "segment/captions.h"
 #include "segment/font_names.h"
 #include "segment/glyph_id_bits.h"
+#include "segment/formula_holes.h"
 #include "segment/glyph_order.h"
 #include "segment/line_joins.h"
 #include "segment/line_text.h"
@@ -38,9 +39,6 @@ namespace {
 namespace thresholds {
 // A dotted section number ("1.2.3.4") has at most this many groups.
 constexpr int kMaxNumberGroups = 4;
-// A glyph of at most this share of the line's size is a script or a note mark
-// (ratio).
-constexpr float kMaxScriptSizeRatio = 0.85f;
 // A formula's scripts reach below the baseline past this many sizes before
 // they count (descenders reach that far)...
 constexpr float kFormulaReachBelowOverSize = 0.25f;
@@ -232,7 +230,7 @@ float formula_reach(const TextLine& line, float s, bool below) {
     float reach = 0.0f;
     MathGlyphTest is_math;
     for (const Glyph* g : line.glyphs) {
-        if (!(g->font_size <= thresholds::kMaxScriptSizeRatio * line.size) && !is_math(*g)) continue;
+        if (!(g->font_size <= formula_holes_thresholds::kMaxScriptSizeRatio * line.size) && !is_math(*g)) continue;
         const float d = below ? line.y - g->matrix[5] : g->matrix[5] - line.y;
         reach = edge_max(reach, d);
     }
@@ -284,13 +282,13 @@ bool opens_note(const TextLine& line) {
             if (marks > 0) return false;
             continue;
         }
-        const bool small_raised = g->font_size <= thresholds::kMaxScriptSizeRatio * s && g->matrix[5] >= line.y + thresholds::kMinRaisedMarkOverSize * s;
+        const bool small_raised = g->font_size <= formula_holes_thresholds::kMaxScriptSizeRatio * s && g->matrix[5] >= line.y + thresholds::kMinRaisedMarkOverSize * s;
         const bool digit = text.size() == 1 && is_ascii_digit(static_cast<unsigned char>(text[0]));
         if (small_raised && (is_note_mark_text(text) || (digit && marks < 2))) {
             ++marks;
             continue;
         }
-        if (marks == 0 || g->font_size <= thresholds::kMaxScriptSizeRatio * s) return false;
+        if (marks == 0 || g->font_size <= formula_holes_thresholds::kMaxScriptSizeRatio * s) return false;
         const Utf8Step first = utf8_decode_at(text, 0);
         return (first.scalar >= U'A' && first.scalar <= U'Z') ||
                (first.scalar >= 0xC0 && u_isUUppercase(static_cast<UChar32>(first.scalar)));
