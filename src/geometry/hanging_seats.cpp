@@ -15,9 +15,6 @@ namespace zvk::geometry {
 
 namespace {
 
-// Delimiters and big operators are centred on the math axis, this far above
-// the baseline of their line.
-constexpr float kMathAxis = 0.25f;
 
 float gy(const Glyph& g) { return g.matrix[5]; }
 
@@ -40,7 +37,7 @@ std::optional<float> seat_of(const Glyph& g, std::span<const Glyph* const> page,
     const float top = g.bbox[3];
     const auto spans = [&](float c) { return bottom <= c && c <= top; };
     if (const auto own = nearest_cluster(clusters, gy(g), size); own && spans(*own)) return std::nullopt;
-    const float axis_baseline = (bottom + top) / 2.0f - kMathAxis * g.matrix[3];
+    const float axis_baseline = (bottom + top) / 2.0f - hanging_glyphs_thresholds::kMathAxis * g.matrix[3];
     std::optional<float> best;
     for (const float c : clusters) {
         if (!spans(c) || !has_neighbour_on(page, g, c, size)) continue;

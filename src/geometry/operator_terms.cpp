@@ -7,6 +7,7 @@
 
 #include "base/text.h"
 #include "geometry/glyph_classes.h"
+#include "geometry/measures.h"
 #include "geometry/textless_signs.h"
 #include "segment/glyph_order.h"
 #include "segment/hanging_glyphs.h"
@@ -15,8 +16,8 @@ namespace zvk::geometry {
 
 namespace {
 
-// A glyph of script size: an index, an exponent or a limit.
-constexpr float kScriptSize = 0.84f;
+// A glyph of script size (an index, an exponent or a limit) is at most
+// measures_thresholds::kMaxScriptSizeOverBody of the operator's size.
 // A limit stands over or under the operator's width, nudged out by its own
 // breadth, and less than a line from its baseline.
 constexpr float kLimitOverhang = 0.3f;
@@ -27,10 +28,11 @@ constexpr float kRowGap = 0.3f;
 // The terms on each side: TeX parts an operator from its neighbours by a thin
 // space at most, stretched on a justified line to about double; a glyph
 // further off belongs to the sentence around the formula.
+// A term's box may reach back over the operator by
+// measures_thresholds::kMaxOverlap; a full-size term stands on the operator's
+// line within measures_thresholds::kMaxOffBaselineOnLine of its baseline, a
+// script before it within measures_thresholds::kMaxScriptShift.
 constexpr float kTermGap = 0.55f;
-constexpr float kTermOverlap = 0.2f;
-constexpr float kTermBaseline = 0.35f;
-constexpr float kScriptBaseline = 0.65f;
 
 float gx(const Glyph& g) { return g.matrix[4]; }
 float gy(const Glyph& g) { return g.matrix[5]; }
@@ -51,7 +53,7 @@ public:
     void run() {
         for (const Glyph* sign : glyphs_) {
             if (!is_carried_sign(*sign) || !is_math_extension_font_name(sign->font_name)) continue;
-            if (!(sign->font_size > kScriptSize * s_) || stands_over_text(*sign)) continue;
+            if (!(sign->font_size > measures_thresholds::kMaxScriptSizeOverBody * s_) || stands_over_text(*sign)) continue;
             const std::optional<std::size_t> own = group_of(sign->id);
             if (own) gather(*sign, *own);
         }
@@ -70,8 +72,8 @@ private:
     bool stands_over_text(const Glyph& sign) const {
         return std::any_of(glyphs_.begin(), glyphs_.end(), [&](const Glyph* g) {
             if (g == &sign || g->page_index != sign.page_index || !has_text(*g)) return false;
-            if (!(g->font_size > kScriptSize * s_)) return false;
-            if (!(std::fabs(gy(*g) - sign_y(sign)) <= kTermBaseline * s_)) return false;
+            if (!(g->font_size > measures_thresholds::kMaxScriptSizeOverBody * s_)) return false;
+            if (!(std::fabs(gy(*g) - sign_y(sign)) <= measures_thresholds::kMaxOffBaselineOnLine * s_)) return false;
             const float shared = edge_min(glyph_box_right(*g), glyph_box_right(sign)) -
                                  edge_max(glyph_box_left(*g), glyph_box_left(sign));
             const float narrower = edge_min(glyph_box_right(*g) - glyph_box_left(*g),
@@ -81,7 +83,7 @@ private:
     }
 
     bool is_limit(const Glyph& sign, const Glyph& g) const {
-        return g.page_index == sign.page_index && has_text(g) && g.font_size <= kScriptSize * s_ &&
+        return g.page_index == sign.page_index && has_text(g) && g.font_size <= measures_thresholds::kMaxScriptSizeOverBody * s_ &&
                std::fabs(gy(g) - sign_y(sign)) <= kLimitReach * s_ && left_of(sign) - kLimitOverhang * s_ <= gx(g) &&
                gx(g) <= right_of(sign) + kLimitOverhang * s_;
     }
@@ -91,7 +93,7 @@ private:
     std::vector<const Glyph*> loose_row(const Glyph& seed) const {
         std::vector<const Glyph*> row;
         for (const Glyph* g : glyphs_) {
-            if (g->page_index == seed.page_index && has_text(*g) && g->font_size <= kScriptSize * s_ &&
+            if (g->page_index == seed.page_index && has_text(*g) && g->font_size <= measures_thresholds::kMaxScriptSizeOverBody * s_ &&
                 std::fabs(gy(*g) - gy(seed)) <= kRowBaseline * s_) {
                 row.push_back(g);
             }
@@ -145,12 +147,12 @@ private:
             if (!k) continue;
             const float dy = std::fabs(gy(*g) - sign_y(sign));
             const float after = left_of(*g) - right;
-            if (g->font_size > kScriptSize * s_ && dy <= kTermBaseline * s_ && -kTermOverlap * s_ <= after &&
+            if (g->font_size > measures_thresholds::kMaxScriptSizeOverBody * s_ && dy <= measures_thresholds::kMaxOffBaselineOnLine * s_ && -measures_thresholds::kMaxOverlap * s_ <= after &&
                 after <= kTermGap * s_) {
                 join(*k);
             }
             const float before = left - right_of(*g);
-            if (gx(*g) < gx(sign) && dy <= kScriptBaseline * s_ && -kTermOverlap * s_ <= before &&
+            if (gx(*g) < gx(sign) && dy <= measures_thresholds::kMaxScriptShift * s_ && -measures_thresholds::kMaxOverlap * s_ <= before &&
                 before <= kTermGap * s_) {
                 join(*k);
             }
@@ -174,7 +176,7 @@ private:
             const auto it = by_id_.find(id);
             if (it == by_id_.end()) continue;
             const Glyph& g = *it->second;
-            if (g.font_size <= kScriptSize * s_ && std::fabs(gy(g) - sign_y(sign)) <= kLimitReach * s_ &&
+            if (g.font_size <= measures_thresholds::kMaxScriptSizeOverBody * s_ && std::fabs(gy(g) - sign_y(sign)) <= kLimitReach * s_ &&
                 gx(g) >= left_of(sign) - kLimitOverhang * s_) {
                 right = edge_max(right, right_of(g));
             }

@@ -11,6 +11,7 @@
 #include "base/text.h"
 #include "geometry/formula_order.h"
 #include "geometry/glyph_classes.h"
+#include "geometry/measures.h"
 #include "geometry/spanning_signs.h"
 #include "segment/glyph_order.h"
 #include "segment/hanging_glyphs.h"
@@ -56,20 +57,18 @@ constexpr float kNoRoom = 0.05f;
 constexpr float kOverlayBack = 0.1f;
 constexpr float kOverlayInk = 0.7f;
 // A script hangs on the glyph before it: its baseline off that glyph's by
-// more than a wobble and less than a line, and its box starting where that
-// glyph ends (a prime tucks in a little, an index after an italic letter
-// leaves a little room).
-constexpr float kScriptDrop = 0.08f;
-// A superscript rises up to about two thirds of the size, an index sinks
-// less than half of it; a glyph further below (the limit under a big
-// operator of the next line) hangs on nothing of this line.
-constexpr float kScriptRise = 0.65f;
+// more than a wobble and less than a line (measures_thresholds::kMinScriptShift),
+// and its box starting where that glyph ends (a prime tucks in a little:
+// measures_thresholds::kMaxOverlap; an index after an italic letter leaves a
+// little room: kScriptGap).
+// A superscript rises up to about two thirds of the size
+// (measures_thresholds::kMaxScriptShift), an index sinks less than half of it
+// (kScriptFall); a glyph further below (the limit under a big operator of the
+// next line) hangs on nothing of this line.
 constexpr float kScriptFall = 0.4f;
-constexpr float kScriptOverlap = 0.2f;
 constexpr float kScriptGap = 0.3f;
-// Letters of one word touch or nearly: below even a tightly justified word
-// space.
-constexpr float kWordGap = 0.12f;
+// Letters of one word touch or nearly, below even a tightly justified word
+// space: measures_thresholds::kMaxTouchingGap.
 // A charge's letters, digits and brackets ([Ca2]i): at most this many
 // glyphs; more is a formula or text of its own, no charge.
 constexpr int kMaxChargeGlyphs = 12;
@@ -439,10 +438,10 @@ private:
             if (!has_text(*g) || g->page_index != sign.page_index || !finite_place(*g)) continue;
             const float gap = left_of(sign) - right_of(*g);
             const float rise = sign_y(sign) - gy(*g);
-            const bool script = rise >= 0.0f ? kScriptDrop * s_ <= rise && rise <= kScriptRise * s_
-                                             : kScriptDrop * s_ <= -rise && -rise <= kScriptFall * s_;
+            const bool script = rise >= 0.0f ? measures_thresholds::kMinScriptShift * s_ <= rise && rise <= measures_thresholds::kMaxScriptShift * s_
+                                             : measures_thresholds::kMinScriptShift * s_ <= -rise && -rise <= kScriptFall * s_;
             if (script && g->font_size >= sign.font_size &&
-                -kScriptOverlap * s_ <= gap && gap <= kScriptGap * s_ && (!hung || gap < hung_gap)) {
+                -measures_thresholds::kMaxOverlap * s_ <= gap && gap <= kScriptGap * s_ && (!hung || gap < hung_gap)) {
                 hung = g;
                 hung_gap = gap;
             }
@@ -466,9 +465,9 @@ private:
         const auto at = std::find(line.begin(), line.end(), &base);
         if (at == line.end()) return {&base};
         auto first = at;
-        while (first != line.begin() && left_of(**first) - right_of(**(first - 1)) <= kWordGap * s_) --first;
+        while (first != line.begin() && left_of(**first) - right_of(**(first - 1)) <= measures_thresholds::kMaxTouchingGap * s_) --first;
         auto last = at + 1;
-        while (last != line.end() && left_of(**last) - right_of(**(last - 1)) <= kWordGap * s_) ++last;
+        while (last != line.end() && left_of(**last) - right_of(**(last - 1)) <= measures_thresholds::kMaxTouchingGap * s_) ++last;
         return {first, last};
     }
 

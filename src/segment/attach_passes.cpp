@@ -8,6 +8,7 @@
 #include "base/greek_letters.h"
 #include "base/text.h"
 #include "base/utf8.h"
+#include "segment/formula_holes.h"
 #include "segment/glyph_order.h"
 #include "segment/line_text.h"
 #include "segment/math_glyphs.h"
@@ -22,19 +23,10 @@ namespace {
 // they belong to. Distances are in multiples of the host line's glyph size
 // ("OverSize"); ratios bare.
 namespace thresholds {
-// A note marker or exponent stands from this many sizes...
-constexpr float kMinRaisedOverSize = 0.12f;
-// ...to this many sizes above its line's baseline.
-constexpr float kMaxRaisedOverSize = 0.9f;
-// A marker or script is set at most this share of its line's size (ratio).
-constexpr float kMaxScriptSizeRatio = 0.85f;
-// An index or a formula piece stands at least this many sizes off its line's
-// baseline...
-constexpr float kMinLoweredOverSize = 0.08f;
-// ...a formula piece at most this many sizes...
+// Note markers, exponents and indexes stand in the script band of
+// formula_holes.h; a formula piece stands below its line's baseline from the
+// least drop of an index there to this many sizes.
 constexpr float kMaxMathPieceOffsetOverSize = 0.7f;
-// ...and an index at most this many sizes below it.
-constexpr float kMaxLoweredOverSize = 0.6f;
 // Unmapped glyphs that bridge a gap stand on or a little above the left
 // line's baseline: from this many sizes below it...
 constexpr float kBridgeBelowOverSize = 0.3f;
@@ -42,15 +34,9 @@ constexpr float kBridgeBelowOverSize = 0.3f;
 constexpr float kBridgeAboveOverSize = 0.7f;
 // A bridged gap may stay open by at most this many sizes.
 constexpr float kMaxBridgeOpenOverSize = 0.8f;
-// Lines whose baselines lie within this many sizes form one band.
-constexpr float kSameBandOverSize = 0.1f;
 // A note mark lies by its glyph's right edge when its origin is within this
 // many sizes of it.
 constexpr float kMarkBesideOverSize = 1.6f;
-// Lines of a band within these shares of one size are of the same size
-// (ratio).
-constexpr float kMinSameSizeRatio = 0.85f;
-constexpr float kMaxSameSizeRatio = 1.15f;
 }  // namespace thresholds
 
 
@@ -100,8 +86,8 @@ bool marks_near_glyphs(const TextLine& m, const TextLine& p, float e) {
 std::optional<float> marker_distance(const TextLine& m, const TextLine& p) {
     const float e = edge_max(p.size, 1.0f);
     const float dy = m.y - p.y;
-    if (!(thresholds::kMinRaisedOverSize * e <= dy && dy <= thresholds::kMaxRaisedOverSize * e)) return std::nullopt;
-    if (!(m.size <= thresholds::kMaxScriptSizeRatio * e) || !(m.x0 >= p.x0 - e) || !(m.x1 <= p.x1 + e) || !(p.x1 - p.x0 >= e)) {
+    if (!(formula_holes_thresholds::kMinRaisedOverSize * e <= dy && dy <= formula_holes_thresholds::kMaxRaisedOverSize * e)) return std::nullopt;
+    if (!(m.size <= formula_holes_thresholds::kMaxScriptSizeRatio * e) || !(m.x0 >= p.x0 - e) || !(m.x1 <= p.x1 + e) || !(p.x1 - p.x0 >= e)) {
         return std::nullopt;
     }
     if (!marks_near_glyphs(m, p, e)) return std::nullopt;
@@ -111,7 +97,7 @@ std::optional<float> marker_distance(const TextLine& m, const TextLine& p) {
 std::optional<float> math_distance(const TextLine& m, const TextLine& p) {
     const float e = edge_max(p.size, 1.0f);
     const float d = std::fabs(m.y - p.y);
-    if (!(thresholds::kMinLoweredOverSize * e <= d && d <= thresholds::kMaxMathPieceOffsetOverSize * e)) return std::nullopt;
+    if (!(formula_holes_thresholds::kMinLoweredOverSize * e <= d && d <= thresholds::kMaxMathPieceOffsetOverSize * e)) return std::nullopt;
     if (!(m.x0 >= p.x0 - e) || !(m.x1 <= p.x1 + e)) return std::nullopt;
     return d;
 }
@@ -145,11 +131,11 @@ bool is_citation_char(char32_t c) { return is_ascii_digit(c) || c == U',' || c =
 std::optional<float> script_distance(const TextLine& m, const TextLine& p) {
     const float e = edge_max(p.size, 1.0f);
     const float dy = m.y - p.y;
-    const bool raised = thresholds::kMinRaisedOverSize * e <= dy && dy <= thresholds::kMaxRaisedOverSize * e;
-    const bool lowered = thresholds::kMinLoweredOverSize * e <= -dy && -dy <= thresholds::kMaxLoweredOverSize * e;
+    const bool raised = formula_holes_thresholds::kMinRaisedOverSize * e <= dy && dy <= formula_holes_thresholds::kMaxRaisedOverSize * e;
+    const bool lowered = formula_holes_thresholds::kMinLoweredOverSize * e <= -dy && -dy <= formula_holes_thresholds::kMaxLoweredOverSize * e;
     if (!raised && !lowered) return std::nullopt;
     for (const Glyph* g : m.glyphs) {
-        if (!(g->font_size <= thresholds::kMaxScriptSizeRatio * e)) return std::nullopt;
+        if (!(g->font_size <= formula_holes_thresholds::kMaxScriptSizeRatio * e)) return std::nullopt;
     }
     for (const Glyph* q : p.glyphs) {
         if (std::fabs(m.x0 - glyph_box_right(*q)) <= 0.5f * e || std::fabs(glyph_box_left(*q) - m.x1) <= 0.5f * e) {
@@ -435,7 +421,7 @@ void rejoin_across_unmapped(std::vector<TextLine>& lines, std::span<const Glyph*
             const float band_y = lines[order[start]].y;
             const float band_e = edge_max(lines[order[start]].size, 1.0f);
             std::size_t end = start + 1;
-            while (end < order.size() && lines[order[end]].y - band_y <= thresholds::kSameBandOverSize * band_e) ++end;
+            while (end < order.size() && lines[order[end]].y - band_y <= attach_passes_thresholds::kSameBandOverSize * band_e) ++end;
             if (end - start >= 2) {
                 std::vector<std::size_t> band(order.begin() + static_cast<std::ptrdiff_t>(start),
                                               order.begin() + static_cast<std::ptrdiff_t>(end));
@@ -446,7 +432,7 @@ void rejoin_across_unmapped(std::vector<TextLine>& lines, std::span<const Glyph*
                 for (std::size_t k = 1; k < band.size(); ++k) {
                     const std::size_t next = band[k];
                     const float e = edge_max(lines[into].size, 1.0f);
-                    const bool same_size = lines[next].size >= thresholds::kMinSameSizeRatio * e && lines[next].size <= thresholds::kMaxSameSizeRatio * e;
+                    const bool same_size = lines[next].size >= attach_passes_thresholds::kMinSameSizeRatio * e && lines[next].size <= attach_passes_thresholds::kMaxSameSizeRatio * e;
                     const bool contents = lines[into].toc_trimmed || lines[next].toc_trimmed;
                     if (same_size && !contents && gap_is_bridged(lines[into], lines[next], found->second, e)) {
                         take_glyphs(lines[into], lines[next]);

@@ -13,6 +13,18 @@
 
 namespace zvk {
 
+// The band of lines on one baseline at one size, which the attaching passes
+// and the filling of formula holes both walk: baselines in multiples of the
+// first line's glyph size, sizes bare ratios of it.
+namespace attach_passes_thresholds {
+// Lines whose baselines lie within this many sizes form one band.
+constexpr float kSameBandOverSize = 0.1f;
+// Lines of a band within these shares of one size are of the same size
+// (ratio).
+constexpr float kMinSameSizeRatio = 0.85f;
+constexpr float kMaxSameSizeRatio = 1.15f;
+}  // namespace attach_passes_thresholds
+
 // Lines of 1 to 16 glyphs, each a note mark (digits, * † ‡ § ¶ …).
 bool is_note_marker_line(const TextLine& line);
 

@@ -5,6 +5,7 @@
 
 #include "base/text.h"
 #include "segment/glyph_order.h"
+#include "segment/line_groups.h"
 #include "segment/line_joins.h"
 #include "segment/line_text.h"
 #include "segment/paragraph_merge.h"
@@ -23,10 +24,6 @@ namespace thresholds {
 constexpr float kMinBaselineGlyphRatio = 0.9f;
 // A space wider than this many sizes is a word space.
 constexpr float kMinWordSpaceOverSize = 0.18f;
-// One line below another stands from this many sizes...
-constexpr float kMinLineStepOverSize = 0.7f;
-// ...to this many sizes under it.
-constexpr float kMaxLineStepOverSize = 1.6f;
 // Runs whose baselines lie within this many sizes stand on one baseline.
 constexpr float kSameBaselineOverSize = 0.1f;
 }  // namespace thresholds
@@ -173,7 +170,7 @@ void join_bridged_runs(std::vector<GlyphRun>& runs, std::span<const LineInk> lin
         if (k == self || lines[k].boxes.empty()) continue;
         const float dy = lines[k].baseline - line.baseline;
         const float d = std::fabs(dy);
-        if (!(d >= thresholds::kMinLineStepOverSize * s && d <= thresholds::kMaxLineStepOverSize * s)) continue;
+        if (!(d >= line_groups_thresholds::kMinLineStepOverSize * s && d <= line_groups_thresholds::kMaxLineStepOverSize * s)) continue;
         (dy > 0.0f ? above : below).push_back(&lines[k]);
     }
     if (above.empty() || below.empty()) return;

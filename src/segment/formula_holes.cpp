@@ -27,9 +27,6 @@ namespace thresholds {
 constexpr int kMaxScriptPieceInked = 3;
 // ...or up to this many ("CMB", "max") for a script standing alone.
 constexpr int kMaxAloneScriptPieceInked = 4;
-// A glyph of at most this share of the line's size is a script; larger ones
-// are at the line's size (ratio).
-constexpr float kMaxScriptSizeRatio = 0.85f;
 // A formula symbol up to this many times the line's size (a big operator, a
 // radical) stands on the line (ratio).
 constexpr float kMaxSymbolSizeRatio = 1.25f;
@@ -38,14 +35,8 @@ constexpr float kMaxSymbolSizeRatio = 1.25f;
 constexpr float kLineBandBelowOverSize = 0.6f;
 // ...to this many sizes above it.
 constexpr float kLineBandAboveOverSize = 0.9f;
-// A raised script stands at least this many sizes above the baseline...
-constexpr float kMinRaisedOverSize = 0.12f;
-// ...a lowered one at least this many below it.
-constexpr float kMinLoweredOverSize = 0.08f;
-// Lines whose baselines lie within this many sizes share a band.
-constexpr float kSameBaselineOverSize = 0.1f;
-// Lines of a band are within these shares of one size (with kMaxScriptSizeRatio).
-constexpr float kMaxSameSizeRatio = 1.15f;
+// Lines share a band on one baseline at one size as the attaching passes
+// band them (attach_passes.h).
 // A gap between this many sizes...
 constexpr float kMinWordGapOverSize = 0.15f;
 // ...and this many is a word space of the line.
@@ -194,7 +185,7 @@ bool fits_line(const Piece& piece, float e, float b) {
         inked = true;
         const float y = g->matrix[5];
         if (!(y >= b - kReachBelow * e && y <= b + kReachAbove * e)) return false;
-        if (g->font_size <= thresholds::kMaxScriptSizeRatio * e) continue;
+        if (g->font_size <= formula_holes_thresholds::kMaxScriptSizeRatio * e) continue;
         // A symbol at the line's size (a big operator, a radical) stands on
         // the line, not where the line above or below has its glyphs.
         const bool symbol = is_formula_font_glyph(*g) && g->font_size <= thresholds::kMaxSymbolSizeRatio * e;
@@ -266,7 +257,7 @@ private:
     std::optional<std::size_t> host_of(const Piece& piece) const {
         const float mid_y = 0.5f * (piece.low + piece.high);
         const float mid_x = 0.5f * (piece.left + piece.right);
-        const float reach = 2.0f * kReachAbove * edge_max(piece.size, 1.0f) / thresholds::kMaxScriptSizeRatio;
+        const float reach = 2.0f * kReachAbove * edge_max(piece.size, 1.0f) / formula_holes_thresholds::kMaxScriptSizeRatio;
         std::optional<std::size_t> best;
         float best_d = 0.0f;
         auto first = std::lower_bound(lines_by_baseline_.begin(), lines_by_baseline_.end(), mid_y - reach,
@@ -293,7 +284,7 @@ private:
         std::optional<float> y;
         float best = 2.0f * size;
         for (const Glyph* g : line) {
-            if (is_blank(*g) || !(g->font_size >= thresholds::kMaxScriptSizeRatio * size)) continue;
+            if (is_blank(*g) || !(g->font_size >= formula_holes_thresholds::kMaxScriptSizeRatio * size)) continue;
             const float d = edge_max(edge_max(glyph_box_left(*g) - x, x - glyph_box_right(*g)), 0.0f);
             if (d <= best && (!y || d < best)) {
                 best = d;
@@ -321,12 +312,12 @@ private:
         const float e = info_[j].size;
         const float b = info_[j].baseline;
         std::vector<std::size_t> band;
-        auto first = std::lower_bound(lines_by_baseline_.begin(), lines_by_baseline_.end(), b - thresholds::kSameBaselineOverSize * e,
+        auto first = std::lower_bound(lines_by_baseline_.begin(), lines_by_baseline_.end(), b - attach_passes_thresholds::kSameBandOverSize * e,
                                       [&](std::size_t k, float y) { return info_[k].baseline < y; });
-        for (auto it = first; it != lines_by_baseline_.end() && info_[*it].baseline <= b + thresholds::kSameBaselineOverSize * e; ++it) {
+        for (auto it = first; it != lines_by_baseline_.end() && info_[*it].baseline <= b + attach_passes_thresholds::kSameBandOverSize * e; ++it) {
             const std::size_t k = *it;
             if (k != j && (line_banded_[k] || line_gone_[k])) continue;
-            if (k != j && !(info_[k].size >= thresholds::kMaxScriptSizeRatio * e && info_[k].size <= thresholds::kMaxSameSizeRatio * e)) continue;
+            if (k != j && !(info_[k].size >= attach_passes_thresholds::kMinSameSizeRatio * e && info_[k].size <= attach_passes_thresholds::kMaxSameSizeRatio * e)) continue;
             band.push_back(k);
         }
         std::sort(band.begin(), band.end());
@@ -395,7 +386,7 @@ private:
                 // one side touches the glyph on the other.
                 const bool script_touch = across && left - reach <= kMaxTouch * e &&
                                           is_script_beside(*g, e, b) != is_script_beside(*reach_glyph, e, b) &&
-                                          (is_script_beside(*g, e, b) ? *reach_glyph : *g).font_size >= thresholds::kMaxScriptSizeRatio * e;
+                                          (is_script_beside(*g, e, b) ? *reach_glyph : *g).font_size >= formula_holes_thresholds::kMaxScriptSizeRatio * e;
                 const bool accent_touch = across && !script_touch && accent_between(*reach_glyph, *g, e, b);
                 if (script_touch || accent_touch || fill_hole(band, reach, left, e, b, open, !across, found)) {
                     const std::size_t a = find(slot(reach_line));
@@ -564,9 +555,9 @@ private:
 }  // namespace
 
 bool is_script_beside(const Glyph& g, float e, float b) {
-    if (is_blank(g) || !(g.font_size <= thresholds::kMaxScriptSizeRatio * e)) return false;
+    if (is_blank(g) || !(g.font_size <= formula_holes_thresholds::kMaxScriptSizeRatio * e)) return false;
     const float dy = g.matrix[5] - b;
-    return (dy >= thresholds::kMinRaisedOverSize * e && dy <= thresholds::kLineBandAboveOverSize * e) || (-dy >= thresholds::kMinLoweredOverSize * e && -dy <= thresholds::kLineBandBelowOverSize * e);
+    return (dy >= formula_holes_thresholds::kMinRaisedOverSize * e && dy <= formula_holes_thresholds::kMaxRaisedOverSize * e) || (-dy >= formula_holes_thresholds::kMinLoweredOverSize * e && -dy <= formula_holes_thresholds::kMaxLoweredOverSize * e);
 }
 
 std::vector<FilledHoles> fold_formula_pieces_into_lines(std::vector<GlyphRun>& lines,

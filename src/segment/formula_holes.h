@@ -17,6 +17,25 @@
 
 namespace zvk {
 
+// The script band: where an exponent or index stands beside the glyph (or
+// line) it belongs to, in multiples of that glyph's size ("OverSize"), its
+// size a bare ratio. The pieces of inline formulas, note markers, stacked
+// scripts and the bases of exponents are all told by this one band, so that
+// the passes agree on what a script is.
+namespace formula_holes_thresholds {
+// A script is set at most this share of its line's (or base glyph's) size;
+// larger glyphs are at the line's size (ratio).
+constexpr float kMaxScriptSizeRatio = 0.85f;
+// A raised script (an exponent, a note marker) stands from this many sizes...
+constexpr float kMinRaisedOverSize = 0.12f;
+// ...to this many sizes above the baseline.
+constexpr float kMaxRaisedOverSize = 0.9f;
+// A lowered script (an index) stands from this many sizes...
+constexpr float kMinLoweredOverSize = 0.08f;
+// ...to this many sizes below the baseline.
+constexpr float kMaxLoweredOverSize = 0.6f;
+}  // namespace formula_holes_thresholds
+
 // The inked glyph is set as a script of a line (or a glyph) of size e at
 // baseline b: at most 0.85 of the size, raised by 0.12 to 0.9 of it or
 // lowered by 0.08 to 0.6 of it.

@@ -56,21 +56,16 @@ constexpr int kMaxDropCapitalGlyphs = 3;
 constexpr float kMinDropCapitalRatio = 1.8f;
 // Text beside a drop capital runs more than this many sizes below its baseline.
 constexpr float kDropCapitalBaselineOverSize = 0.55f;
-// A glyph of at most this share of the line's size can be a script (ratio).
-constexpr float kMaxScriptRatio = 0.85f;
-// A script stands this many sizes off the baseline or more (raised).
+// A stacked script stands this many sizes off the baseline or more, on
+// either side: the script band's least rise (formula_holes.h), held for a
+// lowered script too, so an index stacked under an exponent drops further
+// than the band's least drop.
 constexpr float kMinScriptOffsetOverSize = 0.12f;
 // A glyph under a cluster overlaps it by more than this many sizes.
 constexpr float kMinUnderOverlapOverSize = 0.1f;
 // A line of more than this many times kMaxScriptClusterGlyphs is no line of
 // scripts.
 constexpr int kScriptLineFactor = 4;
-// A raised script stands at most this many sizes above the line's baseline...
-constexpr float kMaxRaisedOverSize = 0.9f;
-// ...a lowered one from this many...
-constexpr float kMinLoweredOverSize = 0.08f;
-// ...to this many sizes below it.
-constexpr float kMaxLoweredOverSize = 0.6f;
 }  // namespace thresholds
 
 
@@ -245,7 +240,7 @@ bool breaks_horizontally(const GlyphLine& line, const Glyph& h) {
 // index under an exponent) shares its place, not its side. Small text of
 // the line's own baseline (a column of notes beside the body) is no script.
 bool stacked_script(const Glyph& q, float e, float base, float y) {
-    if (!(q.font_size <= thresholds::kMaxScriptRatio * e)) return false;
+    if (!(q.font_size <= formula_holes_thresholds::kMaxScriptSizeRatio * e)) return false;
     const float off = q.matrix[5] - base;
     return std::fabs(off) >= thresholds::kMinScriptOffsetOverSize * e && off * (y - base) < 0.0f;
 }
@@ -258,7 +253,7 @@ float baseline_beside(const GlyphRun& line, float e, float left, float right) {
     float best = NAN;
     float best_d = 0.0f;
     for (const Glyph* q : line) {
-        if (is_blank(*q) || !(q->font_size > thresholds::kMaxScriptRatio * e)) continue;
+        if (is_blank(*q) || !(q->font_size > formula_holes_thresholds::kMaxScriptSizeRatio * e)) continue;
         const float d = edge_max(0.0f, edge_max(glyph_box_left(*q) - right, left - glyph_box_right(*q)));
         if (!std::isnan(best) && !(d < best_d)) continue;
         best = q->matrix[5];
@@ -354,9 +349,9 @@ void fold_scripts_into_holes(std::vector<GlyphRun>& lines) {
                 const float e = sizes[j];
                 const float beside = baseline_beside(lines[j], e, left, right);
                 const float dy = y - (std::isnan(beside) ? baselines[j] : beside);
-                const bool raised = thresholds::kMinScriptOffsetOverSize * e <= dy && dy <= thresholds::kMaxRaisedOverSize * e;
-                const bool lowered = thresholds::kMinLoweredOverSize * e <= -dy && -dy <= thresholds::kMaxLoweredOverSize * e;
-                if ((!raised && !lowered) || !(largest <= thresholds::kMaxScriptRatio * e)) continue;
+                const bool raised = formula_holes_thresholds::kMinRaisedOverSize * e <= dy && dy <= formula_holes_thresholds::kMaxRaisedOverSize * e;
+                const bool lowered = formula_holes_thresholds::kMinLoweredOverSize * e <= -dy && -dy <= formula_holes_thresholds::kMaxLoweredOverSize * e;
+                if ((!raised && !lowered) || !(largest <= formula_holes_thresholds::kMaxScriptSizeRatio * e)) continue;
                 if (best && !(std::fabs(dy) < best_d)) continue;
                 if (!fills_hole(lines[j], e, left, right, beside, y)) continue;
                 best = j;

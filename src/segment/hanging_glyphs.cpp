@@ -23,9 +23,6 @@ constexpr float kHangingInkOverEm = 0.4f;
 }  // namespace thresholds
 
 
-// Delimiters and big operators are centred on the math axis, this far above
-// the baseline of their line.
-constexpr float kMathAxis = 0.25f;
 // The tallest sign spans three or four lines of text; one over more lines
 // than this is no sign of any of them and stays where it is.
 constexpr std::ptrdiff_t kMaxSpannedLines = 8;
@@ -67,7 +64,7 @@ bool hangs_below_origin(const Glyph& g) {
 
 float seated_baseline(const Glyph& g) {
     if (!hangs_below_origin(g)) return g.matrix[5];
-    return (g.bbox[1] + g.bbox[3]) / 2.0f - kMathAxis * g.matrix[3];
+    return (g.bbox[1] + g.bbox[3]) / 2.0f - hanging_glyphs_thresholds::kMathAxis * g.matrix[3];
 }
 
 void fold_hanging_glyphs_into_lines(std::vector<GlyphRun>& lines) {

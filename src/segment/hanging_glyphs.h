@@ -12,6 +12,13 @@
 
 namespace zvk {
 
+namespace hanging_glyphs_thresholds {
+// Delimiters and big operators are centred on the math axis, this far above
+// the baseline of their line
+// (multiples of the glyph's vertical scale, em).
+constexpr float kMathAxis = 0.25f;
+}  // namespace hanging_glyphs_thresholds
+
 // Whether an upright glyph's box (which follows the ink of a glyph whose
 // outline hangs below the baseline) lies mostly under its origin.
 bool hangs_below_origin(const Glyph& g);

@@ -29,10 +29,6 @@ namespace thresholds {
 constexpr float kMaxHyphenOutdentOverSize = 12.0f;
 // ...or this many points right of the line that broke it.
 constexpr float kMaxHyphenIndentPoints = 36.0f;
-// One line below another stands from this many sizes...
-constexpr float kMinLineStepOverSize = 0.7f;
-// ...to this many sizes under it.
-constexpr float kMaxLineStepOverSize = 1.6f;
 // A line under another may start up to this many sizes left of it...
 constexpr float kMaxOutdentOverSize = 1.6f;
 // ...or up to this many sizes right of it.
@@ -67,7 +63,7 @@ bool continues_hyphenation(const TextLine& p, const TextLine& l) {
     // its left (the denominator of a display formula there), whatever letter
     // it opens with.
     if (!(l.x1 > p.x0)) return false;
-    return p.y > l.y && p.y - l.y < thresholds::kMaxLineStepOverSize * s;
+    return p.y > l.y && p.y - l.y < line_groups_thresholds::kMaxLineStepOverSize * s;
 }
 
 bool sits_below(const TextLine& p, const TextLine& l) {
@@ -75,7 +71,7 @@ bool sits_below(const TextLine& p, const TextLine& l) {
     const float s = pair_size(p.size, l.size);
     const float dy = p.y - l.y;
     const float dx = l.x0 - p.x0;
-    return dy >= thresholds::kMinLineStepOverSize * s && dy <= thresholds::kMaxLineStepOverSize * s && dx >= -thresholds::kMaxOutdentOverSize * s && dx <= thresholds::kMaxIndentOverSize * s;
+    return dy >= line_groups_thresholds::kMinLineStepOverSize * s && dy <= line_groups_thresholds::kMaxLineStepOverSize * s && dx >= -thresholds::kMaxOutdentOverSize * s && dx <= thresholds::kMaxIndentOverSize * s;
 }
 
 // `l` lies one line (0.7 to 1.6 sizes) below `p` on its page.
@@ -83,7 +79,7 @@ bool stacks_on(const TextLine& p, const TextLine& l) {
     if (p.page_index != l.page_index) return false;
     const float s = pair_size(p.size, l.size);
     const float dy = p.y - l.y;
-    return dy >= thresholds::kMinLineStepOverSize * s && dy <= thresholds::kMaxLineStepOverSize * s;
+    return dy >= line_groups_thresholds::kMinLineStepOverSize * s && dy <= line_groups_thresholds::kMaxLineStepOverSize * s;
 }
 
 // The median x0 of one group's lines on one page (the element at index n/2 of

@@ -10,6 +10,17 @@
 
 namespace zvk {
 
+// The line step: how far the baseline of a line stands below that of the
+// line before it in running text, in multiples of the pair's glyph size.
+// Grouping lines and bridging a gap that cut a line in two both look for the
+// next line of a paragraph by it.
+namespace line_groups_thresholds {
+// One line below another stands from this many sizes...
+constexpr float kMinLineStepOverSize = 0.7f;
+// ...to this many sizes under it.
+constexpr float kMaxLineStepOverSize = 1.6f;
+}  // namespace line_groups_thresholds
+
 // Takes every skipped glyph out of the lines: a line left empty goes, the
 // others get their text and, while a glyph that is not white space remains,
 // their extents anew. Font name, page and flags stay.

@@ -10,6 +10,7 @@
 #include "base/ascii.h"
 #include "base/text.h"
 #include "base/utf8.h"
+#include "segment/formula_holes.h"
 #include "segment/glyph_order.h"
 #include "segment/line_joins.h"
 #include "segment/math_glyphs.h"
@@ -42,12 +43,10 @@ constexpr float kWordGapShare = 0.18f;
 // spacing, measured over this many gaps at least.
 constexpr float kTightWordGapShare = 0.12f;
 constexpr std::size_t kMinGapsForSpacing = 8;
-// A note mark at most this share of the previous glyph's size is a raised
-// marker that clings to its word.
-constexpr float kNoteMarkShare = 0.85f;
-// A raised number stands at least this share of the size above the baseline
-// of the number it follows.
-constexpr float kRaisedNumberRise = 0.12f;
+// A note mark at most the script share of the previous glyph's size
+// (formula_holes.h) is a raised marker that clings to its word; a raised
+// number stands at least the least rise of a raised script above the
+// baseline of the number it follows.
 
 // An empty text counts as white space here: it puts no space on either side.
 bool only_white_space(std::string_view text) {
@@ -81,7 +80,7 @@ bool may_part(const Glyph& prev, const Glyph& next) {
     if (only_white_space(prev.unicode) || only_white_space(next.unicode)) return false;
     // Chinese and Japanese set no spaces between their characters.
     if (holds_cjk(prev.unicode) && holds_cjk(next.unicode)) return false;
-    return !(is_note_mark_text(next.unicode) && prev.font_size * kNoteMarkShare >= next.font_size);
+    return !(is_note_mark_text(next.unicode) && prev.font_size * formula_holes_thresholds::kMaxScriptSizeRatio >= next.font_size);
 }
 
 float gap_between(const Glyph& prev, const Glyph& next) { return glyph_box_left(next) - glyph_box_right(prev); }
@@ -106,7 +105,7 @@ bool closes(std::string_view text) {
 // baseline, at most 0.85 of its size.
 bool is_raised_over(const Glyph& number, const Glyph& mark) {
     const float e = edge_max(number.font_size, 1.0f);
-    return mark.font_size <= kNoteMarkShare * e && mark.matrix[5] - number.matrix[5] >= kRaisedNumberRise * e;
+    return mark.font_size <= formula_holes_thresholds::kMaxScriptSizeRatio * e && mark.matrix[5] - number.matrix[5] >= formula_holes_thresholds::kMinRaisedOverSize * e;
 }
 
 // The comma or dash between the raised numbers of a list of notes (32,33).

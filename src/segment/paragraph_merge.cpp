@@ -19,6 +19,7 @@
 #include "segment/captions.h"
 #include "segment/font_names.h"
 #include "segment/glyph_id_bits.h"
+#include "segment/formula_holes.h"
 #include "segment/glyph_order.h"
 #include "segment/line_joins.h"
 #include "segment/line_text.h"
@@ -38,9 +39,6 @@ namespace {
 namespace thresholds {
 // A dotted section number ("1.2.3.4") has at most this many groups.
 constexpr int kMaxNumberGroups = 4;
-// A glyph of at most this share of the line's size is a script or a note mark
-// (ratio).
-constexpr float kMaxScriptSizeRatio = 0.85f;
 // A formula's scripts reach below the baseline past this many sizes before
 // they count (descenders reach that far)...
 constexpr float kFormulaReachBelowOverSize = 0.25f;
@@ -60,8 +58,6 @@ constexpr float kMaxLeftEdgeShiftOverSize = 0.55f;
 constexpr float kMinNumberGapOverSize = 0.45f;
 // The rest of a broken word may differ in size by up to this many sizes.
 constexpr float kMaxContinuedSizeDiffOverSize = 0.45f;
-// Lines of one paragraph differ in size by at most this many sizes.
-constexpr float kMaxSizeDiffOverSize = 0.2f;
 // A line at an item's text edge lines up within this many points at least.
 constexpr float kMinItemTextAlignPoints = 4.0f;
 // A next line that ends this many sizes past the line above is wider than
@@ -232,7 +228,7 @@ float formula_reach(const TextLine& line, float s, bool below) {
     float reach = 0.0f;
     MathGlyphTest is_math;
     for (const Glyph* g : line.glyphs) {
-        if (!(g->font_size <= thresholds::kMaxScriptSizeRatio * line.size) && !is_math(*g)) continue;
+        if (!(g->font_size <= formula_holes_thresholds::kMaxScriptSizeRatio * line.size) && !is_math(*g)) continue;
         const float d = below ? line.y - g->matrix[5] : g->matrix[5] - line.y;
         reach = edge_max(reach, d);
     }
@@ -284,13 +280,13 @@ bool opens_note(const TextLine& line) {
             if (marks > 0) return false;
             continue;
         }
-        const bool small_raised = g->font_size <= thresholds::kMaxScriptSizeRatio * s && g->matrix[5] >= line.y + thresholds::kMinRaisedMarkOverSize * s;
+        const bool small_raised = g->font_size <= formula_holes_thresholds::kMaxScriptSizeRatio * s && g->matrix[5] >= line.y + thresholds::kMinRaisedMarkOverSize * s;
         const bool digit = text.size() == 1 && is_ascii_digit(static_cast<unsigned char>(text[0]));
         if (small_raised && (is_note_mark_text(text) || (digit && marks < 2))) {
             ++marks;
             continue;
         }
-        if (marks == 0 || g->font_size <= thresholds::kMaxScriptSizeRatio * s) return false;
+        if (marks == 0 || g->font_size <= formula_holes_thresholds::kMaxScriptSizeRatio * s) return false;
         const Utf8Step first = utf8_decode_at(text, 0);
         return (first.scalar >= U'A' && first.scalar <= U'Z') ||
                (first.scalar >= 0xC0 && u_isUUppercase(static_cast<UChar32>(first.scalar)));
@@ -438,7 +434,7 @@ bool merge_path_b(const TextLine& prev, const TextLine& next, std::string_view t
         return !(size_diff > thresholds::kMaxContinuedSizeDiffOverSize * s);
     }
     if (strip_list_number_prefix(t) && !number_runs_on(prev, next, x)) return false;
-    if (size_diff > thresholds::kMaxSizeDiffOverSize * s) return false;
+    if (size_diff > paragraph_merge_thresholds::kMaxSizeDiffOverSize * s) return false;
     if (continues_list_item(prev, next)) return true;
     // The next mark opens the next item; a line at the item text's left edge
     // goes on with it.
@@ -489,7 +485,7 @@ bool merge_path_a(const TextLine& prev, const TextLine& next, std::string_view t
     if (std::fabs(prev.x0 - next.x0) > thresholds::kMaxLeftShiftPoints) return false;
     const float s = pair_size(prev.size, next.size);
     const float gap = prev.y - next.y;
-    return gap >= kMinLineGap * s && gap <= kMaxLineGap * s && size_difference(prev, next) <= thresholds::kMaxSizeDiffOverSize * s;
+    return gap >= kMinLineGap * s && gap <= kMaxLineGap * s && size_difference(prev, next) <= paragraph_merge_thresholds::kMaxSizeDiffOverSize * s;
 }
 
 // A line set in capitals only (two ASCII letters or more, no lower-case
@@ -565,7 +561,7 @@ bool should_merge_lines(const TextLine& prev, const TextLine& next, float typica
     }
     if (toc) return merge_path_a(prev, next, t);
     if (carries_closing_attribution(prev, next)) {
-        return size_difference(prev, next) <= thresholds::kMaxSizeDiffOverSize * s && std::fabs(prev.x0 - next.x0) <= kMaxLeftShift;
+        return size_difference(prev, next) <= paragraph_merge_thresholds::kMaxSizeDiffOverSize * s && std::fabs(prev.x0 - next.x0) <= kMaxLeftShift;
     }
     if (hyphen && starts_with_quoted_alnum(t)) {
         return merge_path_b(prev, next, t, true, typical_width, narrow_block, column_right, column_left);
@@ -732,7 +728,7 @@ bool is_right_aligned_pair(const TextLine& prev, const TextLine& next) {
 bool is_centred_pair(const TextLine& prev, const TextLine& next) {
     if (prev.page_index != next.page_index) return false;
     const float s = pair_size(prev.size, next.size);
-    if (!(size_difference(prev, next) <= thresholds::kMaxSizeDiffOverSize * s)) return false;
+    if (!(size_difference(prev, next) <= paragraph_merge_thresholds::kMaxSizeDiffOverSize * s)) return false;
     if (differ_in_weight(prev, next)) return false;
     // The addresses under an address block are a line of their own, kept as
     // they stand: set with the address's answer in its narrow box, the mail

@@ -14,6 +14,12 @@
 
 namespace zvk {
 
+namespace paragraph_merge_thresholds {
+// Lines of one paragraph or block differ in size by at most this many of
+// their glyph sizes.
+constexpr float kMaxSizeDiffOverSize = 0.2f;
+}  // namespace paragraph_merge_thresholds
+
 // `next` continues the paragraph of `prev` (the line above it on the same
 // page). `typical_width` is the page's typical line width, 0 where the caller
 // has none (which switches off the short-item rule). `narrow_block`: the

@@ -24,9 +24,8 @@ namespace {
 // or in multiples of the glyph size ("OverSize"); counts in letters; ratios
 // bare.
 namespace thresholds {
-// A centred block's next line is set at its size within this many sizes...
-constexpr float kMaxSizeDiffOverSize = 0.2f;
-// ...one line below it: from this many sizes...
+// A centred block's next line is set at its size within the paragraph's size
+// difference (paragraph_merge.h), one line below it: from this many sizes...
 constexpr float kMinLineGapOverSize = 0.7f;
 // ...to this many sizes under it...
 constexpr float kMaxLineGapOverSize = 1.5f;
@@ -100,7 +99,7 @@ bool continues_centred_block(std::span<const TextLine> paragraph, const TextLine
     const TextLine& last = paragraph.back();
     if (line.page_index != last.page_index) return false;
     const float m = pair_size(last.size, line.size);
-    if (!(std::fabs(last.size - line.size) <= thresholds::kMaxSizeDiffOverSize * m)) return false;
+    if (!(std::fabs(last.size - line.size) <= paragraph_merge_thresholds::kMaxSizeDiffOverSize * m)) return false;
     const float gap = last.y - line.y;
     if (!(gap >= thresholds::kMinLineGapOverSize * m && gap <= thresholds::kMaxLineGapOverSize * m)) return false;
     std::string_view end = trim_trailing_white_space(last.text);

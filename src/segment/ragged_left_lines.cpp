@@ -14,8 +14,8 @@ namespace {
 // in points or in multiples of the glyph size ("OverSize"); counts in lines;
 // ratios bare.
 namespace thresholds {
-// Lines of the block differ in size by at most this many sizes.
-constexpr float kMaxSizeDiffOverSize = 0.2f;
+// Lines of the block differ in size by at most the paragraph's size
+// difference (paragraph_merge.h).
 // A ragged-left block holds this many lines or more...
 constexpr int kMinBlockLines = 3;
 // ...whose left edges spread more than this many sizes.
@@ -45,7 +45,7 @@ bool marks_block(const std::vector<TextLine>& lines, const std::vector<std::size
     for (const std::size_t j : page) {
         const TextLine& other = lines[j];
         const float w = other.x1 - other.x0;
-        if (!(std::fabs(other.x1 - line.x1) <= 2.0f) || !(std::fabs(other.size - line.size) <= thresholds::kMaxSizeDiffOverSize * s)) continue;
+        if (!(std::fabs(other.x1 - line.x1) <= 2.0f) || !(std::fabs(other.size - line.size) <= paragraph_merge_thresholds::kMaxSizeDiffOverSize * s)) continue;
         if (!(w >= kMinBlockLineWidth * s) || !other.ends_row) continue;
         lefts.push_back(other.x0);
         lo = std::fmin(lo, other.x0);

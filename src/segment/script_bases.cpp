@@ -18,12 +18,9 @@ namespace zvk {
 
 namespace {
 
-// Thresholds of finding the base glyph of an exponent or index. Sizes are
-// ratios of glyph sizes; the other thresholds of this unit stand below.
-namespace thresholds {
-// An exponent of a tall glyph is set at most this share of its size (ratio).
-constexpr float kMaxScriptSizeRatio = 0.85f;
-}  // namespace thresholds
+// Thresholds of finding the base glyph of an exponent or index: an exponent
+// of a tall glyph is set at most the script share of its size of
+// formula_holes.h; the other thresholds of this unit stand below.
 
 
 // How far a script may start from its base's right edge, in the base's
@@ -73,7 +70,7 @@ bool is_exponent_of_tall(const Glyph& q, std::span<const Glyph* const> cluster) 
     const float middle = (q.bbox[1] + q.bbox[3]) / 2.0f;
     const float e = size_of(q);
     for (const Glyph* g : cluster) {
-        if (is_blank(*g) || !(g->font_size <= thresholds::kMaxScriptSizeRatio * e)) return false;
+        if (is_blank(*g) || !(g->font_size <= formula_holes_thresholds::kMaxScriptSizeRatio * e)) return false;
         if (!(g->matrix[5] >= middle && g->matrix[5] <= q.bbox[3])) return false;
     }
     return true;

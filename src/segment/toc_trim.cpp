@@ -9,6 +9,7 @@
 #include "base/keep_reasons.h"
 #include "base/text.h"
 #include "base/utf8.h"
+#include "segment/formula_holes.h"
 #include "segment/glyph_order.h"
 #include "segment/paragraph_merge.h"
 #include "segment/toc_lines.h"
@@ -21,12 +22,7 @@ namespace {
 // Distances are in multiples of the glyph size ("OverSize"); counts in
 // characters; ratios bare.
 namespace thresholds {
-// A raised note marker is set at most this share of the line's size (ratio)...
-constexpr float kMaxMarkerSizeRatio = 0.85f;
-// ...and stands from this many sizes...
-constexpr float kMinMarkerRiseOverSize = 0.12f;
-// ...to this many sizes above its baseline.
-constexpr float kMaxMarkerRiseOverSize = 0.9f;
+// A raised note marker stands in the raised script band of formula_holes.h.
 // Two gaps are alike when the smaller is at least this share of the larger
 // (ratio): a justified line stretches its spaces alike.
 constexpr float kAlikeGapRatio = 0.75f;
@@ -110,7 +106,7 @@ bool is_upper_case_word(std::string_view text) {
 // as note markers stand. Every comparison fails on a NaN.
 bool is_raised_marker(const Glyph& g, float baseline, float s) {
     const float rise = g.matrix[5] - baseline;
-    return g.font_size <= thresholds::kMaxMarkerSizeRatio * s && rise >= thresholds::kMinMarkerRiseOverSize * s && rise <= thresholds::kMaxMarkerRiseOverSize * s;
+    return g.font_size <= formula_holes_thresholds::kMaxScriptSizeRatio * s && rise >= formula_holes_thresholds::kMinRaisedOverSize * s && rise <= formula_holes_thresholds::kMaxRaisedOverSize * s;
 }
 
 std::vector<TocItem> line_items(const std::vector<const Glyph*>& glyphs, float s, float baseline) {

@@ -16,6 +16,7 @@
 #include "rewrite/output/output_fonts.h"
 #include "rewrite/placement/folio_leader_tests.h"
 #include "rewrite/placement/list_mark_fonts.h"
+#include "rewrite/placement/covering_font.h"
 #include "rewrite/placement/document_structure.h"
 #include "rewrite/placement/paragraph_refit.h"
 #include "rewrite/placement/run_in_heading_merge.h"
@@ -44,7 +45,7 @@ std::size_t count_chars(std::string_view text) {
 }
 
 float italic_skew(std::string_view font_name) {
-    return is_italic_style(classify_font_name(font_name)) ? 0.25f : 0.0f;
+    return is_italic_style(classify_font_name(font_name)) ? covering_font_thresholds::kItalicSkew : 0.0f;
 }
 
 // Run positions by page, in list order.
@@ -285,7 +286,7 @@ void redraw_unchanged_lines(std::vector<TextRun>& runs, std::span<const Glyph> g
             float right = left.matrix[4];
             for (const Glyph* g : piece) {
                 size = std::fmax(size, g->font_size);
-                if (italic_skew(g->font_name) != 0.0f) skew = 0.25f;
+                if (italic_skew(g->font_name) != 0.0f) skew = covering_font_thresholds::kItalicSkew;
                 right = std::fmax(right, std::fmax(g->bbox[2], g->matrix[4] + std::fmax(g->advance[0], 0.0f)));
             }
             std::vector<std::uint32_t> ids = collect_glyph_ids(piece);

@@ -18,6 +18,7 @@
 #include "base/workers.h"
 #include "layout/block_classes.h"
 #include "geometry/geometry_predicates.h"
+#include "rewrite/placement/covering_font.h"
 #include "rewrite/placement/list_mark_fonts.h"
 #include "segment/font_names.h"
 #include "segment/glyph_order.h"
@@ -377,7 +378,7 @@ OutputFonts load_output_fonts(const OutputFontInputs& inputs, const CjkFontLoade
         std::string name = "ZVK" + std::to_string(counter);
         ++counter;
         fonts.styles[name] = style;
-        fonts.groups.push_back(FontGroup{style, fonts.entries.size(), is_italic_style(style) ? 0.25f : 0.0f,
+        fonts.groups.push_back(FontGroup{style, fonts.entries.size(), is_italic_style(style) ? covering_font_thresholds::kItalicSkew : 0.0f,
                                          std::move(group)});
         fonts.entries.push_back(FontEntry{std::move(name), std::move(*font)});
     }

@@ -42,9 +42,8 @@ constexpr float kMaxScriptBaseDropOverSize = 0.9f;
 // script formula follows starts at most this far right of the formula's
 // glyphs (its size and left reach: formula_slot_thresholds).
 constexpr float kAnchorLetterReachRightOverSize = 0.35f;
-// Script glyph (ratio of the size): a glyph at most this large is a sub- or
-// superscript's.
-constexpr float kMaxScriptGlyphSizeOverSize = 0.84f;
+// Script glyph (ratio of the size): a glyph at most a script's share of the
+// size (measures.h) is a sub- or superscript's.
 }  // namespace thresholds
 
 using Ids = std::vector<std::uint32_t>;
@@ -372,7 +371,7 @@ bool is_script_formula(std::span<const Glyph* const> glyphs, float size) {
         if (t.empty()) continue;
         top = edge_max(top, origin_y(*g));
         bottom = edge_min(bottom, origin_y(*g));
-        if (g->font_size <= thresholds::kMaxScriptGlyphSizeOverSize * size || geometry::is_hat_text(t)) {
+        if (g->font_size <= geometry::measures_thresholds::kMaxScriptSizeOverBody * size || geometry::is_hat_text(t)) {
             any_small = true;
             continue;
         }

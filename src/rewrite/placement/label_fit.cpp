@@ -14,10 +14,7 @@ namespace {
 // Thresholds of shrinking a label or a line to the room before a run.
 // Distances are in points, sizes as ratios of the source size.
 namespace thresholds {
-// Size search (ratio, points): down by this factor a step, until a step
-// changes the size by less than 0.01 or the floor is within it.
-constexpr float kShrinkStep = 0.94f;
-constexpr float kSameSizePoints = 0.01f;
+// The size search steps by label_fit_thresholds (label_fit.h).
 // Sizes (ratios of the source size): a label starts at 0.85 of it and is set
 // no smaller than 0.72.
 constexpr float kStartOverSize = 0.85f;
@@ -39,9 +36,9 @@ template <typename Fits>
 float shrink(float start, float floor, Fits fits) {
     float s = start;
     while (true) {
-        if (floor + thresholds::kSameSizePoints >= s || fits(s)) return s;
-        const float next = edge_max(thresholds::kShrinkStep * s, floor);
-        if (std::fabs(next - s) < thresholds::kSameSizePoints) return s;
+        if (floor + label_fit_thresholds::kSameSizePoints >= s || fits(s)) return s;
+        const float next = edge_max(label_fit_thresholds::kShrinkStep * s, floor);
+        if (std::fabs(next - s) < label_fit_thresholds::kSameSizePoints) return s;
         s = next;
     }
 }

@@ -11,6 +11,17 @@
 
 namespace zvk::rewrite {
 
+// The size search of a label shrunk to its room, which the label-and-value
+// lines and the typesetting of a line step down by too.
+namespace label_fit_thresholds {
+// Size search (ratio, points): down by this factor a step, until a step
+// changes the size by less than 0.01 or the floor is within it; sizes within
+// kSameSizePoints of one another are one size (the search has reached its
+// floor, a step changes nothing, one fit is larger).
+inline constexpr float kShrinkStep = 0.94f;
+inline constexpr float kSameSizePoints = 0.01f;
+}  // namespace label_fit_thresholds
+
 struct FittedLabel {
     std::string text;
     float size = 0;

@@ -8,6 +8,7 @@
 #include "base/utf8.h"
 #include "layout/measure.h"
 #include "geometry/measures.h"
+#include "rewrite/placement/label_fit.h"
 #include "rewrite/placement/text_filters.h"
 #include "segment/glyph_order.h"
 
@@ -48,10 +49,8 @@ constexpr float kMaxContinuationDropOverSize = 1.8f;
 constexpr float kMaxBodySizeFactor = 1.35f;
 // Label shrink (ratio of the size): the label is set no smaller than this ...
 constexpr float kFloorOverSize = 0.8f;
-// ... shrinking by this factor a step ...
-constexpr float kShrinkStep = 0.94f;
-// ... until sizes within this (points) are one.
-constexpr float kSameSizePoints = 0.01f;
+// ... shrinking by label_fit_label_fit_thresholds::kShrinkStep a step until sizes
+// within label_fit_label_fit_thresholds::kSameSizePoints are one (label_fit.h).
 // Translated label (characters): a longer label is no label.
 constexpr int kMaxTranslatedLabelChars = 24;
 }  // namespace thresholds
@@ -313,10 +312,10 @@ std::optional<std::vector<TextRun>> place_label_value_lines(std::span<const Glyp
     float width = 0;
     while (true) {
         width = text_width(label_text, font, t);
-        if (t <= floor + thresholds::kSameSizePoints) break;
+        if (t <= floor + label_fit_thresholds::kSameSizePoints) break;
         if (colon_x - width >= page_left) break;
-        const float next = std::fmax(thresholds::kShrinkStep * t, floor);
-        if (std::fabs(next - t) < thresholds::kSameSizePoints) break;
+        const float next = std::fmax(label_fit_thresholds::kShrinkStep * t, floor);
+        if (std::fabs(next - t) < label_fit_thresholds::kSameSizePoints) break;
         t = next;
     }
 

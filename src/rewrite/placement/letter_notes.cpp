@@ -6,34 +6,29 @@
 #include "base/text.h"
 #include "base/utf8.h"
 #include "layout/char_classes.h"
+#include "segment/formula_holes.h"
 #include "segment/line_text.h"
 
 namespace zvk::rewrite {
 namespace {
 
-// Thresholds of a note marker raised over a letter. Rises are multiples of
-// the letter's font size, sizes ratios of it.
-namespace thresholds {
-// Note marker (ratio of the size): set at most this large ...
-constexpr float kMaxNoteSizeOverSize = 0.85f;
-// ... and raised over the letter's baseline by 0.12 to 0.9 of its size.
-constexpr float kMinNoteRiseOverSize = 0.12f;
-constexpr float kMaxNoteRiseOverSize = 0.9f;
-}  // namespace thresholds
+// A note marker raised over a letter is set at most the script share of the
+// letter's font size and raised over its baseline by 0.12 to 0.9 of it: the
+// raised script band of segment/formula_holes.h.
 
 // The one character of a glyph's text, or 0.
 char32_t single_char(std::string_view text) { return single_scalar(trim_white_space(text)).value_or(0); }
 
 bool is_note_separator(char32_t c) { return c == U',' || c == U'-' || c == 0x2013; }
 
-bool small_for(const Glyph& g, float size) { return g.font_size <= thresholds::kMaxNoteSizeOverSize * size; }
+bool small_for(const Glyph& g, float size) { return g.font_size <= formula_holes_thresholds::kMaxScriptSizeRatio * size; }
 
 // Raised over `ref` by 0.12 to 0.9 of its size and set at most 0.85 of it.
 bool raised_note_over(const Glyph& ref, const Glyph& note) {
     const float e = std::fmax(ref.font_size, 1.0f);
     const float rise = note.matrix[5] - ref.matrix[5];
-    return ref.page_index == note.page_index && rise >= thresholds::kMinNoteRiseOverSize * e &&
-           rise <= thresholds::kMaxNoteRiseOverSize * e && small_for(note, e);
+    return ref.page_index == note.page_index && rise >= formula_holes_thresholds::kMinRaisedOverSize * e &&
+           rise <= formula_holes_thresholds::kMaxRaisedOverSize * e && small_for(note, e);
 }
 
 // The Latin word of single-letter glyphs that ends at `last` (walking back)

@@ -68,9 +68,7 @@ constexpr float kMaxRoomLines = 1000.0f;
 // search goes no lower than the larger of these.
 constexpr float kFloorOverSourceSize = 0.62f;
 constexpr float kFloorOverStartSize = 0.78f;
-// Same size (points): sizes within this of one another are one size (the
-// search has reached its floor, a step changes nothing, one fit is larger).
-constexpr float kSameSizePoints = 0.01f;
+// Same size (points): label_fit_label_fit_thresholds::kSameSizePoints (label_fit.h).
 // Room below (ratio of the source size): where the search went down to this
 // or below, parts with room under them take lines there.
 constexpr float kRoomBelowFromSizeOverSource = 0.8f;
@@ -435,9 +433,9 @@ std::optional<std::vector<PlacedLineBlock>> place_on_source_lines(
                 out = std::move(*lines);
                 return true;
             }
-            if (floor + thresholds::kSameSizePoints >= tried) return false;
+            if (floor + label_fit_thresholds::kSameSizePoints >= tried) return false;
             const float next = steps.next(tried, floor);
-            if (std::fabs(next - tried) < thresholds::kSameSizePoints) return false;
+            if (std::fabs(next - tried) < label_fit_thresholds::kSameSizePoints) return false;
             tried = next;
         }
     };
@@ -452,7 +450,7 @@ std::optional<std::vector<PlacedLineBlock>> place_on_source_lines(
     std::vector<float> grown_pitches(blocks.size(), 0.0f);
     if (context != nullptr && block_class == 0 && !hang.hanging && (larger == nullptr || larger->allowed) &&
         blocks.size() == slots.size() &&
-        (!fitted || size < thresholds::kRoomBelowFromSizeOverSource * s + thresholds::kSameSizePoints)) {
+        (!fitted || size < thresholds::kRoomBelowFromSizeOverSource * s + label_fit_thresholds::kSameSizePoints)) {
         std::vector<LineSlot> taller = slots;
         std::vector<float> pitches(blocks.size(), 0.0f);
         bool room = false;
@@ -474,7 +472,7 @@ std::optional<std::vector<PlacedLineBlock>> place_on_source_lines(
         if (room) {
             float grown_size = 0.0f;
             std::vector<std::vector<std::string>> grown;
-            if (search(taller, grown_size, grown) && (!fitted || grown_size > size + thresholds::kSameSizePoints)) {
+            if (search(taller, grown_size, grown) && (!fitted || grown_size > size + label_fit_thresholds::kSameSizePoints)) {
                 size = grown_size;
                 flowed = std::move(grown);
                 fitted = true;
@@ -731,7 +729,7 @@ std::optional<std::vector<TextRun>> typeset_segment_lines(std::span<const Glyph*
                     blocks, slots, body, body_chars, font, s, block_class, ladder, hang, fixed_indent, indent_ems,
                     pages, geometry::is_plain_franklin_text(glyphs), digit_widths, slot_extents, context, own_ids,
                     rules, larger, ruled_size, ruled_indent);
-                if (ruled && ruled->size() == blocks.size() && ruled_size >= size - thresholds::kSameSizePoints) {
+                if (ruled && ruled->size() == blocks.size() && ruled_size >= size - label_fit_thresholds::kSameSizePoints) {
                     on_lines = std::move(ruled);
                     size = ruled_size;
                     indent = ruled_indent;

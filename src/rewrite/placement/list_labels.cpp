@@ -9,6 +9,7 @@
 #include "base/text.h"
 #include "base/utf8.h"
 #include "rewrite/placement/note_markers.h"
+#include "segment/formula_holes.h"
 #include "segment/glyph_order.h"
 #include "segment/paragraph_merge.h"
 
@@ -46,10 +47,9 @@ constexpr int kMinTitleLetters = 4;
 // Heading number (multiples of the size): a heading's number stands a quad
 // or more before its title, at least this.
 constexpr float kMinHeadingNumberGapOverSize = 0.6f;
-// Note marker (ratio of sizes, multiples of the body's size): a leading mark
-// set this small, or raised this far, is a note's marker.
-constexpr float kMaxNoteMarkSizeOverBody = 0.85f;
-constexpr float kMinNoteMarkRiseOverSize = 0.12f;
+// Note marker: a leading mark set at most the script share of the body's
+// size, or raised at least a raised script's least rise (segment/formula_holes.h),
+// is a note's marker.
 }  // namespace thresholds
 
 
@@ -300,8 +300,8 @@ std::optional<std::string> leading_note_marker(std::span<const geometry::Rewrite
     std::string marker;
     const float s = edge_max(body->font_size, 1.0f);
     for (const Glyph* g : marks) {
-        const bool small = g->font_size <= thresholds::kMaxNoteMarkSizeOverBody * s;
-        const bool raised = g->matrix[5] - body->matrix[5] >= thresholds::kMinNoteMarkRiseOverSize * s;
+        const bool small = g->font_size <= formula_holes_thresholds::kMaxScriptSizeRatio * s;
+        const bool raised = g->matrix[5] - body->matrix[5] >= formula_holes_thresholds::kMinRaisedOverSize * s;
         if (!small && !raised) return std::nullopt;
         marker += trim_white_space(g->unicode);
     }

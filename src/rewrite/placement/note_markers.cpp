@@ -14,6 +14,7 @@
 #include "geometry/measures.h"
 #include "geometry/signed_exponents.h"
 #include "rewrite/placement/letter_notes.h"
+#include "segment/formula_holes.h"
 #include "segment/line_text.h"
 
 namespace zvk::rewrite {
@@ -27,12 +28,10 @@ namespace thresholds {
 // Digits (count): a number this long or longer in the translation is no
 // flagged marker (markers are one or two digits).
 constexpr int kMinUnmarkedDigits = 3;
-// Ratio of sizes: a glyph at most this of the body size is set small.
-constexpr float kMaxSmallSizeRatio = 0.85f;
-// Multiples of the reference glyph's size: a marker stands at most this far
-// over the baseline of its line (and, raised, at least the least this far).
-constexpr float kMaxMarkerRiseOverSize = 0.9f;
-constexpr float kMinMarkerRiseOverSize = 0.12f;
+// A glyph at most the script share of the body size is set small, and a
+// marker stands at most the script band's top over the baseline of its line
+// (and, raised, at least its least rise): the raised script band of
+// segment/formula_holes.h, in multiples of the reference glyph's size.
 // Multiples of the reference glyph's size: a digit this far or further under
 // its line is lowered, an index.
 constexpr float kMinIndexDropOverSize = 0.1f;
@@ -351,8 +350,8 @@ struct LineReferences {
 
 LineReferences line_references(std::span<const Glyph* const> glyphs, std::size_t i, float body_size) {
     const Glyph& m = *glyphs[i];
-    const bool full_size = m.font_size > thresholds::kMaxSmallSizeRatio * body_size;
-    const auto is_small = [&](const Glyph& g) { return g.font_size <= thresholds::kMaxSmallSizeRatio * body_size; };
+    const bool full_size = m.font_size > formula_holes_thresholds::kMaxScriptSizeRatio * body_size;
+    const auto is_small = [&](const Glyph& g) { return g.font_size <= formula_holes_thresholds::kMaxScriptSizeRatio * body_size; };
     const auto passed_over = [&](const Glyph& g) {
         return is_marker_like(g) || trim_white_space(g.unicode).empty() || (full_size && is_small(g));
     };
@@ -360,7 +359,7 @@ LineReferences line_references(std::span<const Glyph* const> glyphs, std::size_t
         if (g.page_index != m.page_index || passed_over(g)) return false;
         const float e = std::fmax(g.font_size, 1.0f);
         const float rise = m.matrix[5] - g.matrix[5];
-        return rise >= -0.5f * e && rise <= thresholds::kMaxMarkerRiseOverSize * e;
+        return rise >= -0.5f * e && rise <= formula_holes_thresholds::kMaxRaisedOverSize * e;
     };
     // A small glyph is measured from the body-size text of its line where
     // there is some: the i of s_{i+1} stands as low as the 1 after it, and
@@ -402,7 +401,7 @@ MarkerShape shape_of_marker(std::span<const Glyph* const> glyphs, std::size_t i,
     const Glyph& g = *glyphs[i];
     MarkerShape shape;
     shape.size_ratio = g.font_size / body_size;
-    const bool small = g.font_size <= thresholds::kMaxSmallSizeRatio * body_size;
+    const bool small = g.font_size <= formula_holes_thresholds::kMaxScriptSizeRatio * body_size;
     const LineReferences refs = line_references(glyphs, i, body_size);
     // The text before the marker is its line's baseline; failing that, the
     // text after it (a marker that opens its line, "1Department").
@@ -415,7 +414,7 @@ MarkerShape shape_of_marker(std::span<const Glyph* const> glyphs, std::size_t i,
     const auto raised_over = [&](const Glyph& r) {
         const float e = std::fmax(r.font_size, 1.0f);
         const float rise = rise_over(r);
-        return thresholds::kMinMarkerRiseOverSize * e <= rise && rise <= thresholds::kMaxMarkerRiseOverSize * e;
+        return formula_holes_thresholds::kMinRaisedOverSize * e <= rise && rise <= formula_holes_thresholds::kMaxRaisedOverSize * e;
     };
     const float e = std::fmax(ref->font_size, 1.0f);
     const float rise = rise_over(*ref);

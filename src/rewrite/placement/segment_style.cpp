@@ -14,6 +14,7 @@
 #include "rewrite/placement/note_markers.h"
 #include "rewrite/structure/glyph_predicates.h"
 #include "segment/block_predicates.h"
+#include "segment/formula_holes.h"
 #include "segment/glyph_order.h"
 #include "segment/text_line.h"
 
@@ -29,11 +30,9 @@ namespace thresholds {
 // Colour components (0 to 1): fills within this of each other per component
 // are one colour (producers round the same colour differently).
 constexpr float kSameColourComponent = 0.08f;
-// Ratio of sizes: a note marker is set at most this large against the text.
-constexpr float kMaxNoteMarkerSizeRatio = 0.85f;
-// Multiples of the size: a note marker stands at least this high over the
-// first line's baseline.
-constexpr float kMinNoteMarkerRiseOverSize = 0.12f;
+// A note marker is set at most the script share of the text's size and
+// stands at least a raised script's least rise over the first line's
+// baseline (segment/formula_holes.h).
 // Multiples of the size: a note marker indented further than this from the
 // later lines is not the entry's hanging indent.
 constexpr float kMaxNoteMarkerIndentOverSize = 4.0f;
@@ -129,8 +128,8 @@ const Glyph* leading_note_marker(std::span<const geometry::RewriteLine> lines, f
         if (lead == nullptr || total_order_key(g->matrix[4]) < total_order_key(lead->matrix[4])) lead = g;
     }
     if (lead == nullptr || !is_short_marker_text(lead->unicode)) return nullptr;
-    if (!(lead->font_size <= thresholds::kMaxNoteMarkerSizeRatio * size) ||
-        !(lead->matrix[5] - first.baseline >= thresholds::kMinNoteMarkerRiseOverSize * size)) {
+    if (!(lead->font_size <= formula_holes_thresholds::kMaxScriptSizeRatio * size) ||
+        !(lead->matrix[5] - first.baseline >= formula_holes_thresholds::kMinRaisedOverSize * size)) {
         return nullptr;
     }
     return lead;

@@ -11,6 +11,7 @@
 #include "base/text.h"
 #include "base/utf8.h"
 #include "geometry/math_blocks.h"
+#include "geometry/measures.h"
 #include "rewrite/placement/text_filters.h"
 #include "layout/char_classes.h"
 #include "segment/glyph_order.h"
@@ -23,9 +24,8 @@ namespace {
 // (indices, stacked index pairs) and of setting them so again. Distances are
 // in multiples of the segment's or the run's font size, sizes as ratios.
 namespace thresholds {
-// Ratio of sizes: a digit (or an index's sign) no larger than this of the
-// segment's typical size is drawn small.
-constexpr float kMaxSmallDigitSizeRatio = 0.84f;
+// Ratio of sizes: a digit (or an index's sign) no larger than a script's
+// share of the segment's typical size (measures.h) is drawn small.
 // Multiples of the size: a small digit belongs to the nearest line whose
 // baseline lies within this of its own.
 constexpr float kMaxLineReachOverSize = 0.85f;
@@ -92,7 +92,7 @@ Learnt learn_subscript_digits(std::span<const Glyph* const> glyphs) {
     for (std::size_t i = 0; i < glyphs.size(); ++i) {
         const Glyph* g = glyphs[i];
         const std::optional<char32_t> c = single_scalar(trim_white_space(g->unicode));
-        if (!c || !is_ascii_digit(*c) || !(g->font_size <= thresholds::kMaxSmallDigitSizeRatio * q)) continue;
+        if (!c || !is_ascii_digit(*c) || !(g->font_size <= geometry::measures_thresholds::kMaxScriptSizeOverBody * q)) continue;
         const float y = g->matrix[5];
         std::optional<float> nearest;
         float nearest_distance = 0.0f;
@@ -209,7 +209,7 @@ std::vector<SourceDigits> source_digit_strings(std::span<const Glyph* const> gly
             continue;
         }
         const SourceForm form = learnt.lowered_glyphs[i] ? SourceForm::index
-                                : g.font_size <= thresholds::kMaxSmallDigitSizeRatio * learnt.body
+                                : g.font_size <= geometry::measures_thresholds::kMaxScriptSizeOverBody * learnt.body
                                     ? SourceForm::small
                                     : SourceForm::text;
         if (prev == nullptr || out.back().form != form || prev->page_index != g.page_index ||
@@ -219,7 +219,7 @@ std::vector<SourceDigits> source_digit_strings(std::span<const Glyph* const> gly
                 const Glyph& s = *glyphs[i - 1];
                 const std::optional<char32_t> sign = single_scalar(trim_white_space(s.unicode));
                 signed_index = sign && is_index_sign(*sign) && s.page_index == g.page_index &&
-                               s.font_size <= thresholds::kMaxSmallDigitSizeRatio * learnt.body && !space_between(s, g);
+                               s.font_size <= geometry::measures_thresholds::kMaxScriptSizeOverBody * learnt.body && !space_between(s, g);
             }
             out.push_back({"", form, signed_index});
         }

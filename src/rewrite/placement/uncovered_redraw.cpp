@@ -17,6 +17,7 @@
 #include "geometry/math_blocks.h"
 #include "rewrite/placement/note_markers.h"
 #include "segment/baseline_bands.h"
+#include "segment/formula_holes.h"
 #include "segment/glyph_order.h"
 #include "segment/line_text.h"
 
@@ -34,13 +35,9 @@ constexpr float kRunInkDepthOverSize = 0.3f;
 constexpr float kRunInkHeightOverSize = 0.9f;
 // Glyphs (count): a chunk of more glyphs than this is no note marker.
 constexpr int kMaxMarkerChunkGlyphs = 8;
-// Ratio of sizes: a note marker is set at most this large against its host.
-constexpr float kMaxMarkerSizeRatio = 0.85f;
-// Multiples of the host's size: a note marker stands at least the first and
-// at most the second over its host's baseline (a source line's raised
-// markers reach as high).
-constexpr float kMinMarkerRiseOverSize = 0.12f;
-constexpr float kMaxMarkerRiseOverSize = 0.9f;
+// A note marker is set at most the script share of its host's size and
+// stands in the raised script band over its host's baseline (a source line's
+// raised markers reach as high): segment/formula_holes.h.
 // Multiples of the line's size: placed runs whose baselines lie within this
 // of the line's stand on it.
 constexpr float kSameLineOverSize = 0.3f;
@@ -225,8 +222,8 @@ std::optional<std::size_t> marker_host(const std::vector<std::vector<const Glyph
         const float size = largest_size(chunks[h]);
         const float rise = marker_baseline - mean_baseline(chunks[h]);
         // Every comparison fails on a NaN: such a chunk is no host.
-        if (!(marker_size <= thresholds::kMaxMarkerSizeRatio * size) ||
-            !(rise >= thresholds::kMinMarkerRiseOverSize * size && rise <= thresholds::kMaxMarkerRiseOverSize * size)) {
+        if (!(marker_size <= formula_holes_thresholds::kMaxScriptSizeRatio * size) ||
+            !(rise >= formula_holes_thresholds::kMinRaisedOverSize * size && rise <= formula_holes_thresholds::kMaxRaisedOverSize * size)) {
             continue;
         }
         if (!(boxes[m].xlo <= boxes[h].xhi + 0.5f * size && boxes[m].xhi >= boxes[h].xlo - 0.5f * size)) continue;
@@ -297,7 +294,7 @@ std::optional<std::vector<TextRun>> markers_after_line(std::span<const LostMarke
     for (const Glyph* g : glyphs) {
         const float rise = g->matrix[5] - host_baseline;
         if (g->page_index == page && rise >= -thresholds::kSourceLineDepthOverSize * host_size &&
-            rise <= thresholds::kMaxMarkerRiseOverSize * host_size) {
+            rise <= formula_holes_thresholds::kMaxRaisedOverSize * host_size) {
             source_end = edge_max(source_end, glyph_box_right(*g));
         }
     }
