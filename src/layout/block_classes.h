@@ -22,6 +22,10 @@ std::uint8_t classify_heading_block(std::uint64_t lines, bool bold, std::string_
 // [k0, max(1, k0)]: no class sets a block larger than its source.
 float class_size_scale(std::uint8_t block_class, const CjkSizeLadder& ladder, float size);
 
+// classify_heading_block's class of a display heading (a title set large on
+// a line of its own, often centred).
+inline constexpr int kDisplayHeadingClass = 3;
+
 // 2.0 when the block may take extra room, else 0.
 float block_expansion_factor(std::uint64_t lines, bool bold, std::string_view text, float size);
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/text.h"
+#include "layout/block_classes.h"
 #include "segment/glyph_order.h"
 
 namespace zvk::rewrite {
@@ -158,7 +159,7 @@ std::optional<CentredLineBox> find_centred_line_box(std::span<const Glyph> glyph
 std::optional<InsetBox> centred_block_inset_box(int block_class, float size, float area_left, float area_right,
                                                 float block_left, float block_right) {
     const float a = area_right - area_left;
-    if (block_class != 3 || !(a >= thresholds::kMinCentredAreaWidthPoints)) return std::nullopt;
+    if (block_class != kDisplayHeadingClass || !(a >= thresholds::kMinCentredAreaWidthPoints)) return std::nullopt;
     if (!(std::fabs((block_left + block_right) / 2.0f - (area_left + area_right) / 2.0f) <=
           thresholds::kBlockCentredWithinPoints)) {
         return std::nullopt;

@@ -132,9 +132,6 @@ constexpr float kMaxMarkDistanceSizes = 3.0f;
 constexpr float kMaxTitleHangParts = 3.0f;
 }  // namespace thresholds
 
-// classify_heading_block's class of a display heading.
-constexpr int kDisplayHeadingClass = 3;
-
 using Runs = std::optional<std::vector<TextRun>>;
 
 // A layout case's runs, unless one of their numbers could not be drawn.

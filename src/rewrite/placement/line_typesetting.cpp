@@ -495,7 +495,7 @@ std::optional<std::vector<PlacedLineBlock>> place_on_source_lines(
         const float top = block.lines.front().baseline;
         const float bottom = block.lines.back().baseline;
 
-        const bool keep = hang.hanging || block_class == 3 ||
+        const bool keep = hang.hanging || block_class == kDisplayHeadingClass ||
                           (block_class == 0 && m >= 2 && slots[i].width >= thresholds::kMinWideSlotOverSize * s);
         if (!keep) split_lines_to_count(lines, m);
         const std::size_t n = lines.size();
