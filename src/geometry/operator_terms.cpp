@@ -32,8 +32,6 @@ constexpr float kTermOverlap = 0.2f;
 constexpr float kTermBaseline = 0.35f;
 constexpr float kScriptBaseline = 0.65f;
 
-float gx(const Glyph& g) { return g.matrix[4]; }
-float gy(const Glyph& g) { return g.matrix[5]; }
 // An operator is read on the line its ink stands on: TeX hangs it from an
 // origin near the line above.
 float sign_y(const Glyph& sign) { return seated_baseline(sign); }
