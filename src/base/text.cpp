@@ -156,4 +156,17 @@ bool holds_ascii_letter(std::string_view text) {
     return false;
 }
 
+bool holds_ascii_digit(std::string_view text) {
+    for (const char c : text) {
+        if (is_ascii_digit(static_cast<unsigned char>(c))) return true;
+    }
+    return false;
+}
+
+std::size_t count_ascii_letters(std::string_view text) {
+    std::size_t n = 0;
+    for (const char c : text) n += is_ascii_letter(static_cast<unsigned char>(c)) ? 1 : 0;
+    return n;
+}
+
 }  // namespace zvk

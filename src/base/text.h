@@ -38,6 +38,10 @@ constexpr bool is_cjk_ideograph(char32_t c) { return (c >= 0x3400 && c <= 0x9FFF
 bool holds_cjk_ideograph(std::string_view text);
 // The text holds an ASCII letter.
 bool holds_ascii_letter(std::string_view text);
+// The text holds an ASCII digit.
+bool holds_ascii_digit(std::string_view text);
+// How many bytes of the text are ASCII letters.
+std::size_t count_ascii_letters(std::string_view text);
 
 // The superscript form of an ASCII digit (¹ ² ³ from Latin-1, the others
 // from the superscripts block), and back: the digit a superscript digit

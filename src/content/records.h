@@ -132,6 +132,11 @@ struct Glyph {
 
 // Whether the glyph's text is empty or only White_Space.
 inline bool is_blank(const Glyph& g) { return is_blank(g.unicode); }
+// The glyph's origin (the translation of its matrix), x and y.
+inline float gx(const Glyph& g) { return g.matrix[4]; }
+inline float gy(const Glyph& g) { return g.matrix[5]; }
+// The glyph's text without White_Space at either end.
+inline std::string_view text_of(const Glyph& g) { return trim_white_space(g.unicode); }
 
 struct PageInfo {
     std::uint32_t index = 0;

@@ -38,11 +38,8 @@ constexpr float kAloneOnSideReach = 1.5f;
 
 using Ids = std::vector<std::uint32_t>;
 
-float gx(const Glyph& g) { return g.matrix[4]; }
-float gy(const Glyph& g) { return g.matrix[5]; }
 float left_edge(const Glyph& g) { return edge_min(gx(g), g.bbox[0]); }
 float right_edge(const Glyph& g) { return edge_max(gx(g), g.bbox[2]); }
-std::string_view text_of(const Glyph& g) { return trim_white_space(g.unicode); }
 
 bool is_opening(std::string_view t) { return t == "(" || t == "[" || t == "{"; }
 bool is_closing(std::string_view t) { return t == ")" || t == "]" || t == "}"; }

@@ -31,15 +31,10 @@ constexpr float kMaxTightGap = 0.2f;
 
 using Ids = std::vector<std::uint32_t>;
 
-float gx(const Glyph& g) { return g.matrix[4]; }
 float left_edge(const Glyph& g) { return edge_min(gx(g), g.bbox[0]); }
 float right_edge(const Glyph& g) { return edge_max(gx(g), g.bbox[2]); }
-std::string_view text_of(const Glyph& g) { return trim_white_space(g.unicode); }
 
-std::size_t ascii_letters(const Glyph& g) {
-    const std::string_view t = text_of(g);
-    return static_cast<std::size_t>(std::count_if(t.begin(), t.end(), is_ascii_letter));
-}
+std::size_t ascii_letters(const Glyph& g) { return count_ascii_letters(text_of(g)); }
 
 using Line = std::vector<const Glyph*>;
 

@@ -27,11 +27,6 @@ constexpr std::size_t kMostlyMath = 4;
 constexpr float kStackReach = 2.0f;     // × size: a fraction's parts and big delimiters
 constexpr float kFractionReach = 0.9f;  // × size: a displayed fraction's numerator and denominator
 
-std::size_t ascii_letters(std::string_view text) {
-    return static_cast<std::size_t>(
-        std::ranges::count_if(text, [](char c) { return is_ascii_letter(static_cast<unsigned char>(c)); }));
-}
-
 // Signs that make a line read as a formula when they stand in it.
 bool is_relation_or_operator_sign(std::string_view text) {
     for (const Utf8Step step : Utf8Range(text)) {
@@ -73,7 +68,7 @@ bool stands_on_one_line(std::span<const Glyph* const> members, float baseline, f
         const float dy = std::fabs(origin_y(*g) - baseline);
         if (dy <= kLineBand * size) return true;
         if (!(dy <= kStackReach * size) || !(origin_x(*g) > x0) || !(origin_x(*g) < x1)) return false;
-        return has_formula_skip_reason(*g, math_font) || ascii_letters(g->unicode) == 0;
+        return has_formula_skip_reason(*g, math_font) || count_ascii_letters(g->unicode) == 0;
     });
 }
 
@@ -152,7 +147,7 @@ std::vector<std::size_t> display_formula_word_units(std::span<const Segment> uni
     };
     std::vector<std::vector<Row>> rows(pages);
     for (const Segment& unit : units) {
-        if (unit.page_index >= pages || ascii_letters(unit.source) < kParagraphLetters) continue;
+        if (unit.page_index >= pages || count_ascii_letters(unit.source) < kParagraphLetters) continue;
         bool open = false;
         Row row;
         for (const Glyph* g : unit_glyphs(unit)) {
@@ -181,7 +176,7 @@ std::vector<std::size_t> display_formula_word_units(std::span<const Segment> uni
         // ("exp" and "sin" between its placeholders), which a translation
         // would turn into a sentence.
         const bool carries_placeholders = unit.source.find(kOpenMark) != std::string::npos;
-        const std::size_t letters = ascii_letters(unit.source);
+        const std::size_t letters = count_ascii_letters(unit.source);
         // Its formulas may take every word of the line (exp before a
         // bracketed fraction goes with it): placeholders alone are then left.
         if ((letters == 0 && !carries_placeholders) || letters > kMostLetters) continue;
@@ -230,7 +225,7 @@ std::vector<std::size_t> display_formula_word_units(std::span<const Segment> uni
             if (has_formula_skip_reason(*g, math_font) || is_relation_or_operator_sign(g->unicode)) {
                 ++math;
             } else {
-                text_letters += ascii_letters(g->unicode);
+                text_letters += count_ascii_letters(g->unicode);
             }
         }
         if (math == 0) continue;

@@ -30,10 +30,6 @@ constexpr float kMaxRaisedLeftOfBase = 0.2f;
 constexpr float kMaxRaisedRightOfBase = 0.9f;
 }  // namespace thresholds
 
-float gx(const Glyph& g) { return g.matrix[4]; }
-float gy(const Glyph& g) { return g.matrix[5]; }
-bool total_less(float a, float b) { return total_order_key(a) < total_order_key(b); }
-
 }  // namespace
 
 bool is_hat_text(std::string_view t) { return t == "\u02c6" || t == "\u0302" || t == "\uf8f8"; }

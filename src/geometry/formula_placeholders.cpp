@@ -77,17 +77,9 @@ constexpr int kLeastPlaceholderTextLetters = 8;
 
 constexpr float kLargest = std::numeric_limits<float>::max();
 
-float gx(const Glyph& g) { return g.matrix[4]; }
-float gy(const Glyph& g) { return g.matrix[5]; }
-bool total_less(float a, float b) { return total_order_key(a) < total_order_key(b); }
-
 // Letters outside the formulas that make a line of running text a sentence
 // to send: a word such as "and" before its formula.
 constexpr std::size_t kLeastRunningLineLetters = 3;
-
-std::size_t count_ascii_letters(std::string_view text) {
-    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), is_ascii_letter));
-}
 
 // The runs of White_Space become single spaces, none at either end.
 std::string collapse_white_space(std::string_view text) {

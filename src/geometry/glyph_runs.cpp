@@ -98,12 +98,8 @@ constexpr float kMaxScriptPastLetter = 0.2f;
 using Ids = std::vector<std::uint32_t>;
 using IdSet = std::unordered_set<std::uint32_t>;
 
-float gx(const Glyph& g) { return g.matrix[4]; }
-float gy(const Glyph& g) { return g.matrix[5]; }
 float left_edge(const Glyph& g) { return edge_min(gx(g), g.bbox[0]); }
 float right_edge(const Glyph& g) { return edge_max(gx(g), g.bbox[2]); }
-std::string_view text_of(const Glyph& g) { return trim_white_space(g.unicode); }
-bool total_less(float a, float b) { return total_order_key(a) < total_order_key(b); }
 
 bool is_bracket_text(std::string_view t) { return t == "(" || t == ")" || t == "[" || t == "]"; }
 

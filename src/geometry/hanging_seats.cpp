@@ -16,8 +16,6 @@ namespace zvk::geometry {
 namespace {
 
 
-float gy(const Glyph& g) { return g.matrix[5]; }
-
 // A glyph with ink on the line `baseline` stands within half a size of the
 // hanging glyph across.
 bool has_neighbour_on(std::span<const Glyph* const> page, const Glyph& hanging, float baseline, float size) {

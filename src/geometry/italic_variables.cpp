@@ -31,11 +31,8 @@ constexpr float kMinIndexDrop = 0.1f;
 constexpr float kMaxIndexDrop = 0.8f;
 }  // namespace thresholds
 
-float gx(const Glyph& g) { return g.matrix[4]; }
-float gy(const Glyph& g) { return g.matrix[5]; }
 float left_edge(const Glyph& g) { return edge_min(gx(g), g.bbox[0]); }
 float right_edge(const Glyph& g) { return edge_max(gx(g), g.bbox[2]); }
-std::string_view text_of(const Glyph& g) { return trim_white_space(g.unicode); }
 
 bool is_opener(std::string_view t) { return t == "(" || t == "["; }
 bool is_closer(std::string_view t) { return t == ")" || t == "]"; }

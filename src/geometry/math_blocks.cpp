@@ -73,8 +73,6 @@ bool is_bracket_text(std::string_view unicode) {
 float origin_x(const Glyph& g) { return g.matrix[4]; }
 float origin_y(const Glyph& g) { return g.matrix[5]; }
 
-bool total_less(float a, float b) { return total_order_key(a) < total_order_key(b); }
-
 // The glyphs of the input that pass a filter, indexed by origin x and by
 // origin y, so that a window looks at the glyphs inside its x-range or inside
 // its y-range, whichever holds fewer, instead of at the whole input: a page

@@ -34,8 +34,6 @@ constexpr float kRowGap = 0.3f;
 // script before it within measures_thresholds::kMaxScriptShift.
 constexpr float kTermGap = 0.55f;
 
-float gx(const Glyph& g) { return g.matrix[4]; }
-float gy(const Glyph& g) { return g.matrix[5]; }
 // An operator is read on the line its ink stands on: TeX hangs it from an
 // origin near the line above.
 float sign_y(const Glyph& sign) { return seated_baseline(sign); }

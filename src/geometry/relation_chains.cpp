@@ -55,11 +55,8 @@ constexpr std::array<std::string_view, 20> kOperatorNames = {
     "det", "sup", "inf", "lim", "Pr", "arg", "tr",
 };
 
-float gx(const Glyph& g) { return g.matrix[4]; }
-float gy(const Glyph& g) { return g.matrix[5]; }
 float left_edge(const Glyph& g) { return edge_min(gx(g), g.bbox[0]); }
 float right_edge(const Glyph& g) { return edge_max(gx(g), g.bbox[2]); }
-std::string_view text_of(const Glyph& g) { return trim_white_space(g.unicode); }
 
 bool is_single_letter(std::string_view t) { return t.size() == 1 && is_ascii_letter(t[0]); }
 bool is_greek(std::string_view t) {

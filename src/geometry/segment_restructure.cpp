@@ -55,9 +55,6 @@ constexpr float kCaptureAbove = 0.2f;
 constexpr int kMaxFragmentGlyphs = 3;
 }  // namespace thresholds
 
-float gx(const Glyph& g) { return g.matrix[4]; }
-float gy(const Glyph& g) { return g.matrix[5]; }
-
 struct Box {
     float x0 = kLargest;
     float x1 = -kLargest;

@@ -75,8 +75,6 @@ constexpr int kMaxChargeGlyphs = 12;
 
 constexpr float kLargest = std::numeric_limits<float>::max();
 
-float gx(const Glyph& g) { return g.matrix[4]; }
-float gy(const Glyph& g) { return g.matrix[5]; }
 // A sign is read on the line its ink stands on: a radical or tall bracket
 // drawn down from its origin has that origin near the line above.
 float sign_y(const Glyph& sign) { return seated_baseline(sign); }

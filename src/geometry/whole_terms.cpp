@@ -36,8 +36,6 @@ constexpr int kThousandsGroupDigits = 3;
 
 using Ids = std::vector<std::uint32_t>;
 
-std::string_view text_of(const Glyph& g) { return trim_white_space(g.unicode); }
-
 char closing_of(std::string_view t) {
     if (t == "(") return ')';
     if (t == "[") return ']';

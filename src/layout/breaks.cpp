@@ -23,9 +23,6 @@ constexpr bool is_middle_dot(char32_t c) {
     return c == 0x00B7 || c == 0x2022 || c == 0x2027 || c == 0x22C5 || c == 0x30FB;
 }
 
-constexpr bool is_ascii_upper(char32_t c) { return c >= U'A' && c <= U'Z'; }
-constexpr bool is_ascii_lower(char32_t c) { return c >= U'a' && c <= U'z'; }
-
 // Sets the gaps inside c[a..b] (inclusive), within the mask.
 void mark_span(std::vector<std::uint8_t>& mask, std::size_t a, std::size_t b) {
     for (std::size_t i = a; i < b && i < mask.size(); ++i) mask[i] = 1;

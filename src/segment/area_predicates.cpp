@@ -122,7 +122,7 @@ namespace {
 bool set_in_bold(const TextLine& line) {
     bool any = false;
     for (const Glyph* g : line.glyphs) {
-        if (!contains_ascii_letter(g->unicode)) continue;
+        if (!holds_ascii_letter(g->unicode)) continue;
         if (!g->heavy_font && !is_bold_face_name(g->font_name)) return false;
         any = true;
     }

@@ -58,12 +58,6 @@ bool is_accent_line(const TextLine& line) {
     });
 }
 
-std::size_t ascii_letters(std::string_view text) {
-    std::size_t n = 0;
-    for (char c : text) n += (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-    return n;
-}
-
 // Each mark of m lies near a glyph of p: by p's glyph's right edge, or
 // within one size of its span.
 bool marks_near_glyphs(const TextLine& m, const TextLine& p, float e) {
@@ -223,7 +217,7 @@ Roles roles_of(const std::vector<TextLine>& lines, bool (*is_source)(const TextL
     for (std::size_t i = 0; i < lines.size(); ++i) {
         roles.source[i] = is_source(lines[i]);
         roles.any_source = roles.any_source || roles.source[i];
-        roles.eligible[i] = !roles.source[i] && (!needs_letters || ascii_letters(lines[i].text) >= kMathTargetLetters);
+        roles.eligible[i] = !roles.source[i] && (!needs_letters || count_ascii_letters(lines[i].text) >= kMathTargetLetters);
     }
     return roles;
 }

@@ -77,12 +77,6 @@ bool is_code_symbol(char c) {
     }
 }
 
-std::size_t ascii_letters(std::string_view text) {
-    std::size_t n = 0;
-    for (char c : text) n += is_ascii_letter(c) ? 1 : 0;
-    return n;
-}
-
 // The next line goes on with a prose run ending in `prev`.
 bool continues_prose_run(const TextLine& prev, const TextLine& next) {
     if (prev.page_index != next.page_index) return false;
@@ -376,7 +370,7 @@ bool is_wholly_monospace_line(std::span<const Glyph* const> glyphs) {
         if (trim_white_space(g->unicode).empty()) continue;
         if (is_monospace_font_name(g->font_name)) {
             mono = true;
-        } else if (ascii_letters(g->unicode) > 0) {
+        } else if (count_ascii_letters(g->unicode) > 0) {
             return false;
         }
     }
@@ -412,7 +406,7 @@ bool labels_listing_line(const std::vector<TextLine>& lines, const PageLines& pa
     std::size_t label = 0;
     std::size_t mono_letters = 0;
     for (const Glyph* g : line.glyphs) {
-        const std::size_t a = ascii_letters(g->unicode);
+        const std::size_t a = count_ascii_letters(g->unicode);
         if (is_monospace_font_name(g->font_name)) {
             if (label < words.front().size() && a > 0) return false;
             mono_letters += a;
@@ -476,7 +470,7 @@ bool is_monospace_line(std::span<const Glyph* const> glyphs) {
     std::size_t mono_others = 0;
     for (const Glyph* g : glyphs) {
         if (trim_white_space(g->unicode).empty()) continue;
-        const std::size_t a = ascii_letters(g->unicode);
+        const std::size_t a = count_ascii_letters(g->unicode);
         if (is_monospace_font_name(g->font_name)) {
             mono_letters += a;
             mono_others += a == 0 ? 1 : 0;
@@ -489,7 +483,7 @@ bool is_monospace_line(std::span<const Glyph* const> glyphs) {
 
 bool is_prose_monospace_line(const TextLine& line) {
     if (!is_monospace_line(line.glyphs)) return false;
-    const std::size_t letters = ascii_letters(line.text);
+    const std::size_t letters = count_ascii_letters(line.text);
     std::size_t symbols = 0;
     for (char c : line.text) symbols += is_code_symbol(c) ? 1 : 0;
     return letters >= kProseMinLetters && count_white_space_words(line.text) >= kProseMinWords &&

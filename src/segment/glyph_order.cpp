@@ -13,6 +13,8 @@ std::int32_t total_order_key(float value) {
     return bits < 0 ? bits ^ 0x7FFFFFFF : bits;
 }
 
+bool total_less(float a, float b) { return total_order_key(a) < total_order_key(b); }
+
 int partial_compare(float a, float b) {
     if (a < b) return -1;
     if (a > b) return 1;

@@ -16,6 +16,9 @@ namespace zvk {
 // IEEE 754 totalOrder as a signed integer key: -NaN < -inf < ... < -0 < +0 <
 // ... < +inf < +NaN.
 std::int32_t total_order_key(float value);
+// a < b in that total order: unlike a plain <, a strict weak order even where
+// NaNs or zeros of both signs stand among the values.
+bool total_less(float a, float b);
 // -1, 0 or 1; a NaN on either side counts as equal, and so do -0 and +0.
 int partial_compare(float a, float b);
 

@@ -168,8 +168,6 @@ bool is_bracket_text(const Glyph& g) {
     return true;
 }
 
-bool total_less(float a, float b) { return total_order_key(a) < total_order_key(b); }
-
 // The widest space between two sentences of a justified line, in the line's
 // sizes: TeX stretches the space after a full stop three times as much as a
 // word space, so in a narrow column it can pass the column-gap measure.

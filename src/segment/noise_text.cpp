@@ -75,9 +75,6 @@ bool is_numeric_character(char32_t c) {
     }
 }
 
-bool is_ascii_upper(char32_t c) { return c >= U'A' && c <= U'Z'; }
-bool is_ascii_lower(char32_t c) { return c >= U'a' && c <= U'z'; }
-
 // Vowels for consonant runs; 'y' is a consonant there.
 bool is_vowel(char32_t c) {
     if (is_ascii_upper(c)) c = c - U'A' + U'a';

@@ -211,7 +211,7 @@ bool differ_in_weight(const TextLine& a, const TextLine& b) {
     const auto weight = [](const TextLine& line) {
         bool bold = false, regular = false;
         for (const Glyph* g : line.glyphs) {
-            if (!contains_ascii_letter(g->unicode)) continue;
+            if (!holds_ascii_letter(g->unicode)) continue;
             (is_bold_face_name(g->font_name) ? bold : regular) = true;
         }
         return bold && !regular ? 1 : regular && !bold ? -1 : 0;
@@ -515,7 +515,7 @@ bool is_wrapped_centred_heading(const TextLine& prev, const TextLine& next, floa
     const std::string_view p = trim_white_space(prev.text);
     const std::string_view n = trim_white_space(next.text);
     if (p.ends_with(':') || p.ends_with(';')) return false;
-    if (!contains_ascii_letter(p) || !contains_ascii_letter(n)) return false;
+    if (!holds_ascii_letter(p) || !holds_ascii_letter(n)) return false;
     return is_capitals_line(p) == is_capitals_line(n);
 }
 
@@ -750,7 +750,7 @@ bool is_centred_pair(const TextLine& prev, const TextLine& next) {
     std::size_t commas = 0;
     for (char c : p) commas += c == ',' ? 1 : 0;
     if (commas < 2 || split_white_space_words(p).size() < thresholds::kMinCentredWords) return false;
-    return contains_ascii_letter(trim_white_space(next.text));
+    return holds_ascii_letter(trim_white_space(next.text));
 }
 
 bool shares_font(const TextLine& prev, const TextLine& next) {
@@ -909,13 +909,6 @@ bool starts_like_entry(std::string_view text) {
         return true;
     }
     return t[0] >= 'A' && t[0] <= 'Z';
-}
-
-bool contains_ascii_letter(std::string_view text) {
-    for (char c : text) {
-        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return true;
-    }
-    return false;
 }
 
 namespace {

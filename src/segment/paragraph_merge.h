@@ -99,7 +99,6 @@ bool starts_with_dotted_number(std::string_view text);
 // with an upper-case letter follows it: a section number, not a value.
 bool starts_with_entry_number(std::string_view text);
 bool starts_like_entry(std::string_view text);
-bool contains_ascii_letter(std::string_view text);
 
 // Gives back every mostly skipped line that continues a hyphenated kept line
 // (should_merge_lines with it): its glyphs leave `skipped`.

@@ -458,7 +458,7 @@ bool is_figure_line(const TextLine& line, AreaGrid& grid, bool inside_only) {
 bool is_column_text_line(const TextLine& line, const std::vector<TextLine>& lines,
                          std::span<const std::size_t> page_lines, std::string_view body) {
     if (body.empty() || line.glyphs.empty() || !same_font_family(line.font_name, body)) return false;
-    if (split_white_space_words(trim_white_space(line.text)).size() < 2 || !contains_ascii_letter(line.text)) {
+    if (split_white_space_words(trim_white_space(line.text)).size() < 2 || !holds_ascii_letter(line.text)) {
         return false;
     }
     const float s = std::fabs(line.size);

@@ -38,12 +38,6 @@ constexpr std::size_t kMinRestLettersAfterGap = 2;
 // label set off without a mark stands a quad or so before its text.
 constexpr float kLabelGapSizes = 0.7f;
 
-std::size_t count_ascii_letters(std::string_view text) {
-    std::size_t n = 0;
-    for (char c : text) n += is_ascii_letter(static_cast<unsigned char>(c)) ? 1 : 0;
-    return n;
-}
-
 enum class StyleKind : std::uint8_t { plain, bold, italic };
 
 // The emphasis style of glyphs and their letters that count for it, read

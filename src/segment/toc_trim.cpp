@@ -137,7 +137,7 @@ std::vector<TocItem> line_items(const std::vector<const Glyph*>& glyphs, float s
 bool ends_justified_sentence(const std::vector<TocItem>& items, float gap) {
     std::vector<float> gaps;
     for (std::size_t j = 1; j + 1 < items.size(); ++j) {
-        if (!contains_ascii_letter(items[j - 1].text) || !contains_ascii_letter(items[j].text)) continue;
+        if (!holds_ascii_letter(items[j - 1].text) || !holds_ascii_letter(items[j].text)) continue;
         const float g = items[j].a - items[j - 1].b;
         if (!std::isfinite(g)) return false;  // no NaN may reach the selection below
         gaps.push_back(g);
@@ -183,7 +183,7 @@ void trim_entry_items(const std::vector<TocItem>& items, float s, std::vector<st
         if (k + 1 < items.size()) {
             const float after = items[k + 1].a - items[k].b;
             const bool alike = std::fmin(gap, after) >= thresholds::kAlikeGapRatio * std::fmax(gap, after);
-            apart = !alike || !contains_ascii_letter(items[k - 1].text) || !contains_ascii_letter(items[k + 1].text);
+            apart = !alike || !holds_ascii_letter(items[k - 1].text) || !holds_ascii_letter(items[k + 1].text);
             const std::string_view t = trim_white_space(items[k + 1].text);
             const bool starts_entry = !t.empty() && ((t[0] >= 'A' && t[0] <= 'Z') ||
                                                      (is_ascii_digit(t[0]) && t.find('.') != std::string_view::npos));

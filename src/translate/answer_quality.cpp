@@ -39,9 +39,6 @@ constexpr std::size_t kMaxHalfKeptSourceWords = 6;
 constexpr std::size_t kMaxGapRunIdeographs = 2;
 constexpr std::size_t kLongestAbbreviation = 6;
 
-bool is_ascii_capital(char32_t c) { return c >= U'A' && c <= U'Z'; }
-bool is_ascii_small(char32_t c) { return c >= U'a' && c <= U'z'; }
-
 bool is_white(const Utf8Step& step) { return step.valid && is_unicode_white_space(step.scalar); }
 bool is_ideograph(const Utf8Step& step) { return step.valid && is_cjk_ideograph(step.scalar); }
 
@@ -50,10 +47,6 @@ bool holds_cjk_character(std::string_view text) {
         if (step.valid && is_cjk_character(step.scalar)) return true;
     }
     return false;
-}
-
-std::size_t count_ascii_letters(std::string_view text) {
-    return static_cast<std::size_t>(std::ranges::count_if(text, [](char c) { return is_ascii_letter(c); }));
 }
 
 // Only spaces, full stops, middle dots and ellipses.
@@ -74,7 +67,7 @@ bool is_link_word(std::string_view word) {
 bool is_short_acronym(std::string_view word) {
     const std::string letters = keep_ascii_letters(word);
     return !letters.empty() && letters.size() <= kMaxAcronymLetters &&
-           std::ranges::all_of(letters, [](char c) { return is_ascii_capital(c); });
+           std::ranges::all_of(letters, [](char c) { return is_ascii_upper(c); });
 }
 
 // Closing quotation marks that may stand between a sentence end and the next
@@ -477,7 +470,7 @@ bool is_sentence_end_at(std::span<const char32_t> chars, std::size_t position) {
     std::size_t next = position + 1;
     while (next < chars.size() && (is_unicode_white_space(chars[next]) || is_closing_quote(chars[next]))) ++next;
     // A mark at the very end of the text is no place to cut.
-    if (next == chars.size() || !is_ascii_capital(chars[next])) return false;
+    if (next == chars.size() || !is_ascii_upper(chars[next])) return false;
     return !follows_abbreviation(chars, position);
 }
 
@@ -499,11 +492,11 @@ std::optional<std::string> english_word_of(std::string_view word) {
     const bool plain = std::ranges::all_of(t, [](char c) { return is_ascii_letter(c) || c == '-' || c == '\''; });
     if (!plain) return std::nullopt;
     // A hyphenated word with a capital is a code or a name (COVID-19, X-Ray).
-    if (t.find('-') != std::string_view::npos && std::ranges::any_of(t, [](char c) { return is_ascii_capital(c); })) {
+    if (t.find('-') != std::string_view::npos && std::ranges::any_of(t, [](char c) { return is_ascii_upper(c); })) {
         return std::nullopt;
     }
     const std::string letters = keep_ascii_letters(t);
-    if (letters.size() < 3 || !std::ranges::any_of(letters, [](char c) { return is_ascii_small(c); }) ||
+    if (letters.size() < 3 || !std::ranges::any_of(letters, [](char c) { return is_ascii_lower(c); }) ||
         has_camel_case_step(letters)) {
         return std::nullopt;
     }
@@ -520,7 +513,7 @@ std::vector<std::string> english_words_of(std::string_view text) {
 
 bool has_camel_case_step(std::string_view text) {
     for (std::size_t i = 1; i < text.size(); ++i) {
-        if (is_ascii_small(text[i - 1]) && is_ascii_capital(text[i])) return true;
+        if (is_ascii_lower(text[i - 1]) && is_ascii_upper(text[i])) return true;
     }
     return false;
 }

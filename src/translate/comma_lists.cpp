@@ -32,12 +32,8 @@ constexpr std::size_t kLostItems = 2;
 constexpr std::size_t kMinParenthesisedLetters = 3;
 constexpr std::size_t kMaxParenthesisedLetters = 8;
 
-bool is_ascii_capital(char c) { return c >= 'A' && c <= 'Z'; }
-bool is_ascii_small(char c) { return c >= 'a' && c <= 'z'; }
-
-bool holds_ascii_digit(std::string_view text) { return std::ranges::any_of(text, [](char c) { return is_ascii_digit(c); }); }
-bool holds_ascii_capital(std::string_view text) { return std::ranges::any_of(text, is_ascii_capital); }
-bool holds_ascii_small(std::string_view text) { return std::ranges::any_of(text, is_ascii_small); }
+bool holds_ascii_capital(std::string_view text) { return std::ranges::any_of(text, is_ascii_upper); }
+bool holds_ascii_small(std::string_view text) { return std::ranges::any_of(text, is_ascii_lower); }
 
 bool is_term_edge_punctuation(char c) { return c == ',' || c == '.' || c == ':' || c == ';'; }
 
@@ -122,8 +118,8 @@ bool is_hyphenated_code(std::string_view t) {
     if (p == std::string_view::npos) return false;
     const std::string_view prefix = t.substr(0, p);
     const std::string_view suffix = t.substr(p + 1);
-    const bool prefix_capitals = !prefix.empty() && std::ranges::all_of(prefix, is_ascii_capital);
-    const bool suffix_capitals = !suffix.empty() && std::ranges::all_of(suffix, is_ascii_capital);
+    const bool prefix_capitals = !prefix.empty() && std::ranges::all_of(prefix, is_ascii_upper);
+    const bool suffix_capitals = !suffix.empty() && std::ranges::all_of(suffix, is_ascii_upper);
     return (p >= 2 && prefix_capitals) || holds_ascii_digit(prefix) || (suffix.size() >= 2 && suffix_capitals) ||
            holds_ascii_digit(suffix);
 }
@@ -140,7 +136,7 @@ bool has_inner_capital(std::string_view t) {
         return false;
     }
     for (std::size_t i = 1; i < t.size(); ++i) {
-        if (is_ascii_capital(t[i])) return true;
+        if (is_ascii_upper(t[i])) return true;
     }
     return false;
 }

@@ -33,9 +33,6 @@ constexpr bool is_letter_like(char32_t c) {
     return is_ascii_letter(c) || (c >= 0x0391 && c <= 0x03C9) || (c >= 0x2200 && c <= 0x22FF);
 }
 
-constexpr bool is_ascii_capital(char32_t c) { return c >= U'A' && c <= U'Z'; }
-constexpr bool is_ascii_small(char32_t c) { return c >= U'a' && c <= U'z'; }
-
 constexpr std::array<std::string_view, 10> kFunctionNames = {"log", "exp", "sin", "cos", "tan",
                                                              "max", "min", "sup", "inf", "det"};
 
@@ -73,12 +70,12 @@ struct WordStats {
         if (!op && !ll) ++neither_operator_nor_letter_like;
         if (!op && !letter) ++neither_operator_nor_ascii_letter;
         if (letter) ++ascii_letters;
-        if (is_ascii_small(c)) ++small_letters;
-        if (is_ascii_capital(c)) ++capitals;
+        if (is_ascii_lower(c)) ++small_letters;
+        if (is_ascii_upper(c)) ++capitals;
         if (!letter && !digit && c != U'&') ++not_alnum_or_ampersand;
         if (!letter && !digit) ++not_alnum;
         if (c == U'_' || c == U'.') ++underscores_and_dots;
-        if (!is_ascii_small(c) && c != U'\'' && c != U'-') ++not_lower_word_char;
+        if (!is_ascii_lower(c) && c != U'\'' && c != U'-') ++not_lower_word_char;
     }
 
     // Adds the character that stands just left of the word.
@@ -120,14 +117,14 @@ struct WordStats {
     }
 
     bool is_acronym_like() const {
-        return ascii_letters >= 2 && ascii_letters <= 8 && is_ascii_capital(first_letter) &&
+        return ascii_letters >= 2 && ascii_letters <= 8 && is_ascii_upper(first_letter) &&
                small_letters <= 1 && not_alnum_or_ampersand == 0;
     }
 
     bool is_identifier_like() const {
         if (is_acronym_like() || underscores_and_dots > 0) return true;
         // A capital first and another capital later (ResNet, BiLSTM).
-        return is_ascii_capital(first_char) && capitals >= 2 && not_alnum == 0;
+        return is_ascii_upper(first_char) && capitals >= 2 && not_alnum == 0;
     }
 
     bool is_lower_case_word() const { return chars > 0 && not_lower_word_char == 0; }

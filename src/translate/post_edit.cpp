@@ -63,13 +63,6 @@ bool holds_ideograph(std::string_view text) {
     return false;
 }
 
-bool holds_ascii_digit(std::string_view text) {
-    for (char c : text) {
-        if (is_ascii_digit(c)) return true;
-    }
-    return false;
-}
-
 std::string_view skip_callout_separators(std::string_view text) {
     std::size_t pos = 0;
     while (pos < text.size()) {

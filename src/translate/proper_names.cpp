@@ -64,15 +64,6 @@ bool is_organisation_word(std::string_view word) {
     return false;
 }
 
-bool is_ascii_capital(char c) { return c >= 'A' && c <= 'Z'; }
-bool is_ascii_small(char c) { return c >= 'a' && c <= 'z'; }
-
-std::size_t count_ascii_letters(std::string_view text) {
-    std::size_t count = 0;
-    for (char c : text) count += is_ascii_letter(c) ? 1 : 0;
-    return count;
-}
-
 std::string_view strip_commas_and_full_stops(std::string_view word) {
     while (!word.empty() && (word.front() == ',' || word.front() == '.')) word.remove_prefix(1);
     while (!word.empty() && (word.back() == ',' || word.back() == '.')) word.remove_suffix(1);
@@ -84,15 +75,15 @@ std::string_view strip_commas_and_full_stops(std::string_view word) {
 // word of two or more letters is an acronym and fails, and so does its
 // plural ("PDFs", "GPUs"): "Selecting PDFs" is a heading to translate.
 bool has_name_shape(std::string_view v) {
-    if (v.empty() || !is_ascii_capital(v.front())) return false;
+    if (v.empty() || !is_ascii_upper(v.front())) return false;
     if (v.size() == 1) return true;
-    if (v.size() >= 3 && v.back() == 's' && std::ranges::all_of(v.substr(0, v.size() - 1), is_ascii_capital)) {
+    if (v.size() >= 3 && v.back() == 's' && std::ranges::all_of(v.substr(0, v.size() - 1), is_ascii_upper)) {
         return false;
     }
     bool small = false;
     for (char c : v.substr(1)) {
         if (!is_ascii_letter(c) && c != '-' && c != '\'') return false;
-        small = small || is_ascii_small(c);
+        small = small || is_ascii_lower(c);
     }
     return small;
 }
@@ -211,7 +202,7 @@ bool reads_as_paragraph(std::string_view text) {
         const std::string_view bare = strip_ascii_punctuation(word);
         if (bare.empty() || !is_ascii_letter(bare.front())) continue;
         ++lettered;
-        small += is_ascii_small(bare.front()) ? 1 : 0;
+        small += is_ascii_lower(bare.front()) ? 1 : 0;
     }
     return small * 2 > lettered;
 }
@@ -224,7 +215,7 @@ LowerCaseWords lower_case_words_of(std::span<const TranslationRecord> records) {
         const std::vector<std::string_view> split = split_white_space_words(records[i].source);
         for (std::string_view word : split) {
             const std::string_view bare = strip_ascii_punctuation(word);
-            if (!bare.empty() && is_ascii_small(bare.front())) words.small.emplace(bare);
+            if (!bare.empty() && is_ascii_lower(bare.front())) words.small.emplace(bare);
         }
         if (split.empty() || split.size() > kShortNamePhraseWords || i + 1 == records.size()) continue;
         const TranslationRecord& next = records[i + 1];
@@ -271,7 +262,7 @@ std::optional<std::vector<std::string_view>> match_document_name(std::string_vie
     // capitals ("KEY WORDS" over a list of terms): none of its words may be
     // one the document writes small.
     const auto capitals = [](std::string_view word) {
-        return std::ranges::none_of(word, [](char c) { return is_ascii_small(c); });
+        return std::ranges::none_of(word, [](char c) { return is_ascii_lower(c); });
     };
     if (listed && std::ranges::all_of(*words, capitals) && std::ranges::any_of(*words, written_small)) {
         return std::nullopt;
@@ -325,8 +316,8 @@ std::string without_author_marks(std::string_view text) {
 std::vector<bool> address_words(std::span<const std::string_view> words) {
     std::vector<bool> address(words.size(), false);
     const auto local_part = [](std::string_view word) {
-        return !word.empty() && is_ascii_small(word.front()) && std::ranges::all_of(word, [](char c) {
-            return is_ascii_small(c) || is_ascii_digit(static_cast<unsigned char>(c)) || c == '.' || c == '-';
+        return !word.empty() && is_ascii_lower(word.front()) && std::ranges::all_of(word, [](char c) {
+            return is_ascii_lower(c) || is_ascii_digit(static_cast<unsigned char>(c)) || c == '.' || c == '-';
         });
     };
     for (std::size_t i = words.size(); i-- > 0;) {
@@ -383,7 +374,7 @@ bool is_author_names_line(std::string_view text, const LowerCaseWords& document_
     if (!close_name() || names == 0) return false;
     // A line in capitals alone reads as a heading ("KEY WORDS") unless a
     // note mark follows its name or it lists two names or more.
-    const bool capitals_only = std::ranges::none_of(bare, [](char c) { return is_ascii_small(c); });
+    const bool capitals_only = std::ranges::none_of(bare, [](char c) { return is_ascii_lower(c); });
     if (capitals_only && names < 2 && bare.size() == text.size()) return false;
     // A short line over a paragraph with a word the document writes small is
     // its heading ("Glial Ca2+ Waves"), whatever marks it carries. The "and"

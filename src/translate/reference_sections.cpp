@@ -75,8 +75,6 @@ struct SegmentLine {
     float right = 0.0f;  // the right edge of the segment's glyphs
 };
 
-bool total_less(float a, float b) { return total_order_key(a) < total_order_key(b); }
-
 // The positions of every glyph record by id, so a segment's glyphs are found
 // without walking the document.
 class GlyphIndex {

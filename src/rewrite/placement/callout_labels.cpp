@@ -35,8 +35,6 @@ constexpr std::array<std::string_view, 4> kChineseLabels = {"\u5B9A\u4E49", "\u6
                                                             "\u63D0\u793A"};
 constexpr std::string_view kPlease = "\u8BF7";
 
-float gx(const Glyph& g) { return g.matrix[4]; }
-
 // A word that is still the start of a label word: the whole word counts, so
 // "note" itself goes on, while "notes" and "tipp" do not.
 bool starts_a_label_word(std::string_view lowered) {

@@ -72,8 +72,6 @@ bool is_alphabetic(char32_t c) { return is_ascii_letter(c) || is_alphabetic_from
 // the marker factors always stay within the range the writer expects.
 float clamp_to(float v, float lo, float hi) { return std::fmin(std::fmax(v, lo), hi); }
 
-bool is_ascii_upper(char32_t c) { return c >= U'A' && c <= U'Z'; }
-
 bool is_colon(char32_t c) { return c == U':' || c == 0xFE55 || c == 0xFF1A; }
 
 bool is_list_comma(char32_t c) { return c == U',' || c == 0xFF0C; }

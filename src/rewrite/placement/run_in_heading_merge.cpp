@@ -92,7 +92,7 @@ constexpr float kColumnEdgeTolerance = 1.0f;
 std::size_t count_ascii_letters(std::span<const Glyph* const> glyphs) {
     std::size_t n = 0;
     for (const Glyph* g : glyphs) {
-        for (const char c : g->unicode) n += is_ascii_letter(static_cast<unsigned char>(c)) ? 1 : 0;
+        n += zvk::count_ascii_letters(g->unicode);
     }
     return n;
 }

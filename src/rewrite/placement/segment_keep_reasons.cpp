@@ -72,12 +72,6 @@ bool font_lacks_a_char(std::string_view text, const SubsetFont& font) {
     return false;
 }
 
-std::size_t count_ascii_letters(std::string_view text) {
-    return static_cast<std::size_t>(std::ranges::count_if(text, [](char c) {
-        return is_ascii_letter(static_cast<unsigned char>(c));
-    }));
-}
-
 constexpr std::string_view kPlaceholderClose = "\u27E7";
 
 // The text without its placeholder tokens (an open mark to its close mark,

@@ -175,4 +175,29 @@ TEST(Text, HoldsNoLetterOnlyWithoutALetterOfAnyScript) {
 }
 
 }  // namespace
+// Only the 52 ASCII letters count; the bytes of a UTF-8 letter (with the sign
+// bit set in a plain char) and the bytes just beside the letter ranges do not.
+TEST(Text, AsciiLettersAndDigitsByByte) {
+    struct Case {
+        std::string_view text;
+        std::size_t letters;
+        bool letter;
+        bool digit;
+    };
+    const Case cases[] = {
+        {"", 0, false, false},
+        {"@[`{", 0, false, false},
+        {"/:", 0, false, false},
+        {"\xc3\xa9\xce\xb1\xff", 0, false, false},  // é, α, an invalid byte
+        {"Az", 2, true, false},
+        {"x2 + y\xc2\xb2", 2, true, true},
+        {"(09)", 0, false, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(count_ascii_letters(c.text), c.letters) << c.text;
+        EXPECT_EQ(holds_ascii_letter(c.text), c.letter) << c.text;
+        EXPECT_EQ(holds_ascii_digit(c.text), c.digit) << c.text;
+    }
+}
+
 }  // namespace zvk

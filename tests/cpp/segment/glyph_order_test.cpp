@@ -226,5 +226,22 @@ TEST(ExtendWithGlyphIds, AppendsInReferenceOrderAfterWhatIsThere) {
     EXPECT_EQ(ids.size(), 5u);
 }
 
+// Unlike a plain <, the total order tells -0 from +0 and places NaNs at the
+// ends, so a sort by it never meets incomparable values.
+TEST(GlyphOrder, TotalLessOrdersZerosAndNaNs) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        float a;
+        float b;
+        bool less;
+    };
+    const Case cases[] = {
+        {-0.0f, 0.0f, true}, {0.0f, -0.0f, false}, {1.0f, 2.0f, true},   {2.0f, 1.0f, false},
+        {1.0f, 1.0f, false}, {inf, nan, true},     {-nan, -inf, true},   {nan, nan, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(total_less(c.a, c.b), c.less) << c.a << " " << c.b;
+}
+
 }  // namespace
 }  // namespace zvk
