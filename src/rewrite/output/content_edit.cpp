@@ -24,14 +24,23 @@ namespace zvk::rewrite {
 
 namespace {
 
+// Thresholds of how a show's pen move is measured in TJ units and whether
+// its drawings agree on it. Pen moves are in TJ units (thousandths of the
+// font size), the rounding a count of steps per unit.
+namespace thresholds {
+// Drawings of one operation whose advances differ by more than this (TJ
+// units) are not one: positions far from the origin carry some rounding.
+constexpr float kUnitAgreement = 0.05f;
+// Steps a measured pen move is rounded to, per TJ unit (hundredths: a
+// millionth of a point at 10 points); the advances were measured in user
+// space, so the figure carries the rounding of positions far from the origin.
+constexpr float kPenUnitSteps = 100.0f;
+}  // namespace thresholds
+
 using pdf::Object;
 using pdf::ObjectId;
 
 constexpr std::size_t kNoOp = static_cast<std::size_t>(-1);
-
-// Drawings of one operation whose advances differ by more than this (in TJ
-// units) are not one: positions far from the origin carry some rounding.
-constexpr float kUnitAgreement = 0.05f;
 
 // The operation of each glyph to blank, by the glyph's place in the list: a
 // long book blanks about a million glyphs, which a hash map would hold in
@@ -263,9 +272,9 @@ std::optional<float> pen_units(std::span<const std::uint32_t> ids, std::span<con
     std::optional<std::size_t> previous;
     std::uint32_t page = 0;
     auto close = [&]() -> bool {
-        const float rounded = std::round(total * 100.0f) / 100.0f;
+        const float rounded = std::round(total * thresholds::kPenUnitSteps) / thresholds::kPenUnitSteps;
         if (!std::isfinite(rounded)) return false;
-        if (agreed && !(std::fabs(*agreed - rounded) <= kUnitAgreement)) return false;
+        if (agreed && !(std::fabs(*agreed - rounded) <= thresholds::kUnitAgreement)) return false;
         if (!agreed) agreed = rounded;
         return true;
     };
@@ -387,7 +396,7 @@ std::optional<SplitPlan> plan_split(const StreamWork& work, const Show& show, co
         std::optional<float> agreed = glyph_pen_units(*shown[c]);
         for (std::size_t d = 1; d < cut->drawings && agreed; ++d) {
             const std::optional<float> other = glyph_pen_units(*shown[d * n + c]);
-            if (!other || !(std::fabs(*other - *agreed) <= kUnitAgreement)) agreed.reset();
+            if (!other || !(std::fabs(*other - *agreed) <= thresholds::kUnitAgreement)) agreed.reset();
         }
         plan.units[c] = agreed;
     }
@@ -451,33 +460,78 @@ std::string apply_stream_edits(std::string content, std::vector<StreamEdit>& edi
 
 }  // namespace
 
-GrownRanges blank_replaced_operations(pdf::Document& doc, std::span<const Glyph> glyphs, const geometry::GlyphIdIndex& glyph_index,
-                               const geometry::OperatorGlyphs& operator_map,
-                               const std::unordered_set<std::uint32_t>& replaced_glyph_ids,
-                               GlyphReasons& keep_reasons, std::vector<TextRun>& page_runs,
-                               OutputMode output_mode, std::span<const FontEntry> fonts,
-                               std::span<const MovedGlyph> moved, BlankingPass pass) {
-    const bool trial = pass == BlankingPass::Trial;
-    if (output_mode.value == static_cast<std::uint8_t>(BilingualLayout::Overlay)) return {};
-    if (replaced_glyph_ids.empty()) return {};
+// Everything one blanking works on, from the call's inputs to the settled
+// outcome, and the stages as its functions. Each stage reads what earlier
+// ones set; a stage that returns false has stopped the blanking (interrupted,
+// or a stream failed and fail_all has settled the outcome).
+struct Blanking {
+    Blanking(pdf::Document& doc, std::span<const Glyph> glyphs, const geometry::GlyphIdIndex& glyph_index,
+             const geometry::OperatorGlyphs& operator_map, const std::unordered_set<std::uint32_t>& replaced_glyph_ids,
+             GlyphReasons& keep_reasons, std::vector<TextRun>& page_runs, std::span<const FontEntry> fonts,
+             std::span<const MovedGlyph> moved, bool trial)
+        : doc(doc), glyphs(glyphs), glyph_index(glyph_index), operator_map(operator_map),
+          replaced_glyph_ids(replaced_glyph_ids), keep_reasons(keep_reasons), page_runs(page_runs), fonts(fonts),
+          moved(moved), trial(trial), op_of_glyph(glyph_index, glyphs.size()) {}
 
-    // Ascending ids: the outcome never depends on a hash set's order.
-    std::vector<std::uint32_t> replaced(replaced_glyph_ids.begin(), replaced_glyph_ids.end());
-    std::sort(replaced.begin(), replaced.end());
+    // The call's inputs, as given.
+    pdf::Document& doc;
+    std::span<const Glyph> glyphs;
+    const geometry::GlyphIdIndex& glyph_index;
+    const geometry::OperatorGlyphs& operator_map;
+    const std::unordered_set<std::uint32_t>& replaced_glyph_ids;
+    // Gains the reason of every replaced glyph whose drawing stays.
+    GlyphReasons& keep_reasons;
+    // Loses the runs dropped, at the end (remove_dropped_runs).
+    std::vector<TextRun>& page_runs;
+    std::span<const FontEntry> fonts;
+    std::span<const MovedGlyph> moved;
+    // A trial settles but writes no stream (see BlankingPass).
+    const bool trial;
 
-    // What each run replaces, fixed now: a glyph that gains a keep reason
-    // from here on takes its run down with it.
-    std::vector<std::vector<std::uint32_t>> run_replaces(page_runs.size());
-    for (std::size_t r = 0; r < page_runs.size(); ++r) {
-        // An interrupted call writes nothing: the blanking stops at the next
-        // of these checks, and what it changed goes with the document.
-        if (interrupted()) return {};
-        for (const std::uint32_t id : page_runs[r].source_glyph_ids) {
-            if (is_in_set_not_excluded(replaced_glyph_ids, keep_reasons, id)) run_replaces[r].push_back(id);
-        }
-    }
-    std::vector<bool> run_dropped(page_runs.size(), false);
-    auto remove_dropped_runs = [&] {
+    // list_replaced: the replaced ids in ascending order, so that the
+    // outcome never depends on a hash set's order.
+    std::vector<std::uint32_t> replaced;
+    // fix_run_replaces: what each run replaces, fixed before any settling.
+    std::vector<std::vector<std::uint32_t>> run_replaces;
+    // fix_run_replaces sizes it; drop_run (any stage from
+    // drop_runs_sharing_kept on) and fail_all mark runs that go.
+    std::vector<bool> run_dropped;
+    // gather_ops: the operations to blank, each once; the stream stages
+    // fill in where each one is (stream, show, tail_stream, items), the
+    // settling whether it is kept, split or opened, its plan and pen text.
+    std::vector<Op> ops;
+    // gather_ops: each operation's place in `ops` by its key.
+    std::unordered_map<geometry::OperatorKey, std::size_t, geometry::OperatorKeyHash> op_of_key;
+    // gather_ops: the operation of each glyph to blank.
+    OpOfGlyph op_of_glyph;
+    // gather_ops: the operations of each stream, by stream.
+    std::map<ObjectId, std::vector<std::size_t>> ops_by_stream;
+    // read_streams: every stream that loses an operation, read and checked;
+    // claim_carried_operands and find_open_arrays add the streams before
+    // them that they read, mark_visible_shows marks the visible shows.
+    std::vector<StreamWork> streams;
+    // claim_carried_operands (and find_open_arrays): each read stream's
+    // place in `streams`.
+    std::map<ObjectId, std::size_t> stream_at;
+    // claim_carried_operands or find_open_arrays, whichever needs it first:
+    // the document's pages.
+    std::optional<std::vector<ObjectId>> page_ids;
+    // The settling's work lists (seed_settling on, through settle): each
+    // operation, glyph and run enters them at most once.
+    std::vector<std::size_t> kept_ops;
+    std::vector<std::size_t> opened_ops;
+    std::vector<std::uint32_t> kept_glyphs;
+    // index_runs_of_glyph: (glyph, run) pairs in ascending order.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> runs_of_glyph;
+    // drop_overlapping_runs: where the runs draw, while every run is still
+    // listed.
+    std::optional<RunCover> cover;
+    // find_riders: the unreplaced glyphs with ink that each operation draws.
+    std::unordered_map<std::size_t, std::vector<const Glyph*>> riders_of_op;
+    // write_streams: the ranges that grew, by stream.
+    GrownRanges grown;
+
+    void remove_dropped_runs() {
         std::size_t out = 0;
         for (std::size_t r = 0; r < page_runs.size(); ++r) {
             if (run_dropped[r]) continue;
@@ -485,223 +539,40 @@ GrownRanges blank_replaced_operations(pdf::Document& doc, std::span<const Glyph>
             ++out;
         }
         page_runs.resize(out);
-    };
-    auto fail_all = [&](const std::string& message) -> GrownRanges {
+    }
+    // Every stream stays: the message becomes every replaced glyph's
+    // reason and every run that replaces glyphs goes.
+    bool fail_all(const std::string& message) {
         for (const std::uint32_t id : replaced) keep_reasons[id] = message;
         for (std::size_t r = 0; r < page_runs.size(); ++r) {
             if (!run_replaces[r].empty()) run_dropped[r] = true;
         }
         remove_dropped_runs();
-        return {};
-    };
-
-    // The operations to blank, each once, by stream.
-    std::vector<Op> ops;
-    std::unordered_map<geometry::OperatorKey, std::size_t, geometry::OperatorKeyHash> op_of_key;
-    OpOfGlyph op_of_glyph(glyph_index, glyphs.size());
-    std::map<ObjectId, std::vector<std::size_t>> ops_by_stream;
-    for (const std::uint32_t id : replaced) {
-        if (interrupted()) return {};
-        if (keep_reasons.contains(id)) continue;
-        const std::optional<std::size_t> pos = glyph_index.position(id);
-        const std::optional<geometry::OperatorKey> key = pos ? geometry::operator_key_of(glyphs[*pos].source) : std::nullopt;
-        if (!key) {
-            keep_reasons[id] = std::string(keep_word(KeepReason::NoStream));
-            continue;
-        }
-        auto [it, added] = op_of_key.try_emplace(*key, ops.size());
-        if (added) {
-            Op op;
-            op.key = *key;
-            ops.push_back(std::move(op));
-            ops_by_stream[ObjectId{key->object_number, key->generation}].push_back(it->second);
-        }
-        ops[it->second].glyphs.push_back(id);
-        op_of_glyph.add(*pos, it->second);
+        return false;
     }
-
-    if (interrupted()) return {};
-    // Every stream read and checked before any is changed.
-    std::vector<StreamWork> streams;
-    streams.reserve(ops_by_stream.size());
-    for (const auto& [id, stream_ops] : ops_by_stream) {
-        if (interrupted()) return {};
-        auto work = read_stream(doc, id);
-        if (!work) return fail_all(work.error());
-        const std::size_t s = streams.size();
-        for (const std::size_t i : stream_ops) {
-            Op& op = ops[i];
-            if (op.key.byte_end <= op.key.byte_start || op.key.byte_end > work->content.size()) {
-                return fail_all(std::string(kOperatorRangeOutside));
-            }
-            const auto found = std::lower_bound(
-                work->shows.begin(), work->shows.end(), op.key.byte_start,
-                [](const Show& show, std::uint64_t start) { return show.start < start; });
-            if (found == work->shows.end() || found->start != op.key.byte_start || found->end != op.key.byte_end) {
-                // Blanking bytes that are not one whole show operation
-                // would cut tokens apart.
-                return fail_all(stream_failure(id, "no text-showing operation at bytes " +
-                                                       std::to_string(op.key.byte_start) + " to " +
-                                                       std::to_string(op.key.byte_end)));
-            }
-            op.stream = s;
-            op.show = static_cast<std::size_t>(found - work->shows.begin());
-            found->op = i;
-        }
-        for (const std::size_t i : stream_ops) {
-            if (const auto pos = glyph_index.position(ops[i].glyphs.front())) {
-                work->page_content = glyphs[*pos].source.kind == GlyphSourceKind::PageContent;
-                break;
-            }
-        }
-        streams.push_back(std::move(*work));
-    }
-
-    // Shows whose operand was left at the end of the page's previous
-    // stream: that stream is read (and checked) too, and both are edited.
-    std::map<ObjectId, std::size_t> stream_at;
-    for (std::size_t s = 0; s < streams.size(); ++s) stream_at.emplace(streams[s].id, s);
-    std::optional<std::vector<ObjectId>> page_ids;
-    for (Op& op : ops) {
-        const Show& show = streams[op.stream].shows[op.show];
-        if (!show.carried_in) continue;
-        const OperandKind wanted = show.code == OperatorCode::TJ ? OperandKind::Array : OperandKind::String;
-        const ObjectId self = streams[op.stream].id;
-        const std::optional<std::size_t> pos = glyph_index.position(op.glyphs.front());
-        if (!pos) continue;
-        const GlyphSource& source = glyphs[*pos].source;
-        if (source.kind != GlyphSourceKind::PageContent || source.stream_index == 0) continue;
-        if (!page_ids) page_ids = doc.page_ids();
-        const std::uint32_t page = glyphs[*pos].page_index;
-        if (page >= page_ids->size()) continue;
-        const Object contents = doc.object((*page_ids)[page]).get("Contents").follow();
-        if (!contents.is_array()) continue;
-        const std::optional<ObjectId> here = contents.array_at(source.stream_index).object_id();
-        const std::optional<ObjectId> before = contents.array_at(source.stream_index - 1).object_id();
-        if (here != self || !before) continue;
-        auto at = stream_at.find(*before);
-        if (at == stream_at.end()) {
-            auto work = read_stream(doc, *before);
-            if (!work) return fail_all(work.error());
-            at = stream_at.emplace(*before, streams.size()).first;
-            streams.push_back(std::move(*work));
-        }
-        StreamWork& tail = streams[at->second];
-        if (!tail.tail_begin || tail.tail_kind != wanted || tail.tail_claimed) continue;
-        tail.tail_claimed = true;
-        op.tail_stream = at->second;
-    }
-
-    // TJ shows whose array the page's stream before the elements left open
-    // right after its "[": the elements are edited where they are.
-    for (Op& op : ops) {
-        if (op.tail_stream) continue;
-        const Show& show = streams[op.stream].shows[op.show];
-        if (show.code != OperatorCode::TJ || show.tied_to_image) continue;
-        // The elements end the stream before the operator, or open the
-        // operator's own stream (the operation's bytes start there).
-        const bool before_operator = show.carried_in;
-        if (!before_operator && (show.start != 0 || show.has_operand)) continue;
-        // Reading more streams moves the shows: what is needed, kept.
-        const std::uint64_t show_end = show.end;
-        const std::optional<std::size_t> pos = glyph_index.position(op.glyphs.front());
-        if (!pos) continue;
-        const GlyphSource& source = glyphs[*pos].source;
-        const std::uint32_t back = before_operator ? 2 : 1;
-        if (source.kind != GlyphSourceKind::PageContent || source.stream_index < back) continue;
-        if (!page_ids) page_ids = doc.page_ids();
-        const std::uint32_t page = glyphs[*pos].page_index;
-        if (page >= page_ids->size()) continue;
-        const Object contents = doc.object((*page_ids)[page]).get("Contents").follow();
-        if (!contents.is_array()) continue;
-        if (contents.array_at(source.stream_index).object_id() != streams[op.stream].id) continue;
-        const std::optional<ObjectId> opener = contents.array_at(source.stream_index - back).object_id();
-        const std::optional<ObjectId> holder = contents.array_at(source.stream_index - back + 1).object_id();
-        if (!opener || !holder || *opener == *holder) continue;
-        auto read = [&](ObjectId id) -> std::expected<std::size_t, std::string> {
-            auto at = stream_at.find(id);
-            if (at == stream_at.end()) {
-                auto work = read_stream(doc, id);
-                if (!work) return std::unexpected(work.error());
-                at = stream_at.emplace(id, streams.size()).first;
-                streams.push_back(std::move(*work));
-            }
-            return at->second;
-        };
-        const auto opened = read(*opener);
-        if (!opened) return fail_all(opened.error());
-        const auto held = read(*holder);
-        if (!held) return fail_all(held.error());
-        // The opening stream leaves exactly "[" open, and no operand before it.
-        ContentLexer opening(streams[*opened].content);
-        opening.continue_open_operand({});
-        while (opening.next()) {
-        }
-        if (opening.operands_left() || trim_white_space(opening.take_open_operand()) != "[") continue;
-        // The elements and "]", then nothing but the operator (in the same
-        // stream) or the stream's end.
-        const std::string& content = streams[*held].content;
-        const std::string joined = "[" + content;
-        std::size_t end = 0;
-        ParsedOperand parsed = parse_operand(joined, end);
-        if (!parsed.operand || !parsed.operand->array() || end == 0) continue;
-        std::size_t after = end - 1;
-        skip_white_space_and_comments(content, after);
-        if (before_operator ? after != content.size() : after + 2 != show_end) continue;
-        // Each is edited once.
-        if (std::any_of(ops.begin(), ops.end(), [&](const Op& other) { return other.items == *held; })) continue;
-        op.items = *held;
-        op.items_end = end - 1;
-        op.items_leading = leading_numbers(*parsed.operand->array());
-        op.items_operand = std::move(*parsed.operand);
-    }
-
-    if (interrupted()) return {};
-    // Which shows draw visible text.
-    for (StreamWork& work : streams) {
-        if (interrupted()) return {};
-        for (Show& show : work.shows) {
-            const auto it = operator_map.find(geometry::OperatorKey{work.id.number, work.id.generation, show.start, show.end});
-            if (it == operator_map.end()) continue;
-            for (const std::uint32_t id : it->second) {
-                const std::optional<std::size_t> pos = glyph_index.position(id);
-                if (pos && shows_visible_text(glyphs[*pos])) {
-                    show.visible = true;
-                    break;
-                }
-            }
-        }
-    }
-
-    // Settling: operations kept or split, glyphs kept and runs dropped feed
-    // each other until nothing changes. Each operation, glyph and run enters
-    // the work lists at most once.
-    std::vector<std::size_t> kept_ops;
-    std::vector<std::size_t> opened_ops;
-    std::vector<std::uint32_t> kept_glyphs;
     // Whether a glyph's drawing is still to go.
-    auto goes = [&](std::uint32_t id) { return replaced_glyph_ids.contains(id) && !keep_reasons.contains(id); };
+    bool goes(std::uint32_t id) const { return replaced_glyph_ids.contains(id) && !keep_reasons.contains(id); }
     // A glyph keeps its drawing because its operation cannot lose it, or
     // because the run that was to replace it went: "overlap" when the run
     // lay over a translation or ink, otherwise "shared-operator".
-    auto keep_glyph = [&](std::uint32_t id, std::string_view word = keep_word(KeepReason::SharedOperator)) {
+    void keep_glyph(std::uint32_t id, std::string_view word = keep_word(KeepReason::SharedOperator)) {
         if (keep_reasons.contains(id)) return;
         keep_reasons[id] = std::string(word);
         kept_glyphs.push_back(id);
-    };
+    }
     // What an operation still draws is ink that stays.
-    auto open_op = [&](std::size_t i) {
+    void open_op(std::size_t i) {
         if (ops[i].opened) return;
         ops[i].opened = true;
         opened_ops.push_back(i);
-    };
-    auto keep_op = [&](std::size_t i) {
+    }
+    void keep_op(std::size_t i) {
         if (ops[i].kept) return;
         ops[i].kept = true;
         kept_ops.push_back(i);
         open_op(i);
-    };
-    auto plan_of = [&](std::size_t i) -> const std::optional<SplitPlan>& {
+    }
+    const std::optional<SplitPlan>& plan_of(std::size_t i) {
         Op& op = ops[i];
         if (!op.plan_known) {
             op.plan_known = true;
@@ -715,12 +586,12 @@ GrownRanges blank_replaced_operations(pdf::Document& doc, std::span<const Glyph>
             }
         }
         return op.plan;
-    };
+    }
     // Some glyph of the operation stays: it is split, or, where no exact
     // split exists, kept whole. A code goes only where every drawing of the
     // operation loses it (a form drawn on two pages is one operation) and
     // its advance is known; otherwise its glyphs stay too.
-    auto split_op = [&](std::size_t i) {
+    void split_op(std::size_t i) {
         if (ops[i].kept || ops[i].split) return;
         ops[i].split = true;
         const std::optional<SplitPlan>& plan = plan_of(i);
@@ -739,8 +610,8 @@ GrownRanges blank_replaced_operations(pdf::Document& doc, std::span<const Glyph>
             }
         }
         open_op(i);
-    };
-    auto pen_text = [&](Op& op) -> const std::optional<std::string>& {
+    }
+    const std::optional<std::string>& pen_text(Op& op) {
         if (!op.pen_text_known) {
             op.pen_text_known = true;
             const StreamWork& work = streams[op.stream];
@@ -763,10 +634,10 @@ GrownRanges blank_replaced_operations(pdf::Document& doc, std::span<const Glyph>
             }
         }
         return op.pen_text;
-    };
+    }
     // Every replaced show before `before` in its line must leave the pen
     // where it found it, or stay. A split one does so by itself.
-    auto pen_needed_before = [&](std::size_t s, std::size_t before, std::uint32_t line) {
+    void pen_needed_before(std::size_t s, std::size_t before, std::uint32_t line) {
         StreamWork& work = streams[s];
         std::size_t& known = work.pen_known_before[line];
         for (std::size_t t = before; t-- > known;) {
@@ -778,224 +649,508 @@ GrownRanges blank_replaced_operations(pdf::Document& doc, std::span<const Glyph>
             if (!pen_text(op)) keep_op(show.op);
         }
         known = std::max(known, before);
-    };
-
-    for (std::size_t i = 0; i < ops.size(); ++i) {
-        Op& op = ops[i];
-        const Show& show = streams[op.stream].shows[op.show];
-        const auto it = operator_map.find(op.key);
-        bool editable = it != operator_map.end() && (show.has_operand || op.tail_stream || op.items) &&
-                        !show.tied_to_image;
-        if (show.code == OperatorCode::quote || show.code == OperatorCode::double_quote) {
-            // Only its string may go: without one in its own bytes it stays.
-            editable = editable && quoted_string_range(streams[op.stream].content, show).has_value();
-        }
-        if (!editable) {
-            keep_op(i);
-            continue;
-        }
-        // A glyph of the operation with visible text that stays (not
-        // replaced, or replaced but kept for its own reason): the operation
-        // is split around it.
-        for (const std::uint32_t id : it->second) {
-            const std::optional<std::size_t> pos = glyph_index.position(id);
-            if (pos && shows_visible_text(glyphs[*pos]) && !op_of_glyph.find(id)) {
-                split_op(i);
-                break;
-            }
-        }
     }
-    for (std::size_t s = 0; s < streams.size(); ++s) {
-        if (interrupted()) return {};
-        const StreamWork& work = streams[s];
-        for (std::size_t t = 0; t < work.shows.size(); ++t) {
-            const Show& show = work.shows[t];
-            if (show.visible && show.op == kNoOp) pen_needed_before(s, t, show.line);
-        }
-        if (work.page_content && work.open_line) pen_needed_before(s, work.shows.size(), *work.open_line);
-    }
-    // (glyph, run) pairs in ascending order, each glyph's runs together: a
-    // flat list made at its size, not a map of lists. Runs share source
-    // glyphs, so a long book has several million pairs.
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> runs_of_glyph;
-    std::size_t pairs = 0;
-    for (const std::vector<std::uint32_t>& ids : run_replaces) pairs += ids.size();
-    runs_of_glyph.reserve(pairs);
-    for (std::size_t r = 0; r < run_replaces.size(); ++r) {
-        for (const std::uint32_t id : run_replaces[r]) runs_of_glyph.emplace_back(id, static_cast<std::uint32_t>(r));
-    }
-    // By glyph only: the runs of a glyph were listed in ascending order, so
-    // this is the order of sorting the pairs whole.
-    stable_radix_sort(runs_of_glyph, [](const std::pair<std::uint32_t, std::uint32_t>& p) { return p.first; });
-    if (interrupted()) return {};
-    auto drop_run = [&](std::size_t r, std::string_view word) {
+    void drop_run(std::size_t r, std::string_view word) {
         if (run_dropped[r]) return;
         run_dropped[r] = true;
         for (const std::uint32_t id : run_replaces[r]) keep_glyph(id, word);
-    };
-    for (std::size_t r = 0; r < run_replaces.size(); ++r) {
-        for (const std::uint32_t id : run_replaces[r]) {
-            if (keep_reasons.contains(id)) {
-                drop_run(r, keep_word(KeepReason::SharedOperator));
-                break;
-            }
-        }
     }
-    if (interrupted()) return {};
-    // Nor is a run drawn over ink that stays: a glyph it does not replace,
-    // or one whose drawing had to stay, under one of its characters.
-    const RunCover cover(page_runs, fonts);
-    // Two translations drawn one over the other garble both. The one that
-    // stands for less source text goes (a panel letter set beside a caption
-    // does not take the whole caption with it); where they stand for as much,
-    // neither stays. The source text of the one that goes is drawn again, so
-    // the other goes too when that text lies under it (settled below). A run
-    // already gone covers nothing. The lines of one block share their source
-    // glyphs and never conflict.
-    for (const auto& [a, b] : cover.overlapping_runs()) {
-        if (page_runs[a].source_glyph_ids == page_runs[b].source_glyph_ids) continue;
-        if (run_dropped[a] || run_dropped[b]) continue;
-        const std::size_t size_a = run_replaces[a].size(), size_b = run_replaces[b].size();
-        if (size_a <= size_b) drop_run(a, keep_word(KeepReason::Overlap));
-        if (size_b <= size_a) drop_run(b, keep_word(KeepReason::Overlap));
-    }
-    auto drop_runs_over = [&](const Glyph& g) {
+    void drop_runs_over(const Glyph& g) {
         if (!glyph_leaves_ink(g)) return;
-        for (const std::size_t r : cover.runs_over(g.page_index, glyph_ink_box(g))) {
+        for (const std::size_t r : cover->runs_over(g.page_index, glyph_ink_box(g))) {
             drop_run(r, keep_word(KeepReason::Overlap));
         }
-    };
-    // A glyph that is not replaced but shares an operation that goes (one
-    // without text of its own) goes with it, unless the operation stays or
-    // is split.
-    if (interrupted()) return {};
-    std::unordered_map<std::size_t, std::vector<const Glyph*>> riders_of_op;
-    if (!page_runs.empty()) {
-        for (const Glyph& g : glyphs) {
-            if (is_in_set_not_excluded(replaced_glyph_ids, keep_reasons, g.id)) continue;
-            if (!glyph_leaves_ink(g)) continue;
-            const std::optional<geometry::OperatorKey> key = geometry::operator_key_of(g.source);
-            const auto op = key ? op_of_key.find(*key) : op_of_key.end();
-            if (op != op_of_key.end()) {
-                riders_of_op[op->second].push_back(&g);
-            } else {
-                drop_runs_over(g);
+    }
+
+    // The replaced ids, sorted.
+    void list_replaced() {
+        // Ascending ids: the outcome never depends on a hash set's order.
+        replaced.assign(replaced_glyph_ids.begin(), replaced_glyph_ids.end());
+        std::sort(replaced.begin(), replaced.end());
+    }
+
+    // What each run replaces.
+    bool fix_run_replaces() {
+        // What each run replaces, fixed now: a glyph that gains a keep reason
+        // from here on takes its run down with it.
+        run_replaces.resize(page_runs.size());
+        for (std::size_t r = 0; r < page_runs.size(); ++r) {
+            // An interrupted call writes nothing: the blanking stops at the next
+            // of these checks, and what it changed goes with the document.
+            if (interrupted()) return false;
+            for (const std::uint32_t id : page_runs[r].source_glyph_ids) {
+                if (is_in_set_not_excluded(replaced_glyph_ids, keep_reasons, id)) run_replaces[r].push_back(id);
             }
         }
+        run_dropped.assign(page_runs.size(), false);
+        return true;
     }
-    // A glyph drawn anew elsewhere is there only if its drawing here goes;
-    // while that may be, its box there is ink no run may lie over.
-    for (const MovedGlyph& m : moved) {
-        if (!is_in_set_not_excluded(replaced_glyph_ids, keep_reasons, m.glyph_id)) continue;
-        for (const std::size_t r : cover.runs_over(m.page_index, m.box)) drop_run(r, keep_word(KeepReason::Overlap));
-    }
-    while (!kept_ops.empty() || !opened_ops.empty() || !kept_glyphs.empty()) {
-        if (interrupted()) return {};
-        if (!kept_ops.empty()) {
-            const std::size_t i = kept_ops.back();
-            kept_ops.pop_back();
-            for (const std::uint32_t id : ops[i].glyphs) keep_glyph(id);
-            continue;
-        }
-        if (!opened_ops.empty()) {
-            const std::size_t i = opened_ops.back();
-            opened_ops.pop_back();
-            if (const auto riders = riders_of_op.find(i); riders != riders_of_op.end()) {
-                for (const Glyph* g : riders->second) drop_runs_over(*g);
+
+    // The operations to blank, each once, by stream.
+    bool gather_ops() {
+        // The operations to blank, each once, by stream.
+        for (const std::uint32_t id : replaced) {
+            if (interrupted()) return false;
+            if (keep_reasons.contains(id)) continue;
+            const std::optional<std::size_t> pos = glyph_index.position(id);
+            const std::optional<geometry::OperatorKey> key = pos ? geometry::operator_key_of(glyphs[*pos].source) : std::nullopt;
+            if (!key) {
+                keep_reasons[id] = std::string(keep_word(KeepReason::NoStream));
+                continue;
             }
-            const Show& show = streams[ops[i].stream].shows[ops[i].show];
-            if (show.visible) pen_needed_before(ops[i].stream, ops[i].show, show.line);
-            continue;
+            auto [it, added] = op_of_key.try_emplace(*key, ops.size());
+            if (added) {
+                Op op;
+                op.key = *key;
+                ops.push_back(std::move(op));
+                ops_by_stream[ObjectId{key->object_number, key->generation}].push_back(it->second);
+            }
+            ops[it->second].glyphs.push_back(id);
+            op_of_glyph.add(*pos, it->second);
         }
-        const std::uint32_t id = kept_glyphs.back();
-        kept_glyphs.pop_back();
-        if (const std::optional<std::size_t> pos = glyph_index.position(id)) drop_runs_over(glyphs[*pos]);
-        if (const std::optional<std::size_t> op = op_of_glyph.find(id)) {
-            split_op(*op);
-            // The same code of the operation's other drawings stays too.
-            const Op& o = ops[*op];
-            if (!trial && !o.kept && o.plan && o.plan->drawings.size() > 1) {
-                if (const auto code = o.plan->code_of.find(id); code != o.plan->code_of.end()) {
-                    for (const std::vector<std::uint32_t>& drawing : o.plan->drawings) keep_glyph(drawing[code->second]);
+        return true;
+    }
+
+    // Every stream of an operation read and checked.
+    bool read_streams() {
+        if (interrupted()) return false;
+        // Every stream read and checked before any is changed.
+        streams.reserve(ops_by_stream.size());
+        for (const auto& [id, stream_ops] : ops_by_stream) {
+            if (interrupted()) return false;
+            auto work = read_stream(doc, id);
+            if (!work) return fail_all(work.error());
+            const std::size_t s = streams.size();
+            for (const std::size_t i : stream_ops) {
+                Op& op = ops[i];
+                if (op.key.byte_end <= op.key.byte_start || op.key.byte_end > work->content.size()) {
+                    return fail_all(std::string(kOperatorRangeOutside));
+                }
+                const auto found = std::lower_bound(
+                    work->shows.begin(), work->shows.end(), op.key.byte_start,
+                    [](const Show& show, std::uint64_t start) { return show.start < start; });
+                if (found == work->shows.end() || found->start != op.key.byte_start || found->end != op.key.byte_end) {
+                    // Blanking bytes that are not one whole show operation
+                    // would cut tokens apart.
+                    return fail_all(stream_failure(id, "no text-showing operation at bytes " +
+                                                           std::to_string(op.key.byte_start) + " to " +
+                                                           std::to_string(op.key.byte_end)));
+                }
+                op.stream = s;
+                op.show = static_cast<std::size_t>(found - work->shows.begin());
+                found->op = i;
+            }
+            for (const std::size_t i : stream_ops) {
+                if (const auto pos = glyph_index.position(ops[i].glyphs.front())) {
+                    work->page_content = glyphs[*pos].source.kind == GlyphSourceKind::PageContent;
+                    break;
+                }
+            }
+            streams.push_back(std::move(*work));
+        }
+        return true;
+    }
+
+    // Operands carried in from the page's previous stream.
+    bool claim_carried_operands() {
+        // Shows whose operand was left at the end of the page's previous
+        // stream: that stream is read (and checked) too, and both are edited.
+        for (std::size_t s = 0; s < streams.size(); ++s) stream_at.emplace(streams[s].id, s);
+        for (Op& op : ops) {
+            const Show& show = streams[op.stream].shows[op.show];
+            if (!show.carried_in) continue;
+            const OperandKind wanted = show.code == OperatorCode::TJ ? OperandKind::Array : OperandKind::String;
+            const ObjectId self = streams[op.stream].id;
+            const std::optional<std::size_t> pos = glyph_index.position(op.glyphs.front());
+            if (!pos) continue;
+            const GlyphSource& source = glyphs[*pos].source;
+            if (source.kind != GlyphSourceKind::PageContent || source.stream_index == 0) continue;
+            if (!page_ids) page_ids = doc.page_ids();
+            const std::uint32_t page = glyphs[*pos].page_index;
+            if (page >= page_ids->size()) continue;
+            const Object contents = doc.object((*page_ids)[page]).get("Contents").follow();
+            if (!contents.is_array()) continue;
+            const std::optional<ObjectId> here = contents.array_at(source.stream_index).object_id();
+            const std::optional<ObjectId> before = contents.array_at(source.stream_index - 1).object_id();
+            if (here != self || !before) continue;
+            auto at = stream_at.find(*before);
+            if (at == stream_at.end()) {
+                auto work = read_stream(doc, *before);
+                if (!work) return fail_all(work.error());
+                at = stream_at.emplace(*before, streams.size()).first;
+                streams.push_back(std::move(*work));
+            }
+            StreamWork& tail = streams[at->second];
+            if (!tail.tail_begin || tail.tail_kind != wanted || tail.tail_claimed) continue;
+            tail.tail_claimed = true;
+            op.tail_stream = at->second;
+        }
+        return true;
+    }
+
+    // TJ arrays opened by an earlier stream.
+    bool find_open_arrays() {
+        // TJ shows whose array the page's stream before the elements left open
+        // right after its "[": the elements are edited where they are.
+        for (Op& op : ops) {
+            if (op.tail_stream) continue;
+            const Show& show = streams[op.stream].shows[op.show];
+            if (show.code != OperatorCode::TJ || show.tied_to_image) continue;
+            // The elements end the stream before the operator, or open the
+            // operator's own stream (the operation's bytes start there).
+            const bool before_operator = show.carried_in;
+            if (!before_operator && (show.start != 0 || show.has_operand)) continue;
+            // Reading more streams moves the shows: what is needed, kept.
+            const std::uint64_t show_end = show.end;
+            const std::optional<std::size_t> pos = glyph_index.position(op.glyphs.front());
+            if (!pos) continue;
+            const GlyphSource& source = glyphs[*pos].source;
+            const std::uint32_t back = before_operator ? 2 : 1;
+            if (source.kind != GlyphSourceKind::PageContent || source.stream_index < back) continue;
+            if (!page_ids) page_ids = doc.page_ids();
+            const std::uint32_t page = glyphs[*pos].page_index;
+            if (page >= page_ids->size()) continue;
+            const Object contents = doc.object((*page_ids)[page]).get("Contents").follow();
+            if (!contents.is_array()) continue;
+            if (contents.array_at(source.stream_index).object_id() != streams[op.stream].id) continue;
+            const std::optional<ObjectId> opener = contents.array_at(source.stream_index - back).object_id();
+            const std::optional<ObjectId> holder = contents.array_at(source.stream_index - back + 1).object_id();
+            if (!opener || !holder || *opener == *holder) continue;
+            auto read = [&](ObjectId id) -> std::expected<std::size_t, std::string> {
+                auto at = stream_at.find(id);
+                if (at == stream_at.end()) {
+                    auto work = read_stream(doc, id);
+                    if (!work) return std::unexpected(work.error());
+                    at = stream_at.emplace(id, streams.size()).first;
+                    streams.push_back(std::move(*work));
+                }
+                return at->second;
+            };
+            const auto opened = read(*opener);
+            if (!opened) return fail_all(opened.error());
+            const auto held = read(*holder);
+            if (!held) return fail_all(held.error());
+            // The opening stream leaves exactly "[" open, and no operand before it.
+            ContentLexer opening(streams[*opened].content);
+            opening.continue_open_operand({});
+            while (opening.next()) {
+            }
+            if (opening.operands_left() || trim_white_space(opening.take_open_operand()) != "[") continue;
+            // The elements and "]", then nothing but the operator (in the same
+            // stream) or the stream's end.
+            const std::string& content = streams[*held].content;
+            const std::string joined = "[" + content;
+            std::size_t end = 0;
+            ParsedOperand parsed = parse_operand(joined, end);
+            if (!parsed.operand || !parsed.operand->array() || end == 0) continue;
+            std::size_t after = end - 1;
+            skip_white_space_and_comments(content, after);
+            if (before_operator ? after != content.size() : after + 2 != show_end) continue;
+            // Each is edited once.
+            if (std::any_of(ops.begin(), ops.end(), [&](const Op& other) { return other.items == *held; })) continue;
+            op.items = *held;
+            op.items_end = end - 1;
+            op.items_leading = leading_numbers(*parsed.operand->array());
+            op.items_operand = std::move(*parsed.operand);
+        }
+        return true;
+    }
+
+    // Which shows draw visible text.
+    bool mark_visible_shows() {
+        if (interrupted()) return false;
+        // Which shows draw visible text.
+        for (StreamWork& work : streams) {
+            if (interrupted()) return false;
+            for (Show& show : work.shows) {
+                const auto it = operator_map.find(geometry::OperatorKey{work.id.number, work.id.generation, show.start, show.end});
+                if (it == operator_map.end()) continue;
+                for (const std::uint32_t id : it->second) {
+                    const std::optional<std::size_t> pos = glyph_index.position(id);
+                    if (pos && shows_visible_text(glyphs[*pos])) {
+                        show.visible = true;
+                        break;
+                    }
                 }
             }
         }
-        const auto first = std::lower_bound(runs_of_glyph.begin(), runs_of_glyph.end(),
-                                            std::pair<std::uint32_t, std::uint32_t>{id, 0});
-        const std::string word = keep_reasons[id];
-        for (auto it = first; it != runs_of_glyph.end() && it->first == id; ++it) drop_run(it->second, word);
+        return true;
     }
 
+    // Operations that cannot be edited are kept; those with visible text
+    // that stays are split.
+    void seed_settling() {
+        for (std::size_t i = 0; i < ops.size(); ++i) {
+            Op& op = ops[i];
+            const Show& show = streams[op.stream].shows[op.show];
+            const auto it = operator_map.find(op.key);
+            bool editable = it != operator_map.end() && (show.has_operand || op.tail_stream || op.items) &&
+                            !show.tied_to_image;
+            if (show.code == OperatorCode::quote || show.code == OperatorCode::double_quote) {
+                // Only its string may go: without one in its own bytes it stays.
+                editable = editable && quoted_string_range(streams[op.stream].content, show).has_value();
+            }
+            if (!editable) {
+                keep_op(i);
+                continue;
+            }
+            // A glyph of the operation with visible text that stays (not
+            // replaced, or replaced but kept for its own reason): the operation
+            // is split around it.
+            for (const std::uint32_t id : it->second) {
+                const std::optional<std::size_t> pos = glyph_index.position(id);
+                if (pos && shows_visible_text(glyphs[*pos]) && !op_of_glyph.find(id)) {
+                    split_op(i);
+                    break;
+                }
+            }
+        }
+    }
+
+    // Shows before a visible one that stays must keep the pen.
+    bool keep_pen_of_visible_shows() {
+        for (std::size_t s = 0; s < streams.size(); ++s) {
+            if (interrupted()) return false;
+            const StreamWork& work = streams[s];
+            for (std::size_t t = 0; t < work.shows.size(); ++t) {
+                const Show& show = work.shows[t];
+                if (show.visible && show.op == kNoOp) pen_needed_before(s, t, show.line);
+            }
+            if (work.page_content && work.open_line) pen_needed_before(s, work.shows.size(), *work.open_line);
+        }
+        return true;
+    }
+
+    // The runs of each glyph.
+    bool index_runs_of_glyph() {
+        // (glyph, run) pairs in ascending order, each glyph's runs together: a
+        // flat list made at its size, not a map of lists. Runs share source
+        // glyphs, so a long book has several million pairs.
+        std::size_t pairs = 0;
+        for (const std::vector<std::uint32_t>& ids : run_replaces) pairs += ids.size();
+        runs_of_glyph.reserve(pairs);
+        for (std::size_t r = 0; r < run_replaces.size(); ++r) {
+            for (const std::uint32_t id : run_replaces[r]) runs_of_glyph.emplace_back(id, static_cast<std::uint32_t>(r));
+        }
+        // By glyph only: the runs of a glyph were listed in ascending order, so
+        // this is the order of sorting the pairs whole.
+        stable_radix_sort(runs_of_glyph, [](const std::pair<std::uint32_t, std::uint32_t>& p) { return p.first; });
+        if (interrupted()) return false;
+        return true;
+    }
+
+    // Runs of a glyph already kept go.
+    bool drop_runs_sharing_kept() {
+        for (std::size_t r = 0; r < run_replaces.size(); ++r) {
+            for (const std::uint32_t id : run_replaces[r]) {
+                if (keep_reasons.contains(id)) {
+                    drop_run(r, keep_word(KeepReason::SharedOperator));
+                    break;
+                }
+            }
+        }
+        if (interrupted()) return false;
+        return true;
+    }
+
+    // Translations drawn over one another go.
+    void drop_overlapping_runs() {
+        // Nor is a run drawn over ink that stays: a glyph it does not replace,
+        // or one whose drawing had to stay, under one of its characters.
+        cover.emplace(page_runs, fonts);
+        // Two translations drawn one over the other garble both. The one that
+        // stands for less source text goes (a panel letter set beside a caption
+        // does not take the whole caption with it); where they stand for as much,
+        // neither stays. The source text of the one that goes is drawn again, so
+        // the other goes too when that text lies under it (settled below). A run
+        // already gone covers nothing. The lines of one block share their source
+        // glyphs and never conflict.
+        for (const auto& [a, b] : cover->overlapping_runs()) {
+            if (page_runs[a].source_glyph_ids == page_runs[b].source_glyph_ids) continue;
+            if (run_dropped[a] || run_dropped[b]) continue;
+            const std::size_t size_a = run_replaces[a].size(), size_b = run_replaces[b].size();
+            if (size_a <= size_b) drop_run(a, keep_word(KeepReason::Overlap));
+            if (size_b <= size_a) drop_run(b, keep_word(KeepReason::Overlap));
+        }
+    }
+
+    // The unreplaced glyphs that ride on each operation.
+    bool find_riders() {
+        // A glyph that is not replaced but shares an operation that goes (one
+        // without text of its own) goes with it, unless the operation stays or
+        // is split.
+        if (interrupted()) return false;
+        if (!page_runs.empty()) {
+            for (const Glyph& g : glyphs) {
+                if (is_in_set_not_excluded(replaced_glyph_ids, keep_reasons, g.id)) continue;
+                if (!glyph_leaves_ink(g)) continue;
+                const std::optional<geometry::OperatorKey> key = geometry::operator_key_of(g.source);
+                const auto op = key ? op_of_key.find(*key) : op_of_key.end();
+                if (op != op_of_key.end()) {
+                    riders_of_op[op->second].push_back(&g);
+                } else {
+                    drop_runs_over(g);
+                }
+            }
+        }
+        return true;
+    }
+
+    // Runs over where a moved glyph will be drawn.
+    void drop_runs_over_moved() {
+        // A glyph drawn anew elsewhere is there only if its drawing here goes;
+        // while that may be, its box there is ink no run may lie over.
+        for (const MovedGlyph& m : moved) {
+            if (!is_in_set_not_excluded(replaced_glyph_ids, keep_reasons, m.glyph_id)) continue;
+            for (const std::size_t r : cover->runs_over(m.page_index, m.box)) drop_run(r, keep_word(KeepReason::Overlap));
+        }
+    }
+
+    // Kept operations, kept glyphs and dropped runs, until nothing changes.
+    bool settle() {
+        while (!kept_ops.empty() || !opened_ops.empty() || !kept_glyphs.empty()) {
+            if (interrupted()) return false;
+            if (!kept_ops.empty()) {
+                const std::size_t i = kept_ops.back();
+                kept_ops.pop_back();
+                for (const std::uint32_t id : ops[i].glyphs) keep_glyph(id);
+                continue;
+            }
+            if (!opened_ops.empty()) {
+                const std::size_t i = opened_ops.back();
+                opened_ops.pop_back();
+                if (const auto riders = riders_of_op.find(i); riders != riders_of_op.end()) {
+                    for (const Glyph* g : riders->second) drop_runs_over(*g);
+                }
+                const Show& show = streams[ops[i].stream].shows[ops[i].show];
+                if (show.visible) pen_needed_before(ops[i].stream, ops[i].show, show.line);
+                continue;
+            }
+            const std::uint32_t id = kept_glyphs.back();
+            kept_glyphs.pop_back();
+            if (const std::optional<std::size_t> pos = glyph_index.position(id)) drop_runs_over(glyphs[*pos]);
+            if (const std::optional<std::size_t> op = op_of_glyph.find(id)) {
+                split_op(*op);
+                // The same code of the operation's other drawings stays too.
+                const Op& o = ops[*op];
+                if (!trial && !o.kept && o.plan && o.plan->drawings.size() > 1) {
+                    if (const auto code = o.plan->code_of.find(id); code != o.plan->code_of.end()) {
+                        for (const std::vector<std::uint32_t>& drawing : o.plan->drawings) keep_glyph(drawing[code->second]);
+                    }
+                }
+            }
+            const auto first = std::lower_bound(runs_of_glyph.begin(), runs_of_glyph.end(),
+                                                std::pair<std::uint32_t, std::uint32_t>{id, 0});
+            const std::string word = keep_reasons[id];
+            for (auto it = first; it != runs_of_glyph.end() && it->first == id; ++it) drop_run(it->second, word);
+        }
+
+        return true;
+    }
+
+    // The edits made and written, every stream checked first.
+    bool write_streams() {
+        // The edits of every stream that loses an operation or part of one,
+        // then every such stream looked up for writing, and only then any
+        // written.
+        if (interrupted()) return false;
+        std::vector<std::vector<StreamEdit>> stream_edits(streams.size());
+        for (Op& op : ops) {
+            if (op.kept) continue;
+            const StreamWork& work = streams[op.stream];
+            const Show& show = work.shows[op.show];
+            std::optional<std::string> array;
+            if (op.split) {
+                array = split_array(*op.plan, [this](std::uint32_t id) { return goes(id); });
+                if (!array) continue;  // every code stays after all
+            } else if (op.needs_pen_shift) {
+                if (op.tail_stream || op.items) array = *pen_text(op);
+            }
+            if (op.items) {
+                std::string text = !array ? "]" : op.split ? array->substr(1) : std::move(*array);
+                stream_edits[*op.items].push_back(StreamEdit{0, op.items_end, std::move(text)});
+                continue;
+            }
+            if (op.tail_stream) {
+                const StreamWork& tail = streams[*op.tail_stream];
+                const std::size_t room = tail.content.size() - *tail.tail_begin;
+                std::string text = array ? std::move(*array) : "[]";
+                stream_edits[*op.tail_stream].push_back(StreamEdit{*tail.tail_begin, room, std::move(text)});
+                stream_edits[op.stream].push_back(
+                    StreamEdit{show.start, show.end - show.start, "TJ" + std::string(show.end - show.start - 2, ' ')});
+                continue;
+            }
+            std::optional<std::string> text;
+            if (op.split) {
+                const std::string tj = *array + " TJ";
+                text = blanked_bytes(work.content, show, &tj);
+            } else {
+                text = op.needs_pen_shift ? pen_text(op) : blanked_bytes(work.content, show, nullptr);
+            }
+            if (!text) continue;  // cannot happen: such an operation was kept above
+            stream_edits[op.stream].push_back(StreamEdit{show.start, show.end - show.start, std::move(*text)});
+        }
+        std::vector<std::pair<std::size_t, std::string>> edited;
+        for (std::size_t s = 0; s < streams.size(); ++s) {
+            if (interrupted()) return false;
+            if (stream_edits[s].empty()) continue;
+            // Nothing reads a stream's content from here on: taken, not copied
+            // (a book's decoded streams run to tens of megabytes).
+            std::vector<GrownRange> longer;
+            edited.emplace_back(s, apply_stream_edits(std::move(streams[s].content), stream_edits[s], longer));
+            if (!longer.empty()) grown.emplace(streams[s].id, std::move(longer));
+        }
+        std::vector<Object> targets;
+        for (const auto& [s, bytes] : edited) {
+            const ObjectId id = streams[s].id;
+            Object object = doc.object(id);
+            if (object.is_null()) return fail_all(stream_failure(id, pdf::object_not_found_text(id)));
+            if (!object.is_stream()) return fail_all(stream_failure(id, pdf::wrong_type_text("Stream", object.kind())));
+            targets.push_back(std::move(object));
+        }
+        for (std::size_t k = 0; k < edited.size(); ++k) {
+            // The library refuses nothing once the object is a stream; a refusal
+            // would be reported like a failed lookup.
+            if (auto written = pdf::replace_stream_data(targets[k], std::move(edited[k].second)); !written) {
+                return fail_all(stream_failure(streams[edited[k].first].id, written.error().display()));
+            }
+        }
+        return true;
+    }
+};
+
+GrownRanges blank_replaced_operations(pdf::Document& doc, std::span<const Glyph> glyphs, const geometry::GlyphIdIndex& glyph_index,
+                               const geometry::OperatorGlyphs& operator_map,
+                               const std::unordered_set<std::uint32_t>& replaced_glyph_ids,
+                               GlyphReasons& keep_reasons, std::vector<TextRun>& page_runs,
+                               OutputMode output_mode, std::span<const FontEntry> fonts,
+                               std::span<const MovedGlyph> moved, BlankingPass pass) {
+    if (output_mode.value == static_cast<std::uint8_t>(BilingualLayout::Overlay)) return {};
+    if (replaced_glyph_ids.empty()) return {};
+    Blanking b(doc, glyphs, glyph_index, operator_map, replaced_glyph_ids, keep_reasons, page_runs, fonts, moved,
+               pass == BlankingPass::Trial);
+    b.list_replaced();
+    if (!b.fix_run_replaces()) return {};
+    if (!b.gather_ops()) return {};
+    if (!b.read_streams()) return {};
+    if (!b.claim_carried_operands()) return {};
+    if (!b.find_open_arrays()) return {};
+    if (!b.mark_visible_shows()) return {};
+    // Settling: operations kept or split, glyphs kept and runs dropped feed
+    // each other until nothing changes.
+    b.seed_settling();
+    if (!b.keep_pen_of_visible_shows()) return {};
+    if (!b.index_runs_of_glyph()) return {};
+    if (!b.drop_runs_sharing_kept()) return {};
+    b.drop_overlapping_runs();
+    if (!b.find_riders()) return {};
+    b.drop_runs_over_moved();
+    if (!b.settle()) return {};
     // A trial ends with the settling: its keep reasons are its answer.
-    if (trial) return {};
-    // The edits of every stream that loses an operation or part of one,
-    // then every such stream looked up for writing, and only then any
-    // written.
-    if (interrupted()) return {};
-    std::vector<std::vector<StreamEdit>> stream_edits(streams.size());
-    for (Op& op : ops) {
-        if (op.kept) continue;
-        const StreamWork& work = streams[op.stream];
-        const Show& show = work.shows[op.show];
-        std::optional<std::string> array;
-        if (op.split) {
-            array = split_array(*op.plan, goes);
-            if (!array) continue;  // every code stays after all
-        } else if (op.needs_pen_shift) {
-            if (op.tail_stream || op.items) array = *pen_text(op);
-        }
-        if (op.items) {
-            std::string text = !array ? "]" : op.split ? array->substr(1) : std::move(*array);
-            stream_edits[*op.items].push_back(StreamEdit{0, op.items_end, std::move(text)});
-            continue;
-        }
-        if (op.tail_stream) {
-            const StreamWork& tail = streams[*op.tail_stream];
-            const std::size_t room = tail.content.size() - *tail.tail_begin;
-            std::string text = array ? std::move(*array) : "[]";
-            stream_edits[*op.tail_stream].push_back(StreamEdit{*tail.tail_begin, room, std::move(text)});
-            stream_edits[op.stream].push_back(
-                StreamEdit{show.start, show.end - show.start, "TJ" + std::string(show.end - show.start - 2, ' ')});
-            continue;
-        }
-        std::optional<std::string> text;
-        if (op.split) {
-            const std::string tj = *array + " TJ";
-            text = blanked_bytes(work.content, show, &tj);
-        } else {
-            text = op.needs_pen_shift ? pen_text(op) : blanked_bytes(work.content, show, nullptr);
-        }
-        if (!text) continue;  // cannot happen: such an operation was kept above
-        stream_edits[op.stream].push_back(StreamEdit{show.start, show.end - show.start, std::move(*text)});
-    }
-    GrownRanges grown;
-    std::vector<std::pair<std::size_t, std::string>> edited;
-    for (std::size_t s = 0; s < streams.size(); ++s) {
-        if (interrupted()) return {};
-        if (stream_edits[s].empty()) continue;
-        // Nothing reads a stream's content from here on: taken, not copied
-        // (a book's decoded streams run to tens of megabytes).
-        std::vector<GrownRange> longer;
-        edited.emplace_back(s, apply_stream_edits(std::move(streams[s].content), stream_edits[s], longer));
-        if (!longer.empty()) grown.emplace(streams[s].id, std::move(longer));
-    }
-    std::vector<Object> targets;
-    for (const auto& [s, bytes] : edited) {
-        const ObjectId id = streams[s].id;
-        Object object = doc.object(id);
-        if (object.is_null()) return fail_all(stream_failure(id, pdf::object_not_found_text(id)));
-        if (!object.is_stream()) return fail_all(stream_failure(id, pdf::wrong_type_text("Stream", object.kind())));
-        targets.push_back(std::move(object));
-    }
-    for (std::size_t k = 0; k < edited.size(); ++k) {
-        // The library refuses nothing once the object is a stream; a refusal
-        // would be reported like a failed lookup.
-        if (auto written = pdf::replace_stream_data(targets[k], std::move(edited[k].second)); !written) {
-            return fail_all(stream_failure(streams[edited[k].first].id, written.error().display()));
-        }
-    }
-    remove_dropped_runs();
-    return grown;
+    if (b.trial) return {};
+    if (!b.write_streams()) return {};
+    b.remove_dropped_runs();
+    return std::move(b.grown);
 }
 
 std::unordered_set<std::uint32_t> collect_blanked_glyph_ids(const std::unordered_set<std::uint32_t>& replaced_glyph_ids,

@@ -82,6 +82,18 @@ inline constexpr std::string_view kOperatorRangeOutside = "operator range is out
 // that one drawing keeps stays in that drawing only. What the keep reasons
 // then hold tells which pages would keep all their text from a stream if
 // they had it to themselves.
+//
+// The stages, in order: list the replaced glyphs; fix what each run
+// replaces; gather the operations to blank by stream; read and check their
+// streams; claim operands carried in from a page's previous stream; find TJ
+// arrays an earlier stream left open; mark the shows that draw visible text;
+// then settle: keep the operations that cannot be edited and split those
+// with visible text that stays, keep the pen of shows before a visible one
+// that stays, index the runs of each glyph, drop the runs of glyphs already
+// kept, drop translations drawn over one another, find the unreplaced glyphs
+// riding on each operation, drop runs over moved glyphs, and work the lists
+// until nothing changes; a trial stops there; last, make and write the edits
+// and remove the dropped runs.
 enum class BlankingPass : std::uint8_t { Write, Trial };
 
 GrownRanges blank_replaced_operations(pdf::Document& doc, std::span<const Glyph> glyphs,
