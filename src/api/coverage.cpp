@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <utility>
 #include <string_view>
 
 #include "base/keep_reasons.h"
 #include "base/text.h"
 #include "rewrite/output/output_fonts.h"
 #include "segment/glyph_order.h"
+#include "segment/ocr_passes.h"
 
 namespace zvk {
 
@@ -97,9 +100,39 @@ void serialize_coverage_report(JsonWriter& w, const CoverageReport& r) {
     w.end_object();
 }
 
+std::uint64_t count_scanned_pages(const ExtractedDocument& extraction) {
+    const std::vector<std::uint32_t> imaged = pages_under_a_page_image(extraction.regions, extraction.pages);
+    if (imaged.empty()) return 0;
+    // Per page under an image: whether a glyph was kept as "ocr", and
+    // whether one holding text was anything else than that or not text.
+    std::map<std::uint32_t, std::pair<bool, bool>> seen;
+    for (const Glyph& g : extraction.glyphs) {
+        if (!std::ranges::binary_search(imaged, g.page_index) || is_blank(g)) continue;
+        auto& [ocr, other] = seen[g.page_index];
+        const GlyphDisposition& d = g.disposition;
+        if (d.state == DispositionState::KeptOriginal && is_keep_word(d.payload, KeepReason::Ocr)) {
+            ocr = true;
+        } else if (d.state != DispositionState::NonText) {
+            other = true;
+        }
+    }
+    return static_cast<std::uint64_t>(
+        std::ranges::count_if(seen, [](const auto& page) { return page.second.first && !page.second.second; }));
+}
+
 std::optional<std::string> report_incomplete_coverage(const ExtractedDocument& extraction) {
     CoverageReport r = count_glyph_dispositions(extraction.glyphs);
-    if (r.complete) return std::nullopt;
+    const std::uint64_t scanned = count_scanned_pages(extraction);
+    // A scanned page keeps its English on purpose, but a reader who asked for
+    // a translation should hear that whole pages have none.
+    const std::string scanned_part = scanned == 0 ? std::string()
+                                     : scanned == 1
+                                         ? "1 page kept as it is (a scanned page)"
+                                         : std::to_string(scanned) + " pages kept as they are (a scanned page)";
+    if (r.complete) {
+        if (scanned == 0) return std::nullopt;
+        return "scanned pages not translated: " + scanned_part;
+    }
     std::string message = "coverage incomplete: " + std::to_string(r.unresolved_ids.size()) +
                           " glyphs unresolved, " + std::to_string(r.english_body) +
                           " left in an English body paragraph";
@@ -127,6 +160,7 @@ std::optional<std::string> report_incomplete_coverage(const ExtractedDocument& e
         }
         message += ')';
     }
+    if (scanned > 0) message += "; " + scanned_part;
     message += "; saved the PDF and left those paragraphs unchanged";
     // Without any CJK font the file is the English source: say why and how
     // to mend it, not only that coverage is incomplete.

@@ -27,7 +27,13 @@ struct CoverageReport {
 
 CoverageReport count_glyph_dispositions(const std::vector<Glyph>& glyphs);
 void serialize_coverage_report(JsonWriter& w, const CoverageReport& report);
-// The warning text of save, or none when coverage is complete.
+// The pages kept as they are because they are scanned: under a page image
+// (pages_under_a_page_image), with their whole text layer kept as "ocr"
+// (every glyph holding text kept for that reason or not text at all, and
+// one at least kept as "ocr").
+std::uint64_t count_scanned_pages(const ExtractedDocument& extraction);
+// The warning text of save, or none when coverage is complete and no page
+// is a scanned one kept as it is.
 std::optional<std::string> report_incomplete_coverage(const ExtractedDocument& extraction);
 std::string build_plain_text(const ExtractedDocument& extraction);
 // The same two over glyphs held apart (page by page, as extract writes them):

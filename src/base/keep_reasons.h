@@ -25,6 +25,7 @@ enum class KeepReason : unsigned char {
     Margin,
     TurnedPage,  // upright on a page shown turned, which segmentation does not read
     Ocr,
+    Hidden,  // drawn where a reader of the source cannot see it (white on white, under a later fill)
     Toc,
     Code,
     Figure,
@@ -82,6 +83,7 @@ inline constexpr std::array<KeepReasonRow, kKeepReasonCount> kKeepReasons{{
     {KeepReason::Margin, "margin", true, "segmentation"},
     {KeepReason::TurnedPage, "turned-page", false, "segmentation"},
     {KeepReason::Ocr, "ocr", true, "segmentation"},
+    {KeepReason::Hidden, "hidden", true, "segmentation"},
     {KeepReason::Toc, "toc", true, "segmentation"},
     {KeepReason::Code, "code", true, "segmentation"},
     {KeepReason::Figure, "figure", true, "segmentation"},

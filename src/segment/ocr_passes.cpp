@@ -49,6 +49,29 @@ void skip_and_append(std::vector<TextLine>& lines, const GlyphIdSet& ids, std::v
 
 }  // namespace
 
+std::vector<std::uint32_t> pages_under_a_page_image(std::span<const Region> regions,
+                                                    std::span<const PageInfo> pages) {
+    // The first record of each page, and the largest image of each page
+    // (a NaN area never counts).
+    std::unordered_map<std::uint32_t, const PageInfo*> page_info;
+    for (const PageInfo& p : pages) page_info.try_emplace(p.index, &p);
+    std::unordered_map<std::uint32_t, float> largest_image;
+    for (const Region& r : regions) {
+        if (r.kind != "image") continue;
+        auto [it, inserted] = largest_image.try_emplace(r.page_index, box_area(r.bbox));
+        if (!inserted) it->second = edge_max(it->second, box_area(r.bbox));
+    }
+    std::vector<std::uint32_t> out;
+    for (const auto& [page, image] : largest_image) {
+        auto info = page_info.find(page);
+        if (info == page_info.end()) continue;
+        const float area = box_area(info->second->media_box);
+        if (area >= kMinPageArea && image >= kScanImageShare * area) out.push_back(page);
+    }
+    std::ranges::sort(out);
+    return out;
+}
+
 void skip_ocr_pages(std::vector<TextLine>& lines, std::vector<SkippedGlyph>& skipped) {
     GlyphIdSet ids;
     for (const PageLines& page : bucket_lines_by_page(lines)) {
@@ -137,16 +160,8 @@ GlyphIdSet sentence_piece_ids(const std::vector<TextLine>& lines, const PageLine
 void skip_garbled_lines(std::vector<TextLine>& lines, std::span<const Region> regions,
                         std::span<const PageInfo> pages, std::vector<SkippedGlyph>& skipped,
                         std::span<const Glyph* const> unmapped) {
-    // The first record of each page, and the largest image of each page
-    // (a NaN area never counts), gathered once for all pages.
-    std::unordered_map<std::uint32_t, const PageInfo*> page_info;
-    for (const PageInfo& p : pages) page_info.try_emplace(p.index, &p);
-    std::unordered_map<std::uint32_t, float> largest_image;
-    for (const Region& r : regions) {
-        if (r.kind != "image") continue;
-        auto [it, inserted] = largest_image.try_emplace(r.page_index, box_area(r.bbox));
-        if (!inserted) it->second = edge_max(it->second, box_area(r.bbox));
-    }
+    // Gathered once for all pages.
+    const std::vector<std::uint32_t> imaged = pages_under_a_page_image(regions, pages);
 
     GlyphIdSet ids;
     for (const PageLines& page : bucket_lines_by_page(lines)) {
@@ -176,12 +191,7 @@ void skip_garbled_lines(std::vector<TextLine>& lines, std::span<const Region> re
         };
         bool scanned = false;
         if (page.lines.size() <= kScannedPageLines && !regions.empty() && few_clean_lines()) {
-            auto info = page_info.find(page.page);
-            auto image = largest_image.find(page.page);
-            if (info != page_info.end() && image != largest_image.end()) {
-                const float area = box_area(info->second->media_box);
-                scanned = area >= kMinPageArea && image->second >= kScanImageShare * area;
-            }
+            scanned = std::ranges::binary_search(imaged, page.page);
         }
         for (std::size_t i : scanned ? page.lines : garbled) add_line_ids(lines[i], ids);
     }

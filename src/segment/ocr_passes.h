@@ -4,6 +4,7 @@
 // lines anywhere.
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -12,6 +13,12 @@
 #include "segment/text_line.h"
 
 namespace zvk {
+
+// The pages an image covers for at least 0.45 of the media box (of the
+// page's first record; a page of no area has none), in ascending order:
+// where a text layer may have come from recognition.
+std::vector<std::uint32_t> pages_under_a_page_image(std::span<const Region> regions,
+                                                    std::span<const PageInfo> pages);
 
 // A page whose joined line texts hold no English function word among more
 // than five words, while more than one of its words looks misrecognised,

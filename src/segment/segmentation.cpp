@@ -8,6 +8,7 @@
 #include "segment/code_lines.h"
 #include "segment/formula_line_tails.h"
 #include "segment/glyph_lines.h"
+#include "segment/hidden_text.h"
 #include "segment/line_groups.h"
 #include "segment/line_width.h"
 #include "segment/margin_passes.h"
@@ -51,6 +52,8 @@ LineGrouping group_lines_in_scope(std::vector<std::vector<const Glyph*>> runs, b
     // next of these checks and leave what they did.
     // Stage A.
     std::vector<TextLine> lines = skip_rotated_glyphs(std::move(runs), out.skipped, pages);
+    // First of the skips: no later pass should read text nobody sees.
+    skip_hidden_text(lines, regions, pages, out.skipped);
     if (interrupted()) return out;
     skip_rule_columns(lines, out.skipped);
     skip_rule_character_lines(lines, out.skipped);

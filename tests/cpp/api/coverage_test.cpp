@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace zvk {
 namespace {
@@ -77,7 +80,7 @@ TEST(Coverage, EnglishBodyByKeepReason) {
         {"no-font", true},         {"a failed edit's own text", true}, {"overlap", true},
         {"references", false},     {"code", false}, {"formula", false}, {"math-block", false},
         {"figure", false},         {"table", false}, {"margin", false}, {"folio", false},
-        {"toc", false},            {"ocr", false}, {"unmapped", false}, {"vertical", false},
+        {"toc", false},            {"ocr", false}, {"hidden", false}, {"unmapped", false}, {"vertical", false},
         {"clipped", false},        {"annotation", false}, {"type3", false}, {"url", false},
         {"name", false},           {"unchanged", false}, {"punctuation", false}, {"whitespace", false},
     };
@@ -101,6 +104,54 @@ TEST(Coverage, WarningNamesTheReasonsMostGlyphsFirst) {
               "coverage incomplete: 7 glyphs unresolved, 7 left in an English body paragraph "
               "(by keep reason: \"shared-operator\" 3, \"kept\" 3, \"overflow\" 1); "
               "saved the PDF and left those paragraphs unchanged");
+}
+
+// A page under a page-sized image whose whole text layer was kept as "ocr"
+// is a scanned page kept as it is: the warning says so even when nothing is
+// left in an English body paragraph. "ocr" lines on a page without such an
+// image, or a page of which some text was translated, are no scanned page.
+TEST(Coverage, WarningCountsScannedPagesKeptAsTheyAre) {
+    const GlyphDisposition ocr = GlyphDisposition::kept_original("ocr");
+    const GlyphDisposition rewritten = GlyphDisposition::rewritten("y");
+    struct PageText {
+        std::uint32_t page;
+        bool image;
+        std::vector<GlyphDisposition> glyphs;
+    };
+    struct Case {
+        const char* name;
+        std::vector<PageText> pages;
+        std::optional<std::string> warning;
+    };
+    const std::string body = "coverage incomplete: 1 glyphs unresolved, 1 left in an English body paragraph "
+                             "(by keep reason: \"overflow\" 1); ";
+    const Case cases[] = {
+        {"one scanned page", {{0, true, {ocr, ocr}}, {1, false, {rewritten}}},
+         "scanned pages not translated: 1 page kept as it is (a scanned page)"},
+        {"two scanned pages", {{0, true, {ocr}}, {1, true, {ocr, GlyphDisposition::non_text("invisible")}}},
+         "scanned pages not translated: 2 pages kept as they are (a scanned page)"},
+        {"a scanned page and English left elsewhere",
+         {{0, true, {ocr}}, {1, false, {GlyphDisposition::kept_original("overflow")}}},
+         body + "1 page kept as it is (a scanned page); saved the PDF and left those paragraphs unchanged"},
+        {"garbled lines on a page without an image", {{0, false, {ocr, rewritten}}}, std::nullopt},
+        {"a page image with some text translated", {{0, true, {ocr, rewritten}}}, std::nullopt},
+        {"a page image with all its text translated", {{0, true, {rewritten}}}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        ExtractedDocument doc;
+        for (const PageText& p : c.pages) {
+            PageInfo info;
+            info.index = p.page;
+            doc.pages.push_back(info);
+            if (p.image) doc.regions.push_back(Region{p.page, {0, 0, 612, 792}, "image"});
+            for (const GlyphDisposition& d : p.glyphs) {
+                Glyph g = glyph(static_cast<std::uint32_t>(doc.glyphs.size()), "w", d);
+                g.page_index = p.page;
+                doc.glyphs.push_back(g);
+            }
+        }
+        EXPECT_EQ(report_incomplete_coverage(doc), c.warning) << c.name;
+    }
 }
 
 Glyph placed(std::string text, std::uint32_t page, float x, float y, float size) {

@@ -45,6 +45,10 @@ public:
         return build_text_line(word(text, x0, y, size, page, font));
     }
 
+    // The glyph of `id`, to give it a look the passes judge (its colour,
+    // its render mode).
+    Glyph& at(std::uint32_t id) { return glyphs_[id]; }
+
     // The glyphs as a document's glyph list (ids are positions).
     std::vector<Glyph> document() const { return {glyphs_.begin(), glyphs_.end()}; }
 

@@ -1,0 +1,125 @@
+#include "segment/hidden_text.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <unordered_map>
+
+#include "base/keep_reasons.h"
+#include "base/text.h"
+#include "segment/margin_passes.h"
+#include "segment/ocr_passes.h"
+#include "segment/page_buckets.h"
+
+namespace zvk {
+
+namespace {
+
+namespace thresholds {
+// A colour component this close to full (or an ink this close to none)
+// reads as white on paper.
+constexpr float kWhiteComponent = 0.95f;
+constexpr float kNoInk = 0.05f;
+}  // namespace thresholds
+
+// Render modes that fill the glyph and draw no outline around it: the fill
+// colour alone decides whether it shows.
+bool fills_only(const Glyph& g) { return g.render_mode == 0 || g.render_mode == 4; }
+
+bool holds_text(const Glyph& g) { return !g.unmapped && !trim_white_space(g.unicode).empty(); }
+
+bool contains(const Box& box, float x, float y) { return box[0] <= x && x <= box[2] && box[1] <= y && y <= box[3]; }
+
+// The regions of each page, in the order they were drawn.
+std::unordered_map<std::uint32_t, std::vector<const Region*>> regions_by_page(std::span<const Region> regions) {
+    std::unordered_map<std::uint32_t, std::vector<const Region*>> out;
+    for (const Region& r : regions) out[r.page_index].push_back(&r);
+    return out;
+}
+
+// Whether what is drawn around the glyph hides it: an opaque fill or image
+// drawn after it over its centre, or, for white text, nothing but paper or a
+// white fill under its centre (the last region drawn before it there).
+bool is_covered(const Glyph& g, const std::vector<const Region*>& page_regions) {
+    const float x = 0.5f * (g.bbox[0] + g.bbox[2]);
+    const float y = 0.5f * (g.bbox[1] + g.bbox[3]);
+    const bool white = fills_only(g) && is_white_color(g.fill_color);
+    const Region* under = nullptr;
+    for (const Region* r : page_regions) {
+        if (!contains(r->bbox, x, y)) continue;
+        if (r->glyphs_before > g.id) {
+            if (r->opaque) return true;
+        } else {
+            under = r;
+        }
+    }
+    if (!white) return false;
+    return under == nullptr || (under->fill_color && is_white_color(*under->fill_color));
+}
+
+}  // namespace
+
+bool is_white_color(const Color& color) {
+    const std::vector<float>& c = color.components;
+    auto all = [&](auto test) { return std::all_of(c.begin(), c.end(), test); };
+    switch (color.space) {
+    case ColorSpace::DeviceGray:
+        return c.size() == 1 && all([](float v) { return v >= thresholds::kWhiteComponent; });
+    case ColorSpace::DeviceRGB:
+        return c.size() == 3 && all([](float v) { return v >= thresholds::kWhiteComponent; });
+    case ColorSpace::DeviceCMYK:
+        return c.size() == 4 && all([](float v) { return v <= thresholds::kNoInk; });
+    case ColorSpace::Unknown: return false;
+    }
+    return false;
+}
+
+void skip_hidden_text(std::vector<TextLine>& lines, std::span<const Region> regions,
+                      std::span<const PageInfo> pages, std::vector<SkippedGlyph>& skipped) {
+    const std::vector<std::uint32_t> imaged = pages_under_a_page_image(regions, pages);
+    const auto page_regions = regions_by_page(regions);
+    const std::vector<const Region*> no_regions;
+    GlyphIdSet scanned_ids;
+    GlyphIdSet invisible_ids;
+    GlyphIdSet covered_ids;
+    for (const PageLines& page : bucket_lines_by_page(lines)) {
+        std::size_t text = 0;
+        std::size_t invisible = 0;
+        for (std::size_t i : page.lines) {
+            for (const Glyph* g : lines[i].glyphs) {
+                if (!holds_text(*g)) continue;
+                ++text;
+                invisible += g->invisible ? 1 : 0;
+            }
+        }
+        // A recognised text layer over the page's picture of itself: any of
+        // its text translated would be drawn over the scan.
+        if (2 * invisible > text && std::ranges::binary_search(imaged, page.page)) {
+            for (std::size_t i : page.lines) {
+                for (const Glyph* g : lines[i].glyphs) scanned_ids.insert(g->id);
+            }
+            continue;
+        }
+        const auto found = page_regions.find(page.page);
+        const std::vector<const Region*>& around = found == page_regions.end() ? no_regions : found->second;
+        for (std::size_t i : page.lines) {
+            for (const Glyph* g : lines[i].glyphs) {
+                if (g->invisible) {
+                    invisible_ids.insert(g->id);
+                } else if (holds_text(*g) && is_covered(*g, around)) {
+                    covered_ids.insert(g->id);
+                }
+            }
+        }
+    }
+    std::vector<SkippedGlyph> ocr = skip_glyphs_by_id(lines, scanned_ids, KeepReason::Ocr);
+    skipped.insert(skipped.end(), ocr.begin(), ocr.end());
+    // Invisible glyphs keep no skip record: the rewrite gives every invisible
+    // glyph its "non_text" disposition, which no coverage count takes for
+    // English left in place.
+    skip_glyphs_by_id(lines, invisible_ids, KeepReason::Invisible);
+    std::vector<SkippedGlyph> hidden = skip_glyphs_by_id(lines, covered_ids, KeepReason::Hidden);
+    skipped.insert(skipped.end(), hidden.begin(), hidden.end());
+}
+
+}  // namespace zvk

@@ -1,0 +1,143 @@
+// Text a reader cannot see is never translated: invisible text, text in the
+// colour of what lies under it, text under a later opaque fill, and the text
+// layer of a scanned page.
+#include "segment/hidden_text.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "segment/pass_fixture.h"
+
+namespace zvk {
+namespace {
+
+using test::GlyphStore;
+
+enum class Look { Black, White, LightGrey, WhiteCmyk, WhiteOutlined, Invisible };
+enum class Outcome { Stays, LeavesUnrecorded, Hidden, WholePageOcr };
+
+struct Paint {
+    std::string kind = "path";
+    Box box{40, 690, 400, 715};  // around the judged line
+    bool opaque = true;
+    std::optional<Color> fill = make_gray_color(1);
+    bool after_text = false;
+};
+
+const Paint kPageImage{.kind = "image", .box = {0, 0, 612, 792}, .fill = std::nullopt};
+
+struct Case {
+    const char* name;
+    Look look;
+    std::vector<Paint> paints;
+    Outcome outcome;
+    std::string judged = "Words set here in one line";
+};
+
+void apply(Glyph& g, Look look) {
+    switch (look) {
+    case Look::Black: break;
+    case Look::White: g.fill_color = make_gray_color(1); break;
+    case Look::LightGrey: g.fill_color = make_rgb_color(0.9f, 0.9f, 0.9f); break;
+    case Look::WhiteCmyk: g.fill_color = make_cmyk_color(0, 0, 0, 0); break;
+    case Look::WhiteOutlined:
+        g.fill_color = make_gray_color(1);
+        g.render_mode = 2;
+        break;
+    case Look::Invisible:
+        g.render_mode = 3;
+        g.invisible = true;
+        break;
+    }
+}
+
+TEST(HiddenText, WhatTheReaderCannotSeeStaysOutOfTranslation) {
+    const Case cases[] = {
+        {"black on the paper", Look::Black, {}, Outcome::Stays},
+        {"invisible text with no page image", Look::Invisible, {}, Outcome::LeavesUnrecorded},
+        {"invisible text layer over a page image", Look::Invisible, {kPageImage}, Outcome::WholePageOcr},
+        {"a few invisible words over a page image of visible text", Look::Invisible, {kPageImage},
+         Outcome::LeavesUnrecorded, "One"},
+        {"white on the paper", Look::White, {}, Outcome::Hidden},
+        {"white without ink in CMYK on the paper", Look::WhiteCmyk, {}, Outcome::Hidden},
+        {"light grey on the paper shows", Look::LightGrey, {}, Outcome::Stays},
+        {"white with an outline shows", Look::WhiteOutlined, {}, Outcome::Stays},
+        {"white on a white fill drawn before it", Look::White, {Paint{}}, Outcome::Hidden},
+        {"white on a dark banner", Look::White, {Paint{.fill = make_rgb_color(0.1f, 0.2f, 0.5f)}}, Outcome::Stays},
+        {"white on a picture", Look::White, {Paint{.kind = "image", .fill = std::nullopt}}, Outcome::Stays},
+        {"white on a banner drawn over a white box", Look::White,
+         {Paint{}, Paint{.fill = make_gray_color(0)}}, Outcome::Stays},
+        {"white on a white box drawn over a banner", Look::White,
+         {Paint{.fill = make_gray_color(0)}, Paint{}}, Outcome::Hidden},
+        {"white on a stroked frame's paper", Look::White, {Paint{.opaque = false, .fill = std::nullopt}},
+         Outcome::Stays},
+        {"a banner drawn after white text hides it", Look::White,
+         {Paint{.fill = make_gray_color(0), .after_text = true}}, Outcome::Hidden},
+        {"black under a later white box", Look::Black, {Paint{.after_text = true}}, Outcome::Hidden},
+        {"black under a later picture", Look::Black,
+         {Paint{.kind = "image", .fill = std::nullopt, .after_text = true}}, Outcome::Hidden},
+        {"black under a later see-through box", Look::Black, {Paint{.opaque = false, .after_text = true}},
+         Outcome::Stays},
+        {"black on a box drawn before it", Look::Black, {Paint{}}, Outcome::Stays},
+        {"a later box elsewhere on the page", Look::Black,
+         {Paint{.box = {40, 100, 400, 200}, .after_text = true}}, Outcome::Stays},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GlyphStore store;
+        std::vector<TextLine> lines;
+        lines.push_back(store.line(c.judged, 50, 700));
+        const std::vector<const Glyph*> judged = lines.back().glyphs;
+        for (const Glyph* g : judged) apply(store.at(g->id), c.look);
+        lines.push_back(store.line("The other line is black", 50, 300));
+        const std::size_t other_glyphs = lines.back().glyphs.size();
+        const std::uint32_t all_glyphs = static_cast<std::uint32_t>(judged.size() + other_glyphs);
+        // The other line, on another page, is never judged with this one.
+        lines.push_back(store.line("Words set here in one line", 50, 700, 10, 1));
+
+        std::vector<Region> regions;
+        for (const Paint& p : c.paints) {
+            Region r{0, p.box, p.kind};
+            r.opaque = p.opaque;
+            r.fill_color = p.fill;
+            r.glyphs_before = p.after_text ? all_glyphs : 0;
+            regions.push_back(r);
+        }
+        PageInfo page;
+        page.index = 0;
+        PageInfo next = page;
+        next.index = 1;
+        const std::vector<PageInfo> pages = {page, next};
+
+        std::vector<SkippedGlyph> skipped;
+        skip_hidden_text(lines, regions, pages, skipped);
+
+        std::vector<std::string> left = test::line_texts(lines);
+        switch (c.outcome) {
+        case Outcome::Stays:
+            EXPECT_TRUE(skipped.empty());
+            EXPECT_EQ(left.size(), 3u);
+            break;
+        case Outcome::LeavesUnrecorded:
+            EXPECT_TRUE(skipped.empty());
+            EXPECT_EQ(left, (std::vector<std::string>{"The other line is black", "Words set here in one line"}));
+            break;
+        case Outcome::Hidden:
+            ASSERT_EQ(skipped.size(), judged.size());
+            for (const SkippedGlyph& s : skipped) EXPECT_EQ(s.reason, "hidden");
+            EXPECT_EQ(left, (std::vector<std::string>{"The other line is black", "Words set here in one line"}));
+            break;
+        case Outcome::WholePageOcr:
+            ASSERT_EQ(skipped.size(), all_glyphs);
+            for (const SkippedGlyph& s : skipped) EXPECT_EQ(s.reason, "ocr");
+            EXPECT_EQ(left, (std::vector<std::string>{"Words set here in one line"}));
+            break;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace zvk
