@@ -30,22 +30,33 @@ bool holds_text(const Glyph& g) { return !g.unmapped && !trim_white_space(g.unic
 
 bool contains(const Box& box, float x, float y) { return box[0] <= x && x <= box[2] && box[1] <= y && y <= box[3]; }
 
-// The regions of each page, in the order they were drawn.
-std::unordered_map<std::uint32_t, std::vector<const Region*>> regions_by_page(std::span<const Region> regions) {
-    std::unordered_map<std::uint32_t, std::vector<const Region*>> out;
-    for (const Region& r : regions) out[r.page_index].push_back(&r);
+// The regions of each page, in the order they were drawn: all of them, and
+// the opaque ones alone, which are all that can hide text of a colour other
+// than white (a page of a plot has thousands of strokes, none opaque).
+struct PageRegions {
+    std::vector<const Region*> all;
+    std::vector<const Region*> opaque;
+};
+
+std::unordered_map<std::uint32_t, PageRegions> regions_by_page(std::span<const Region> regions) {
+    std::unordered_map<std::uint32_t, PageRegions> out;
+    for (const Region& r : regions) {
+        PageRegions& page = out[r.page_index];
+        page.all.push_back(&r);
+        if (r.opaque) page.opaque.push_back(&r);
+    }
     return out;
 }
 
 // Whether what is drawn around the glyph hides it: an opaque fill or image
 // drawn after it over its centre, or, for white text, nothing but paper or a
 // white fill under its centre (the last region drawn before it there).
-bool is_covered(const Glyph& g, const std::vector<const Region*>& page_regions) {
+bool is_covered(const Glyph& g, const PageRegions& around) {
     const float x = 0.5f * (g.bbox[0] + g.bbox[2]);
     const float y = 0.5f * (g.bbox[1] + g.bbox[3]);
     const bool white = fills_only(g) && is_white_color(g.fill_color);
     const Region* under = nullptr;
-    for (const Region* r : page_regions) {
+    for (const Region* r : white ? around.all : around.opaque) {
         if (!contains(r->bbox, x, y)) continue;
         if (r->glyphs_before > g.id) {
             if (r->opaque) return true;
@@ -78,7 +89,7 @@ void skip_hidden_text(std::vector<TextLine>& lines, std::span<const Region> regi
                       std::span<const PageInfo> pages, std::vector<SkippedGlyph>& skipped) {
     const std::vector<std::uint32_t> imaged = pages_under_a_page_image(regions, pages);
     const auto page_regions = regions_by_page(regions);
-    const std::vector<const Region*> no_regions;
+    const PageRegions no_regions;
     GlyphIdSet scanned_ids;
     GlyphIdSet invisible_ids;
     GlyphIdSet covered_ids;
@@ -101,7 +112,7 @@ void skip_hidden_text(std::vector<TextLine>& lines, std::span<const Region> regi
             continue;
         }
         const auto found = page_regions.find(page.page);
-        const std::vector<const Region*>& around = found == page_regions.end() ? no_regions : found->second;
+        const PageRegions& around = found == page_regions.end() ? no_regions : found->second;
         for (std::size_t i : page.lines) {
             for (const Glyph* g : lines[i].glyphs) {
                 if (g->invisible) {
