@@ -25,7 +25,7 @@ enum class KeepReason : unsigned char {
     Margin,
     TurnedPage,  // upright on a page shown turned, which segmentation does not read
     Ocr,
-    Hidden,  // drawn where a reader of the source cannot see it (white on white, under a later fill)
+    Hidden,  // drawn where a reader of the source cannot see it (under a later opaque fill)
     Toc,
     Code,
     Figure,

@@ -15,75 +15,39 @@ namespace zvk {
 
 namespace {
 
-namespace thresholds {
-// A colour component this close to full (or an ink this close to none)
-// reads as white on paper.
-constexpr float kWhiteComponent = 0.95f;
-constexpr float kNoInk = 0.05f;
-}  // namespace thresholds
-
-// Render modes that fill the glyph and draw no outline around it: the fill
-// colour alone decides whether it shows.
-bool fills_only(const Glyph& g) { return g.render_mode == 0 || g.render_mode == 4; }
-
 bool holds_text(const Glyph& g) { return !g.unmapped && !trim_white_space(g.unicode).empty(); }
 
 bool contains(const Box& box, float x, float y) { return box[0] <= x && x <= box[2] && box[1] <= y && y <= box[3]; }
 
-// The regions of each page, in the order they were drawn: all of them, and
-// the opaque ones alone, which are all that can hide text of a colour other
-// than white (a page of a plot has thousands of strokes, none opaque).
+// The opaque regions of each page, in the order they were drawn: the only
+// ones that can hide text (a page of a plot has thousands of strokes, none
+// opaque).
 struct PageRegions {
-    std::vector<const Region*> all;
     std::vector<const Region*> opaque;
 };
 
 std::unordered_map<std::uint32_t, PageRegions> regions_by_page(std::span<const Region> regions) {
     std::unordered_map<std::uint32_t, PageRegions> out;
     for (const Region& r : regions) {
-        PageRegions& page = out[r.page_index];
-        page.all.push_back(&r);
-        if (r.opaque) page.opaque.push_back(&r);
+        if (r.opaque) out[r.page_index].opaque.push_back(&r);
     }
     return out;
 }
 
 // Whether what is drawn around the glyph hides it: an opaque fill or image
-// drawn after it over its centre, or, for white text, nothing but paper or a
-// white fill under its centre (the last region drawn before it there).
+// drawn after it over its centre. Text in the colour of what lies under it
+// is not judged: a colour set by sc or scn is read by its number of
+// components alone, so a spot colour's full tint reads as white.
 bool is_covered(const Glyph& g, const PageRegions& around) {
     const float x = 0.5f * (g.bbox[0] + g.bbox[2]);
     const float y = 0.5f * (g.bbox[1] + g.bbox[3]);
-    const bool white = fills_only(g) && is_white_color(g.fill_color);
-    const Region* under = nullptr;
-    for (const Region* r : white ? around.all : around.opaque) {
-        if (!contains(r->bbox, x, y)) continue;
-        if (r->glyphs_before > g.id) {
-            if (r->opaque) return true;
-        } else {
-            under = r;
-        }
-    }
-    if (!white) return false;
-    return under == nullptr || (under->fill_color && is_white_color(*under->fill_color));
-}
-
-}  // namespace
-
-bool is_white_color(const Color& color) {
-    const std::vector<float>& c = color.components;
-    auto all = [&](auto test) { return std::all_of(c.begin(), c.end(), test); };
-    switch (color.space) {
-    case ColorSpace::DeviceGray:
-        return c.size() == 1 && all([](float v) { return v >= thresholds::kWhiteComponent; });
-    case ColorSpace::DeviceRGB:
-        return c.size() == 3 && all([](float v) { return v >= thresholds::kWhiteComponent; });
-    case ColorSpace::DeviceCMYK:
-        return c.size() == 4 && all([](float v) { return v <= thresholds::kNoInk; });
-    case ColorSpace::Unknown: return false;
+    for (const Region* r : around.opaque) {
+        if (r->glyphs_before > g.id && contains(r->bbox, x, y)) return true;
     }
     return false;
 }
+
+}  // namespace
 
 void skip_hidden_text(std::vector<TextLine>& lines, std::span<const Region> regions,
                       std::span<const PageInfo> pages, std::vector<SkippedGlyph>& skipped) {

@@ -14,18 +14,12 @@
 
 namespace zvk {
 
-// Whether the colour is white to the eye: every component of grey or RGB at
-// least 0.95, every CMYK ink at most 0.05. Other spaces are not judged.
-bool is_white_color(const Color& color);
-
 // On a page an image covers for most of its area (pages_under_a_page_image)
 // where more than half of the glyphs with text are drawn invisibly, every
 // glyph of the page's lines goes as "ocr". Elsewhere, invisible glyphs leave
 // the lines without a skip (the rewrite marks them "non_text", as it marks
-// every invisible glyph), and glyphs hidden by what is drawn around them go
-// as "hidden": a glyph drawn in white (filled only) whose centre lies on the
-// paper or on a white fill drawn before it, and a glyph whose centre an
-// opaque fill or image drawn after it covers. Appends to `skipped`.
+// every invisible glyph), and a glyph whose centre an opaque fill or image
+// drawn after it covers goes as "hidden". Appends to `skipped`.
 void skip_hidden_text(std::vector<TextLine>& lines, std::span<const Region> regions,
                       std::span<const PageInfo> pages, std::vector<SkippedGlyph>& skipped);
 

@@ -1,7 +1,7 @@
 """Text a reader of the source cannot see stays as hidden in the output: the
 invisible text layer of a scanned page (the page image stays untouched, and
-the call warns that the page is a scanned one kept as it is), a heading set
-in white on white paper, and a paragraph drawn under a later white box.
+the call warns that the page is a scanned one kept as it is), and a
+paragraph drawn under a later white box.
 Hand-made reportlab pages saved against the stand-in service; the renders of
 source and output are compared where the hidden text lies."""
 
@@ -29,7 +29,6 @@ VISIBLE = [
     "every reader of the document can see it, so it is sent to be translated",
     "and its translation is drawn where the English stood before the save.",
 ]
-WHITE_HEADING = "A heading set in white on the white paper"
 COVERED = [
     "This paragraph was drawn first and then a white box was painted",
     "over it, so that no reader of the page can see any of its words.",
@@ -75,14 +74,11 @@ def scanned_page(path):
 
 
 def covered_text_page(path):
-    """A white heading on the paper, a black paragraph painted over by a
-    white box drawn after it, and a paragraph anyone can see."""
+    """A black paragraph painted over by a white box drawn after it, and a
+    paragraph anyone can see."""
     from reportlab.pdfgen import canvas
 
     c = canvas.Canvas(str(path), pagesize=PAGE)
-    c.setFillGray(1)
-    c.setFont("Helvetica-Bold", 16)
-    c.drawString(72, 700, WHITE_HEADING)
     c.setFillGray(0)
     c.setFont("Times-Roman", 11)
     for i, line in enumerate(VISIBLE):
@@ -125,7 +121,7 @@ def test_a_scanned_page_keeps_its_image_and_draws_nothing_over_it(tmp_path, llm_
     assert len(messages) == 1 and "1 page kept as it is (a scanned page)" in messages[0], messages
 
 
-def test_white_and_covered_text_stay_hidden_while_visible_text_is_translated(tmp_path, llm_env):
+def test_covered_text_stays_hidden_while_visible_text_is_translated(tmp_path, llm_env):
     source = tmp_path / "covered.pdf"
     covered_text_page(source)
     llm_env.command({"answer_words": 1.6})
@@ -134,13 +130,10 @@ def test_white_and_covered_text_stay_hidden_while_visible_text_is_translated(tmp
 
     sent = " ".join(sent_texts(llm_env))
     assert VISIBLE[0][:30] in sent, "the visible paragraph is translated"
-    assert WHITE_HEADING not in sent
     assert not [line for line in COVERED if line[:30] in sent]
     if not cjk_fonts_present(output):
         pytest.skip("no CJK font on this machine")
-    assert not [ch for ch in cjk_chars(output) if ch.y1 > 690], "no translation of the white heading, even in white"
     before, after = render(source), render(output)
     x, y, w, h = COVERED_BOX
     assert changed_pixels(before, after, (x, y, x + w, y + h)) == 0, "nothing shows over the white box"
-    assert changed_pixels(before, after, (60, 690, 560, 725)) == 0, "nothing shows where the white heading is"
     assert changed_pixels(before, after, (60, 560, 560, 612)) > 0, "the visible paragraph is redrawn"

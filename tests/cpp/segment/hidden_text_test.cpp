@@ -1,6 +1,5 @@
-// Text a reader cannot see is never translated: invisible text, text in the
-// colour of what lies under it, text under a later opaque fill, and the text
-// layer of a scanned page.
+// Text a reader cannot see is never translated: invisible text, text under a
+// later opaque fill, and the text layer of a scanned page.
 #include "segment/hidden_text.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +15,7 @@ namespace {
 
 using test::GlyphStore;
 
-enum class Look { Black, White, LightGrey, WhiteCmyk, WhiteOutlined, Invisible };
+enum class Look { Black, White, Invisible };
 enum class Outcome { Stays, LeavesUnrecorded, Hidden, WholePageOcr };
 
 struct Paint {
@@ -41,12 +40,6 @@ void apply(Glyph& g, Look look) {
     switch (look) {
     case Look::Black: break;
     case Look::White: g.fill_color = make_gray_color(1); break;
-    case Look::LightGrey: g.fill_color = make_rgb_color(0.9f, 0.9f, 0.9f); break;
-    case Look::WhiteCmyk: g.fill_color = make_cmyk_color(0, 0, 0, 0); break;
-    case Look::WhiteOutlined:
-        g.fill_color = make_gray_color(1);
-        g.render_mode = 2;
-        break;
     case Look::Invisible:
         g.render_mode = 3;
         g.invisible = true;
@@ -61,19 +54,11 @@ TEST(HiddenText, WhatTheReaderCannotSeeStaysOutOfTranslation) {
         {"invisible text layer over a page image", Look::Invisible, {kPageImage}, Outcome::WholePageOcr},
         {"a few invisible words over a page image of visible text", Look::Invisible, {kPageImage},
          Outcome::LeavesUnrecorded, "One"},
-        {"white on the paper", Look::White, {}, Outcome::Hidden},
-        {"white without ink in CMYK on the paper", Look::WhiteCmyk, {}, Outcome::Hidden},
-        {"light grey on the paper shows", Look::LightGrey, {}, Outcome::Stays},
-        {"white with an outline shows", Look::WhiteOutlined, {}, Outcome::Stays},
-        {"white on a white fill drawn before it", Look::White, {Paint{}}, Outcome::Hidden},
+        // The colour of what lies under the text is not judged: a spot
+        // colour's full tint is read as white, and such text is printed.
+        {"white on the paper is not judged", Look::White, {}, Outcome::Stays},
+        {"white on a white fill drawn before it is not judged", Look::White, {Paint{}}, Outcome::Stays},
         {"white on a dark banner", Look::White, {Paint{.fill = make_rgb_color(0.1f, 0.2f, 0.5f)}}, Outcome::Stays},
-        {"white on a picture", Look::White, {Paint{.kind = "image", .fill = std::nullopt}}, Outcome::Stays},
-        {"white on a banner drawn over a white box", Look::White,
-         {Paint{}, Paint{.fill = make_gray_color(0)}}, Outcome::Stays},
-        {"white on a white box drawn over a banner", Look::White,
-         {Paint{.fill = make_gray_color(0)}, Paint{}}, Outcome::Hidden},
-        {"white on a stroked frame's paper", Look::White, {Paint{.opaque = false, .fill = std::nullopt}},
-         Outcome::Stays},
         {"a banner drawn after white text hides it", Look::White,
          {Paint{.fill = make_gray_color(0), .after_text = true}}, Outcome::Hidden},
         {"black under a later white box", Look::Black, {Paint{.after_text = true}}, Outcome::Hidden},
