@@ -1,6 +1,6 @@
 // Text a reader of the source cannot see stays as it was drawn, never
 // translated: a translation would be drawn visibly where the source showed
-// nothing, or over whatever hides the text. The text layer of a scanned page
+// nothing. The text layer of a scanned page
 // (a page image with recognised text drawn invisibly over it) is kept whole
 // as "ocr", so nothing at all is drawn over the scan.
 #pragma once
@@ -18,8 +18,7 @@ namespace zvk {
 // where more than half of the glyphs with text are drawn invisibly, every
 // glyph of the page's lines goes as "ocr". Elsewhere, invisible glyphs leave
 // the lines without a skip (the rewrite marks them "non_text", as it marks
-// every invisible glyph), and a glyph whose centre an opaque fill or image
-// drawn after it covers goes as "hidden". Appends to `skipped`.
+// every invisible glyph). Appends to `skipped`.
 void skip_hidden_text(std::vector<TextLine>& lines, std::span<const Region> regions,
                       std::span<const PageInfo> pages, std::vector<SkippedGlyph>& skipped);
 

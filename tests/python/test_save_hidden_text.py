@@ -1,9 +1,8 @@
 """Text a reader of the source cannot see stays as hidden in the output: the
-invisible text layer of a scanned page (the page image stays untouched, and
-the call warns that the page is a scanned one kept as it is), and a
-paragraph drawn under a later white box.
+invisible text layer of a scanned page: the page image stays untouched, and
+the call warns that the page is a scanned one kept as it is.
 Hand-made reportlab pages saved against the stand-in service; the renders of
-source and output are compared where the hidden text lies."""
+source and output are compared."""
 
 import subprocess
 import warnings
@@ -24,18 +23,6 @@ SENTENCES = [
     "At last the general agreed to meet the commander of the army.",
     "The terms of the surrender were written down on the next morning.",
 ]
-VISIBLE = [
-    "This paragraph is printed in black ink on the paper of the page and",
-    "every reader of the document can see it, so it is sent to be translated",
-    "and its translation is drawn where the English stood before the save.",
-]
-COVERED = [
-    "This paragraph was drawn first and then a white box was painted",
-    "over it, so that no reader of the page can see any of its words.",
-]
-COVERED_BOX = (60, 380, 500, 80)  # x, y, width, height
-
-
 def render(path, dpi=50):
     """The first page as greyscale pixels (a PIL image)."""
     from PIL import Image
@@ -73,25 +60,6 @@ def scanned_page(path):
     c.save()
 
 
-def covered_text_page(path):
-    """A black paragraph painted over by a white box drawn after it, and a
-    paragraph anyone can see."""
-    from reportlab.pdfgen import canvas
-
-    c = canvas.Canvas(str(path), pagesize=PAGE)
-    c.setFillGray(0)
-    c.setFont("Times-Roman", 11)
-    for i, line in enumerate(VISIBLE):
-        c.drawString(72, 600 - 14 * i, line)
-    for i, line in enumerate(COVERED):
-        c.drawString(72, 430 - 14 * i, line)
-    x, y, w, h = COVERED_BOX
-    c.setFillGray(1)
-    c.rect(x, y, w, h, stroke=0, fill=1)
-    c.showPage()
-    c.save()
-
-
 def changed_pixels(a, b, box, dpi=50):
     """Pixels of the box (PDF points, origin bottom left) that differ by more
     than a faint antialiasing step between two renders."""
@@ -119,21 +87,3 @@ def test_a_scanned_page_keeps_its_image_and_draws_nothing_over_it(tmp_path, llm_
     assert cjk_chars(output) == []
     assert changed_pixels(render(source), render(output), (0, 0) + PAGE) == 0
     assert len(messages) == 1 and "1 page kept as it is (a scanned page)" in messages[0], messages
-
-
-def test_covered_text_stays_hidden_while_visible_text_is_translated(tmp_path, llm_env):
-    source = tmp_path / "covered.pdf"
-    covered_text_page(source)
-    llm_env.command({"answer_words": 1.6})
-    output = tmp_path / "out.pdf"
-    z.save(str(source), str(output))
-
-    sent = " ".join(sent_texts(llm_env))
-    assert VISIBLE[0][:30] in sent, "the visible paragraph is translated"
-    assert not [line for line in COVERED if line[:30] in sent]
-    if not cjk_fonts_present(output):
-        pytest.skip("no CJK font on this machine")
-    before, after = render(source), render(output)
-    x, y, w, h = COVERED_BOX
-    assert changed_pixels(before, after, (x, y, x + w, y + h)) == 0, "nothing shows over the white box"
-    assert changed_pixels(before, after, (60, 560, 560, 612)) > 0, "the visible paragraph is redrawn"

@@ -1,5 +1,5 @@
-// Text a reader cannot see is never translated: invisible text, text under a
-// later opaque fill, and the text layer of a scanned page.
+// Text a reader cannot see is never translated: invisible text, and the text
+// layer of a scanned page.
 #include "segment/hidden_text.h"
 
 #include <gtest/gtest.h>
@@ -15,8 +15,8 @@ namespace {
 
 using test::GlyphStore;
 
-enum class Look { Black, White, Invisible };
-enum class Outcome { Stays, LeavesUnrecorded, Hidden, WholePageOcr };
+enum class Look { Black, Invisible };
+enum class Outcome { Stays, LeavesUnrecorded, WholePageOcr };
 
 struct Paint {
     std::string kind = "path";
@@ -39,7 +39,6 @@ struct Case {
 void apply(Glyph& g, Look look) {
     switch (look) {
     case Look::Black: break;
-    case Look::White: g.fill_color = make_gray_color(1); break;
     case Look::Invisible:
         g.render_mode = 3;
         g.invisible = true;
@@ -54,21 +53,6 @@ TEST(HiddenText, WhatTheReaderCannotSeeStaysOutOfTranslation) {
         {"invisible text layer over a page image", Look::Invisible, {kPageImage}, Outcome::WholePageOcr},
         {"a few invisible words over a page image of visible text", Look::Invisible, {kPageImage},
          Outcome::LeavesUnrecorded, "One"},
-        // The colour of what lies under the text is not judged: a spot
-        // colour's full tint is read as white, and such text is printed.
-        {"white on the paper is not judged", Look::White, {}, Outcome::Stays},
-        {"white on a white fill drawn before it is not judged", Look::White, {Paint{}}, Outcome::Stays},
-        {"white on a dark banner", Look::White, {Paint{.fill = make_rgb_color(0.1f, 0.2f, 0.5f)}}, Outcome::Stays},
-        {"a banner drawn after white text hides it", Look::White,
-         {Paint{.fill = make_gray_color(0), .after_text = true}}, Outcome::Hidden},
-        {"black under a later white box", Look::Black, {Paint{.after_text = true}}, Outcome::Hidden},
-        {"black under a later picture", Look::Black,
-         {Paint{.kind = "image", .fill = std::nullopt, .after_text = true}}, Outcome::Hidden},
-        {"black under a later see-through box", Look::Black, {Paint{.opaque = false, .after_text = true}},
-         Outcome::Stays},
-        {"black on a box drawn before it", Look::Black, {Paint{}}, Outcome::Stays},
-        {"a later box elsewhere on the page", Look::Black,
-         {Paint{.box = {40, 100, 400, 200}, .after_text = true}}, Outcome::Stays},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -108,11 +92,6 @@ TEST(HiddenText, WhatTheReaderCannotSeeStaysOutOfTranslation) {
             break;
         case Outcome::LeavesUnrecorded:
             EXPECT_TRUE(skipped.empty());
-            EXPECT_EQ(left, (std::vector<std::string>{"The other line is black", "Words set here in one line"}));
-            break;
-        case Outcome::Hidden:
-            ASSERT_EQ(skipped.size(), judged.size());
-            for (const SkippedGlyph& s : skipped) EXPECT_EQ(s.reason, "hidden");
             EXPECT_EQ(left, (std::vector<std::string>{"The other line is black", "Words set here in one line"}));
             break;
         case Outcome::WholePageOcr:
