@@ -25,7 +25,6 @@ enum class KeepReason : unsigned char {
     Margin,
     TurnedPage,  // upright on a page shown turned, which segmentation does not read
     Ocr,
-    Hidden,  // drawn where a reader of the source cannot see it (under a later opaque fill)
     Toc,
     Code,
     Figure,
@@ -83,7 +82,6 @@ inline constexpr std::array<KeepReasonRow, kKeepReasonCount> kKeepReasons{{
     {KeepReason::Margin, "margin", true, "segmentation"},
     {KeepReason::TurnedPage, "turned-page", false, "segmentation"},
     {KeepReason::Ocr, "ocr", true, "segmentation"},
-    {KeepReason::Hidden, "hidden", true, "segmentation"},
     {KeepReason::Toc, "toc", true, "segmentation"},
     {KeepReason::Code, "code", true, "segmentation"},
     {KeepReason::Figure, "figure", true, "segmentation"},

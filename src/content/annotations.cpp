@@ -82,13 +82,9 @@ void paint_annotations(ContentInterpreter& interp, const pdf::Object& page_dicti
     if (!page_dictionary.has_key("Annots")) return;
     auto elements = resolve_array(interp.document, page_dictionary.get("Annots"));
     if (!elements) return;
-    const std::size_t first_region = interp.regions.size();
     for (std::size_t i = 0; i < elements->size() && !interp.budget_exhausted; ++i) {
         paint_annotation(interp, (*elements)[i], i);
     }
-    // Appearances come and go with the viewer (a highlight's blend mode, a
-    // hidden or print-only flag): none is taken to hide the page's text.
-    for (std::size_t i = first_region; i < interp.regions.size(); ++i) interp.regions[i].opaque = false;
 }
 
 }  // namespace zvk

@@ -292,10 +292,6 @@ ExtractedDocument interpret_pages(const pdf::Document& document, const ExtractLi
         // A budget that ran out left the rest of the page unread.
         if (interp.budget_exhausted) out.pages.back().read_whole = false;
         append_moved(out.diagnostics, interp.diagnostics);
-        // The regions counted the page's glyphs drawn before them; the ids
-        // the page's glyphs get start after the earlier pages' glyphs.
-        const std::size_t first_id = take_page != nullptr ? next_id : out.glyphs.size();
-        for (Region& r : interp.regions) r.glyphs_before = saturate_cast<std::uint32_t>(first_id + r.glyphs_before);
         append_moved(out.regions, interp.regions);
         if (take_page != nullptr) {
             for (Glyph& g : interp.glyphs) g.id = next_id++;

@@ -58,9 +58,6 @@ struct GraphicsState {
     Box clip_box{0, 0, 0, 0};  // meaningful only when clip is Rect
     float fill_alpha = 1.0f;
     float stroke_alpha = 1.0f;
-    // Blend mode Normal (or Compatible) and no soft mask: what is painted
-    // covers what lies under it as far as the alphas say.
-    bool plain_compositing = true;
     float char_spacing = 0.0f;        // Tc
     float word_spacing = 0.0f;        // Tw
     float horizontal_scaling = 100.0f;  // Tz, percent

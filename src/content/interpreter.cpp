@@ -38,17 +38,6 @@ void push_diagnostic_text(ContentInterpreter& interp, std::string_view message) 
     push_diagnostic(interp, std::string(message));
 }
 
-bool paints_opaque(const GraphicsState& gs, const Box& box) {
-    if (!(gs.fill_alpha >= 1.0f) || !gs.plain_compositing) return false;
-    if (gs.clip == ClipState::None) return true;
-    // A clip that cuts the box leaves part of it unpainted, and one the
-    // interpreter does not follow could leave any part.
-    if (gs.clip != ClipState::Rect) return false;
-    const Box& c = gs.clip_box;
-    return c[0] <= box[0] + kClipCoverSlack && c[1] <= box[1] + kClipCoverSlack &&
-           c[2] >= box[2] - kClipCoverSlack && c[3] >= box[3] - kClipCoverSlack;
-}
-
 void push_region(ContentInterpreter& interp, const Box& box, std::string_view kind, std::optional<PathPlace> place,
                  bool bar) {
     if (!interp.record_regions) return;
@@ -57,9 +46,6 @@ void push_region(ContentInterpreter& interp, const Box& box, std::string_view ki
     if (!std::isfinite(width) || !std::isfinite(height)) return;
     if (!(width >= 0.4f || height >= 0.4f)) return;
     interp.regions.push_back({interp.page_index, box, std::string(kind), std::move(place), bar});
-    // Counted on the page here; the document's glyphs before the page are
-    // added once the page's glyphs are numbered.
-    interp.regions.back().glyphs_before = static_cast<std::uint32_t>(interp.glyphs.size());
 }
 
 std::optional<ObjectId> own_stream_of(const OperationPlace& place, const ContentSource& source) {

@@ -180,15 +180,6 @@ void push_diagnostic_text(ContentInterpreter& interp, std::string_view message);
 // The cap is reached: further messages would be dropped.
 bool diagnostics_full(const ContentInterpreter& interp);
 
-// Points a rectangular clip may fall short of a painted box and still count
-// as letting all of it through (a page-sized clip rounded by its producer).
-inline constexpr float kClipCoverSlack = 1.0f;
-
-// Whether a fill or an image painted over `box` in this state hides what
-// lies under it: fully opaque, blended normally, with no soft mask, and no
-// clip cutting the box.
-bool paints_opaque(const GraphicsState& gs, const Box& box);
-
 // Appends the region when recording is on and the box passes the size test.
 void push_region(ContentInterpreter& interp, const Box& box, std::string_view kind,
                  std::optional<PathPlace> place = std::nullopt, bool bar = false);

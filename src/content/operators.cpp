@@ -128,12 +128,7 @@ void paint_path(ContentInterpreter& interp, const OperationPlace& place, const C
         const std::size_t before = interp.regions.size();
         push_region(interp, map_box(path.box, interp.state.ctm, true), "path", std::move(at));
         if (interp.regions.size() > before) {
-            Region& region = interp.regions.back();
-            region.filled_rectangle = fills && path.kind == PathKind::SingleRectangle;
-            if (fills) {
-                region.fill_color = interp.state.fill_color;
-                region.opaque = paints_opaque(interp.state, region.bbox);
-            }
+            interp.regions.back().filled_rectangle = fills && path.kind == PathKind::SingleRectangle;
         }
     }
     interp.path.kind = PathKind::None;
@@ -195,19 +190,6 @@ std::optional<float> resolved_number(const pdf::Document& doc, const pdf::Object
     return v.as_f32();
 }
 
-// A blend mode other than Normal (a highlighter's Multiply) or a soft mask
-// lets what lies under a fill show through it. An array of blend modes
-// names the first one a viewer knows; the first is taken.
-bool plain_blend_and_mask(const pdf::Document& doc, const pdf::Object& dict) {
-    pdf::Object blend = resolve_object(doc, dict.get("BM"));
-    if (blend.is_array() && blend.array_size() > 0) blend = resolve_object(doc, blend.array_at(0));
-    const std::optional<std::string> mode = object_as_name(blend);
-    const bool normal = !dict.has_key("BM") || (mode && (*mode == "Normal" || *mode == "Compatible"));
-    const std::optional<std::string> mask = object_as_name(resolve_object(doc, dict.get("SMask")));
-    const bool unmasked = !dict.has_key("SMask") || (mask && *mask == "None");
-    return normal && unmasked;
-}
-
 std::optional<std::string> apply_ext_gstate(ContentInterpreter& interp, const std::string& name) {
     const pdf::Object* entry = interp.resources->find_ext_gstate(name);
     if (!entry) return "ExtGState /" + name + " not found";
@@ -219,9 +201,6 @@ std::optional<std::string> apply_ext_gstate(ContentInterpreter& interp, const st
     }
     if (dict.has_key("CA")) {
         if (auto v = resolved_number(doc, dict.get("CA"))) interp.state.stroke_alpha = *v;
-    }
-    if (dict.has_key("BM") || dict.has_key("SMask")) {
-        interp.state.plain_compositing = plain_blend_and_mask(doc, dict);
     }
     if (dict.has_key("Font")) {
         pdf::Object font = resolve_object(doc, dict.get("Font"));

@@ -175,19 +175,6 @@ struct Region {
     // A path that is one rectangle and is filled (a coloured bar, a box's
     // background, a rule drawn as a thin box): not part of the JSON form.
     bool filled_rectangle = false;
-    // What it paints hides what was drawn under it: a filled path or an
-    // image (no stencil, no mask of its own) drawn fully opaque by the
-    // page's content, not by an annotation (highlights there are see-through
-    // by their blend mode). Not part of the JSON form.
-    bool opaque = false;
-    // The colour a filled path is filled with; none for an image or a path
-    // that is only stroked. Not part of the JSON form.
-    std::optional<Color> fill_color = std::nullopt;
-    // How many of the document's glyphs were drawn before it: a glyph whose
-    // id is below this lies under it. Not part of the JSON form; 0 (before
-    // every glyph) where the order is unknown, so nothing is taken to lie
-    // under it.
-    std::uint32_t glyphs_before = 0;
 };
 
 // Whether the region is drawn as a path is: a path, or an image drawn as a

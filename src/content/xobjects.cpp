@@ -112,15 +112,7 @@ void paint_image(ContentInterpreter& interp, const pdf::Object& dictionary, cons
     if (const std::optional<ObjectId> stream = own_stream_of(place, source); bar && stream) {
         at = PathPlace{*stream, place.byte_start, place.byte_end, interp.state.ctm};
     }
-    const std::size_t before = interp.regions.size();
     push_region(interp, box, "image", std::move(at), bar);
-    if (interp.regions.size() > before) {
-        // A stencil paints only its set bits, and a masked image lets what
-        // lies under it show through.
-        const bool masked = resolve_object(interp.document, dictionary.get("ImageMask")).as_bool() ||
-                            dictionary.has_key("SMask") || dictionary.has_key("Mask");
-        interp.regions.back().opaque = !masked && paints_opaque(interp.state, box);
-    }
 }
 
 }  // namespace

@@ -80,7 +80,7 @@ TEST(Coverage, EnglishBodyByKeepReason) {
         {"no-font", true},         {"a failed edit's own text", true}, {"overlap", true},
         {"references", false},     {"code", false}, {"formula", false}, {"math-block", false},
         {"figure", false},         {"table", false}, {"margin", false}, {"folio", false},
-        {"toc", false},            {"ocr", false}, {"hidden", false}, {"unmapped", false}, {"vertical", false},
+        {"toc", false},            {"ocr", false}, {"unmapped", false}, {"vertical", false},
         {"clipped", false},        {"annotation", false}, {"type3", false}, {"url", false},
         {"name", false},           {"unchanged", false}, {"punctuation", false}, {"whitespace", false},
     };

@@ -36,7 +36,7 @@ TEST(KeepReasons, EveryRowHasItsOwnWordThatLeadsBackToIt) {
 TEST(KeepReasons, NotProseIsExactlyTheSetCoverageCountsBy) {
     const std::set<std::string_view> expected = {
         "unmapped", "formula",    "vertical",   "clipped", "annotation", "type3",     "margin",
-        "ocr",      "hidden",     "toc",        "code",    "figure",     "table",      "references", "math-block",
+        "ocr",      "toc",        "code",       "figure",  "table",      "references", "math-block",
         "folio",    "url",        "name",       "unchanged", "punctuation", "whitespace"};
     std::set<std::string_view> not_prose;
     for (const KeepReasonRow& row : kKeepReasons) {

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,12 +20,9 @@ enum class Outcome { Stays, LeavesUnrecorded, WholePageOcr };
 struct Paint {
     std::string kind = "path";
     Box box{40, 690, 400, 715};  // around the judged line
-    bool opaque = true;
-    std::optional<Color> fill = make_gray_color(1);
-    bool after_text = false;
 };
 
-const Paint kPageImage{.kind = "image", .box = {0, 0, 612, 792}, .fill = std::nullopt};
+const Paint kPageImage{.kind = "image", .box = {0, 0, 612, 792}};
 
 struct Case {
     const char* name;
@@ -62,19 +58,12 @@ TEST(HiddenText, WhatTheReaderCannotSeeStaysOutOfTranslation) {
         const std::vector<const Glyph*> judged = lines.back().glyphs;
         for (const Glyph* g : judged) apply(store.at(g->id), c.look);
         lines.push_back(store.line("The other line is black", 50, 300));
-        const std::size_t other_glyphs = lines.back().glyphs.size();
-        const std::uint32_t all_glyphs = static_cast<std::uint32_t>(judged.size() + other_glyphs);
+        const std::size_t all_glyphs = judged.size() + lines.back().glyphs.size();
         // The other line, on another page, is never judged with this one.
         lines.push_back(store.line("Words set here in one line", 50, 700, 10, 1));
 
         std::vector<Region> regions;
-        for (const Paint& p : c.paints) {
-            Region r{0, p.box, p.kind};
-            r.opaque = p.opaque;
-            r.fill_color = p.fill;
-            r.glyphs_before = p.after_text ? all_glyphs : 0;
-            regions.push_back(r);
-        }
+        for (const Paint& p : c.paints) regions.push_back(Region{0, p.box, p.kind});
         PageInfo page;
         page.index = 0;
         PageInfo next = page;
