@@ -154,6 +154,7 @@ std::optional<std::size_t> show_string(ContentInterpreter& interp, const std::st
                    source);
         const std::size_t index = interp.glyphs.size() - 1;
         interp.glyphs[index].heavy_font = font->heavy_stems;
+        interp.glyphs[index].monospace_font = font->fixed_pitch;
         if (font->type3) {
             auto proc = font->type3->char_procs.find(decoded.code);
             if (proc != font->type3->char_procs.end() && proc->second) {
