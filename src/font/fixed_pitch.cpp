@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "font/decode.h"
 
@@ -25,6 +26,8 @@ LetterKind letter_kind(char c) {
 }
 
 struct LetterWidths {
+    // Every positive explicit width of the font, letters or not.
+    std::vector<float> all;
     std::array<bool, 128> seen{};
     std::size_t letters = 0;
     float min = 0.0f;
@@ -37,6 +40,14 @@ struct LetterWidths {
         min = letters == 0 ? width : std::min(min, width);
         max = letters == 0 ? width : std::max(max, width);
         ++letters;
+    }
+
+    // The share of all explicit widths equal to the letters' one.
+    float share_of_letter_width() const {
+        if (all.empty()) return 0.0f;
+        std::size_t equal = 0;
+        for (float w : all) equal += std::fabs(w - max) <= kFixedPitchWidthTolerance * std::fabs(max) ? 1 : 0;
+        return static_cast<float>(equal) / static_cast<float>(all.size());
     }
 
     bool all_equal() const { return max - min <= kFixedPitchWidthTolerance * std::max(std::abs(max), std::abs(min)); }
@@ -55,6 +66,7 @@ bool is_ascii_letter_char(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' &
 // Adds the width of the code if its text is one ASCII letter.
 void add_code(const PdfFont& font, std::uint32_t code, std::string bytes, LetterWidths& out) {
     const DecodedChar decoded = decode_char_code(font, code, std::move(bytes));
+    if (decoded.advance > 0.0f) out.all.push_back(decoded.advance);
     if (!decoded.unicode || decoded.unicode->size() != 1 || !is_ascii_letter_char(decoded.unicode->front())) return;
     if (!(decoded.advance > 0.0f)) return;
     out.add(decoded.unicode->front(), decoded.advance);
@@ -94,7 +106,8 @@ bool reads_fixed_pitch(const PdfFont& font, bool flagged) {
     const LetterWidths widths = explicit_letter_widths(font);
     if (!widths.all_equal()) return false;
     if (flagged) return true;
-    return widths.letters >= kFixedPitchMinLetters && widths.kinds_differ();
+    return widths.letters >= kFixedPitchMinLetters && widths.kinds_differ() &&
+           widths.share_of_letter_width() >= kFixedPitchWidthShare;
 }
 
 }  // namespace zvk::font

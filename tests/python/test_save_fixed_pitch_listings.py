@@ -115,3 +115,30 @@ def test_listing_in_a_fixed_pitch_face_stays_as_drawn(tmp_path, llm_env, flags, 
     bottom = LISTING_TOP - LEADING * (len(LISTING) - 1) - 3
     over = [c.get_text() for c in cjk_chars(output) if bottom < c.y0 < top]
     assert not over, over
+
+
+def test_invisible_text_in_a_font_of_one_advance_is_translated(tmp_path, llm_env):
+    """The invisible text layer over a scanned page is set in a font whose
+    glyphs all have one advance; it is the page's prose, not a listing, and
+    goes to the translator as before."""
+    llm_env.command({"answer_words": 1.6})
+    source = tmp_path / "page.pdf"
+    layer = b"BT 3 Tr /F2 10 Tf 72 300 Td (The scanned report ends with a long list of the rooms that were painted.) Tj ET"
+    content = text_lines("F1", 10, TOP, PROSE_ABOVE).encode() + b"\n" + layer
+    objects = [
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+        "/Resources << /Font << /F1 5 0 R /F2 6 0 R >> >> >>",
+        stream("", content),
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding >>",
+        f"<< /Type /Font /Subtype /TrueType /BaseFont /{CODE_FACE} /Encoding /WinAnsiEncoding "
+        f"/FirstChar 32 /LastChar 126 /Widths [{' '.join(['600'] * 95)}] /FontDescriptor 7 0 R >>",
+        f"<< /Type /FontDescriptor /FontName /{CODE_FACE} /Flags 32 /FontBBox [0 -200 600 800] "
+        "/ItalicAngle 0 /Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 >>",
+    ]
+    source.write_bytes(build_pdf(objects))
+    output = tmp_path / "out.pdf"
+    assert z.save(str(source), str(output), None) is None
+    sent = " ".join(sent_texts(llm_env))
+    assert "rooms that were painted" in sent, sent

@@ -28,6 +28,17 @@ std::string widths_for(const std::string& letters, const std::vector<int>& lower
 
 std::vector<int> all_width(int w) { return std::vector<int>(26, w); }
 
+// /Widths from '0' (48) to 'z': `others` for the codes that are no letters,
+// `letters` for the letters.
+std::string widths_with_others(int others, int letters) {
+    std::string out = "/FirstChar 48 /LastChar 122 /Widths [";
+    for (int c = 48; c <= 122; ++c) {
+        const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+        out += std::to_string(letter ? letters : others) + " ";
+    }
+    return out + "]";
+}
+
 std::string simple_font(const std::string& widths) {
     return "<< /Type /Font /Subtype /TrueType /BaseFont /BookMasterGothic /Encoding /WinAnsiEncoding " +
            widths + " /FontDescriptor 11 0 R >>";
@@ -57,6 +68,10 @@ TEST(FixedPitch, SimpleFontsByFlagAndWidths) {
         {"one_word_of_regular_letters_in_times", widths_for("bound", kTimesLower), 32, false},
         {"too_few_letters", widths_for("ion", all_width(600)), 32, false},
         {"no_letters_no_flag", "/MissingWidth 600", 32, false},
+        {"digits_and_signs_as_wide_as_the_letters", widths_with_others(600, 600), 32, true},
+        // A symbol font whose unused codes carry one filler width and read as
+        // letters, while its drawn signs have widths of their own.
+        {"symbol_font_with_filler_widths_for_its_letter_codes", widths_with_others(1000, 333), 4, false},
     };
     for (const auto& c : cases) {
         auto loaded = load_fixture_font({{10, {simple_font(c.widths), std::nullopt}},
