@@ -126,6 +126,9 @@ struct Glyph {
     // Its font's program draws the stems of a bold cut, whatever the font's
     // name says (font/stem_weight.h).
     bool heavy_font = false;
+    // Its font is a monospace face by its flag or widths (font/fixed_pitch.h),
+    // whatever the font's name says.
+    bool monospace_font = false;
     GlyphDisposition disposition;
     GlyphSource source;
 };

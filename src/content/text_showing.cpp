@@ -154,6 +154,10 @@ std::optional<std::size_t> show_string(ContentInterpreter& interp, const std::st
                    source);
         const std::size_t index = interp.glyphs.size() - 1;
         interp.glyphs[index].heavy_font = font->heavy_stems;
+        // Widths tell what a reader sees only of drawn text: the invisible
+        // text layer over a scanned page is set in a font of one advance
+        // for every glyph, and it is the page's prose, not a listing.
+        interp.glyphs[index].monospace_font = font->fixed_pitch && !interp.glyphs[index].invisible;
         if (font->type3) {
             auto proc = font->type3->char_procs.find(decoded.code);
             if (proc != font->type3->char_procs.end() && proc->second) {

@@ -150,6 +150,9 @@ struct PdfFont {
     // The embedded program draws the stems of a bold cut (stem_weight.h),
     // whatever its name says.
     bool heavy_stems = false;
+    // A monospace face by its descriptor's flag or its widths
+    // (fixed_pitch.h), whatever its name says.
+    bool fixed_pitch = false;
     bool vertical = false;
     bool identity = false;
     bool cid_keyed = false;

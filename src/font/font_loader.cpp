@@ -2,6 +2,7 @@
 
 #include <bit>
 
+#include "font/fixed_pitch.h"
 #include "font/font_streams.h"
 #include "font/predefined_cids.h"
 #include "font/sfnt.h"
@@ -85,6 +86,7 @@ PdfFont load_type0_font(const pdf::Document& doc, const std::string& resource_na
     }
     GlyphWidths widths;
     widths.default_width = 1000.0f;
+    bool flagged_fixed_pitch = false;
     if (descendant) {
         const pdf::Object& d = *descendant;
         if (auto name = object_as_name(resolved_entry(doc, d, "BaseFont"))) base_font = *name;
@@ -100,6 +102,9 @@ PdfFont load_type0_font(const pdf::Document& doc, const std::string& resource_na
         font.cid_to_gid = read_cid_to_gid(doc, d, parts);
         pdf::Object descriptor = resolved_entry(doc, d, "FontDescriptor");
         if (descriptor.is_dictionary()) {
+            // Flags is read as stored, as a simple font's is.
+            pdf::Object flags = descriptor.get("Flags");
+            flagged_fixed_pitch = flags.is_integer() && (flags.as_integer() & 1) != 0;
             ProgramMaps maps = find_embedded_program_maps(doc, descriptor, parts);
             font.code_point_to_gid = std::move(maps.code_point_to_gid);
             font.gid_to_text = std::move(maps.gid_to_text);
@@ -109,6 +114,7 @@ PdfFont load_type0_font(const pdf::Document& doc, const std::string& resource_na
     font.base_font = std::move(base_font);
     font.cid_keyed = true;
     font.kind = FontKind::Type0;
+    font.fixed_pitch = reads_fixed_pitch(font, flagged_fixed_pitch);
     return font;
 }
 

@@ -4,6 +4,7 @@
 
 #include "base/utf8.h"
 #include "font/decode.h"
+#include "font/fixed_pitch.h"
 #include "font/font_loader.h"
 #include "font/font_streams.h"
 #include "font/glyph_names.h"
@@ -19,6 +20,7 @@ namespace {
 struct Descriptor {
     std::optional<pdf::Object> dictionary;
     bool symbolic = false;
+    bool fixed_pitch = false;
     float missing_width = 0.0f;
 };
 
@@ -30,6 +32,7 @@ Descriptor read_descriptor(const pdf::Document& doc, const pdf::Object& font_dic
     // Flags is read as stored: a reference to an integer does not count.
     pdf::Object flags = resolved.get("Flags");
     descriptor.symbolic = flags.is_integer() && (flags.as_integer() & 4) != 0;
+    descriptor.fixed_pitch = flags.is_integer() && (flags.as_integer() & 1) != 0;
     descriptor.missing_width = number_value(resolved_entry(doc, resolved, "MissingWidth")).value_or(0.0f);
     return descriptor;
 }
@@ -372,6 +375,7 @@ PdfFont load_simple_font(const pdf::Document& doc, const std::string& resource_n
     font.simple_encoding = std::make_shared<const SimpleEncoding>(std::move(encoding.table));
     font.object_id = object_id;
     font.kind = kind;
+    font.fixed_pitch = reads_fixed_pitch(font, descriptor.fixed_pitch);
     return font;
 }
 

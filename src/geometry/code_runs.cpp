@@ -207,7 +207,7 @@ private:
 }  // namespace
 
 bool is_code_face_glyph(const Glyph& glyph) {
-    return !glyph.vertical && !text_of(glyph).empty() && is_monospace_font_name(glyph.font_name);
+    return !glyph.vertical && !text_of(glyph).empty() && is_monospace_glyph(glyph);
 }
 
 void join_code_runs(std::span<const Glyph* const> glyphs, float size, FormulaGroups& groups) {

@@ -520,7 +520,7 @@ Segment insert_formula_placeholders(Segment segment, std::span<const Glyph> glyp
     // around words the translator would then translate.
     std::size_t letters = 0;
     for (const Glyph* g : refs) {
-        if (!grouped.contains(g->id) && !is_monospace_font_name(g->font_name)) letters += count_ascii_letters(g->unicode);
+        if (!grouped.contains(g->id) && !is_monospace_glyph(*g)) letters += count_ascii_letters(g->unicode);
     }
     // A display's line with a word or two stays where it stands, formula
     // and all; a line of running text with as few words is no display.
@@ -589,7 +589,7 @@ Segment carry_textless_signs(Segment segment, std::span<const Glyph> glyphs, con
     for (const auto& group : groups) grouped.insert(group.begin(), group.end());
     std::size_t letters = 0;
     for (const Glyph* g : with_signs) {
-        if (!grouped.contains(g->id) && !is_monospace_font_name(g->font_name)) letters += count_ascii_letters(g->unicode);
+        if (!grouped.contains(g->id) && !is_monospace_glyph(*g)) letters += count_ascii_letters(g->unicode);
     }
     // A heading of a few words around a charge ("Glial Ca2+ Waves", the
     // second line of a wrapped heading) has fewer letters than that, yet its

@@ -368,7 +368,7 @@ bool is_wholly_monospace_line(std::span<const Glyph* const> glyphs) {
     bool mono = false;
     for (const Glyph* g : glyphs) {
         if (trim_white_space(g->unicode).empty()) continue;
-        if (is_monospace_font_name(g->font_name)) {
+        if (is_monospace_glyph(*g)) {
             mono = true;
         } else if (count_ascii_letters(g->unicode) > 0) {
             return false;
@@ -407,7 +407,7 @@ bool labels_listing_line(const std::vector<TextLine>& lines, const PageLines& pa
     std::size_t mono_letters = 0;
     for (const Glyph* g : line.glyphs) {
         const std::size_t a = count_ascii_letters(g->unicode);
-        if (is_monospace_font_name(g->font_name)) {
+        if (is_monospace_glyph(*g)) {
             if (label < words.front().size() && a > 0) return false;
             mono_letters += a;
         } else if (a > 0) {
@@ -458,7 +458,7 @@ bool continues_broken_url(const std::vector<TextLine>& lines, const PageLines& p
     for (const Glyph* g : above->glyphs) {
         if (!trim_white_space(g->unicode).empty()) last = g;
     }
-    if (last == nullptr || !is_monospace_font_name(last->font_name)) return false;
+    if (last == nullptr || !is_monospace_glyph(*last)) return false;
     const std::vector<std::string_view> words = split_white_space_words(above->text);
     return !words.empty() && is_url_like_word(words.back());
 }
@@ -471,7 +471,7 @@ bool is_monospace_line(std::span<const Glyph* const> glyphs) {
     for (const Glyph* g : glyphs) {
         if (trim_white_space(g->unicode).empty()) continue;
         const std::size_t a = count_ascii_letters(g->unicode);
-        if (is_monospace_font_name(g->font_name)) {
+        if (is_monospace_glyph(*g)) {
             mono_letters += a;
             mono_others += a == 0 ? 1 : 0;
         } else if (a > 0) {

@@ -52,6 +52,10 @@ bool is_monospace_font_name(std::string_view font_name) {
     return false;
 }
 
+bool is_monospace_glyph(const Glyph& glyph) {
+    return glyph.monospace_font || is_monospace_font_name(glyph.font_name);
+}
+
 bool is_cmbx_font_name(std::string_view font_name) {
     return ascii_lower(font_name_after_subset_prefix(font_name)).find("cmbx") != std::string::npos;
 }

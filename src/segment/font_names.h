@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "content/records.h"
+
 namespace zvk {
 
 // The part after the last '+': the whole name without one, empty when the name
@@ -22,6 +24,11 @@ std::string font_family_key(std::string_view font_name);
 // CMTT, LMTT, NIMBUSMON, OCRA, OCRB, OCR-A, OCR-B, SOURCECODE, FIRACODE,
 // MONACO, LUCIDACONSOLE or COUSINE.
 bool is_monospace_font_name(std::string_view font_name);
+
+// A glyph in a monospace face: its font's flag or widths say so
+// (Glyph::monospace_font), or its font's name does. Listings are set in
+// fixed-pitch faces with names no list knows, so the name alone misses them.
+bool is_monospace_glyph(const Glyph& glyph);
 
 // The part after the last '+', ASCII lower-cased, contains "cmbx".
 bool is_cmbx_font_name(std::string_view font_name);

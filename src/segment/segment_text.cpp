@@ -323,8 +323,8 @@ private:
                 break;
             }
         }
-        if (last == nullptr || first == nullptr || !is_monospace_font_name(last->font_name) ||
-            !is_monospace_font_name(first->font_name)) {
+        if (last == nullptr || first == nullptr || !is_monospace_glyph(*last) ||
+            !is_monospace_glyph(*first)) {
             return false;
         }
         const std::string_view trimmed = text_.view().substr(0, plan.end.bytes);

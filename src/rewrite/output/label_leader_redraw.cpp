@@ -334,7 +334,7 @@ std::vector<PageCodeLineBox> collect_code_line_boxes(std::span<const GlyphShift>
         std::vector<const Glyph*> mono;
         for (const std::uint32_t id : ids) {
             const Glyph* g = find_glyph(glyphs, glyph_index, id);
-            if (g != nullptr && is_monospace_font_name(g->font_name)) mono.push_back(g);
+            if (g != nullptr && is_monospace_glyph(*g)) mono.push_back(g);
         }
         sort_glyphs_by_baseline(mono);
         std::optional<PageCodeLineBox> line;

@@ -183,7 +183,7 @@ std::vector<const Glyph*> monospace_glyphs_for_ids(const ExtractedDocument& docu
     std::vector<const Glyph*> out;
     for (const std::uint32_t id : ids) {
         const Glyph* g = glyph_for_id(document, index, id);
-        if (g != nullptr && is_monospace_font_name(g->font_name)) out.push_back(g);
+        if (g != nullptr && is_monospace_glyph(*g)) out.push_back(g);
     }
     return out;
 }

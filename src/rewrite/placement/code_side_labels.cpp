@@ -55,7 +55,7 @@ std::optional<ShortTextPlace> short_text_place(std::span<const std::uint32_t> id
     bool tested = false;
     for (const Glyph* g : glyphs) {
         if (tested && g->font_name == last_name) continue;
-        if (is_monospace_font_name(g->font_name)) return std::nullopt;
+        if (is_monospace_glyph(*g)) return std::nullopt;
         last_name = g->font_name;
         tested = true;
     }

@@ -679,6 +679,23 @@ bool in_other_column(const StructureGroup& p, const StructureGroup& c) {
     return c.x_min > p.x_max + thresholds::kEmOverSize * s || p.x_min > c.x_max + thresholds::kEmOverSize * s;
 }
 
+// A code block under two columns of text: two blocks of text above it, in
+// each other's other column, both share its width (a listing set across the
+// page below a page of two columns). The walk carries it by the move of one
+// column's last block, and moved so it would land on the other column's
+// lines; it stays where the source drew it.
+bool lies_under_two_columns(const StructureGroup& code, std::span<const StructureGroup> groups) {
+    std::vector<const StructureGroup*> above;
+    for (const StructureGroup& g : groups) {
+        if (g.is_code || g.run_indices.empty() || !(g.glyph_y_min > code.glyph_y_max) || !shares_width(g, code)) continue;
+        for (const StructureGroup* other : above) {
+            if (in_other_column(*other, g)) return true;
+        }
+        above.push_back(&g);
+    }
+    return false;
+}
+
 // Whether block C's source, in H's width, starts right under H's last
 // line (within 3.4 sizes): the part of it under H when it runs on into
 // another column.
@@ -1210,6 +1227,9 @@ private:
     // recorded for the labels beside code.
     void move_code_group() {
         const StructureGroup& group = *step_.group;
+        if (std::fabs(step_.move) > thresholds::kMinMovePoints && lies_under_two_columns(group, groups_)) {
+            step_.move = 0.0f;
+        }
         const float move = step_.move;
         moves_[step_.index] = move;
         for (const CodeLineBox& box : context_.boxes) {

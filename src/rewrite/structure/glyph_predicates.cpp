@@ -16,7 +16,7 @@ bool is_large_non_accent_glyph(float reference, const Glyph& glyph) {
 
 bool is_unclaimed_monospace_glyph(std::uint32_t page, const GlyphIdSet& ids, const Glyph& glyph) {
     return glyph.page_index == page && !ids.contains(glyph.id) && !glyph.invisible &&
-           !geometry::is_quarter_turned(glyph.matrix) && !glyph.unicode.empty() && is_monospace_font_name(glyph.font_name);
+           !geometry::is_quarter_turned(glyph.matrix) && !glyph.unicode.empty() && is_monospace_glyph(glyph);
 }
 
 bool is_in_set_not_excluded(const GlyphIdSet& ids, const std::unordered_map<std::uint32_t, std::string>& words,

@@ -710,6 +710,42 @@ TEST(Respacing, CodeMovesByRedrawOnlyBeyondFourTenthsOfAPoint) {
     EXPECT_NEAR(small.runs[label_run].baseline, 644.3f, 1e-3);
 }
 
+// A paragraph translated two lines shorter than its source, over a listing
+// set across the page. Under a page of one column the listing goes up into
+// the hole with the flow. Under two columns (x 72..297 and 315..540) whose
+// right one fills its source, the walk would carry it by the left column's
+// move onto the right column's lines: it keeps its place.
+TEST(Respacing, AListingUnderBothColumnsKeepsItsPlace) {
+    const std::string listing = "SELECT name, id, owner, created, changed FROM x WHERE id = 1 AND owner = 2;";
+    struct Case {
+        const char* name;
+        bool two_columns;
+        bool moves;
+    } cases[] = {
+        {"under_one_column", false, true},
+        {"under_two_columns", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StructurePageFixture page;
+        if (c.two_columns) {
+            page.block({700, 686, 672, 658}, {700, 686, 672, 658}, 315, 10, 225);
+            page.block({700, 686, 672, 658}, {700, 686}, 72, 10, 225);
+        } else {
+            page.block({700, 686, 672, 658}, {700, 686}, 72, 10, 468);
+        }
+        const auto code = page.text(listing, 72, 630, 10, "Courier");
+        const std::vector<GlyphShift> moved = page.pass();
+        if (c.moves) {
+            ASSERT_EQ(moved.size(), 1u);
+            EXPECT_EQ(moved[0].glyph_ids, code);
+            EXPECT_GT(moved[0].dy, 20.0f);
+        } else {
+            EXPECT_TRUE(moved.empty());
+        }
+    }
+}
+
 TEST(Respacing, LargeQuoteBesideAMovedBlockIsRedrawnOnce) {
     StructurePageFixture page;
     page.block({700}, {700});
