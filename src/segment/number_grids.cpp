@@ -47,12 +47,18 @@ constexpr float kColumnOverlap = 0.5f;
 constexpr float kHeadStep = 2.0f;
 constexpr std::size_t kHeadRows = 6;
 // A note starts at most this many sizes under the table, its lines follow
-// each other at most this many sizes apart; it is set smaller than the
-// running text by this share, and no larger than the table by this much.
+// each other at most this many sizes apart, and it is no larger than the
+// table by this much.
 constexpr float kNoteStart = 2.5f;
 constexpr float kNoteStep = 1.6f;
-constexpr float kNoteBodyShare = 0.92f;
-constexpr float kNoteSizeSlack = 0.25f;
+// Text set smaller than the running text by this share: a table's labels
+// and notes, however long, never a column of prose beside the table.
+constexpr float kSmallShare = 0.92f;
+// A table's labels, headings and notes are set no larger than its numbers
+// by more than this (in units).
+constexpr float kSizeSlack = 0.25f;
+// Labels of one column start or end within this many sizes of each other.
+constexpr float kLabelEdge = 1.0f;
 
 bool finite_line(const TextLine& line) {
     return std::isfinite(line.y) && std::isfinite(line.x0) && std::isfinite(line.x1) && std::isfinite(line.size);
@@ -81,7 +87,8 @@ struct Cell {
 struct Row {
     std::vector<std::size_t> lines;  // indices into the line list
     float y = 0.0f;
-    float size = 1.0f;
+    float size = 1.0f;       // the largest of its lines
+    float grid_size = 1.0f;  // the largest of its lines holding numbers or placeholders
     std::vector<Cell> cells;  // left to right
     std::size_t numbers = 0;
     bool candidate = false;
@@ -103,7 +110,7 @@ bool same_column(const GridCell& a, const GridCell& b, float size) {
 // The grid cells of `lower` lining up with grid cells of `upper` are at least
 // two and half of the fewer cells of the two.
 bool rows_line_up(const Row& upper, const Row& lower) {
-    const float size = edge_max(upper.size, lower.size);
+    const float size = edge_max(upper.grid_size, lower.grid_size);
     std::size_t upper_grid = 0;
     for (const Cell& c : upper.cells) upper_grid += is_grid(c.cell) ? 1 : 0;
     std::size_t lower_grid = 0;
@@ -138,7 +145,7 @@ std::vector<Row> page_rows(const std::vector<TextLine>& lines, std::span<const s
                 continue;
             }
         }
-        rows.push_back(Row{{i}, line.y, edge_max(line.size, 1.0f), {}, 0, false});
+        rows.push_back(Row{{i}, line.y, edge_max(line.size, 1.0f), 1.0f, {}, 0, false});
     }
     for (Row& row : rows) {
         for (std::size_t i : row.lines) {
@@ -151,6 +158,7 @@ std::vector<Row> page_rows(const std::vector<TextLine>& lines, std::span<const s
         for (std::size_t k = 0; k < row.cells.size(); ++k) {
             if (row.cells[k].cell.number) ++row.numbers;
             if (is_grid(row.cells[k].cell)) {
+                row.grid_size = edge_max(row.grid_size, lines[row.cells[k].line].size);
                 first_grid = std::min(first_grid, k);
                 last_grid = k;
             }
@@ -182,6 +190,10 @@ float running_size(const std::vector<TextLine>& lines, std::span<const std::size
     return best;
 }
 
+bool small_text(const TextLine& line, float body_size) {
+    return body_size > 0.0f && line.size <= kSmallShare * body_size;
+}
+
 // The lines a table takes on one page, given its linked rows [first, last].
 class TableTaker {
 public:
@@ -190,14 +202,29 @@ public:
         : lines_(lines), rows_(rows), caption_lines_(caption_lines), taken_(taken) {}
 
     void take(std::span<const std::size_t> chain, float body_size) {
+        // The cells of the table's columns: numbers and placeholders lining
+        // up with one of the row above or below. A number standing apart
+        // elsewhere on a row's baseline (a note mark raised in the column
+        // beside) is none, and neither widens the table nor sets its size.
+        std::vector<std::size_t> column_lines;
         float nx0 = 0.0f;
         float nx1 = 0.0f;
         bool any = false;
         size_ = 1.0f;
-        for (std::size_t r : chain) {
-            size_ = edge_max(size_, rows_[r].size);
-            for (const Cell& c : rows_[r].cells) {
+        for (std::size_t k = 0; k < chain.size(); ++k) {
+            const Row& row = rows_[chain[k]];
+            for (const Cell& c : row.cells) {
                 if (!is_grid(c.cell)) continue;
+                auto lines_up = [&](std::size_t other) {
+                    const Row& o = rows_[chain[other]];
+                    const float size = edge_max(row.grid_size, o.grid_size);
+                    return std::any_of(o.cells.begin(), o.cells.end(), [&](const Cell& d) {
+                        return is_grid(d.cell) && same_column(c.cell, d.cell, size);
+                    });
+                };
+                if (!((k > 0 && lines_up(k - 1)) || (k + 1 < chain.size() && lines_up(k + 1)))) continue;
+                column_lines.push_back(c.line);
+                size_ = edge_max(size_, lines_[c.line].size);
                 nx0 = any ? edge_min(nx0, c.cell.x0) : c.cell.x0;
                 nx1 = any ? edge_max(nx1, c.cell.x1) : c.cell.x1;
                 any = true;
@@ -205,23 +232,54 @@ public:
         }
         x0_ = nx0;
         x1_ = nx1;
-        // The rows themselves: the lines over the numbers, and the labels
-        // beside them that are no running text of another column.
+        // The rows themselves: the lines of the columns, other lines over
+        // them, and the labels before them; but no running text set larger
+        // than the numbers. A label stands left of the numbers in a column
+        // of labels (their left or right edges agree over half the rows):
+        // the short last line of a paragraph in the column beside the
+        // table, on a row's baseline by chance, is none, and neither are the
+        // lines of a column of text right of a grid of figures.
+        std::vector<std::size_t> labels;
         for (std::size_t r : chain) {
             for (std::size_t i : rows_[r].lines) {
                 const TextLine& line = lines_[i];
+                if (caption(i)) continue;
+                const bool cells = std::find(column_lines.begin(), column_lines.end(), i) != column_lines.end();
+                const bool small =
+                    line.size <= size_ + kSizeSlack && (!is_long_text_line(line) || small_text(line, body_size));
                 const bool over = line.x1 > nx0 && line.x0 < nx1;
-                if (caption(i) || (!over && is_long_text_line(line))) continue;
-                grab(i);
-                x0_ = edge_min(x0_, line.x0);
-                x1_ = edge_max(x1_, line.x1);
+                if (cells || (over && small)) {
+                    grab(i);
+                    x0_ = edge_min(x0_, line.x0);
+                    x1_ = edge_max(x1_, line.x1);
+                } else if (line.x1 <= nx0 && small) {
+                    labels.push_back(i);
+                }
             }
         }
-        // Lines between the rows, within the table's extent: group
-        // headings, labels run over two lines, rows of dashes.
+        const std::size_t quorum = std::max<std::size_t>(2, (chain.size() + 1) / 2);
+        const float edge = kLabelEdge * size_;
+        for (std::size_t i : labels) {
+            std::size_t left = 0;
+            std::size_t right = 0;
+            for (std::size_t j : labels) {
+                left += std::fabs(lines_[i].x0 - lines_[j].x0) <= edge ? 1 : 0;
+                right += std::fabs(lines_[i].x1 - lines_[j].x1) <= edge ? 1 : 0;
+            }
+            if (left < quorum && right < quorum) continue;
+            grab(i);
+            x0_ = edge_min(x0_, lines_[i].x0);
+            x1_ = edge_max(x1_, lines_[i].x1);
+        }
+        // Lines between the rows, within the table's extent and no larger
+        // than its numbers: group headings, labels run over two lines, rows
+        // of dashes.
         for (std::size_t r = chain.front() + 1; r < chain.back(); ++r) {
             for (std::size_t i : rows_[r].lines) {
-                if (within(lines_[i], 1.0f) && !caption(i) && !is_heading_sized(lines_[i])) grab(i);
+                const TextLine& line = lines_[i];
+                if (within(line, 1.0f) && !caption(i) && !is_heading_sized(line) && line.size <= size_ + kSizeSlack) {
+                    grab(i);
+                }
             }
         }
         take_heads(chain.front());
@@ -249,7 +307,10 @@ private:
             if (row.cells.size() < 2) return;
             for (std::size_t i : row.lines) {
                 const TextLine& line = lines_[i];
-                if (!within(line, 1.0f) || caption(i) || is_heading_sized(line) || is_long_text_line(line)) return;
+                if (!within(line, 1.0f) || caption(i) || is_heading_sized(line) || is_long_text_line(line) ||
+                    !(line.size <= size_ + kSizeSlack)) {
+                    return;
+                }
             }
             for (std::size_t i : row.lines) grab(i);
             last_y = row.y;
@@ -269,7 +330,7 @@ private:
             for (std::size_t i : row.lines) {
                 const TextLine& line = lines_[i];
                 if (!(line.x1 > x0_ && line.x0 < x1_)) continue;
-                const bool small = line.size <= size_ + kNoteSizeSlack && line.size <= kNoteBodyShare * body_size;
+                const bool small = line.size <= size_ + kSizeSlack && small_text(line, body_size);
                 if (!small || caption(i) || !(line.x0 >= x0_ - size_) || !(line.x1 <= x1_ + 2.0f * size_)) return;
                 note.push_back(i);
             }
@@ -321,7 +382,7 @@ std::vector<std::vector<std::size_t>> linked_rows(const std::vector<TextLine>& l
         }
         if (!chain.empty()) {
             const Row& prev = rows[chain.back()];
-            const bool near = prev.y - row.y <= kRowReach * edge_max(prev.size, row.size);
+            const bool near = prev.y - row.y <= kRowReach * edge_max(prev.grid_size, row.grid_size);
             if (!near || !rows_line_up(prev, row)) close();
         }
         chain.push_back(r);

@@ -57,7 +57,7 @@ const std::vector<float> kRights{190, 222, 254, 286, 318, 350, 382, 414};
 // its column's right edge (glyphs 0.5 × size wide), all shifted by `shift`.
 std::vector<std::pair<std::string, float>> row(const std::string& label, const std::vector<std::string>& values,
                                                float shift = 0.0f) {
-    std::vector<std::pair<std::string, float>> parts{{label, 72.0f}};
+    std::vector<std::pair<std::string, float>> parts{{label, 72.0f + shift}};
     for (std::size_t k = 0; k < values.size(); ++k) {
         const float width = 0.5f * kTable * static_cast<float>(values[k].size());
         parts.emplace_back(values[k], kRights[k] - width + shift);
@@ -126,6 +126,13 @@ TEST(NumberGrids, TableLines) {
         const char* what;
         std::vector<Spec> lines;
     } cases[] = {
+        // A grid of digits in a drawing, the next column's lines beside it
+        // each broken after its first word, which starts at the column's
+        // edge on every row.
+        {"a column of text right of the numbers",
+         {{row("", kValues[0]), 640, kTable, true}, {{{"tent.", 440.0f}, {"However, once", 480.0f}}, 640, kTable, false},
+          {row("", kValues[1]), 629, kTable, true}, {{{"bytes", 440.0f}, {"will be over", 480.0f}}, 629, kTable, false},
+          {row("", kValues[2]), 618, kTable, true}, {{{"the", 440.0f}, {"page will return", 480.0f}}, 618, kTable, false}}},
         {"labels and numbers under a paragraph", join({paragraph(700), grid(640, 4, true), paragraph(590)})},
         {"two rows are no table", join({paragraph(700), grid(640, 2, false)})},
         {"columns that do not line up", join({paragraph(700), grid(640, 4, false, 9.0f)})},
@@ -139,6 +146,21 @@ TEST(NumberGrids, TableLines) {
           {{{"14", 40.0f}, {kProse, 72.0f}, {"15", 420.0f}}, 688, 10, false},
           {{{"16", 40.0f}, {kProse, 72.0f}, {"17", 420.0f}}, 676, 10, false},
           {{{"18", 40.0f}, {kProse, 72.0f}, {"19", 420.0f}}, 664, 10, false}}},
+        // A label long enough to read as running text, set at the table's
+        // size, smaller than the paragraph's.
+        {"long labels",
+         join({paragraph(700),
+               {{{{"Current expenditures per pupil in fall enrollment", 72.0f}}, 640, kTable, true},
+                {row("", kValues[0], 120.0f), 640, kTable, true},
+                {{{"Capital outlay per pupil in average daily attendance", 72.0f}}, 629, kTable, true},
+                {row("", kValues[1], 120.0f), 629, kTable, true}, {{{"Teachers", 72.0f}}, 618, kTable, true},
+                {row("", kValues[2], 120.0f), 618, kTable, true}}})},
+        // The paragraph in the column beside the table is set in the
+        // table's size; its last line falls on a row's baseline.
+        {"a paragraph's last line beside the table",
+         {{{{kProse, 40.0f}}, 640, kTable, false}, {row("Teachers", kValues[0], 300.0f), 640, kTable, true},
+          {{{kProse, 40.0f}}, 629, kTable, false}, {row("Pupils", kValues[1], 300.0f), 629, kTable, true},
+          {{{"as the notes show.", 40.0f}}, 618, kTable, false}, {row("Schools", kValues[2], 300.0f), 618, kTable, true}}},
         {"caption, heads, a row of dashes and the note",
          join({paragraph(720), {caption, heads}, grid(640, 2, true), {dashes}, grid(607, 2, true), {note},
                paragraph(560)})},
