@@ -190,6 +190,11 @@ float running_size(const std::vector<TextLine>& lines, std::span<const std::size
     return best;
 }
 
+bool holds_prose_cell(const TextLine& line) {
+    const std::vector<GridCell> cells = line_cells(line);
+    return std::any_of(cells.begin(), cells.end(), [](const GridCell& c) { return c.prose; });
+}
+
 bool small_text(const TextLine& line, float body_size) {
     return body_size > 0.0f && line.size <= kSmallShare * body_size;
 }
@@ -244,9 +249,13 @@ public:
             for (std::size_t i : rows_[r].lines) {
                 const TextLine& line = lines_[i];
                 if (caption(i)) continue;
-                const bool cells = std::find(column_lines.begin(), column_lines.end(), i) != column_lines.end();
                 const bool small =
                     line.size <= size_ + kSizeSlack && (!is_long_text_line(line) || small_text(line, body_size));
+                // A line that joined a row's numbers to running text of the
+                // column beside is the page's, and the table's extent stops
+                // short of that column.
+                const bool cells = std::find(column_lines.begin(), column_lines.end(), i) != column_lines.end() &&
+                                   (small || !holds_prose_cell(line));
                 const bool over = line.x1 > nx0 && line.x0 < nx1;
                 if (cells || (over && small)) {
                     grab(i);

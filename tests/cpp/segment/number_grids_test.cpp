@@ -133,6 +133,14 @@ TEST(NumberGrids, TableLines) {
          {{row("", kValues[0]), 640, kTable, true}, {{{"tent.", 440.0f}, {"However, once", 480.0f}}, 640, kTable, false},
           {row("", kValues[1]), 629, kTable, true}, {{{"bytes", 440.0f}, {"will be over", 480.0f}}, 629, kTable, false},
           {row("", kValues[2]), 618, kTable, true}, {{{"the", 440.0f}, {"page will return", 480.0f}}, 618, kTable, false}}},
+        // The first row's numbers and the next column's first line were
+        // read as one line; that column's lines between the rows are its own.
+        {"a row joined to the next column's line",
+         {{{{"0.90", 174.0f}, {"1.15", 206.0f}, {"0.62", 238.0f}, {kProse, 300.0f}}, 640, 10, false},
+          {{{"1.15", 174.0f}, {"0.62", 206.0f}, {"2.04", 238.0f}}, 627, 10, true},
+          {{{kProse, 300.0f}}, 633.5f, 10, false},
+          {{{"0.62", 174.0f}, {"2.04", 206.0f}, {"0.38", 238.0f}}, 614, 10, true},
+          {{{kProse, 300.0f}}, 620.5f, 10, false}}},
         {"labels and numbers under a paragraph", join({paragraph(700), grid(640, 4, true), paragraph(590)})},
         {"two rows are no table", join({paragraph(700), grid(640, 2, false)})},
         {"columns that do not line up", join({paragraph(700), grid(640, 4, false, 9.0f)})},
