@@ -12,6 +12,7 @@
 #include "segment/line_groups.h"
 #include "segment/line_width.h"
 #include "segment/margin_passes.h"
+#include "segment/number_grids.h"
 #include "segment/ocr_passes.h"
 #include "segment/paragraph_merge.h"
 #include "segment/paragraphs.h"
@@ -83,6 +84,9 @@ LineGrouping group_lines_in_scope(std::vector<std::vector<const Glyph*>> runs, b
     // Stage B.
     const std::vector<std::uint32_t> captions = caption_areas(lines, skip_figures, skip_tables, out.skipped);
     region_figures(lines, skip_figures, regions, pages, captions, out.skipped);
+    // After the captions' areas, which know their tables by a caption: the
+    // grids of numbers left are tables by their columns alone.
+    number_grids(lines, skip_tables, captions, out.skipped);
     if (interrupted()) return out;
     for (std::size_t i = 0; i < lines.size(); ++i) lines[i].caption = captions[i];
     protect_toc_trimmed(lines, out.skipped);
