@@ -169,9 +169,11 @@ DecodedChar decode_char_code(const PdfFont& font, std::uint32_t code, std::strin
     // A symbol font sets the ASCII signs it shares with text fonts (= < > +
     // and brackets) at their own codes, so such a text is the sign drawn;
     // read or re-set, it is the same sign.
+    // A bullet opens a list item whatever font draws it, and the item's
+    // mark is drawn again from its own glyph.
     decoded.text_untrusted = font.untrusted_text && code < 256 && (*font.untrusted_text)[code] && text &&
                              !is_white_space_only(*text) && !decoded.hanging_ink &&
-                             !is_ascii_sign_at_its_code(*text, code);
+                             !is_ascii_sign_at_its_code(*text, code) && *text != "\u2022";
     decoded.code_bytes = std::move(code_bytes);
     decoded.unicode = std::move(text);
     decoded.gid = gid;

@@ -10,10 +10,11 @@ namespace {
 
 // Words of the names of symbol fonts, upper case, without spaces or hyphens.
 // "SYMBOL" covers Adobe's Symbol, SymbolMT and the publishers' symbol cuts
-// named after it; CMSY/CMEX/MSAM/MSBM are TeX's symbol, extension and AMS
-// sign fonts (their letters, blackboard R included, are signs too).
-constexpr std::array<std::string_view, 9> kSymbolFontWords = {
-    "SYMBOL", "MTEXTRA", "CMSY", "CMEX", "MSAM", "MSBM", "WINGDINGS", "WEBDINGS", "DINGBATS"};
+// named after it. TeX's math fonts (CMSY, CMEX, MSAM, MSBM) are not among
+// them: their codes are named by TeX's own encodings, whose names read
+// right, and formulas are made of those texts.
+constexpr std::array<std::string_view, 5> kSymbolFontWords = {"SYMBOL", "MTEXTRA", "WINGDINGS", "WEBDINGS",
+                                                              "DINGBATS"};
 
 // A subset's tag: six capital letters and a plus sign before the name.
 std::string_view without_subset_tag(std::string_view name) {

@@ -16,10 +16,10 @@
 namespace zvk::font {
 
 // A font of signs rather than letters, by its name (subset prefix, case,
-// spaces and hyphens aside): Symbol and the fonts built on it, MT Extra, the
-// TeX symbol, extension and AMS symbol fonts, and the dingbat fonts. Such a
-// font types its signs on the keys of letters and digits, so the text its
-// codes or glyph names give is a guess unless a character map says so.
+// spaces and hyphens aside): Symbol and the fonts built on it, MT Extra and
+// the dingbat fonts. Such a font types its signs on the keys of letters and
+// digits, so the text its codes or glyph names give is a guess unless a
+// character map says so.
 bool is_symbol_font_name(std::string_view base_font);
 
 // The codes of a simple font whose text cannot be trusted: every code of a

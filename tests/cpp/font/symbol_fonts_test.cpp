@@ -20,14 +20,13 @@ TEST(SymbolFontName, NamesFontsOfSigns) {
         {"ABCDEF+AdvPSymbol", true},
         {"MT-Extra", true},
         {"MTExtra", true},
-        {"ABCDEF+CMSY10", true},
-        {"CMEX10", true},
-        {"ABCDEF+MSAM10", true},
-        {"MSBM7", true},
         {"Wingdings-Regular", true},
         {"ZapfDingbats", true},
         {"symbol", true},
-        // Text and math-letter fonts: their letters are letters.
+        // Text fonts, and TeX's math fonts, whose names read right.
+        {"ABCDEF+CMSY10", false},
+        {"CMEX10", false},
+        {"ABCDEF+MSAM10", false},
         {"Times-Roman", false},
         {"ABCDEF+CMR10", false},
         {"ABCDEF+CMMI10", false},
@@ -47,7 +46,8 @@ std::string to_unicode_of(const std::string& code, const std::string& text) {
 // Glyphs of a symbol font without a ToUnicode entry carry a guessed text;
 // a text font marked symbolic (as pdfTeX marks every font it embeds) and a
 // code the map gives keep theirs; a blank text draws nothing to misread,
-// and an ASCII sign at its own code (Symbol's = < +) is that sign.
+// an ASCII sign at its own code (Symbol's = < +) is that sign, and a
+// bullet opens a list item whatever font draws it.
 TEST(SymbolFontText, UntrustedWithoutTheFilesOwnMap) {
     struct Case {
         const char* label;
@@ -59,13 +59,15 @@ TEST(SymbolFontText, UntrustedWithoutTheFilesOwnMap) {
     const Case cases[] = {
         {"standard_symbol", "/Subtype /Type1 /BaseFont /Symbol", std::nullopt,
          {{0x44, true}, {0xB1, true}, {0x30, true}, {0x61, true}, {0x20, false}, {0x2B, false}, {0x3D, false},
-          {0x3C, false}}},
+          {0x3C, false}, {0xB7, false}}},
         {"symbol_with_a_map", "/Subtype /Type1 /BaseFont /Symbol /ToUnicode 14 0 R", to_unicode_of("44", "0394"),
          {{0x44, false}, {0xB1, true}}},
+        {"mt_extra_by_its_own_encoding", "/Subtype /TrueType /BaseFont /MTExtra /Encoding /WinAnsiEncoding" + descriptor,
+         std::nullopt, {{0x4E, true}}},
         {"tex_symbols_by_name",
          "/Subtype /Type1 /BaseFont /ABCDEF+CMSY10 /Encoding << /Differences [6 /plusminus 49 /infinity] >>" +
              descriptor,
-         std::nullopt, {{0x06, true}, {0x31, true}}},
+         std::nullopt, {{0x06, false}, {0x31, false}}},
         {"text_font_marked_symbolic", "/Subtype /Type1 /BaseFont /ABCDEF+CMR10" + descriptor, std::nullopt,
          {{0x43, false}, {0x31, false}}},
         {"truetype_text_font", "/Subtype /TrueType /BaseFont /Arial", std::nullopt, {{0x2B, false}}},
