@@ -93,6 +93,13 @@ namespace {
 
 // One printable ASCII character that is no letter or digit, shown by the
 // code of that character.
+// A dash or minus: a bar that reads and looks the same in any font (a
+// publisher's font that names its dash bars after letters is read by what
+// the bar draws).
+bool is_dash_text(const std::string& text) {
+    return text == "\u2010" || text == "\u2013" || text == "\u2014" || text == "\u2212";
+}
+
 bool is_ascii_sign_at_its_code(const std::string& text, std::uint32_t code) {
     if (text.size() != 1 || static_cast<unsigned char>(text[0]) != code) return false;
     const char c = text[0];
@@ -173,7 +180,8 @@ DecodedChar decode_char_code(const PdfFont& font, std::uint32_t code, std::strin
     // mark is drawn again from its own glyph.
     decoded.text_untrusted = font.untrusted_text && code < 256 && (*font.untrusted_text)[code] && text &&
                              !is_white_space_only(*text) && !decoded.hanging_ink &&
-                             !is_ascii_sign_at_its_code(*text, code) && *text != "\u2022";
+                             !is_ascii_sign_at_its_code(*text, code) && *text != "\u2022" &&
+                             !is_dash_text(*text);
     decoded.code_bytes = std::move(code_bytes);
     decoded.unicode = std::move(text);
     decoded.gid = gid;
