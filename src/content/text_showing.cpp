@@ -202,7 +202,9 @@ void emit_glyph(ContentInterpreter& interp, const font::DecodedChar& decoded,
     // Made in its place in the page's list: a glyph is costly to move.
     Glyph& g = interp.glyphs.emplace_back();
     g.page_index = interp.page_index;
-    g.unmapped = !decoded.unicode.has_value();
+    // A guessed text is kept for readers of the extraction, but the glyph
+    // counts as one without text: it is carried and drawn as a sign.
+    g.unmapped = !decoded.unicode.has_value() || decoded.text_untrusted;
     if (decoded.unicode) g.unicode = *decoded.unicode;
     g.char_code = decoded.code_bytes;
     g.gid = decoded.gid;

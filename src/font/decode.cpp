@@ -1,5 +1,6 @@
 #include "font/decode.h"
 
+#include "base/text.h"
 #include "base/utf8.h"
 #include "font/predefined_cids.h"
 
@@ -88,6 +89,25 @@ std::vector<CharCode> split_shown_string(const PdfFont& font, std::string_view b
     return codes;
 }
 
+namespace {
+
+// One printable ASCII character that is no letter or digit, shown by the
+// code of that character.
+// A dash or minus: a bar that reads and looks the same in any font (a
+// publisher's font that names its dash bars after letters is read by what
+// the bar draws).
+bool is_dash_text(const std::string& text) {
+    return text == "\u2010" || text == "\u2013" || text == "\u2014" || text == "\u2212";
+}
+
+bool is_ascii_sign_at_its_code(const std::string& text, std::uint32_t code) {
+    if (text.size() != 1 || static_cast<unsigned char>(text[0]) != code) return false;
+    const char c = text[0];
+    return c > 0x20 && c < 0x7F && !(c >= '0' && c <= '9') && !(c >= 'a' && c <= 'z') && !(c >= 'A' && c <= 'Z');
+}
+
+}  // namespace
+
 DecodedChar decode_char_code(const PdfFont& font, std::uint32_t code, std::string code_bytes) {
     DecodedChar decoded;
     decoded.code = code;
@@ -149,6 +169,19 @@ DecodedChar decode_char_code(const PdfFont& font, std::uint32_t code, std::strin
     if (font.hanging_ink && !font.vertical) {
         if (auto it = font.hanging_ink->find(code); it != font.hanging_ink->end()) decoded.hanging_ink = it->second;
     }
+    // A blank text draws nothing a reader could misread, and a space ends
+    // words wherever it stands. A glyph drawn down from its origin (a
+    // radical, a big delimiter) is built up with the rules beside it, which
+    // go where its text goes: its name is its text.
+    // A symbol font sets the ASCII signs it shares with text fonts (= < > +
+    // and brackets) at their own codes, so such a text is the sign drawn;
+    // read or re-set, it is the same sign.
+    // A bullet opens a list item whatever font draws it, and the item's
+    // mark is drawn again from its own glyph.
+    decoded.text_untrusted = font.untrusted_text && code < 256 && (*font.untrusted_text)[code] && text &&
+                             !is_white_space_only(*text) && !decoded.hanging_ink &&
+                             !is_ascii_sign_at_its_code(*text, code) && *text != "\u2022" &&
+                             !is_dash_text(*text);
     decoded.code_bytes = std::move(code_bytes);
     decoded.unicode = std::move(text);
     decoded.gid = gid;

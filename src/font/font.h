@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -146,6 +147,10 @@ struct PdfFont {
     // By code, the glyphs of a simple font's embedded program that hang
     // below the baseline; null: none known.
     std::shared_ptr<const std::map<std::uint32_t, InkSpan>> hanging_ink;
+    // By code, a simple font's codes whose text is a guess (symbol_fonts.h):
+    // their glyphs are drawn from this font, never re-set by that text.
+    // Null: none.
+    std::shared_ptr<const std::bitset<256>> untrusted_text;
     std::optional<ObjectId> object_id;
     // The embedded program draws the stems of a bold cut (stem_weight.h),
     // whatever its name says.
@@ -176,6 +181,9 @@ struct DecodedChar {
     std::optional<std::uint32_t> gid;
     std::optional<VerticalDisplacement> vertical;  // present exactly for a vertical font
     std::optional<InkSpan> hanging_ink;            // the glyph hangs below its baseline
+    // The text is only what the code or glyph name spells in a font of
+    // signs; the glyph means what it draws.
+    bool text_untrusted = false;
     std::uint32_t code = 0;
     float advance = 0.0f;  // horizontal displacement in text space for size 1
 };

@@ -11,6 +11,7 @@
 #include "font/sfnt.h"
 #include "font/standard_metrics.h"
 #include "font/stem_weight.h"
+#include "font/symbol_fonts.h"
 #include "pdf/objects.h"
 
 namespace zvk::font {
@@ -354,7 +355,9 @@ PdfFont load_simple_font(const pdf::Document& doc, const std::string& resource_n
     PdfFont font;
     font.resource_name = resource_name;
     font.base_font = base_font;
-    font.to_unicode = correct_to_unicode(load_to_unicode(doc, font_dictionary, parts), encoding.table, drawn_changes);
+    std::shared_ptr<const ParsedCMap> to_unicode = load_to_unicode(doc, font_dictionary, parts);
+    font.untrusted_text = untrusted_text_codes(base_font, to_unicode.get(), drawn_changes);
+    font.to_unicode = correct_to_unicode(std::move(to_unicode), encoding.table, drawn_changes);
     if (descriptor.dictionary) {
         ProgramMaps maps = find_embedded_program_maps(doc, *descriptor.dictionary, parts);
         font.code_point_to_gid = std::move(maps.code_point_to_gid);

@@ -1,6 +1,7 @@
 #include "segment/line_text.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <optional>
 #include <vector>
@@ -47,6 +48,33 @@ constexpr std::size_t kMinGapsForSpacing = 8;
 // (formula_holes.h) is a raised marker that clings to its word; a raised
 // number stands at least the least rise of a raised script above the
 // baseline of the number it follows.
+
+// A glyph drawn again over itself (fake bold, a shadow, a page that shows
+// the same text twice) stands within this share of its size of the first
+// drawing. Two glyphs of one character set side by side stand at least an
+// advance apart, a quarter of the size even for "ll" or "..".
+constexpr float kOverprintOffsetOverSize = 0.1f;
+
+// The glyphs of a run without those that draw the glyph before them again:
+// the same text at the same size on the same page, its origin within
+// kOverprintOffsetOverSize of the one before in both directions. A reader
+// sees one character there, so the text holds it once ("18" drawn four
+// times over itself would read "11118888").
+std::vector<const Glyph*> without_overprints(std::span<const Glyph* const> glyphs) {
+    std::vector<const Glyph*> kept;
+    kept.reserve(glyphs.size());
+    const Glyph* prev = nullptr;
+    for (const Glyph* glyph : glyphs) {
+        const bool overprint = prev != nullptr && prev->page_index == glyph->page_index &&
+                               !is_white_space_only(glyph->unicode) && prev->unicode == glyph->unicode &&
+                               prev->font_size == glyph->font_size &&
+                               std::fabs(gx(*prev) - gx(*glyph)) <= kOverprintOffsetOverSize * glyph->font_size &&
+                               std::fabs(gy(*prev) - gy(*glyph)) <= kOverprintOffsetOverSize * glyph->font_size;
+        prev = glyph;
+        if (!overprint) kept.push_back(glyph);
+    }
+    return kept;
+}
 
 // An empty text counts as white space here: it puts no space on either side.
 bool only_white_space(std::string_view text) {
@@ -295,7 +323,9 @@ std::string with_note_mark_apart(std::span<const Glyph* const> glyphs, std::stri
     return digits + ' ' + std::string(text.substr(digits.size()));
 }
 
-std::string line_text_from_glyphs(std::span<const Glyph* const> glyphs) {
+std::string line_text_from_glyphs(std::span<const Glyph* const> drawn) {
+    const std::vector<const Glyph*> once = without_overprints(drawn);
+    const std::span<const Glyph* const> glyphs(once);
     // A tightly justified line shrinks its word spaces below the usual
     // share of the size; where its letters stand close together, a gap
     // clearly wider than their spacing still parts two words. Formulas

@@ -76,7 +76,9 @@ bool word_space_between(const Glyph& prev, const Glyph& next, std::optional<floa
 // before closing punctuation nor next to a glyph of a math font. Raised
 // numbers are written as RaisedNumbers says, an accented_pair as its one
 // letter, and an underscore rule of the
-// thread's UnderscoreRulesScope between two glyphs as "_".
+// thread's UnderscoreRulesScope between two glyphs as "_". A glyph drawn
+// again over the one before it (the same text and size, its origin within
+// a tenth of the size: fake bold, a shadow, text shown twice) is read once.
 std::string line_text_from_glyphs(std::span<const Glyph* const> glyphs);
 
 // The text of a line (line_text_from_glyphs of `glyphs`) with a word space

@@ -481,6 +481,45 @@ TEST(SimpleFontEmbeddedCff, KeyNamedSignGlyphsReadAsTheSignTheyDraw) {
     }
 }
 
+// A code whose name spells a key while its glyph draws a sign has a text
+// that is only a guess, whatever the text now reads: its glyph is drawn
+// from its own font, never re-set by that text. A code whose glyph is what
+// its name says, whose bar reads as the dash it is, or whose ToUnicode
+// entry is the producer's own word, is trusted.
+TEST(SimpleFontEmbeddedCff, KeyNamedSignGlyphsHaveUntrustedText) {
+    const FixtureObject signs{"<< /Subtype /Type1C >>", key_named_signs_cff()};
+    const std::string nonsymbolic = "<< /Type /FontDescriptor /Flags 32 /FontFile3 12 0 R >>";
+    const std::string encoding = "/Encoding << /BaseEncoding /WinAnsiEncoding /Differences [2 /C0 188 /onequarter] >>";
+    struct Case {
+        const char* label;
+        std::string font_entries;
+        std::map<std::uint32_t, FixtureObject> programs;
+        std::vector<std::pair<std::uint8_t, bool>> untrusted;
+    };
+    const Case cases[] = {
+        {"names_only", encoding, {{12, signs}},
+         {{0xBC, true}, {0x36, true}, {0x3C, true}, {0x79, true}, {0x6D, false}, {0x35, false},
+          {0x41, false}, {0x02, false}}},
+        {"to_unicode_repeats_the_name", encoding + " /ToUnicode 14 0 R",
+         {{12, signs}, {14, {"<< >>", one_entry_to_unicode("BC", "00BC")}}}, {{0xBC, true}, {0x36, true}}},
+        {"to_unicode_of_its_own", encoding + " /ToUnicode 14 0 R",
+         {{12, signs}, {14, {"<< >>", one_entry_to_unicode("BC", "2261")}}}, {{0xBC, false}, {0x36, true}}},
+    };
+    for (const auto& c : cases) {
+        std::map<std::uint32_t, FixtureObject> objects = c.programs;
+        objects[10] = {"<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+AdvSym " + c.font_entries +
+                           " /FontDescriptor 11 0 R >>",
+                       std::nullopt};
+        objects[11] = {nonsymbolic, std::nullopt};
+        auto loaded = load_fixture_font(objects);
+        for (const auto& [code, untrusted] : c.untrusted) {
+            EXPECT_EQ(decode_char_code(loaded->font, code, std::string(1, static_cast<char>(code))).text_untrusted,
+                      untrusted)
+                << c.label << " code " << int(code);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace zvk::font
 

@@ -199,6 +199,34 @@ TEST(LineText, TightlySetLines) {
     }
 }
 
+// Text drawn again over itself (fake bold struck two or four times at a
+// small offset, a footer shown twice at one place) reads once: a reader sees
+// one "18", and a translation sent "11118888" keeps those digits. Glyphs
+// are text, box x0, box x1, size, baseline; the origin is the box's left.
+TEST(LineText, TextDrawnOverItselfReadsOnce) {
+    const Case cases[] = {
+        {"twice at one place", {{"1", 0, 5}, {"1", 0, 5}, {"8", 5, 10}, {"8", 5, 10}}, "18"},
+        {"four times at small offsets",
+         {{"1", 0, 5}, {"1", 0.3f, 5.3f}, {"1", 0, 5, 10, 0.3f}, {"1", 0.3f, 5.3f, 10, 0.3f},
+          {"8", 5, 10}, {"8", 5.3f, 10.3f}, {"8", 5, 10, 10, 0.3f}, {"8", 5.3f, 10.3f, 10, 0.3f}},
+         "18"},
+        {"a word twice, then a word", {{"a", 0, 5}, {"a", 0, 5}, {"b", 5, 10}, {"b", 5, 10}, {"c", 14, 19}}, "ab c"},
+        {"an offset of a tenth of the size", {{"1", 0, 5}, {"1", 1, 6}}, "1"},
+        // Not drawn over: a letter doubled in a word, a double space, another
+        // size, another baseline.
+        {"two letters side by side", {{"l", 0, 2.8f}, {"l", 2.8f, 5.6f}}, "ll"},
+        {"two narrow letters close together", {{"1", 0, 2}, {"1", 1.1f, 3}}, "11"},
+        {"a space twice", {{"a", 0, 5}, {" ", 5, 7}, {" ", 5, 7}, {"b", 9, 14}}, "a  b"},
+        {"another size", {{"1", 0, 5, 10}, {"1", 0, 5, 7}}, "11"},
+        {"another baseline", {{"1", 0, 5, 10, 0}, {"1", 0, 5, 10, 2}}, "11"},
+        {"another character", {{"1", 0, 5}, {"7", 0, 5}}, "17"},
+    };
+    for (const Case& c : cases) {
+        auto glyphs = test::make_glyphs(c.glyphs);
+        EXPECT_EQ(line_text_from_glyphs(test::refs(glyphs)), c.expected) << c.name;
+    }
+}
+
 // The caller's order is the text's order, and each gap is measured from the
 // glyph right before in that order.
 TEST(LineText, FollowsTheGivenOrder) {
