@@ -462,10 +462,11 @@ std::string apply_stream_edits(std::string content, std::vector<StreamEdit>& edi
 
 namespace {
 
-// Two runs stand on different lines: their baselines lie more than half
-// the smaller size apart.
+// Two runs stand on different lines: their baselines lie more than 0.4 of
+// the smaller size apart (a raised or lowered piece of a line stays
+// within that).
 bool runs_on_different_lines(const TextRun& a, const TextRun& b) {
-    return std::fabs(a.baseline - b.baseline) > 0.5f * std::fmin(a.font_size, b.font_size);
+    return std::fabs(a.baseline - b.baseline) > 0.4f * std::fmin(a.font_size, b.font_size);
 }
 
 }  // namespace

@@ -674,6 +674,7 @@ TEST(BlankReplacedOperations, TwoLinesOfOneBlockDrawnOverEachOtherTakeItDown) {
         {"a line apart", 72, 686, true},
         {"pieces of one line", 92, 700, true},
         {"the second line over the first", 72, 694, false},
+        {"the second line half a line over the first", 72, 695.5f, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
