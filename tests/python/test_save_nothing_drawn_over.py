@@ -130,6 +130,40 @@ def test_no_placed_line_crosses_another(tmp_path, llm_env, reportlab_ready, mode
         assert off == []
 
 
+def head_at_top_page(path):
+    """A running head set 3 points under the page's top edge, as some
+    scanned-and-retyped papers set it, over a paragraph of body text."""
+    from reportlab.pdfgen import canvas
+
+    c = canvas.Canvas(str(path), pagesize=(612, 792))
+    c.setFont("Helvetica", 10)
+    c.drawString(72, 789, "SALTZER ET AL.")
+    c.drawString(210, 789, "End-to-End Arguments in System Design")
+    c.setFont("Times-Roman", SIZE)
+    for y, text in BODY:
+        c.drawString(72, y, text)
+    c.showPage()
+    c.save()
+
+
+def test_nothing_runs_off_the_page(tmp_path, llm_env, reportlab_ready):
+    import zentavolurmix as z
+
+    source = tmp_path / "page.pdf"
+    head_at_top_page(source)
+    llm_env.command({"answer_words": 1.6})
+    output = tmp_path / "out.pdf"
+    z.save(str(source), str(output))
+    if not cjk_fonts_present(output):
+        pytest.skip("no CJK font on this machine")
+    ((width, height, glyphs),) = page_glyphs(output)
+    assert any("\u4e00" <= t <= "\u9fff" for t, _, _, _ in glyphs)
+    # The head's own letters reach past the top as the source has them; no
+    # character of ours may.
+    ours = [t for t, _, box, _ in glyphs if t >= "\u2e80" and (box[1] < -0.5 or box[3] > height + 0.5)]
+    assert ours == []
+
+
 def test_source_block_itself_has_no_crossing_lines(reportlab_ready, tmp_path):
     # The fixture's own lines touch but do not cross: any crossing in the
     # output is the save's doing.
