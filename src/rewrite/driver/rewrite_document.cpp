@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <unordered_map>
 #include <utility>
 
@@ -110,16 +111,25 @@ Result<void> edit_content_streams(pdf::Document& document, const ExtractedDocume
                                                       state.replaced_glyph_ids, state.keep_reasons, state.font_entries);
     }
     // Where the planned redraws will draw their glyphs.
+    // The glyphs one shift moved follow each other in a page's draws, all
+    // moved by the same (dx, dy): such a stretch is one group.
     std::vector<MovedGlyph> moved;
+    std::uint32_t group = 0;
     for (const auto* pages : {&state.shifted_redraw.structure_pages, &state.shifted_redraw.placement_pages}) {
         for (const auto& [page, redraw] : *pages) {
+            float last_dx = std::numeric_limits<float>::quiet_NaN(), last_dy = last_dx;
+            ++group;
             for (const ShiftedGlyphDraw& draw : redraw.draws) {
                 const std::optional<std::size_t> pos = state.glyph_index.position(draw.glyph_id);
                 if (!pos) continue;
                 const Glyph& g = extraction.glyphs[*pos];
                 const float dx = draw.x - g.matrix[4], dy = draw.y - g.matrix[5];
+                if (!(std::fabs(dx - last_dx) <= 0.01f && std::fabs(dy - last_dy) <= 0.01f)) ++group;
+                last_dx = dx;
+                last_dy = dy;
                 moved.push_back(MovedGlyph{draw.glyph_id, page,
-                                           Box{g.bbox[0] + dx, g.bbox[1] + dy, g.bbox[2] + dx, g.bbox[3] + dy}});
+                                           Box{g.bbox[0] + dx, g.bbox[1] + dy, g.bbox[2] + dx, g.bbox[3] + dy},
+                                           group});
             }
         }
     }
@@ -132,7 +142,7 @@ Result<void> edit_content_streams(pdf::Document& document, const ExtractedDocume
             std::vector<TextRun> runs = state.page_runs;
             blank_replaced_operations(document, extraction.glyphs, state.glyph_index, state.operator_map,
                                       state.replaced_glyph_ids, reasons, runs, options.output_mode,
-                                      state.font_entries, moved, BlankingPass::Trial);
+                                      state.font_entries, moved, BlankingPass::Trial, extraction.pages);
             return reasons;
         };
         ZVK_TRY(separate_shared_streams(document, extraction.glyphs, extraction.pages, state.operator_map,
@@ -142,7 +152,7 @@ Result<void> edit_content_streams(pdf::Document& document, const ExtractedDocume
     GrownRanges grown =
         blank_replaced_operations(document, extraction.glyphs, state.glyph_index, state.operator_map,
                                   state.replaced_glyph_ids, state.keep_reasons, state.page_runs, options.output_mode,
-                                  state.font_entries, moved);
+                                  state.font_entries, moved, BlankingPass::Write, extraction.pages);
     // An interrupted blanking leaves the streams to be thrown away.
     if (interrupted()) return {};
     state.blanked_glyph_ids = collect_blanked_glyph_ids(state.replaced_glyph_ids, state.keep_reasons);

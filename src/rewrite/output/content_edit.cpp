@@ -460,6 +460,17 @@ std::string apply_stream_edits(std::string content, std::vector<StreamEdit>& edi
 
 }  // namespace
 
+namespace {
+
+// Two runs stand on different lines: their baselines lie more than 0.4 of
+// the smaller size apart (a raised or lowered piece of a line stays
+// within that).
+bool runs_on_different_lines(const TextRun& a, const TextRun& b) {
+    return std::fabs(a.baseline - b.baseline) > 0.4f * std::fmin(a.font_size, b.font_size);
+}
+
+}  // namespace
+
 // Everything one blanking works on, from the call's inputs to the settled
 // outcome, and the stages as its functions. Each stage reads what earlier
 // ones set; a stage that returns false has stopped the blanking (interrupted,
@@ -485,6 +496,8 @@ struct Blanking {
     std::vector<TextRun>& page_runs;
     std::span<const FontEntry> fonts;
     std::span<const MovedGlyph> moved;
+    // The pages' media boxes: no run is set past them.
+    std::span<const PageInfo> pages;
     // A trial settles but writes no stream (see BlankingPass).
     const bool trial;
 
@@ -526,6 +539,10 @@ struct Blanking {
     // drop_overlapping_runs: where the runs draw, while every run is still
     // listed.
     std::optional<RunCover> cover;
+    // drop_overlapping_runs: where the glyphs drawn anew will stand.
+    std::optional<MovedCover> moved_cover;
+    // drop_overlapping_runs: the positions in `moved` of each group.
+    std::unordered_map<std::uint32_t, std::vector<std::size_t>> moved_groups;
     // find_riders: the unreplaced glyphs with ink that each operation draws.
     std::unordered_map<std::size_t, std::vector<const Glyph*>> riders_of_op;
     // write_streams: the ranges that grew, by stream.
@@ -655,10 +672,28 @@ struct Blanking {
         run_dropped[r] = true;
         for (const std::uint32_t id : run_replaces[r]) keep_glyph(id, word);
     }
+    // The ink of `g` stays where it is: no run is drawn over it, and no
+    // glyph is drawn anew onto it; such a glyph keeps its own place instead
+    // (and whatever stood for it with it).
     void drop_runs_over(const Glyph& g) {
         if (!glyph_leaves_ink(g)) return;
-        for (const std::size_t r : cover->runs_over(g.page_index, glyph_ink_box(g))) {
+        const Box ink = glyph_ink_box(g);
+        for (const std::size_t r : cover->runs_over(g.page_index, ink)) {
             drop_run(r, keep_word(KeepReason::Overlap));
+        }
+        if (!moved_cover) return;
+        for (const std::size_t m : moved_cover->moved_over(g.page_index, ink)) {
+            if (moved[m].glyph_id != g.id) keep_moved_home(m);
+        }
+    }
+    // The moved glyph at `m` is not drawn anew: it and the glyphs moved
+    // with it keep their drawing where they were.
+    void keep_moved_home(std::size_t m) {
+        if (!goes(moved[m].glyph_id)) return;
+        const auto group = moved[m].group ? moved_groups.find(*moved[m].group) : moved_groups.end();
+        if (group == moved_groups.end()) return keep_glyph(moved[m].glyph_id, keep_word(KeepReason::Overlap));
+        for (const std::size_t k : group->second) {
+            if (goes(moved[k].glyph_id)) keep_glyph(moved[k].glyph_id, keep_word(KeepReason::Overlap));
         }
     }
 
@@ -958,15 +993,24 @@ struct Blanking {
         // Nor is a run drawn over ink that stays: a glyph it does not replace,
         // or one whose drawing had to stay, under one of its characters.
         cover.emplace(page_runs, fonts);
+        for (const std::size_t r : cover->runs_off_page(pages)) drop_run(r, keep_word(KeepReason::Overlap));
+        moved_cover.emplace(moved);
+        for (std::size_t m = 0; m < moved.size(); ++m) {
+            if (moved[m].group) moved_groups[*moved[m].group].push_back(m);
+        }
         // Two translations drawn one over the other garble both. The one that
         // stands for less source text goes (a panel letter set beside a caption
         // does not take the whole caption with it); where they stand for as much,
         // neither stays. The source text of the one that goes is drawn again, so
         // the other goes too when that text lies under it (settled below). A run
         // already gone covers nothing. The lines of one block share their source
-        // glyphs and never conflict.
+        // glyphs and do not conflict on one line; two of its lines drawn
+        // one over the other garble it all the same, and the block goes.
         for (const auto& [a, b] : cover->overlapping_runs()) {
-            if (page_runs[a].source_glyph_ids == page_runs[b].source_glyph_ids) continue;
+            if (page_runs[a].source_glyph_ids == page_runs[b].source_glyph_ids &&
+                !runs_on_different_lines(page_runs[a], page_runs[b])) {
+                continue;
+            }
             if (run_dropped[a] || run_dropped[b]) continue;
             const std::size_t size_a = run_replaces[a].size(), size_b = run_replaces[b].size();
             if (size_a <= size_b) drop_run(a, keep_word(KeepReason::Overlap));
@@ -1003,6 +1047,24 @@ struct Blanking {
         for (const MovedGlyph& m : moved) {
             if (!is_in_set_not_excluded(replaced_glyph_ids, keep_reasons, m.glyph_id)) continue;
             for (const std::size_t r : cover->runs_over(m.page_index, m.box)) drop_run(r, keep_word(KeepReason::Overlap));
+        }
+        // Two glyphs drawn anew one over the other garble both, unless they
+        // already overlapped where they came from (an accent over its
+        // letter, moved together): both keep their own places.
+        for (std::size_t i = 0; i < moved.size(); ++i) {
+            if (interrupted()) return;
+            const MovedGlyph& a = moved[i];
+            const std::optional<std::size_t> at = glyph_index.position(a.glyph_id);
+            if (!at) continue;
+            for (const std::size_t j : moved_cover->moved_over(a.page_index, a.box)) {
+                const MovedGlyph& b = moved[j];
+                if (j <= i || b.glyph_id == a.glyph_id || !goes(a.glyph_id) || !goes(b.glyph_id)) continue;
+                if (a.group && a.group == b.group) continue;
+                const std::optional<std::size_t> bt = glyph_index.position(b.glyph_id);
+                if (!bt || boxes_overlap_by_a_third(glyphs[*at].bbox, glyphs[*bt].bbox)) continue;
+                keep_moved_home(i);
+                keep_moved_home(j);
+            }
         }
     }
 
@@ -1119,16 +1181,92 @@ struct Blanking {
     }
 };
 
+namespace {
+
+// The part of a source glyph that a line set over the interlinear layout
+// must leave clear: the glyph's box up to the top of the lower-case letters
+// (half its size over the baseline), which is where that layout sets the
+// translation's foot; a glyph that is not upright keeps its whole box.
+Box interlinear_ink_box(const Glyph& g) {
+    Box b = glyph_ink_box(g);
+    const bool upright = g.matrix[1] == 0.0f && g.matrix[2] == 0.0f && g.matrix[3] > 0.0f;
+    if (upright && !g.vertical) b[3] = std::fmax(b[1], std::fmin(b[3], g.matrix[5] + 0.5f * g.matrix[3]));
+    return b;
+}
+
+// Over the interlinear layout nothing is blanked: every source glyph stays
+// drawn. A run set over another run or over the letters of a source line
+// garbles both, so it goes and the text it stands for keeps its English
+// ("overlap"); so does every run standing for any of the same glyphs (the
+// other lines of its block), until nothing changes.
+void drop_interlinear_runs_over_ink(std::span<const Glyph> glyphs,
+                                    const std::unordered_set<std::uint32_t>& replaced_glyph_ids,
+                                    GlyphReasons& keep_reasons, std::vector<TextRun>& page_runs,
+                                    std::span<const FontEntry> fonts, std::span<const PageInfo> pages) {
+    if (page_runs.empty()) return;
+    const RunCover cover(page_runs, fonts);
+    std::vector<bool> dropped(page_runs.size(), false);
+    for (const std::size_t r : cover.runs_off_page(pages)) dropped[r] = true;
+    // Two translations one over the other: the one standing for less source
+    // text goes; where they stand for as much, both go.
+    for (const auto& [a, b] : cover.overlapping_runs()) {
+        if (page_runs[a].source_glyph_ids == page_runs[b].source_glyph_ids &&
+            !runs_on_different_lines(page_runs[a], page_runs[b])) {
+            continue;
+        }
+        if (dropped[a] || dropped[b]) continue;
+        const std::size_t size_a = page_runs[a].source_glyph_ids.size(), size_b = page_runs[b].source_glyph_ids.size();
+        if (size_a <= size_b) dropped[a] = true;
+        if (size_b <= size_a) dropped[b] = true;
+    }
+    for (const Glyph& g : glyphs) {
+        if (interrupted()) return;
+        if (!glyph_leaves_ink(g)) continue;
+        for (const std::size_t r : cover.runs_over(g.page_index, interlinear_ink_box(g))) dropped[r] = true;
+    }
+    // The glyphs of every run that went keep their English, and so every
+    // run standing for one of them goes too.
+    std::unordered_set<std::uint32_t> kept;
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (std::size_t r = 0; r < page_runs.size(); ++r) {
+            const std::vector<std::uint32_t>& ids = page_runs[r].source_glyph_ids;
+            if (!dropped[r] && std::ranges::any_of(ids, [&](std::uint32_t id) { return kept.contains(id); })) {
+                dropped[r] = true;
+            }
+            if (!dropped[r]) continue;
+            for (const std::uint32_t id : ids) changed = kept.insert(id).second || changed;
+        }
+    }
+    for (const std::uint32_t id : kept) {
+        if (replaced_glyph_ids.contains(id)) keep_reasons.try_emplace(id, std::string(keep_word(KeepReason::Overlap)));
+    }
+    std::size_t out = 0;
+    for (std::size_t r = 0; r < page_runs.size(); ++r) {
+        if (dropped[r]) continue;
+        if (out != r) page_runs[out] = std::move(page_runs[r]);
+        ++out;
+    }
+    page_runs.resize(out);
+}
+
+}  // namespace
+
 GrownRanges blank_replaced_operations(pdf::Document& doc, std::span<const Glyph> glyphs, const geometry::GlyphIdIndex& glyph_index,
                                const geometry::OperatorGlyphs& operator_map,
                                const std::unordered_set<std::uint32_t>& replaced_glyph_ids,
                                GlyphReasons& keep_reasons, std::vector<TextRun>& page_runs,
                                OutputMode output_mode, std::span<const FontEntry> fonts,
-                               std::span<const MovedGlyph> moved, BlankingPass pass) {
-    if (output_mode.value == static_cast<std::uint8_t>(BilingualLayout::Overlay)) return {};
+                               std::span<const MovedGlyph> moved, BlankingPass pass,
+                               std::span<const PageInfo> pages) {
     if (replaced_glyph_ids.empty()) return {};
+    if (output_mode.value == static_cast<std::uint8_t>(BilingualLayout::Overlay)) {
+        drop_interlinear_runs_over_ink(glyphs, replaced_glyph_ids, keep_reasons, page_runs, fonts, pages);
+        return {};
+    }
     Blanking b(doc, glyphs, glyph_index, operator_map, replaced_glyph_ids, keep_reasons, page_runs, fonts, moved,
                pass == BlankingPass::Trial);
+    b.pages = pages;
     b.list_replaced();
     if (!b.fix_run_replaces()) return {};
     if (!b.gather_ops()) return {};

@@ -28,7 +28,12 @@ namespace zvk::rewrite {
 inline constexpr std::string_view kOperatorRangeOutside = "operator range is outside the content stream";
 
 // Removes the source drawing of the glyphs of `replaced_glyph_ids` that have
-// no keep reason. Nothing happens in overlay mode or for an empty set.
+// no keep reason. Nothing happens for an empty set. In overlay mode nothing
+// is blanked; only the runs set over another run or over the lower-case
+// body of a source glyph (the part the interlinear layout keeps clear) or
+// past the edge of its page go,
+// with every run standing for any of their glyphs, whose replaced glyphs
+// keep their drawing as "overlap".
 //
 // A show operation all of whose glyphs with visible text go (in all its
 // drawings: a form on several pages is one operation) is blanked whole. One
@@ -58,9 +63,14 @@ inline constexpr std::string_view kOperatorRangeOutside = "operator range is out
 // one of its characters by over a third of the smaller box (a character as
 // wide as its glyph in the run's font among `fonts`): translated text is
 // never drawn over source text that is still there. Two runs of different
-// source glyphs whose characters overlap so are both removed. A replaced
+// source glyphs whose characters overlap so are both removed, and so is a
+// run with a character past the media box of its page (among `pages`). A replaced
 // glyph drawn anew elsewhere in its own font (`moved`) leaves its ink there:
-// a run under that box is removed too. The glyphs a removed run replaces
+// a run under that box is removed too, and it is drawn anew only where no
+// ink that stays and no other glyph drawn anew (one it did not already
+// overlap at its source) lies under it by over a third of the smaller box:
+// otherwise it keeps its drawing where it was, as "overlap", and takes down
+// the runs standing for it. The glyphs a removed run replaces
 // keep their drawing: as "overlap" when the run went for lying over a
 // translation or ink, or for replacing a glyph kept so; otherwise as
 // "shared-operator".
@@ -103,7 +113,8 @@ GrownRanges blank_replaced_operations(pdf::Document& doc, std::span<const Glyph>
                                       GlyphReasons& keep_reasons, std::vector<TextRun>& page_runs,
                                       OutputMode output_mode, std::span<const FontEntry> fonts = {},
                                       std::span<const MovedGlyph> moved = {},
-                                      BlankingPass pass = BlankingPass::Write);
+                                      BlankingPass pass = BlankingPass::Write,
+                                      std::span<const PageInfo> pages = {});
 
 // The replaced glyphs without a keep reason: those whose drawing went.
 std::unordered_set<std::uint32_t> collect_blanked_glyph_ids(const std::unordered_set<std::uint32_t>& replaced_glyph_ids, const GlyphReasons& keep_reasons);

@@ -195,6 +195,52 @@ std::vector<std::pair<std::size_t, std::size_t>> RunCover::overlapping_runs() co
     return pairs;
 }
 
+std::vector<std::size_t> RunCover::runs_off_page(std::span<const PageInfo> pages) const {
+    std::unordered_map<std::uint32_t, const Box*> media;
+    for (const PageInfo& p : pages) media.emplace(p.index, &p.media_box);
+    std::vector<std::size_t> found;
+    constexpr float kSlack = 0.5f;
+    for (const CharBox& c : boxes_) {
+        const auto page = media.find(c.page);
+        if (page == media.end()) continue;
+        const Box& m = *page->second;
+        const float x0 = std::fmin(m[0], m[2]), x1 = std::fmax(m[0], m[2]);
+        const float y0 = std::fmin(m[1], m[3]), y1 = std::fmax(m[1], m[3]);
+        if (c.box[0] < x0 - kSlack || c.box[2] > x1 + kSlack || c.box[1] < y0 - kSlack || c.box[3] > y1 + kSlack) {
+            found.push_back(c.run);
+        }
+    }
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    return found;
+}
+
+bool boxes_overlap_by_a_third(const Box& a, const Box& b) {
+    const float smaller = std::fmin(area(a), area(b));
+    return smaller > 0.0f && overlap_area(a, b) > smaller / 3.0f;
+}
+
+MovedCover::MovedCover(std::span<const MovedGlyph> moved) : moved_(moved) {
+    for (std::size_t i = 0; i < moved.size(); ++i) {
+        const MovedGlyph& m = moved[i];
+        for_each_cell(m.box, [&](std::int32_t cx, std::int32_t cy) { cells_[PageCell{m.page_index, cx, cy}].push_back(i); });
+    }
+}
+
+std::vector<std::size_t> MovedCover::moved_over(std::uint32_t page, const Box& box) const {
+    std::vector<std::size_t> found;
+    for_each_cell(box, [&](std::int32_t cx, std::int32_t cy) {
+        const auto it = cells_.find(PageCell{page, cx, cy});
+        if (it == cells_.end()) return;
+        for (const std::size_t i : it->second) {
+            if (boxes_overlap_by_a_third(box, moved_[i].box)) found.push_back(i);
+        }
+    });
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    return found;
+}
+
 Box glyph_ink_box(const Glyph& glyph) {
     Box b = glyph.bbox;
     if (!finite_box(b)) return b;

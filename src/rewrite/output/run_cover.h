@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <unordered_map>
 #include <utility>
@@ -54,6 +55,12 @@ public:
     // smaller box: two translations drawn one over the other.
     std::vector<std::pair<std::size_t, std::size_t>> overlapping_runs() const;
 
+    // The indices of the runs with a character that is not wholly inside
+    // the media box of its page among `pages` (by more than half a point),
+    // ascending: text set past the page's edge is cut off. Runs of pages
+    // not listed are not judged.
+    std::vector<std::size_t> runs_off_page(std::span<const PageInfo> pages) const;
+
 private:
     // The character between `left` and `right` at its baseline `base`,
     // from y0 to y1, each row moved right by skew x its height above the
@@ -80,7 +87,31 @@ struct MovedGlyph {
     std::uint32_t glyph_id = 0;
     std::uint32_t page_index = 0;
     Box box{0, 0, 0, 0};
+    // The glyphs moved together (a formula, a line carried with its block)
+    // share a group: where one of them cannot be drawn anew, none is.
+    // None: the glyph moves alone.
+    std::optional<std::uint32_t> group;
 };
+
+// Where the glyphs drawn anew will leave their ink, by page, on the grid
+// the runs use: a glyph moved onto ink that stays would garble both as
+// surely as a translation drawn there.
+class MovedCover {
+public:
+    explicit MovedCover(std::span<const MovedGlyph> moved);
+
+    // The positions in the list of the moved glyphs whose box overlaps `box`
+    // on `page` by more than a third of the smaller of the two boxes, each
+    // once, ascending.
+    std::vector<std::size_t> moved_over(std::uint32_t page, const Box& box) const;
+
+private:
+    std::span<const MovedGlyph> moved_;
+    std::unordered_map<PageCell, std::vector<std::size_t>, PageCellHash> cells_;
+};
+
+// Whether two boxes overlap by more than a third of the smaller one.
+bool boxes_overlap_by_a_third(const Box& a, const Box& b);
 
 // Where a glyph leaves its ink, as far as blanking judges it: its box; for a
 // glyph that takes no room along the line (an overlay such as TeX's negation

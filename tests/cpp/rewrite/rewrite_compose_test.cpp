@@ -94,6 +94,8 @@ struct Variant {
     // How many of the first line's glyphs the run replaces: all of them
     // unless said.
     std::size_t replaced_glyphs = kReplaced.size();
+    // Where the run is set: on the line it replaces unless said.
+    float run_baseline = kReplacedBaseline;
 };
 
 class RewriteCompose : public ::testing::Test {
@@ -144,7 +146,7 @@ protected:
         }
         state->font_entries.push_back({"ZVK0", std::move(*font)});
         state->page_runs.push_back(build_text_run(0, make_black_color(), kChinese, state->font_entries[0].font, 72,
-                                                  kReplacedBaseline, kSize, 0, "ZVK0", replaced));
+                                                  variant.run_baseline, kSize, 0, "ZVK0", replaced));
         state->replaced_glyph_ids.insert(replaced.begin(), replaced.end());
         if (variant.page_record_names_array) out.extraction.pages[0].object_id = {6, 0};
         out.result = finish_rewrite(*doc, out.extraction, outcome, options, *state);
@@ -206,7 +208,9 @@ TEST_F(RewriteCompose, ChineseReplacesTheEnglishInPlace) {
 }
 
 TEST_F(RewriteCompose, OverlayKeepsTheEnglishUnderTheChinese) {
-    const Written w = compose(OutputMode::bilingual(BilingualLayout::Overlay), "overlay");
+    // Set where the interlinear layout sets it, over the line: drawn on the
+    // English itself it would garble both, and would go.
+    const Written w = compose(OutputMode::bilingual(BilingualLayout::Overlay), "overlay", {.run_baseline = 716});
     ASSERT_TRUE(w.result) << w.result.error().display();
     EXPECT_EQ(run_command("qpdf --check '" + w.path + "'").status, 0);
     const std::optional<std::string> text = test::pdftotext(w.path, test::PdftotextMode::raw);

@@ -503,7 +503,7 @@ TEST(BlankReplacedOperations, ARunMakesWayForAGlyphDrawnAnewUnderIt) {
         std::vector<MovedGlyph> moved;
         for (const std::uint32_t id : world) {
             const Glyph& g = e.extracted.glyphs[*e.index.position(id)];
-            moved.push_back(MovedGlyph{id, 0, Box{g.bbox[0], g.bbox[1] + c.lift, g.bbox[2], g.bbox[3] + c.lift}});
+            moved.push_back(MovedGlyph{id, 0, Box{g.bbox[0], g.bbox[1] + c.lift, g.bbox[2], g.bbox[3] + c.lift}, std::nullopt});
         }
         std::vector<TextRun> runs = {
             with_advances(run_at(0, 72, 700, 10, "译文译文", hello), std::vector<float>(4, 10)),
@@ -514,6 +514,185 @@ TEST(BlankReplacedOperations, ARunMakesWayForAGlyphDrawnAnewUnderIt) {
         EXPECT_EQ(runs.size(), c.runs_left);
         for (const std::uint32_t id : hello) {
             EXPECT_EQ(reasons.contains(id) ? reasons[id] : "", c.runs_left > 0 ? "" : "overlap");
+        }
+    }
+}
+
+// A glyph is drawn anew elsewhere only where nothing else is drawn: Hello
+// stands at 700, World at 670; World (and Hello, where it is replaced too)
+// is drawn anew higher up, and a run at 600 stands for World.
+TEST(BlankReplacedOperations, AGlyphDrawnAnewOnInkThatStaysKeepsItsPlace) {
+    constexpr float kStays = -1;  // Hello is not drawn anew
+    struct Case {
+        const char* name;
+        bool hello_replaced;
+        float hello_lift;
+        float world_lift;
+        float world_dx;  // World's move to the right
+        bool hello_blanked;
+        bool world_blanked;
+    };
+    const std::vector<Case> cases = {
+        {"onto a line that stays", false, kStays, 30, 0, false, false},
+        {"onto free space", false, kStays, 60, 0, false, true},
+        {"onto a line that moves away", true, 60, 30, 0, true, true},
+        {"onto a line that keeps its drawing for its own reason", true, kStays, 30, 0, false, false},
+        {"two lines onto one place", true, 60, 90, 0, false, false},
+        // Only World's W reaches Hello's o: the whole word stays.
+        {"partly onto a line that stays", false, kStays, 30, 18, false, false},
+        {"beside a line that stays", false, kStays, 30, 26, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Extracted e = extract_pdf(one_page_pdf("BT /F1 10 Tf 72 700 Td (Hello) Tj 0 -30 Td (World) Tj ET"));
+        ASSERT_TRUE(e.doc);
+        const std::vector<std::uint32_t> hello = word_ids(e.extracted, "Hello");
+        const std::vector<std::uint32_t> world = word_ids(e.extracted, "World");
+        std::unordered_set<std::uint32_t> replaced(world.begin(), world.end());
+        GlyphReasons reasons;
+        if (c.hello_replaced) {
+            replaced.insert(hello.begin(), hello.end());
+            // Not drawn anew, it keeps its drawing for a reason of its own.
+            if (c.hello_lift == kStays) {
+                for (const std::uint32_t id : hello) reasons[id] = std::string(keep_word(KeepReason::Kept));
+            }
+        }
+        std::vector<MovedGlyph> moved;
+        // Each word moves as one group.
+        auto move = [&](const std::vector<std::uint32_t>& ids, float dx, float lift, std::uint32_t group) {
+            for (const std::uint32_t id : ids) {
+                const Glyph& g = e.extracted.glyphs[*e.index.position(id)];
+                moved.push_back(MovedGlyph{
+                    id, 0, Box{g.bbox[0] + dx, g.bbox[1] + lift, g.bbox[2] + dx, g.bbox[3] + lift}, group});
+            }
+        };
+        if (c.hello_lift != kStays) move(hello, 0, c.hello_lift, 1);
+        move(world, c.world_dx, c.world_lift, 2);
+        std::vector<TextRun> runs = {
+            with_advances(run_at(0, 72, 600, 10, "译文译文", world), std::vector<float>(4, 10)),
+        };
+        blank_replaced_operations(*e.doc, e.extracted.glyphs, e.index, e.operators, replaced, reasons, runs,
+                                  OutputMode::replace(), {}, moved);
+        const auto blanked = collect_blanked_glyph_ids(replaced, reasons);
+        for (const std::uint32_t id : world) {
+            EXPECT_EQ(blanked.contains(id), c.world_blanked) << id;
+            EXPECT_EQ(reasons.contains(id) ? reasons[id] : "", c.world_blanked ? "" : "overlap") << id;
+        }
+        for (const std::uint32_t id : hello) EXPECT_EQ(blanked.contains(id), c.hello_blanked) << id;
+        // The run standing for World goes with World's drawing.
+        EXPECT_EQ(runs.size(), c.world_blanked ? 1u : 0u);
+    }
+}
+
+// Over the interlinear layout the source stays drawn: Hello at 700 and
+// World at 686, each 10 points; a run of 6 points stands for Hello.
+TEST(BlankReplacedOperations, AnInterlinearRunStandsClearOfTheLettersAndOtherRuns) {
+    struct Case {
+        const char* name;
+        float baseline;
+        bool world_run;  // a run for World set at the same place, beside it
+        bool stays;
+    };
+    const std::vector<Case> cases = {
+        // Its foot (1.2 under the baseline) over the top of Hello's lower
+        // case (705): clear of it.
+        {"between the lines", 706.5f, false, true},
+        {"on its own line's letters", 702, false, false},
+        {"on the line below's letters", 688, false, false},
+        {"over another run", 706.5f, true, false},
+        {"past the page's top", 788, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Extracted e = extract_pdf(one_page_pdf("BT /F1 10 Tf 14 TL 72 700 Td (Hello) Tj T* (World) Tj ET"));
+        ASSERT_TRUE(e.doc);
+        const std::vector<std::uint32_t> hello = word_ids(e.extracted, "Hello");
+        const std::vector<std::uint32_t> world = word_ids(e.extracted, "World");
+        std::unordered_set<std::uint32_t> replaced(hello.begin(), hello.end());
+        std::vector<TextRun> runs = {with_advances(run_at(0, 72, c.baseline, 6, "译文", hello), {6, 6})};
+        if (c.world_run) {
+            replaced.insert(world.begin(), world.end());
+            runs.push_back(with_advances(run_at(0, 76, c.baseline, 6, "译文", world), {6, 6}));
+        }
+        GlyphReasons reasons;
+        blank_replaced_operations(*e.doc, e.extracted.glyphs, e.index, e.operators, replaced, reasons, runs,
+                                  OutputMode::bilingual(BilingualLayout::Overlay), {}, {}, BlankingPass::Write,
+                                  e.extracted.pages);
+        EXPECT_EQ(runs.size(), c.stays ? 1u : 0u);
+        for (const std::uint32_t id : hello) {
+            EXPECT_EQ(reasons.contains(id) ? reasons[id] : "", c.stays ? "" : "overlap") << id;
+        }
+    }
+}
+
+// Hello on a page 612 x 792; a run standing for it is set where the case
+// says, four characters of 10 points.
+TEST(BlankReplacedOperations, ARunPastThePageEdgeGoes) {
+    struct Case {
+        const char* name;
+        float x;
+        float baseline;
+        bool stays;
+    };
+    const std::vector<Case> cases = {
+        {"inside the page", 72, 600, true},
+        {"past the right edge", 580, 600, false},
+        {"past the top", 72, 788, false},
+        {"past the foot", 72, 0.5f, false},
+        {"touching the right edge", 572, 600, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Extracted e = extract_pdf(one_page_pdf("BT /F1 10 Tf 72 700 Td (Hello) Tj ET"));
+        ASSERT_TRUE(e.doc);
+        const std::vector<std::uint32_t> hello = word_ids(e.extracted, "Hello");
+        std::unordered_set<std::uint32_t> replaced(hello.begin(), hello.end());
+        std::vector<TextRun> runs = {
+            with_advances(run_at(0, c.x, c.baseline, 10, "译文译文", hello), std::vector<float>(4, 10)),
+        };
+        GlyphReasons reasons;
+        blank_replaced_operations(*e.doc, e.extracted.glyphs, e.index, e.operators, replaced, reasons, runs,
+                                  OutputMode::replace(), {}, {}, BlankingPass::Write, e.extracted.pages);
+        EXPECT_EQ(runs.size(), c.stays ? 1u : 0u);
+        for (const std::uint32_t id : hello) {
+            EXPECT_EQ(reasons.contains(id) ? reasons[id] : "", c.stays ? "" : "overlap") << id;
+        }
+    }
+}
+
+// Hello and World on two lines, translated as one block: its lines share
+// their source glyphs, and two of them drawn one over the other take the
+// block down.
+TEST(BlankReplacedOperations, TwoLinesOfOneBlockDrawnOverEachOtherTakeItDown) {
+    struct Case {
+        const char* name;
+        float second_x;
+        float second_baseline;
+        bool stays;
+    };
+    const std::vector<Case> cases = {
+        {"a line apart", 72, 686, true},
+        {"pieces of one line", 92, 700, true},
+        {"the second line over the first", 72, 694, false},
+        {"the second line half a line over the first", 72, 695.5f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Extracted e = extract_pdf(one_page_pdf("BT /F1 10 Tf 14 TL 72 700 Td (Hello) Tj T* (World) Tj ET"));
+        ASSERT_TRUE(e.doc);
+        std::vector<std::uint32_t> both = word_ids(e.extracted, "Hello");
+        for (const std::uint32_t id : word_ids(e.extracted, "World")) both.push_back(id);
+        std::unordered_set<std::uint32_t> replaced(both.begin(), both.end());
+        std::vector<TextRun> runs = {
+            with_advances(run_at(0, 72, 700, 10, "一二", both), {10, 10}),
+            with_advances(run_at(0, c.second_x, c.second_baseline, 10, "三四", both), {10, 10}),
+        };
+        GlyphReasons reasons;
+        blank_replaced_operations(*e.doc, e.extracted.glyphs, e.index, e.operators, replaced, reasons, runs,
+                                  OutputMode::replace());
+        EXPECT_EQ(runs.size(), c.stays ? 2u : 0u);
+        for (const std::uint32_t id : both) {
+            EXPECT_EQ(reasons.contains(id) ? reasons[id] : "", c.stays ? "" : "overlap") << id;
         }
     }
 }
