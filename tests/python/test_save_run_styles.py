@@ -146,3 +146,59 @@ def test_segment_style_is_its_majority(tmp_path, llm_env, name):
         else:
             assert near(colour_of(ch), case["colour"]), (name, i, ch.get_text(), colour_of(ch))
             assert not slanted(ch), (name, i, ch.get_text(), ch.matrix)
+
+
+# Two columns: the left one's last paragraph opens with a blue citation and
+# runs on at the top of the right one.
+COLUMN = ["the samples were taken from the deeper veins", "of the northern field, where the fluids are",
+          "richer in salt than those of the southern one,", "and their inclusions were measured in the lab",
+          "with the same equipment as the earlier set of", "samples described in the previous section."]
+
+
+def two_column_page(path):
+    from reportlab.pdfgen import canvas
+
+    c = canvas.Canvas(str(path), pagesize=(612, 792))
+
+    def line(x, y, pieces):
+        for text, font, colour in pieces:
+            c.setFont(font, 10)
+            c.setFillColorRGB(*colour)
+            c.drawString(x, y, text)
+            x += c.stringWidth(text, font, 10)
+
+    y = 700
+    while y >= 200:
+        line(72, y, [plain(COLUMN[(700 - y) // 12 % len(COLUMN)])])
+        y -= 12
+    line(84, y, [plain("Greyling (2009)", BLUE), plain(" studied the early and")])
+    line(72, y - 12, [plain("late fluids at Chambishi, Nchanga and Nkana.")])
+    line(72, y - 24, [plain("The fluids present in bedding parallel veins")])
+    y = 700
+    for text in ["are classified as early orogenic veins. Based", "on laser ablation coupled plasma analysis of",
+                 "the fluid inclusions, the early fluids have a", "composition with possibly CaCl2 in them."]:
+        line(320, y, [plain(text)])
+        y -= 12
+    line(332, y - 6, [plain("The later fluids of the parallel veins have")])
+    for i, text in enumerate(COLUMN):
+        line(320, y - 18 - 12 * i, [plain(text)])
+    c.showPage()
+    c.save()
+
+
+def test_paragraph_over_two_columns_keeps_its_colour(tmp_path, llm_env):
+    pytest.importorskip("reportlab")
+    pytest.importorskip("pdfminer")
+    source = tmp_path / "page.pdf"
+    two_column_page(source)
+    llm_env.command({"answer_words": 1.6, "keep_numbers": True})
+    output = tmp_path / "out.pdf"
+    z.save(str(source), str(output))
+    if not cjk_fonts_present(output):
+        pytest.skip("no CJK font on this machine")
+    cjk = [ch for ch in pdf_chars(output) if "ZVKCJK" in ch.fontname and "\u4e00" <= ch.get_text() <= "\u9fff"]
+    assert len(cjk) >= 300, "the page was not translated"
+    # The right column's top lines are the paragraph's: translated there.
+    assert any(ch.x0 >= 320 and ch.y0 >= 660 for ch in cjk), "the paragraph's second part was not translated"
+    coloured = [(ch.get_text(), round(ch.x0), round(ch.y0)) for ch in cjk if not near(colour_of(ch), BLACK)]
+    assert not coloured, coloured
