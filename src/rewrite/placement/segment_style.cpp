@@ -103,41 +103,7 @@ bool contains_id(const std::vector<std::uint32_t>& sorted_ids, std::uint32_t id)
     return std::binary_search(sorted_ids.begin(), sorted_ids.end(), id);
 }
 
-// The colour most of the glyphs that pass `counted` are drawn in, the first
-// met on a tie.
-template <typename Counted>
-std::optional<Color> majority_color(std::span<const Glyph* const> glyphs, Counted counted) {
-    std::vector<std::pair<const Color*, std::size_t>> counts;
-    for (const Glyph* g : glyphs) {
-        if (!counted(*g)) continue;
-        const auto it = std::ranges::find_if(counts, [&](const auto& c) { return *c.first == g->fill_color; });
-        if (it != counts.end()) {
-            ++it->second;
-        } else {
-            counts.emplace_back(&g->fill_color, 1);
-        }
-    }
-    if (counts.empty()) return std::nullopt;
-    const auto* best = &counts.front();
-    for (const auto& c : counts) {
-        if (c.second > best->second) best = &c;
-    }
-    return *best->first;
-}
-
 }  // namespace
-
-std::optional<Color> lettered_majority_color(std::span<const Glyph* const> glyphs) {
-    return majority_color(glyphs, [](const Glyph& g) { return holds_ascii_letter(g.unicode); });
-}
-
-Color body_fill_color(std::span<const Glyph* const> glyphs) {
-    if (std::optional<Color> lettered = lettered_majority_color(glyphs)) return std::move(*lettered);
-    if (std::optional<Color> visible = majority_color(glyphs, [](const Glyph& g) { return !is_blank(g.unicode); })) {
-        return std::move(*visible);
-    }
-    return glyphs.empty() ? make_black_color() : glyphs.front()->fill_color;
-}
 
 Color body_fill_color(std::span<const geometry::RewriteLine> lines) {
     std::vector<const Glyph*> glyphs;

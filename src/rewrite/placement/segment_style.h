@@ -13,19 +13,12 @@
 #include "content/records.h"
 #include "geometry/rewrite_lines.h"
 #include "rewrite/placement/page_context.h"
+#include "rewrite/structure/glyph_predicates.h"
 
 namespace zvk::rewrite {
 
-// The colour most of the glyphs that hold a letter are drawn in, the first
-// met on a tie: the text's own colour, whatever a link's citation, a
-// coloured term or a bullet among them is drawn in. Nothing when no glyph
-// holds a letter.
-std::optional<Color> lettered_majority_color(std::span<const Glyph* const> glyphs);
-
-// The colour a segment's translation is set in: that of most of its lettered
-// glyphs, else of most of its visible glyphs (a table of figures), else the
-// first glyph's; black for no glyph at all.
-Color body_fill_color(std::span<const Glyph* const> glyphs);
+// body_fill_color (rewrite/structure/glyph_predicates.h) over the glyphs of
+// all lines.
 Color body_fill_color(std::span<const geometry::RewriteLine> lines);
 
 // Every glyph of every line is set in a bold face; false when no line holds
