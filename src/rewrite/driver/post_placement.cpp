@@ -20,6 +20,7 @@
 #include "rewrite/placement/document_structure.h"
 #include "rewrite/placement/paragraph_refit.h"
 #include "rewrite/placement/run_in_heading_merge.h"
+#include "rewrite/placement/segment_style.h"
 #include "rewrite/placement/toc_entry_line.h"
 #include "rewrite/placement/touching_symbols.h"
 #include "rewrite/placement/translation_acceptance.h"
@@ -282,11 +283,13 @@ void redraw_unchanged_lines(std::vector<TextRun>& runs, std::span<const Glyph> g
             }
             if (e == nullptr) continue;
             float size = 1.0f;
-            float skew = 0.0f;
+            // The line's own slant and colour, its majority's: one italic
+            // term or one link's citation in it is not the whole line's.
+            const float skew = is_italic_style(wanted) ? covering_font_thresholds::kItalicSkew : 0.0f;
+            const Color colour = body_fill_color(piece);
             float right = left.matrix[4];
             for (const Glyph* g : piece) {
                 size = std::fmax(size, g->font_size);
-                if (italic_skew(g->font_name) != 0.0f) skew = covering_font_thresholds::kItalicSkew;
                 right = std::fmax(right, std::fmax(g->bbox[2], g->matrix[4] + std::fmax(g->advance[0], 0.0f)));
             }
             std::vector<std::uint32_t> ids = collect_glyph_ids(piece);
@@ -294,12 +297,12 @@ void redraw_unchanged_lines(std::vector<TextRun>& runs, std::span<const Glyph> g
                 keep_reasons.erase(id);
                 replaced_glyph_ids.insert(id);
             }
-            TextRun run = build_text_run(left.page_index, left.fill_color, text, e->font, left.matrix[4],
+            TextRun run = build_text_run(left.page_index, colour, text, e->font, left.matrix[4],
                                          left.matrix[5], size, skew, e->resource_name, ids);
             const float width = text_run_right_end(run) - run.x;
             const float room = right - left.matrix[4];
             if (width > room && room > 0.0f) {
-                run = build_text_run(left.page_index, left.fill_color, text, e->font, left.matrix[4], left.matrix[5],
+                run = build_text_run(left.page_index, colour, text, e->font, left.matrix[4], left.matrix[5],
                                      std::fmax(size * room / width, 1.0f), skew, e->resource_name, std::move(ids));
             }
             added.push_back(std::move(run));

@@ -57,30 +57,10 @@ constexpr float kMinCommaLineStepOverSize = 0.9f;
 constexpr float kCalloutLabelSizeOverBody = 0.85f;
 }  // namespace thresholds
 
-// The colour most of the lines' visible glyphs are drawn in, the first met
-// on a tie: a paragraph that opens with a link's coloured citation ("Beltagy
-// et al. (2019) report ...") is still set in the colour of its text.
-Color prevailing_fill_color(std::span<const geometry::RewriteLine> lines) {
-    std::vector<std::pair<const Color*, std::size_t>> counts;
-    for (const geometry::RewriteLine& line : lines) {
-        for (const Glyph* g : line.glyphs) {
-            if (trim_white_space(g->unicode).empty()) continue;
-            const auto it = std::ranges::find_if(counts, [&](const auto& c) { return *c.first == g->fill_color; });
-            if (it != counts.end()) {
-                ++it->second;
-            } else {
-                counts.emplace_back(&g->fill_color, 1);
-            }
-        }
-    }
-    if (counts.empty()) return lines.front().glyphs.front()->fill_color;
-    const auto* best = &counts.front();
-    for (const auto& c : counts) {
-        if (c.second > best->second) best = &c;
-    }
-    return *best->first;
-}
-
+// The colour of the text itself, its majority's (a list item's label finds
+// it the same way): a paragraph that opens with a link's coloured citation
+// ("Beltagy et al. (2019) report ...") is still set in the colour of its
+// text.
 Color body_color_of(const FittedRunsInput& in) {
     if (in.numbered) return in.numbered->body_color;
     if (in.bullet) return in.bullet->body_color;
@@ -88,7 +68,7 @@ Color body_color_of(const FittedRunsInput& in) {
     if (const std::optional<BulletColors> colors = bullet_and_body_colors(in.source_lines)) {
         return colors->body_color;
     }
-    return prevailing_fill_color(in.source_lines);
+    return body_fill_color(in.source_lines);
 }
 
 // The drawn width of a run: its advances and gap adjustments.

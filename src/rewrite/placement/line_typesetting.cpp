@@ -742,7 +742,9 @@ std::optional<std::vector<TextRun>> typeset_segment_lines(std::span<const Glyph*
     }
     const float f = size;
 
-    const Color color = callout ? callout->body_color : glyphs.front()->fill_color;
+    // The text's own colour: a part that opens with a link's citation is
+    // not set in the link's colour.
+    const Color color = callout ? callout->body_color : body_fill_color(glyphs);
 
     // One run per output line.
     std::vector<std::string> all_lines;

@@ -9,6 +9,7 @@
 #include "base/text.h"
 #include "base/utf8.h"
 #include "rewrite/placement/note_markers.h"
+#include "rewrite/placement/segment_style.h"
 #include "segment/formula_holes.h"
 #include "segment/glyph_order.h"
 #include "segment/paragraph_merge.h"
@@ -76,6 +77,12 @@ std::vector<const Glyph*> first_line_by_x(std::span<const geometry::RewriteLine>
     return sorted;
 }
 
+std::vector<const Glyph*> lines_glyphs(std::span<const geometry::RewriteLine> lines) {
+    std::vector<const Glyph*> glyphs;
+    for (const geometry::RewriteLine& line : lines) glyphs.insert(glyphs.end(), line.glyphs.begin(), line.glyphs.end());
+    return glyphs;
+}
+
 // The least x0 of the lines after the first, NaN passed over; the largest
 // finite float when none is a number.
 float continuation_x(std::span<const geometry::RewriteLine> lines) {
@@ -139,6 +146,11 @@ std::optional<ListItemLabel> detect_numbered_list_label(std::span<const geometry
                 break;
             }
         }
+    }
+    // The text's own colour is its majority's: an item that opens with a
+    // link's citation or a coloured term is not set in that colour.
+    if (std::optional<Color> lettered = lettered_majority_color(lines_glyphs(lines))) {
+        result.body_color = std::move(*lettered);
     }
     result.body_x = c;
     return result;
@@ -218,6 +230,9 @@ std::optional<ListItemLabel> detect_bullet_list_label(std::span<const geometry::
     } else {
         result.label = std::string(trim_white_space(bullet->unicode));
     }
+    std::vector<const Glyph*> text_glyphs = lines_glyphs(lines);
+    std::erase(text_glyphs, bullet);
+    if (std::optional<Color> lettered = lettered_majority_color(text_glyphs)) result.body_color = std::move(*lettered);
     result.body_x = body_x;
     return result;
 }

@@ -105,6 +105,12 @@ bool contains_id(const std::vector<std::uint32_t>& sorted_ids, std::uint32_t id)
 
 }  // namespace
 
+Color body_fill_color(std::span<const geometry::RewriteLine> lines) {
+    std::vector<const Glyph*> glyphs;
+    for (const geometry::RewriteLine& line : lines) glyphs.insert(glyphs.end(), line.glyphs.begin(), line.glyphs.end());
+    return body_fill_color(glyphs);
+}
+
 bool all_glyphs_bold_in_lines(std::span<const geometry::RewriteLine> lines) {
     bool any = false;
     for (const geometry::RewriteLine& line : lines) {

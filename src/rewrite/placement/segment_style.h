@@ -13,8 +13,13 @@
 #include "content/records.h"
 #include "geometry/rewrite_lines.h"
 #include "rewrite/placement/page_context.h"
+#include "rewrite/structure/glyph_predicates.h"
 
 namespace zvk::rewrite {
+
+// body_fill_color (rewrite/structure/glyph_predicates.h) over the glyphs of
+// all lines.
+Color body_fill_color(std::span<const geometry::RewriteLine> lines);
 
 // Every glyph of every line is set in a bold face; false when no line holds
 // a glyph.

@@ -16,6 +16,7 @@
 #include "geometry/measures.h"
 #include "rewrite/placement/fitting_stages.h"
 #include "rewrite/placement/line_runs.h"
+#include "rewrite/placement/segment_style.h"
 #include "rewrite/placement/toc_entry_line.h"
 #include "segment/glyph_order.h"
 
@@ -138,7 +139,7 @@ bool place_single_line_pair(const WrappedTocEntry& pair, const TranslationRecord
                           .x = left,
                           .font_size = reached,
                           .skew = skew,
-                          .fill_color = first.fill_color,
+                          .fill_color = body_fill_color(segment_glyphs),
                           .font = font,
                           .font_resource = font_resource,
                           .source_glyph_ids = source_ids};

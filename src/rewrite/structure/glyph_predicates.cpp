@@ -1,5 +1,9 @@
 #include "rewrite/structure/glyph_predicates.h"
 
+#include <algorithm>
+#include <vector>
+
+#include "base/ascii.h"
 #include "base/keep_reasons.h"
 #include "base/text.h"
 #include "base/utf8.h"
@@ -54,6 +58,49 @@ PageCount largest_count_entry(PageCount first, std::map<std::uint32_t, std::size
         if (count >= best.second) best = {page, count};
     }
     return best;
+}
+
+namespace {
+
+// The colour with the largest weight, summed over the glyphs (a glyph of
+// weight 0 does not count), the first met on a tie.
+template <typename Weight>
+std::optional<Color> majority_color(std::span<const Glyph* const> glyphs, Weight weight) {
+    std::vector<std::pair<const Color*, std::size_t>> counts;
+    for (const Glyph* g : glyphs) {
+        const std::size_t w = weight(*g);
+        if (w == 0) continue;
+        const auto it = std::ranges::find_if(counts, [&](const auto& c) { return *c.first == g->fill_color; });
+        if (it != counts.end()) {
+            it->second += w;
+        } else {
+            counts.emplace_back(&g->fill_color, w);
+        }
+    }
+    if (counts.empty()) return std::nullopt;
+    const auto* best = &counts.front();
+    for (const auto& c : counts) {
+        if (c.second > best->second) best = &c;
+    }
+    return *best->first;
+}
+
+}  // namespace
+
+std::optional<Color> lettered_majority_color(std::span<const Glyph* const> glyphs) {
+    // Letters, not glyphs, are counted: a ligature or a word drawn as one
+    // glyph weighs what it reads.
+    return majority_color(glyphs, [](const Glyph& g) {
+        return static_cast<std::size_t>(std::ranges::count_if(g.unicode, [](char c) { return is_ascii_letter(c); }));
+    });
+}
+
+Color body_fill_color(std::span<const Glyph* const> glyphs) {
+    if (std::optional<Color> lettered = lettered_majority_color(glyphs)) return std::move(*lettered);
+    if (std::optional<Color> visible = majority_color(glyphs, [](const Glyph& g) { return is_blank(g.unicode) ? 0u : 1u; })) {
+        return std::move(*visible);
+    }
+    return glyphs.empty() ? make_black_color() : glyphs.front()->fill_color;
 }
 
 }  // namespace zvk::rewrite

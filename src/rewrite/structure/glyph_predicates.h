@@ -1,12 +1,14 @@
 // Small glyph filters, text builders and folds that the page-structure passes
 // and placement share: large glyphs that are no accents, left-over monospace
 // glyphs, contents-page label candidates, texts without white space, joined
-// glyph texts, and the page holding most of a block's glyphs.
+// glyph texts, the page holding most of a block's glyphs, and the colour most
+// of a text's letters are drawn in.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -35,6 +37,17 @@ bool is_in_set_not_excluded(const GlyphIdSet& ids, const std::unordered_map<std:
 // A single numeral character (a digit or a Roman-numeral letter) that is
 // selected or kept as contents text, and not excluded.
 bool is_toc_page_label_candidate(const GlyphIdSet& selected, const GlyphIdSet& excluded, const Glyph& glyph);
+
+// The colour most of the glyphs' letters are drawn in, the first met on a
+// tie: the text's own colour, whatever a link's citation, a
+// coloured term or a bullet among them is drawn in. Nothing when no glyph
+// holds a letter.
+std::optional<Color> lettered_majority_color(std::span<const Glyph* const> glyphs);
+
+// The colour a segment's translation is set in: that of most of its lettered
+// glyphs, else of most of its visible glyphs (a table of figures), else the
+// first glyph's; black for no glyph at all.
+Color body_fill_color(std::span<const Glyph* const> glyphs);
 
 // The text without any White_Space character.
 std::string remove_whitespace(std::string_view text);

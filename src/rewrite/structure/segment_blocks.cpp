@@ -126,7 +126,9 @@ std::optional<SegmentBlock> block_from_group(const Context& ctx, const BulletGro
         RunAfterLabel run = find_run_after_label(g, runs, ctx.record_map, s);
         item.run_text = std::move(run.text);
         item.run_glyph_ids = std::move(run.glyph_ids);
-        item.color = g.front()->fill_color;
+        // The item's own colour, its letters' majority: a lead-in or a
+        // citation drawn as a link that opens it is not the whole item's.
+        item.color = body_fill_color(g);
         item.glyph_ids = record.glyph_ids;
         any_run = any_run || !item.run_text.empty();
         items.push_back(std::move(item));

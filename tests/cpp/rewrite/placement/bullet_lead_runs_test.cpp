@@ -24,6 +24,7 @@ font::SubsetFont bullet_font() {
     font.glyphs[0x2022] = {60001, 500};
     font.glyphs[0x2013] = {60003, 500};
     font.glyphs[0x2014] = {60002, 1000};
+    font.glyphs[0xFF1A] = {60004, 1000};
     return font;
 }
 
@@ -92,6 +93,13 @@ TEST(BulletAndBodyColors, FindsTheTwoColours) {
         {"no body anywhere: black", {word("\u2022", kRed), word("  ", kBlue)}, {}, kRed, kBlack},
         {"hyphen bullet", {join({word("-", kBlue), word(" item", kGreen)})}, {}, kBlue, kGreen},
         {"a private-use bullet of a symbol font", {join({word("\uF0B7", kRed), word("x", kBlue)})}, {}, kRed, kBlue},
+        // The text's own colour is its majority's, whatever its lead-in's.
+        {"a blue lead-in opens a black item",
+         {join({word("\u2022", kRed), word("Lead:", kBlue), word(" the rest of it", kBlack)}), word("more", kBlack)},
+         {},
+         kRed,
+         kBlack},
+        {"a wholly blue item", {join({word("\u2022", kRed), word("all of it", kBlue)})}, {}, kRed, kBlue},
     };
     for (const Case& c : cases) {
         const SourceBlock block(c.lines, c.x);
@@ -110,8 +118,9 @@ struct Piece {
     float x;
 };
 
-// A run at x 100, size 10, skew 0.1 (never carried over to a piece), red
-// ink, with the layout's advances and no gaps.
+// A run at x 100, size 10, skew 0.1 (the segment's own slant: its text keeps
+// it, its bullet stands upright), green ink, with the layout's advances and
+// no gaps.
 TextRun run_of(std::string_view text, const font::SubsetFont& font, float x = 100) {
     return build_text_run(4, kGreen, text, font, x, 650, 10, 0.1f, "ZVK0", {7, 8, 9});
 }
@@ -132,12 +141,12 @@ TEST(SplitBulletLeadRuns, CutsBulletLeadInAndRest) {
         {"bullet, italic term and em dash",
          {kRedBulletItalicTerm},
          {"\u2022 term \u2014 rest"},
-         {{"\u2022", kRed, 0, 100}, {" term ", kBlack, 0.25f, 105}, {"\u2014 rest", kBlack, 0, 135}}},
+         {{"\u2022", kRed, 0, 100}, {" term ", kBlack, 0.25f, 105}, {"\u2014 rest", kBlack, 0.1f, 135}}},
         {"the dash in a later run: the lead-in runs on into it",
          {kRedBulletItalicTerm},
          {"\u2022 term one", "two \u2014 rest"},
          {{"\u2022", kRed, 0, 100}, {" term one", kBlack, 0.25f, 105}, {"two ", kBlack, 0.25f, 120},
-          {"\u2014 rest", kBlack, 0, 140}}},
+          {"\u2014 rest", kBlack, 0.1f, 140}}},
         {"one colour, no lead-in: unchanged",
          {join({word("\u2022", kBlue), word("plain", kBlue)})},
          {"\u2022 a \u2014 b"},
@@ -149,27 +158,50 @@ TEST(SplitBulletLeadRuns, CutsBulletLeadInAndRest) {
         {"one colour but a lead-in: cut",
          {join({word("\u2022", kBlue), word("ab", kBlue, "Times-Italic"), word("\u2014", kBlue)})},
          {"\u2022ab\u2014c"},
-         {{"\u2022", kBlue, 0, 100}, {"ab", kBlue, 0.25f, 105}, {"\u2014c", kBlue, 0, 115}}},
+         {{"\u2022", kBlue, 0, 100}, {"ab", kBlue, 0.25f, 105}, {"\u2014c", kBlue, 0.1f, 115}}},
         {"more upright than italic letters before the dash: no lead-in",
          {join({word("\u2022", kRed), word("ab", kBlack, "Times-Italic"), word("cde", kBlack),
                 word("\u2014", kBlack)})},
          {"\u2022ab\u2014c"},
-         {{"\u2022", kRed, 0, 100}, {"ab\u2014c", kBlack, 0, 105}}},
+         {{"\u2022", kRed, 0, 100}, {"ab\u2014c", kBlack, 0.1f, 105}}},
         {"as many italic as upright letters: lead-in",
          {join({word("\u2022", kRed), word("ab", kBlack, "Times-Italic"), word("cd", kBlack),
                 word("\u2014", kBlack), word("efghij", kBlack)})},
          {"\u2022ab\u2014c"},
-         {{"\u2022", kRed, 0, 100}, {"ab", kBlack, 0.25f, 105}, {"\u2014c", kBlack, 0, 115}}},
+         {{"\u2022", kRed, 0, 100}, {"ab", kBlack, 0.25f, 105}, {"\u2014c", kBlack, 0.1f, 115}}},
         {"glyphs without letters count for neither side",
          {join({word("\u2022", kRed), word("a", kBlack, "Times-Italic"), word("12, (3)", kBlack),
                 word("\u2015", kBlack)})},
          {"\u2022ab\u2015c"},
-         {{"\u2022", kRed, 0, 100}, {"ab", kBlack, 0.25f, 105}, {"\u2015c", kBlack, 0, 115}}},
+         {{"\u2022", kRed, 0, 100}, {"ab", kBlack, 0.25f, 105}, {"\u2015c", kBlack, 0.1f, 115}}},
+        // The lead-in is carried only onto the words the translation closes
+        // with the source's own mark; without one its style is dropped.
+        {"the translation drops the closing dash: no lead-in",
+         {kRedBulletItalicTerm},
+         {"\u2022 term rest"},
+         {{"\u2022", kRed, 0, 100}, {" term rest", kBlack, 0.1f, 105}}},
+        {"closed by a dash in the source, by a colon in the translation: no lead-in",
+         {kRedBulletItalicTerm},
+         {"\u2022ab:cd"},
+         {{"\u2022", kRed, 0, 100}, {"ab:cd", kBlack, 0.1f, 105}}},
+        {"a blue lead-in closed by a colon: blue up to the translation's colon, the rest black",
+         {join({word("\u2022", kRed), word("Lead", kBlue), word(":", kBlue), word(" the rest of the item", kBlack)})},
+         {"\u2022ab:cd"},
+         {{"\u2022", kRed, 0, 100}, {"ab", kBlue, 0.1f, 105}, {":cd", kBlack, 0.1f, 115}}},
+        {"an italic lead-in closed by a colon; a full-width colon closes it too",
+         {join({word("\u2022", kRed), word("term", kBlack, "Times-Italic"), word(":", kBlack),
+                word(" the rest of it", kBlack)})},
+         {"\u2022ab\uFF1Acd"},
+         {{"\u2022", kRed, 0, 100}, {"ab", kBlack, 0.25f, 105}, {"\uFF1Acd", kBlack, 0.1f, 115}}},
+        {"a lead-in in the body's colour and upright is none",
+         {join({word("\u2022", kRed), word("Lead", kBlack), word(":", kBlack), word(" the rest of it", kBlack)})},
+         {"\u2022ab:cd"},
+         {{"\u2022", kRed, 0, 100}, {"ab:cd", kBlack, 0.1f, 105}}},
         {"a run opening with a hyphen or en dash takes the bullet colour (only there); an em dash does not",
          {join({word("\u2022", kRed), word("text", kBlack)})},
          {"- a-b", "\u2013two", "\u2014three"},
-         {{"-", kRed, 0, 100}, {" a-b", kBlack, 0, 105}, {"\u2013", kRed, 0, 120}, {"two", kBlack, 0, 125},
-          {"\u2014three", kBlack, 0, 140}}},
+         {{"-", kRed, 0, 100}, {" a-b", kBlack, 0.1f, 105}, {"\u2013", kRed, 0, 120}, {"two", kBlack, 0.1f, 125},
+          {"\u2014three", kBlack, 0.1f, 140}}},
     };
     for (const Case& c : cases) {
         const SourceBlock block(c.lines);
@@ -251,14 +283,16 @@ TEST(SplitBulletLeadRuns, RemeasuresListsThatDoNotNumberTheCharacters) {
 TEST(SplitBulletLeadRuns, LeavesAnEmptyRunAlone) {
     const font::SubsetFont font = bullet_font();
     const SourceBlock block({kRedBulletItalicTerm});
-    const std::vector<TextRun> got = split_bullet_lead_runs({run_of("", font), run_of("\u2022x", font)}, block.lines, font);
-    ASSERT_EQ(got.size(), 3u);
+    const std::vector<TextRun> got =
+        split_bullet_lead_runs({run_of("", font), run_of("\u2022x\u2014y", font)}, block.lines, font);
+    ASSERT_EQ(got.size(), 4u);
     EXPECT_EQ(got[0].text, "");
     EXPECT_EQ(got[0].skew, 0.1f);
     EXPECT_EQ(got[0].fill_color, kGreen);
     EXPECT_EQ(got[1].text, "\u2022");
     EXPECT_EQ(got[2].text, "x");
     EXPECT_EQ(got[2].skew, 0.25f);
+    EXPECT_EQ(got[3].text, "\u2014y");
 }
 
 }  // namespace

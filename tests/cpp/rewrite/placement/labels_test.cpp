@@ -254,7 +254,7 @@ TEST(BulletListLabel, NothingAfterTheBullet) {
     PageGlyphs page;
     page.add("\u2022", 100, 700);
     page.write("next", 110, 688);
-    page.glyphs[1].fill_color = make_gray_color(0.5f);
+    for (std::size_t i = 1; i <= 4; ++i) page.glyphs[i].fill_color = make_gray_color(0.5f);
     const std::vector<geometry::RewriteLine> one = {line_of(page.glyphs, 0, 0)};
     EXPECT_FALSE(detect_bullet_list_label(one));
     const std::vector<geometry::RewriteLine> two = {line_of(page.glyphs, 0, 0), line_of(page.glyphs, 1, 4)};
@@ -262,6 +262,47 @@ TEST(BulletListLabel, NothingAfterTheBullet) {
     ASSERT_TRUE(found);
     EXPECT_FLOAT_EQ(found->body_x, 110);
     EXPECT_EQ(found->body_color, make_gray_color(0.5f));
+}
+
+// An item's text is set in the colour most of its letters are drawn in: a
+// citation drawn as a link or a coloured lead-in that opens it does not
+// colour the whole item; an item drawn wholly in one colour keeps it.
+TEST(ListLabels, BodyColourIsTheTextsMajority) {
+    const Color black = make_black_color();
+    const Color blue = make_rgb_color(0, 0, 1);
+    const Color red = make_rgb_color(1, 0, 0);
+    struct Case {
+        const char* name;
+        bool numbered;
+        std::vector<Color> words;  // "Body" on the first line, "more" and "text" on the second
+        Color expected;
+    };
+    const std::vector<Case> cases = {
+        {"a bullet item opening with a blue word", false, {blue, black, black}, black},
+        {"a numbered item whose second line opens with a blue word", true, {black, blue, black}, black},
+        {"a bullet item wholly red", false, {red, red, red}, red},
+        {"a numbered item wholly red", true, {red, red, red}, red},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PageGlyphs page;
+        page.add(c.numbered ? "3" : "\u2022", 100, 700).fill_color = blue;
+        const std::size_t first_word = page.glyphs.size();
+        page.write("Body", 115, 700);
+        const std::size_t second_line = page.glyphs.size();
+        page.write("more", 115, 688);
+        page.write("text", 140, 688);
+        for (std::size_t i = first_word; i < page.glyphs.size(); ++i) {
+            page.glyphs[i].fill_color = c.words[(i - first_word) / 4];
+        }
+        const std::vector<geometry::RewriteLine> lines = {
+            line_of(page.glyphs, 0, second_line - 1), line_of(page.glyphs, second_line, page.glyphs.size() - 1)};
+        const std::optional<ListItemLabel> found =
+            c.numbered ? detect_numbered_list_label(lines) : detect_bullet_list_label(lines);
+        ASSERT_TRUE(found);
+        EXPECT_EQ(found->label_color, blue);
+        EXPECT_EQ(found->body_color, c.expected);
+    }
 }
 
 TEST(StripLeadingBullet, Table) {

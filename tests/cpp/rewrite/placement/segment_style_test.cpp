@@ -17,6 +17,49 @@ namespace {
 using test::line_of;
 using test::PageGlyphs;
 
+// Glyphs of (text, colour) pieces, one glyph per character, 6 apart.
+std::vector<Glyph> coloured_glyphs(const std::vector<std::pair<std::string, Color>>& pieces) {
+    PageGlyphs page;
+    float x = 72;
+    for (const auto& [text, colour] : pieces) {
+        for (const char c : text) {
+            page.add(std::string(1, c), x, 700).fill_color = colour;
+            x += 6;
+        }
+    }
+    return page.glyphs;
+}
+
+TEST(SegmentStyle, BodyFillColourIsTheLetteredMajority) {
+    const Color black = make_black_color();
+    const Color blue = make_rgb_color(0, 0, 1);
+    const Color red = make_rgb_color(1, 0, 0);
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, Color>> pieces;
+        Color expected;
+    };
+    const std::vector<Case> cases = {
+        {"a blue citation opens a black paragraph", {{"Smith", blue}, {" reports that the", black}}, black},
+        {"a blue citation inside", {{"The rate ", black}, {"[12]", blue}, {" is low", black}}, black},
+        // The label's digits and marks hold no letter: they do not count.
+        {"a red number and bullet before black words", {{"12.)(-", red}, {"word", black}}, black},
+        {"a wholly red note", {{"Note: this is red", red}}, red},
+        {"a tie goes to the colour met first", {{"ab", blue}, {"cd", black}}, blue},
+        {"no letters: the visible glyphs' majority", {{"1", black}, {"234", blue}, {"   ", red}}, blue},
+        {"only blanks: the first glyph's", {{"  ", red}, {" ", blue}}, red},
+        {"no glyphs: black", {}, black},
+    };
+    for (const Case& c : cases) {
+        const std::vector<Glyph> glyphs = coloured_glyphs(c.pieces);
+        EXPECT_EQ(body_fill_color(test::refs(glyphs)), c.expected) << c.name;
+        if (!glyphs.empty()) {
+            const std::vector<geometry::RewriteLine> lines = {line_of(glyphs, 0, glyphs.size() - 1)};
+            EXPECT_EQ(body_fill_color(lines), c.expected) << c.name << " (lines)";
+        }
+    }
+}
+
 TEST(SegmentStyle, BoldLines) {
     PageGlyphs page;
     page.add("a", 100, 700).font_name = "Times-Bold";

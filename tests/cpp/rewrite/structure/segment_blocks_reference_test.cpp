@@ -235,7 +235,7 @@ private:
             RunAfterLabel run = find_run_after_label(g, runs, map, s);
             item.run_text = run.text;
             item.run_glyph_ids = run.glyph_ids;
-            item.color = g[0]->fill_color;
+            item.color = body_fill_color(g);  // the colour of most of its letters
             item.glyph_ids = in_.records[r].glyph_ids;
             items.push_back(item);
         }

@@ -216,6 +216,9 @@ TEST(SegmentBlocks, BlockFields) {
     p.entry("continued", "\u7EED", 688);
     p.number("15", 688);
     p.doc.glyphs[0].fill_color = make_rgb_color(0, 0, 1);
+    // The first item opens with a blue word (a link), the second is red.
+    p.doc.glyphs[1].fill_color = make_rgb_color(0, 0, 1);
+    p.doc.glyphs[4].fill_color = make_rgb_color(1, 0, 0);
     // Glyphs: bullet 0, "the" 1, "first" 2 (ends at 115), bullet 3 at 130,
     // "other" 4 (140 to 165), "9" 5 (170 to 175), "continued" 6 (72 to 117),
     // "1" 7 and "5" 8 (122 to 132).
@@ -236,7 +239,9 @@ TEST(SegmentBlocks, BlockFields) {
     EXPECT_EQ(merged.top_y, 700.0f);
     EXPECT_EQ(merged.left_x, 72.0f);
     EXPECT_FALSE(merged.italic);
+    EXPECT_EQ(merged.color, make_black_color()) << "the colour of most of its words";
     EXPECT_EQ(b.items[1].left_x, 140.0f);
+    EXPECT_EQ(b.items[1].color, make_rgb_color(1, 0, 0));
 }
 
 TEST(SegmentBlocks, Orders) {
