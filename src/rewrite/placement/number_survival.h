@@ -1,0 +1,29 @@
+// The numbers a reader finds in a segment, in its source text, in its final
+// text and in the runs that draw it: a translation that loses, splits, joins
+// or reorders one of them misstates the document, and the segment keeps its
+// source instead.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "rewrite/placement/text_run.h"
+
+namespace zvk::rewrite {
+
+// The digit strings of a text in order, as a reader picks them out: ASCII
+// digits (full-width ones read as ASCII) with a point between two digits
+// kept inside; a comma, any other character and a placeholder token "⟦N⟧"
+// end one. Raised and lowered digits (¹, ₂) are digits of their own
+// strings, parted from the digits beside them in the line.
+std::vector<std::string> digit_strings(std::string_view text);
+
+// The digit strings the runs draw, read run by run in their order: a run
+// that goes on the line of the one before within a quarter of its size of
+// where that one ends reads as one string with it; the digits of a raised
+// note marker are a string of their own.
+std::vector<std::string> drawn_digit_strings(std::span<const TextRun> runs);
+
+}  // namespace zvk::rewrite
