@@ -1,17 +1,20 @@
 #include "rewrite/placement/number_survival.h"
 
 #include <cmath>
+#include <cstdint>
 
+#include "base/stable_sort.h"
 #include "base/utf8.h"
 
 namespace zvk::rewrite {
 
 namespace {
 
-// Multiples of the run's size: the next run reads on from the one before
-// when its baseline lies this close to that one's and it starts this close
-// to where that one ends (a reader sees no gap between the two).
-constexpr float kSameLineBaselineOverSize = 0.2f;
+// Multiples of the size: a run stands on a line when its baseline lies
+// this close to the line's (a raised or lowered digit does), and it reads
+// on from the run before it on its line when it starts this close to where
+// that one ends (a reader sees no gap between the two).
+constexpr float kSameLineBaselineOverSize = 0.5f;
 constexpr float kTouchingGapOverSize = 0.25f;
 
 constexpr char32_t kPlaceholderOpen = U'\u27E6';
@@ -76,12 +79,54 @@ private:
     bool script_ = false;
 };
 
-bool reads_on_from(const TextRun& previous, const TextRun& run) {
-    if (previous.page_index != run.page_index) return false;
-    const float size = std::fmax(std::fmax(previous.font_size, run.font_size), 1.0f);
-    if (!(std::fabs(previous.baseline - run.baseline) <= kSameLineBaselineOverSize * size)) return false;
-    const float gap = run.x - text_run_right_end(previous);
-    return std::fabs(gap) <= kTouchingGapOverSize * size;
+// A line of the drawing: runs on one page whose baselines lie within half
+// a size of the line's first and that reach into its width, a raised or
+// lowered digit drawn after the text (script digits are runs of their own,
+// added once the lines are set) among them.
+struct DrawnLine {
+    std::uint32_t page = 0;
+    float baseline = 0.0f;
+    float size = 1.0f;
+    float x0 = 0.0f;
+    float x1 = 0.0f;
+    std::vector<const TextRun*> runs;
+};
+
+float size_of(const TextRun& run) { return std::fmax(run.font_size, 1.0f); }
+
+bool belongs_to(const DrawnLine& line, const TextRun& run) {
+    if (line.page != run.page_index) return false;
+    const float size = std::fmax(line.size, size_of(run));
+    if (!(std::fabs(line.baseline - run.baseline) <= kSameLineBaselineOverSize * size)) return false;
+    return run.x <= line.x1 + size && text_run_right_end(run) >= line.x0 - size;
+}
+
+// The runs by line, the lines in the order their first runs come, each
+// line's runs from left to right.
+std::vector<DrawnLine> drawn_lines(std::span<const TextRun> runs) {
+    std::vector<DrawnLine> lines;
+    for (const TextRun& run : runs) {
+        if (run.text.empty()) continue;
+        DrawnLine* home = nullptr;
+        for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
+            if (belongs_to(*it, run)) {
+                home = &*it;
+                break;
+            }
+        }
+        if (home == nullptr) {
+            lines.push_back(DrawnLine{run.page_index, run.baseline, size_of(run), run.x, run.x, {}});
+            home = &lines.back();
+        }
+        home->x0 = std::fmin(home->x0, run.x);
+        home->x1 = std::fmax(home->x1, text_run_right_end(run));
+        home->runs.push_back(&run);
+    }
+    for (DrawnLine& line : lines) {
+        // A NaN x compares as nothing: the merge sort stays safe with it.
+        stable_merge_sort(line.runs, [](const TextRun* a, const TextRun* b) { return a->x < b->x; });
+    }
+    return lines;
 }
 
 }  // namespace
@@ -104,16 +149,25 @@ std::vector<std::string> digit_strings(std::string_view text) {
 
 std::vector<std::string> drawn_digit_strings(std::span<const TextRun> runs) {
     DigitStringReader reader;
-    const TextRun* previous = nullptr;
-    for (const TextRun& run : runs) {
-        if (previous != nullptr && !reads_on_from(*previous, run)) reader.end_string();
-        std::size_t k = 0;
-        for (const Utf8Step step : Utf8Range(run.text)) {
-            const bool raised = k < run.marker_flags.size() && run.marker_flags[k] != 0;
-            reader.character(step.valid ? step.scalar : U'\uFFFD', raised);
-            ++k;
+    for (const DrawnLine& line : drawn_lines(runs)) {
+        reader.end_string();
+        const TextRun* previous = nullptr;
+        for (const TextRun* run : line.runs) {
+            // Runs apart on their line read apart; touching, they read on.
+            if (previous != nullptr) {
+                const float size = std::fmax(size_of(*previous), size_of(*run));
+                if (!(std::fabs(run->x - text_run_right_end(*previous)) <= kTouchingGapOverSize * size)) {
+                    reader.end_string();
+                }
+            }
+            std::size_t k = 0;
+            for (const Utf8Step step : Utf8Range(run->text)) {
+                const bool raised = k < run->marker_flags.size() && run->marker_flags[k] != 0;
+                reader.character(step.valid ? step.scalar : U'\uFFFD', raised);
+                ++k;
+            }
+            previous = run;
         }
-        if (!run.text.empty()) previous = &run;
     }
     return reader.finish();
 }

@@ -20,10 +20,11 @@ namespace zvk::rewrite {
 // strings, parted from the digits beside them in the line.
 std::vector<std::string> digit_strings(std::string_view text);
 
-// The digit strings the runs draw, read run by run in their order: a run
-// that goes on the line of the one before within a quarter of its size of
-// where that one ends reads as one string with it; the digits of a raised
-// note marker are a string of their own.
+// The digit strings the runs draw, read line by line (a line's runs from
+// left to right, the lines in the order of their first runs, a raised or
+// lowered digit's run on the line it stands by): a run that starts within a
+// quarter of its size of where the one before it ends reads as one string
+// with it; the digits of a raised note marker are a string of their own.
 std::vector<std::string> drawn_digit_strings(std::span<const TextRun> runs);
 
 }  // namespace zvk::rewrite

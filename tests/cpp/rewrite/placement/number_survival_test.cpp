@@ -69,6 +69,13 @@ TEST(DrawnDigitStrings, JoinsRunsThatTouchOnALine) {
         {"next page", {run_at("250", 100, 700, 5), run_at("11", 115, 700, 5, 1)}, {"250", "11"}},
         {"raised note marks", {marked}, {"45", "19", "1"}},
         {"an ideograph between", {run_at("1\u8BD15", 100, 700, 5)}, {"1", "5"}},
+        // Script digits come as runs of their own after the lines: each is
+        // read on the line it stands by, touching its text or apart.
+        {"script digits after the lines",
+         {run_at("x1.5y", 100, 700, 5), run_at("z 250", 100, 688, 5), run_at("7", 125, 697, 3),
+          run_at("9", 130, 685, 3)},
+         {"1.5", "7", "250", "9"}},
+        {"a run drawn left of the one before", {run_at("11", 115, 700, 5), run_at("250", 100, 700, 5)}, {"25011"}},
     };
     for (const RunsRow& row : rows) {
         EXPECT_EQ(drawn_digit_strings(row.runs), row.expected) << row.name;
