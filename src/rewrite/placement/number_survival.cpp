@@ -101,8 +101,7 @@ bool belongs_to(const DrawnLine& line, const TextRun& run) {
     return run.x <= line.x1 + size && text_run_right_end(run) >= line.x0 - size;
 }
 
-// The runs by line, the lines in the order their first runs come, each
-// line's runs from left to right.
+// The runs by line, the lines in the order their first runs come.
 std::vector<DrawnLine> drawn_lines(std::span<const TextRun> runs) {
     std::vector<DrawnLine> lines;
     for (const TextRun& run : runs) {
@@ -122,16 +121,14 @@ std::vector<DrawnLine> drawn_lines(std::span<const TextRun> runs) {
         home->x1 = std::fmax(home->x1, text_run_right_end(run));
         home->runs.push_back(&run);
     }
-    for (DrawnLine& line : lines) {
-        // A NaN x compares as nothing: the merge sort stays safe with it.
-        stable_merge_sort(line.runs, [](const TextRun* a, const TextRun* b) { return a->x < b->x; });
-    }
     return lines;
 }
 
 }  // namespace
 
-std::vector<std::string> digit_strings(std::string_view text) {
+namespace {
+
+std::vector<std::string> read_digit_strings(std::string_view text, bool scripts) {
     DigitStringReader reader;
     bool in_token = false;
     for (const Utf8Step step : Utf8Range(text)) {
@@ -142,31 +139,58 @@ std::vector<std::string> digit_strings(std::string_view text) {
             if (c == kPlaceholderClose) in_token = false;
             continue;
         }
+        if (!scripts && read_digit(c).script) {
+            reader.end_string();
+            continue;
+        }
         reader.character(c, false);
     }
     return reader.finish();
 }
 
+}  // namespace
+
+std::vector<std::string> digit_strings(std::string_view text) { return read_digit_strings(text, true); }
+
+std::vector<std::string> baseline_digit_strings(std::string_view text) { return read_digit_strings(text, false); }
+
 std::vector<std::string> drawn_digit_strings(std::span<const TextRun> runs) {
+    // A character where it is drawn: a script digit's run is drawn into a
+    // room its line's run leaves, so a line reads by characters, not runs.
+    struct DrawnChar {
+        float x = 0.0f;
+        float right = 0.0f;
+        float size = 1.0f;
+        char32_t c = 0;
+        bool raised = false;
+    };
     DigitStringReader reader;
     for (const DrawnLine& line : drawn_lines(runs)) {
-        reader.end_string();
-        const TextRun* previous = nullptr;
+        std::vector<DrawnChar> chars;
         for (const TextRun* run : line.runs) {
-            // Runs apart on their line read apart; touching, they read on.
-            if (previous != nullptr) {
-                const float size = std::fmax(size_of(*previous), size_of(*run));
-                if (!(std::fabs(run->x - text_run_right_end(*previous)) <= kTouchingGapOverSize * size)) {
-                    reader.end_string();
-                }
-            }
+            std::size_t n = 0;
+            for ([[maybe_unused]] const Utf8Step step : Utf8Range(run->text)) ++n;
             std::size_t k = 0;
             for (const Utf8Step step : Utf8Range(run->text)) {
+                const float x = text_run_char_x(*run, n, k);
+                const float advance = k < run->advances.size() && run->advances.size() == n ? run->advances[k] : 0.0f;
                 const bool raised = k < run->marker_flags.size() && run->marker_flags[k] != 0;
-                reader.character(step.valid ? step.scalar : U'\uFFFD', raised);
+                chars.push_back({x, x + advance, size_of(*run), step.valid ? step.scalar : U'\uFFFD', raised});
                 ++k;
             }
-            previous = run;
+        }
+        // A NaN x compares as nothing: the merge sort stays safe with it.
+        stable_merge_sort(chars, [](const DrawnChar& a, const DrawnChar& b) { return a.x < b.x; });
+        reader.end_string();
+        const DrawnChar* previous = nullptr;
+        for (const DrawnChar& ch : chars) {
+            // Characters apart on their line read apart; touching, they read on.
+            if (previous != nullptr &&
+                !(ch.x - previous->right <= kTouchingGapOverSize * std::fmax(previous->size, ch.size))) {
+                reader.end_string();
+            }
+            reader.character(ch.c, ch.raised);
+            previous = &ch;
         }
     }
     return reader.finish();

@@ -20,11 +20,17 @@ namespace zvk::rewrite {
 // strings, parted from the digits beside them in the line.
 std::vector<std::string> digit_strings(std::string_view text);
 
-// The digit strings the runs draw, read line by line (a line's runs from
-// left to right, the lines in the order of their first runs, a raised or
-// lowered digit's run on the line it stands by): a run that starts within a
-// quarter of its size of where the one before it ends reads as one string
-// with it; the digits of a raised note marker are a string of their own.
+// The same, with raised and lowered digits left out (each ends a string):
+// the numbers of the text line itself. An answer may run note numbers
+// together, which placement sets apart again as the source had them.
+std::vector<std::string> baseline_digit_strings(std::string_view text);
+
+// The digit strings the runs draw, read line by line (the lines in the
+// order of their first runs, a raised or lowered digit's run on the line it
+// stands by, each line's characters from left to right wherever their runs
+// draw them): a character that starts within a quarter of its size of
+// where the one before it ends reads on from it; the digits of a raised
+// note marker are a string of their own.
 std::vector<std::string> drawn_digit_strings(std::span<const TextRun> runs);
 
 }  // namespace zvk::rewrite

@@ -518,8 +518,9 @@ public:
         }
         if (!changed) return keep_all(record, unchanged_word(record.source));
         // A translation that drops, parts, joins or reorders a number of its
-        // source misstates it; English left in place does not.
-        if (digit_strings(final_text) != digit_strings(record.source)) {
+        // source misstates it; English left in place does not. Note numbers
+        // run together are set apart in placement, which checks the drawing.
+        if (baseline_digit_strings(final_text) != baseline_digit_strings(record.source)) {
             return keep_all(record, keep_word(KeepReason::Numbers));
         }
 

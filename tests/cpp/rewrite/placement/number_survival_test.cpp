@@ -37,6 +37,19 @@ TEST(DigitStrings, ReadsNumbersAsAReaderDoes) {
     }
 }
 
+// On the baseline alone: raised and lowered digits end a string and are
+// none of their own.
+TEST(DigitStrings, BaselineNumbersLeaveScriptsOut) {
+    const TextRow rows[] = {
+        {"notes after a number", "ref. 45\u00B9\u2079, 8 and H\u2082O", {"45", "8"}},
+        {"notes run together", "45\u00B9\u2079\u00B9\u2079\u00B9 1", {"45", "1"}},
+        {"a note between two numbers", "2\u00B9 3", {"2", "3"}},
+    };
+    for (const TextRow& row : rows) {
+        EXPECT_EQ(baseline_digit_strings(row.text), row.expected) << row.name;
+    }
+}
+
 TextRun run_at(std::string text, float x, float baseline, float advance, std::uint32_t page = 0) {
     TextRun run;
     run.text = std::move(text);
@@ -76,6 +89,10 @@ TEST(DrawnDigitStrings, JoinsRunsThatTouchOnALine) {
           run_at("9", 130, 685, 3)},
          {"1.5", "7", "250", "9"}},
         {"a run drawn left of the one before", {run_at("11", 115, 700, 5), run_at("250", 100, 700, 5)}, {"25011"}},
+        // An index drawn into the room its line's run leaves for it.
+        {"script digits inside their line's run",
+         {run_at("R R x5", 100, 700, 5), run_at("1", 105, 698, 3), run_at("2", 115, 698, 3)},
+         {"1", "2", "5"}},
     };
     for (const RunsRow& row : rows) {
         EXPECT_EQ(drawn_digit_strings(row.runs), row.expected) << row.name;
