@@ -1,6 +1,7 @@
 #include "segment/hidden_text.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
@@ -15,6 +16,22 @@ namespace zvk {
 namespace {
 
 bool holds_text(const Glyph& g) { return !g.unmapped && !trim_white_space(g.unicode).empty(); }
+
+namespace thresholds {
+// How near, in multiples of its size, an invisible glyph's origin may lie to
+// a visible glyph of the same text for the two to be one glyph drawn twice (a
+// title painted, then repeated invisibly for a knockout or a selection layer).
+constexpr float kCopyDistanceOverSize = 0.3f;
+}  // namespace thresholds
+
+// Whether `g`, drawn invisibly, repeats a visible glyph of `visible` at its
+// own place: the reader sees that copy, and the two are translated as one.
+bool repeats_visible(const Glyph& g, std::span<const Glyph* const> visible) {
+    const float reach = thresholds::kCopyDistanceOverSize * std::max(g.font_size, 1.0f);
+    return std::ranges::any_of(visible, [&](const Glyph* v) {
+        return v->unicode == g.unicode && std::abs(gx(*v) - gx(g)) <= reach && std::abs(gy(*v) - gy(g)) <= reach;
+    });
+}
 
 }  // namespace
 
@@ -41,9 +58,16 @@ void skip_hidden_text(std::vector<TextLine>& lines, std::span<const Region> regi
             }
             continue;
         }
+        if (invisible == 0) continue;
+        std::vector<const Glyph*> visible;
         for (std::size_t i : page.lines) {
             for (const Glyph* g : lines[i].glyphs) {
-                if (g->invisible) invisible_ids.insert(g->id);
+                if (!g->invisible && holds_text(*g)) visible.push_back(g);
+            }
+        }
+        for (std::size_t i : page.lines) {
+            for (const Glyph* g : lines[i].glyphs) {
+                if (g->invisible && !repeats_visible(*g, visible)) invisible_ids.insert(g->id);
             }
         }
     }

@@ -18,7 +18,8 @@ namespace zvk {
 // where more than half of the glyphs with text are drawn invisibly, every
 // glyph of the page's lines goes as "ocr". Elsewhere, invisible glyphs leave
 // the lines without a skip (the rewrite marks them "non_text", as it marks
-// every invisible glyph). Appends to `skipped`.
+// every invisible glyph), except an invisible copy of a visible glyph at its
+// own place, which stays with it. Appends to `skipped`.
 void skip_hidden_text(std::vector<TextLine>& lines, std::span<const Region> regions,
                       std::span<const PageInfo> pages, std::vector<SkippedGlyph>& skipped);
 

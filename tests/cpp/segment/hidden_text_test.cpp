@@ -92,5 +92,23 @@ TEST(HiddenText, WhatTheReaderCannotSeeStaysOutOfTranslation) {
     }
 }
 
+// A title painted visibly and repeated invisibly at its own place is one
+// title to the reader: the invisible copy stays with the visible one, while
+// invisible words elsewhere on the page still leave.
+TEST(HiddenText, AnInvisibleCopyOfVisibleTextStaysWithIt) {
+    GlyphStore store;
+    std::vector<TextLine> lines;
+    lines.push_back(store.line("Cats want choice", 50, 700));
+    lines.push_back(store.line("Cats want choice", 50, 700));
+    for (const Glyph* g : lines.back().glyphs) apply(store.at(g->id), Look::Invisible);
+    lines.push_back(store.line("Selection layer", 50, 400));
+    for (const Glyph* g : lines.back().glyphs) apply(store.at(g->id), Look::Invisible);
+    PageInfo page;
+    std::vector<SkippedGlyph> skipped;
+    skip_hidden_text(lines, {}, std::vector<PageInfo>{page}, skipped);
+    EXPECT_TRUE(skipped.empty());
+    EXPECT_EQ(test::line_texts(lines), (std::vector<std::string>{"Cats want choice", "Cats want choice"}));
+}
+
 }  // namespace
 }  // namespace zvk
