@@ -548,15 +548,7 @@ struct Blanking {
     // write_streams: the ranges that grew, by stream.
     GrownRanges grown;
 
-    void remove_dropped_runs() {
-        std::size_t out = 0;
-        for (std::size_t r = 0; r < page_runs.size(); ++r) {
-            if (run_dropped[r]) continue;
-            if (out != r) page_runs[out] = std::move(page_runs[r]);
-            ++out;
-        }
-        page_runs.resize(out);
-    }
+    void remove_dropped_runs() { erase_marked_runs(page_runs, run_dropped); }
     // Every stream stays: the message becomes every replaced glyph's
     // reason and every run that replaces glyphs goes.
     bool fail_all(const std::string& message) {
@@ -1241,13 +1233,7 @@ void drop_interlinear_runs_over_ink(std::span<const Glyph> glyphs,
     for (const std::uint32_t id : kept) {
         if (replaced_glyph_ids.contains(id)) keep_reasons.try_emplace(id, std::string(keep_word(KeepReason::Overlap)));
     }
-    std::size_t out = 0;
-    for (std::size_t r = 0; r < page_runs.size(); ++r) {
-        if (dropped[r]) continue;
-        if (out != r) page_runs[out] = std::move(page_runs[r]);
-        ++out;
-    }
-    page_runs.resize(out);
+    erase_marked_runs(page_runs, dropped);
 }
 
 }  // namespace

@@ -222,13 +222,7 @@ void set_drawings_aside(std::span<const Glyph> glyphs, const Separation& separat
             }
         }
     }
-    std::size_t out = 0;
-    for (std::size_t r = 0; r < page_runs.size(); ++r) {
-        if (dropped[r]) continue;
-        if (out != r) page_runs[out] = std::move(page_runs[r]);
-        ++out;
-    }
-    page_runs.resize(out);
+    erase_marked_runs(page_runs, dropped);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "content/records.h"
@@ -39,6 +40,18 @@ struct TextRun {
 
 // The style several runs share. The views borrow the caller's values; each
 // run gets its own copies of the colour and the resource name.
+// Removes the runs marked in `marked` (one flag a run), keeping the order of
+// the others.
+inline void erase_marked_runs(std::vector<TextRun>& runs, const std::vector<bool>& marked) {
+    std::size_t out = 0;
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        if (r < marked.size() && marked[r]) continue;
+        if (out != r) runs[out] = std::move(runs[r]);
+        ++out;
+    }
+    runs.resize(out);
+}
+
 struct TextRunStyle {
     std::uint32_t page_index = 0;
     float baseline = 0;
