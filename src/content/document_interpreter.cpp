@@ -161,6 +161,7 @@ public:
             for (auto& [name, object] : own.fonts) merged->fonts.insert_or_assign(name, object);
             for (auto& [name, object] : own.xobjects) merged->xobjects.insert_or_assign(name, object);
             for (auto& [name, object] : own.ext_gstates) merged->ext_gstates.insert_or_assign(name, object);
+            for (auto& [name, object] : own.color_spaces) merged->color_spaces.insert_or_assign(name, object);
         }
         std::shared_ptr<const ResourceMaps> result = std::move(merged);
         if (shareable) merged_.emplace(std::move(key), result);

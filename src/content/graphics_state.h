@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "content/color_spaces.h"
 #include "content/geometry.h"
 #include "content/records.h"
 #include "pdf/object.h"
@@ -53,6 +54,8 @@ struct GraphicsState {
     std::optional<FontSelection> font;
     Color fill_color = make_black_color();
     Color stroke_color = make_black_color();
+    ColorSpaceKind fill_space = ColorSpaceKind::ByCount;
+    ColorSpaceKind stroke_space = ColorSpaceKind::ByCount;
     Matrix ctm = kIdentityMatrix;
     ClipState clip = ClipState::None;
     Box clip_box{0, 0, 0, 0};  // meaningful only when clip is Rect

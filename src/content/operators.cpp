@@ -1,6 +1,7 @@
 // The operators of content streams and their effect on the interpreter.
 #include <cmath>
 
+#include "content/color_spaces.h"
 #include "content/interpreter.h"
 #include "content/operand_readers.h"
 #include "content/text_showing.h"
@@ -52,24 +53,34 @@ void set_color(ContentInterpreter& interp, bool stroke, Color color) {
     (stroke ? interp.state.stroke_color : interp.state.fill_color) = std::move(color);
 }
 
-// sc, scn, SC, SCN: the space follows from the number of components.
+// sc, scn, SC, SCN: read under the space cs/CS selected (by the number of
+// components when none was).
 void set_color_components(ContentInterpreter& interp, OperatorCode code, bool stroke,
                           const OperandList& operands) {
     NumberOperands numbers = collect_number_operands(operands);
-    const std::vector<float>& v = numbers.numbers;
-    switch (numbers.count) {
-    case 0: return;
-    case 1: set_color(interp, stroke, make_gray_color(v[0])); return;
-    case 3: set_color(interp, stroke, make_rgb_color(v[0], v[1], v[2])); return;
-    case 4: set_color(interp, stroke, make_cmyk_color(v[0], v[1], v[2], v[3])); return;
-    default: break;
-    }
+    if (numbers.count == 0) return;
     if (numbers.count > kMaxColorComponents) {
         push_diagnostic(interp, "operator '" + std::string(operator_name(code)) + "' has " +
                                     std::to_string(numbers.count) + " colour components; only the first " +
                                     std::to_string(kMaxColorComponents) + " are kept");
     }
-    set_color(interp, stroke, Color{ColorSpace::Unknown, v});
+    const ColorSpaceKind kind = stroke ? interp.state.stroke_space : interp.state.fill_space;
+    set_color(interp, stroke, color_in_space(kind, numbers.numbers));
+}
+
+// cs, CS: the space for the sc/scn that follow, and its initial colour.
+void set_color_space(ContentInterpreter& interp, const ContentOperation& op, bool stroke) {
+    auto name = operand_name(op.operands);
+    if (!name) return skip_operation(interp, op.op, name.error());
+    const ColorSpaceKind kind = color_space_kind(interp.document, *interp.resources, **name);
+    (stroke ? interp.state.stroke_space : interp.state.fill_space) = kind;
+    set_color(interp, stroke, initial_color(kind));
+}
+
+// g, rg, k and their stroke forms select the device space as well.
+void set_device_color(ContentInterpreter& interp, bool stroke, ColorSpaceKind kind, Color color) {
+    (stroke ? interp.state.stroke_space : interp.state.fill_space) = kind;
+    set_color(interp, stroke, std::move(color));
 }
 
 // --- paths and clips ------------------------------------------------------
@@ -277,7 +288,7 @@ void run_operation(ContentInterpreter& interp, const ContentOperation& op,
     switch (op.op) {
     // Operators without effect on what is extracted; their operands are not checked.
     case Op::w: case Op::J: case Op::j: case Op::M: case Op::d: case Op::ri: case Op::i:
-    case Op::h: case Op::CS: case Op::cs: case Op::d0: case Op::d1: case Op::BI: case Op::ID:
+    case Op::h: case Op::d0: case Op::d1: case Op::BI: case Op::ID:
     case Op::EI: case Op::BX: case Op::EX: case Op::MP: case Op::DP: case Op::BMC: case Op::BDC:
     case Op::EMC: case Op::sh:
         return;
@@ -299,16 +310,19 @@ void run_operation(ContentInterpreter& interp, const ContentOperation& op,
 
     case Op::g: case Op::G:
         return with_numbers<1>(interp, op, [&](const std::array<float, 1>& v) {
-            set_color(interp, op.op == Op::G, make_gray_color(v[0]));
+            set_device_color(interp, op.op == Op::G, ColorSpaceKind::Gray, make_gray_color(v[0]));
         });
     case Op::rg: case Op::RG:
         return with_numbers<3>(interp, op, [&](const std::array<float, 3>& v) {
-            set_color(interp, op.op == Op::RG, make_rgb_color(v[0], v[1], v[2]));
+            set_device_color(interp, op.op == Op::RG, ColorSpaceKind::Rgb, make_rgb_color(v[0], v[1], v[2]));
         });
     case Op::k: case Op::K:
         return with_numbers<4>(interp, op, [&](const std::array<float, 4>& v) {
-            set_color(interp, op.op == Op::K, make_cmyk_color(v[0], v[1], v[2], v[3]));
+            set_device_color(interp, op.op == Op::K, ColorSpaceKind::Cmyk,
+                             make_cmyk_color(v[0], v[1], v[2], v[3]));
         });
+    case Op::cs: return set_color_space(interp, op, false);
+    case Op::CS: return set_color_space(interp, op, true);
     case Op::sc: case Op::scn: return set_color_components(interp, op.op, false, op.operands);
     case Op::SC: case Op::SCN: return set_color_components(interp, op.op, true, op.operands);
 

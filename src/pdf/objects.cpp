@@ -99,6 +99,9 @@ const pdf::Object* ResourceScope::find_xobject(const std::string& name) const {
 const pdf::Object* ResourceScope::find_ext_gstate(const std::string& name) const {
     return find_in_layers(this, &ResourceMaps::ext_gstates, name);
 }
+const pdf::Object* ResourceScope::find_color_space(const std::string& name) const {
+    return find_in_layers(this, &ResourceMaps::color_spaces, name);
+}
 
 ResourceMap read_resource_category(const pdf::Document& doc, const pdf::Object& resources,
                                    const std::string& category) {
@@ -113,7 +116,8 @@ ResourceMap read_resource_category(const pdf::Document& doc, const pdf::Object& 
 ResourceMaps load_page_resources(const pdf::Document& doc, const pdf::Object& resources) {
     return {read_resource_category(doc, resources, "Font"),
             read_resource_category(doc, resources, "XObject"),
-            read_resource_category(doc, resources, "ExtGState")};
+            read_resource_category(doc, resources, "ExtGState"),
+            read_resource_category(doc, resources, "ColorSpace")};
 }
 
 }  // namespace zvk

@@ -69,6 +69,7 @@ struct ResourceMaps {
     ResourceMap fonts;
     ResourceMap xobjects;
     ResourceMap ext_gstates;
+    ResourceMap color_spaces;
 };
 
 // Resources as content sees them while painting: a form's (or a glyph
@@ -85,6 +86,7 @@ struct ResourceScope {
     const pdf::Object* find_font(const std::string& name) const;
     const pdf::Object* find_xobject(const std::string& name) const;
     const pdf::Object* find_ext_gstate(const std::string& name) const;
+    const pdf::Object* find_color_space(const std::string& name) const;
 };
 
 ResourceMap read_resource_category(const pdf::Document& doc, const pdf::Object& resources,

@@ -159,6 +159,56 @@ TEST(OperatorInterpreter, Colours) {
     });
 }
 
+// Components are read under the space cs/CS selected: a spot colour's full
+// tint is ink (dark), never gray 1 (white).
+TEST(OperatorInterpreter, ColourSpaces) {
+    const std::string resources =
+        "<< /ColorSpace << /Spot [/Separation /Black /DeviceCMYK 5 0 R] "
+        "/NoInk [/Separation /None /DeviceGray 5 0 R] /AllInks [/Separation /All /DeviceGray 5 0 R] "
+        "/Inks [/DeviceN [/Cyan /Magenta] /DeviceCMYK 5 0 R] /Icc3 [/ICCBased 6 0 R] "
+        "/Icc1 [/ICCBased 7 0 R] /IccAlt [/ICCBased 8 0 R] /Lab [/Lab << /WhitePoint [1 1 1] >>] "
+        "/Idx [/Indexed /DeviceRGB 1 <000000FFFFFF>] /Pat /Pattern /Rgb /DeviceRGB /Ref 9 0 R >> >>";
+    const std::vector<std::string> objects = {
+        "<< /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] /C1 [0 0 0 1] /N 1 >>",
+        test::pdf_stream("/N 3", ""),
+        test::pdf_stream("/N 1", ""),
+        test::pdf_stream("/Alternate /DeviceCMYK", ""),
+        "[/Separation /Blue /DeviceRGB 5 0 R]",
+    };
+    check_state_cases(
+        {
+            {"separation full tint is dark", "/Spot cs 1 scn", {}, fill, "DeviceGray 0"},
+            {"separation tint is ink", "/Spot cs 0.25 sc", {}, fill, "DeviceGray 0.75"},
+            {"separation on stroke", "/Spot CS 1 SCN", {}, stroke, "DeviceGray 0"},
+            {"separation through a reference", "/Ref cs 1 scn", {}, fill, "DeviceGray 0"},
+            {"separation All is ink too", "/AllInks cs 1 scn", {}, fill, "DeviceGray 0"},
+            {"separation None stays as given", "/NoInk cs 1 scn", {}, fill, "unknown 1"},
+            {"devicen takes the most ink", "/Inks cs 0.5 0.75 scn", {}, fill, "DeviceGray 0.25"},
+            {"icc with three components", "/Icc3 cs 0 0 1 scn", {}, fill, "DeviceRGB 0 0 1"},
+            {"icc with one component", "/Icc1 cs 0.5 scn", {}, fill, "DeviceGray 0.5"},
+            {"icc without N reads its alternate", "/IccAlt cs 0 0 0 1 scn", {}, fill,
+             "DeviceCMYK 0 0 0 1"},
+            {"lab is not rgb", "/Lab cs 42.75 -3 -7 scn", {}, fill, "unknown 42.75 -3 -7"},
+            {"indexed is not gray", "/Idx cs 1 scn", {}, fill, "unknown 1"},
+            {"pattern with components", "/Pat cs 0.5 /P1 scn", {}, fill, "unknown 0.5"},
+            {"a name not in the resources", "/Nope cs 1 scn", {}, fill, "unknown 1"},
+            {"a resource naming a device space", "/Rgb cs 1 0 0 sc", {}, fill, "DeviceRGB 1 0 0"},
+            {"device cmyk by name", "/DeviceCMYK cs 0 1 0 0 scn", {}, fill, "DeviceCMYK 0 1 0 0"},
+            {"cs sets the initial colour of a separation", "1 g /Spot cs", {}, fill, "DeviceGray 0"},
+            {"cs sets the initial colour of cmyk", "1 g /DeviceCMYK cs", {}, fill, "DeviceCMYK 0 0 0 1"},
+            {"cs sets the initial colour of rgb", "1 g /Icc3 cs", {}, fill, "DeviceRGB 0 0 0"},
+            {"cs leaves the stroke", "0.5 G /Spot cs 1 SCN", {}, stroke, "DeviceGray 1"},
+            {"Q restores the space", "q /Spot cs Q 1 scn", {}, fill, "DeviceGray 1"},
+            {"space kept inside q", "/Spot cs q 1 scn Q q 1 scn", {}, fill, "DeviceGray 0"},
+            {"g selects device gray again", "/Lab cs 1 g 0.5 sc", {}, fill, "DeviceGray 0.5"},
+            {"rg selects device rgb again", "/Spot cs 0 0 0 rg 0 1 0 sc", {}, fill, "DeviceRGB 0 1 0"},
+            {"no cs reads by the count", "0 0 1 scn", {}, fill, "DeviceRGB 0 0 1"},
+            {"cs with a number", "1 cs", {"operator 'cs' skipped: operand 0 is not a name"}, fill,
+             "DeviceGray 0"},
+        },
+        resources, objects);
+}
+
 TEST(OperatorInterpreter, LongColourListsKeepThirtyTwoComponents) {
     std::string numbers;
     for (int k = 0; k < 40; ++k) numbers += std::to_string(k) + " ";
