@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <utility>
 
 namespace zvk {
 
@@ -22,6 +24,91 @@ ColorSpaceKind family_kind(const std::string& family) {
 }
 
 ColorSpaceKind kind_of_object(const pdf::Document& doc, const pdf::Object& stored, int depth);
+
+// The numbers of an array entry of a dictionary, or `fallback` without one.
+std::vector<float> numbers_of(const pdf::Document& doc, const pdf::Object& dict, const char* key,
+                              std::vector<float> fallback) {
+    if (!dict.has_key(key)) return fallback;
+    auto items = resolve_array(doc, dict.get(key));
+    if (!items) return {};
+    std::vector<float> out;
+    for (const pdf::Object& item : *items) {
+        auto v = number_value(resolve_object(doc, item));
+        if (!v) return {};
+        out.push_back(*v);
+    }
+    return out;
+}
+
+// How light a colour of a device family is, 0 black to 1 white; none for
+// another family or a colour of the wrong size.
+std::optional<float> lightness(ColorSpaceKind kind, const std::vector<float>& c) {
+    if (kind == ColorSpaceKind::Gray && c.size() == 1) return c[0];
+    if (kind == ColorSpaceKind::Rgb && c.size() == 3) return 0.3f * c[0] + 0.59f * c[1] + 0.11f * c[2];
+    if (kind == ColorSpaceKind::Cmyk && c.size() == 4) {
+        return 1.0f - std::min(1.0f, 0.3f * c[0] + 0.59f * c[1] + 0.11f * c[2] + c[3]);
+    }
+    return std::nullopt;
+}
+
+// The bound on a sampled tint transform's data: its first and last samples
+// are all that is read.
+constexpr std::uint64_t kMaxSampledFunctionBytes = 1u << 20;
+
+// The tint transform's colours at no ink (all tints 0) and at full ink (all
+// tints 1), in its alternate space: exponential functions (C0, C1) and
+// one-input sampled ones (first and last sample). None for other functions.
+std::optional<std::pair<std::vector<float>, std::vector<float>>> tint_ends(const pdf::Document& doc,
+                                                                          const pdf::Object& stored) {
+    pdf::Object fn = resolve_object(doc, stored);
+    pdf::Object dict = fn.is_stream() ? fn.stream_dict() : fn;
+    if (!dict.is_dictionary()) return std::nullopt;
+    const std::optional<float> type = number_value(resolved_entry(doc, dict, "FunctionType"));
+    if (type == 2.0f) {
+        std::vector<float> c0 = numbers_of(doc, dict, "C0", {0.0f});
+        std::vector<float> c1 = numbers_of(doc, dict, "C1", {1.0f});
+        if (c0.empty() || c0.size() != c1.size()) return std::nullopt;
+        return std::pair{c0, c1};
+    }
+    if (type != 0.0f) return std::nullopt;
+    const std::vector<float> size = numbers_of(doc, dict, "Size", {});
+    const std::vector<float> range = numbers_of(doc, dict, "Range", {});
+    const std::optional<float> bits = number_value(resolved_entry(doc, dict, "BitsPerSample"));
+    if (size.size() != 1 || !(size[0] >= 1.0f) || range.empty() || range.size() % 2 != 0 || bits != 8.0f) {
+        return std::nullopt;
+    }
+    const std::vector<float> decode = numbers_of(doc, dict, "Decode", range);
+    if (decode.size() != range.size()) return std::nullopt;
+    auto loaded = load_stream_data(doc, stored, kMaxSampledFunctionBytes);
+    if (!loaded) return std::nullopt;
+    const std::size_t outputs = range.size() / 2;
+    const std::size_t samples = static_cast<std::size_t>(size[0]);
+    if (loaded->data.size() < samples * outputs) return std::nullopt;
+    auto sample = [&](std::size_t index) {
+        std::vector<float> c(outputs);
+        for (std::size_t j = 0; j < outputs; ++j) {
+            const float raw = static_cast<unsigned char>(loaded->data[index * outputs + j]) / 255.0f;
+            c[j] = decode[2 * j] + raw * (decode[2 * j + 1] - decode[2 * j]);
+        }
+        return c;
+    };
+    return std::pair{sample(0), sample(samples - 1)};
+}
+
+// A Separation or DeviceN space reads as ink (more tint, darker) when its
+// tint transform says so; one whose full tint is lighter than no tint (a
+// "fake gray" whose tint is the lightness) reads the other way; one whose
+// transform is not followed is of no known colour, drawn black.
+ColorSpaceKind tint_kind(const pdf::Document& doc, const std::vector<pdf::Object>& items, int depth) {
+    if (items.size() < 4) return ColorSpaceKind::Other;
+    const ColorSpaceKind alternate = kind_of_object(doc, items[2], depth + 1);
+    auto ends = tint_ends(doc, items[3]);
+    if (!ends) return ColorSpaceKind::Other;
+    const std::optional<float> none = lightness(alternate, ends->first);
+    const std::optional<float> full = lightness(alternate, ends->second);
+    if (!none || !full || *none == *full) return ColorSpaceKind::Other;
+    return *full < *none ? ColorSpaceKind::Tint : ColorSpaceKind::Lightness;
+}
 
 ColorSpaceKind icc_kind(const pdf::Document& doc, const pdf::Object& stream_ref, int depth) {
     auto reached = reach_stream(doc, stream_ref);
@@ -54,9 +141,9 @@ ColorSpaceKind kind_of_object(const pdf::Document& doc, const pdf::Object& store
             auto colorant = object_as_name(resolve_object(doc, (*items)[1]));
             if (colorant && *colorant == "None") return ColorSpaceKind::Other;
         }
-        return ColorSpaceKind::Tint;
+        return tint_kind(doc, *items, depth);
     }
-    if (*family == "DeviceN") return ColorSpaceKind::Tint;
+    if (*family == "DeviceN") return tint_kind(doc, *items, depth);
     return family_kind(*family);
 }
 
@@ -77,6 +164,8 @@ Color initial_color(ColorSpaceKind kind) {
     case ColorSpaceKind::Rgb: return make_rgb_color(0, 0, 0);
     case ColorSpaceKind::Cmyk: return make_cmyk_color(0, 0, 0, 1);
     case ColorSpaceKind::Other: return Color{ColorSpace::Unknown, {}};
+    // A tint of 1 is the lightest colour of such a space.
+    case ColorSpaceKind::Lightness: return make_gray_color(1.0f);
     // A tint of 1 is full ink: read as dark, like the other blacks.
     case ColorSpaceKind::ByCount: case ColorSpaceKind::Gray: case ColorSpaceKind::Tint: break;
     }
@@ -97,6 +186,14 @@ Color color_in_space(ColorSpaceKind kind, const std::vector<float>& v) {
             if (t > ink) ink = t;
         }
         return make_gray_color(1.0f - std::min(ink, 1.0f));
+    }
+    case ColorSpaceKind::Lightness: {
+        // The least tint of any colourant, as gray: 0 is black.
+        float light = 1.0f;
+        for (float t : v) {
+            if (t < light) light = t;
+        }
+        return make_gray_color(std::max(light, 0.0f));
     }
     case ColorSpaceKind::Other: return Color{ColorSpace::Unknown, v};
     case ColorSpaceKind::ByCount: break;

@@ -17,8 +17,9 @@ enum class ColorSpaceKind : std::uint8_t {
     Gray = 1,
     Rgb = 2,
     Cmyk = 3,
-    Tint = 4,     // Separation or DeviceN: components are amounts of ink
+    Tint = 4,     // Separation or DeviceN whose tints are amounts of ink (1 darkest)
     Other = 5,    // Lab, Indexed, Pattern, a Separation /None, anything unresolved
+    Lightness = 6,  // Separation or DeviceN whose tint is a lightness (0 darkest)
 };
 
 // The kind of the space a cs/CS operand names: a device family name, or a

@@ -164,7 +164,9 @@ TEST(OperatorInterpreter, Colours) {
 TEST(OperatorInterpreter, ColourSpaces) {
     const std::string resources =
         "<< /ColorSpace << /Spot [/Separation /Black /DeviceCMYK 5 0 R] "
-        "/NoInk [/Separation /None /DeviceGray 5 0 R] /AllInks [/Separation /All /DeviceGray 5 0 R] "
+        "/NoInk [/Separation /None /DeviceGray 5 0 R] /AllInks [/Separation /All /DeviceCMYK 5 0 R] "
+        "/FakeGray [/Separation /AcroFakeGray /DeviceCMYK 10 0 R] /PsInk [/Separation /Ink /DeviceCMYK 11 0 R] "
+        "/Sampled [/Separation /Gray /DeviceGray 12 0 R] "
         "/Inks [/DeviceN [/Cyan /Magenta] /DeviceCMYK 5 0 R] /Icc3 [/ICCBased 6 0 R] "
         "/Icc1 [/ICCBased 7 0 R] /IccAlt [/ICCBased 8 0 R] /Lab [/Lab << /WhitePoint [1 1 1] >>] "
         "/Idx [/Indexed /DeviceRGB 1 <000000FFFFFF>] /Pat /Pattern /Rgb /DeviceRGB /Ref 9 0 R >> >>";
@@ -173,7 +175,12 @@ TEST(OperatorInterpreter, ColourSpaces) {
         test::pdf_stream("/N 3", ""),
         test::pdf_stream("/N 1", ""),
         test::pdf_stream("/Alternate /DeviceCMYK", ""),
-        "[/Separation /Blue /DeviceRGB 5 0 R]",
+        "[/Separation /Blue /DeviceCMYK 5 0 R]",
+        "<< /FunctionType 2 /Domain [0 1] /C0 [0 0 0 1] /C1 [0 0 0 0] /N 1 >>",
+        test::pdf_stream("/FunctionType 4 /Domain [0 1] /Range [0 1 0 1 0 1 0 1]", "{ 0 0 0 4 -1 roll }"),
+        test::pdf_stream("/FunctionType 0 /Domain [0 1] /Range [0 1] /Size [2] /BitsPerSample 8 "
+                         "/Filter /ASCIIHexDecode",
+                         "00FF>"),
     };
     check_state_cases(
         {
@@ -182,6 +189,10 @@ TEST(OperatorInterpreter, ColourSpaces) {
             {"separation on stroke", "/Spot CS 1 SCN", {}, stroke, "DeviceGray 0"},
             {"separation through a reference", "/Ref cs 1 scn", {}, fill, "DeviceGray 0"},
             {"separation All is ink too", "/AllInks cs 1 scn", {}, fill, "DeviceGray 0"},
+            {"a tint that is a lightness: 0 is black", "/FakeGray cs 0 scn", {}, fill, "DeviceGray 0"},
+            {"a sampled lightness", "/Sampled cs 0.25 scn", {}, fill, "DeviceGray 0.25"},
+            {"a lightness space starts white", "0 g /FakeGray cs", {}, fill, "DeviceGray 1"},
+            {"a transform not followed is no known colour", "/PsInk cs 1 scn", {}, fill, "unknown 1"},
             {"separation None stays as given", "/NoInk cs 1 scn", {}, fill, "unknown 1"},
             {"devicen takes the most ink", "/Inks cs 0.5 0.75 scn", {}, fill, "DeviceGray 0.25"},
             {"icc with three components", "/Icc3 cs 0 0 1 scn", {}, fill, "DeviceRGB 0 0 1"},
