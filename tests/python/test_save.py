@@ -148,7 +148,9 @@ def save_warning(source, output):
 
 
 def test_a_paragraph_answered_in_english_raises_the_coverage_warning(corpus, tmp_path, llm_env):
-    llm_env.command({"answer_scale": 2})
+    # Answers that keep every number, so that no paragraph is kept for a lost one.
+    llm_env.command({"answer_words": 1.6})
+    llm_env.command({"keep_numbers": True})
     source = corpus / "papers" / "glia-calcium-waves.pdf"
     before = english_left(save_warning(source, tmp_path / "all.pdf"))
     english = "Primary mixed glial cell cultures"

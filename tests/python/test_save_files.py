@@ -189,7 +189,9 @@ def test_an_output_saved_again_keeps_its_fonts_apart(tmp_path, llm_env, capfd):
     save_checked(source, first, '{"output_mode": "overlay"}', capfd, tmp_path / "work")
     if not has_cjk_font(first):
         pytest.skip("no CJK font on this machine")
-    save_checked(first, second, '{"output_mode": "overlay"}', capfd, tmp_path / "work")
+    # Replacing, the second save draws its lines where the first one's
+    # English stood; between the lines, it would cross the first one's.
+    save_checked(first, second, None, capfd, tmp_path / "work")
     from pypdf import PdfReader
     fonts = [set(PdfReader(str(path)).pages[0]["/Resources"]["/Font"].keys()) for path in (first, second)]
     assert "/ZVK0" in fonts[0] and "/ZVK1" not in fonts[0], fonts

@@ -117,10 +117,10 @@ def test_listing_in_a_fixed_pitch_face_stays_as_drawn(tmp_path, llm_env, flags, 
     assert not over, over
 
 
-def test_invisible_text_in_a_font_of_one_advance_is_translated(tmp_path, llm_env):
-    """The invisible text layer over a scanned page is set in a font whose
-    glyphs all have one advance; it is the page's prose, not a listing, and
-    goes to the translator as before."""
+def test_invisible_text_in_a_font_of_one_advance_stays_hidden(tmp_path, llm_env):
+    """An invisible text layer set in a font whose glyphs all have one advance
+    is hidden text, whatever its font: it is never sent, while the visible
+    prose above it is."""
     llm_env.command({"answer_words": 1.6})
     source = tmp_path / "page.pdf"
     layer = b"BT 3 Tr /F2 10 Tf 72 300 Td (The scanned report ends with a long list of the rooms that were painted.) Tj ET"
@@ -141,4 +141,4 @@ def test_invisible_text_in_a_font_of_one_advance_is_translated(tmp_path, llm_env
     output = tmp_path / "out.pdf"
     assert z.save(str(source), str(output), None) is None
     sent = " ".join(sent_texts(llm_env))
-    assert "rooms that were painted" in sent, sent
+    assert sent and "rooms that were painted" not in sent, sent
