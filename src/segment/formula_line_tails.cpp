@@ -44,10 +44,6 @@ constexpr float kSmallGlyph = 0.85f;
 // Past this many sizes a gap is no formula's width, whatever fills it.
 constexpr float kWidestGap = 6.0f;
 
-bool finite_line(const TextLine& line) {
-    return std::isfinite(line.y) && std::isfinite(line.x0) && std::isfinite(line.x1) && std::isfinite(line.size);
-}
-
 // Every glyph at most kSmallGlyph of `s`: a numerator, a denominator, a
 // script. (A NaN size is not small.)
 bool is_small_line(const TextLine& line, float s) {

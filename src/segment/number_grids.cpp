@@ -60,10 +60,6 @@ constexpr float kSizeSlack = 0.25f;
 // Labels of one column start or end within this many sizes of each other.
 constexpr float kLabelEdge = 1.0f;
 
-bool finite_line(const TextLine& line) {
-    return std::isfinite(line.y) && std::isfinite(line.x0) && std::isfinite(line.x1) && std::isfinite(line.size);
-}
-
 bool is_dash(char32_t c) { return c == U'-' || c == U'\u2013' || c == U'\u2014' || c == U'\u2212' || c == U'\u2012'; }
 
 bool is_superscript_digit(char32_t c) { return digit_of_superscript(c) != 0; }

@@ -3,6 +3,7 @@
 // representative font size, its glyphs' baselines and its extents.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -41,6 +42,13 @@ struct TextLine {
     // share that edge while their left edges vary: text set flush right.
     bool ragged_left = false;
 };
+
+// The line's place and size are all finite numbers: a line built from a
+// glyph run whose matrix broke down has none, and passes that measure
+// distances leave it out.
+inline bool finite_line(const TextLine& line) {
+    return std::isfinite(line.y) && std::isfinite(line.x0) && std::isfinite(line.x1) && std::isfinite(line.size);
+}
 
 struct LineExtents {
     float left = 0.0f;
