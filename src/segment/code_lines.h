@@ -38,13 +38,14 @@ bool is_prose_monospace_line(const TextLine& line);
 // to each in another face (a keyword in a bold text face) and monospace
 // lines the contents pass trimmed ("6 goto 2") right above or below a
 // monospace code line, and lines with at least as many monospace letters as
-// others between two, as far as such lines go on; a name in the text face that labels
-// a listing line (alone before one on its baseline, or heading monospace
-// names next to one); numbered listing lines; and the lines of algorithm
-// blocks in a text face, with the header that opens such a box and its body
-// (see is_algorithm_header) and the indented lines under a loop that opens a
-// body. Nothing on a contents page (mostly lines the contents pass trimmed)
-// is code, whatever its face, nor a trimmed contents line outside a listing.
+// others between two, as far as such lines go on; a name in the text face
+// that labels a listing line (alone before one on its baseline, or heading
+// monospace names next to one); numbered listing lines; and the lines of
+// algorithm blocks in a text face, with the header that opens such a box and
+// its body (see is_algorithm_header) and the indented lines under a loop
+// that opens a body. Nothing on a contents page (mostly lines the contents
+// pass trimmed) is code, whatever its face, nor a trimmed contents line
+// outside a listing.
 void code_lines(const std::vector<TextLine>& lines, std::vector<SkippedGlyph>& skipped);
 
 }  // namespace zvk
