@@ -41,6 +41,11 @@ constexpr std::size_t kProseLettersPerSymbol = 4;
 constexpr std::size_t kProseRunMinLines = 3;
 constexpr float kProseLineGap = 2.4f;
 constexpr float kProseLeftShift = 3.0f;
+// A blank stretch wider than this many character cells (the width of the
+// glyph before it) between two glyphs of a monospace line lines up a column
+// (a command and what it does, a name and its value): typewriter prose
+// leaves one blank cell between words, two after a sentence.
+constexpr float kColumnGapCells = 2.5f;
 // Contents pages: at least this many trimmed entries, making at least a
 // third of the page's lines.
 constexpr std::size_t kContentsMinEntries = 3;
@@ -62,6 +67,9 @@ constexpr float kBodyIndent = 0.5f;
 // More lines than this in a row that read as no pseudo-code end a header's
 // body: prose after the box, not a statement written out in words.
 constexpr std::size_t kBodyMaxWordedRun = 2;
+// A listing line with a few letters in other faces has at least this many
+// monospace letters to each of them (ListingShare::beside).
+constexpr std::size_t kListingFewOthers = 4;
 // A label and the listing line it names stand on one baseline, at most this
 // many sizes apart.
 constexpr float kRowBaseline = 0.35f;
@@ -75,6 +83,22 @@ bool is_code_symbol(char c) {
     default:
         return false;
     }
+}
+
+// The line has a column gap: a blank stretch of more than kColumnGapCells
+// cells between two of its glyphs with a text, by their boxes (a gap drawn
+// by moving the pen and one drawn with space glyphs alike).
+bool has_column_gap(std::span<const Glyph* const> glyphs) {
+    const Glyph* before = nullptr;
+    for (const Glyph* g : glyphs) {
+        if (trim_white_space(g->unicode).empty()) continue;
+        if (before != nullptr) {
+            const float cell = before->bbox[2] - before->bbox[0];
+            if (cell > 0.0f && g->bbox[0] - before->bbox[2] > kColumnGapCells * cell) return true;
+        }
+        before = g;
+    }
+    return false;
 }
 
 // The next line goes on with a prose run ending in `prev`.
@@ -111,13 +135,16 @@ bool is_lower_case_word(std::string_view core) {
 
 // Sentences, not statements: at least half the words are lower-case words, at
 // most one in five is a program word, and the line does not open with a
-// comment mark. A listing in capitals (SQL) or of dotted names fails here
-// however many letters it has.
+// comment mark (an assembler's or Lisp's ';' and TeX's or MATLAB's '%' as
+// well as C's and the shells'). A listing in capitals (SQL) or of dotted
+// names fails here however many letters it has, and so does the block of
+// comment lines that heads a routine, which reads like sentences.
 bool reads_as_sentences(std::string_view text) {
     const std::vector<std::string_view> words = split_white_space_words(text);
     if (words.empty()) return false;
     const std::string_view first = words.front();
-    if (first.starts_with("//") || first.starts_with("/*") || first.starts_with("--") || first.starts_with("#")) {
+    if (first.starts_with("//") || first.starts_with("/*") || first.starts_with("--") || first.starts_with("#") ||
+        first.starts_with(";") || first.starts_with("%")) {
         return false;
     }
     std::size_t lower = 0;
@@ -377,6 +404,40 @@ bool is_wholly_monospace_line(std::span<const Glyph* const> glyphs) {
     return mono;
 }
 
+// How a line with letters in other faces than the monospace one may join a
+// listing it sits in.
+enum class ListingShare {
+    // Its monospace letters are too few: it is text about the listing.
+    none,
+    // At least 4 monospace letters to each other letter: a listing line with
+    // a few glyphs in other faces, a keyword in a bold text face ("if",
+    // "goto") or a subscript from a math face. It joins the listing line
+    // right above or below it.
+    beside,
+    // At least as many monospace letters as others: a listing line with
+    // several keywords in a bold face ("if (s.pending and s.id <= i and
+    // ..."). It joins only between two listing lines, right above and right
+    // below; a sentence that ends on a name over a listing ("... by the /
+    // call parse_args(argv).") has text above it.
+    between,
+};
+
+// The share of a line's ASCII letters set in a monospace face, two at least.
+ListingShare listing_share(std::span<const Glyph* const> glyphs) {
+    std::size_t mono_letters = 0;
+    std::size_t other_letters = 0;
+    for (const Glyph* g : glyphs) {
+        const std::size_t a = count_ascii_letters(g->unicode);
+        if (is_monospace_glyph(*g)) {
+            mono_letters += a;
+        } else {
+            other_letters += a;
+        }
+    }
+    if (mono_letters < 2 || mono_letters < other_letters) return ListingShare::none;
+    return mono_letters >= kListingFewOthers * other_letters ? ListingShare::beside : ListingShare::between;
+}
+
 // A line right above or below a listing line, starting at most 3 sizes left
 // of it and not right of its end.
 bool sits_in_listing(const TextLine& line, const TextLine& listing) {
@@ -482,7 +543,7 @@ bool is_monospace_line(std::span<const Glyph* const> glyphs) {
 }
 
 bool is_prose_monospace_line(const TextLine& line) {
-    if (!is_monospace_line(line.glyphs)) return false;
+    if (!is_monospace_line(line.glyphs) || has_column_gap(line.glyphs)) return false;
     const std::size_t letters = count_ascii_letters(line.text);
     std::size_t symbols = 0;
     for (char c : line.text) symbols += is_code_symbol(c) ? 1 : 0;
@@ -515,22 +576,35 @@ void code_lines(const std::vector<TextLine>& lines, std::vector<SkippedGlyph>& s
     for (const PageLines& page : bucket_lines_by_page(lines)) {
         if (is_contents_page(lines, page)) continue;
         mark_numbered_listing_lines(lines, page, numbered);
-        std::vector<std::size_t> open;  // lines that may still join a listing
+        std::vector<std::size_t> open;      // lines that may still join a listing
+        std::vector<std::size_t> enclosed;  // lines that may join it between two of its lines
         for (std::size_t l : page.lines) {
             const TextLine& line = lines[l];
-            if (prose[l] || line.toc_trimmed) continue;
+            if (prose[l]) continue;
+            if (line.toc_trimmed) {
+                // A listing line that ends in a number ("6 goto 2", "//
+                // between line 164 and 165") reads to the contents pass as
+                // an entry and its page; in a listing it is code.
+                if (is_monospace_line(line.glyphs)) open.push_back(l);
+                continue;
+            }
             if (is_monospace_line(line.glyphs)) {
                 if (!continues_broken_url(lines, page, l)) code[l] = 1;
             } else if (numbered[l]) {
                 code[l] = 2;
             } else if (is_wholly_monospace_line(line.glyphs)) {
                 open.push_back(l);
+            } else if (const ListingShare share = listing_share(line.glyphs); share == ListingShare::beside) {
+                open.push_back(l);
+            } else if (share == ListingShare::between) {
+                enclosed.push_back(l);
             }
         }
         mark_algorithm_blocks(lines, page, code);
         mark_algorithm_bodies(lines, page, code);
-        // A monospace line too short to tell by itself (a lone letter)
-        // belongs to the listing it sits in.
+        // A monospace line too short to tell by itself (a lone letter), a
+        // line with letters in other faces (see ListingShare) and a listing
+        // line the contents pass trimmed belong to the listing they sit in.
         for (bool grew = true; grew;) {
             grew = false;
             for (std::size_t l : open) {
@@ -541,6 +615,20 @@ void code_lines(const std::vector<TextLine>& lines, std::vector<SkippedGlyph>& s
                         grew = true;
                         break;
                     }
+                }
+            }
+            for (std::size_t l : enclosed) {
+                if (code[l]) continue;
+                bool above = false;
+                bool below = false;
+                for (std::size_t k : page.lines) {
+                    if (code[k] != 1 || !sits_in_listing(lines[l], lines[k])) continue;
+                    above = above || lines[k].y > lines[l].y;
+                    below = below || lines[k].y < lines[l].y;
+                }
+                if (above && below) {
+                    code[l] = 1;
+                    grew = true;
                 }
             }
         }

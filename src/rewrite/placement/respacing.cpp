@@ -7,7 +7,8 @@
 // (held numbered and section headings, a label over a block gone up first);
 // stop it under kept text; hold a run-in heading with its paragraph; keep a
 // paragraph across two columns; end a lead-in on its display; apply the
-// move (text runs or a code redraw) and remember the group for its column.
+// move (text runs; a code group keeps its place) and remember the group
+// for its column.
 // After the walk, moves down onto text that keeps its place are refused,
 // and quote marks and kept item marks are redrawn with their blocks.
 #include "rewrite/placement/respacing.h"
@@ -141,7 +142,7 @@ constexpr float kMinSourceGapOverSize = 1.05f;
 // (multiples of the block's size) is not made: the block stays with it.
 constexpr float kHeldJitterOverSize = 0.7f;
 
-// A code line box within this of a code group's lines (points) moves with
+// A code line box within this of a code group's lines (points) belongs to
 // the group, for the labels beside code.
 constexpr float kCodeBoxTouchPoints = 0.6f;
 }  // namespace thresholds
@@ -679,23 +680,6 @@ bool in_other_column(const StructureGroup& p, const StructureGroup& c) {
     return c.x_min > p.x_max + thresholds::kEmOverSize * s || p.x_min > c.x_max + thresholds::kEmOverSize * s;
 }
 
-// A code block under two columns of text: two blocks of text above it, in
-// each other's other column, both share its width (a listing set across the
-// page below a page of two columns). The walk carries it by the move of one
-// column's last block, and moved so it would land on the other column's
-// lines; it stays where the source drew it.
-bool lies_under_two_columns(const StructureGroup& code, std::span<const StructureGroup> groups) {
-    std::vector<const StructureGroup*> above;
-    for (const StructureGroup& g : groups) {
-        if (g.is_code || g.run_indices.empty() || !(g.glyph_y_min > code.glyph_y_max) || !shares_width(g, code)) continue;
-        for (const StructureGroup* other : above) {
-            if (in_other_column(*other, g)) return true;
-        }
-        above.push_back(&g);
-    }
-    return false;
-}
-
 // Whether block C's source, in H's width, starts right under H's last
 // line (within 3.4 sizes): the part of it under H when it runs on into
 // another column.
@@ -838,7 +822,7 @@ struct WalkedGroup {
 struct GroupStep {
     std::size_t index = 0;
     const StructureGroup* group = nullptr;
-    // A code group, moved by redraw requests instead of its runs.
+    // A code group, which keeps its place.
     bool code_like = false;
     // How far the gap to the block above changes on top of what the flow
     // carried: the room its shorter translation left closes (up), or the
@@ -907,7 +891,7 @@ public:
         if (!step_.code_like) {
             move_text_group();
         } else {
-            move_code_group();
+            keep_code_group_in_place();
         }
         record_walked_group();
     }
@@ -1223,23 +1207,22 @@ private:
         }
     }
 
-    // A code group moves by a redraw request; its line boxes' moves are
-    // recorded for the labels beside code.
-    void move_code_group() {
+    // A code group keeps the place the source drew it at, whatever room the
+    // translations above it freed or took: a listing carried with its column
+    // lands on the lines of the other column, on formulas kept beside it or
+    // on text that keeps its place, and a reader comparing it with the source
+    // finds it elsewhere. The text under it closes up to it where it stands.
+    // Its line boxes are recorded (unmoved) for the labels beside code,
+    // which are put back on their lines.
+    void keep_code_group_in_place() {
         const StructureGroup& group = *step_.group;
-        if (std::fabs(step_.move) > thresholds::kMinMovePoints && lies_under_two_columns(group, groups_)) {
-            step_.move = 0.0f;
-        }
-        const float move = step_.move;
-        moves_[step_.index] = move;
+        step_.move = 0.0f;
+        moves_[step_.index] = 0.0f;
         for (const CodeLineBox& box : context_.boxes) {
             if (group.glyph_y_max + thresholds::kCodeBoxTouchPoints >= box.y &&
                 box.y + thresholds::kCodeBoxTouchPoints >= group.glyph_y_min) {
-                context_.moves.push_back(CodeLineMove{context_.page.page, box, move});
+                context_.moves.push_back(CodeLineMove{context_.page.page, box, 0.0f});
             }
-        }
-        if (std::fabs(move) > thresholds::kMinMovePoints) {
-            shifts_.push_back(GlyphShift{group.glyph_ids, context_.page.page, 0.0f, move, NAN});
         }
     }
 
@@ -1300,7 +1283,7 @@ private:
     // The first group after the last anchor: where a search back for a
     // group of the same flow stops.
     std::size_t flow_start_ = 0;
-    // By group: how far the walk moved it (a code group by redraw), and
+    // By group: how far the walk moved it (a code group: never), and
     // whether it is a text group, whose runs the walk moves.
     std::vector<float> moves_;
     std::vector<char> is_text_;

@@ -1,7 +1,7 @@
 // Vertical respacing of a page's blocks: walked top down, each block moves so
 // that its gap to the block before it returns to the source gap, and the move
-// carries on to the blocks that follow in the same flow. Code blocks move by
-// redraw requests; contents pages, folios and leader rows keep their places.
+// carries on to the blocks that follow in the same flow. Code blocks,
+// contents pages, folios and leader rows keep their places.
 #pragma once
 
 #include <vector>
@@ -22,10 +22,10 @@ bool is_folio_group(const StructureGroup& group, const StructureContext& context
 // large quote marks, level rules), the glyphs claimed by runs or held by
 // code groups, and the code line boxes.
 // Writes: `groups` (reordered, top first); the baselines of the context's
-// runs; `shifts`, appended with a redraw request for every moved code group
-// and for the large quote marks and kept item marks that go with a moved
-// text group; the context's `quote_ids` (the quote marks so requested) and
-// `moves` (every code line box move, for the labels beside code).
+// runs; `shifts`, appended with a redraw request for the large quote marks
+// and kept item marks that go with a moved text group; the context's
+// `quote_ids` (the quote marks so requested) and `moves` (every code line
+// box, unmoved, for the labels beside code).
 void respace_page_groups(std::vector<StructureGroup>& groups, StructureContext& context,
                          std::vector<GlyphShift>& shifts);
 

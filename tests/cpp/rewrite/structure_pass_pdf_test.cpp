@@ -3,7 +3,8 @@
 // Courier listing with a comment beside its second line, and a contents page;
 // extracted, translated by the stand-in service (a short Chinese filler, so
 // every block shrinks and the blocks below close up, but for the heading,
-// which goes no higher than its source line), placed by the rewrite's own
+// which goes no higher than its source line, and the listing, which keeps
+// its place), placed by the rewrite's own
 // stages, then respaced. Skips without reportlab or a CJK font.
 #include <gtest/gtest.h>
 
@@ -95,7 +96,7 @@ std::optional<std::size_t> run_of(const std::vector<TextRun>& runs, const std::v
     return std::nullopt;
 }
 
-TEST(StructurePassPdf, CommentLabelAndNumberMoveWithTheirBlocksAndContentsStay) {
+TEST(StructurePassPdf, LabelAndNumberMoveWithTheirBlocksListingAndContentsStay) {
     if (run_command(std::string(ZVK_PYTHON3) + " -c 'import reportlab'").status != 0) {
         GTEST_SKIP() << "reportlab missing";
     }
@@ -134,24 +135,21 @@ TEST(StructurePassPdf, CommentLabelAndNumberMoveWithTheirBlocksAndContentsStay) 
     ASSERT_EQ(runs.size(), placed.size());
     EXPECT_TRUE(text_runs_are_finite(runs));
 
-    // The listing moved up with the text above it (the short translation of
-    // the paragraph over it leaves a hole) and is redrawn displaced.
+    // The listing keeps its place, though the short translation of the
+    // paragraph over it leaves a hole: nothing redraws it elsewhere.
     const std::vector<std::uint32_t> code = glyphs_at(extraction, 0, 526, 72, 290);
     ASSERT_FALSE(code.empty());
-    const auto code_shift = std::ranges::find_if(
-        shifts, [&](const GlyphShift& s) { return std::ranges::find(s.glyph_ids, code.front()) != s.glyph_ids.end(); });
-    ASSERT_NE(code_shift, shifts.end());
-    EXPECT_GT(code_shift->dy, 0.4f);
-    EXPECT_EQ(code_shift->page_index, 0u);
+    for (const GlyphShift& s : shifts) {
+        EXPECT_EQ(std::ranges::find(s.glyph_ids, code.front()), s.glyph_ids.end());
+    }
 
-    // The comment stays on its line: its source x, the line's baseline plus
-    // the listing's move.
+    // The comment stays on its line: its source x and baseline.
     const std::vector<std::uint32_t> comment = glyphs_at(extraction, 0, 514, 290);
     ASSERT_FALSE(comment.empty());
     const auto comment_run = run_of(runs, comment);
     ASSERT_TRUE(comment_run);
     EXPECT_FLOAT_EQ(runs[*comment_run].x, 300);
-    EXPECT_FLOAT_EQ(runs[*comment_run].baseline, 514 + code_shift->dy);
+    EXPECT_FLOAT_EQ(runs[*comment_run].baseline, 514);
 
     // The label moves as its statement does, the number as its heading; the
     // heading, placed on its source line, is not drawn up into the room the

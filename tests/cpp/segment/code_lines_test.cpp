@@ -55,6 +55,13 @@ TEST(CodeLines, ProseLikeLines) {
         {"# keep only the paths that start at the root node", false},
         // One file name among eleven words is still a sentence.
         {"the settings are read from config.txt when the program starts,", true},
+        // Comment lines heading a routine in an assembler or in TeX.
+        {"; keep only the paths that start at the root node", false},
+        {"% keep only the paths that start at the root node", false},
+        // A table of commands and what they do, its columns lined up.
+        {"definition      show declaration of selected identifier", false},
+        // Two blanks after a sentence are no column.
+        {"the settings are read.  Then the program starts its work", true},
     };
     for (const Case& c : cases) {
         test::LinePool pool;
@@ -128,6 +135,55 @@ TEST(CodeLines, ProseRuns) {
         }
         EXPECT_EQ(code, c.code) << c.what;
         EXPECT_EQ(records, skipped.size()) << c.what;
+    }
+}
+
+// A listing line with a few letters in other faces (a keyword in a bold
+// text face, as in a listing whose "if" and "goto" are set bold) or one the
+// contents pass trimmed for the number that ends it ("6 goto 2") is a line
+// of the listing it sits in; one with several keywords in the bold face is
+// too, between two listing lines. Alone, or with the text face's letters
+// outnumbering the monospace ones, or under a line of text, it is not.
+TEST(CodeLines, LinesInsideAListing) {
+    using Piece = test::LinePool::Piece;
+    const std::vector<Piece> bold_keyword = {{"3 ", kMono}, {"if", "Times-Bold"}, {" n is lowest znode in C, exit", kMono}};
+    const std::vector<Piece> bold_keywords = {{"if", "Times-Bold"}, {" (s.pending ", kMono}, {"and", "Times-Bold"},
+                                              {" s.id <= i ", kMono}, {"and", "Times-Bold"}, {" !CAS(c))", kMono}};
+    const std::vector<Piece> text_face_words = {{"we call ", "Times-Roman"}, {"foo_bar", kMono}, {" twice", "Times-Roman"}};
+    const std::vector<Piece> name_ending_a_sentence = {{"call ", "Times-Roman"}, {"parse_args(argv).", kMono}};
+    const std::vector<Piece> goto_line = {{"6 goto", kMono}};
+    struct Case {
+        const char* what;
+        std::vector<Piece> line;
+        bool trimmed;
+        bool listing_above, listing_below;
+        bool code;
+    } cases[] = {
+        {"a bold keyword in a listing line", bold_keyword, false, true, false, true},
+        {"a bold keyword in a line alone", bold_keyword, false, false, false, false},
+        {"bold keywords between listing lines", bold_keywords, false, true, true, true},
+        {"bold keywords over a listing line", bold_keywords, false, false, true, false},
+        {"a text face line naming a code word in a listing", text_face_words, false, true, true, false},
+        {"a sentence ending on a name over a listing", name_ending_a_sentence, false, false, true, false},
+        {"a listing line trimmed as a contents entry", goto_line, true, true, false, true},
+        {"a trimmed monospace line alone", goto_line, true, false, false, false},
+    };
+    for (const Case& c : cases) {
+        test::LinePool pool;
+        std::vector<TextLine> lines;
+        if (c.listing_above) lines.push_back(pool.line("1 n = create(l)", 100, 512, 10, 0, kMono));
+        lines.push_back(pool.styled_line(c.line, 100, 500));
+        lines.back().toc_trimmed = c.trimmed;
+        const std::size_t at = lines.size() - 1;
+        if (c.listing_below) lines.push_back(pool.line("4 p = znode(n)", 100, 488, 10, 0, kMono));
+        std::vector<SkippedGlyph> skipped;
+        code_lines(lines, skipped);
+        std::size_t n = 0;
+        for (const SkippedGlyph& s : skipped) {
+            for (const Glyph* g : lines[at].glyphs) n += s.glyph_id == g->id && s.reason == "code" ? 1 : 0;
+        }
+        EXPECT_EQ(n == lines[at].glyphs.size(), c.code) << c.what;
+        EXPECT_EQ(n == 0, !c.code) << c.what;
     }
 }
 

@@ -105,7 +105,7 @@ TEST(DocumentStructure, FolioOnlyRuns) {
 // (a hole of 16 below it), then a "Proof." label and a section number
 // "3.1" each beside their blocks, a Courier listing with a comment beside
 // its first line, all placed on their source lines but for the hole.
-TEST(DocumentStructure, LabelsNumbersAndCodeMoveWithTheirBlocks) {
+TEST(DocumentStructure, LabelsAndNumbersMoveWithTheirBlocksAndCodeStays) {
     StructurePageFixture page;
     page.block({720}, {720});
     const auto para = page.block({706}, {690}, 72, 10, 300);  // placed 16 low
@@ -114,7 +114,7 @@ TEST(DocumentStructure, LabelsNumbersAndCodeMoveWithTheirBlocks) {
     const std::size_t number = page.run("3.1", page.text("3.1", 72, 646, 12, "Times-Bold"), 72, 630, 12, 15);
     const std::size_t heading =
         page.run("Results", page.text("Results", 92, 646, 12, "Times-Bold"), 92, 630, 12, 60);
-    const auto code = page.text("x = 1", 72, 630, 10, "Courier");
+    page.text("x = 1", 72, 630, 10, "Courier");
     page.text("y = 2", 72, 618, 10, "Courier");
     const std::size_t comment = page.run("comment", page.text("# ok", 120, 630), 300, 500, 10, 20);
     const std::vector<GlyphShift> shifts = page.pass();
@@ -124,16 +124,14 @@ TEST(DocumentStructure, LabelsNumbersAndCodeMoveWithTheirBlocks) {
     EXPECT_FLOAT_EQ(page.runs[proof_body[0]].baseline, 680);
     EXPECT_FLOAT_EQ(page.runs[number].baseline, 646);
     EXPECT_FLOAT_EQ(page.runs[heading].baseline, 646);
-    // The listing carries the 16 as a redraw; the comment follows its line.
-    ASSERT_EQ(shifts.size(), 1u);
-    EXPECT_EQ(shifts[0].glyph_ids.front(), code.front());
-    EXPECT_EQ(shifts[0].glyph_ids.size(), 10u);
-    EXPECT_FLOAT_EQ(shifts[0].dy, 16);
+    // The listing keeps its place (no redraw of it anywhere); the comment,
+    // placed away from it, is put back on its line.
+    EXPECT_TRUE(shifts.empty());
     EXPECT_FLOAT_EQ(page.runs[comment].x, 120);
-    EXPECT_FLOAT_EQ(page.runs[comment].baseline, 646);
+    EXPECT_FLOAT_EQ(page.runs[comment].baseline, 630);
 }
 
-TEST(DocumentStructure, WithoutAnIndexOnlyCodeCanMove) {
+TEST(DocumentStructure, WithoutAnIndexNothingMoves) {
     StructurePageFixture page;
     page.block({700}, {700});
     const auto below = page.block({686}, {660});

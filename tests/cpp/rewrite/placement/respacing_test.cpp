@@ -677,72 +677,54 @@ TEST(Respacing, EquationNumberStaysButTheFlowStillCarriesItsShift) {
     }
 }
 
-TEST(Respacing, CodeMovesByRedrawOnlyBeyondFourTenthsOfAPoint) {
-    // Code under a text block that moves up by 6 moves by 6 and is redrawn;
-    // its line boxes are recorded either way.
-    StructurePageFixture six;
-    six.block({700}, {700});
-    six.block({686}, {680});
-    const auto code = six.text("x = 1", 72, 672, 10, "Courier");
-    const auto comma = six.text(";", 100, 672);  // a text-font glyph beside the line
-    const std::vector<GlyphShift> moved = six.pass();
-    ASSERT_EQ(moved.size(), 1u);
-    std::vector<std::uint32_t> expected = code;
-    expected.insert(expected.end(), comma.begin(), comma.end());
-    EXPECT_EQ(moved[0].glyph_ids, expected);
-    EXPECT_FLOAT_EQ(moved[0].dy, 6);
-    EXPECT_EQ(moved[0].dx, 0);
-    EXPECT_TRUE(std::isnan(moved[0].baseline));
-
-    // Shifts that nearly cancel: G2 goes down 9 (its predecessor's
-    // translation ends low), and the code below it comes back up 9.3, since
-    // G2's last run stood 9.3 above its source: 0.3 in all, no redraw.
-    StructurePageFixture small;
-    small.block({700, 686}, {700, 683});
-    small.block({672, 658}, {678, 667.3f});
-    const auto code2 = small.text("y = 2", 72, 644, 10, "Courier");
-    const auto label = small.text("ok", 140, 644);
-    const std::size_t label_run = small.run("ok", label, 200, 600);
-    EXPECT_TRUE(small.pass().empty());
-    // The label beside the line follows the box: x to its source, baseline
-    // to the box plus the (small) move.
-    EXPECT_FLOAT_EQ(small.runs[label_run].x, 140);
-    EXPECT_NEAR(small.runs[label_run].baseline, 644.3f, 1e-3);
-}
-
-// A paragraph translated two lines shorter than its source, over a listing
-// set across the page. Under a page of one column the listing goes up into
-// the hole with the flow. Under two columns (x 72..297 and 315..540) whose
-// right one fills its source, the walk would carry it by the left column's
-// move onto the right column's lines: it keeps its place.
-TEST(Respacing, AListingUnderBothColumnsKeepsItsPlace) {
+// A listing keeps the place the source drew it at, whatever the flow over
+// it does: a paragraph translated shorter than its source above it (under
+// one column, or under two whose right one fills its source), or shifts
+// that nearly cancel. It is never redrawn elsewhere (a listing carried with
+// its column landed on the other column's lines, on formulas kept beside it,
+// and showed as code translated where it had stood). The label beside its
+// first line is put back on that line; the paragraph under it keeps its
+// source gap to it, where it stands.
+TEST(Respacing, AListingKeepsItsPlaceWhateverTheFlowAboveIt) {
     const std::string listing = "SELECT name, id, owner, created, changed FROM x WHERE id = 1 AND owner = 2;";
-    struct Case {
+    enum class Above { ShortParagraph, TwoColumns, ShiftsThatNearlyCancel };
+    const struct {
         const char* name;
-        bool two_columns;
-        bool moves;
+        Above above;
     } cases[] = {
-        {"under_one_column", false, true},
-        {"under_two_columns", true, false},
+        {"under a paragraph translated two lines short", Above::ShortParagraph},
+        {"under two columns, the right one full", Above::TwoColumns},
+        {"under a block placed low whose follower stood high", Above::ShiftsThatNearlyCancel},
     };
-    for (const Case& c : cases) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         StructurePageFixture page;
-        if (c.two_columns) {
+        switch (c.above) {
+        case Above::ShortParagraph:
+            page.block({700, 686, 672, 658}, {700, 686}, 72, 10, 468);
+            break;
+        case Above::TwoColumns:
             page.block({700, 686, 672, 658}, {700, 686, 672, 658}, 315, 10, 225);
             page.block({700, 686, 672, 658}, {700, 686}, 72, 10, 225);
-        } else {
-            page.block({700, 686, 672, 658}, {700, 686}, 72, 10, 468);
+            break;
+        case Above::ShiftsThatNearlyCancel:
+            page.block({700, 686}, {700, 683});
+            page.block({672, 658}, {678, 667.3f});
+            break;
         }
-        const auto code = page.text(listing, 72, 630, 10, "Courier");
-        const std::vector<GlyphShift> moved = page.pass();
-        if (c.moves) {
-            ASSERT_EQ(moved.size(), 1u);
-            EXPECT_EQ(moved[0].glyph_ids, code);
-            EXPECT_GT(moved[0].dy, 20.0f);
-        } else {
-            EXPECT_TRUE(moved.empty());
-        }
+        page.text(listing, 72, 630, 10, "Courier");
+        page.text("x = 1;", 72, 618, 10, "Courier");
+        const auto label = page.text("ok", 530, 630);
+        const std::size_t label_run = page.run("ok", label, 200, 600, 10, 20);
+        // The paragraph under the listing, 14 under its last line, placed
+        // there: it stays, neither carried up with the flow nor down.
+        const auto below = page.block({604, 590}, {604, 590}, 72, 10, 468);
+        const std::vector<GlyphShift> shifts = page.pass();
+        EXPECT_TRUE(shifts.empty());
+        EXPECT_FLOAT_EQ(page.runs[label_run].x, 530);
+        EXPECT_FLOAT_EQ(page.runs[label_run].baseline, 630);
+        EXPECT_FLOAT_EQ(page.runs[below[0]].baseline, 604);
+        EXPECT_FLOAT_EQ(page.runs[below[1]].baseline, 590);
     }
 }
 
@@ -763,7 +745,8 @@ TEST(Respacing, LargeQuoteBesideAMovedBlockIsRedrawnOnce) {
 // leaves a hole of 28; under it a note C of size 8 (654, 645), set in text or
 // kept as a Courier line. A rule wholly between the two, over the width both
 // share, is the note's separator: the flow stops at it. A rule elsewhere, or
-// P's own underline, does not stop it.
+// P's own underline, does not stop it. A Courier line keeps its place
+// either way, as every listing does.
 TEST(Respacing, ARuleBetweenTwoBlocksStopsTheFlow) {
     enum class Note { Text, Code };
     const struct {
@@ -792,15 +775,9 @@ TEST(Respacing, ARuleBetweenTwoBlocksStopsTheFlow) {
                 EXPECT_FLOAT_EQ(page.runs[runs[0]].baseline, 654 + c.expected_move);
                 EXPECT_FLOAT_EQ(page.runs[runs[1]].baseline, 645 + c.expected_move);
             } else {
-                const auto code = page.text("x = 1", 72, 654, 8, "Courier");
-                const std::vector<GlyphShift> shifts = page.pass();
-                if (c.expected_move == 0) {
-                    EXPECT_TRUE(shifts.empty());
-                } else {
-                    ASSERT_EQ(shifts.size(), 1u);
-                    EXPECT_EQ(shifts[0].glyph_ids, code);
-                    EXPECT_FLOAT_EQ(shifts[0].dy, c.expected_move);
-                }
+                // A listing keeps its place with or without the rule.
+                page.text("x = 1", 72, 654, 8, "Courier");
+                EXPECT_TRUE(page.pass().empty());
             }
         }
     }
