@@ -255,6 +255,25 @@ TEST(ObjectScan, FindsStreamLengthsThatNameTheirOwnObject) {
     }
 }
 
+// The scan for self-referring lengths runs on every file opened: the same
+// hostile bytes as above, and stream data full of false headers (each a
+// fault, were it the file's own), must not make it quadratic, and the fault
+// after them is still found.
+TEST(ObjectScan, SelfLengthScanStaysLinear) {
+    std::string bytes;
+    for (int i = 1; i <= 100000; ++i) bytes += std::to_string(i) + " 0 obj << /Length (\n";
+    bytes += std::string(1 << 20, '7') + " " + std::string(1 << 20, ' ') + "obj ";
+    std::string data;
+    for (int i = 1; i <= 100000; ++i) {
+        const std::string n = std::to_string(i);
+        data += n + " 0 obj << /Length " + n + " 0 R >> stream\n";
+    }
+    bytes += "150000 0 obj << /Length " + std::to_string(data.size()) + " >> stream\n" + data +
+             "\nendstream endobj\n";
+    bytes += "200000 0 obj << /Length 200000 0 R >> stream\nabc\nendstream endobj\n";
+    EXPECT_EQ(self_lengths(bytes), std::vector<std::string>{"200000 0 R"});
+}
+
 TEST(ObjectScan, BlankingKeepsEveryOffset) {
     std::string bytes =
         "15 0 obj\n<</Length 15 0 R/Filter /FlateDecode>>stream\nabc\nendstream\nendobj\n"
