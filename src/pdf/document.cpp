@@ -11,6 +11,7 @@
 #include "pdf/bounded_pipeline.h"
 #include "pdf/document_impl.h"
 #include "pdf/guarded.h"
+#include "pdf/object_scan.h"
 #include "pdf/qpdf_access.h"
 
 namespace zvk::pdf {
@@ -49,6 +50,8 @@ void open_document(Document::Impl& impl, const LoadSettings& settings) {
     impl.settings = settings;
     silence(impl.qpdf);
     impl.qpdf.setAttemptRecovery(!settings.strict);
+    // Mending a length is recovery too: a strict reader gets the file as it is.
+    if (!settings.strict) blank_self_referring_lengths(impl.bytes);
     // The library cannot tell an empty password from none: both try the
     // empty user password.
     const char* password = settings.password ? settings.password->c_str() : nullptr;

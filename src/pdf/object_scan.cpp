@@ -139,6 +139,35 @@ bool is_unsigned_integer(std::string_view w) {
     return true;
 }
 
+// Past a dictionary or array whose opening token was just read: nested
+// values are skipped whole, only their balance matters. False when the text
+// ends first or holds a token no value has.
+bool skip_nested(Lexer& lex) {
+    int depth = 1;
+    while (depth > 0) {
+        Token t = lex.next();
+        if (t == Token::DictOpen || t == Token::ArrayOpen) {
+            ++depth;
+        } else if (t == Token::DictClose || t == Token::ArrayClose) {
+            --depth;
+        } else if (t == Token::End || t == Token::Bad) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A reference is three words: number, generation, R. After the first word
+// of a value, reads the other two if they are there; true when they were.
+bool skip_reference_rest(Lexer& lex) {
+    if (!is_unsigned_integer(lex.word())) return false;
+    std::size_t mark = lex.pos();
+    bool reference = lex.next() == Token::Word && is_unsigned_integer(lex.word()) &&
+                     lex.next() == Token::Word && lex.word() == "R";
+    if (!reference) lex.seek(mark);
+    return reference;
+}
+
 }  // namespace
 
 ObjectRole classify_object(std::string_view text) {
@@ -158,26 +187,9 @@ ObjectRole classify_object(std::string_view text) {
             if (key_name == "Type") type = lex.name();
             if (key_name == "Filter") filter = lex.name();
         } else if (value == Token::DictOpen || value == Token::ArrayOpen) {
-            // Nested values are skipped whole; only their balance matters.
-            int depth = 1;
-            while (depth > 0) {
-                Token t = lex.next();
-                if (t == Token::DictOpen || t == Token::ArrayOpen) {
-                    ++depth;
-                } else if (t == Token::DictClose || t == Token::ArrayClose) {
-                    --depth;
-                } else if (t == Token::End || t == Token::Bad) {
-                    return ObjectRole::None;
-                }
-            }
+            if (!skip_nested(lex)) return ObjectRole::None;
         } else if (value == Token::Word) {
-            // A reference is three words: number, generation, R.
-            if (is_unsigned_integer(lex.word())) {
-                std::size_t mark = lex.pos();
-                bool reference = lex.next() == Token::Word && is_unsigned_integer(lex.word()) &&
-                                 lex.next() == Token::Word && lex.word() == "R";
-                if (!reference) lex.seek(mark);
-            }
+            skip_reference_rest(lex);
         } else if (value != Token::String) {
             return ObjectRole::None;
         }
@@ -367,6 +379,133 @@ std::string xref_stream_text(const std::vector<XrefEntry>& entries, const Traile
     out += data;
     out += "\nendstream\nendobj\nstartxref\n" + std::to_string(offset + 1) + "\n%%EOF\n";
     return out;
+}
+
+namespace {
+
+std::optional<std::uint64_t> unsigned_value(std::string_view word) {
+    std::uint64_t value = 0;
+    auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), value);
+    if (ec != std::errc() || end != word.data() + word.size()) return std::nullopt;
+    return value;
+}
+
+// What an object's dictionary says of its stream's length. Offsets are
+// within the object's text.
+struct StreamLength {
+    bool stream = false;
+    // Where the stream's data starts (past `stream` and its end of line).
+    std::size_t data = 0;
+    std::optional<std::uint64_t> direct;
+    std::optional<ObjectRef> reference;
+    ByteRange reference_text;
+};
+
+// Reads the dictionary at the start of `text` (just past `obj`) and the
+// `stream` keyword after it. The last /Length of the dictionary holds, as
+// for the reader; one inside a nested value is another object's.
+StreamLength stream_length(std::string_view text) {
+    StreamLength out;
+    Lexer lex(text);
+    if (lex.next() != Token::DictOpen) return out;
+    for (;;) {
+        Token key = lex.next();
+        if (key == Token::DictClose) break;
+        if (key != Token::Name) return out;
+        const bool length = lex.name() == "Length";
+        if (length) {
+            out.direct.reset();
+            out.reference.reset();
+        }
+        Token value = lex.next();
+        if (value == Token::DictOpen || value == Token::ArrayOpen) {
+            if (!skip_nested(lex)) return out;
+        } else if (value == Token::Word) {
+            const std::size_t start = static_cast<std::size_t>(lex.word().data() - text.data());
+            const auto first = unsigned_value(lex.word());
+            const std::size_t mark = lex.pos();
+            std::optional<std::uint64_t> second;
+            bool reference = false;
+            if (first && lex.next() == Token::Word) {
+                second = unsigned_value(lex.word());
+                reference = second && lex.next() == Token::Word && lex.word() == "R";
+            }
+            if (!reference) lex.seek(mark);
+            if (length && reference) {
+                if (*first <= 0x7FFFFFFF && *second <= 0xFFFF) {
+                    out.reference = ObjectRef{static_cast<std::uint32_t>(*first),
+                                              static_cast<std::uint32_t>(*second)};
+                    out.reference_text = {start, lex.pos() - start};
+                }
+            } else if (length && first) {
+                out.direct = first;
+            }
+        } else if (value == Token::End || value == Token::Bad) {
+            return out;
+        }
+    }
+    if (lex.next() != Token::Word || lex.word() != "stream") return out;
+    out.stream = true;
+    std::size_t data = lex.pos();
+    if (data < text.size() && text[data] == '\r') ++data;
+    if (data < text.size() && text[data] == '\n') ++data;
+    out.data = data;
+    return out;
+}
+
+// Where a stream whose direct length is right ends (past `endstream`),
+// counted from the object's body at `body`; none when the length does not
+// lead to `endstream`.
+std::optional<std::size_t> verified_stream_end(std::string_view bytes, std::size_t body,
+                                               const StreamLength& length) {
+    if (!length.stream || !length.direct) return std::nullopt;
+    const std::size_t data = body + length.data;
+    if (*length.direct > bytes.size() - data) return std::nullopt;
+    std::size_t end = data + static_cast<std::size_t>(*length.direct);
+    while (end < bytes.size() && is_pdf_white_space(static_cast<unsigned char>(bytes[end]))) ++end;
+    constexpr std::string_view kEndStream = "endstream";
+    if (bytes.substr(end, kEndStream.size()) != kEndStream) return std::nullopt;
+    return end + kEndStream.size();
+}
+
+}  // namespace
+
+std::vector<ByteRange> self_referring_lengths(std::string_view bytes) {
+    std::vector<ByteRange> found;
+    std::size_t from = 0;
+    std::size_t floor = 0;
+    auto header = next_header(bytes, from, floor);
+    while (header) {
+        auto following = next_header(bytes, from, floor);
+        // As in the scan of roles, an object's text ends at the next header,
+        // which keeps the pass linear.
+        std::size_t end = following ? following->start : bytes.size();
+        StreamLength length = stream_length(bytes.substr(header->body, end - header->body));
+        if (length.stream && length.reference && *length.reference == header->ref) {
+            found.push_back({header->body + length.reference_text.offset, length.reference_text.size});
+        }
+        // Headers inside the data of a stream (a file embedded uncompressed)
+        // are not the file's own objects.
+        auto stream_end = verified_stream_end(bytes, header->body, length);
+        if (following && stream_end && *stream_end > following->start) {
+            from = std::max(from, *stream_end);
+            floor = from;
+            following = next_header(bytes, from, floor);
+        }
+        header = following;
+    }
+    return found;
+}
+
+std::size_t blank_self_referring_lengths(std::string& bytes) {
+    auto found = self_referring_lengths(bytes);
+    constexpr std::string_view kNull = "null";
+    for (const ByteRange& r : found) {
+        // The shortest reference, `1 0 R`, is longer than `null`.
+        std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(r.offset), r.size, ' ');
+        std::copy(kNull.begin(), kNull.end(), bytes.begin() + static_cast<std::ptrdiff_t>(r.offset));
+    }
+    return found.size();
 }
 
 }  // namespace zvk::pdf

@@ -1,9 +1,11 @@
-// What the bytes of a file that lost its end (an interrupted download) still
-// say about its objects, read with no PDF library: object headers, the role
-// of each object's dictionary, and the replacement trailer or
-// cross-reference stream text that lets the reader load what remains.
+// What the bytes of a file say about its objects, read with no PDF library:
+// object headers, the role of each object's dictionary and the replacement
+// trailer or cross-reference stream text that let the reader load what
+// remains of a file that lost its end (an interrupted download), and the
+// stream lengths that the reader cannot resolve at all.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -82,5 +84,26 @@ struct XrefEntry {
 // `offset` of the file. `entries` are sorted by number without repeats.
 std::string xref_stream_text(const std::vector<XrefEntry>& entries, const TrailerEntries& trailer,
                              std::uint32_t number, std::uint64_t offset);
+
+// Where a stream's dictionary gives its /Length as a reference to the
+// stream's own object (`15 0 obj << /Length 15 0 R >> stream`): the byte
+// range of each such `N G R`, in file order. Only top-level object headers
+// count (a stream never sits in an object stream), and the data of a stream
+// whose direct length checks out is skipped, so a file embedded in another
+// is never read as its host.
+struct ByteRange {
+    std::size_t offset = 0;
+    std::size_t size = 0;
+    bool operator==(const ByteRange&) const = default;
+};
+std::vector<ByteRange> self_referring_lengths(std::string_view bytes);
+
+// Overwrites each self-referring /Length in place with `null` and blanks, so
+// that every offset in the file stays where it was, and returns how many it
+// found. The reader resolves such a length by resolving the stream itself,
+// meets its own loop and gives the whole stream as null (a page drawing it
+// reads as empty); a length that is no integer it recovers instead, from the
+// stream's `endstream`, as for any wrong length.
+std::size_t blank_self_referring_lengths(std::string& bytes);
 
 }  // namespace zvk::pdf

@@ -130,6 +130,47 @@ TEST(PdfDocument, DecodeStreamIsBounded) {
     }
 }
 
+// A page's content stream whose /Length names the stream itself: the
+// reader resolving the length resolves the stream again, stops at the loop
+// and gave the whole stream as null, the page as empty. Read with the length
+// recovered from `endstream`, the page keeps its content; a strict reader
+// recovers nothing.
+TEST(PdfDocument, StreamLengthNamingItsOwnStreamIsRecovered) {
+    const std::string content = "BT /F1 12 Tf 72 700 Td (Kept) Tj ET";
+    struct Case {
+        const char* name;
+        std::string stream;
+        std::string decoded;
+    };
+    const Case cases[] = {
+        {"flate", "<< /Length 4 0 R /Filter /FlateDecode >>\nstream\n" + deflate(content) + "\nendstream",
+         content},
+        // A recovered length runs up to `endstream`: the end of line before
+        // it is data, harmless in content.
+        {"unfiltered, written tight", "<</Length 4 0 R>>stream\r\n" + content + "\r\nendstream",
+         content + "\r\n"},
+    };
+    for (const auto& c : cases) {
+        const std::string file = build_pdf({
+            "<< /Type /Catalog /Pages 2 0 R >>",
+            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            "<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>",
+            c.stream,
+        });
+        auto doc = pdf::Document::from_bytes(file, {});
+        ASSERT_TRUE(doc.has_value()) << c.name;
+        pdf::Object contents = doc->object(doc->page_ids().at(0)).get("Contents").follow();
+        EXPECT_EQ(doc->decode_stream(contents, 1 << 20), c.decoded) << c.name;
+        EXPECT_EQ(doc->input_size(), file.size()) << c.name;
+
+        pdf::LoadSettings strict;
+        strict.strict = true;
+        auto as_is = pdf::Document::from_bytes(file, strict);
+        ASSERT_TRUE(as_is.has_value()) << c.name;
+        EXPECT_FALSE(as_is->object({4, 0}).is_stream()) << c.name;
+    }
+}
+
 TEST(PdfDocument, LoadFailuresCarryTheReadersText) {
     auto garbage = pdf::Document::from_bytes("this is not a PDF", {});
     ASSERT_FALSE(garbage.has_value());

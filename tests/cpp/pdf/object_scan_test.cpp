@@ -200,5 +200,91 @@ TEST(ObjectScan, CrossReferenceStreamIsExact) {
     EXPECT_TRUE(doc->object({4, 0}).is_null());
 }
 
+// The texts of the self-referring lengths found, in file order.
+std::vector<std::string> self_lengths(const std::string& bytes) {
+    std::vector<std::string> out;
+    for (const auto& r : pdf::self_referring_lengths(bytes)) out.push_back(bytes.substr(r.offset, r.size));
+    return out;
+}
+
+TEST(ObjectScan, FindsStreamLengthsThatNameTheirOwnObject) {
+    using Texts = std::vector<std::string>;
+    // A stream whose length checks out, holding `inner` as its data.
+    auto holding = [](const std::string& inner, std::size_t length) {
+        return "1 0 obj\n<< /Length " + std::to_string(length) + " >>\nstream\n" + inner +
+               "\nendstream\nendobj\n";
+    };
+    const std::string embedded = "4 0 obj << /Length 4 0 R >> stream\nxyz\nendstream endobj";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        Texts expected;
+    };
+    const Case cases[] = {
+        {"its own object", "4 0 obj\n<< /Length 4 0 R >>\nstream\nabc\nendstream\nendobj\n", {"4 0 R"}},
+        {"written tight, as one producer writes page content",
+         "15 0 obj\n<</Length 15 0 R/Filter /FlateDecode>>stream\r\nabc\r\nendstream", {"15 0 R"}},
+        {"spread over lines", "4 0 obj<</Length 4\n0\nR>>\nstream\nabc", {"4\n0\nR"}},
+        {"a name with an escape", "4 0 obj << /Len#67th 4 0 R >> stream\nabc", {"4 0 R"}},
+        {"its own generation", "4 2 obj << /Length 4 2 R >> stream\nabc", {"4 2 R"}},
+        {"another generation", "4 2 obj << /Length 4 0 R >> stream\nabc", {}},
+        {"another object holds the length",
+         "4 0 obj << /Length 5 0 R >> stream\nabc\nendstream endobj 5 0 obj 3 endobj", {}},
+        {"a direct length", "4 0 obj << /Length 3 >> stream\nabc\nendstream", {}},
+        {"a dictionary that is no stream", "4 0 obj << /Length 4 0 R >> endobj", {}},
+        {"inside a nested dictionary", "4 0 obj << /DecodeParms << /Length 4 0 R >> /Length 3 >> stream\nabc", {}},
+        {"inside a string", "4 0 obj << /Note (/Length 4 0 R) /Length 3 >> stream\nabc", {}},
+        {"a later direct length holds", "4 0 obj << /Length 4 0 R /Length 3 >> stream\nabc", {}},
+        {"a later self reference holds", "4 0 obj << /Length 3 /Length 4 0 R >> stream\nabc", {"4 0 R"}},
+        {"dictionary cut short", "4 0 obj << /Length 4 0 R /Filter", {}},
+        {"two streams",
+         "4 0 obj << /Length 4 0 R >> stream\nabc\nendstream endobj\n"
+         "7 0 obj << /Length 7 0 R >> stream\nabc\nendstream endobj\n",
+         {"4 0 R", "7 0 R"}},
+        // A file embedded uncompressed is the data of its host's stream: its
+        // faults are not the host's, and its bytes stay as they are.
+        {"inside the data of a stream whose length checks out", holding(embedded, embedded.size()), {}},
+        {"after the data of a stream whose length checks out",
+         holding(embedded, embedded.size()) + embedded, {"4 0 R"}},
+        // A length that does not lead to `endstream` says nothing of where
+        // the data ends, and the scan goes on through it.
+        {"inside the data of a stream whose length is wrong", holding(embedded, 5), {"4 0 R"}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(self_lengths(c.bytes), c.expected) << c.name;
+    }
+}
+
+// The scan for self-referring lengths runs on every file opened: the same
+// hostile bytes as above, and stream data full of false headers (each a
+// fault, were it the file's own), must not make it quadratic, and the fault
+// after them is still found.
+TEST(ObjectScan, SelfLengthScanStaysLinear) {
+    std::string bytes;
+    for (int i = 1; i <= 100000; ++i) bytes += std::to_string(i) + " 0 obj << /Length (\n";
+    bytes += std::string(1 << 20, '7') + " " + std::string(1 << 20, ' ') + "obj ";
+    std::string data;
+    for (int i = 1; i <= 100000; ++i) {
+        const std::string n = std::to_string(i);
+        data += n + " 0 obj << /Length " + n + " 0 R >> stream\n";
+    }
+    bytes += "150000 0 obj << /Length " + std::to_string(data.size()) + " >> stream\n" + data +
+             "\nendstream endobj\n";
+    bytes += "200000 0 obj << /Length 200000 0 R >> stream\nabc\nendstream endobj\n";
+    EXPECT_EQ(self_lengths(bytes), std::vector<std::string>{"200000 0 R"});
+}
+
+TEST(ObjectScan, BlankingKeepsEveryOffset) {
+    std::string bytes =
+        "15 0 obj\n<</Length 15 0 R/Filter /FlateDecode>>stream\nabc\nendstream\nendobj\n"
+        "16 0 obj\n<</Length 3>>stream\nabc\nendstream\nendobj\n";
+    std::string expected = bytes;
+    expected.replace(expected.find("15 0 R"), 6, "null  ");
+    EXPECT_EQ(pdf::blank_self_referring_lengths(bytes), 1u);
+    EXPECT_EQ(bytes, expected);
+    EXPECT_EQ(pdf::blank_self_referring_lengths(bytes), 0u);
+    EXPECT_EQ(bytes, expected);
+}
+
 }  // namespace
 }  // namespace zvk
