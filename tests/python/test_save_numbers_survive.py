@@ -97,3 +97,55 @@ def test_a_foot_line_whose_numbers_ran_together_is_kept_and_counted(saved):
                           check=True).stdout
     assert "USENIX Symposium" in text
     assert any('"numbers"' in m for m in messages), messages
+
+
+# A line whose symbol carries an index set small and lowered (x₀), as papers
+# typeset it: the answer keeps the index's digit, so the translation placed
+# over the line draws it; the source's index, which the shorter translation
+# leaves uncovered, must not be drawn again beside it, or the reader finds
+# the number twice and the line keeps its English.
+INDEXED = [
+    ("We keep the last of the samples that we drew from the prior in every round as the new start ", "x", "0", "."),
+]
+
+
+def indexed_page(path):
+    from reportlab.pdfgen import canvas
+
+    c = canvas.Canvas(str(path), pagesize=(612, 792))
+    # A heading that translates whatever becomes of the line.
+    c.setFont("Times-Bold", 12)
+    c.drawString(72, 720, "Sampling")
+    for k, (head, symbol, index, tail) in enumerate(INDEXED):
+        y = 690 - 12 * k
+        c.setFont("Times-Roman", 10)
+        c.drawString(72, y, head)
+        x = 72 + c.stringWidth(head, "Times-Roman", 10)
+        if symbol:
+            c.drawString(x, y, symbol)
+            x += c.stringWidth(symbol, "Times-Roman", 10)
+            c.setFont("Times-Roman", 7)
+            c.drawString(x, y - 2.2, index)
+            x += c.stringWidth(index, "Times-Roman", 7)
+        c.setFont("Times-Roman", 10)
+        c.drawString(x, y, tail)
+    c.showPage()
+    c.save()
+
+
+def test_an_index_carried_by_the_translation_is_drawn_once(tmp_path, llm_env):
+    pytest.importorskip("reportlab")
+    source = tmp_path / "indexed.pdf"
+    indexed_page(source)
+    llm_env.command({"answer_words": 1.6})
+    llm_env.command({"keep_numbers": True})
+    output = tmp_path / "out.pdf"
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("always")
+        z.save(str(source), str(output))
+    if not cjk_fonts_present(output):
+        pytest.skip("no CJK font on this machine")
+    text = subprocess.run(["pdftotext", str(output), "-"], capture_output=True, text=True, check=True).stdout
+    assert re.search(r"[\u4e00-\u9fff]", text) and "samples" not in text, text
+    assert not any('"numbers"' in str(w.message) for w in caught), [str(w.message) for w in caught]
+    assert re.findall(r"[0-9]", text) == ["0"], text
