@@ -47,6 +47,9 @@ enum class KeepReason : unsigned char {
     Tight,
     LineKept,
     Overflow,
+    // The translation as drawn would not read each of the source's numbers
+    // once and in order (one lost, split, run into another or moved).
+    Numbers,
     // Overlay output: the gaps between the lines are too narrow for Chinese
     // of a readable size, so the paragraph keeps its English alone.
     NoInterlinearRoom,
@@ -102,6 +105,7 @@ inline constexpr std::array<KeepReasonRow, kKeepReasonCount> kKeepReasons{{
     {KeepReason::Tight, "tight", false, "placement"},
     {KeepReason::LineKept, "line-kept", false, "placement"},
     {KeepReason::Overflow, "overflow", false, "placement"},
+    {KeepReason::Numbers, "numbers", false, "placement"},
     {KeepReason::NoInterlinearRoom, "no room between the lines", false, "placement"},
     {KeepReason::Invisible, "invisible", false, "placement"},
     {KeepReason::Overlap, "overlap", false, "output"},

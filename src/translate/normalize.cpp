@@ -1,5 +1,7 @@
 #include "translate/normalize.h"
 
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "base/ascii.h"
@@ -349,6 +351,48 @@ std::string restore_leading_item_label(std::string_view source, std::string_view
     return out;
 }
 
+namespace {
+
+// A translator that writes the attribution's code in its own letters ("P3"
+// as "参与者3") uses a short word: past this many characters before the
+// number, what precedes it is the sentence, not the code.
+constexpr std::size_t kMaxTranslatedCodeChars = 6;
+
+constexpr bool is_attribution_dash(char32_t c) { return c == U'\u2013' || c == U'\u2014'; }
+
+// Where the translation's own rendering of the attribution starts, when it
+// ends with the attribution's number (`digits`, not part of a longer
+// number): at the dash before that number and at most a few characters of
+// its code ("– 译文3", "——参与者3"), or npos when no dash stands there (the
+// number closes the translator's sentence). None when the translation does
+// not end with the number.
+std::optional<std::size_t> translated_attribution_start(std::string_view translation, std::string_view digits) {
+    const std::string_view t = trim_trailing_white_space(translation);
+    if (digits.empty() || !t.ends_with(digits)) return std::nullopt;
+    std::vector<std::pair<char32_t, std::size_t>> chars;
+    for (const Utf8Step step : Utf8Range(t.substr(0, t.size() - digits.size()))) {
+        chars.emplace_back(step.scalar, step.offset);
+    }
+    std::size_t k = chars.size();
+    if (k > 0 && (is_any_digit(chars[k - 1].first) || chars[k - 1].first == U'.' || chars[k - 1].first == U',')) {
+        return std::nullopt;
+    }
+    std::size_t code_chars = 0;
+    while (k > 0 && code_chars <= kMaxTranslatedCodeChars && !is_attribution_dash(chars[k - 1].first) &&
+           !is_unicode_white_space(chars[k - 1].first)) {
+        --k;
+        ++code_chars;
+    }
+    while (k > 0 && is_unicode_white_space(chars[k - 1].first)) --k;
+    if (code_chars > kMaxTranslatedCodeChars || k == 0 || !is_attribution_dash(chars[k - 1].first)) {
+        return std::string_view::npos;
+    }
+    while (k > 0 && is_attribution_dash(chars[k - 1].first)) --k;
+    return chars[k].second;
+}
+
+}  // namespace
+
 std::string restore_closing_attribution(std::string_view source, std::string_view translation) {
     const std::string_view s = trim_white_space(source);
     const std::size_t dash = closing_attribution_start(s);
@@ -357,7 +401,20 @@ std::string restore_closing_attribution(std::string_view source, std::string_vie
     const std::string_view attribution = s.substr(dash);
     std::size_t word_start = attribution.size();
     while (word_start > 0 && is_ascii_alnum(attribution[word_start - 1])) --word_start;
-    if (holds_whole_word(translation, attribution.substr(word_start))) return std::string(translation);
+    const std::string_view word = attribution.substr(word_start);
+    if (holds_whole_word(translation, word)) return std::string(translation);
+    // A translation that ends with the code's number kept the attribution
+    // in its own letters: a second copy would state the number twice. After
+    // a dash its rendering gives way to the code as the source writes it.
+    std::size_t digits_start = word.size();
+    while (digits_start > 0 && is_ascii_digit(static_cast<unsigned char>(word[digits_start - 1]))) --digits_start;
+    if (const auto own = translated_attribution_start(translation, word.substr(digits_start))) {
+        if (*own == std::string_view::npos) return std::string(translation);
+        std::string out(trim_trailing_white_space(translation.substr(0, *own)));
+        if (!out.empty()) out += ' ';
+        out += attribution;
+        return out;
+    }
     std::string out(trim_trailing_white_space(translation));
     if (!out.empty()) out += ' ';
     out += attribution;

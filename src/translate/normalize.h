@@ -40,8 +40,11 @@ std::string restore_leading_item_label(std::string_view source, std::string_view
 // The attribution that closes a quotation ("... worth reading?” – P2"): a
 // dash, then a word of one to three capitals and one or two digits, ending
 // the source. A translation that holds that word nowhere lost it: the dash
-// and the word go back at its end. A source that is the attribution alone
-// is its own translation.
+// and the word go back at its end, unless the translation ends with the
+// word's number (the translator wrote the code in its own letters, "参与者3";
+// a second copy would state the number twice): that rendering stays, or,
+// after a dash ("– 译文3"), gives way to the dash and word of the source. A
+// source that is the attribution alone is its own translation.
 std::string restore_closing_attribution(std::string_view source, std::string_view translation);
 
 // Short lines that are names: one fixed department name, proper-name

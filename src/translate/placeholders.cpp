@@ -322,6 +322,10 @@ public:
         if (auto end = version(at)) return end;
         if (auto end = leading_point_number_end(text_, at)) return stars_end(superscript_digits_end(*end));
         if (auto end = opening_list_label_end(text_, at)) return end;
+        // Inside a number ("Qwen1.5-72B" read from its "5") no code or
+        // glued form starts: kept apart, the digits before the point would
+        // travel as text and come back parted from the rest ("1" ... "5-72B").
+        if (continues_glued_number(at)) return std::nullopt;
         // Of a code and a number at one start the longer holds: 3E+8 is a
         // number whose head alone would pass for a code.
         const std::optional<std::size_t> as_code = code(at);

@@ -325,6 +325,14 @@ def labelled_items_page(path, mark_font="Times-Roman"):
     c.save()
 
 
+def answer_items(server, answer):
+    """The stand-in answers as `answer` says and keeps every number, as a
+    translator does: the second item names "S2ORC", and an item whose answer
+    lost its digit would keep its English."""
+    server.command(answer)
+    server.command({"keep_numbers": True})
+
+
 def output_chars(path):
     """(x, baseline from the bottom, character, bold, colour) of each visible
     character on the saved page, as pymupdf reads them."""
@@ -354,7 +362,7 @@ MARK_FONTS = [pytest.param("Times-Roman", False, id="regular-mark"),
 def test_an_item_label_is_drawn_in_its_weight_before_its_text(tmp_path, llm_env, answer, mark_font, mark_bold):
     source = tmp_path / "items.pdf"
     labelled_items_page(source, mark_font)
-    llm_env.command(answer)
+    answer_items(llm_env, answer)
     output = tmp_path / "out.pdf"
     z.save(str(source), str(output))
     if not cjk_fonts_present(output):
@@ -463,7 +471,7 @@ def test_an_item_after_a_textless_mark_starts_at_its_source_gap(tmp_path, llm_en
 def test_a_run_in_label_and_its_paragraph_move_together(tmp_path, llm_env, answer):
     source = tmp_path / "items.pdf"
     labelled_items_page(source)
-    llm_env.command(answer)
+    answer_items(llm_env, answer)
     output = tmp_path / "out.pdf"
     z.save(str(source), str(output))
     if not cjk_fonts_present(output):
@@ -476,7 +484,12 @@ def test_a_run_in_label_and_its_paragraph_move_together(tmp_path, llm_env, answe
     assert label and round(min(c[0] for c in label)) == 72, chars
     label_y = label[0][1]
     assert all(abs(c[1] - label_y) < 1 for c in label), label
-    body = [c for c in chars if not c[3] and c[1] < last_mark - 3]
+    # The second item's own lines hang at its text's edge (80) however far
+    # its answer runs; the paragraph's start at 72 or after its label.
+    starts = {}
+    for c in chars:
+        starts[c[1]] = min(starts.get(c[1], c[0]), c[0])
+    body = [c for c in chars if not c[3] and c[1] < last_mark - 3 and round(starts[c[1]]) != 80]
     # The paragraph's first line goes on after its label, on its line, and
     # no line of it stands above it.
     assert body and max(c[1] for c in body) < label_y + 1, (label_y, sorted({round(c[1]) for c in body}))

@@ -124,7 +124,9 @@ def test_segment_style_is_its_majority(tmp_path, llm_env, name):
     case = CASES[name]
     source = tmp_path / "page.pdf"
     draw_page(source, case["lines"])
-    llm_env.command({"answer_words": 1.6, "keep_numbers": True})
+    # One setting a command: the stand-in reads the first and drops the rest.
+    llm_env.command({"answer_words": 1.6})
+    llm_env.command({"keep_numbers": True})
     if case["answer"]:
         llm_env.command({"answers": {"disinflation": case["answer"]}})
     output = tmp_path / "out.pdf"
@@ -191,7 +193,9 @@ def test_paragraph_over_two_columns_keeps_its_colour(tmp_path, llm_env):
     pytest.importorskip("pdfminer")
     source = tmp_path / "page.pdf"
     two_column_page(source)
-    llm_env.command({"answer_words": 1.6, "keep_numbers": True})
+    # One setting a command: the stand-in reads the first and drops the rest.
+    llm_env.command({"answer_words": 1.6})
+    llm_env.command({"keep_numbers": True})
     output = tmp_path / "out.pdf"
     z.save(str(source), str(output))
     if not cjk_fonts_present(output):

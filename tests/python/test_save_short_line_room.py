@@ -110,6 +110,9 @@ def footer_page(path):
 
 
 def test_centred_footer_takes_room_on_both_sides(tmp_path, llm_env):
+    # The answer keeps the footer's numbers ("5th", "1-10", "2014") as a
+    # translator does: one that drops them leaves the footer in English.
+    llm_env.command({"keep_numbers": True})
     rows = {}
     for ch in saved_page_chars(tmp_path, llm_env, footer_page):
         if "ZVKCJK" in ch.fontname:

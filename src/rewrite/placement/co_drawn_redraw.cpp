@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 
+#include "base/ascii.h"
 #include "base/utf8.h"
 #include "rewrite/placement/toc_rewrite_pass.h"
 #include "rewrite/structure/glyph_predicates.h"
@@ -37,6 +38,9 @@ constexpr float kMinLeaderChars = 4.0f;
 // Covered dots (multiples of the size): old dots starting before the title's
 // end plus this stay away with their operation.
 constexpr float kCoveredDotReachOverSize = 0.35f;
+// Point of a number (multiples of the size): the digits on either side of
+// it stand within this of the point.
+constexpr float kPointOfNumberReachOverSize = 1.0f;
 }  // namespace thresholds
 
 
@@ -211,9 +215,29 @@ bool operation_may_go(const TocPass& pass, const Glyph& dot, const LaidOutRow& r
     });
 }
 
+// The point of a number ("1.1" of a section label on the line): the glyphs
+// drawn just before and after it are digits on its baseline, one on each
+// side within a size of it. The new leader starts after the title, so such
+// a dot erased with the leader's would leave "1 1" behind.
+bool is_point_of_number(const TocPass& pass, const Glyph& dot) {
+    if (dot.id == 0) return false;
+    const Glyph* before = pass.glyph(dot.id - 1);
+    const Glyph* after = pass.glyph(dot.id + 1);
+    if (before == nullptr || after == nullptr) return false;
+    const float s = size_at_least_one(dot.font_size);
+    const auto digit_beside = [&](const Glyph& g) {
+        return g.page_index == dot.page_index && g.unicode.size() == 1 && is_ascii_digit(g.unicode[0]) &&
+               std::fabs(baseline_of(g) - baseline_of(dot)) <= thresholds::kSameRowOverSize * s &&
+               std::fabs(g.matrix[4] - dot.matrix[4]) <= thresholds::kPointOfNumberReachOverSize * s;
+    };
+    return digit_beside(*before) && digit_beside(*after) && before->matrix[4] < dot.matrix[4] &&
+           dot.matrix[4] < after->matrix[4];
+}
+
 // Every dot on a line whose leader was laid out anew is replaced by the new
 // run, also dots that were in no row, as long as blanking their operation
-// loses nothing else (a number left alone, a kept title). The answer is the
+// loses nothing else (a number left alone, a kept title); the point of a
+// number stays with its digits. The answer is the
 // same for every dot of one operation on one line, so each operation is
 // asked once per line: a line's dots would otherwise each scan the line.
 void erase_dots_of_laid_out_lines(TocPass& pass, const std::vector<LaidOutRow>& laid_out) {
@@ -224,7 +248,7 @@ void erase_dots_of_laid_out_lines(TocPass& pass, const std::vector<LaidOutRow>& 
     std::unordered_map<geometry::OperatorKey, std::pair<std::size_t, bool>, geometry::OperatorKeyHash> answers;
     for (const Glyph& b : pass.glyphs) {
         const auto page = rows_by_page.find(b.page_index);
-        if (page == rows_by_page.end() || !is_leader_glyph(b)) continue;
+        if (page == rows_by_page.end() || !is_leader_glyph(b) || is_point_of_number(pass, b)) continue;
         const auto row = std::find_if(page->second.begin(), page->second.end(), [&](std::size_t i) {
             return std::fabs(baseline_of(b) - laid_out[i].y0) <=
                    thresholds::kSameRowOverSize * size_at_least_one(laid_out[i].s);

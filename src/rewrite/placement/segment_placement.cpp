@@ -13,6 +13,7 @@
 #include "rewrite/placement/fitting_stages.h"
 #include "rewrite/placement/formula_rules.h"
 #include "rewrite/placement/formula_slots.h"
+#include "rewrite/placement/number_survival.h"
 #include "rewrite/placement/single_line_pair.h"
 #include "rewrite/placement/touching_symbols.h"
 #include "rewrite/placement/translation_acceptance.h"
@@ -91,6 +92,15 @@ SegmentFit fit_segment_once(const AcceptedTranslation& item, const TranslationRe
         }
         fit.moves = std::move(formulas->moves);
         fit.runs = std::move(formulas->runs);
+    }
+    // The last word on the drawing: whatever line breaks, slots and script
+    // digits made of the text, a reader must find the source's numbers in
+    // it once each and in order, or the source stays.
+    if (drawn_digit_strings(fit.runs) != digit_strings(record.source)) {
+        fit.runs.clear();
+        fit.moves.clear();
+        fit.column_push.reset();
+        fit.keep_word = keep_word(KeepReason::Numbers);
     }
     return fit;
 }

@@ -18,6 +18,7 @@
 #include "geometry/math_blocks.h"
 #include "geometry/rewrite_lines.h"
 #include "geometry/run_in_labels.h"
+#include "rewrite/placement/number_survival.h"
 #include "rewrite/placement/operation_facts.h"
 #include "rewrite/placement/record_order.h"
 #include "rewrite/placement/segment_keep_reasons.h"
@@ -516,6 +517,12 @@ public:
             return keep_all(record, keep_word(KeepReason::SharedOperator));
         }
         if (!changed) return keep_all(record, unchanged_word(record.source));
+        // A translation that drops, parts, joins or reorders a number of its
+        // source misstates it; English left in place does not. Note numbers
+        // run together are set apart in placement, which checks the drawing.
+        if (baseline_digit_strings(final_text) != baseline_digit_strings(record.source)) {
+            return keep_all(record, keep_word(KeepReason::Numbers));
+        }
 
         for (const Glyph* g : found) {
             const auto it = keep_reasons_.find(g->id);

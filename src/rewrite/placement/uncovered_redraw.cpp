@@ -235,6 +235,46 @@ std::optional<std::size_t> marker_host(const std::vector<std::vector<const Glyph
     return host;
 }
 
+// The line an index hangs from: digits set small and lowered after a letter
+// (x₀, a1b1 with its indices) stand on a baseline of their own, like raised
+// markers, yet they are text of their line, which the translation placed
+// over the line carries; drawn again in place, a reader would find the
+// index twice. The host is a chunk on the same page whose glyphs are at
+// least 1/0.85 of the index's size, whose baseline lies 0.08 to 0.6 of its
+// size above the index's and whose box the index touches (within half that
+// size); of several, the one with the least drop. None for a chunk that is
+// not all digits.
+std::optional<std::size_t> index_host(const std::vector<std::vector<const Glyph*>>& chunks,
+                                      const std::vector<ChunkBox>& boxes, std::size_t i) {
+    const std::vector<const Glyph*>& index = chunks[i];
+    if (index.size() > thresholds::kMaxMarkerChunkGlyphs) return std::nullopt;
+    for (const Glyph* g : index) {
+        const std::string_view t = trim_white_space(g->unicode);
+        if (t.empty() || !is_all_ascii_digits(t)) return std::nullopt;
+    }
+    const float index_size = largest_size(index);
+    const float index_baseline = mean_baseline(index);
+    std::optional<std::size_t> host;
+    float least_drop = kGreatest;
+    for (std::size_t h = 0; h < chunks.size(); ++h) {
+        if (h == i || chunks[h].front()->page_index != index.front()->page_index) continue;
+        const float size = largest_size(chunks[h]);
+        const float drop = mean_baseline(chunks[h]) - index_baseline;
+        // Every comparison fails on a NaN: such a chunk is no host.
+        if (!(index_size <= formula_holes_thresholds::kMaxScriptSizeRatio * size) ||
+            !(drop >= formula_holes_thresholds::kMinLoweredOverSize * size &&
+              drop <= formula_holes_thresholds::kMaxLoweredOverSize * size)) {
+            continue;
+        }
+        if (!(boxes[i].xlo <= boxes[h].xhi + 0.5f * size && boxes[i].xhi >= boxes[h].xlo - 0.5f * size)) continue;
+        if (drop < least_drop) {
+            least_drop = drop;
+            host = h;
+        }
+    }
+    return host;
+}
+
 // A chunk of note markers cut into its numbers: neighbours parted by a word
 // space (a comma or dash keeps a list or range together, and apart).
 std::vector<std::vector<const Glyph*>> marker_numbers(std::span<const Glyph* const> chunk) {
@@ -393,6 +433,10 @@ void redraw_uncovered_glyph_chunks(std::vector<TextRun>& runs, std::span<const G
         if (all_set_aside(c)) continue;
         const auto host = marker_host(chunks, boxes, c);
         if (!host) {
+            // An index goes with its line as a marker does: the translation
+            // placed over the line that carries its digits drew it already.
+            const auto line = index_host(chunks, boxes, c);
+            if (line && (all_set_aside(*line) || (covered(*line) && claim_carried(chunks[c])))) continue;
             drawn.push_back({chunks[c], c});
             continue;
         }

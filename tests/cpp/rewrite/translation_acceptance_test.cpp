@@ -109,6 +109,18 @@ TEST(TranslationAcceptance, EachStepKeepsOrAccepts) {
         {"the math letter goes with a placeholder", "Let alpha vary", "令 \u27E60\u27E7 变化",
          [](Doc& d, std::size_t r) { d.glyph_of(r, 1).font_name = "CMMI10"; }, true, "令 \u27E60\u27E7 变化",
          nullptr},
+        // Every number of the source once and in its order, or the source stays.
+        {"numbers kept in order", "The 2 runs took 1.5 s", "这 2 次运行耗时 1.5 秒", {}, true,
+         "这 2 次运行耗时 1.5 秒", nullptr},
+        {"a number lost", "Table 2 lists the runs", "表格列出了这些运行", {}, true, nullptr, "numbers"},
+        {"a number parted at its point", "Qwen1.5 is the smaller model", "Qwen1 是较小的模型 5", {}, true, nullptr,
+         "numbers"},
+        {"two numbers run together", "250 11th Symposium on Systems", "25011届系统研讨会", {}, true, nullptr,
+         "numbers"},
+        {"a number given twice", "It ran for 3 days", "它运行了 3 天（3 天）", {}, true, nullptr, "numbers"},
+        {"numbers in another order", "From 3 to 5 pages are read", "读取 5 到 3 页", {}, true, nullptr, "numbers"},
+        {"a formula placeholder holds no number of the text", "see \u27E61\u27E7 and 4 more", "见 \u27E61\u27E7 和另外 4 个",
+         {}, true, "见 \u27E61\u27E7 和另外 4 个", nullptr},
     };
     for (const Case& c : cases) {
         Doc doc;
@@ -209,10 +221,14 @@ TEST(TranslationAcceptance, FormulaRecordsKeepTheirSourceUnlessAnOtherwiseTailIs
     const std::vector<Case> cases = {
         {"a line below without otherwise is part of the formula", "0 if x is odd", "如果 x 为奇数则为 0",
          "Times-Roman", 100, nullptr, "math-block"},
-        {"otherwise translated, no math glyph: the Chinese tail from its comma", "0, otherwise",
-         "0，否则", "Times-Roman", 100, "，否则", nullptr},
-        {"otherwise without a comma before the ideograph", "1 Otherwise", "1 否则", "Times-Roman", 100, "否则",
+        {"otherwise translated, no math glyph: the Chinese tail from its comma", "b, otherwise",
+         "b，否则", "Times-Roman", 100, "，否则", nullptr},
+        {"otherwise without a comma before the ideograph", "b Otherwise", "b 否则", "Times-Roman", 100, "否则",
          nullptr},
+        // The tail would be drawn over the whole line, its number with it.
+        {"a tail without the source's number", "0, otherwise", "0，否则", "Times-Roman", 100, nullptr, "numbers"},
+        {"a tail without the number before otherwise", "1 Otherwise", "1 否则", "Times-Roman", 100, nullptr,
+         "numbers"},
         {"otherwise with a math-font glyph", "0, otherwise", "0，否则", "CMR10 CMMI10", 100, nullptr,
          "math-block"},
         {"otherwise but no ideograph in the answer", "0, otherwise", "0, sinon", "Times-Roman", 100, nullptr,

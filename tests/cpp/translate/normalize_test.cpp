@@ -175,6 +175,15 @@ TEST(Normalize, RestoreClosingAttribution) {
         {"kept by the translation", "it helps.\u201d \u2013 P3", "有帮助。\u201d\u2014\u2014P3", "有帮助。\u201d\u2014\u2014P3"},
         {"another code is no copy", "it helps. \u2013 P3", "P31有帮助", "P31有帮助 \u2013 P3"},
         {"the attribution alone is its own translation", " \u2013 P5 ", "\u2013 译文", "\u2013 P5"},
+        // The code written in the translator's letters keeps its number
+        // once: after a dash the source's code takes its place.
+        {"code translated after a dash", "\u201cIt helps.\u201d \u2013 P3", "\u201c有帮助。\u201d \u2013 译文3 ",
+         "\u201c有帮助。\u201d \u2013 P3"},
+        {"code translated after em dashes", "it helps. \u2013 P12", "有帮助。\u2014\u2014参与者12",
+         "有帮助。 \u2013 P12"},
+        {"code's number closing the sentence", "it helps. \u2013 P3", "有帮助3", "有帮助3"},
+        {"a longer number is no copy", "it helps. \u2013 P3", "增长了13", "增长了13 \u2013 P3"},
+        {"a decimal is no copy", "it helps. \u2013 P3", "增长了1.3", "增长了1.3 \u2013 P3"},
         // Not attributions: left to the translator.
         {"a range of codes", "pages 1\u2013P3", "页", "页"},
         {"a name", "it helps. \u2013 Smith", "有帮助", "有帮助"},

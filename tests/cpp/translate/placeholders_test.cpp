@@ -201,6 +201,10 @@ TEST(ProtectText, NumbersInOtherForms) {
         {"short names with numbers", "dual x86 processors, The x86-64 and amd64 code",
          "dual ⟦0⟧ processors, The ⟦1⟧ and ⟦2⟧ code", {"x86", "x86-64", "amd64"}},
         {"no names with numbers", "rev2, x1.5, word2vec, abcd12 and H2O", "rev2, x1.5, word2vec, abcd12 and H2O", {}},
+        // Read from its point on, a name's number would pass for a range
+        // with its unit, and the digits before the point went as text.
+        {"no form inside a name's number", "Qwen1.5-72B and Yi-1.5-34B, Qwen1.5-B9",
+         "Qwen1.5-⟦0⟧ and Yi-⟦1⟧, Qwen1.5-B9", {"72B", "1.5-34B"}},
     };
     expect_protected(rows);
 }

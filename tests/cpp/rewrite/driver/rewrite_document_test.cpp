@@ -94,6 +94,11 @@ TEST(RewriteDocument, TranslatedPaperIsDrawnInChineseWhereItWasPlaced) {
     auto extraction = extract_document(*document, ExtractLimits{});
     ASSERT_TRUE(extraction);
     test::StandInTranslator stand_in;
+    // Chinese of a translation's length that keeps every number, as a
+    // translator does: a paragraph whose answer lost one ("IP3" of the
+    // filler's dropped words) keeps its English.
+    stand_in.server().command({{"answer_words", 1.6}});
+    stand_in.server().command({{"keep_numbers", true}});
     TranslateOptions translate_options;
     translate_options.model = "m";
     const auto outcome = translate_document(*extraction, translate_options, stand_in.translator(), 4);

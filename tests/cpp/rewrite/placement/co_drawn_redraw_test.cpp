@@ -209,6 +209,35 @@ TEST(LeaderRows, DotsOfALaidOutLineWhoseOperationShowsMore) {
     }
 }
 
+// A section label drawn by its own operation before the title: its point
+// is no leader dot, though it stands on the line whose leader is laid out
+// anew; a dot beside one digit only is.
+TEST(LeaderRows, ThePointOfASectionLabelStaysWithItsDigits) {
+    struct Case {
+        const char* name;
+        const char* after;  // what follows the label's dot
+        bool dot_erased;
+    };
+    const std::vector<Case> cases = {
+        {"the point of 1.1", "1", false},
+        {"a dot after a lone digit", " ", true},
+    };
+    for (const Case& c : cases) {
+        TocCall call;
+        call.fonts.push_back({"ZVKF", font_mapping(".5", 250)});
+        call.add(glyph_at(0, "1", 55, 5, 500, 9));
+        const std::uint32_t dot = call.add(glyph_at(1, ".", 60, 2.5f, 500, 9)).id;
+        call.add(glyph_at(2, c.after, 62.5f, 5, 500, 9));
+        for (const std::uint32_t id : {0u, 1u, 2u}) call.keep_reasons[id] = "unchanged";
+        const Line line = contents_line(call, 400, 40);
+        call.run();
+        EXPECT_EQ(runs_named(call, std::string(117, '.')), 1u) << c.name;
+        for (const std::uint32_t id : line.dots) EXPECT_TRUE(call.erased_ids.contains(id)) << c.name;
+        EXPECT_EQ(call.erased_ids.contains(dot), c.dot_erased) << c.name;
+        EXPECT_NE(call.keep_reasons.contains(dot), c.dot_erased) << c.name;
+    }
+}
+
 TEST(CoDrawnGlyphs, RedrawnInPlaceInAscendingIdOrder) {
     TocCall call;
     call.fonts.push_back({"ZVK0", font_mapping("ABCDEFGH")});

@@ -384,7 +384,8 @@ TEST(SegmentPlacement, AFormulaMovedIntoItsSlotLosesItsKeepWord) {
         p.page.glyphs.push_back(*g);
         if (g->matrix[5] > 690) record.glyph_ids.push_back(g->id);  // the formula's line
     }
-    record.source = "x2n eeeeeeeeeeeeeeeeeeeeeee e";
+    // The text sent to the translator, its formula a placeholder.
+    record.source = "\u27E60\u27E7 eeeeeeeeeeeeeeeeeeeeeee e";
     p.records.push_back(record);
     const std::vector<std::uint32_t> formula = seg.formula(0);
     for (const std::uint32_t id : formula) p.keep_reasons[id] = "formula";

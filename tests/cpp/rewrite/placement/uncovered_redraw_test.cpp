@@ -265,6 +265,40 @@ TEST(RedrawUncoveredGlyphChunks, NoteMarkersGoWithTheirLine) {
     }
 }
 
+// Indices set small and lowered (x₀) make chunks of their own too, and go
+// with their line as markers do: the translation placed over the line that
+// carries the index's digits drew it, and a second drawing would show the
+// number twice. A line at 500 from x 100 to 250 (size 10), placed text over
+// its start only.
+TEST(RedrawUncoveredGlyphChunks, IndicesGoWithTheirLine) {
+    struct Case {
+        const char* name;
+        std::string index;
+        float size;
+        float drop;
+        std::string placed;  // the text placed over the line; empty: none
+        std::vector<std::string> redrawn;
+    };
+    const std::vector<Case> cases = {
+        {"an index the translation carries", "0", 6, 2.5f, "ab0", {}},
+        {"two digits carried", "12", 6, 2.5f, "a12b", {}},
+        {"lost by the translation", "0", 6, 2.5f, "abc", {"0"}},
+        {"the line not placed", "0", 6, 2.5f, "", {"0"}},
+        // Full-size, lowered too far, or a letter: no index of the line.
+        {"a full-size digit below the line", "0", 10, 2.5f, "ab0", {"0"}},
+        {"lowered below the script band", "0", 6, 7.0f, "ab0", {"0"}},
+        {"a lowered letter", "i", 6, 2.5f, "abi", {"i"}},
+    };
+    for (const Case& c : cases) {
+        Source source;
+        source.add("e", 100, 250);
+        source.add(c.index, 251, 251 + 3.0f * static_cast<float>(c.index.size()), 500 - c.drop, c.size);
+        std::vector<TextRun> runs;
+        if (!c.placed.empty()) runs.push_back(placed(c.placed, 100, 500));
+        EXPECT_EQ(texts_of(source.redraw(runs)), c.redrawn) << c.name;
+    }
+}
+
 // A run the pass adds covers a later chunk at the same place.
 TEST(RedrawUncoveredGlyphChunks, StackedChunksGiveOneRun) {
     Source source;
