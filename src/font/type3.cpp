@@ -6,6 +6,7 @@
 #include "font/font_streams.h"
 #include "font/glyph_names.h"
 #include "font/simple_font.h"
+#include "font/type3_em.h"
 #include "pdf/objects.h"
 
 namespace zvk::font {
@@ -58,6 +59,17 @@ bool is_one_character(const std::string& text) {
     return !text.empty() && utf8_decode_at(text, 0).length == text.size();
 }
 
+// Each procedure drawn for a code counts once, however many codes draw it.
+bool draws_below_origin(const std::map<std::uint32_t, ProcedureBytes>& char_procs) {
+    std::set<const std::string*> seen;
+    float sum = 0.0f;
+    for (const auto& [code, bytes] : char_procs) {
+        if (!bytes || !seen.insert(bytes.get()).second) continue;
+        if (auto middle = procedure_ink_middle(*bytes)) sum += *middle;
+    }
+    return sum < 0.0f;
+}
+
 }  // namespace
 
 std::shared_ptr<const Type3Data> load_type3_data(const pdf::Document& doc, const pdf::Object& font_dictionary,
@@ -96,6 +108,7 @@ std::shared_ptr<const Type3Data> load_type3_data(const pdf::Document& doc, const
             if (auto code = first_code_with_text(table, *text)) char_procs[*code] = bytes;
         }
     }
+    data->ink_below_origin = draws_below_origin(char_procs);
     return data;
 }
 
