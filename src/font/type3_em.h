@@ -24,8 +24,9 @@ inline constexpr float kTypicalAdvance = 0.5f;
 // An em read within this factor of one text-space unit is the font
 // matrix's own em (a PK font of pdfTeX scaled to its size, a TrueType face
 // turned Type3 at 1/2048): the estimate is rougher than the matrix, so the
-// matrix holds. Far outside it, as dvips's pixel ems of forty units, the
-// matrix says nothing about the em and the estimate is taken.
+// matrix holds. Far outside it, as dvips's pixel ems of forty units or a
+// 1000-unit em under a matrix of a hundredth, the matrix says nothing about
+// the em and the estimate is taken.
 inline constexpr float kMatrixEmFactor = 3.0f;
 }  // namespace type3_em_thresholds
 
@@ -41,7 +42,7 @@ std::optional<float> procedure_ink_middle(std::string_view procedure);
 // unit of text space unless the glyph widths put it far from that
 // (kMatrixEmFactor); its sign is where the procedures draw their ink (the
 // d1 boxes) seen through the matrix's d: dvips mirrors the matrix and draws
-// upright, a PK font of pdfTeX mirrors it and draws below its origin.
+// over the origin, other bitmap fonts mirror it and draw below the origin.
 float type3_em_height(const PdfFont& font);
 
 }  // namespace zvk::font
