@@ -109,8 +109,9 @@ struct Type3Data {
     std::map<std::uint32_t, ProcedureBytes> char_procs;  // code to procedure
     ResourceMaps resources;
     Matrix font_matrix = kDefaultFontMatrix;
-    // The procedures' d1 boxes lie mostly on the -y side of glyph space:
-    // the font draws its glyphs down from the origin, whatever its matrix.
+    // The procedures' d1 boxes (or, where they tell nothing, the FontBBox)
+    // lie mostly on the -y side of glyph space: the font draws its glyphs
+    // down from the origin, whatever its matrix.
     bool ink_below_origin = false;
 };
 

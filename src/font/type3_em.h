@@ -41,7 +41,8 @@ std::optional<float> procedure_ink_middle(std::string_view procedure);
 // 1 for every font but a Type3 font. A Type3 font's em is its matrix's one
 // unit of text space unless the glyph widths put it far from that
 // (kMatrixEmFactor); its sign is where the procedures draw their ink (the
-// d1 boxes) seen through the matrix's d: dvips mirrors the matrix and draws
+// d1 boxes, or the FontBBox where they tell nothing) seen through the
+// matrix's d: dvips mirrors the matrix and draws
 // over the origin, other bitmap fonts mirror it and draw below the origin.
 float type3_em_height(const PdfFont& font);
 

@@ -74,6 +74,19 @@ std::map<std::uint32_t, FixtureObject> letter_font(const std::string& matrix, fl
     return objects;
 }
 
+// A colour-emoji face turned Type3 at 1/2048 under a mirrored matrix: d0
+// procedures that draw an image from y = 512 down, so only the FontBBox
+// says where the ink is.
+std::map<std::uint32_t, FixtureObject> emoji_font(const std::string& font_box) {
+    std::map<std::uint32_t, FixtureObject> objects;
+    objects[10] = {"<< /Type /Font /Subtype /Type3 /FontBBox [" + font_box +
+                       "] /FontMatrix [0.00048828125 0 0 -0.00048828125 0 0] /FirstChar 75 /LastChar 75 "
+                       "/Widths [2555] /Encoding << /Differences [75 /g618] >> /CharProcs << /g618 20 0 R >> >>",
+                   std::nullopt};
+    objects[20] = {"<< >>", "2555 0 d0 2560 0 0 -2432 0 512 cm 0 0 1 1 re f"};
+    return objects;
+}
+
 struct EmCase {
     const char* name;
     std::map<std::uint32_t, FixtureObject> objects;
@@ -98,6 +111,8 @@ TEST(Type3EmHeight, IsTheMatrixEmUnlessTheWidthsPutItFarAway) {
         // The matrix's own em stands when the widths come near it.
         {"default_matrix_thousand_units", letter_font("0.001 0 0 0.001 0 0", 1000.0f, 0.0f, 0.45f), 1.0f},
         {"twice_the_matrix_em_stays_with_the_matrix", letter_font("0.001 0 0 0.001 0 0", 2000.0f, 0.0f, 0.45f), 1.0f},
+        {"d0_procedures_ink_below_by_the_font_box", emoji_font("0 508 2556 -1898"), 1.0f},
+        {"d0_procedures_ink_above_by_the_font_box", emoji_font("0 -508 2556 1898"), -1.0f},
         {"not_a_type3_font",
          {{10, {"<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >>", std::nullopt}}}, 1.0f},
     };
