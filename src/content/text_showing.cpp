@@ -212,14 +212,19 @@ void emit_glyph(ContentInterpreter& interp, const font::DecodedChar& decoded,
     g.font_name = font_name;
     g.font_object = font_object;
     const float w = (decoded.advance < 0.0f || std::isnan(decoded.advance)) ? 0.0f : decoded.advance;
+    // The box and the size are the em's, which a Type3 font's matrix may
+    // put far from one unit of text space and on either side of the
+    // baseline; the matrix itself stays that of the font size, which TJ
+    // numbers and the text's rewriting are measured in.
+    const float em = decoded.em_height;
     // A glyph drawn down from its origin (a radical, a big delimiter) has
     // its box where its ink is: the usual box would stand over the line
     // above it and leave its own line without it.
-    const float bottom = decoded.hanging_ink ? decoded.hanging_ink->bottom : kBoxDescent;
-    const float top = decoded.hanging_ink ? decoded.hanging_ink->top : kBoxAscent;
+    const float bottom = decoded.hanging_ink ? decoded.hanging_ink->bottom : kBoxDescent * em;
+    const float top = decoded.hanging_ink ? decoded.hanging_ink->top : kBoxAscent * em;
     g.bbox = map_box(Box{0.0f, bottom, w, top}, r, true);
     const float rendered = std::sqrt(r[2] * r[2] + r[3] * r[3]);
-    g.font_size = rendered > kMinRenderedSize ? rendered : tfs;
+    g.font_size = (rendered > kMinRenderedSize ? rendered : tfs) * std::fabs(em);
     g.matrix = r;
     g.fill_color = gs.fill_color;
     g.stroke_color = gs.stroke_color;

@@ -155,6 +155,7 @@ DecodedChar decode_char_code(const PdfFont& font, std::uint32_t code, std::strin
     const float w = font.widths->width_of(font.cid_keyed ? cid : code);
     const Matrix& m = font.font_matrix;
     decoded.advance = m[0] * w + m[2] * 0.0f;
+    decoded.em_height = font.em_height;
     if (font.vertical) {
         const VerticalMetrics& metrics = *font.vertical_metrics;
         VerticalMetric metric;

@@ -109,6 +109,10 @@ struct Type3Data {
     std::map<std::uint32_t, ProcedureBytes> char_procs;  // code to procedure
     ResourceMaps resources;
     Matrix font_matrix = kDefaultFontMatrix;
+    // The procedures' d1 boxes (or, where they tell nothing, the FontBBox)
+    // lie mostly on the -y side of glyph space: the font draws its glyphs
+    // down from the origin, whatever its matrix.
+    bool ink_below_origin = false;
 };
 
 // An embedded program's cmap maps, as runs (see font/sfnt.h): code point to
@@ -144,6 +148,10 @@ struct PdfFont {
     std::shared_ptr<const GidToText> gid_to_text;              // never null
     Matrix font_matrix = kDefaultFontMatrix;
     std::shared_ptr<const Type3Data> type3;                    // null: none
+    // The height of an em in text space for size 1, signed toward the side
+    // of the baseline the glyphs stand on (type3_em.h): 1 but for a Type3
+    // font.
+    float em_height = 1.0f;
     // By code, the glyphs of a simple font's embedded program that hang
     // below the baseline; null: none known.
     std::shared_ptr<const std::map<std::uint32_t, InkSpan>> hanging_ink;
@@ -186,6 +194,7 @@ struct DecodedChar {
     bool text_untrusted = false;
     std::uint32_t code = 0;
     float advance = 0.0f;  // horizontal displacement in text space for size 1
+    float em_height = 1.0f;  // the font's (PdfFont::em_height)
 };
 
 }  // namespace zvk::font

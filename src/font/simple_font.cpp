@@ -12,6 +12,7 @@
 #include "font/standard_metrics.h"
 #include "font/stem_weight.h"
 #include "font/symbol_fonts.h"
+#include "font/type3_em.h"
 #include "pdf/objects.h"
 
 namespace zvk::font {
@@ -379,6 +380,7 @@ PdfFont load_simple_font(const pdf::Document& doc, const std::string& resource_n
     font.object_id = object_id;
     font.kind = kind;
     font.fixed_pitch = reads_fixed_pitch(font, descriptor.fixed_pitch);
+    font.em_height = type3_em_height(font);
     return font;
 }
 

@@ -6,6 +6,7 @@
 #include "font/font_streams.h"
 #include "font/glyph_names.h"
 #include "font/simple_font.h"
+#include "font/type3_em.h"
 #include "pdf/objects.h"
 
 namespace zvk::font {
@@ -58,6 +59,26 @@ bool is_one_character(const std::string& text) {
     return !text.empty() && utf8_decode_at(text, 0).length == text.size();
 }
 
+// Where the glyphs' ink lies: by the d1 boxes of the procedures (each
+// procedure drawn for a code counts once, however many codes draw it), or
+// where they tell nothing (d0 procedures, empty boxes) by the FontBBox, or
+// else over the origin, as glyph space has it.
+bool draws_below_origin(const pdf::Document& doc, const pdf::Object& font_dictionary,
+                        const std::map<std::uint32_t, ProcedureBytes>& char_procs) {
+    std::set<const std::string*> seen;
+    float sum = 0.0f;
+    for (const auto& [code, bytes] : char_procs) {
+        if (!bytes || !seen.insert(bytes.get()).second) continue;
+        if (auto middle = procedure_ink_middle(*bytes)) sum += *middle;
+    }
+    if (sum != 0.0f) return sum < 0.0f;
+    pdf::Object box = resolved_entry(doc, font_dictionary, "FontBBox");
+    if (!box.is_array() || box.array_size() < 4) return false;
+    const float bottom = number_value(resolve_object(doc, box.array_at(1))).value_or(0.0f);
+    const float top = number_value(resolve_object(doc, box.array_at(3))).value_or(0.0f);
+    return bottom + top < 0.0f;
+}
+
 }  // namespace
 
 std::shared_ptr<const Type3Data> load_type3_data(const pdf::Document& doc, const pdf::Object& font_dictionary,
@@ -96,6 +117,7 @@ std::shared_ptr<const Type3Data> load_type3_data(const pdf::Document& doc, const
             if (auto code = first_code_with_text(table, *text)) char_procs[*code] = bytes;
         }
     }
+    data->ink_below_origin = draws_below_origin(doc, font_dictionary, char_procs);
     return data;
 }
 

@@ -25,6 +25,9 @@ constexpr float kJoinTolerance = 0.01f;
 // Names of fonts the redraw adds to a page; the letter after "ZVK" keeps
 // them apart from the output fonts, which are "ZVK" and digits only.
 constexpr std::string_view kAddedFontPrefix = "ZVKKept";
+// A glyph matrix flatter than this gives no size of its own (the extractor's
+// own bound): its font size stands.
+constexpr float kMinDrawnSize = 0.01f;
 
 // One glyph's part of a literal: its code bytes, or its Unicode text where
 // the string is written from text.
@@ -52,6 +55,20 @@ bool draws_upright_at_size(const Glyph& g) {
     if (!std::isfinite(size) || size <= 0.0f) return false;
     return std::fabs(g.matrix[0] - size) <= size * 1e-4f && g.matrix[1] == 0.0f && g.matrix[2] == 0.0f &&
            std::fabs(g.matrix[3] - size) <= size * 1e-4f;
+}
+
+// The size the glyph's source drawing set its font at: the upright column
+// of its matrix, which is its font size except where a Type3 font's matrix
+// makes the em another size than one unit of text space (a dvips bitmap
+// font set at 0.24 draws ten-point letters).
+float drawn_font_size(const Glyph& g) {
+    const float drawn = std::sqrt(g.matrix[2] * g.matrix[2] + g.matrix[3] * g.matrix[3]);
+    return drawn > kMinDrawnSize && std::isfinite(drawn) ? drawn : g.font_size;
+}
+
+// The glyph's matrix turns y over and nothing else.
+bool turned_over(const Glyph& g) {
+    return g.matrix[0] > 0.0f && g.matrix[1] == 0.0f && g.matrix[2] == 0.0f && g.matrix[3] < 0.0f;
 }
 
 // Where the glyph's own drawing ends: its box's right edge, which leaves out
@@ -156,7 +173,8 @@ struct PagePlanner {
             ShiftedGlyphDraw draw;
             draw.glyph_id = g->id;
             draw.font_resource = *name;
-            draw.font_size = g->font_size;
+            draw.font_size = drawn_font_size(*g);
+            draw.mirrored = turned_over(*g);
             draw.fill_color = g->fill_color;
             draw.x = x;
             draw.y = y;
@@ -266,7 +284,8 @@ std::string shifted_redraw_text(std::span<const ShiftedGlyphDraw> draws, std::sp
         if (!any) text = "BT\n0 Tc 0 Tw 100 Tz 0 TL\n";
         any = true;
         text += pdf_name_token(d.font_resource) + " " + format_number(d.font_size) + " Tf " + fill_color_operator(d.fill_color) +
-                " 1 0 0 1 " + format_number(d.x) + " " + format_number(d.y) + " Tm (" + d.literal;
+                (d.mirrored ? " 1 0 0 -1 " : " 1 0 0 1 ") + format_number(d.x) + " " + format_number(d.y) +
+                " Tm (" + d.literal;
         open = true;
     }
     if (open) text += ") Tj\n";

@@ -31,7 +31,10 @@ enum class ShiftRedrawKind : std::uint8_t {
 struct ShiftedGlyphDraw {
     std::uint32_t glyph_id = 0;
     std::string font_resource;  // the name the page's resources give its font
-    float font_size = 0.0f;
+    float font_size = 0.0f;     // the size its source drawing selected the font at
+    // The source drawing's matrix turns y over (dvips's text matrix, whose
+    // Type3 fonts turn it back): the copy turns it over too.
+    bool mirrored = false;
     Color fill_color;
     float x = 0.0f;
     float y = 0.0f;

@@ -205,6 +205,36 @@ TEST(PlanShiftedGlyphRedraw, EachGlyphLandsAtItsOwnOriginMoved) {
     EXPECT_EQ(replaced.size(), 5u);
 }
 
+// dvips sets its bitmap fonts at 0.24 under a text matrix that turns y over,
+// and the font's matrix [1 0 0 -1 0 0] turns it back; the glyph's size is its
+// em's, ten points. A copy is drawn as the source drew it: at 0.24, turned
+// over, not at ten points upright (a glyph forty times its size, upside down).
+TEST(PlanShiftedGlyphRedraw, Type3GlyphIsDrawnAtItsOwnFontSizeAndTurn) {
+    Extracted x = extract_pdf(pdf_with_pages(
+        {"/Resources << /Font << /R1 5 0 R >> >> /Contents 4 0 R"},
+        {pdf_stream("", "BT /R1 0.24 Tf 1 0 0 -1 72 700 Tm (12) Tj ET"),
+         "<< /Type /Font /Subtype /Type3 /FontMatrix [1 0 0 -1 0 0] /FontBBox [0 0 1000 1000] /Resources << >> "
+         "/FirstChar 49 /LastChar 50 /Widths [21 21] /Encoding << /Differences [49 /one /two] >> "
+         "/CharProcs << /one 6 0 R /two 7 0 R >> >>",
+         pdf_stream("", "21 0 2 0 18 28 d1 2 0 16 28 re f"), pdf_stream("", "21 0 1 0 19 28 d1 1 0 18 28 re f")}));
+    ASSERT_EQ(x.extracted.glyphs.size(), 2u);
+    EXPECT_NEAR(x.extracted.glyphs[0].font_size, 10.0f, 0.5f);
+    GlyphIdSet replaced;
+    GlyphReasons reasons;
+    ShiftedGlyphRedraw plan;
+    const std::vector<GlyphShift> shifts = {{all_ids(x.extracted), 0, 0.0f, -20.0f, NAN}};
+    plan_shifted_glyph_redraw(*x.doc, shifts, ShiftRedrawKind::Grouped, x.extracted.glyphs, x.extracted.pages,
+                              x.index, replaced, reasons, plan);
+    const std::vector<ShiftedGlyphDraw>& draws = plan.structure_pages.at(0).draws;
+    ASSERT_EQ(draws.size(), 2u);
+    for (const ShiftedGlyphDraw& d : draws) {
+        EXPECT_FLOAT_EQ(d.font_size, 0.24f);
+        EXPECT_TRUE(d.mirrored);
+    }
+    EXPECT_EQ(shifted_redraw_text(draws, std::vector<char>{1, 0}),
+              "BT\n0 Tc 0 Tw 100 Tz 0 TL\n/R1 0.240 Tf 0.000 g 1 0 0 -1 72.000 680.000 Tm (1) Tj\nET\n");
+}
+
 // Plans the records, blanks what may go, attaches the copies: the order
 // the driver runs them in.
 void redraw_through_blanking(Extracted& x, const std::vector<GlyphShift>& structure,
