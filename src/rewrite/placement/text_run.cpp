@@ -128,6 +128,11 @@ float text_run_char_x(const TextRun& run, std::size_t characters, std::size_t k)
     return run.x + offset;
 }
 
+float slanted_overhang(float skew, float font_size) {
+    const float lean = skew * kInkTopOverSize * font_size;
+    return std::isfinite(lean) && skew > 0.0f && font_size > 0.0f ? lean : 0.0f;
+}
+
 bool text_run_is_finite(const TextRun& run) {
     const auto finite = [](float v) { return std::isfinite(v); };
     return finite(run.x) && finite(run.baseline) && finite(run.font_size) && std::ranges::all_of(run.advances, finite) &&
