@@ -129,8 +129,12 @@ float text_run_char_x(const TextRun& run, std::size_t characters, std::size_t k)
 }
 
 float slanted_overhang(float skew, float font_size) {
-    const float lean = skew * kInkTopOverSize * font_size;
-    return std::isfinite(lean) && skew > 0.0f && font_size > 0.0f ? lean : 0.0f;
+    return font_size > 0.0f ? lean_at_height(skew, kInkTopOverSize * font_size) : 0.0f;
+}
+
+float lean_at_height(float skew, float height) {
+    const float lean = skew * height;
+    return std::isfinite(lean) && skew > 0.0f && height > 0.0f ? lean : 0.0f;
 }
 
 bool text_run_is_finite(const TextRun& run) {

@@ -95,6 +95,9 @@ float text_run_char_x(const TextRun& run, std::size_t characters, std::size_t k)
 // upright run or a size that is not positive and finite.
 inline constexpr float kInkTopOverSize = 0.88f;
 float slanted_overhang(float skew, float font_size);
+// The same lean at `height` over the baseline (a small digit set lower or
+// higher ends its ink elsewhere): zero at or under the baseline.
+float lean_at_height(float skew, float height);
 
 // The run's x, baseline, size, every advance and every gap adjustment are
 // finite: the writer prints them into a content stream, where a NaN or an
