@@ -88,9 +88,9 @@ struct PlacedFormulas {
 // Finds the slots in the runs, moves each formula group into its first slot
 // and redraws a repeated one as text. In a slanted run a formula whose slot
 // follows a character with ink starts past that character's lean
-// (slanted_overhang, less any justification gap before the slot), as far as
-// the slot's room beyond the formula allows; a script kept at its letter's
-// offset does not move so. The symbols among `unmapped_symbols`
+// (slanted_overhang, less any justification gap before the slot), no
+// further than the lean reserve_formula_slots left at the segment's size; a
+// script kept at its letter's offset does not move so. The symbols among `unmapped_symbols`
 // that touch a formula move with it: their ids follow the group's in its
 // move, and the slot starts at the leftmost of them all and of the formula's
 // rules among `paths`, as reserve_formula_slots measured it. None when the segment has no formula,
