@@ -417,7 +417,7 @@ Step read_source_geometry(FitState& s) {
     if (marked.text.find("\u27E6") != std::string::npos && !font.glyphs.empty() && font.glyphs.contains(0x3000) &&
         font.glyphs.contains(U'0')) {
         ReservedSlots slots = reserve_formula_slots(marked.text, glyphs, collect_unmapped_symbols(context, glyphs),
-                                                    collect_movable_paths(context, glyphs));
+                                                    collect_movable_paths(context, glyphs), s.in.skew);
         marked.flags = flags_after_slots(marked.text, marked.flags, slots.text);
         marked.text = std::move(slots.text);
         s.digit_pairs = std::move(slots.widths);

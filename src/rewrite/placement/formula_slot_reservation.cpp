@@ -84,9 +84,10 @@ std::optional<std::size_t> placeholder_number(std::span<const char32_t> content)
 class Reservation {
 public:
     Reservation(std::span<const Glyph* const> glyphs, float size, const geometry::FormulaGroups& groups,
-                std::span<const Glyph* const> symbols, std::span<const Region* const> paths)
+                std::span<const Glyph* const> symbols, std::span<const Region* const> paths, float skew)
         : glyphs_(glyphs), size_(size), groups_(groups),
-          companions_(find_formula_companions(groups, glyphs, symbols)), paths_(paths) {
+          companions_(find_formula_companions(groups, glyphs, symbols)), paths_(paths),
+          lean_(slanted_overhang(skew, size)) {
         for (const Glyph* g : glyphs) by_id_.emplace(g->id, g);
     }
 
@@ -105,7 +106,12 @@ public:
                 copy(t[i++]);
                 continue;
             }
-            result.widths[*n] = slot_width(*n);
+            // A slanted character right before the slot leans over its
+            // start: the slot leaves that room before the formula (the
+            // move puts it there), so the lean falls on blank paper. A
+            // script kept at its letter's offset takes none.
+            const SlotWidth w = slot_width(*n);
+            result.widths[*n] = w.width + (!w.anchored && follows_ink() ? lean_ : 0.0f);
             result.extents[*n] = measure_slot_extent(glyphs_, groups_[*n], size_, companions_[*n], paths_);
             push(U'0' + static_cast<char32_t>(*n / 10));
             push(U'0' + static_cast<char32_t>(*n % 10));
@@ -136,6 +142,9 @@ private:
         push(c == kIdeographicSpace && would_join_slot ? U' ' : c);
     }
 
+    // The slot would start right after a character with ink.
+    bool follows_ink() const { return !out_.empty() && !is_unicode_white_space(out_.back()); }
+
     std::optional<char> letter_before() const {
         for (std::size_t k = out_.size(); k > 0; --k) {
             if (is_unicode_white_space(out_[k - 1])) continue;
@@ -145,12 +154,17 @@ private:
         return std::nullopt;
     }
 
-    float slot_width(std::size_t n) const {
+    struct SlotWidth {
+        float width = 0.0f;
+        bool anchored = false;  // measured from the letter a script hangs on
+    };
+
+    SlotWidth slot_width(std::size_t n) const {
         std::vector<const Glyph*> members;
         for (const std::uint32_t id : groups_[n]) {
             if (const auto it = by_id_.find(id); it != by_id_.end()) members.push_back(it->second);
         }
-        if (members.empty()) return 0.0f;
+        if (members.empty()) return {};
         float minx = std::numeric_limits<float>::quiet_NaN();
         float maxr = minx;
         // The move into the slot puts the leftmost box or origin of the
@@ -184,7 +198,7 @@ private:
         }
         float width = std::isfinite(minx) && minx < maxr ? maxr - minx : 0.0f;
         const std::optional<char> letter = letter_before();
-        if (!letter || !is_script_formula(members, size_)) return width;
+        if (!letter || !is_script_formula(members, size_)) return {width};
         // The translation already holds the letter the script hangs on (x²
         // after "x"): the slot covers only what stands right of that letter.
         const float median = geometry::upper_median_baseline(members);
@@ -201,8 +215,8 @@ private:
             }
         }
         const Glyph* anchor = find_anchor_glyph(candidates, static_cast<char32_t>(*letter));
-        if (anchor && first_ascii_letter(anchor->unicode) == letter) width = std::fmax(maxr - reach(*anchor), 0.0f);
-        return width;
+        if (anchor && first_ascii_letter(anchor->unicode) == letter) return {std::fmax(maxr - reach(*anchor), 0.0f), true};
+        return {width};
     }
 
     std::span<const Glyph* const> glyphs_;
@@ -210,6 +224,7 @@ private:
     const geometry::FormulaGroups& groups_;
     std::vector<std::vector<const Glyph*>> companions_;  // by group
     std::span<const Region* const> paths_;
+    float lean_ = 0.0f;  // slanted_overhang of the text at the segment's size
     std::unordered_map<std::uint32_t, const Glyph*> by_id_;
     std::vector<char32_t> out_;
     std::size_t trailing_digits_ = 0;  // ASCII digits that end the output, at most 2
@@ -256,12 +271,12 @@ std::string drop_textless_placeholders(std::string_view text, std::span<const Gl
 
 ReservedSlots reserve_formula_slots(std::string_view text, std::span<const Glyph* const> segment_glyphs,
                                     std::span<const Glyph* const> unmapped_symbols,
-                                    std::span<const Region* const> paths) {
+                                    std::span<const Region* const> paths, float skew) {
     const float size = geometry::typical_glyph_size(segment_glyphs);
     const geometry::FormulaGroups groups = geometry::analyze_segment_glyph_runs(segment_glyphs, size);
     if (groups.empty()) return {std::string(text), {}, {}};
     const std::vector<char32_t> t = to_code_points(text);
-    return Reservation(segment_glyphs, size, groups, unmapped_symbols, paths).run(t);
+    return Reservation(segment_glyphs, size, groups, unmapped_symbols, paths, skew).run(t);
 }
 
 }  // namespace zvk::rewrite

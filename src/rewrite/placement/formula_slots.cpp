@@ -279,7 +279,11 @@ private:
             left = edge_min(left, r->bbox[0] - formula_rule_margin(size_));
         }
         float dx = slot_x(slot) - left;
-        if (const auto anchored = anchored_x(slot, members, group, minx, maxx)) dx = *anchored;
+        if (const auto anchored = anchored_x(slot, members, group, minx, maxx)) {
+            dx = *anchored;
+        } else {
+            dx += lean_before(slot);
+        }
         const float dy = u.baseline - reference;
         // A NaN or infinite baseline near the formula, or a run placed at no
         // finite x, would draw the formula nowhere: the segment keeps its
@@ -288,6 +292,20 @@ private:
         Ids moved = ids;
         for (const Glyph* c : companions) moved.push_back(c->id);
         return GlyphShift{std::move(moved), u.page_index, dx, dy, u.baseline};
+    }
+
+    // How far right of the slot's start its formula starts: past the lean
+    // of a slanted character right before the slot, less the justification
+    // gap already there, and no further than the room the reservation left
+    // for it (the lean at the segment's size, which the text's may pass).
+    float lean_before(const FormulaSlot& slot) const {
+        const TextRun& u = runs_[slot.run_index];
+        const std::vector<char32_t>& c = chars_[slot.run_index].scalars;
+        if (slot.start == 0 || is_unicode_white_space(c[slot.start - 1])) return 0.0f;
+        const float gap = slot.start - 1 < u.gap_adjustments.size() ? u.gap_adjustments[slot.start - 1] : 0.0f;
+        const float lean = slanted_overhang(u.skew, u.font_size) - std::fmax(gap, 0.0f);
+        const float shift = std::fmin(lean, slanted_overhang(u.skew, size_));
+        return std::isfinite(shift) && shift > 0.0f ? shift : 0.0f;
     }
 
     // A script formula right after a letter (one white-space character may

@@ -63,10 +63,13 @@ SlotExtent measure_slot_extent(std::span<const Glyph* const> segment_glyphs, std
 // as text. Without formula groups the text comes back unchanged. A slot is also as wide as the symbols among
 // `unmapped_symbols` that touch its formula (find_formula_companions) and the
 // rules among `paths` drawn among its glyphs (find_formula_rules), which move
-// into it with the formula.
+// into it with the formula. Text slanted by `skew` leans past the advance of
+// the character before a slot (slanted_overhang at the segment's size): a
+// slot right after a character with ink is that much wider, unless it is a
+// script's measured from its letter.
 ReservedSlots reserve_formula_slots(std::string_view text, std::span<const Glyph* const> segment_glyphs,
                                     std::span<const Glyph* const> unmapped_symbols = {},
-                                    std::span<const Region* const> paths = {});
+                                    std::span<const Region* const> paths = {}, float skew = 0.0f);
 
 // The text without the valid placeholders of the segment's groups made only
 // of signs without text (is_textless_group), a space beside such a token
@@ -83,7 +86,11 @@ struct PlacedFormulas {
 };
 
 // Finds the slots in the runs, moves each formula group into its first slot
-// and redraws a repeated one as text. The symbols among `unmapped_symbols`
+// and redraws a repeated one as text. In a slanted run a formula whose slot
+// follows a character with ink starts past that character's lean
+// (slanted_overhang, less any justification gap before the slot), no
+// further than the lean reserve_formula_slots left at the segment's size; a
+// script kept at its letter's offset does not move so. The symbols among `unmapped_symbols`
 // that touch a formula move with it: their ids follow the group's in its
 // move, and the slot starts at the leftmost of them all and of the formula's
 // rules among `paths`, as reserve_formula_slots measured it. None when the segment has no formula,

@@ -429,20 +429,26 @@ void restore_in_run(TextRun& run, const Learnt& learnt, std::span<const std::pai
     const float run_x = run.x;
     for (const ScriptPiece& piece : script) {
         const std::size_t letter = piece.pen == 0 ? SIZE_MAX : piece.pen - 1;
-        placed.push_back({letter, letter == SIZE_MAX ? 0.0f : run.advances[letter] + gap_at(run, letter)});
+        // Raised about as far as a superscript over a subscript sits in
+        // print, clear of the lowered digit under it.
+        const float rise = piece.script == Script::raised ? thresholds::kSetRaisedRiseOverSize * run.font_size
+                                                          : -thresholds::kSetLoweredDropOverSize * run.font_size;
+        // A slanted letter leans over the pen position: the digit starts
+        // past that lean at the height of its own top, and its room grows
+        // by as much, so it neither lies under the letter's head nor
+        // reaches into the character after it.
+        const float lean = letter == SIZE_MAX ? 0.0f
+                                              : lean_at_height(run.skew, rise + kInkTopOverSize * small_size);
+        placed.push_back({letter, letter == SIZE_MAX ? 0.0f : run.advances[letter] + gap_at(run, letter) + lean});
         TextRun digit = slice_text_run(run, pieces, piece.start, piece.end, text_run_char_x(run, n, piece.pen));
         digit.font_size = small_size;
         digit.advances = collect_char_advances(digit.text, font, small_size);
         float width = 0.0f;
         for (const float a : digit.advances) width += a;
         digit.gap_adjustments.clear();
-        small_advance[piece.pen] = edge_max(small_advance[piece.pen], width);
+        small_advance[piece.pen] = edge_max(small_advance[piece.pen], width + lean);
         if (!ids_per_char) digit.output_glyph_ids = collect_text_glyph_ids(digit.text, font);
-        // Raised about as far as a superscript over a subscript sits in
-        // print, clear of the lowered digit under it.
-        digit.baseline = piece.script == Script::raised
-                             ? run.baseline + thresholds::kSetRaisedRiseOverSize * run.font_size
-                             : run.baseline - thresholds::kSetLoweredDropOverSize * run.font_size;
+        digit.baseline = run.baseline + rise;
         digit.marker_flags.assign(piece.end - piece.start, 0);
         added.push_back(std::move(digit));
     }

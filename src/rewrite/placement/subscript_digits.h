@@ -17,8 +17,10 @@ namespace zvk::rewrite {
 // digit glyphs a little below a line's baseline), then takes each such digit
 // that directly follows a single Latin or Greek letter out of its run and
 // appends it as a run of its own at 0.62 × the size, 0.24 × the size lower,
-// at its old pen position; the run it left closes up behind it (less 0.22 ×
-// the size before punctuation). Two digits that the source stacked on one
+// at its old pen position (in slanted text past the letter's lean at the
+// height of the digit's top, lean_at_height, which its room takes too); the
+// run it left closes up behind it (less 0.22 × the size before
+// punctuation). Two digits that the source stacked on one
 // letter, a small digit raised over such a subscript at most 0.3 of the body
 // size beside it (χ²₄, which the text writes χ42), are both taken out when
 // they follow a lone letter and no further digit: each small, the lower one

@@ -128,6 +128,15 @@ float text_run_char_x(const TextRun& run, std::size_t characters, std::size_t k)
     return run.x + offset;
 }
 
+float slanted_overhang(float skew, float font_size) {
+    return font_size > 0.0f ? lean_at_height(skew, kInkTopOverSize * font_size) : 0.0f;
+}
+
+float lean_at_height(float skew, float height) {
+    const float lean = skew * height;
+    return std::isfinite(lean) && skew > 0.0f && height > 0.0f ? lean : 0.0f;
+}
+
 bool text_run_is_finite(const TextRun& run) {
     const auto finite = [](float v) { return std::isfinite(v); };
     return finite(run.x) && finite(run.baseline) && finite(run.font_size) && std::ranges::all_of(run.advances, finite) &&

@@ -87,6 +87,18 @@ TextRun slice_text_run(const TextRun& run, std::span<const std::string> characte
 // nothing: then x alone.
 float text_run_char_x(const TextRun& run, std::size_t characters, std::size_t k);
 
+// How far right of its advance a character of a run slanted by `skew`
+// reaches with its ink: the shear moves the top of an ideograph's ink (0.88
+// of the size over the baseline) right by skew times that height. Whatever
+// is set right after such a character (a formula moved into its slot, a
+// lowered digit) starts no closer, or the lean draws over it. Zero for an
+// upright run or a size that is not positive and finite.
+inline constexpr float kInkTopOverSize = 0.88f;
+float slanted_overhang(float skew, float font_size);
+// The same lean at `height` over the baseline (a small digit set lower or
+// higher ends its ink elsewhere): zero at or under the baseline.
+float lean_at_height(float skew, float height);
+
 // The run's x, baseline, size, every advance and every gap adjustment are
 // finite: the writer prints them into a content stream, where a NaN or an
 // infinity would corrupt the page. A list passes when every run does.

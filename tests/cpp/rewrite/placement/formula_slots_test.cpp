@@ -295,6 +295,63 @@ TEST(FormulaSlots, AMovedFormulaStaysWithinItsSlotsWidth) {
     }
 }
 
+TEST(FormulaSlots, ASlantedCharacterLeansOverBlankPaperBeforeItsFormula) {
+    // Text drawn slanted for an italic source (skew 0.25) leans the top of
+    // an ideograph's ink (0.88 of the 10 pt size) 2.2 points past its
+    // advance. The formula moved into a slot right after such a character
+    // starts clear of that lean and still ends within the slot; after a
+    // space, in upright text, or for a script kept on its letter, nothing
+    // changes.
+    constexpr float kSkew = 0.25f;
+    constexpr float kLean = kSkew * 0.88f * 10;
+    struct Case {
+        const char* name;
+        std::string text;   // before reservation
+        float skew;
+        float gap;          // justification after the first character
+        float slot_start;   // where the slot starts in the run
+        float left;         // where the formula's left edge lands
+        bool wider;         // the slot is wider than the upright one
+    };
+    const std::vector<Case> cases = {
+        {"slanted ideograph right before the slot", "中\u27e60\u27e7", kSkew, 0, 60, 60 + kLean, true},
+        {"a justification gap takes part of the lean", "中\u27e60\u27e7", kSkew, 1, 61, 60 + kLean, true},
+        {"a gap wider than the lean: at the slot", "中\u27e60\u27e7", kSkew, 3, 63, 63, true},
+        {"a space before the slot", "中 \u27e60\u27e7", kSkew, 0, 65, 65, false},
+        {"upright text", "中\u27e60\u27e7", 0, 0, 60, 60, false},
+    };
+    FormulaSegment upright_seg(1, false);
+    const float upright_width = reserve_formula_slots("中\u27e60\u27e7", upright_seg.refs()).widths.at(0);
+    for (const Case& c : cases) {
+        FormulaSegment seg(1, false);
+        const ReservedSlots reserved = reserve_formula_slots(c.text, seg.refs(), {}, {}, c.skew);
+        ASSERT_EQ(reserved.widths.count(0), 1u) << c.name;
+        const float width = reserved.widths.at(0);
+        EXPECT_EQ(width > upright_width + 1e-3f, c.wider) << c.name;
+        TextRun run = build_text_run(0, make_black_color(), reserved.text, full_font(), 50, 500, 10, c.skew, "ZVKF", {});
+        run.gap_adjustments[0] = c.gap;
+        const auto placed = place_formula_slots(seg.refs(), std::vector{run}, full_font());
+        ASSERT_TRUE(placed) << c.name;
+        ASSERT_EQ(placed->moves.size(), 1u) << c.name;
+        float left = 1000;
+        float right = -1000;
+        for (const std::uint32_t id : placed->moves[0].glyph_ids) {
+            const Glyph& g = seg.glyph(id);
+            left = std::fmin(left, std::fmin(g.bbox[0], g.matrix[4]) + placed->moves[0].dx);
+            right = std::fmax(right, std::fmax(g.bbox[2], g.matrix[4]) + placed->moves[0].dx);
+        }
+        EXPECT_NEAR(left, c.left, 1e-3f) << c.name;
+        EXPECT_LE(right, c.slot_start + width + 1e-3f) << c.name;
+    }
+    // A script after its letter keeps the letter's offset, slanted or not.
+    FormulaSegment lettered(1);
+    const ReservedSlots script = reserve_formula_slots("x\u27e60\u27e7", lettered.refs(), {}, {}, kSkew);
+    TextRun run = build_text_run(0, make_black_color(), script.text, full_font(), 50, 500, 10, kSkew, "ZVKF", {});
+    const auto placed = place_formula_slots(lettered.refs(), std::vector{run}, full_font());
+    ASSERT_TRUE(placed);
+    EXPECT_FLOAT_EQ(placed->moves[0].dx, 50 - 185.0f);
+}
+
 TEST(FormulaSlots, NonFiniteMoveFails) {
     struct Case {
         const char* name;

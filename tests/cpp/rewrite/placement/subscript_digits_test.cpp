@@ -40,9 +40,10 @@ struct Source {
 };
 
 // A run at x 100, baseline 650, size 10 in the layout font (ASCII half an em,
-// CJK and full-width forms one em), with no gaps.
-TextRun run_of(std::string_view text, float x = 100) {
-    return build_text_run(2, kInk, text, layout_font(), x, 650, 10, 0.25f, "ZVK1", {4, 5});
+// CJK and full-width forms one em), with no gaps; upright unless `skew`
+// slants it.
+TextRun run_of(std::string_view text, float x = 100, float skew = 0.0f) {
+    return build_text_run(2, kInk, text, layout_font(), x, 650, 10, skew, "ZVK1", {4, 5});
 }
 
 // Which source digits count as subscripts, seen by whether "H2O" (or the
@@ -157,7 +158,7 @@ TEST(RestoreSubscriptDigits, SetsTheDigitSmallAndClosesUp) {
     EXPECT_EQ(digit.font_resource, "ZVK1");
     EXPECT_EQ(digit.source_glyph_ids, (std::vector<std::uint32_t>{4, 5}));
     EXPECT_EQ(digit.page_index, 2u);
-    EXPECT_EQ(digit.skew, 0.25f);
+    EXPECT_EQ(digit.skew, closed.skew);
     EXPECT_EQ(digit.marker_size_factor, 0.7f);
     EXPECT_EQ(digit.marker_rise_factor, 0.2f);
 }
@@ -370,6 +371,69 @@ TEST(RestoreSubscriptDigits, ResetsAnIndexAfterATranslatedLetter) {
             EXPECT_EQ(digit.advances.size(), c.small[i].size()) << c.name;
         }
     }
+}
+
+// A run slanted for an italic source (skew 0.25) leans each letter's head
+// right of its advance, by the skew times the height: a digit set right at
+// the pen position lies under the letter's lean. The digit starts past the
+// lean at the height of its own top (the top of a 0.62 × 10 ideograph's
+// ink, 0.88 of its size, over its baseline 2.4 below or 3.6 above the
+// line), keeps the letter's slant, and the text after it moves on by as
+// much; upright text and a digit opening its run stand at the pen.
+TEST(RestoreSubscriptDigits, ADigitAfterASlantedLetterStandsClearOfItsLean) {
+    const float small = 0.62f * 10;
+    const float head = 0.88f * small;
+    const float lowered_lean = 0.25f * (head - 2.4f);
+    const float raised_lean = 0.25f * (head + 3.6f);
+    struct Case {
+        const char* name;
+        bool stacked;  // χ²₄ rather than H₂
+        std::string run;
+        float skew;
+        std::vector<float> leans;  // per appended run: how far right of the pen it starts
+    };
+    const std::vector<Case> cases = {
+        {"lowered digit after a slanted letter", false, "H2O", 0.25f, {lowered_lean}},
+        {"the same upright", false, "H2O", 0, {0}},
+        {"stacked pair after a slanted letter: the raised digit leans further", true, "χ42O", 0.25f,
+         {lowered_lean, raised_lean}},
+        {"stacked pair upright", true, "χ42O", 0, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        const Source plain({{"2", 7, 3}});
+        const StackedSource stacked(-0.5f);
+        const std::vector<const Glyph*>& refs = c.stacked ? stacked.refs : plain.refs;
+        const TextRun before = run_of(c.run, 100, c.skew);
+        std::vector<TextRun> runs = {before};
+        restore_subscript_digits(runs, refs, layout_font());
+        ASSERT_EQ(runs.size(), 1 + c.leans.size()) << c.name;
+        const float pen = 100 + before.advances[0];
+        float room = 0;
+        for (std::size_t i = 0; i < c.leans.size(); ++i) {
+            const TextRun& digit = runs[1 + i];
+            EXPECT_NEAR(digit.x, pen + c.leans[i], 1e-4f) << c.name;
+            EXPECT_EQ(digit.skew, c.skew) << c.name;
+            room = std::fmax(room, c.leans[i] + digit.advances[0]);
+        }
+        // The O after the digits starts where the widest of them ends.
+        EXPECT_NEAR(text_run_char_x(runs[0], 2, 1), pen + room, 1e-4f) << c.name;
+    }
+    // An index opening its line has no letter before it there: it stands
+    // where the line begins.
+    test::PageGlyphs page;
+    page.write("Hydrogen", 72, 700);
+    page.add("1", 200, 697, 7, 3.5f);
+    page.add("2", 220, 697, 7, 3.5f);
+    std::vector<const Glyph*> refs;
+    for (const Glyph& g : page.glyphs) refs.push_back(&g);
+    const std::string word = "\u8bd1\u6587";
+    std::vector<TextRun> runs = {run_of(word + "1 " + word, 100, 0.25f), run_of("2" + word, 100, 0.25f)};
+    restore_subscript_digits(runs, refs, layout_font(), runs.size());
+    ASSERT_EQ(runs.size(), 4u);
+    EXPECT_EQ(runs[2].text, "1");
+    EXPECT_NEAR(runs[2].x, 120 + lowered_lean, 1e-4f);
+    EXPECT_EQ(runs[3].text, "2");
+    EXPECT_FLOAT_EQ(runs[3].x, 100);
 }
 
 // An index re-set after a translated letter stands right after it, and the
