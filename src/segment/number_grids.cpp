@@ -41,8 +41,8 @@ constexpr std::size_t kTableRows = 3;
 constexpr float kRowReach = 3.5f;
 // Rows of group headings between two rows of a table, spanning its columns
 // or standing in its label column ("Projected enrollment, in thousands"),
-// at most this many in a run and at most one of them running text across
-// the columns: a paragraph between two tables has more lines.
+// at most this many in a run and at most one of them as long as running
+// text: a paragraph between two tables has more such lines.
 constexpr std::size_t kGroupHeadingRows = 2;
 // Cells of one column share an edge or their centre within this share of
 // a size, or overlap by this share of the narrower one.
@@ -205,6 +205,12 @@ bool holds_prose_cell(const TextLine& line) {
     return std::any_of(cells.begin(), cells.end(), [](const GridCell& c) { return c.prose; });
 }
 
+// Every cell of running text in the line ends before `limit`.
+bool prose_before(const TextLine& line, float limit) {
+    const std::vector<GridCell> cells = line_cells(line);
+    return std::all_of(cells.begin(), cells.end(), [&](const GridCell& c) { return !c.prose || c.x1 <= limit; });
+}
+
 bool small_text(const TextLine& line, float body_size) {
     return body_size > 0.0f && line.size <= kSmallShare * body_size;
 }
@@ -272,8 +278,8 @@ public:
                 // A line that joined a row's numbers to running text of the
                 // column beside is the page's, and the table's extent stops
                 // short of that column.
-                const bool cells = std::find(column_lines.begin(), column_lines.end(), i) != column_lines.end() &&
-                                   (small || !holds_prose_cell(line));
+                const bool in_columns = std::find(column_lines.begin(), column_lines.end(), i) != column_lines.end();
+                const bool cells = in_columns && (small || !holds_prose_cell(line));
                 const bool over = line.x1 > nx0 && line.x0 < nx1;
                 if (cells || (over && small)) {
                     grab(i);
@@ -285,6 +291,10 @@ public:
                            nearest_label(row, line, row_first[k])) {
                     // Where a row's first column is empty its label may run
                     // on (a label's leader dots) up to the row's first figure.
+                    long_labels.push_back(i);
+                } else if (in_columns && line.x0 < nx0 && line.size <= size_ + kSizeSlack &&
+                           prose_before(line, row_first[k])) {
+                    // The row's label and its figures read as one line.
                     long_labels.push_back(i);
                 }
             }
@@ -468,10 +478,12 @@ std::vector<std::vector<std::size_t>> linked_rows(const std::vector<TextLine>& l
                                                   std::span<const std::uint32_t> caption_lines) {
     std::vector<std::vector<std::size_t>> chains;
     std::vector<std::size_t> chain;
-    // Since the chain's last row: the group headings passed, whether one of
-    // them ran across the columns, and the baseline of the last of them.
+    // Since the chain's last row: the group headings passed (none counts
+    // once a row between is no heading), whether one of them was as long as
+    // running text, and the baseline of the last of them.
     std::size_t headings = 0;
-    bool spanning = false;
+    bool long_heading = false;
+    bool bridged = true;
     float last_y = 0.0f;
     auto close = [&]() {
         if (chain.size() >= kTableRows) chains.push_back(chain);
@@ -482,27 +494,30 @@ std::vector<std::vector<std::size_t>> linked_rows(const std::vector<TextLine>& l
         if (!row.candidate) {
             if (chain.empty()) continue;
             const Row& prev = rows[chain.back()];
-            const bool prose = prose_across(lines, prev, row);
-            if (headings < kGroupHeadingRows && !(prose && spanning) && last_y - row.y <= kRowReach * prev.grid_size &&
-                group_heading_row(lines, prev, row, caption_lines)) {
+            const bool long_text = std::any_of(row.lines.begin(), row.lines.end(),
+                                               [&](std::size_t i) { return is_long_text_line(lines[i]); });
+            if (bridged && headings < kGroupHeadingRows && !(long_text && long_heading) &&
+                last_y - row.y <= kRowReach * prev.grid_size && group_heading_row(lines, prev, row, caption_lines)) {
                 ++headings;
-                spanning = spanning || prose;
+                long_heading = long_heading || long_text;
                 last_y = row.y;
                 continue;
             }
+            bridged = false;
             // Running text across the table's columns ends it.
-            if (prose) close();
+            if (prose_across(lines, prev, row)) close();
             continue;
         }
         if (!chain.empty()) {
             const Row& prev = rows[chain.back()];
             const float reach = kRowReach * edge_max(prev.grid_size, row.grid_size);
-            const bool near = prev.y - row.y <= reach || (headings > 0 && last_y - row.y <= reach);
+            const bool near = prev.y - row.y <= reach || (bridged && headings > 0 && last_y - row.y <= reach);
             if (!near || !rows_line_up(prev, row)) close();
         }
         chain.push_back(r);
         headings = 0;
-        spanning = false;
+        long_heading = false;
+        bridged = true;
         last_y = row.y;
     }
     close();
