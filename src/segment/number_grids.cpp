@@ -183,11 +183,20 @@ std::vector<Row> page_rows(const std::vector<TextLine>& lines, std::span<const s
 }
 
 // The size with the most text bytes among the long lines of the page (0 for
-// none): the size of its running text.
-float running_size(const std::vector<TextLine>& lines, std::span<const std::size_t> page_lines) {
+// none): the size of its running text. The rows of the page's tables are
+// left out: on a page of tables their long labels would pass for its running
+// text, and the notes under them, set smaller, for the tables' own.
+float running_size(const std::vector<TextLine>& lines, std::span<const std::size_t> page_lines,
+                   const std::vector<Row>& rows, const std::vector<std::vector<std::size_t>>& chains) {
+    std::unordered_set<std::size_t> table_lines;
+    for (const std::vector<std::size_t>& chain : chains) {
+        for (std::size_t r : chain) table_lines.insert(rows[r].lines.begin(), rows[r].lines.end());
+    }
     std::map<float, std::size_t> bytes;
     for (std::size_t i : page_lines) {
-        if (finite_line(lines[i]) && is_long_text_line(lines[i])) bytes[lines[i].size] += lines[i].text.size();
+        if (finite_line(lines[i]) && is_long_text_line(lines[i]) && !table_lines.contains(i)) {
+            bytes[lines[i].size] += lines[i].text.size();
+        }
     }
     float best = 0.0f;
     std::size_t most = 0;
@@ -606,7 +615,7 @@ void number_grids(std::vector<TextLine>& lines, bool skip_tables, std::span<cons
         const std::vector<Row> rows = page_rows(lines, page.lines);
         const std::vector<std::vector<std::size_t>> chains = linked_rows(lines, rows, caption_lines);
         if (chains.empty()) continue;
-        const float body_size = running_size(lines, page.lines);
+        const float body_size = running_size(lines, page.lines, rows, chains);
         TableTaker taker(lines, rows, caption_lines, taken);
         for (const std::vector<std::size_t>& chain : chains) taker.take(chain, body_size);
     }

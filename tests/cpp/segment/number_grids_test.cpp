@@ -203,6 +203,16 @@ TEST(NumberGrids, TableLines) {
                               {"Projections of enrollment published in 2014", kValues[1]},
                               {"Projections of enrollment published in 2015", kValues[2]}},
                         true)})},
+        // A page of such a table and its notes alone: the labels are no
+        // running text the notes would be set smaller than, and the notes,
+        // sentences as long as the page's others, stay translated.
+        {"notes under long labels on a page of their own",
+         join({labelled(640, {{"Projections of enrollment published in 2013", kValues[0]},
+                              {"Projections of enrollment published in 2014", kValues[1]},
+                              {"Projections of enrollment published in 2015", kValues[2]},
+                              {"Projections of enrollment published in 2016", kValues[3]}},
+                        true),
+               {{{{kProse, 72.0f}}, 590, 7.0f, false}, {{{kProse, 72.0f}}, 582, 7.0f, false}}})},
         // The same labels read as one line with their row's figures.
         {"long labels joined to their figures",
          join({paragraph(720, false, kTable),
