@@ -36,8 +36,14 @@ constexpr std::size_t kProseLetters = 23;
 constexpr std::size_t kRowNumbers = 2;
 constexpr std::size_t kTableRows = 3;
 // Two rows of a table stand at most this many line sizes apart (a row of
-// group headings between them).
+// group headings between them), or each that near a group heading between
+// them.
 constexpr float kRowReach = 3.5f;
+// Rows of group headings between two rows of a table, spanning its columns
+// or standing in its label column ("Projected enrollment, in thousands"),
+// at most this many in a run and at most one of them as long as running
+// text: a paragraph between two tables has more such lines.
+constexpr std::size_t kGroupHeadingRows = 2;
 // Cells of one column share an edge or their centre within this share of
 // a size, or overlap by this share of the narrower one.
 constexpr float kColumnEdge = 0.3f;
@@ -72,6 +78,10 @@ bool is_number_mark(char32_t c) {
     return std::find(marks.begin(), marks.end(), c) != marks.end() || is_dash(c) || is_unicode_white_space(c) ||
            c == U'\u2009' || c == U'\u00b7';
 }
+
+// Signs standing for a missing figure; a lone "." is no such sign (it ends
+// a sentence as often), two or three of them are.
+constexpr std::array<char32_t, 5> kMissingSigns{U'\u2020', U'\u2021', U'#', U'*', U'.'};
 
 float pair_size(const TextLine& a, const TextLine& b) { return edge_max(edge_max(a.size, b.size), 1.0f); }
 
@@ -169,11 +179,20 @@ std::vector<Row> page_rows(const std::vector<TextLine>& lines, std::span<const s
 }
 
 // The size with the most text bytes among the long lines of the page (0 for
-// none): the size of its running text.
-float running_size(const std::vector<TextLine>& lines, std::span<const std::size_t> page_lines) {
+// none): the size of its running text. The rows of the page's tables are
+// left out: on a page of tables their long labels would pass for its running
+// text, and the notes under them, set smaller, for the tables' own.
+float running_size(const std::vector<TextLine>& lines, std::span<const std::size_t> page_lines,
+                   const std::vector<Row>& rows, const std::vector<std::vector<std::size_t>>& chains) {
+    std::unordered_set<std::size_t> table_lines;
+    for (const std::vector<std::size_t>& chain : chains) {
+        for (std::size_t r : chain) table_lines.insert(rows[r].lines.begin(), rows[r].lines.end());
+    }
     std::map<float, std::size_t> bytes;
     for (std::size_t i : page_lines) {
-        if (finite_line(lines[i]) && is_long_text_line(lines[i])) bytes[lines[i].size] += lines[i].text.size();
+        if (finite_line(lines[i]) && is_long_text_line(lines[i]) && !table_lines.contains(i)) {
+            bytes[lines[i].size] += lines[i].text.size();
+        }
     }
     float best = 0.0f;
     std::size_t most = 0;
@@ -189,6 +208,12 @@ float running_size(const std::vector<TextLine>& lines, std::span<const std::size
 bool holds_prose_cell(const TextLine& line) {
     const std::vector<GridCell> cells = line_cells(line);
     return std::any_of(cells.begin(), cells.end(), [](const GridCell& c) { return c.prose; });
+}
+
+// Every cell of running text in the line ends before `limit`.
+bool prose_before(const TextLine& line, float limit) {
+    const std::vector<GridCell> cells = line_cells(line);
+    return std::all_of(cells.begin(), cells.end(), [&](const GridCell& c) { return !c.prose || c.x1 <= limit; });
 }
 
 bool small_text(const TextLine& line, float body_size) {
@@ -208,6 +233,8 @@ public:
         // elsewhere on a row's baseline (a note mark raised in the column
         // beside) is none, and neither widens the table nor sets its size.
         std::vector<std::size_t> column_lines;
+        // The left edge of each row's first cell in the columns.
+        std::vector<float> row_first(chain.size(), 0.0f);
         float nx0 = 0.0f;
         float nx1 = 0.0f;
         bool any = false;
@@ -225,6 +252,7 @@ public:
                 };
                 if (!((k > 0 && lines_up(k - 1)) || (k + 1 < chain.size() && lines_up(k + 1)))) continue;
                 column_lines.push_back(c.line);
+                row_first[k] = row_first[k] == 0.0f ? c.cell.x0 : edge_min(row_first[k], c.cell.x0);
                 size_ = edge_max(size_, lines_[c.line].size);
                 nx0 = any ? edge_min(nx0, c.cell.x0) : c.cell.x0;
                 nx1 = any ? edge_max(nx1, c.cell.x1) : c.cell.x1;
@@ -239,10 +267,15 @@ public:
         // of labels (their left or right edges agree over half the rows):
         // the short last line of a paragraph in the column beside the
         // table, on a row's baseline by chance, is none, and neither are the
-        // lines of a column of text right of a grid of figures.
+        // lines of a column of text right of a grid of figures. A label as
+        // long as running text and no smaller than the page's is the
+        // table's only where its column is one of row labels (see
+        // row_labels_only).
         std::vector<std::size_t> labels;
-        for (std::size_t r : chain) {
-            for (std::size_t i : rows_[r].lines) {
+        std::vector<std::size_t> long_labels;
+        for (std::size_t k = 0; k < chain.size(); ++k) {
+            const Row& row = rows_[chain[k]];
+            for (std::size_t i : row.lines) {
                 const TextLine& line = lines_[i];
                 if (caption(i)) continue;
                 const bool small =
@@ -250,8 +283,8 @@ public:
                 // A line that joined a row's numbers to running text of the
                 // column beside is the page's, and the table's extent stops
                 // short of that column.
-                const bool cells = std::find(column_lines.begin(), column_lines.end(), i) != column_lines.end() &&
-                                   (small || !holds_prose_cell(line));
+                const bool in_columns = std::find(column_lines.begin(), column_lines.end(), i) != column_lines.end();
+                const bool cells = in_columns && (small || !holds_prose_cell(line));
                 const bool over = line.x1 > nx0 && line.x0 < nx1;
                 if (cells || (over && small)) {
                     grab(i);
@@ -259,19 +292,47 @@ public:
                     x1_ = edge_max(x1_, line.x1);
                 } else if (line.x1 <= nx0 && small) {
                     labels.push_back(i);
+                } else if (line.x0 < nx0 && line.x1 <= row_first[k] && line.size <= size_ + kSizeSlack &&
+                           nearest_label(row, line, row_first[k])) {
+                    // Where a row's first column is empty its label may run
+                    // on (a label's leader dots) up to the row's first figure.
+                    long_labels.push_back(i);
+                } else if (in_columns && line.x0 < nx0 && line.size <= size_ + kSizeSlack &&
+                           prose_before(line, row_first[k])) {
+                    // The row's label and its figures read as one line.
+                    long_labels.push_back(i);
                 }
             }
         }
         const std::size_t quorum = std::max<std::size_t>(2, (chain.size() + 1) / 2);
         const float edge = kLabelEdge * size_;
-        for (std::size_t i : labels) {
+        auto in_column = [&](std::size_t i, std::span<const std::size_t> column) {
             std::size_t left = 0;
             std::size_t right = 0;
-            for (std::size_t j : labels) {
+            for (std::size_t j : column) {
                 left += std::fabs(lines_[i].x0 - lines_[j].x0) <= edge ? 1 : 0;
                 right += std::fabs(lines_[i].x1 - lines_[j].x1) <= edge ? 1 : 0;
             }
-            if (left < quorum && right < quorum) continue;
+            return left >= quorum || right >= quorum;
+        };
+        std::vector<std::size_t> all_labels = labels;
+        all_labels.insert(all_labels.end(), long_labels.begin(), long_labels.end());
+        std::vector<std::size_t> column_long;
+        for (std::size_t i : long_labels) {
+            if (in_column(i, all_labels)) column_long.push_back(i);
+        }
+        // A column of row labels takes its short labels by the column they
+        // share with the long ones; otherwise the short ones make their
+        // column alone.
+        const bool row_labels = row_labels_only(chain, column_long, nx0);
+        std::vector<std::size_t> taken_labels;
+        for (std::size_t i : labels) {
+            if (in_column(i, row_labels ? std::span<const std::size_t>(all_labels) : std::span<const std::size_t>(labels))) {
+                taken_labels.push_back(i);
+            }
+        }
+        if (row_labels) taken_labels.insert(taken_labels.end(), column_long.begin(), column_long.end());
+        for (std::size_t i : taken_labels) {
             grab(i);
             x0_ = edge_min(x0_, lines_[i].x0);
             x1_ = edge_max(x1_, lines_[i].x1);
@@ -299,6 +360,42 @@ private:
     }
 
     void grab(std::size_t i) { taken_[i] = 1; }
+
+    // The line ends nearest the row's first figure (at `limit`) among the
+    // words left of it on the row: a label has the row's figures to its
+    // right and nothing between.
+    bool nearest_label(const Row& row, const TextLine& line, float limit) const {
+        const float tol = kLabelEdge * size_;
+        return std::none_of(row.cells.begin(), row.cells.end(), [&](const Cell& c) {
+            return !is_grid(c.cell) && c.cell.x1 <= limit && c.cell.x1 > line.x1 + tol;
+        });
+    }
+
+    // Labels long enough to read as running text are the table's when their
+    // column holds row labels, not a paragraph that happens to stand beside
+    // the figures: no line of running text in the column, from the first
+    // row to the last, is carried on from the line above as the lines of a
+    // paragraph are (it starts with a small letter, or the line above ends
+    // in a word broken by a hyphen). Group headings between the rows start
+    // afresh as labels do.
+    bool row_labels_only(std::span<const std::size_t> chain, std::span<const std::size_t> column, float nx0) const {
+        if (column.empty()) return false;
+        float cx0 = lines_[column.front()].x0;
+        float cx1 = lines_[column.front()].x1;
+        for (std::size_t i : column) {
+            cx0 = edge_min(cx0, lines_[i].x0);
+            cx1 = edge_max(cx1, lines_[i].x1);
+        }
+        for (std::size_t r = chain.front(); r <= chain.back(); ++r) {
+            for (std::size_t i : rows_[r].lines) {
+                const TextLine& line = lines_[i];
+                if (!is_long_text_line(line) || !(line.x0 < nx0) || !(line.x1 > cx0 && line.x0 < cx1)) continue;
+                const std::string_view t = trim_white_space(line.text);
+                if (t.empty() || is_ascii_lower((*Utf8Range(t).begin()).scalar) || t.back() == '-') return false;
+            }
+        }
+        return true;
+    }
 
     // Rows of column heads above the first row: two cells or more, every
     // line within the table's extent, none a caption, a heading or running
@@ -354,11 +451,45 @@ private:
     float size_ = 1.0f;
 };
 
+// Running text of `row` across the grid columns of `prev`.
+bool prose_across(const std::vector<TextLine>& lines, const Row& prev, const Row& row) {
+    float lo = 0.0f;
+    float hi = 0.0f;
+    bool any = false;
+    for (const Cell& c : prev.cells) {
+        if (!is_grid(c.cell)) continue;
+        lo = any ? edge_min(lo, c.cell.x0) : c.cell.x0;
+        hi = any ? edge_max(hi, c.cell.x1) : c.cell.x1;
+        any = true;
+    }
+    return std::any_of(row.lines.begin(), row.lines.end(), [&](std::size_t i) {
+        return is_long_text_line(lines[i]) && lines[i].x1 > lo && lines[i].x0 < hi;
+    });
+}
+
+// A row that may head a group of the table's rows: no caption, no heading
+// of the page, nothing set larger than the table's figures.
+bool group_heading_row(const std::vector<TextLine>& lines, const Row& prev, const Row& row,
+                       std::span<const std::uint32_t> caption_lines) {
+    return std::all_of(row.lines.begin(), row.lines.end(), [&](std::size_t i) {
+        const bool caption = i < caption_lines.size() && caption_lines[i] != 0;
+        return !caption && !is_heading_sized(lines[i]) && lines[i].size <= prev.grid_size + kSizeSlack;
+    });
+}
+
 // The chains of linked candidate rows of a page (row indices, top to
 // bottom), of kTableRows rows or more.
-std::vector<std::vector<std::size_t>> linked_rows(const std::vector<TextLine>& lines, const std::vector<Row>& rows) {
+std::vector<std::vector<std::size_t>> linked_rows(const std::vector<TextLine>& lines, const std::vector<Row>& rows,
+                                                  std::span<const std::uint32_t> caption_lines) {
     std::vector<std::vector<std::size_t>> chains;
     std::vector<std::size_t> chain;
+    // Since the chain's last row: the group headings passed (none counts
+    // once a row between is no heading), whether one of them was as long as
+    // running text, and the baseline of the last of them.
+    std::size_t headings = 0;
+    bool long_heading = false;
+    bool bridged = true;
+    float last_y = 0.0f;
     auto close = [&]() {
         if (chain.size() >= kTableRows) chains.push_back(chain);
         chain.clear();
@@ -366,31 +497,33 @@ std::vector<std::vector<std::size_t>> linked_rows(const std::vector<TextLine>& l
     for (std::size_t r = 0; r < rows.size(); ++r) {
         const Row& row = rows[r];
         if (!row.candidate) {
-            // Running text across the table's columns ends it.
-            if (!chain.empty()) {
-                const Row& prev = rows[chain.back()];
-                float lo = 0.0f;
-                float hi = 0.0f;
-                bool any = false;
-                for (const Cell& c : prev.cells) {
-                    if (!is_grid(c.cell)) continue;
-                    lo = any ? edge_min(lo, c.cell.x0) : c.cell.x0;
-                    hi = any ? edge_max(hi, c.cell.x1) : c.cell.x1;
-                    any = true;
-                }
-                const bool prose = std::any_of(row.lines.begin(), row.lines.end(), [&](std::size_t i) {
-                    return is_long_text_line(lines[i]) && lines[i].x1 > lo && lines[i].x0 < hi;
-                });
-                if (prose) close();
+            if (chain.empty()) continue;
+            const Row& prev = rows[chain.back()];
+            const bool long_text = std::any_of(row.lines.begin(), row.lines.end(),
+                                               [&](std::size_t i) { return is_long_text_line(lines[i]); });
+            if (bridged && headings < kGroupHeadingRows && !(long_text && long_heading) &&
+                last_y - row.y <= kRowReach * prev.grid_size && group_heading_row(lines, prev, row, caption_lines)) {
+                ++headings;
+                long_heading = long_heading || long_text;
+                last_y = row.y;
+                continue;
             }
+            bridged = false;
+            // Running text across the table's columns ends it.
+            if (prose_across(lines, prev, row)) close();
             continue;
         }
         if (!chain.empty()) {
             const Row& prev = rows[chain.back()];
-            const bool near = prev.y - row.y <= kRowReach * edge_max(prev.grid_size, row.grid_size);
+            const float reach = kRowReach * edge_max(prev.grid_size, row.grid_size);
+            const bool near = prev.y - row.y <= reach || (bridged && headings > 0 && last_y - row.y <= reach);
             if (!near || !rows_line_up(prev, row)) close();
         }
         chain.push_back(r);
+        headings = 0;
+        long_heading = false;
+        bridged = true;
+        last_y = row.y;
     }
     close();
     return chains;
@@ -419,6 +552,16 @@ bool is_placeholder_cell_text(std::string_view text) {
     bool dashes = true;
     for (const Utf8Step step : Utf8Range(t)) dashes = dashes && (is_dash(step.scalar) || step.scalar == U'\u2026');
     if (dashes) return count_scalar_values(t) <= 3;
+    // Statistical tables mark a figure that is missing by a sign of its
+    // own, explained in the note ("† Not applicable.", "# Rounds to
+    // zero.", ".. Not available."): one sign, repeated at most three times.
+    const char32_t first = (*Utf8Range(t).begin()).scalar;
+    if (std::find(kMissingSigns.begin(), kMissingSigns.end(), first) != kMissingSigns.end()) {
+        bool same = true;
+        for (const Utf8Step step : Utf8Range(t)) same = same && step.scalar == first;
+        const std::size_t n = count_scalar_values(t);
+        return same && n <= 3 && (first != U'.' || n >= 2);
+    }
     static constexpr std::array<std::string_view, 8> missing{"na", "n/a", "n.a.", "ns", "n.s.", "nd", "n.d.", "nr"};
     const std::string lower = ascii_lower(t);
     return std::find(missing.begin(), missing.end(), lower) != missing.end();
@@ -466,9 +609,9 @@ void number_grids(std::vector<TextLine>& lines, bool skip_tables, std::span<cons
     std::vector<char> taken(lines.size(), 0);
     for (const PageLines& page : bucket_lines_by_page(lines)) {
         const std::vector<Row> rows = page_rows(lines, page.lines);
-        const std::vector<std::vector<std::size_t>> chains = linked_rows(lines, rows);
+        const std::vector<std::vector<std::size_t>> chains = linked_rows(lines, rows, caption_lines);
         if (chains.empty()) continue;
-        const float body_size = running_size(lines, page.lines);
+        const float body_size = running_size(lines, page.lines, rows, chains);
         TableTaker taker(lines, rows, caption_lines, taken);
         for (const std::vector<std::size_t>& chain : chains) taker.take(chain, body_size);
     }

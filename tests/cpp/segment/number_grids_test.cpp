@@ -35,6 +35,18 @@ TEST(NumberGrids, CellTexts) {
         {"ns", false, true},
         {"-", false, true},
         {"\u2014", false, true},
+        // Signs a statistical table explains in its note: not applicable,
+        // rounds to zero, not available, suppressed.
+        {"\u2020", false, true},
+        {"\u2021", false, true},
+        {"#", false, true},
+        {"*", false, true},
+        {"***", false, true},
+        {"..", false, true},
+        {"...", false, true},
+        {"\u2020\u2021", false, false},
+        {"####", false, false},
+        {"#a", false, false},
         {"Peak 2", false, false},
         {"1a", false, false},
         {"nab", false, false},
@@ -93,9 +105,22 @@ struct Spec {
     bool caption = false;
 };
 
-std::vector<Spec> paragraph(float y, bool table = false) {
+std::vector<Spec> paragraph(float y, bool table = false, float size = 10.0f) {
     std::vector<Spec> out;
-    for (int k = 0; k < 3; ++k) out.push_back({{{kProse, 72.0f}}, y - 12.0f * static_cast<float>(k), 10.0f, table});
+    for (int k = 0; k < 3; ++k) out.push_back({{{kProse, 72.0f}}, y - 12.0f * static_cast<float>(k), size, table});
+    return out;
+}
+
+// Rows of figures from `y` down, 11 apart, each after its label at 72 (none
+// where the label is empty), the figures starting right of the labels.
+std::vector<Spec> labelled(float y, const std::vector<std::pair<std::string, std::vector<std::string>>>& rows,
+                           bool labels_table, bool figures_table = true) {
+    std::vector<Spec> out;
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        const float at = y - 11.0f * static_cast<float>(k);
+        if (!rows[k].first.empty()) out.push_back({{{rows[k].first, 72.0f}}, at, kTable, labels_table});
+        out.push_back({row("", rows[k].second, 160.0f), at, kTable, figures_table});
+    }
     return out;
 }
 
@@ -169,6 +194,64 @@ TEST(NumberGrids, TableLines) {
          {{{{kProse, 40.0f}}, 640, kTable, false}, {row("Teachers", kValues[0], 300.0f), 640, kTable, true},
           {{{kProse, 40.0f}}, 629, kTable, false}, {row("Pupils", kValues[1], 300.0f), 629, kTable, true},
           {{{"as the notes show.", 40.0f}}, 618, kTable, false}, {row("Schools", kValues[2], 300.0f), 618, kTable, true}}},
+        // Labels as long as running text, in the page's own size (the
+        // page's text is all tables and their notes); a label is no line of
+        // a paragraph: none carries on from the one above.
+        {"long labels at the page's size",
+         join({paragraph(720, false, kTable),
+               labelled(640, {{"Projections of enrollment published in 2013", kValues[0]},
+                              {"Projections of enrollment published in 2014", kValues[1]},
+                              {"Projections of enrollment published in 2015", kValues[2]}},
+                        true)})},
+        // A page of such a table and its notes alone: the labels are no
+        // running text the notes would be set smaller than, and the notes,
+        // sentences as long as the page's others, stay translated.
+        {"notes under long labels on a page of their own",
+         join({labelled(640, {{"Projections of enrollment published in 2013", kValues[0]},
+                              {"Projections of enrollment published in 2014", kValues[1]},
+                              {"Projections of enrollment published in 2015", kValues[2]},
+                              {"Projections of enrollment published in 2016", kValues[3]}},
+                        true),
+               {{{{kProse, 72.0f}}, 590, 7.0f, false}, {{{kProse, 72.0f}}, 582, 7.0f, false}}})},
+        // The same labels read as one line with their row's figures.
+        {"long labels joined to their figures",
+         join({paragraph(720, false, kTable),
+               {{row("Projections of enrollment published in 2013", kValues[0], 90.0f), 640, kTable, true},
+                {row("Projections of enrollment published in 2014", kValues[1], 90.0f), 629, kTable, true},
+                {row("Projections of enrollment published in 2015", kValues[2], 90.0f), 618, kTable, true}}})},
+        // Only a sign for a missing figure or a figure in some columns; the
+        // rows line up by both.
+        {"signs for missing figures",
+         join({paragraph(720),
+               labelled(640, {{"North", {"0.7", "1.1", "1.4", "1.8"}},
+                              {"South", {"\u2020", "#", "-0.1", "-0.2"}},
+                              {"East", {"0.2", "0.4", "\u2020", "\u2020"}}},
+                        true)})},
+        // A group heading runs across the columns between two groups of
+        // rows, with room above it: the rows stand further apart than two
+        // rows of one group, and the heading is the table's.
+        {"a group heading between groups of rows",
+         join({paragraph(720),
+               labelled(640, {{"North", kValues[0]}, {"South", kValues[1]}}, true),
+               {{{{"Percentage difference between the two surveys of each station", 200.0f}}, 611, kTable, true}},
+               labelled(600, {{"North", kValues[2]}, {"South", kValues[3]}}, true)})},
+        // A paragraph at the table's size stands left of the figures, its
+        // lines on the rows' baselines: they carry on from each other, and
+        // stay the page's.
+        {"a paragraph on the rows' baselines",
+         join({paragraph(720, false, kTable),
+               labelled(640, {{"The stations below were sampled twice a year over the", kValues[0]},
+                              {"whole period of the survey, and the values of each are", kValues[1]},
+                              {"the means of both campaigns with their standard errors", kValues[2]}},
+                        false)})},
+        // Two lines of running text between two grids, in the page's size
+        // (no note under the first), are a paragraph, no group heading: the
+        // grids are two tables.
+        {"a paragraph between two grids",
+         join({paragraph(720, false, kTable), labelled(640, {{"North", kValues[0]}, {"South", kValues[1]}, {"East", kValues[2]}}, true),
+               {{{{"The values below were measured again in the following spring,", 72.0f}}, 600, kTable, false},
+                {{{"after the floods had passed through all of the stations above.", 72.0f}}, 589, kTable, false}},
+               labelled(570, {{"North", kValues[3]}, {"South", kValues[0]}, {"East", kValues[1]}}, true)})},
         {"caption, heads, a row of dashes and the note",
          join({paragraph(720), {caption, heads}, grid(640, 2, true), {dashes}, grid(607, 2, true), {note},
                paragraph(560)})},
