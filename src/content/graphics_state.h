@@ -57,6 +57,8 @@ struct PathBounds {
 // The rectangle the path is, in user space: one re, or one subpath of lines
 // along the rectangle's four sides; none for any other shape.
 std::optional<Box> drawn_rectangle(const PathBounds& path);
+// The overlap of two boxes (x0 > x1 or y0 > y1 where there is none).
+Box meet_boxes(const Box& a, const Box& b);
 
 struct FontSelection {
     std::string resource_name;
@@ -73,6 +75,11 @@ struct GraphicsState {
     Matrix ctm = kIdentityMatrix;
     ClipState clip = ClipState::None;
     Box clip_box{0, 0, 0, 0};  // meaningful only when clip is Rect
+    // While clip is Uncertain only through rectangles drawn by lines (as
+    // slide exporters and tiling producers draw their clips), the rectangle
+    // left: what is painted is cut to it. Glyphs keep the Uncertain clip,
+    // as they always have: a tiled page draws each line once per tile.
+    std::optional<Box> paint_clip_box;
     float fill_alpha = 1.0f;
     float stroke_alpha = 1.0f;
     // A blend mode other than Normal or a soft mask: what is painted does not

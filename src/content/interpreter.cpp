@@ -55,7 +55,14 @@ void note_paint(ContentInterpreter& interp, const Box& box, PaintKind kind, std:
     }
     // The paint reaches somewhere inside its bounds: it neither hides nor
     // grounds anything for certain.
-    case ClipState::Uncertain: kind = PaintKind::Unknown; break;
+    case ClipState::Uncertain:
+        if (!gs.paint_clip_box) {
+            kind = PaintKind::Unknown;
+            break;
+        }
+        area = meet_boxes(area, *gs.paint_clip_box);
+        if (!(area[0] <= area[2] && area[1] <= area[3])) return;
+        break;
     }
     if (!std::ranges::all_of(area, [](float v) { return std::isfinite(v); })) return;
     if (gs.blended || !(gs.fill_alpha >= 1.0f)) kind = PaintKind::Unknown;

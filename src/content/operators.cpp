@@ -10,6 +10,10 @@
 
 namespace zvk {
 
+Box meet_boxes(const Box& a, const Box& b) {
+    return {std::max(a[0], b[0]), std::max(a[1], b[1]), std::min(a[2], b[2]), std::min(a[3], b[3])};
+}
+
 std::optional<Box> drawn_rectangle(const PathBounds& path) {
     if (path.kind == PathKind::SingleRectangle) return path.box;
     if (path.kind != PathKind::General || path.subpaths != 1 || !path.straight) return std::nullopt;
@@ -207,15 +211,24 @@ void clip_path(ContentInterpreter& interp) {
     interp.path.plain = false;
     switch (interp.path.kind) {
     case PathKind::None: push_diagnostic_text(interp, "clip with an empty path"); return;
-    case PathKind::General:
-        if (!drawn_rectangle(interp.path)) {
-            gs.clip = ClipState::Uncertain;
-            return;
+    case PathKind::General: {
+        const std::optional<Box> rect = drawn_rectangle(interp.path);
+        if (!rect) {
+            gs.paint_clip_box.reset();
+        } else if (gs.clip != ClipState::Uncertain || gs.paint_clip_box) {
+            Box device = map_box(*rect, gs.ctm, true);
+            if (gs.clip == ClipState::Rect) device = meet_boxes(device, gs.clip_box);
+            if (gs.clip == ClipState::Empty) device = Box{1, 1, 0, 0};
+            if (gs.paint_clip_box) device = meet_boxes(device, *gs.paint_clip_box);
+            gs.paint_clip_box = device;
         }
-        break;
+        gs.clip = ClipState::Uncertain;
+        return;
+    }
     case PathKind::SingleRectangle: break;
     }
     const Box device = map_box(interp.path.box, gs.ctm, true);
+    if (gs.clip == ClipState::Uncertain && gs.paint_clip_box) gs.paint_clip_box = meet_boxes(*gs.paint_clip_box, device);
     if (gs.clip == ClipState::None) {
         gs.clip = ClipState::Rect;
         gs.clip_box = device;

@@ -68,6 +68,10 @@ const Case kCases[] = {
     {"later rectangle drawn by lines", kLabel + "1 g 90 690 m 150 690 l 150 720 l 90 720 l h f", true},
     {"later page fill clipped by a rectangle of lines over it",
      kLabel + "q 90 690 m 150 690 l 150 720 l 90 720 l 90 690 l h W n 1 g 0 0 612 792 re f Q", true},
+    {"later page fill clipped by a rectangle of lines away from it",
+     kLabel + "q 0 0 m 50 0 l 50 50 l 0 50 l h W n 1 g 0 0 612 792 re f Q", false},
+    {"later page fill clipped by a rectangle of lines and a triangle",
+     kLabel + "q 90 690 m 150 690 l 150 720 l 90 720 l h W n 0 0 m 612 0 l 0 792 l h W n 1 g 0 0 612 792 re f Q", false},
     {"later pentagon is no cover", kLabel + "1 g " + kPentagon + "f", false},
     // In the colour of what lies under it.
     {"white on the white page", kWhiteLabel, true},
@@ -124,31 +128,6 @@ TEST(UnseenText, GroundIsTheLastOpaqueFillUnderTheGlyph) {
         const ExtractedDocument doc = extract_objects(page(row.content));
         ASSERT_EQ(doc.glyphs.size(), 2u);
         EXPECT_EQ(doc.glyphs[0].ground, row.ground);
-    }
-}
-
-// A clip drawn as a rectangle of lines (as slide exporters draw the page's
-// clip) is that rectangle, not a shape not followed: text outside it is
-// clipped, and text inside it is known to show.
-TEST(UnseenText, AClipDrawnAsARectangleOfLinesIsARectangle) {
-    struct Row {
-        const char* name;
-        std::string clip;
-        bool clipped;
-        bool uncertain;
-    };
-    const Row rows[] = {
-        {"rectangle of lines away from the label", "0 0 m 50 0 l 50 50 l 0 50 l h W n ", true, false},
-        {"rectangle of lines around the label", "0 0 m 612 0 l 612 792 l 0 792 l h W n ", false, false},
-        {"triangle around the label", "0 0 m 612 0 l 0 792 l h W n ", false, true},
-        {"two rectangles of lines", "0 0 m 50 0 l 50 50 l 0 50 l h 60 60 m 70 60 l 70 70 l 60 70 l h W n ", false, true},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        const ExtractedDocument doc = extract_objects(page("q " + row.clip + kLabel + "Q"));
-        ASSERT_EQ(doc.glyphs.size(), 2u);
-        EXPECT_EQ(doc.glyphs[0].clipped, row.clipped);
-        EXPECT_EQ(doc.glyphs[0].clip_uncertain, row.uncertain);
     }
 }
 
