@@ -223,5 +223,32 @@ int main(int argc, char** argv) {
         std::printf("one page, %zu path regions (%s), %zu label glyphs: segment_glyphs %.3f s (%zu skipped)\n",
                     regions.size(), chain ? "one chain" : "markers", labels.size(), seconds, skipped);
     }
+
+    // A page of 60,000 glyphs in 300 lines with an invisible copy of each
+    // drawn 4 units off (a selection layer set a little askew): the copies
+    // of one glyph are looked for among its neighbours, never through the
+    // page's every visible glyph.
+    {
+        std::vector<zvk::Glyph> layered;
+        const char* letters = "abcdefghijklmnopqrstuvwxyz";
+        for (int copy = 0; copy < 2; ++copy) {
+            for (std::size_t i = 0; i < 60000; ++i) {
+                zvk::Glyph g;
+                g.id = static_cast<std::uint32_t>(layered.size());
+                g.unicode = std::string(1, letters[i % 26]);
+                g.font_name = "Times-Roman";
+                g.font_size = 10.0f;
+                const float x = 5.0f * static_cast<float>(i % 200) + (copy == 1 ? 4.0f : 0.0f);
+                const float y = 3000.0f - 12.0f * static_cast<float>(i / 200);
+                g.matrix = {10, 0, 0, 10, x, y};
+                g.bbox = {x, y - 2, x + 5, y + 8};
+                g.invisible = copy == 1;
+                layered.push_back(std::move(g));
+            }
+        }
+        double seconds = best_seconds(runs, [&] { zvk::segment_glyphs(layered, true, true, {}, {}); });
+        std::printf("one page, %zu glyphs, half an invisible layer 4 units off: segment_glyphs %.3f s\n",
+                    layered.size(), seconds);
+    }
     return 0;
 }

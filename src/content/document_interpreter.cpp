@@ -283,6 +283,7 @@ ExtractedDocument interpret_pages(const pdf::Document& document, const ExtractLi
             if (!interp.lexer_spoke && !interp.budget_exhausted) break;
         }
         ContentInterpreter& interp = *attempt;
+        mark_unseen_glyphs(interp.glyphs, interp.paints, interp.blended_glyphs);
         previous_glyphs = interp.glyphs.size();
         // A page far smaller than the one before gives the room back: the
         // lists of read pages are kept until their text is written.

@@ -38,6 +38,37 @@ void push_diagnostic_text(ContentInterpreter& interp, std::string_view message) 
     push_diagnostic(interp, std::string(message));
 }
 
+void note_paint(ContentInterpreter& interp, const Box& box, PaintKind kind, std::array<float, 3> rgb) {
+    const GraphicsState& gs = interp.state;
+    // A fill of alpha 0 paints nothing (slide exporters draw every text
+    // box's frame so).
+    if (!interp.record_regions || gs.fill_alpha <= 0.0f) return;
+    Box area = box;
+    switch (gs.clip) {
+    case ClipState::None: break;
+    case ClipState::Empty: return;
+    case ClipState::Rect: {
+        const Box& c = gs.clip_box;
+        area = Box{std::max(area[0], c[0]), std::max(area[1], c[1]), std::min(area[2], c[2]), std::min(area[3], c[3])};
+        if (!(area[0] <= area[2] && area[1] <= area[3])) return;
+        break;
+    }
+    // The paint reaches somewhere inside its bounds: it neither hides nor
+    // grounds anything for certain.
+    case ClipState::Uncertain:
+        if (!gs.paint_clip_box) {
+            kind = PaintKind::Unknown;
+            break;
+        }
+        area = meet_boxes(area, *gs.paint_clip_box);
+        if (!(area[0] <= area[2] && area[1] <= area[3])) return;
+        break;
+    }
+    if (!std::ranges::all_of(area, [](float v) { return std::isfinite(v); })) return;
+    if (gs.blended || !(gs.fill_alpha >= 1.0f)) kind = PaintKind::Unknown;
+    interp.paints.push_back({area, interp.glyphs.size(), kind, rgb});
+}
+
 void push_region(ContentInterpreter& interp, const Box& box, std::string_view kind, std::optional<PathPlace> place,
                  bool bar) {
     if (!interp.record_regions) return;

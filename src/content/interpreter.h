@@ -15,6 +15,7 @@
 #include "content/graphics_state.h"
 #include "content/lexer.h"
 #include "content/records.h"
+#include "content/unseen_text.h"
 #include "pdf/document.h"
 #include "pdf/objects.h"
 
@@ -119,6 +120,10 @@ struct ContentInterpreter {
     std::vector<Glyph> glyphs;
     std::vector<Region> regions;
     std::vector<Diagnostic> diagnostics;
+    // What the page paints, in order, and the glyphs drawn blended, for
+    // telling the text no one sees (content/unseen_text.h).
+    std::vector<PagePaint> paints;
+    std::vector<std::size_t> blended_glyphs;
 
     const pdf::Document& document;
     // The document's fonts, parsed once for all pages; without a cache each
@@ -179,6 +184,12 @@ void push_diagnostic(ContentInterpreter& interp, std::string message);
 void push_diagnostic_text(ContentInterpreter& interp, std::string_view message);
 // The cap is reached: further messages would be dropped.
 bool diagnostics_full(const ContentInterpreter& interp);
+
+// Notes an area painted (`box` in page space, before any clip) as `kind` in
+// `rgb`; a clip of a shape not followed or a blend makes it Unknown, a
+// rectangular clip cuts it. Glyph procedures' paints are the glyph's ink and
+// are not noted.
+void note_paint(ContentInterpreter& interp, const Box& box, PaintKind kind, std::array<float, 3> rgb = {0, 0, 0});
 
 // Appends the region when recording is on and the box passes the size test.
 void push_region(ContentInterpreter& interp, const Box& box, std::string_view kind,

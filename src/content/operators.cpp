@@ -10,9 +10,36 @@
 
 namespace zvk {
 
+Box meet_boxes(const Box& a, const Box& b) {
+    return {std::max(a[0], b[0]), std::max(a[1], b[1]), std::min(a[2], b[2]), std::min(a[3], b[3])};
+}
+
+std::optional<Box> drawn_rectangle(const PathBounds& path) {
+    if (path.kind == PathKind::SingleRectangle) return path.box;
+    if (path.kind != PathKind::General || path.subpaths != 1 || !path.straight) return std::nullopt;
+    std::size_t n = path.corner_count;
+    const auto& p = path.corners;
+    // A closing line back to the start draws nothing new.
+    if (n == 5 && p[4].x == p[0].x && p[4].y == p[0].y) n = 4;
+    if (n != 4) return std::nullopt;
+    const Box& b = path.box;
+    for (std::size_t i = 0; i < 4; ++i) {
+        const Point& a = p[i];
+        const Point& next = p[(i + 1) % 4];
+        const bool corner = (a.x == b[0] || a.x == b[2]) && (a.y == b[1] || a.y == b[3]);
+        // Each side runs along x or along y, never both or neither.
+        const bool side = (a.x == next.x) != (a.y == next.y);
+        if (!corner || !side) return std::nullopt;
+    }
+    return path.box;
+}
+
 namespace {
 
 using Op = OperatorCode;
+
+// What a shading paints under no clip: the whole page, and more.
+constexpr Box kWholePlane{-1.0e6f, -1.0e6f, 1.0e6f, 1.0e6f};
 
 // The message of an operation that cannot run.
 void skip_operation(ContentInterpreter& interp, OperatorCode code, const std::string& why) {
@@ -94,6 +121,18 @@ void begin_path(ContentInterpreter& interp, const OperationPlace& place, const C
     interp.path.stream_index = source.stream_index;
     interp.path.byte_start = place.byte_start;
     interp.path.plain = true;
+    interp.path.subpaths = 0;
+    interp.path.corner_count = 0;
+    interp.path.straight = true;
+}
+
+void add_corner(ContentInterpreter& interp, Point p) {
+    PathBounds& path = interp.path;
+    if (path.corner_count < path.corners.size()) {
+        path.corners[path.corner_count++] = p;
+    } else {
+        path.straight = false;
+    }
 }
 
 bool is_path_operator(OperatorCode code) {
@@ -118,6 +157,7 @@ void add_rectangle(ContentInterpreter& interp, float x, float y, float w, float 
     const float x1 = x + w;
     const float y1 = y + h;
     Box rect = normalized_box(x, y, x1, y1);
+    ++interp.path.subpaths;
     if (interp.path.kind == PathKind::None) {
         // begin_path has noted where the path starts: only its shape is new.
         interp.path.kind = PathKind::SingleRectangle;
@@ -128,9 +168,28 @@ void add_rectangle(ContentInterpreter& interp, float x, float y, float w, float 
     }
 }
 
+// Whether the matrix keeps a rectangle's sides upright, so that its bounds
+// are the rectangle.
+bool keeps_rectangles(const Matrix& m) { return (m[1] == 0.0f && m[2] == 0.0f) || (m[0] == 0.0f && m[3] == 0.0f); }
+
+// A filled path as the judge of unseen text sees it: one opaque colour over
+// exactly a rectangle, over one closed shape, or anything else.
+void note_filled_path(ContentInterpreter& interp, const PathBounds& path, const Box& box) {
+    const GraphicsState& gs = interp.state;
+    const std::optional<std::array<float, 3>> rgb = rgb_of(gs.fill_color);
+    PaintKind kind = PaintKind::Unknown;
+    if (rgb && drawn_rectangle(path) && keeps_rectangles(gs.ctm)) {
+        kind = PaintKind::Solid;
+    } else if (rgb && path.subpaths <= 1) {
+        kind = PaintKind::Shape;
+    }
+    note_paint(interp, box, kind, rgb.value_or(std::array<float, 3>{0, 0, 0}));
+}
+
 void paint_path(ContentInterpreter& interp, const OperationPlace& place, const ContentSource& source, bool fills) {
     const PathBounds& path = interp.path;
     if (path.kind != PathKind::None) {
+        if (fills) note_filled_path(interp, path, map_box(path.box, interp.state.ctm, true));
         std::optional<PathPlace> at;
         if (path.plain && path.stream && source.object_id == path.stream && source.stream_index == path.stream_index &&
             path.byte_start < place.byte_end) {
@@ -152,10 +211,24 @@ void clip_path(ContentInterpreter& interp) {
     interp.path.plain = false;
     switch (interp.path.kind) {
     case PathKind::None: push_diagnostic_text(interp, "clip with an empty path"); return;
-    case PathKind::General: gs.clip = ClipState::Uncertain; return;
+    case PathKind::General: {
+        const std::optional<Box> rect = drawn_rectangle(interp.path);
+        if (!rect) {
+            gs.paint_clip_box.reset();
+        } else if (gs.clip != ClipState::Uncertain || gs.paint_clip_box) {
+            Box device = map_box(*rect, gs.ctm, true);
+            if (gs.clip == ClipState::Rect) device = meet_boxes(device, gs.clip_box);
+            if (gs.clip == ClipState::Empty) device = Box{1, 1, 0, 0};
+            if (gs.paint_clip_box) device = meet_boxes(device, *gs.paint_clip_box);
+            gs.paint_clip_box = device;
+        }
+        gs.clip = ClipState::Uncertain;
+        return;
+    }
     case PathKind::SingleRectangle: break;
     }
     const Box device = map_box(interp.path.box, gs.ctm, true);
+    if (gs.clip == ClipState::Uncertain && gs.paint_clip_box) gs.paint_clip_box = meet_boxes(*gs.paint_clip_box, device);
     if (gs.clip == ClipState::None) {
         gs.clip = ClipState::Rect;
         gs.clip_box = device;
@@ -201,6 +274,14 @@ std::optional<float> resolved_number(const pdf::Document& doc, const pdf::Object
     return v.as_f32();
 }
 
+// A blend mode that paints a colour as it is: Normal, or its old name
+// Compatible (first of an array, the mode a reader knows).
+bool normal_blend(const pdf::Object& mode) {
+    std::optional<std::string> name = object_as_name(mode);
+    if (!name && mode.is_array() && mode.array_size() > 0) name = object_as_name(mode.array_at(0));
+    return name && (*name == "Normal" || *name == "Compatible");
+}
+
 std::optional<std::string> apply_ext_gstate(ContentInterpreter& interp, const std::string& name) {
     const pdf::Object* entry = interp.resources->find_ext_gstate(name);
     if (!entry) return "ExtGState /" + name + " not found";
@@ -209,6 +290,11 @@ std::optional<std::string> apply_ext_gstate(ContentInterpreter& interp, const st
     if (!dict.is_dictionary()) return "ExtGState /" + name + " is not a dictionary";
     if (dict.has_key("ca")) {
         if (auto v = resolved_number(doc, dict.get("ca"))) interp.state.fill_alpha = *v;
+    }
+    if (dict.has_key("BM")) interp.state.blended = !normal_blend(resolve_object(doc, dict.get("BM")));
+    if (dict.has_key("SMask")) {
+        const std::optional<std::string> mask = object_as_name(resolve_object(doc, dict.get("SMask")));
+        interp.state.blended = interp.state.blended || !(mask && *mask == "None");
     }
     if (dict.has_key("CA")) {
         if (auto v = resolved_number(doc, dict.get("CA"))) interp.state.stroke_alpha = *v;
@@ -288,10 +374,14 @@ void run_operation(ContentInterpreter& interp, const ContentOperation& op,
     switch (op.op) {
     // Operators without effect on what is extracted; their operands are not checked.
     case Op::w: case Op::J: case Op::j: case Op::M: case Op::d: case Op::ri: case Op::i:
-    case Op::h: case Op::d0: case Op::d1: case Op::BI: case Op::ID:
+    case Op::h: case Op::d0: case Op::d1: case Op::ID:
     case Op::EI: case Op::BX: case Op::EX: case Op::MP: case Op::DP: case Op::BMC: case Op::BDC:
-    case Op::EMC: case Op::sh:
+    case Op::EMC:
         return;
+    // A shading fills the clip, an inline image its unit square: both paint
+    // colours not followed.
+    case Op::sh: return note_paint(interp, kWholePlane, PaintKind::Unknown);
+    case Op::BI: return note_paint(interp, map_box(Box{0, 0, 1, 1}, gs.ctm, true), PaintKind::Unknown);
 
     case Op::q: return save_state(interp);
     case Op::Q:
@@ -329,16 +419,20 @@ void run_operation(ContentInterpreter& interp, const ContentOperation& op,
     case Op::m: case Op::l:
         return with_numbers<2>(interp, op, [&](const std::array<float, 2>& v) {
             begin_path(interp, place, source);
+            if (op.op == Op::m) ++interp.path.subpaths;
+            add_corner(interp, {v[0], v[1]});
             add_path_points(interp, {{v[0], v[1]}});
         });
     case Op::c:
         return with_numbers<6>(interp, op, [&](const std::array<float, 6>& v) {
             begin_path(interp, place, source);
+            interp.path.straight = false;
             add_path_points(interp, {{v[0], v[1]}, {v[2], v[3]}, {v[4], v[5]}});
         });
     case Op::v: case Op::y:
         return with_numbers<4>(interp, op, [&](const std::array<float, 4>& v) {
             begin_path(interp, place, source);
+            interp.path.straight = false;
             add_path_points(interp, {{v[0], v[1]}, {v[2], v[3]}});
         });
     case Op::re:

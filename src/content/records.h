@@ -119,6 +119,9 @@ struct Glyph {
     Color fill_color = make_black_color();
     Color stroke_color = make_black_color();
     std::uint8_t render_mode = 0;
+    // A reader cannot see it: drawn in a mode that paints nothing, fully
+    // transparent, painted over later by an opaque fill or image, or drawn
+    // in the colour of what lies under it.
     bool invisible = false;
     bool clipped = false;
     bool clip_uncertain = false;
@@ -129,6 +132,12 @@ struct Glyph {
     // Its font is a monospace face by its flag or widths (font/fixed_pitch.h),
     // whatever the font's name says.
     bool monospace_font = false;
+    // The colour (RGB, 0 to 1) of what lies under the glyph where it is
+    // drawn: the last opaque fill under it before it, else the page's white;
+    // none where that is not known (a picture, a see-through fill). Set with
+    // the invisibility of text covered later or drawn in its ground's colour
+    // (content/unseen_text.h). Not part of the JSON form.
+    std::optional<std::array<float, 3>> ground;
     GlyphDisposition disposition;
     GlyphSource source;
 };

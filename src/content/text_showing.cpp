@@ -230,6 +230,7 @@ void emit_glyph(ContentInterpreter& interp, const font::DecodedChar& decoded,
     g.stroke_color = gs.stroke_color;
     g.render_mode = gs.render_mode;
     g.invisible = paints_nothing(gs);
+    if (gs.blended) interp.blended_glyphs.push_back(interp.glyphs.size() - 1);
     set_clip_flags(gs, g);
     g.vertical = decoded.vertical.has_value();
     g.source.kind = source.kind;

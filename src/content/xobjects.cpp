@@ -107,6 +107,13 @@ std::int64_t image_pixels(ContentInterpreter& interp, const pdf::Object& diction
 void paint_image(ContentInterpreter& interp, const pdf::Object& dictionary, const OperationPlace& place,
                  const ContentSource& source) {
     const Box box = image_region(interp.state.ctm);
+    // A stencil or a masked image paints only where its mask lets it, a
+    // turned one less than its bounds.
+    const Matrix& m = interp.state.ctm;
+    const bool upright = (m[1] == 0.0f && m[2] == 0.0f) || (m[0] == 0.0f && m[3] == 0.0f);
+    const bool masked = resolve_object(interp.document, dictionary.get("ImageMask")).as_bool() ||
+                        dictionary.has_key("SMask") || dictionary.has_key("Mask");
+    note_paint(interp, box, upright && !masked ? PaintKind::Picture : PaintKind::Unknown);
     const bool bar = is_bar_image(box, image_pixels(interp, dictionary));
     std::optional<PathPlace> at;
     if (const std::optional<ObjectId> stream = own_stream_of(place, source); bar && stream) {

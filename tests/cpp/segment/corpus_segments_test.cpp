@@ -58,6 +58,10 @@ TEST(CorpusSegments, EveryGlyphWithTextIsInOneSegmentOrSkipped) {
         std::string first_problem;
         for (const Glyph& g : glyphs) {
             if (g.unmapped || trim_white_space(g.unicode).empty()) continue;
+            // Text no reader sees (a label a later fill paints over) leaves
+            // the lines without a record, on purpose; it must only never be
+            // in two places at once.
+            if (g.invisible && !skipped[g.id] && in_segments[g.id] == 0) continue;
             const int count = in_segments[g.id];
             const char* problem = nullptr;
             if (skipped[g.id] && count > 0) {

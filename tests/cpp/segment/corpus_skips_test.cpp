@@ -163,7 +163,7 @@ TEST(CorpusSkips, CodeOnlyInMonospaceOrAlgorithmBoxes) {
 }
 
 // Whatever the passes skip leaves the lines, and nothing else does: every
-// glyph with a text is in a line or skipped, never both.
+// glyph with a text (but invisible ones) is in a line or skipped, never both.
 TEST(CorpusSkips, GlyphsAreInALineOrSkipped) {
     if (!fs::exists(kPapers)) GTEST_SKIP() << "no corpus at " << kPapers;
     for (const auto& entry : fs::directory_iterator(kPapers)) {
@@ -182,6 +182,9 @@ TEST(CorpusSkips, GlyphsAreInALineOrSkipped) {
         }
         for (const Glyph& g : skips->extraction.glyphs) {
             if (g.unmapped || g.unicode.empty()) continue;
+            // Text no reader sees (a label a later fill paints over) leaves
+            // the lines without a skip record, on purpose.
+            if (g.invisible) continue;
             EXPECT_TRUE(in_lines.contains(g.id) || skips->reasons.contains(g.id)) << name << ": glyph " << g.id;
         }
     }

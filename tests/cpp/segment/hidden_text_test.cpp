@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -14,8 +15,12 @@ namespace {
 
 using test::GlyphStore;
 
-enum class Look { Black, Invisible };
-enum class Outcome { Stays, LeavesUnrecorded, WholePageOcr };
+// FirstLetterBoxed: the first letter dark grey on a white box, the rest
+// white on a grey slide. TwoInks: the first letter blue, the rest black, all
+// on the paper. WhiteKey: black on the paper but for the first letter, white
+// on a black key cap.
+enum class Look { Black, Invisible, FirstLetterBoxed, TwoInks, WhiteKey };
+enum class Outcome { Stays, LeavesUnrecorded, WholePageOcr, KeptWhole };
 
 struct Paint {
     std::string kind = "path";
@@ -32,9 +37,26 @@ struct Case {
     std::string judged = "Words set here in one line";
 };
 
-void apply(Glyph& g, Look look) {
+constexpr std::array<float, 3> kWhite{1, 1, 1};
+constexpr std::array<float, 3> kBlack{0, 0, 0};
+
+void apply(Glyph& g, Look look, bool first) {
+    g.ground = kWhite;
     switch (look) {
     case Look::Black: break;
+    case Look::FirstLetterBoxed:
+        g.fill_color = make_gray_color(first ? 0.26f : 1.0f);
+        g.ground = first ? kWhite : std::array<float, 3>{0.8f, 0.8f, 0.8f};
+        break;
+    case Look::TwoInks:
+        if (first) g.fill_color = make_rgb_color(0, 0, 1);
+        break;
+    case Look::WhiteKey:
+        if (first) {
+            g.fill_color = make_gray_color(1);
+            g.ground = kBlack;
+        }
+        break;
     case Look::Invisible:
         g.render_mode = 3;
         g.invisible = true;
@@ -49,6 +71,10 @@ TEST(HiddenText, WhatTheReaderCannotSeeStaysOutOfTranslation) {
         {"invisible text layer over a page image", Look::Invisible, {kPageImage}, Outcome::WholePageOcr},
         {"a few invisible words over a page image of visible text", Look::Invisible, {kPageImage},
          Outcome::LeavesUnrecorded, "One"},
+        {"a line whose first letter is boxed in the colour of the rest", Look::FirstLetterBoxed, {},
+         Outcome::KeptWhole},
+        {"a line of two inks on one paper", Look::TwoInks, {}, Outcome::Stays},
+        {"a white key cap in a line of black text", Look::WhiteKey, {}, Outcome::KeptWhole},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -56,7 +82,7 @@ TEST(HiddenText, WhatTheReaderCannotSeeStaysOutOfTranslation) {
         std::vector<TextLine> lines;
         lines.push_back(store.line(c.judged, 50, 700));
         const std::vector<const Glyph*> judged = lines.back().glyphs;
-        for (const Glyph* g : judged) apply(store.at(g->id), c.look);
+        for (const Glyph* g : judged) apply(store.at(g->id), c.look, g == judged.front());
         lines.push_back(store.line("The other line is black", 50, 300));
         const std::size_t all_glyphs = judged.size() + lines.back().glyphs.size();
         // The other line, on another page, is never judged with this one.
@@ -88,6 +114,11 @@ TEST(HiddenText, WhatTheReaderCannotSeeStaysOutOfTranslation) {
             for (const SkippedGlyph& s : skipped) EXPECT_EQ(s.reason, "ocr");
             EXPECT_EQ(left, (std::vector<std::string>{"Words set here in one line"}));
             break;
+        case Outcome::KeptWhole:
+            ASSERT_EQ(skipped.size(), judged.size());
+            for (const SkippedGlyph& s : skipped) EXPECT_EQ(s.reason, "kept");
+            EXPECT_EQ(left, (std::vector<std::string>{"The other line is black", "Words set here in one line"}));
+            break;
         }
     }
 }
@@ -100,9 +131,9 @@ TEST(HiddenText, AnInvisibleCopyOfVisibleTextStaysWithIt) {
     std::vector<TextLine> lines;
     lines.push_back(store.line("Cats want choice", 50, 700));
     lines.push_back(store.line("Cats want choice", 50, 700));
-    for (const Glyph* g : lines.back().glyphs) apply(store.at(g->id), Look::Invisible);
+    for (const Glyph* g : lines.back().glyphs) apply(store.at(g->id), Look::Invisible, false);
     lines.push_back(store.line("Selection layer", 50, 400));
-    for (const Glyph* g : lines.back().glyphs) apply(store.at(g->id), Look::Invisible);
+    for (const Glyph* g : lines.back().glyphs) apply(store.at(g->id), Look::Invisible, false);
     PageInfo page;
     std::vector<SkippedGlyph> skipped;
     skip_hidden_text(lines, {}, std::vector<PageInfo>{page}, skipped);
