@@ -10,6 +10,7 @@
 
 #include "base/ascii.h"
 #include "base/greek_letters.h"
+#include "base/keep_reasons.h"
 #include "base/text.h"
 #include "base/utf8.h"
 #include "segment/attach_passes.h"
@@ -145,6 +146,15 @@ constexpr float kTextGap = 1.5f;
 constexpr float kHoldReach = 0.5f;
 constexpr float kPieceOnBaseline = 0.25f;
 constexpr float kTallSign = 1.2f;
+// A display fraction's numerator and denominator stand at least this many
+// sizes off the baseline (TeX's display style sets them about 0.7 off it;
+// an index or an exponent stands closer), and share at least this much of
+// the narrower one's width.
+constexpr float kStackedPartShift = 0.5f;
+constexpr float kStackedPartOverlap = 0.5f;
+// A fraction bar inside a line of words is at most this many sizes long: a
+// display's fraction, not a rule under a heading or across a table.
+constexpr float kWordedFractionBar = 8.0f;
 
 // Letters (Latin or Greek) in glyphs outside the math fonts: the letters of
 // running text.
@@ -540,6 +550,78 @@ void join_display_pieces(std::vector<TextLine>& lines, std::span<const Glyph* co
     }
     std::size_t k = 0;
     std::erase_if(lines, [&](const TextLine&) { return moved[k++]; });
+}
+
+namespace {
+
+// The piece stands over (under) a glyph of the worded line that stands as
+// far under (over) its baseline: a numerator over its denominator.
+bool stacked_on_line(const TextLine& part, const TextLine& line, float s) {
+    const float dy = part.y - line.y;
+    for (const Glyph* g : line.glyphs) {
+        const float other = g->matrix[5] - line.y;
+        if (is_blank(*g) || !(other * dy < 0.0f) || !(std::fabs(other) >= kStackedPartShift * s)) continue;
+        const float l = glyph_box_left(*g), r = glyph_box_right(*g);
+        const float shared = edge_min(r, part.x1) - edge_max(l, part.x0);
+        if (shared >= kStackedPartOverlap * edge_min(r - l, part.x1 - part.x0)) return true;
+    }
+    return false;
+}
+
+// A bar inside the worded line, at its axis, over or under the piece.
+bool at_inner_bar(const TextLine& part, const TextLine& line, float s, std::span<const Region* const> bars) {
+    const auto [low, high] = ink_band(part);
+    for (const Region* r : bars) {
+        const float y = 0.5f * (r->bbox[1] + r->bbox[3]);
+        const float l = edge_min(r->bbox[0], r->bbox[2]), rr = edge_max(r->bbox[0], r->bbox[2]);
+        if (is_bar(*r, s) && y >= line.y + kBarLow * s && y <= line.y + kBarHigh * s &&
+            apart(part.x0, part.x1, l, rr) == 0.0f && apart(low, high, y, y) <= kHoldReach * s && l > line.x0 &&
+            rr < line.x1 && rr - l <= kWordedFractionBar * s) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+void keep_worded_display_fractions(std::vector<TextLine>& lines, std::span<const Region> regions,
+                                   std::vector<SkippedGlyph>& skipped) {
+    const std::size_t n = lines.size();
+    if (n < 2) return;
+    std::unordered_map<std::uint32_t, std::vector<const Region*>> bars;
+    for (const Region& r : regions) {
+        if (draws_as_path(r)) bars[r.page_index].push_back(&r);
+    }
+    std::vector<bool> kept(n, false);
+    bool any = false;
+    for (const PageLines& page : bucket_lines_by_page(lines)) {
+        const auto page_bars = bars.find(page.page);
+        const std::span<const Region* const> on_page =
+            page_bars == bars.end() ? std::span<const Region* const>{} : std::span<const Region* const>(page_bars->second);
+        for (std::size_t p : page.lines) {
+            const TextLine& part = lines[p];
+            if (!finite_line(part) || !is_display_piece(part) || is_long_piece(part)) continue;
+            for (std::size_t m : page.lines) {
+                const TextLine& line = lines[m];
+                if (m == p || !finite_line(line) || !holds_text_word(line) || !holds_math_glyph(line)) continue;
+                const float s = edge_max(line.size, 1.0f);
+                const float dy = std::fabs(part.y - line.y);
+                if (!(dy >= kStackedPartShift * s && dy <= kPieceAbove * s) || !(part.size <= (1.0f + kSameSize) * s)) continue;
+                if (!(part.x0 > line.x0 && part.x1 < line.x1)) continue;
+                if (!stacked_on_line(part, line, s) && !at_inner_bar(part, line, s, on_page)) continue;
+                kept[p] = kept[m] = true;
+                any = true;
+            }
+        }
+    }
+    if (!any) return;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!kept[i]) continue;
+        for (const Glyph* g : lines[i].glyphs) skipped.push_back({g->id, std::string(keep_word(KeepReason::Formula))});
+    }
+    std::size_t k = 0;
+    std::erase_if(lines, [&](const TextLine&) { return kept[k++]; });
 }
 
 }  // namespace zvk

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "content/records.h"
+#include "segment/segmentation.h"
 #include "segment/text_line.h"
 
 namespace zvk {
@@ -68,5 +69,24 @@ void join_formula_line_tails(std::vector<TextLine>& lines, std::span<const Glyph
 // baseline.
 void join_display_pieces(std::vector<TextLine>& lines, std::span<const Glyph* const> unmapped,
                          std::span<const Region> regions);
+
+// A display with words inside ("Prob(first digit = d) = log(1 + 1/d)") reads
+// as running text, and its fraction, set at the display's own size, is cut
+// apart by the line grouping: the numerator stands as a line of its own
+// over the bar, while its denominator went into the worded line. Translated,
+// the worded line's formula would move with the words and leave the
+// numerator and the bar behind. Such a line and its piece stay as they are:
+// their glyphs are recorded in `skipped` as "formula" and the lines go.
+// A piece (as join_display_pieces reads one, of at most 12 glyphs, no word
+// of the sentence) belongs to a line of its page that holds a word of the
+// sentence and a math glyph, at most 1.15 × the piece's size, when it lies
+// within the line's extent, 0.5 to 1.4 of the line's size off its
+// baseline, stacked over (under) a glyph of the line that stands as far
+// under (over) the baseline and shares at least half of the narrower one's
+// width, or over or under a bar of `regions` inside the line's extent at
+// its axis (-0.1 to 0.6 sizes over its baseline, within half a size of the
+// piece, at most 8 sizes long).
+void keep_worded_display_fractions(std::vector<TextLine>& lines, std::span<const Region> regions,
+                                   std::vector<SkippedGlyph>& skipped);
 
 }  // namespace zvk

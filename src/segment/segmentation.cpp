@@ -74,6 +74,9 @@ LineGrouping group_lines_in_scope(std::vector<std::vector<const Glyph*>> runs, b
     // After the scripts found their bases: what is left beside a display
     // formula, with no letter to read, is the display's.
     join_display_pieces(lines, unmapped, regions);
+    // After the display's pieces found their displays: a numerator left
+    // over a worded line's fraction is that line's.
+    keep_worded_display_fractions(lines, regions, out.skipped);
     if (interrupted()) return out;
     trim_table_of_contents(lines, out.skipped);
     // Last, so that the passes above judge the pieces as they were cut: a

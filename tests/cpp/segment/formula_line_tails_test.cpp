@@ -392,5 +392,59 @@ TEST(DisplayPieces, FractionPartsWithRomanIndices) {
     }
 }
 
+// A display with words inside, "Prob(first digit = d) = log(1 + 1/d)",
+// its fraction at the display's size: the numerator "1" is cut off as a
+// line over the denominator "d", which stands in the worded line. Both lines
+// stay as they are (recorded as formula); a line over a worded line that
+// is no part of its fraction, or a worded line holding no formula, is left
+// to the translation.
+TEST(WordedDisplayFractions, NumeratorKeepsItsLine) {
+    struct Case {
+        const char* name;
+        float rise;         // the piece's baseline over the worded line's
+        float shift;        // the lowered glyph's baseline under it (0: none)
+        bool bar;           // a fraction bar at the axis, over the "d"
+        bool math;          // the worded line holds a math-font glyph
+        const char* piece;  // the piece's text, at the piece's x
+        float piece_x;
+        bool kept;
+    };
+    const std::vector<Case> cases = {
+        {"numerator over the lowered denominator", 8, 8, false, true, "1", 240, true},
+        {"numerator over a bar inside the line", 8, 0, true, true, "1", 240, true},
+        {"piece beside the line's end", 8, 8, false, true, "1", 300, false},
+        {"an exponent close over the baseline", 4, 8, false, true, "1", 240, false},
+        {"a line of running text holding no formula", 8, 8, false, false, "1", 240, false},
+        {"a word over the line", 8, 8, false, true, "where", 235, false},
+    };
+    for (const Case& c : cases) {
+        test::GlyphStore store;
+        std::vector<const Glyph*> worded = store.word("Prob(first digit = ", 100, 700, 10, 0, "CMR10");
+        worded.push_back(store.glyph("d", 200, 205, 700, 10, 0, c.math ? "CMMI10" : "CMR10"));
+        for (const Glyph* g : store.word(") = log(1 + ", 205, 700, 10, 0, "CMR10")) worded.push_back(g);
+        if (c.shift > 0) worded.push_back(store.glyph("d", 240, 245, 700 - c.shift, 10, 0, c.math ? "CMMI10" : "CMR10"));
+        for (const Glyph* g : store.word("),", 250, 700, 10, 0, "CMR10")) worded.push_back(g);
+        std::vector<TextLine> lines = {build_text_line(worded)};
+        lines.push_back(store.line(c.piece, c.piece_x, 700 + c.rise, 10, 0, "CMR10"));
+        std::vector<Region> regions;
+        if (c.bar) {
+            Region bar;
+            bar.kind = "path";
+            bar.bbox = {239.5f, 703.3f, 245.5f, 703.7f};
+            regions.push_back(bar);
+        }
+        std::vector<SkippedGlyph> skipped;
+        keep_worded_display_fractions(lines, regions, skipped);
+        if (c.kept) {
+            EXPECT_TRUE(lines.empty()) << c.name;
+            EXPECT_FALSE(skipped.empty()) << c.name;
+            for (const SkippedGlyph& k : skipped) EXPECT_EQ(k.reason, "formula") << c.name;
+        } else {
+            EXPECT_EQ(lines.size(), 2u) << c.name;
+            EXPECT_TRUE(skipped.empty()) << c.name;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace zvk
