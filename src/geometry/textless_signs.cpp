@@ -33,6 +33,10 @@ constexpr float kNeighbourReach = 1.5f;
 // How far a sign that starts or ends a line may stand outside the segment's
 // other lines across, in sizes: a margin mark stands further out.
 constexpr float kExtentReach = 1.0f;
+// Chains of signs are carried in a segment whose glyphs with text are at
+// least this many times its signs: a sentence, whose words stand around a
+// formula or two, not a line of formula with a few letters among its signs.
+constexpr float kProseOverSigns = 2.0f;
 
 // Signs that touch one another or a formula glyph: TeX sets a formula's
 // signs against each other and a thin space (1/6 em) already parts a formula
@@ -136,7 +140,7 @@ struct Neighbours {
     float after_gap = kLargest;
 };
 
-Neighbours neighbours_of(const Glyph& sign, const PageLines& lines, float s) {
+Neighbours neighbours_of(const Glyph& sign, const PageLines& lines, float s, float reach_in_sizes = kNeighbourReach) {
     Neighbours n;
     const float middle = middle_of(sign);
     visit_near_baseline(lines, sign_y(sign), kBaselineReach * s, [&](const Glyph& g) {
@@ -154,7 +158,7 @@ Neighbours neighbours_of(const Glyph& sign, const PageLines& lines, float s) {
             }
         }
     });
-    const float reach = kNeighbourReach * s;
+    const float reach = reach_in_sizes * s;
     if (n.before && !(n.before_gap <= reach)) n.before = nullptr;
     if (n.after && !(n.after_gap <= reach)) n.after = nullptr;
     return n;
@@ -221,6 +225,78 @@ const Glyph* glyph_under_sign(const Glyph& sign, std::span<const Glyph* const> g
     return nullptr;
 }
 
+namespace {
+
+// The signs of an inline formula set wholly in a font without text (dvips's
+// Type3 fonts: "b = 4, |L| = 16") stand far from the words once the formula
+// is longer than a word space on each side, yet every one of them is a sign
+// of the sentence. A chain of carried signs on one baseline (one sign or
+// more), each set within the neighbour reach of the next, stands inside the
+// line when a word of the segment or a sign already found inside it stands
+// within that reach on each end: all of its signs are found. Left out, the
+// middle of such a formula was blanked under the translation or stayed
+// where it stood, while its ends moved into their slots.
+void add_sign_chains(std::span<const Glyph* const> candidates, float s, std::size_t text_glyphs,
+                     const std::unordered_set<std::uint32_t>& own, std::map<std::uint32_t, PageLines> pages,
+                     std::vector<const Glyph*>& found) {
+    if (found.empty()) return;
+    std::unordered_set<std::uint32_t> taken;
+    for (const Glyph* sign : found) taken.insert(sign->id);
+    std::vector<const Glyph*> rest;
+    for (const Glyph* sign : candidates) {
+        if (own.contains(sign->id) || taken.contains(sign->id) || !is_carried_sign(*sign)) continue;
+        if (pages.contains(sign->page_index)) rest.push_back(sign);
+    }
+    if (rest.empty()) return;
+    // The words and the signs found, as the lines the chains end against.
+    for (const Glyph* sign : found) pages[sign->page_index].by_y.push_back(sign);
+    for (auto& [page, lines] : pages) {
+        std::stable_sort(lines.by_y.begin(), lines.by_y.end(),
+                         [](const Glyph* a, const Glyph* b) { return gy(*a) < gy(*b); });
+    }
+    std::stable_sort(rest.begin(), rest.end(), [](const Glyph* a, const Glyph* b) {
+        if (a->page_index != b->page_index) return a->page_index < b->page_index;
+        return total_order_key(gx(*a)) < total_order_key(gx(*b));
+    });
+    const float reach = kNeighbourReach * s;
+    std::vector<const Glyph*> with_chains = found;
+    std::vector<bool> used(rest.size(), false);
+    for (std::size_t start = 0; start < rest.size(); ++start) {
+        if (used[start]) continue;
+        // The chain from this sign rightwards along its baseline.
+        std::vector<std::size_t> chain{start};
+        used[start] = true;
+        for (std::size_t k = start + 1; k < rest.size(); ++k) {
+            const Glyph& tail = *rest[chain.back()];
+            const Glyph& next = *rest[k];
+            if (used[k] || next.page_index != tail.page_index) continue;
+            if (!(std::fabs(sign_y(next) - sign_y(tail)) <= kBaselineReach * s)) continue;
+            const float gap = left_of(next) - right_of(tail);
+            if (gap > reach) break;
+            chain.push_back(k);
+            used[k] = true;
+        }
+        const PageLines& lines = pages.at(rest[start]->page_index);
+        const Neighbours left = neighbours_of(*rest[chain.front()], lines, s);
+        const Neighbours right = neighbours_of(*rest[chain.back()], lines, s);
+        if (!left.before || !right.after) continue;
+        for (const std::size_t k : chain) with_chains.push_back(rest[k]);
+    }
+    if (with_chains.size() == found.size()) return;
+    // Only a sentence reads on through a formula so: its words outnumber
+    // its signs. A line of formula with a few letters among its signs (a
+    // rule's premise) is no sentence to carry them in.
+    if (!(static_cast<float>(text_glyphs) >= kProseOverSigns * static_cast<float>(with_chains.size()))) return;
+    found = std::move(with_chains);
+    // In the order of `candidates`, as the signs found directly come.
+    std::unordered_map<std::uint32_t, std::size_t> order;
+    for (std::size_t k = 0; k < candidates.size(); ++k) order.try_emplace(candidates[k]->id, k);
+    std::stable_sort(found.begin(), found.end(),
+                     [&](const Glyph* a, const Glyph* b) { return order.at(a->id) < order.at(b->id); });
+}
+
+}  // namespace
+
 std::vector<const Glyph*> find_textless_signs(std::span<const Glyph* const> segment_glyphs,
                                               std::span<const Glyph* const> candidates, float size) {
     std::vector<const Glyph*> found;
@@ -229,10 +305,12 @@ std::vector<const Glyph*> find_textless_signs(std::span<const Glyph* const> segm
     std::unordered_set<std::uint32_t> own;
     const Glyph* first = nullptr;
     const Glyph* last = nullptr;
+    std::size_t text_glyphs = 0;
     std::map<std::uint32_t, PageLines> pages;
     for (const Glyph* g : segment_glyphs) {
         own.insert(g->id);
         if (!has_text(*g) || !finite_place(*g)) continue;
+        ++text_glyphs;
         if (!first) first = g;
         last = g;
         PageLines& page = pages[g->page_index];
@@ -262,6 +340,7 @@ std::vector<const Glyph*> find_textless_signs(std::span<const Glyph* const> segm
         }
         if (inside) found.push_back(sign);
     }
+    add_sign_chains(candidates, s, text_glyphs, own, pages, found);
     return found;
 }
 
@@ -284,7 +363,13 @@ std::vector<std::uint32_t> insert_sign_ids(std::span<const std::uint32_t> ids,
     std::vector<const Glyph*> unplaced;
     for (const Glyph* sign : signs) {
         const auto page = pages.find(sign->page_index);
-        const Neighbours n = page != pages.end() ? neighbours_of(*sign, page->second, s) : Neighbours{};
+        Neighbours n = page != pages.end() ? neighbours_of(*sign, page->second, s) : Neighbours{};
+        // A sign of a chain (add_sign_chains) may stand further from the
+        // words than a word space: it still reads after the nearest word
+        // before it on its line, among the chain's other signs in x order.
+        if (!n.before && !n.after && page != pages.end() && is_carried_sign(*sign)) {
+            n = neighbours_of(*sign, page->second, s, kLargest);
+        }
         if (n.before) {
             after[n.before->id].push_back(sign);
         } else if (n.after) {

@@ -135,6 +135,55 @@ TEST(TextlessSigns, WhichSignsStandInsideTheSegmentsLines) {
              x = 72;
              return join({s, p.words("set in all", x, 688)});
          }},
+        {"every sign of a formula of signs wider than two word spaces",
+         [](Page& p, Ids& inside) {
+             // "b = 4, |L| = 16, |M| = 32" in a font without text: its
+             // middle stands far from either word, but each sign is set
+             // against the next.
+             float x = 72;
+             Ids s = p.words("the parameters of the model are", x, 700);
+             x -= 1;
+             for (int k = 0; k < 8; ++k, x += 8) inside.push_back(p.sign(x, 700));
+             x += 1;
+             return join({s, p.words(". The next runs were set alike", x, 700)});
+         }},
+        {"only the signs beside the letters of a line of formula",
+         [](Page& p, Ids& inside) {
+             // A premise "lookup K ... w": a few letters among many signs
+             // make no sentence that reads on through them.
+             float x = 72;
+             Ids s = p.words("lookup K", x, 700);
+             x -= 1;
+             for (int k = 0; k < 8; ++k, x += 8) {
+                 const std::uint32_t id = p.sign(x, 700);
+                 if (k < 2 || k >= 6) inside.push_back(id);
+             }
+             x += 1;
+             return join({s, p.words("w", x, 700)});
+         }},
+        {"a run of signs after the segment's last word",
+         [](Page& p, Ids& inside) {
+             float x = 72;
+             Ids s = p.words("the ratio (", x, 700);
+             inside.push_back(p.sign(x, 700));
+             x += 8;
+             s = join({s, p.words("- 1) is kept", x, 700)});
+             x = 72;
+             s = join({s, p.words("set in all", x, 688)});
+             for (int k = 0; k < 6; ++k, x += 8) p.sign(x, 688);
+             return s;
+         }},
+        {"a run of signs parted from the next word by a column gap",
+         [](Page& p, Ids& inside) {
+             float x = 72;
+             Ids s = p.words("parameters are", x, 700);
+             for (int k = 0; k < 6; ++k, x += 8) inside.push_back(p.sign(x, 700));
+             // The last two stand beyond the reach of the words found so far
+             // on the left and the right.
+             inside.resize(2);
+             x += 40;
+             return join({s, p.words("next column", x, 700)});
+         }},
         {"an invisible sign",
          [](Page& p, Ids&) {
              float x = 72;
