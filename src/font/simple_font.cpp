@@ -353,6 +353,8 @@ PdfFont load_simple_font(const pdf::Document& doc, const std::string& resource_n
         if (outlines && !type1_program) drawn_changes = correct_drawn_glyph_texts(encoding.table, encoding, *outlines);
     }
 
+    if (kind == FontKind::Type3) read_self_named_type3_codes(encoding.table, encoding.differences_names);
+
     PdfFont font;
     font.resource_name = resource_name;
     font.base_font = base_font;

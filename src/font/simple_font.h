@@ -65,6 +65,13 @@ void apply_builtin_encoding_entries(SimpleEncoding& table,
 // built-in encoding (or from StandardEncoding when the program says so).
 void apply_type1_builtin_encoding(SimpleEncoding& table, std::string_view program);
 
+// A Type3 text font made from bitmaps names each glyph by the character of
+// its code ("1" at 49, "," at 44), and only its letters' names are glyph
+// names with a text. Where such a font is a text font, its digits and the
+// signs TeX text fonts share with ASCII take that character; entries the
+// table already has stay.
+void read_self_named_type3_codes(SimpleEncoding& table, const std::map<std::uint32_t, std::string>& differences_names);
+
 // The Type3 part of a font: matrix, resources and procedures attached to
 // codes through the Differences names and the final table.
 std::shared_ptr<const Type3Data> load_type3_data(const pdf::Document& doc,

@@ -81,6 +81,64 @@ bool draws_below_origin(const pdf::Document& doc, const pdf::Object& font_dictio
 
 }  // namespace
 
+namespace {
+
+bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// A name that is the one character of its own code.
+bool is_self_named(std::uint32_t code, const std::string& name) {
+    return name.size() == 1 && static_cast<unsigned char>(name[0]) == code;
+}
+
+// The text TeX's text fonts (OT1 and T1 alike) draw at the code of these
+// ASCII signs. The rest of ASCII's signs (< > \ " _ ^ { } | ~ and the quote
+// left) draw other glyphs there in OT1, and $ is a pound sign in italics.
+// The equals sign stays unknown too: it is the bar of TeX's long double
+// arrows, whose head comes from the symbol font, and half an arrow read as
+// "=" before an unknown glyph is taken for a list mark.
+std::optional<std::string> text_sign_at_its_code(char c) {
+    if (c == '\'') return std::string("\u2019");
+    if (std::string_view("!()*+,-./:;?[]").find(c) != std::string_view::npos) return std::string(1, c);
+    return std::nullopt;
+}
+
+}  // namespace
+
+void read_self_named_type3_codes(SimpleEncoding& table,
+                                 const std::map<std::uint32_t, std::string>& differences_names) {
+    std::size_t letters = 0;
+    std::size_t lower = 0;
+    for (const auto& [code, name] : differences_names) {
+        if (!is_self_named(code, name) || !is_ascii_letter(name[0])) continue;
+        ++letters;
+        if (name[0] >= 'a') ++lower;
+    }
+    // A text font sets mostly letters, lower-case among them. A symbol
+    // font names its signs the same way (cmsy's infinity is "1" at 49) but
+    // its few letters are calligraphic capitals or signs at letter codes,
+    // never most of what it names: its codes keep no text.
+    if (letters < 5 || lower < 3 || letters * 2 <= differences_names.size()) return;
+    // Math italic names its letters so too, yet sets a period at 58, a
+    // comma at 59, a slash at 61 and harpoons at 40-43. A text font sets
+    // both the comma at 44 and the period at 46, which math italic draws
+    // only as a hook and a triangle; without both only digits are read
+    // (math italic's old-style digits are digits still).
+    auto names = [&](std::uint32_t code) {
+        auto it = differences_names.find(code);
+        return it != differences_names.end() && is_self_named(code, it->second);
+    };
+    const bool text_signs = names(',') && names('.');
+    for (const auto& [code, name] : differences_names) {
+        if (table[code & 0xFF] || !is_self_named(code, name)) continue;
+        const char c = name[0];
+        if (c >= '0' && c <= '9') {
+            table[code] = name;
+        } else if (text_signs) {
+            if (auto text = text_sign_at_its_code(c)) table[code] = std::move(*text);
+        }
+    }
+}
+
 std::shared_ptr<const Type3Data> load_type3_data(const pdf::Document& doc, const pdf::Object& font_dictionary,
                                                  const std::map<std::uint32_t, std::string>& differences_names,
                                                  const SimpleEncoding& table, FontStreamParts* parts) {
