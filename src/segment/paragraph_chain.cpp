@@ -618,14 +618,17 @@ private:
 
         // The first column of the next page, top down, whatever the column
         // of L: the foot of a right column goes on at the top of the next
-        // page's left column. Its head is the first counted candidate in
-        // column order, so a running head or folio cannot stand for it.
+        // page's left column. Its head is the top of the column of the
+        // first counted candidate in column order, so a running head or
+        // folio cannot stand for it, nor, on a page set flush right, the
+        // line that starts furthest left far down the page (a long address
+        // in a list under the text that goes on at the top).
         std::optional<float> first_column;
         bool counted_to_the_left = false;
         for (std::size_t j : candidates) {
             if (!facts_[j].counted) continue;
             const float x0 = paragraphs_[j].front().x0;
-            if (!first_column) first_column = x0;
+            if (!first_column) first_column = column_top(paragraphs_[j].front()).x0;
             if (x0 < last.x0 - thresholds::kSameColumnPoints) counted_to_the_left = true;
         }
         if (first_column) {
@@ -647,6 +650,25 @@ private:
         }
         sort_continuation_candidates_top_down(set);
         return find_continuation_block(block, paragraphs_, set, false);
+    }
+
+    // The highest line of text of some length on F's page that stands
+    // above F over some part of F's width (F itself when none does): the
+    // top of F's column, chained already or not. A running head, a folio or
+    // a figure's labels over the column are short and do not count; a
+    // paragraph or a long line does.
+    const TextLine& column_top(const TextLine& f) const {
+        const TextLine* top = &f;
+        auto page = paragraphs_on_page_.find(f.page_index);
+        if (page == paragraphs_on_page_.end()) return f;
+        for (const std::size_t j : page->second) {
+            if (facts_[j].furniture || !facts_[j].substantial) continue;
+            for (const TextLine& line : paragraphs_[j]) {
+                if (line.page_index != f.page_index || !(line.y > top->y + 0.5f)) continue;
+                if (line.x0 < f.x1 && f.x0 < line.x1) top = &line;
+            }
+        }
+        return *top;
     }
 
     const std::vector<ParagraphGroup>& paragraphs_;

@@ -497,6 +497,43 @@ TEST(ChainParagraphs, RightColumnFootContinuesNextPageLeftColumn) {
     }
 }
 
+// The foot of a page goes on at the top of the next page's first column,
+// not at a line further down that page that merely starts further left: on
+// a page set flush right, a long address in a list under the text starts
+// left of the text above it. A short running head over the column does not
+// keep the column's top paragraph from heading it.
+TEST(ChainParagraphs, ContinuationIsTheTopOfItsColumn) {
+    const std::vector<std::string> top = {"wing drooping at his side, and gazing sadly out of his one eye over",
+                                          "the town and the fields that lay beyond its walls"};
+    const std::string address = "http://upload.example.org/wikipedia/en/thumb/4/4f/Oliver_twist.gif/170px-Oliver";
+    struct Case {
+        const char* name;
+        float top_x0;
+        std::vector<std::pair<std::string, float>> lines;  // one-line paragraphs on page 1, with their x0
+        std::vector<float> ys;
+    };
+    const float right = 550;
+    const Case cases[] = {
+        {"flush right, a longer address lower down", right - text_width(top.front()),
+         {{"Image sources:", right - text_width("Image sources:")}, {address, right - text_width(address)}},
+         {600, 588}},
+        {"left column under a short running head", 50, {{"Tales for the young reader", 250}}, {760}},
+    };
+    for (const Case& c : cases) {
+        Layout layout;
+        layout.para(with_last(kBody, "and there stands the little bird with his one"), 50, 136, 0);
+        layout.para(top, c.top_x0, 700, 1);
+        for (std::size_t i = 0; i < c.lines.size(); ++i) layout.line(c.lines[i].first, c.lines[i].second, c.ys[i], 1);
+        ASSERT_EQ(layout.paragraph_count(), 2 + c.lines.size()) << c.name;
+        const std::vector<std::string> out = layout.rendered();
+        const std::string foot = joined(with_last(kBody, "and there stands the little bird with his one"));
+        EXPECT_NE(std::find(out.begin(), out.end(), foot + " / " + joined(top)), out.end()) << c.name;
+        for (const auto& [text, x0] : c.lines) {
+            EXPECT_NE(std::find(out.begin(), out.end(), text), out.end()) << c.name << ": " << text;
+        }
+    }
+}
+
 // A paragraph indented inside the foot's own column (a table of examples at
 // the column's top) is no body text of a next column: the foot still runs on
 // at the top of the next page.
