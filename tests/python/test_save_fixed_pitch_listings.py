@@ -50,6 +50,13 @@ def listing_page(path, descriptor_flags, widths):
         text_lines("F2", 9, LISTING_TOP, LISTING, left=90.0),
         text_lines("F1", 10, BELOW_TOP, PROSE_BELOW),
     ]).encode()
+    return code_face_page(path, content, descriptor_flags, widths)
+
+
+def code_face_page(path, content, descriptor_flags, widths):
+    """One page drawing `content` with /F1 Times-Roman and /F2 the code face
+    described by `descriptor_flags` and, when `widths` is true, a /Widths
+    array of equal advances."""
     widths_entry = f"/FirstChar 32 /LastChar 126 /Widths [{' '.join(['600'] * 95)}]" if widths else ""
     objects = [
         "<< /Type /Catalog /Pages 2 0 R >>",
@@ -125,19 +132,7 @@ def test_invisible_text_in_a_font_of_one_advance_stays_hidden(tmp_path, llm_env)
     source = tmp_path / "page.pdf"
     layer = b"BT 3 Tr /F2 10 Tf 72 300 Td (The scanned report ends with a long list of the rooms that were painted.) Tj ET"
     content = text_lines("F1", 10, TOP, PROSE_ABOVE).encode() + b"\n" + layer
-    objects = [
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
-        "/Resources << /Font << /F1 5 0 R /F2 6 0 R >> >> >>",
-        stream("", content),
-        "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding >>",
-        f"<< /Type /Font /Subtype /TrueType /BaseFont /{CODE_FACE} /Encoding /WinAnsiEncoding "
-        f"/FirstChar 32 /LastChar 126 /Widths [{' '.join(['600'] * 95)}] /FontDescriptor 7 0 R >>",
-        f"<< /Type /FontDescriptor /FontName /{CODE_FACE} /Flags 32 /FontBBox [0 -200 600 800] "
-        "/ItalicAngle 0 /Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 >>",
-    ]
-    source.write_bytes(build_pdf(objects))
+    code_face_page(source, content, 32, True)
     output = tmp_path / "out.pdf"
     assert z.save(str(source), str(output), None) is None
     sent = " ".join(sent_texts(llm_env))
