@@ -407,6 +407,14 @@ TEST(BlankReplacedOperations, NoRunStaysOverInkThatStays) {
 namespace zvk::rewrite {
 namespace {
 
+// Every glyph of `ids` keeps its source for "overlap" when its runs went,
+// and has no reason when they stayed.
+void expect_kept_for_overlap(const std::vector<std::uint32_t>& ids, GlyphReasons& reasons, bool stays) {
+    for (const std::uint32_t id : ids) {
+        EXPECT_EQ(reasons.contains(id) ? reasons[id] : "", stays ? "" : "overlap") << id;
+    }
+}
+
 // Hello and World on two lines; two runs, each standing for the source text
 // and drawn where the case says.
 TEST(BlankReplacedOperations, OfTwoTranslationsDrawnOverEachOtherTheSmallerGoes) {
@@ -619,9 +627,7 @@ TEST(BlankReplacedOperations, AnInterlinearRunStandsClearOfTheLettersAndOtherRun
                                   OutputMode::bilingual(BilingualLayout::Overlay), {}, {}, BlankingPass::Write,
                                   e.extracted.pages);
         EXPECT_EQ(runs.size(), c.stays ? 1u : 0u);
-        for (const std::uint32_t id : hello) {
-            EXPECT_EQ(reasons.contains(id) ? reasons[id] : "", c.stays ? "" : "overlap") << id;
-        }
+        expect_kept_for_overlap(hello, reasons, c.stays);
     }
 }
 
@@ -654,9 +660,7 @@ TEST(BlankReplacedOperations, ARunPastThePageEdgeGoes) {
         blank_replaced_operations(*e.doc, e.extracted.glyphs, e.index, e.operators, replaced, reasons, runs,
                                   OutputMode::replace(), {}, {}, BlankingPass::Write, e.extracted.pages);
         EXPECT_EQ(runs.size(), c.stays ? 1u : 0u);
-        for (const std::uint32_t id : hello) {
-            EXPECT_EQ(reasons.contains(id) ? reasons[id] : "", c.stays ? "" : "overlap") << id;
-        }
+        expect_kept_for_overlap(hello, reasons, c.stays);
     }
 }
 
@@ -691,9 +695,7 @@ TEST(BlankReplacedOperations, TwoLinesOfOneBlockDrawnOverEachOtherTakeItDown) {
         blank_replaced_operations(*e.doc, e.extracted.glyphs, e.index, e.operators, replaced, reasons, runs,
                                   OutputMode::replace());
         EXPECT_EQ(runs.size(), c.stays ? 2u : 0u);
-        for (const std::uint32_t id : both) {
-            EXPECT_EQ(reasons.contains(id) ? reasons[id] : "", c.stays ? "" : "overlap") << id;
-        }
+        expect_kept_for_overlap(both, reasons, c.stays);
     }
 }
 
