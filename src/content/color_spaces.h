@@ -2,7 +2,9 @@
 // operands under it.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,15 +24,32 @@ enum class ColorSpaceKind : std::uint8_t {
     Lightness = 6,  // Separation or DeviceN whose tint is a lightness (0 darkest)
 };
 
-// The kind of the space a cs/CS operand names: a device family name, or a
-// name of the resources' /ColorSpace dictionary.
-ColorSpaceKind color_space_kind(const pdf::Document& doc, const ResourceScope& resources,
-                                const std::string& name);
+// How the one tint of a spot colour becomes a device colour: the tint
+// transform's colours at no ink and at full ink in its alternate space, and
+// the exponent between them.
+struct TintTransform {
+    ColorSpaceKind alternate = ColorSpaceKind::Gray;  // Gray, Rgb or Cmyk
+    std::array<float, 4> none{};
+    std::array<float, 4> full{};
+    float exponent = 1.0f;
+};
+
+// A space that cs/CS selected: its kind and, for a spot colour of one
+// colourant whose transform is followed, that transform.
+struct ColorSpaceReading {
+    ColorSpaceKind kind = ColorSpaceKind::ByCount;
+    std::optional<TintTransform> tint;
+};
+
+// The space a cs/CS operand names: a device family name, or a name of the
+// resources' /ColorSpace dictionary.
+ColorSpaceReading read_color_space(const pdf::Document& doc, const ResourceScope& resources,
+                                   const std::string& name);
 
 // The colour a space starts with when cs/CS select it.
-Color initial_color(ColorSpaceKind kind);
+Color initial_color(const ColorSpaceReading& space);
 
 // sc/scn components read under the current space.
-Color color_in_space(ColorSpaceKind kind, const std::vector<float>& components);
+Color color_in_space(const ColorSpaceReading& space, const std::vector<float>& components);
 
 }  // namespace zvk

@@ -70,8 +70,8 @@ struct GraphicsState {
     std::optional<FontSelection> font;
     Color fill_color = make_black_color();
     Color stroke_color = make_black_color();
-    ColorSpaceKind fill_space = ColorSpaceKind::ByCount;
-    ColorSpaceKind stroke_space = ColorSpaceKind::ByCount;
+    ColorSpaceReading fill_space;
+    ColorSpaceReading stroke_space;
     Matrix ctm = kIdentityMatrix;
     ClipState clip = ClipState::None;
     Box clip_box{0, 0, 0, 0};  // meaningful only when clip is Rect

@@ -91,22 +91,22 @@ void set_color_components(ContentInterpreter& interp, OperatorCode code, bool st
                                     std::to_string(numbers.count) + " colour components; only the first " +
                                     std::to_string(kMaxColorComponents) + " are kept");
     }
-    const ColorSpaceKind kind = stroke ? interp.state.stroke_space : interp.state.fill_space;
-    set_color(interp, stroke, color_in_space(kind, numbers.numbers));
+    const ColorSpaceReading& space = stroke ? interp.state.stroke_space : interp.state.fill_space;
+    set_color(interp, stroke, color_in_space(space, numbers.numbers));
 }
 
 // cs, CS: the space for the sc/scn that follow, and its initial colour.
 void set_color_space(ContentInterpreter& interp, const ContentOperation& op, bool stroke) {
     auto name = operand_name(op.operands);
     if (!name) return skip_operation(interp, op.op, name.error());
-    const ColorSpaceKind kind = color_space_kind(interp.document, *interp.resources, **name);
-    (stroke ? interp.state.stroke_space : interp.state.fill_space) = kind;
-    set_color(interp, stroke, initial_color(kind));
+    ColorSpaceReading space = read_color_space(interp.document, *interp.resources, **name);
+    set_color(interp, stroke, initial_color(space));
+    (stroke ? interp.state.stroke_space : interp.state.fill_space) = std::move(space);
 }
 
 // g, rg, k and their stroke forms select the device space as well.
 void set_device_color(ContentInterpreter& interp, bool stroke, ColorSpaceKind kind, Color color) {
-    (stroke ? interp.state.stroke_space : interp.state.fill_space) = kind;
+    (stroke ? interp.state.stroke_space : interp.state.fill_space) = ColorSpaceReading{kind, std::nullopt};
     set_color(interp, stroke, std::move(color));
 }
 

@@ -75,3 +75,43 @@ def test_spot_colour_text_is_not_drawn_white(tmp_path, llm_env, name, cmyk, tint
         assert colour != 0xFFFFFF, hex(colour)
         # The expected gray.
         assert all(abs(((colour >> shift) & 0xFF) - gray) <= 2 for shift in (0, 8, 16)), hex(colour)
+
+
+def red_spot_page(path):
+    """The paragraph in a spot colour whose tint transform (an exponential
+    function, as most producers write one) gives a dark red in CMYK."""
+    from pdf_fixtures import build_pdf, stream
+
+    lines = []
+    y = 700
+    for line in PARAGRAPH * 2:
+        lines.append(f"BT /F1 10 Tf 72 {y} Td ({line}) Tj ET")
+        y -= 12
+    content = ("/Spot cs 1 scn\n" + "\n".join(lines)).encode()
+    objects = [
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R "
+        "/Resources << /Font << /F1 5 0 R >> /ColorSpace << /Spot 6 0 R >> >> >>",
+        stream("", content),
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding >>",
+        "[/Separation /PANTONE#20202#20C /DeviceCMYK 7 0 R]",
+        "<< /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] /C1 [0 1 0.61 0.43] /N 1 >>",
+    ]
+    path.write_bytes(build_pdf(objects))
+
+
+def test_spot_colour_text_keeps_its_hue(tmp_path, llm_env):
+    source = tmp_path / "red.pdf"
+    red_spot_page(source)
+    llm_env.command({"answer_words": 1.6})
+    output = tmp_path / "out.pdf"
+    z.save(str(source), str(output))
+    if not cjk_fonts_present(output):
+        pytest.skip("no CJK font on this machine")
+    colours = span_colours(output)
+    assert colours, "the paragraph was not translated"
+    for colour in colours:
+        red, green, blue = (colour >> 16) & 0xFF, (colour >> 8) & 0xFF, colour & 0xFF
+        # A dark red: red well above green and blue, not a gray.
+        assert red > green + 60 and red > blue + 40, hex(colour)

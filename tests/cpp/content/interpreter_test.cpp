@@ -169,7 +169,9 @@ TEST(OperatorInterpreter, ColourSpaces) {
         "/Sampled [/Separation /Gray /DeviceGray 12 0 R] "
         "/Inks [/DeviceN [/Cyan /Magenta] /DeviceCMYK 5 0 R] /Icc3 [/ICCBased 6 0 R] "
         "/Icc1 [/ICCBased 7 0 R] /IccAlt [/ICCBased 8 0 R] /Lab [/Lab << /WhitePoint [1 1 1] >>] "
-        "/Idx [/Indexed /DeviceRGB 1 <000000FFFFFF>] /Pat /Pattern /Rgb /DeviceRGB /Ref 9 0 R >> >>";
+        "/Idx [/Indexed /DeviceRGB 1 <000000FFFFFF>] /Pat /Pattern /Rgb /DeviceRGB /Ref 9 0 R "
+        "/Red [/Separation /PANTONE#20202#20C /DeviceCMYK 13 0 R] /Squared [/Separation /Red /DeviceRGB 14 0 R] "
+        "/OneInk [/DeviceN [/Spot] /DeviceCMYK 13 0 R] >> >>";
     const std::vector<std::string> objects = {
         "<< /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] /C1 [0 0 0 1] /N 1 >>",
         test::pdf_stream("/N 3", ""),
@@ -181,19 +183,27 @@ TEST(OperatorInterpreter, ColourSpaces) {
         test::pdf_stream("/FunctionType 0 /Domain [0 1] /Range [0 1] /Size [2] /BitsPerSample 8 "
                          "/Filter /ASCIIHexDecode",
                          "00FF>"),
+        "<< /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] /C1 [0 1 0.61 0.43] /N 1 >>",
+        "<< /FunctionType 2 /Domain [0 1] /C0 [1 1 1] /C1 [1 0 0] /N 2 >>",
     };
     check_state_cases(
         {
-            {"separation full tint is dark", "/Spot cs 1 scn", {}, fill, "DeviceGray 0"},
-            {"separation tint is ink", "/Spot cs 0.25 sc", {}, fill, "DeviceGray 0.75"},
-            {"separation on stroke", "/Spot CS 1 SCN", {}, stroke, "DeviceGray 0"},
-            {"separation through a reference", "/Ref cs 1 scn", {}, fill, "DeviceGray 0"},
-            {"separation All is ink too", "/AllInks cs 1 scn", {}, fill, "DeviceGray 0"},
-            {"a tint that is a lightness: 0 is black", "/FakeGray cs 0 scn", {}, fill, "DeviceGray 0"},
+            {"separation full tint is its ink", "/Spot cs 1 scn", {}, fill, "DeviceCMYK 0 0 0 1"},
+            {"separation tint is part of the ink", "/Spot cs 0.25 sc", {}, fill, "DeviceCMYK 0 0 0 0.25"},
+            {"separation on stroke", "/Spot CS 1 SCN", {}, stroke, "DeviceCMYK 0 0 0 1"},
+            {"separation through a reference", "/Ref cs 1 scn", {}, fill, "DeviceCMYK 0 0 0 1"},
+            {"separation All is ink too", "/AllInks cs 1 scn", {}, fill, "DeviceCMYK 0 0 0 1"},
+            {"a tint that is a lightness: 0 is black", "/FakeGray cs 0 scn", {}, fill, "DeviceCMYK 0 0 0 1"},
             {"a sampled lightness", "/Sampled cs 0.25 scn", {}, fill, "DeviceGray 0.25"},
-            {"a lightness space starts white", "0 g /FakeGray cs", {}, fill, "DeviceGray 1"},
+            {"a lightness space starts white", "0 g /FakeGray cs", {}, fill, "DeviceCMYK 0 0 0 0"},
             {"a transform not followed is no known colour", "/PsInk cs 1 scn", {}, fill, "unknown 1"},
             {"separation None stays as given", "/NoInk cs 1 scn", {}, fill, "unknown 1"},
+            // A spot of one colourant is drawn in its ink's own hue.
+            {"a red spot stays red", "/Red cs 1 scn", {}, fill, "DeviceCMYK 0 1 0.61 0.43"},
+            {"a red spot starts at full tint", "0 g /Red cs", {}, fill, "DeviceCMYK 0 1 0.61 0.43"},
+            {"a tint past its domain is full ink", "/Red cs 2 scn", {}, fill, "DeviceCMYK 0 1 0.61 0.43"},
+            {"a transform's exponent is followed", "/Squared cs 0.5 scn", {}, fill, "DeviceRGB 1 0.75 0.75"},
+            {"a devicen of one colourant is a spot", "/OneInk cs 1 scn", {}, fill, "DeviceCMYK 0 1 0.61 0.43"},
             {"devicen takes the most ink", "/Inks cs 0.5 0.75 scn", {}, fill, "DeviceGray 0.25"},
             {"icc with three components", "/Icc3 cs 0 0 1 scn", {}, fill, "DeviceRGB 0 0 1"},
             {"icc with one component", "/Icc1 cs 0.5 scn", {}, fill, "DeviceGray 0.5"},
@@ -205,12 +215,12 @@ TEST(OperatorInterpreter, ColourSpaces) {
             {"a name not in the resources", "/Nope cs 1 scn", {}, fill, "unknown 1"},
             {"a resource naming a device space", "/Rgb cs 1 0 0 sc", {}, fill, "DeviceRGB 1 0 0"},
             {"device cmyk by name", "/DeviceCMYK cs 0 1 0 0 scn", {}, fill, "DeviceCMYK 0 1 0 0"},
-            {"cs sets the initial colour of a separation", "1 g /Spot cs", {}, fill, "DeviceGray 0"},
+            {"cs sets the initial colour of a separation", "1 g /Spot cs", {}, fill, "DeviceCMYK 0 0 0 1"},
             {"cs sets the initial colour of cmyk", "1 g /DeviceCMYK cs", {}, fill, "DeviceCMYK 0 0 0 1"},
             {"cs sets the initial colour of rgb", "1 g /Icc3 cs", {}, fill, "DeviceRGB 0 0 0"},
             {"cs leaves the stroke", "0.5 G /Spot cs 1 SCN", {}, stroke, "DeviceGray 1"},
             {"Q restores the space", "q /Spot cs Q 1 scn", {}, fill, "DeviceGray 1"},
-            {"space kept inside q", "/Spot cs q 1 scn Q q 1 scn", {}, fill, "DeviceGray 0"},
+            {"space kept inside q", "/Spot cs q 1 scn Q q 1 scn", {}, fill, "DeviceCMYK 0 0 0 1"},
             {"g selects device gray again", "/Lab cs 1 g 0.5 sc", {}, fill, "DeviceGray 0.5"},
             {"rg selects device rgb again", "/Spot cs 0 0 0 rg 0 1 0 sc", {}, fill, "DeviceRGB 0 1 0"},
             {"no cs reads by the count", "0 0 1 scn", {}, fill, "DeviceRGB 0 0 1"},
