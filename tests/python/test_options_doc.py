@@ -1,8 +1,9 @@
 """docs/options.md is the users' reference: it must hold every key and alias
 of the option table the parsers read (src/api/option_keys.h), every
 environment variable the sources read, every keep reason of
-src/base/keep_reasons.h with whether the coverage warning counts it, and the
-messages it quotes exactly as the module gives them. The first three read
+src/base/keep_reasons.h with whether the coverage warning counts it, the
+messages it quotes exactly as the module gives them, and its examples of a
+warning and of a checkpoint line in the module's own form. The first three read
 the sources, so a key, variable or reason added to the code and not to the
 document fails here, and so does one the document names that the code no
 longer has."""
@@ -190,3 +191,39 @@ def test_quoted_api_key_warning_is_the_modules(llm_env, one_line_pdf):
     warnings = json.loads(z.translate(one_line_pdf, '{"api_key": "sk-x"}'))["warnings"]
     assert len(warnings) == 1
     assert warnings[0] in DOC.read_text(encoding="utf-8")
+
+
+def word_form(text):
+    """A warning's words: its numbers and the quoted beginnings of
+    paragraphs, which depend on the document, made alike."""
+    return re.sub(r'"[^"]*\.\.\."', '"…"', re.sub(r"\d+", "N", text))
+
+
+def test_warning_example_has_the_modules_form(llm_env, tmp_path):
+    from reportlab.pdfgen import canvas
+    source = tmp_path / "two-paragraphs.pdf"
+    c = canvas.Canvas(str(source))
+    c.drawString(72, 720, "The first paragraph is translated as usual by the stand-in service here.")
+    c.drawString(72, 680, "The second paragraph comes back in English every time it is asked for.")
+    c.save()
+    llm_env.command({"keep_english": "The second paragraph"})
+    with pytest.warns(UserWarning) as caught:
+        z.save(str(source), str(tmp_path / "out.pdf"), "")
+    [warning] = [str(w.message) for w in caught]
+    example = re.search(r"^Example[^\n]*:\n\n```\n(.+?)\n```", DOC.read_text(encoding="utf-8"), re.M | re.S).group(1)
+    assert word_form(warning) == word_form(example)
+
+
+def line_form(line):
+    """A JSON line with its values made alike: its keys, their order and its
+    spacing are what is left."""
+    return re.sub(r':(?:"(?:[^"\\]|\\.)*"|[-0-9.e]+)', ":V", line.strip())
+
+
+def test_checkpoint_line_example_has_the_modules_form(llm_env, monkeypatch, one_line_pdf, tmp_path):
+    checkpoint = tmp_path / "answers.jsonl"
+    monkeypatch.setenv("ZVK_TRANSLATE_CHECKPOINT", str(checkpoint))
+    z.translate(one_line_pdf, "")
+    [line] = checkpoint.read_text(encoding="utf-8").splitlines()
+    example = re.search(r"^## Checkpoint file\n.*?```\n(.+?)\n```", DOC.read_text(encoding="utf-8"), re.M | re.S)
+    assert line_form(line) == line_form(example.group(1))
