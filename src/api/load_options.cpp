@@ -1,6 +1,7 @@
-// Load options and extraction limits: the options_json keys of
-// the PDF reader and of content interpretation. No aliases; a value of any
-// other form leaves the default.
+// Load options and extraction limits: the options_json keys of the PDF
+// reader and of content interpretation (read through the table of
+// api/option_keys.h). No aliases; a value of any other form leaves the
+// default.
 #include <algorithm>
 #include <exception>
 #include <new>
@@ -16,8 +17,8 @@ namespace {
 
 using nlohmann::json;
 
-std::optional<std::uint64_t> read_integer(const json& object, std::string_view key) {
-    const json* member = find_member(object, key);
+std::optional<std::uint64_t> read_integer(const json& object, OptionKey option) {
+    const json* member = find_member(object, option);
     if (member == nullptr) return std::nullopt;
     return read_non_negative_integer(*member);
 }
@@ -44,10 +45,10 @@ Result<T> parse_with(std::string_view options_json, Read read) {
 
 Result<LoadOptions> parse_load_options(std::string_view options_json) {
     return parse_with<LoadOptions>(options_json, [](const json& object, LoadOptions& o) {
-        if (const json* password = find_member(object, "password"); password && password->is_string())
+        if (const json* password = find_member(object, OptionKey::Password); password && password->is_string())
             o.password = password->get<std::string>();  // exact: "" is a password
-        if (auto v = read_integer(object, "max_decompressed_size")) o.max_decompressed_size = *v;
-        if (const json* strict = find_member(object, "strict"); strict && strict->is_boolean())
+        if (auto v = read_integer(object, OptionKey::MaxDecompressedSize)) o.max_decompressed_size = *v;
+        if (const json* strict = find_member(object, OptionKey::Strict); strict && strict->is_boolean())
             o.strict = strict->get<bool>();
     });
 }
@@ -57,9 +58,9 @@ Result<ExtractLimits> parse_extract_limits(std::string_view options_json) {
         // Fields of 32 bits saturate: a value beyond 4294967295 is 4294967295,
         // never its low 32 bits (wrapping would turn a huge limit such as
         // 4294967298 into a tiny one, 2).
-        if (auto v = read_integer(object, "max_pages")) l.max_pages = saturate_cast<std::uint32_t>(*v);
-        if (auto v = read_integer(object, "max_stream_bytes")) l.max_stream_bytes = *v;
-        if (auto v = read_integer(object, "max_depth")) l.max_depth = saturate_cast<std::uint32_t>(*v);
+        if (auto v = read_integer(object, OptionKey::MaxPages)) l.max_pages = saturate_cast<std::uint32_t>(*v);
+        if (auto v = read_integer(object, OptionKey::MaxStreamBytes)) l.max_stream_bytes = *v;
+        if (auto v = read_integer(object, OptionKey::MaxDepth)) l.max_depth = saturate_cast<std::uint32_t>(*v);
     });
 }
 

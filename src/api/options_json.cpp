@@ -171,12 +171,24 @@ std::optional<float> read_float_option(const nlohmann::json& object, std::string
     return std::nullopt;
 }
 
+std::optional<std::string> read_string_option(const nlohmann::json& object, OptionKey option) {
+    return read_string_option(object, option_key(option), option_alias(option));
+}
+
+std::optional<float> read_float_option(const nlohmann::json& object, OptionKey option) {
+    return read_float_option(object, option_key(option), option_alias(option));
+}
+
+const nlohmann::json* find_member(const nlohmann::json& object, OptionKey option) {
+    return find_member(object, option_key(option));
+}
+
 std::optional<GlossaryPair> parse_glossary_entry(const nlohmann::json& value) {
     if (!value.is_object()) return std::nullopt;
-    const std::string* source = string_member(value, "source");
-    if (source == nullptr) source = string_member(value, "from");
-    const std::string* target = string_member(value, "target");
-    if (target == nullptr) target = string_member(value, "to");
+    const std::string* source = string_member(value, option_key(OptionKey::GlossarySource));
+    if (source == nullptr) source = string_member(value, option_row(OptionKey::GlossarySource).alias);
+    const std::string* target = string_member(value, option_key(OptionKey::GlossaryTarget));
+    if (target == nullptr) target = string_member(value, option_row(OptionKey::GlossaryTarget).alias);
     if (source == nullptr || target == nullptr || source->empty()) return std::nullopt;
     return GlossaryPair(*source, *target);
 }

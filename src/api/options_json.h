@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "api/option_keys.h"
 #include "base/json_reader.h"
 
 namespace zvk {
@@ -47,6 +48,12 @@ std::optional<float> read_float_option(const nlohmann::json& object, std::string
 
 // The member `key` of a JSON object, or null when absent or not an object.
 const nlohmann::json* find_member(const nlohmann::json& object, std::string_view key);
+
+// The readers above for a key of the option table: under its key, else
+// under its alias (find_member: the key only).
+std::optional<std::string> read_string_option(const nlohmann::json& object, OptionKey option);
+std::optional<float> read_float_option(const nlohmann::json& object, OptionKey option);
+const nlohmann::json* find_member(const nlohmann::json& object, OptionKey option);
 
 using GlossaryPair = std::pair<std::string, std::string>;
 

@@ -1,6 +1,7 @@
-// Translate options: the options_json keys of translate and save,
-// the output-mode words, and the resolver of the worker count (the LLM
-// settings resolve in base/settings.cpp).
+// Translate options: the options_json keys of translate and save (read
+// through the table of api/option_keys.h), the output-mode words, and the
+// resolver of the worker count (the LLM settings resolve in
+// base/settings.cpp).
 #include <algorithm>
 #include <cstdlib>
 #include <exception>
@@ -23,15 +24,15 @@ using nlohmann::json;
 constexpr std::uint64_t kMaxJobs = 8;
 constexpr std::uint64_t kDefaultJobs = 4;
 
-// A JSON true or false under `key`.
-std::optional<bool> read_bool(const json& object, std::string_view key) {
-    const json* member = find_member(object, key);
+// A JSON true or false under the option's key.
+std::optional<bool> read_bool(const json& object, OptionKey option) {
+    const json* member = find_member(object, option);
     if (member == nullptr || !member->is_boolean()) return std::nullopt;
     return member->get<bool>();
 }
 
-std::optional<std::uint64_t> read_integer(const json& object, std::string_view key) {
-    const json* member = find_member(object, key);
+std::optional<std::uint64_t> read_integer(const json& object, OptionKey option) {
+    const json* member = find_member(object, option);
     if (member == nullptr) return std::nullopt;
     return read_non_negative_integer(*member);
 }
@@ -51,23 +52,24 @@ Result<ParsedTranslateOptions> parse_object(const json& object) {
     TranslateOptions& o = parsed.options;
     if (!object.is_object()) return parsed;
 
-    for (std::string_view key : {"api_key", "apiKey", "google_api_key"}) {
+    for (std::string_view key : {option_key(OptionKey::ApiKey), option_row(OptionKey::ApiKey).alias,
+                                 option_key(OptionKey::GoogleApiKey)}) {
         if (find_member(object, key) != nullptr) {
             parsed.warnings.emplace_back(kApiKeyWarning);
             break;
         }
     }
 
-    if (auto v = read_string_option(object, "source_lang", "from")) o.source_lang = std::move(*v);
-    if (auto v = read_string_option(object, "target_lang", "to")) o.target_lang = std::move(*v);
-    if (auto v = read_string_option(object, "model", std::nullopt)) o.model = std::move(*v);
-    if (auto v = read_string_option(object, "base_url", "baseUrl")) o.base_url = std::move(*v);
-    if (auto v = read_string_option(object, "translator", "backend")) o.translator = std::move(*v);
-    if (auto v = read_integer(object, "context_window")) o.context_window = *v;
-    if (auto v = read_integer(object, "batch_size")) o.batch_size = *v;
+    if (auto v = read_string_option(object, OptionKey::SourceLang)) o.source_lang = std::move(*v);
+    if (auto v = read_string_option(object, OptionKey::TargetLang)) o.target_lang = std::move(*v);
+    if (auto v = read_string_option(object, OptionKey::Model)) o.model = std::move(*v);
+    if (auto v = read_string_option(object, OptionKey::BaseUrl)) o.base_url = std::move(*v);
+    if (auto v = read_string_option(object, OptionKey::Translator)) o.translator = std::move(*v);
+    if (auto v = read_integer(object, OptionKey::ContextWindow)) o.context_window = *v;
+    if (auto v = read_integer(object, OptionKey::BatchSize)) o.batch_size = *v;
 
-    std::optional<std::uint64_t> jobs = read_jobs_value(object, "jobs");
-    if (!jobs) jobs = read_jobs_value(object, "translate_jobs");
+    std::optional<std::uint64_t> jobs = read_jobs_value(object, option_key(OptionKey::Jobs));
+    if (!jobs) jobs = read_jobs_value(object, option_row(OptionKey::Jobs).alias);
     if (jobs) {
         if (*jobs == 0) return fail(CoreError::invalid_options("jobs must be at least 1"));
         o.jobs = *jobs;
@@ -75,37 +77,37 @@ Result<ParsedTranslateOptions> parse_object(const json& object) {
 
     // Any JSON number, as the nearest float; one whose float is not finite is
     // not accepted (the temperature stays 0).
-    if (const json* member = find_member(object, "temperature")) {
+    if (const json* member = find_member(object, OptionKey::Temperature)) {
         if (auto v = read_finite_f32(*member)) o.temperature = *v;
     }
-    if (auto v = read_integer(object, "timeout_secs")) o.timeout_secs = *v;
+    if (auto v = read_integer(object, OptionKey::TimeoutSecs)) o.timeout_secs = *v;
     // Saturates: 4294967297 is 4294967295, not its low 32 bits (1).
-    if (auto v = read_integer(object, "max_tokens"))
+    if (auto v = read_integer(object, OptionKey::MaxTokens))
         o.max_tokens = saturate_cast<std::uint32_t>(*v);
-    if (auto v = read_bool(object, "skip_references")) o.skip_references = *v;
-    if (auto v = read_bool(object, "skip_figures")) o.skip_figures = *v;
-    if (auto v = read_bool(object, "skip_tables")) o.skip_tables = *v;
-    if (auto v = read_string_option(object, "cjk_font", "cjk_serif")) o.cjk_font = std::move(*v);
-    if (auto v = read_string_option(object, "cjk_sans", std::nullopt)) o.cjk_sans = std::move(*v);
-    if (auto v = read_float_option(object, "cjk_size_scale", "cjkSizeScale")) o.cjk_size_scale = *v;
-    if (auto v = read_float_option(object, "cjk_leading", "cjkLeading")) o.cjk_leading = *v;
+    if (auto v = read_bool(object, OptionKey::SkipReferences)) o.skip_references = *v;
+    if (auto v = read_bool(object, OptionKey::SkipFigures)) o.skip_figures = *v;
+    if (auto v = read_bool(object, OptionKey::SkipTables)) o.skip_tables = *v;
+    if (auto v = read_string_option(object, OptionKey::CjkFont)) o.cjk_font = std::move(*v);
+    if (auto v = read_string_option(object, OptionKey::CjkSans)) o.cjk_sans = std::move(*v);
+    if (auto v = read_float_option(object, OptionKey::CjkSizeScale)) o.cjk_size_scale = *v;
+    if (auto v = read_float_option(object, OptionKey::CjkLeading)) o.cjk_leading = *v;
 
-    std::optional<std::string> layout_word = read_string_option(object, "bilingual_layout", "layout");
-    std::optional<std::string> mode_word = read_string_option(object, "output_mode", "mode");
+    std::optional<std::string> layout_word = read_string_option(object, OptionKey::BilingualLayout);
+    std::optional<std::string> mode_word = read_string_option(object, OptionKey::OutputMode);
     std::optional<std::string_view> layout_view;
     if (layout_word) layout_view = *layout_word;
     if (mode_word) {
         auto mode = parse_output_mode(*mode_word, layout_view);
         if (!mode) return fail(mode.error());
         o.output_mode = *mode;
-    } else if (const json* bilingual = find_member(object, "bilingual");
+    } else if (const json* bilingual = find_member(object, OptionKey::Bilingual);
                bilingual != nullptr && bilingual->is_boolean() && bilingual->get<bool>()) {
         auto mode = parse_output_mode("bilingual", layout_view);
         if (!mode) return fail(mode.error());
         o.output_mode = *mode;
     }
 
-    if (const json* glossary = find_member(object, "glossary")) {
+    if (const json* glossary = find_member(object, OptionKey::Glossary)) {
         if (glossary->is_array()) o.glossary = collect_glossary_array(*glossary);
         else if (glossary->is_object()) o.glossary = collect_glossary_map(*glossary);
     }
