@@ -176,36 +176,45 @@ std::optional<std::size_t> cell_above(const std::vector<TextLine>& lines, const 
     return std::nullopt;
 }
 
-// Running text rather than cells: its lines go on from the line above them
-// too often, or a column of it is justified.
+// Running text rather than cells: the lines of one of its columns go on
+// from the line above them too often (counted column by column, so that a
+// column of line numbers or figures beside a column of prose hides none of
+// its run-on lines), or a column of it is justified.
 bool reads_as_prose(const std::vector<TextLine>& lines, const std::vector<Row>& rows,
                     const std::vector<std::size_t>& chain) {
-    std::size_t pairs = 0;
-    std::size_t run_ons = 0;
     std::vector<std::size_t> members;
+    // Per member: it has a line above in its column, and goes on from it.
+    std::vector<char> has_above;
+    std::vector<char> run_on;
     for (std::size_t k = 0; k < chain.size(); ++k) {
         for (std::size_t i : rows[chain[k]].lines) {
             members.push_back(i);
             const std::optional<std::size_t> above = cell_above(lines, rows, chain, k, i);
-            if (!above) continue;
-            ++pairs;
-            run_ons += runs_on(lines[*above], lines[i]) ? 1 : 0;
+            has_above.push_back(above ? 1 : 0);
+            run_on.push_back(above && runs_on(lines[*above], lines[i]) ? 1 : 0);
         }
     }
-    if (static_cast<float>(run_ons) > kRunOnShare * static_cast<float>(pairs)) return true;
-    for (std::size_t i : members) {
+    for (std::size_t m = 0; m < members.size(); ++m) {
+        const TextLine& line = lines[members[m]];
         float widest = 0.0f;
         std::size_t in_column = 0;
-        for (std::size_t j : members) {
-            if (!same_column(lines[i], lines[j])) continue;
-            widest = edge_max(widest, lines[j].x1 - lines[j].x0);
+        std::size_t pairs = 0;
+        std::size_t run_ons = 0;
+        for (std::size_t n = 0; n < members.size(); ++n) {
+            const TextLine& other = lines[members[n]];
+            if (!same_column(line, other)) continue;
+            widest = edge_max(widest, other.x1 - other.x0);
+            pairs += has_above[n];
+            run_ons += run_on[n];
         }
-        if (!(widest >= kFullWidth * own_size(lines[i]))) continue;
+        if (static_cast<float>(run_ons) > kRunOnShare * static_cast<float>(pairs)) return true;
+        if (!(widest >= kFullWidth * own_size(line))) continue;
         std::size_t full = 0;
-        for (std::size_t j : members) {
-            if (!same_column(lines[i], lines[j])) continue;
+        for (std::size_t n = 0; n < members.size(); ++n) {
+            const TextLine& other = lines[members[n]];
+            if (!same_column(line, other)) continue;
             ++in_column;
-            full += lines[j].x1 - lines[j].x0 >= kFullShare * widest ? 1 : 0;
+            full += other.x1 - other.x0 >= kFullShare * widest ? 1 : 0;
         }
         if (static_cast<float>(full) >= kFullLines * static_cast<float>(in_column)) return true;
     }
