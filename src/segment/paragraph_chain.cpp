@@ -707,6 +707,7 @@ std::optional<std::size_t> find_continuation_block(std::span<const TextLine> blo
         if (!accepts_any || candidate.empty()) return false;
         const TextLine& first = candidate.front();
         if (first.page_index != last.page_index + 1) return false;
+        if (last.cell_break_below || first.cell_break_above) return false;
         if (!block_centred) block_centred = is_centered_comma_block(block);
         if (*block_centred || is_centered_comma_block(candidate)) return false;
         std::string_view t = trim_leading_white_space(first.text);

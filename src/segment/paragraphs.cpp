@@ -367,8 +367,10 @@ std::vector<ParagraphGroup> assemble_paragraphs(const std::vector<std::vector<Te
             // A list's next item, or the text after a hanging item, starts
             // a paragraph of its own however well its line would run on.
             const bool leaves_item = !open.empty() && !same_caption && breaks_list_paragraph(open, line, open_right);
+            // A table's cell is a paragraph of its own, whatever it reads like.
+            const bool leaves_cell = !open.empty() && (open.back().cell_break_below || line.cell_break_above);
             if (open.empty() || same_caption ||
-                (!leaves_item && (should_merge_lines(open.back(), line, x, narrow, open_right, open_left) ||
+                (!leaves_item && !leaves_cell && (should_merge_lines(open.back(), line, x, narrow, open_right, open_left) ||
                                   continues_centred_block(open, line)))) {
                 open.push_back(line);
                 open_right = column_right[i];

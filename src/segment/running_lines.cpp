@@ -13,6 +13,7 @@
 #include "base/text.h"
 #include "base/utf8.h"
 #include "segment/glyph_order.h"
+#include "segment/text_predicates.h"
 
 namespace zvk {
 
@@ -74,6 +75,10 @@ std::vector<char> find_running_lines(std::span<const EdgeLine> lines, std::size_
     std::vector<char> running(lines.size(), 0);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (!keys[i] || count_scalar_values(*keys[i]) < kMinKeyLength) continue;
+        // A key without a letter is what is left of a row of figures: every
+        // row of a series of tables reads alike once its digits go, so the
+        // last rows of tables that end their pages would pass for a foot.
+        if (count_letters(*keys[i]) == 0) continue;
         const auto it = in_band[band[i]].find(*keys[i]);
         if (it == in_band[band[i]].end()) continue;
         running[i] = it->second.size() >= std::max<std::size_t>(band[i] == 1 ? foot_pages : head_pages, 1);

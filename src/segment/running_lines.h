@@ -40,7 +40,7 @@ inline constexpr std::size_t kRunningPages = 3;
 
 // Per line: it stands within kRunningLineBand of its page's top line (a
 // head) or of its bottom line (a foot), and lines with the same key (of at
-// least 4 characters) stand in the same band of `head_pages` pages or more
+// least 4 characters, a letter among them) stand in the same band of `head_pages` pages or more
 // for a head, `foot_pages` for a foot. A line whose baseline is unknown
 // counts as a head when its key is one.
 std::vector<char> find_running_lines(std::span<const EdgeLine> lines, std::size_t head_pages = kRunningPages,

@@ -17,6 +17,7 @@
 #include "segment/paragraph_merge.h"
 #include "segment/paragraphs.h"
 #include "segment/segment_text.h"
+#include "segment/text_grids.h"
 #include "segment/region_figures.h"
 #include "segment/rule_underscores.h"
 #include "segment/running_lines.h"
@@ -92,6 +93,8 @@ LineGrouping group_lines_in_scope(std::vector<std::vector<const Glyph*>> runs, b
     number_grids(lines, skip_tables, captions, out.skipped);
     if (interrupted()) return out;
     for (std::size_t i = 0; i < lines.size(); ++i) lines[i].caption = captions[i];
+    // After the captions are known, which are never cells.
+    mark_text_grids(lines);
     protect_toc_trimmed(lines, out.skipped);
     protect_running_lines(lines, out.skipped);
     GlyphIdSet margin_ids;

@@ -41,6 +41,11 @@ struct TextLine {
     // The line ends at the right edge of a block of its page whose lines
     // share that edge while their left edges vary: text set flush right.
     bool ragged_left = false;
+    // The line is a cell of a table of words (mark_text_grids) that starts
+    // a cell: it never goes on with a paragraph above it...
+    bool cell_break_above = false;
+    // ...or that ends one: no line goes on with its paragraph below it.
+    bool cell_break_below = false;
 };
 
 // The line's place and size are all finite numbers: a line built from a

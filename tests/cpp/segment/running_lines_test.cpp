@@ -70,5 +70,30 @@ TEST(RunningLines, TwoPagesMakeNone) {
     EXPECT_EQ(running, (std::vector<char>{0, 0, 0, 0, 0, 0, 0}));
 }
 
+TEST(RunningLines, RowsOfFiguresAreNone) {
+    // Three pages that each end with a table whose last rows are figures
+    // only, its rows ending at the foot as a running foot would: once their
+    // digits go, the rows of all three read ". . . . . ." alike. The
+    // foot with words under the tables stays a running line.
+    std::vector<EdgeLine> lines;
+    const std::vector<std::string> rows[] = {
+        {"0.112 0.600 0.300 0.190 0.190 0.516", "0.129 0.600 0.300 0.220 0.210 0.526"},
+        {"0.409 0.414 0.441 0.445 0.560 0.562", "0.707 0.719 0.719 0.724 0.848 0.856"},
+        {"0.294 0.350 0.435 0.517 0.600 0.659", "0.129 0.600 0.300 0.220 0.210 0.526"},
+    };
+    const char* heads[] = {"Table 4: query terms of one topic", "Table 5: effect of adding terms", "Table 6: weights of the best runs"};
+    for (std::uint32_t page = 0; page < 3; ++page) {
+        lines.push_back({page, 700.0f, heads[page]});
+        lines.push_back({page, 235.0f, rows[page][0]});
+        lines.push_back({page, 223.0f, rows[page][1]});
+        lines.push_back({page, 211.0f, "Proceedings of the Third Conference"});
+    }
+    const std::vector<char> running = find_running_lines(lines);
+    ASSERT_EQ(running.size(), lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_EQ(running[i], i % 4 == 3 ? 1 : 0) << i << " " << lines[i].text;
+    }
+}
+
 }  // namespace
 }  // namespace zvk
