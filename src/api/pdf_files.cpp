@@ -10,6 +10,7 @@
 #include "base/file_kind.h"
 #include "base/interrupt.h"
 #include "content/document_interpreter.h"
+#include "segment/math_usage_fonts.h"
 
 namespace zvk {
 
@@ -96,6 +97,9 @@ Result<ExtractedDocument> extract_document(const pdf::Document& document, const 
         if (document.memory_ran_out()) return fail(CoreError::out_of_memory());
         // The pages stopped early: the extraction is incomplete.
         ZVK_TRY(check_interrupt());
+        // Judged over the whole document, before anything reads a glyph's
+        // font as math or text.
+        mark_math_usage_fonts(extraction.glyphs);
         extraction.coordinate_space = std::string(kCoordinateSpace);
         return extraction;
     } catch (const std::bad_alloc&) {

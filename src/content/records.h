@@ -132,6 +132,10 @@ struct Glyph {
     // Its font is a monospace face by its flag or widths (font/fixed_pitch.h),
     // whatever the font's name says.
     bool monospace_font = false;
+    // Its font has no name to tell, and its letters stand alone as a
+    // formula's variables do: a math font by its use
+    // (segment/math_usage_fonts.h), whatever the resource name says.
+    bool math_font = false;
     // The colour (RGB, 0 to 1) of what lies under the glyph where it is
     // drawn: the last opaque fill under it before it, else the page's white;
     // none where that is not known (a picture, a see-through fill). Set with

@@ -76,7 +76,7 @@ private:
     // is a mark of math beyond digits and points.
     bool term_glyph(const Glyph& g, float baseline, bool& math) {
         const std::string_view t = text_of(g);
-        if (grouped(g) || math_font_(g.font_name) || is_greek(t)) {
+        if (grouped(g) || math_font_(g) || is_greek(t)) {
             math = true;
             return true;
         }
@@ -96,7 +96,7 @@ private:
             // bracket at the letter's italic correction, some 0.14 em off.
             if (open > 0) {
                 const Glyph& before = *line[open - 1];
-                const bool letter = grouped(before) || math_font_(before.font_name) || is_greek(text_of(before));
+                const bool letter = grouped(before) || math_font_(before) || is_greek(text_of(before));
                 if (letter && left_edge(*line[open]) - right_edge(before) <= thresholds::kMaxFunctionLetterGap * s_) {
                     members.insert(members.begin(), &before);
                 }

@@ -56,7 +56,7 @@ public:
         for (const Glyph* g : glyphs_) {
             if (is_code_face_glyph(*g)) {
                 code_letters += ascii_letters(*g);
-            } else if (!g->vertical && !math_font_(g->font_name)) {
+            } else if (!g->vertical && !math_font_(*g)) {
                 text_letters += ascii_letters(*g);
             }
         }
@@ -86,7 +86,7 @@ public:
 private:
     std::vector<std::vector<const Glyph*>> scan_line(const std::vector<const Glyph*>& line, bool prose) {
         const bool among_text = std::any_of(line.begin(), line.end(), [this](const Glyph* g) {
-            return !is_code_face_glyph(*g) && !math_font_(g->font_name) && ascii_letters(*g) > 0;
+            return !is_code_face_glyph(*g) && !math_font_(*g) && ascii_letters(*g) > 0;
         });
         if (!among_text && !prose) return {};
         // Signs of a math face set tight against code (the brackets and
@@ -106,7 +106,7 @@ private:
                 signs.clear();
                 runs.back().push_back(g);
                 open = true;
-            } else if (math_font_(g->font_name) && !text_of(*g).empty()) {
+            } else if (math_font_(*g) && !text_of(*g).empty()) {
                 const Glyph* before = !signs.empty() ? signs.back() : open ? runs.back().back() : nullptr;
                 if (before && !tight(before, g)) {
                     if (open) runs.back().insert(runs.back().end(), signs.begin(), signs.end());

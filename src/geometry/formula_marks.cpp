@@ -88,7 +88,7 @@ bool holds_operator(std::span<const Glyph* const> members, MathFontNameTest& mat
 bool holds_variable(std::span<const Glyph* const> members, MathFontNameTest& math_font) {
     std::vector<const Glyph*> letters;
     for (const Glyph* g : members) {
-        if (math_font(g->font_name) && is_single_letter_text(g->unicode)) letters.push_back(g);
+        if (math_font(*g) && is_single_letter_text(g->unicode)) letters.push_back(g);
     }
     std::stable_sort(letters.begin(), letters.end(), [](const Glyph* a, const Glyph* b) {
         return total_order_key(gx(*a)) < total_order_key(gx(*b));

@@ -104,7 +104,7 @@ bool is_formula_glyph(const Glyph& glyph, bool math_font) {
 }  // namespace
 
 bool has_formula_skip_reason(const Glyph& glyph, MathFontNameTest& math_font) {
-    return !is_unmapped_glyph(glyph) && is_formula_glyph(glyph, math_font(glyph.font_name));
+    return !is_unmapped_glyph(glyph) && is_formula_glyph(glyph, math_font(glyph));
 }
 
 bool is_math_operator_glyph(const Glyph& glyph, MathFontNameTest& math_font) {
@@ -117,7 +117,7 @@ bool is_math_operator_glyph(const Glyph& glyph, MathFontNameTest& math_font) {
 
 std::optional<std::string_view> glyph_skip_reason(const Glyph& glyph) {
     if (is_unmapped_glyph(glyph)) return keep_word(KeepReason::Unmapped);
-    if (is_formula_glyph(glyph, is_math_font_name(glyph.font_name))) return keep_word(KeepReason::Formula);
+    if (is_formula_glyph(glyph, is_math_font_glyph(glyph))) return keep_word(KeepReason::Formula);
     if (glyph.vertical || is_quarter_turned(glyph.matrix)) return keep_word(KeepReason::Vertical);
     if (glyph.clipped && !glyph.clip_uncertain) return keep_word(KeepReason::Clipped);
     if (glyph.source.kind == GlyphSourceKind::AnnotationAppearance) return keep_word(KeepReason::Annotation);

@@ -20,7 +20,8 @@ namespace zvk::geometry {
 // an ordinary text glyph; the first reason that holds wins (the words of
 // KeepReason::Unmapped to KeepReason::Type3):
 //   unmapped   - the unmapped flag, or an empty text (white space is not empty)
-//   formula    - a math font, unless the text is a footnote marker
+//   formula    - a math font (is_math_font_glyph), unless the text is a
+//                footnote marker
 //   vertical   - the vertical flag, or a matrix turned a quarter
 //   clipped    - clipped, unless the clip is only uncertain
 //   annotation - drawn by an annotation appearance
@@ -37,6 +38,9 @@ bool is_unmapped_glyph(const Glyph& glyph);
 class MathFontNameTest {
 public:
     bool operator()(std::string_view name);
+    // The glyph's font by its name, or a math font by its use
+    // (Glyph::math_font).
+    bool operator()(const Glyph& glyph) { return glyph.math_font || (*this)(glyph.font_name); }
 
 private:
     std::string_view name_;
@@ -63,6 +67,10 @@ bool is_quarter_turned(const Matrix& matrix);
 // LATINMODERNMATH, SYMBOL, MATH, TXMI, TXBMI or TXSY. Wider than
 // segmentation's test of the same name: Symbol fonts count here.
 bool is_math_font_name(std::string_view name);
+
+// The glyph's font is a math font: by its name (is_math_font_name) or by its
+// use (Glyph::math_font, a nameless font whose letters stand alone).
+inline bool is_math_font_glyph(const Glyph& glyph) { return glyph.math_font || is_math_font_name(glyph.font_name); }
 
 // The ASCII upper-cased name holds EXTENSION or CMEX: a math extension font,
 // whose glyphs (big operators, growing delimiters, radicals) are built up

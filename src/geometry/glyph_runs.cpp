@@ -177,7 +177,7 @@ private:
     const std::vector<float>& clusters_of(const Glyph& g) { return clusters_[g.page_index]; }
 
     // A variable of a text italic is a math letter like one of a math font.
-    bool in_math_font(const Glyph& g) { return math_font_(g.font_name) || is_italic_variable(g); }
+    bool in_math_font(const Glyph& g) { return math_font_(g) || is_italic_variable(g); }
 
     bool is_italic_variable(const Glyph& g) const {
         return std::binary_search(italic_variables_.begin(), italic_variables_.end(), g.id);

@@ -64,7 +64,7 @@ Kind kind_of(const Glyph& g) {
     const std::string_view t = text_of(g);
     if (!holds_ascii_letter(t)) return Kind::Other;
     if (!italic_face(g)) return Kind::UprightLetter;
-    if (t.size() == 1 && !is_math_font_name(g.font_name)) return Kind::ItalicLetter;
+    if (t.size() == 1 && !is_math_font_glyph(g)) return Kind::ItalicLetter;
     return Kind::ItalicWord;
 }
 
@@ -126,7 +126,7 @@ bool lone_letter_with_script(const Word& word, std::span<const Glyph* const> scr
     for (const Item& item : word) {
         const std::string_view t = text_of(*item.glyph);
         if (is_opener(t) || is_closer(t) || is_sentence_mark(t)) continue;
-        if (letter || !is_one_letter(t) || is_math_font_name(item.glyph->font_name)) return false;
+        if (letter || !is_one_letter(t) || is_math_font_glyph(*item.glyph)) return false;
         letter = item.glyph;
     }
     if (!letter || !italic_by_name(*letter)) return false;

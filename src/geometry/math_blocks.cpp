@@ -162,7 +162,7 @@ public:
         if (!brackets_) {
             MathFontNameTest math_font;
             brackets_.emplace(glyphs_,
-                              [&](const Glyph& g) { return math_font(g.font_name) && is_bracket_text(g.unicode); });
+                              [&](const Glyph& g) { return math_font(g) && is_bracket_text(g.unicode); });
         }
         brackets_->visit_window(x0, x1, y0, y1, [&](std::size_t i) {
             visit(i);
@@ -321,7 +321,7 @@ std::vector<float> cluster_baselines(std::span<const Glyph* const> glyphs, float
     MathFontNameTest math_font;
     std::vector<float> ys;
     for (const Glyph* g : glyphs) {
-        if (g->font_size > math_blocks_thresholds::kMaxScriptSize * size && !is_blank(*g) && !math_font(g->font_name)) {
+        if (g->font_size > math_blocks_thresholds::kMaxScriptSize * size && !is_blank(*g) && !math_font(*g)) {
             ys.push_back(g->matrix[5]);
         }
     }
@@ -340,7 +340,7 @@ float typical_glyph_size(std::span<const Glyph* const> glyphs) {
     MathFontNameTest math_font;
     std::vector<float> sizes;
     for (const Glyph* g : glyphs) {
-        if (g->font_size >= 1.0f && !is_blank(*g) && !math_font(g->font_name)) sizes.push_back(g->font_size);
+        if (g->font_size >= 1.0f && !is_blank(*g) && !math_font(*g)) sizes.push_back(g->font_size);
     }
     if (sizes.size() < thresholds::kMinSizeSample) {
         const float size = representative_font_size(glyphs);
@@ -367,7 +367,7 @@ float typical_glyph_size(std::span<const Glyph* const> glyphs) {
 bool is_math_bracket_glyph(const Glyph& glyph) {
     // The "formula" skip reason needs a math font, so the font test alone
     // decides the first half.
-    return is_math_font_name(glyph.font_name) && is_bracket_text(glyph.unicode);
+    return is_math_font_glyph(glyph) && is_bracket_text(glyph.unicode);
 }
 
 std::vector<std::uint32_t> glyph_ids_at_indices(std::span<const std::size_t> indices,

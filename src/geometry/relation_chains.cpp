@@ -91,7 +91,7 @@ public:
         // A big delimiter or radical of a math font often has no text at
         // all; it stands between the terms all the same.
         for (const Glyph* g : glyphs_) {
-            const bool blank_sign = text_of(*g).empty() && math_font_(g->font_name) &&
+            const bool blank_sign = text_of(*g).empty() && math_font_(*g) &&
                                     g->font_size > measures_thresholds::kMaxScriptSizeOverBody * s_;
             if ((!text_of(*g).empty() || grouped(*g) || blank_sign) && !g->vertical) pages[g->page_index].push_back(g);
         }
@@ -107,7 +107,7 @@ public:
 private:
     Member classify(const Glyph& g, float baseline) {
         const std::string_view t = text_of(g);
-        const bool math_font = math_font_(g.font_name);
+        const bool math_font = math_font_(g);
         // A script is a term whatever it holds: the minus of 10⁻³ links
         // nothing on the line. A raised mark of a word (the 6 of "model⁶")
         // links nothing either, as no relation stands by it.
@@ -370,10 +370,10 @@ private:
 
     void take_chain(std::vector<Member> chain) {
         // Signs of the text at the ends link nothing.
-        while (!chain.empty() && chain.front().kind == Kind::Relation && !math_font_(chain.front().glyph->font_name)) {
+        while (!chain.empty() && chain.front().kind == Kind::Relation && !math_font_(*chain.front().glyph)) {
             chain.erase(chain.begin());
         }
-        while (!chain.empty() && chain.back().kind == Kind::Relation && !math_font_(chain.back().glyph->font_name)) {
+        while (!chain.empty() && chain.back().kind == Kind::Relation && !math_font_(*chain.back().glyph)) {
             chain.pop_back();
         }
         // A relation with an operand on each side, and a mark of math.

@@ -164,7 +164,7 @@ bool is_marker_or_math_glyph_group(std::span<const Glyph* const> glyphs) {
     bool any_math = false;
     bool letter_outside_math = false;
     for (const Glyph* g : glyphs) {
-        if (is_math_font_name(g->font_name)) {
+        if (is_math_font_glyph(*g)) {
             any_math = true;
         } else if (holds_ascii_letter(g->unicode)) {
             letter_outside_math = true;

@@ -432,7 +432,7 @@ private:
                     }
                     const bool fits = std::all_of(refs_[k].begin(), refs_[k].end(), [&](const Glyph* g) {
                         const bool small =
-                            g->font_size <= math_blocks_thresholds::kMaxScriptSize * s2 || math_font(g->font_name);
+                            g->font_size <= math_blocks_thresholds::kMaxScriptSize * s2 || math_font(*g);
                         return g->page_index == p2 && in_any(boxes, *g) &&
                                g->font_size <= thresholds::kMinLineGlyphSize * s2 && small;
                     });

@@ -559,7 +559,7 @@ private:
         const bool letter = std::any_of(t.begin(), t.end(), [](char c) {
             return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
         });
-        return letter && !is_unmapped_glyph(g) && !math_font_(g.font_name);
+        return letter && !is_unmapped_glyph(g) && !math_font_(g);
     }
 
     // A sign set against a formula's glyph belongs to that formula, the

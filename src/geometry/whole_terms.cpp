@@ -103,7 +103,7 @@ private:
     bool formula_material(const std::vector<const Glyph*>& line, std::size_t k, float baseline) {
         const Glyph& g = *line[k];
         const std::string_view t = text_of(g);
-        if (grouped(g) || is_script(g, baseline) || math_font_(g.font_name) || !holds_ascii_letter(t)) return true;
+        if (grouped(g) || is_script(g, baseline) || math_font_(g) || !holds_ascii_letter(t)) return true;
         const std::optional<char32_t> c = single_scalar(t);
         if (c && is_greek_letter(*c)) return true;
         if (t.size() != 1) return false;

@@ -76,7 +76,7 @@ std::size_t ascii_letter_count(std::string_view text) {
 
 float size_of(const Glyph& g) { return edge_max(g.font_size, 1.0f); }
 
-bool is_formula_font_glyph(const Glyph& g) { return is_math_font_name(g.font_name) || is_vector_font_glyph(g); }
+bool is_formula_font_glyph(const Glyph& g) { return g.math_font || is_math_font_name(g.font_name) || is_vector_font_glyph(g); }
 
 // An exponent, an index or a prescript in a text font: script characters,
 // one to three inked glyphs with at most one letter ("2", "-1", "(3)",

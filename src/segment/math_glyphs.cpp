@@ -43,7 +43,7 @@ bool is_math_font_name(std::string_view font_name) {
 }
 
 bool is_math_glyph(const Glyph& glyph) {
-    return is_math_font_name(glyph.font_name) && is_math_text_in_math_font(glyph.unicode);
+    return (glyph.math_font || is_math_font_name(glyph.font_name)) && is_math_text_in_math_font(glyph.unicode);
 }
 
 bool MathGlyphTest::operator()(const Glyph& glyph) {
@@ -52,7 +52,7 @@ bool MathGlyphTest::operator()(const Glyph& glyph) {
         math_font_ = is_math_font_name(font_);
         known_ = true;
     }
-    return math_font_ && is_math_text_in_math_font(glyph.unicode);
+    return (glyph.math_font || math_font_) && is_math_text_in_math_font(glyph.unicode);
 }
 
 bool is_vector_font_glyph(const Glyph& glyph) {

@@ -11,7 +11,7 @@
 namespace zvk {
 
 // Set in a math font (CMMI, CMSY, CMEX, MSAM, MSBM, STIX or MATH in the ASCII
-// upper-cased font name), unless its trimmed text is a footnote-like mark
+// upper-cased font name, or Glyph::math_font: one by its use), unless its trimmed text is a footnote-like mark
 // (∗ † ‡ ⋆ § ¶ # *) or a numeric symbol, which read as ordinary text.
 bool is_math_glyph(const Glyph& glyph);
 

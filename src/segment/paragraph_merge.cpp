@@ -695,7 +695,7 @@ bool continues_list_item(const TextLine& prev, const TextLine& next) {
 }
 
 bool is_symbol_item_mark(const Glyph& mark, const Glyph& text, float size) {
-    if (text.font_name == mark.font_name || is_math_font_name(mark.font_name)) return false;
+    if (text.font_name == mark.font_name || mark.math_font || is_math_font_name(mark.font_name)) return false;
     const std::string_view t = trim_white_space(mark.unicode);
     if (t.empty()) return false;
     const Utf8Step step = utf8_decode_at(t, 0);

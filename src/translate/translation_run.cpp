@@ -184,7 +184,7 @@ bool is_mostly_math_unit(const Segment& unit, std::span<const Glyph> glyphs,
         const auto found = glyph_index.find(id);
         if (found == glyph_index.end()) continue;
         const Glyph& glyph = glyphs[found->second];
-        if (!geometry::is_math_font_name(glyph.font_name) || geometry::is_footnote_marker_text(glyph.unicode)) {
+        if (!geometry::is_math_font_glyph(glyph) || geometry::is_footnote_marker_text(glyph.unicode)) {
             for (const char c : glyph.unicode) letters += is_ascii_letter(static_cast<unsigned char>(c)) ? 1 : 0;
         } else {
             ++math;

@@ -143,7 +143,7 @@ struct PageBuckets {
                 toc[slot].push_back(&g);
             }
             if (g.invisible) continue;
-            if (math_font(g.font_name)) math[slot].push_back(&g);
+            if (math_font(g)) math[slot].push_back(&g);
             if (g.font_size >= thresholds::kMinLargeQuoteSizePoints && geometry::is_quotes_only_text(g.unicode)) {
                 quotes[slot].push_back(&g);
             }

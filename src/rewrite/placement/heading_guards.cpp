@@ -115,7 +115,7 @@ bool formula_below(const StructureGroup& c, float s, const StructureContext& con
         if (!(x >= c.x_min - s && x <= c.x_min + thresholds::kMaxFormulaReachOverSize * s)) continue;
         if (!(g->font_size >= thresholds::kMinFormulaSizeOverSize * s)) continue;
         const std::int32_t key = geometry::kept_line_key(g->matrix[5]);
-        if (geometry::is_math_font_name(g->font_name)) {
+        if (geometry::is_math_font_glyph(*g)) {
             ++math[key];
         } else if (is_ascii_letters_only(g->unicode)) {
             ++letters[key];

@@ -483,7 +483,7 @@ SourceNumbers source_numbers(std::span<const Glyph* const> glyphs) {
     const auto on_variable = [&](std::size_t i) {
         if (i == 0 || !tight(*glyphs[i - 1], *glyphs[i])) return false;
         const Glyph& before = *glyphs[i - 1];
-        if (geometry::is_math_font_name(before.font_name)) return true;
+        if (geometry::is_math_font_glyph(before)) return true;
         if (!is_letter_text(trim_white_space(before.unicode)) || !is_italic_style(classify_font_name(before.font_name))) {
             return false;
         }

@@ -514,7 +514,7 @@ bool runs_into_kept_display(const StructureGroup& c, std::span<const Glyph* cons
     if (std::isnan(top)) return false;
     bool math = false;
     for (const Glyph* g : kept) {
-        if (in_reach(*g) && g->matrix[5] >= top - s && geometry::is_math_font_name(g->font_name)) {
+        if (in_reach(*g) && g->matrix[5] >= top - s && geometry::is_math_font_glyph(*g)) {
             math = true;
             break;
         }

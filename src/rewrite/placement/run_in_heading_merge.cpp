@@ -141,7 +141,7 @@ std::optional<HeadingShape> heading_shape(std::span<const Glyph* const> g) {
         if (!holds_ascii_letter(glyph->unicode)) continue;
         ++letter_glyphs;
         const bool bold = is_bold_face_name(glyph->font_name) || glyph->heavy_font;
-        if (!bold && !geometry::is_math_font_name(glyph->font_name)) return std::nullopt;
+        if (!bold && !geometry::is_math_font_glyph(*glyph)) return std::nullopt;
         any_bold = any_bold || bold;
     }
     if (letter_glyphs < 2 || letter_glyphs > thresholds::kMaxHeadingLetters || !any_bold) return std::nullopt;

@@ -469,7 +469,7 @@ public:
             if (!tail) return keep_open(found, keep_word(KeepReason::MathBlock));
             bool math_glyph = false;
             for (const Glyph* g : found) {
-                if (g->disposition.is_final() || !geometry::is_math_font_name(g->font_name)) continue;
+                if (g->disposition.is_final() || !geometry::is_math_font_glyph(*g)) continue;
                 keep_reasons_[g->id] = std::string(keep_word(KeepReason::MathBlock));
                 math_glyph = true;
             }
