@@ -22,6 +22,7 @@
 #include "translate/planning.h"
 #include "translate/prompts.h"
 #include "translate/proper_names.h"
+#include "translate/request_queue.h"
 #include "translate/retries.h"
 #include "translate/heading_numbers.h"
 #include "translator/placeholder_token.h"
@@ -231,6 +232,9 @@ Result<TranslationOutcome> translate_planned_units(ExtractedDocument& document, 
     // on after as many of them as the budget allows failures in a row,
     // rather than be asked for every paragraph and each again alone.
     const bool cjk_target = is_cjk_target(options.target_lang);
+    // Every request of the run waits here for a worker (translation_run's
+    // keys below).
+    RequestQueue queue;
     std::mutex untranslated_lock;
     std::size_t untranslated_in_a_row = 0;
     bool target_answer_seen = false;
@@ -254,6 +258,7 @@ Result<TranslationOutcome> translate_planned_units(ExtractedDocument& document, 
             untranslated_in_a_row = 0;
         } else if (untranslated && ++untranslated_in_a_row >= consecutive_failure_limit(jobs)) {
             untranslated_stop.store(true);
+            queue.stop();
         }
     };
     // The first checkpoint write that failed: the caller warns once, however
@@ -270,6 +275,7 @@ Result<TranslationOutcome> translate_planned_units(ExtractedDocument& document, 
         return run_workers_watched(count, body, watch.keep_going, [&] {
             interrupted.store(true);
             if (watch.stop) watch.stop->store(true);
+            queue.stop();
         });
     };
     auto stop_check = [&]() -> Result<void> {
@@ -356,6 +362,7 @@ Result<TranslationOutcome> translate_planned_units(ExtractedDocument& document, 
         }
         if (!current.empty()) batches.push_back(std::move(current));
     }
+    const std::size_t batched_count = static_cast<std::size_t>(std::count(batched.begin(), batched.end(), true));
 
     const BatchInputs inputs{units, protected_texts, options, translator};
     std::map<std::size_t, std::string> flagged;  // unit index to its last error
@@ -384,47 +391,107 @@ Result<TranslationOutcome> translate_planned_units(ExtractedDocument& document, 
         apply_batch_results(units, answers, cache, outcome.pairs);
     };
 
-    // First pass: every batch once, on up to `jobs` workers, each batch
-    // taken by exactly one worker.
+    // Every request of the run is a task on one queue, taken by the first
+    // free worker: the first pass of every batch, the follow-ups of each
+    // batch as its answers come, the second try of a batch as soon as its
+    // first failed, and the paragraphs sent alone as soon as their batch
+    // ended. The keys keep one worker to the order of a run in passes (every
+    // first pass, then the second tries, then the paragraphs alone, each in
+    // batch or unit order); the results are merged in that order below,
+    // whatever order the answers came in.
+    constexpr std::uint32_t kFirstPass = 0;
+    constexpr std::uint32_t kSecondTry = 1;
+    constexpr std::uint32_t kAlone = 2;
+    std::atomic<std::uint64_t> shared_calls{0};
+    const BatchTasks tasks{inputs, queue, shared_calls};
+    // Each slot is written by the one task that settles its batch or unit.
     std::vector<std::optional<BatchOutcome>> first_pass(batches.size());
-    std::vector<std::size_t> failed_batches;
+    std::vector<char> failed_first(batches.size(), 0);
     // Why each batch failed in the first pass, for those not tried again.
     std::vector<std::string> first_errors(batches.size());
+    std::vector<std::optional<Result<std::vector<BatchAnswer>>>> second_try(batches.size());
+    std::vector<std::optional<std::string>> alone(units.size());
+
+    // A unit whose batch ended with its answer still English is sent alone
+    // once more; so is one whose batch failed twice (its answer is its
+    // source), but not one the service refused while answering others.
+    auto send_alone = [&](std::size_t k) {
+        queue.post({kAlone, static_cast<std::uint32_t>(k)}, [&, k] {
+            if (given_up()) return;
+            std::uint64_t own_calls = 0;
+            auto text = retranslate_paragraph_alone(units[k].source, options, translator, own_calls);
+            shared_calls.fetch_add(own_calls);
+            if (!text) return;
+            // This answer replaces the batch's for good: a later run must
+            // find it in the file rather than pay for it again.
+            BatchAnswer kept;
+            kept.unit_index = k;
+            kept.translated = *text;
+            store(std::span(&kept, 1));
+            alone[k] = std::move(*text);
+        });
+    };
+    auto send_alone_still_english = [&](std::span<const BatchAnswer> answered) {
+        for (const BatchAnswer& answer : answered) {
+            const std::size_t k = answer.unit_index;
+            if (k >= units.size() || answer.refused) continue;
+            const std::string& text = answer.source_kept ? units[k].source : answer.translated;
+            if (needs_translation_again(units[k].source, text, options.target_lang)) send_alone(k);
+        }
+    };
+    auto second_try_done = [&](std::size_t b) {
+        return [&, b](Result<std::vector<BatchAnswer>> answered) {
+            if (answered) {
+                store(*answered);
+                send_alone_still_english(*answered);
+            } else {
+                for (const std::size_t k : batches[b]) {
+                    if (needs_translation_again(units[k].source, units[k].source, options.target_lang))
+                        send_alone(k);
+                }
+            }
+            second_try[b] = std::move(answered);
+        };
+    };
+    auto first_pass_done = [&](std::size_t b) {
+        return [&, b](Result<std::vector<BatchAnswer>> answered) {
+            if (answered) {
+                store(*answered);
+                judge_batch(*answered);
+                for (const BatchAnswer& answer : *answered) {
+                    if (answer.source_kept) note_failure(answer.error);
+                }
+                send_alone_still_english(*answered);
+                first_pass[b] = split_answers(std::move(*answered));
+                return;
+            }
+            first_errors[b] = answered.error().display();
+            note_failure(first_errors[b]);
+            failed_first[b] = 1;
+            queue.post({kSecondTry, static_cast<std::uint32_t>(b)}, [&, b] {
+                // Not tried again once the run gave up on the service.
+                if (given_up()) return;
+                post_batch_with_retries(tasks, batches[b], {kSecondTry, static_cast<std::uint32_t>(b)},
+                                        second_try_done(b));
+            });
+        };
+    };
     if (!batches.empty()) {
-        std::atomic<std::size_t> next{0};
-        std::atomic<std::uint64_t> shared_calls{0};
-        std::mutex failed_lock;
-        const unsigned workers = static_cast<unsigned>(std::min<std::size_t>(jobs, batches.size()));
-        const Result<void> pooled = pool(workers, [&](unsigned) -> Result<void> {
-            for (;;) {
-                if (interrupted.load()) return {};
-                const std::size_t i = next.fetch_add(1);
-                if (i >= batches.size()) return {};
-                if (untranslated_stop.load()) return {};
+        for (std::size_t b = 0; b < batches.size(); ++b) {
+            queue.post({kFirstPass, static_cast<std::uint32_t>(b)}, [&, b] {
+                if (untranslated_stop.load()) return;
                 if (given_up()) {
                     // Work no request was ever made for.
                     work_left.store(true);
-                    return {};
+                    return;
                 }
-                std::uint64_t own_calls = 0;
-                Result<std::vector<BatchAnswer>> answered =
-                    translate_batch_with_retries(inputs, batches[i], own_calls);
-                shared_calls.fetch_add(own_calls);
-                if (answered) {
-                    store(*answered);
-                    judge_batch(*answered);
-                    for (const BatchAnswer& answer : *answered) {
-                        if (answer.source_kept) note_failure(answer.error);
-                    }
-                    first_pass[i] = split_answers(std::move(*answered));
-                } else {
-                    first_errors[i] = answered.error().display();
-                    note_failure(first_errors[i]);
-                    const std::lock_guard lock(failed_lock);
-                    failed_batches.push_back(i);
-                }
-            }
-        });
+                post_batch_with_retries(tasks, batches[b], {kFirstPass, static_cast<std::uint32_t>(b)},
+                                        first_pass_done(b));
+            });
+        }
+        // No more workers than paragraphs that can be asked about at once.
+        const unsigned workers = static_cast<unsigned>(std::min<std::size_t>(jobs, batched_count));
+        const Result<void> pooled = pool(workers, [&](unsigned) { return queue.work(); });
         calls += shared_calls.load();
         if (auto stopped = stop_check(); !stopped) return fail(stopped.error());
         if (!pooled) return fail(pooled.error());
@@ -439,44 +506,22 @@ Result<TranslationOutcome> translate_planned_units(ExtractedDocument& document, 
         if (outcome) apply(std::move(*outcome));
     }
 
-    // The second try, on the pool like the first pass (in batch order, so
-    // that a run's answers do not depend on which batch failed first).
-    std::sort(failed_batches.begin(), failed_batches.end());
-    std::vector<std::optional<Result<std::vector<BatchAnswer>>>> second_try(failed_batches.size());
-    if (!failed_batches.empty()) {
-        std::atomic<std::size_t> next{0};
-        std::atomic<std::uint64_t> shared_calls{0};
-        const unsigned workers = static_cast<unsigned>(std::min<std::size_t>(jobs, failed_batches.size()));
-        const Result<void> pooled = pool(workers, [&](unsigned) -> Result<void> {
-            for (;;) {
-                if (interrupted.load() || given_up()) return {};
-                const std::size_t f = next.fetch_add(1);
-                if (f >= failed_batches.size()) return {};
-                std::uint64_t own_calls = 0;
-                second_try[f] = translate_batch_with_retries(inputs, batches[failed_batches[f]], own_calls);
-                shared_calls.fetch_add(own_calls);
-                if (*second_try[f]) store(**second_try[f]);
-            }
-        });
-        calls += shared_calls.load();
-        if (auto stopped = stop_check(); !stopped) return fail(stopped.error());
-        if (!pooled) return fail(pooled.error());
-    }
-    for (std::size_t f = 0; f < failed_batches.size(); ++f) {
-        if (!second_try[f]) {
+    // The second tries, in batch order.
+    for (std::size_t b = 0; b < batches.size(); ++b) {
+        if (!failed_first[b]) continue;
+        if (!second_try[b]) {
             // Not tried again: the run gave up on the service first.
-            for (const std::size_t k : batches[failed_batches[f]])
-                flagged.try_emplace(k, first_errors[failed_batches[f]]);
+            for (const std::size_t k : batches[b]) flagged.try_emplace(k, first_errors[b]);
             continue;
         }
-        Result<std::vector<BatchAnswer>>& answered = *second_try[f];
+        Result<std::vector<BatchAnswer>>& answered = *second_try[b];
         if (answered) {
             apply(split_answers(std::move(*answered)));
             continue;
         }
         const std::string error = answered.error().display();
         note_error(error);
-        for (const std::size_t k : batches[failed_batches[f]]) {
+        for (const std::size_t k : batches[b]) {
             if (answers[k]) continue;
             answers[k] = units[k].source;
             failed_sources.try_emplace(units[k].source, error);
@@ -496,44 +541,10 @@ Result<TranslationOutcome> translate_planned_units(ExtractedDocument& document, 
         }
     }
 
-    // Still-English answers, each paragraph sent alone.
-    std::vector<std::size_t> candidates;
-    for (std::size_t k = 0; k < units.size() && !given_up(); ++k) {
-        if (batched[k] && !refused[k] && answers[k] &&
-            needs_translation_again(units[k].source, *answers[k], options.target_lang))
-            candidates.push_back(k);
-    }
+    // Still-English answers, each paragraph sent alone, in unit order.
     std::vector<std::pair<std::size_t, std::string>> retried;
-    if (!candidates.empty()) {
-        std::atomic<std::size_t> next{0};
-        std::atomic<std::uint64_t> shared_calls{0};
-        std::mutex retried_lock;
-        // One candidate, or one job, is sent from a single worker.
-        const unsigned workers =
-            jobs < 2 ? 1u : static_cast<unsigned>(std::min<std::size_t>(jobs, candidates.size()));
-        const Result<void> pooled = pool(workers, [&](unsigned) -> Result<void> {
-            for (;;) {
-                if (interrupted.load() || given_up()) return {};
-                const std::size_t c = next.fetch_add(1);
-                if (c >= candidates.size()) return {};
-                std::uint64_t own_calls = 0;
-                auto text = retranslate_paragraph_alone(units[candidates[c]].source, options, translator, own_calls);
-                shared_calls.fetch_add(own_calls);
-                if (text) {
-                    // This answer replaces the batch's for good: a later run
-                    // must find it in the file rather than pay for it again.
-                    BatchAnswer kept;
-                    kept.unit_index = candidates[c];
-                    kept.translated = *text;
-                    store(std::span(&kept, 1));
-                    const std::lock_guard lock(retried_lock);
-                    retried.emplace_back(candidates[c], std::move(*text));
-                }
-            }
-        });
-        calls += shared_calls.load();
-        if (auto stopped = stop_check(); !stopped) return fail(stopped.error());
-        if (!pooled) return fail(pooled.error());
+    for (std::size_t k = 0; k < units.size(); ++k) {
+        if (alone[k]) retried.emplace_back(k, std::move(*alone[k]));
     }
     for (const auto& [index, text] : retried) {
         const std::string& source = units[index].source;

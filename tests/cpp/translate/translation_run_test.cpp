@@ -734,6 +734,62 @@ TEST(TranslationRun, StillEnglishParagraphSentAlone) {
     }
 }
 
+// A batch whose answer leaves six paragraphs in English asks about each of
+// them again, by sentences, independently and alone: with a slow service and
+// 8 jobs those questions go out together, not one after another on the
+// worker that got the batch's answer, while one job asks the same questions
+// in the same order as ever and both end with the same result.
+TEST(TranslationRun, ABatchsQuestionsAgainGoOutTogether) {
+    test::LlmServer server;
+    server.command({{"latency", 0.2}});
+    // Every paragraph that names an item comes back in English, however it
+    // is asked; the other two are translated.
+    server.command({{"keep_english", "Item"}});
+    std::vector<std::string> sources = named_items(kB);
+    sources.insert(sources.begin(), kA);
+    sources.push_back("Calcium waves spread through the glial network of the retina.");
+    struct Run {
+        std::vector<std::string> translated;
+        std::uint64_t calls = 0;
+        std::multiset<std::string> bodies;
+        int most_in_flight = 0;
+    };
+    auto run = [&](unsigned jobs) {
+        StandInTranslator stand_in(server);
+        Fixture f(sources);
+        const auto outcome =
+            translate_planned_units(f.document, f.units, {}, options_with(8), stand_in.translator(), jobs);
+        EXPECT_TRUE(outcome.has_value()) << outcome.error().display();
+        Run got;
+        if (!outcome) return got;
+        for (const auto& record : outcome->translations) got.translated.push_back(record.translated);
+        got.calls = outcome->calls;
+        const std::string independent = build_independent_translator_prompt(language_display_name("zh"));
+        for (const auto& request : server.requests()) {
+            const std::string body = request.at("body").get<std::string>();
+            got.bodies.insert(body);
+            // The paragraphs sent alone at the end of the run went out on the
+            // pool before as well: what shows is the batch's own questions.
+            if (nlohmann::json::parse(body).at("messages").at(0).at("content") == independent)
+                got.most_in_flight = std::max(got.most_in_flight, request.at("in_flight").get<int>());
+        }
+        return got;
+    };
+    const Run one = run(1);
+    const Run eight = run(8);
+    EXPECT_EQ(one.most_in_flight, 1);
+    // The batch request, its repeat for copied English, then for each of the
+    // six paragraphs two by sentences (the first, the same in all six, is
+    // sent once and answered from the client's cache after), one independent
+    // and one alone.
+    EXPECT_EQ(one.calls, 2u + 6u * 4u);
+    EXPECT_EQ(one.bodies.size(), 2u + 6u * 3u + 1u);
+    EXPECT_EQ(eight.calls, one.calls);
+    EXPECT_EQ(eight.bodies, one.bodies);
+    EXPECT_EQ(eight.translated, one.translated);
+    EXPECT_GE(eight.most_in_flight, 6);
+}
+
 // A numbered heading (a contents entry too) is sent as its title alone and
 // comes back behind its number exactly as the source writes it: sent whole,
 // "2.4.1" went out as two number tokens around a dot that the answer is free
