@@ -312,6 +312,17 @@ Result<TranslationOutcome> translate_planned_units(ExtractedDocument& document, 
             is_volume_line_text(unit.source) || is_link_only_text(unit.source) ||
             is_mostly_math_unit(unit, document.glyphs, glyph_index)) {
             answers[k] = unit.source;
+            continue;
+        }
+        // Nor does a text whose letters all sit in protected spans (a
+        // citation, a version, an address beside a number, a footnote mark
+        // over a formula): the service would get tokens and punctuation
+        // alone. It keeps its text, with a glossary term's target in place
+        // of the term, as an answer that copied the tokens would have.
+        const ProtectedText& prot = protected_texts[k];
+        if (holds_no_letter(prot.text)) {
+            auto restored = restore_placeholders(prot.text, prot.originals);
+            answers[k] = restored ? std::move(*restored) : unit.source;
         }
     }
 

@@ -53,7 +53,8 @@ inline constexpr std::string_view kRunInterrupted = kInterrupted;
 
 // Translates units already planned from `document` (their reference glyphs
 // marked), on up to `jobs` (1 to 8) workers, and assembles the outcome. A
-// unit whose text is blank, holds no letter (holds_no_letter), is an
+// unit whose text is blank, holds no letter (holds_no_letter) or none
+// outside its protected spans, is an
 // equation number (is_equation_number_text), is a journal's volume line
 // (is_volume_line_text), is only links, or is mostly
 // mathematics costs no request and keeps its source. A failed batch never

@@ -107,7 +107,14 @@ TEST(TranslationRun, TextsWithoutALetterAndEquationNumbersAreNeverSent) {
         {" (S12) ", false},
         {"(2.3b)", false},
         {"(Eq.4)", false},
+        // Letters inside protected spans only: a citation, a version, an
+        // address beside a number.
+        {"[12]", false},
+        {"(Smith et al., 2020)", false},
+        {"v3.0.1", false},
+        {"https://example.org/a 12", false},
         {"(a)", true},
+        {"Figure 3.", true},
         {"(A.)", true},
         {"(A.7", true},
         {"(see 3)", true},
@@ -138,6 +145,19 @@ TEST(TranslationRun, TextsWithoutALetterAndEquationNumbersAreNeverSent) {
             EXPECT_EQ(answer, cases[k].source) << cases[k].source;
         }
     }
+}
+
+// A glossary term alone travels as a token: it is not sent, and takes the
+// term's target as an answer that copied the token would have.
+TEST(TranslationRun, AGlossaryTermAloneIsNotSent) {
+    StandInTranslator stand_in;
+    Fixture f({"Transformer", kA});
+    TranslateOptions options = options_with(8);
+    options.glossary = {{"Transformer", "\xe5\x8f\x98\xe6\x8d\xa2\xe5\x99\xa8"}};
+    const auto outcome = translate_planned_units(f.document, f.units, {}, options, stand_in.translator(), 1);
+    ASSERT_TRUE(outcome.has_value()) << outcome.error().display();
+    EXPECT_EQ(sent_segment_ids(stand_in), (std::vector<std::uint64_t>{101}));
+    EXPECT_EQ(outcome->translations[0].translated, "\xe5\x8f\x98\xe6\x8d\xa2\xe5\x99\xa8");
 }
 
 TEST(TranslationRun, EmptyRunStartsNothing) {
