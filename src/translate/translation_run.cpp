@@ -146,7 +146,50 @@ BatchOutcome split_answers(std::vector<BatchAnswer>&& answers) {
     return out;
 }
 
+// The span at `at` stands alone in the text: no ASCII letter or digit glued
+// to it where it begins or ends with one ("1" in "12" is none).
+bool stands_alone(std::string_view text, std::size_t at, std::size_t length) {
+    auto glued = [](char c) {
+        return is_ascii_letter(static_cast<unsigned char>(c)) || is_ascii_digit(static_cast<unsigned char>(c));
+    };
+    if (glued(text[at]) && at > 0 && glued(text[at - 1])) return false;
+    const std::size_t end = at + length;
+    return !(glued(text[end - 1]) && end < text.size() && glued(text[end]));
+}
+
 }  // namespace
+
+std::optional<std::string> answer_with_spans_of(std::string_view answer, const std::vector<std::string>& from,
+                                                const std::vector<std::string>& to) {
+    if (from.size() != to.size()) return std::nullopt;
+    if (from == to) return std::string(answer);
+    std::vector<std::pair<std::size_t, std::size_t>> places;  // (byte offset, span index)
+    for (std::size_t i = 0; i < from.size(); ++i) {
+        const std::string& span = from[i];
+        if (span.empty() || std::find(from.begin(), from.begin() + static_cast<std::ptrdiff_t>(i), span) !=
+                                from.begin() + static_cast<std::ptrdiff_t>(i))
+            return std::nullopt;
+        std::optional<std::size_t> found;
+        for (std::size_t at = answer.find(span); at != std::string_view::npos; at = answer.find(span, at + 1)) {
+            if (!stands_alone(answer, at, span.size())) continue;
+            if (found) return std::nullopt;
+            found = at;
+        }
+        if (!found) return std::nullopt;
+        places.emplace_back(*found, i);
+    }
+    std::sort(places.begin(), places.end());
+    std::string out;
+    std::size_t from_byte = 0;
+    for (const auto& [at, i] : places) {
+        if (at < from_byte) return std::nullopt;  // two spans overlap
+        out.append(answer, from_byte, at - from_byte);
+        out += to[i];
+        from_byte = at + from[i].size();
+    }
+    out.append(answer, from_byte);
+    return out;
+}
 
 bool is_equation_number_text(std::string_view text) {
     const std::string_view t = trim_white_space(text);
@@ -361,17 +404,47 @@ Result<TranslationOutcome> translate_planned_units(ExtractedDocument& document, 
     ZVK_TRY(check_interrupt());
     std::vector<std::vector<std::size_t>> batches;
     std::vector<bool> batched(units.size(), false);
+    // A text that differs from an earlier one only inside its protected
+    // spans ("Figure 3." and "Figure 5.", "Page 1 of 12" on every page) is
+    // the same question to the service: only the first, its leader, is
+    // sent, and each follower takes the leader's final answer with its own
+    // spans in place (answer_with_spans_of). A follower whose spans cannot
+    // be placed so, or whose leader got no translation, is sent after all,
+    // in a batch of its leader's followers once the leader has its answer.
+    std::vector<std::vector<std::size_t>> followers_of(units.size());
+    // The batch slot of each leader's followers sent after all, and the
+    // batch and place of every batched unit (for that batch's key).
+    std::vector<std::size_t> follower_slot(units.size(), 0);
+    std::vector<std::size_t> slot_leader;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> place_of(units.size());
     {
         std::unordered_set<std::string_view> seen;
+        std::unordered_map<std::string_view, std::size_t> leader_of_text;
         std::vector<std::size_t> current;
         const std::size_t size = static_cast<std::size_t>(std::max<std::uint64_t>(options.batch_size, 1));
         for (std::size_t k = 0; k < units.size(); ++k) {
             if (answers[k] || !seen.insert(units[k].source).second) continue;
+            const auto [leader, first] = leader_of_text.try_emplace(protected_texts[k].text, k);
+            if (!first) {
+                followers_of[leader->second].push_back(k);
+                continue;
+            }
+            place_of[k] = {static_cast<std::uint32_t>(batches.size()), static_cast<std::uint32_t>(current.size())};
             current.push_back(k);
             batched[k] = true;
             if (current.size() == size) batches.push_back(std::exchange(current, {}));
         }
         if (!current.empty()) batches.push_back(std::move(current));
+        // Slots after the batches, in leader order, filled by the run.
+        for (std::size_t k = 0; k < units.size(); ++k) {
+            if (followers_of[k].empty()) continue;
+            follower_slot[k] = batches.size();
+            batches.emplace_back();
+        }
+        slot_leader.assign(batches.size(), units.size());
+        for (std::size_t k = 0; k < units.size(); ++k) {
+            if (!followers_of[k].empty()) slot_leader[follower_slot[k]] = k;
+        }
     }
     const std::size_t batched_count = static_cast<std::size_t>(std::count(batched.begin(), batched.end(), true));
 
@@ -413,6 +486,9 @@ Result<TranslationOutcome> translate_planned_units(ExtractedDocument& document, 
     constexpr std::uint32_t kFirstPass = 0;
     constexpr std::uint32_t kSecondTry = 1;
     constexpr std::uint32_t kAlone = 2;
+    // Below a batch's key, after the two steps of its own (its request and
+    // what settles it): the followers of its units that are sent after all.
+    constexpr std::uint32_t kFollowersStep = 2;
     std::atomic<std::uint64_t> shared_calls{0};
     const BatchTasks tasks{inputs, queue, shared_calls};
     // Each slot is written by the one task that settles its batch or unit.
@@ -423,42 +499,83 @@ Result<TranslationOutcome> translate_planned_units(ExtractedDocument& document, 
     std::vector<std::optional<Result<std::vector<BatchAnswer>>>> second_try(batches.size());
     std::vector<std::optional<std::string>> alone(units.size());
 
+    // The answers followers take from their leaders (by unit).
+    std::vector<std::optional<std::string>> follower_answers(units.size());
+    std::function<void(std::size_t)> post_first_pass;
+    // Leader j has its final answer (none: it got no translation): its
+    // followers take it, or are sent after all.
+    auto leader_settled = [&](std::size_t j, const std::optional<std::string>& final_text) {
+        if (followers_of[j].empty()) return;
+        const bool usable = final_text && !needs_translation_again(units[j].source, *final_text, options.target_lang);
+        std::vector<std::size_t> ask;
+        for (const std::size_t k : followers_of[j]) {
+            std::optional<std::string> moved;
+            if (usable) moved = answer_with_spans_of(*final_text, protected_texts[j].originals, protected_texts[k].originals);
+            if (!moved) {
+                ask.push_back(k);
+                continue;
+            }
+            // Stored as its own line, so that a later run finds this text.
+            BatchAnswer kept;
+            kept.unit_index = k;
+            kept.translated = *moved;
+            store(std::span(&kept, 1));
+            follower_answers[k] = std::move(moved);
+        }
+        if (ask.empty()) return;
+        batches[follower_slot[j]] = std::move(ask);
+        post_first_pass(follower_slot[j]);
+    };
     // A unit whose batch ended with its answer still English is sent alone
     // once more; so is one whose batch failed twice (its answer is its
     // source), but not one the service refused while answering others.
-    auto send_alone = [&](std::size_t k) {
-        queue.post({kAlone, static_cast<std::uint32_t>(k)}, [&, k] {
+    // `batch_text` is its batch's answer, none when it kept its source.
+    auto send_alone = [&](std::size_t k, std::optional<std::string> batch_text) {
+        queue.post({kAlone, static_cast<std::uint32_t>(k)}, [&, k, batch_text = std::move(batch_text)] {
             if (given_up()) return;
             std::uint64_t own_calls = 0;
             auto text = retranslate_paragraph_alone(units[k].source, options, translator, own_calls);
             shared_calls.fetch_add(own_calls);
-            if (!text) return;
+            if (!text) {
+                leader_settled(k, batch_text);
+                return;
+            }
             // This answer replaces the batch's for good: a later run must
             // find it in the file rather than pay for it again.
             BatchAnswer kept;
             kept.unit_index = k;
             kept.translated = *text;
             store(std::span(&kept, 1));
+            leader_settled(k, text);
             alone[k] = std::move(*text);
         });
     };
-    auto send_alone_still_english = [&](std::span<const BatchAnswer> answered) {
+    auto settle_answers = [&](std::span<const BatchAnswer> answered) {
         for (const BatchAnswer& answer : answered) {
             const std::size_t k = answer.unit_index;
-            if (k >= units.size() || answer.refused) continue;
+            if (k >= units.size()) continue;
             const std::string& text = answer.source_kept ? units[k].source : answer.translated;
-            if (needs_translation_again(units[k].source, text, options.target_lang)) send_alone(k);
+            std::optional<std::string> batch_text;
+            if (!answer.source_kept) batch_text = answer.translated;
+            if (!answer.refused && needs_translation_again(units[k].source, text, options.target_lang)) {
+                send_alone(k, std::move(batch_text));
+            } else {
+                leader_settled(k, batch_text);
+            }
         }
     };
     auto second_try_done = [&](std::size_t b) {
         return [&, b](Result<std::vector<BatchAnswer>> answered) {
             if (answered) {
                 store(*answered);
-                send_alone_still_english(*answered);
+                settle_answers(*answered);
             } else {
                 for (const std::size_t k : batches[b]) {
-                    if (needs_translation_again(units[k].source, units[k].source, options.target_lang))
-                        send_alone(k);
+                    if (needs_translation_again(units[k].source, units[k].source, options.target_lang)) {
+                        send_alone(k, std::nullopt);
+                    } else {
+                        leader_settled(k, std::nullopt);
+                    }
                 }
             }
             second_try[b] = std::move(answered);
@@ -472,7 +589,7 @@ Result<TranslationOutcome> translate_planned_units(ExtractedDocument& document, 
                 for (const BatchAnswer& answer : *answered) {
                     if (answer.source_kept) note_failure(answer.error);
                 }
-                send_alone_still_english(*answered);
+                settle_answers(*answered);
                 first_pass[b] = split_answers(std::move(*answered));
                 return;
             }
@@ -487,19 +604,25 @@ Result<TranslationOutcome> translate_planned_units(ExtractedDocument& document, 
             });
         };
     };
+    // A batch's first pass, under the key of its place: a batch of
+    // followers comes right after its leader's batch.
+    post_first_pass = [&](std::size_t b) {
+        if (batches[b].empty()) return;
+        TaskKey key{kFirstPass, static_cast<std::uint32_t>(b)};
+        if (const std::size_t j = slot_leader[b]; j < units.size())
+            key = {kFirstPass, place_of[j].first, kFollowersStep, place_of[j].second};
+        queue.post(key, [&, b, key] {
+            if (untranslated_stop.load()) return;
+            if (given_up()) {
+                // Work no request was ever made for.
+                work_left.store(true);
+                return;
+            }
+            post_batch_with_retries(tasks, batches[b], key, first_pass_done(b));
+        });
+    };
     if (!batches.empty()) {
-        for (std::size_t b = 0; b < batches.size(); ++b) {
-            queue.post({kFirstPass, static_cast<std::uint32_t>(b)}, [&, b] {
-                if (untranslated_stop.load()) return;
-                if (given_up()) {
-                    // Work no request was ever made for.
-                    work_left.store(true);
-                    return;
-                }
-                post_batch_with_retries(tasks, batches[b], {kFirstPass, static_cast<std::uint32_t>(b)},
-                                        first_pass_done(b));
-            });
-        }
+        for (std::size_t b = 0; b < batches.size(); ++b) post_first_pass(b);
         // No more workers than paragraphs that can be asked about at once.
         const unsigned workers = static_cast<unsigned>(std::min<std::size_t>(jobs, batched_count));
         const Result<void> pooled = pool(workers, [&](unsigned) { return queue.work(); });
@@ -538,6 +661,14 @@ Result<TranslationOutcome> translate_planned_units(ExtractedDocument& document, 
             failed_sources.try_emplace(units[k].source, error);
             add_unchanged_diagnostic(document, planned[k], error);
         }
+    }
+
+    for (std::size_t k = 0; k < units.size(); ++k) {
+        if (!follower_answers[k] || answers[k]) continue;
+        // Repeats of the follower's own text take it from the cache below.
+        cache.insert_or_assign(units[k].source, *follower_answers[k]);
+        answers[k] = std::move(follower_answers[k]);
+        ++translated_units;
     }
 
     for (std::size_t k = 0; k < units.size(); ++k) {

@@ -8,10 +8,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "base/core_error.h"
 #include "base/interrupt.h"
@@ -37,6 +40,15 @@ bool is_mostly_math_unit(const Segment& unit, std::span<const Glyph> glyphs,
 // letter ("(A.7)", "(S1)", "(2.3b)"). Such a unit has nothing to translate:
 // sent, its letter comes back translated and its digits lost.
 bool is_equation_number_text(std::string_view text);
+
+// A follower's answer from its leader's (two units whose protected texts
+// are the same): the answer with each of the leader's spans `from` replaced
+// by the follower's span of the same index in `to`. Each span of the leader
+// must stand in the answer exactly once where no ASCII letter or digit is
+// glued to it, and the spans must be distinct and not overlap; otherwise
+// nothing, and the follower is asked itself.
+std::optional<std::string> answer_with_spans_of(std::string_view answer, const std::vector<std::string>& from,
+                                                const std::vector<std::string>& to);
 
 // How the calling thread watches a run. While workers translate, it asks
 // `keep_going` about every 50 ms; once that says no, no more work is handed

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -66,6 +67,21 @@ std::vector<std::uint64_t> sent_segment_ids(StandInTranslator& stand_in) {
         for (const auto& segment : request.user.at("segments")) ids.push_back(segment.at("id").get<std::uint64_t>());
     }
     return ids;
+}
+
+// A word of its own for each i: texts told apart by a number would be one
+// question to the service (the number travels as a placeholder).
+std::string word_for(int i) {
+    static constexpr std::string_view kConsonants = "bdfgklmnprstvz";
+    static constexpr std::string_view kVowels = "aeiou";
+    std::string word;
+    do {
+        word += kConsonants[static_cast<std::size_t>(i) % kConsonants.size()];
+        i /= static_cast<int>(kConsonants.size());
+        word += kVowels[static_cast<std::size_t>(i) % kVowels.size()];
+        i /= static_cast<int>(kVowels.size());
+    } while (i > 0);
+    return word;
 }
 
 const std::string kA = "The cells release calcium in waves across the tissue.";
@@ -160,6 +176,67 @@ TEST(TranslationRun, AGlossaryTermAloneIsNotSent) {
     EXPECT_EQ(outcome->translations[0].translated, "\xe5\x8f\x98\xe6\x8d\xa2\xe5\x99\xa8");
 }
 
+// Texts that differ only in their protected spans are one question: the
+// first is sent, the others take its answer with their own spans, unless
+// their spans cannot be told apart in it; then they are asked themselves,
+// after their leader. One job or eight, the same requests and answers.
+TEST(TranslationRun, TextsThatDifferInTheirSpansOnlyAreAskedOnce) {
+    const std::vector<std::string> sources = {"Figure 3.", kA, "Figure 5.", "Page 1 of 12", "Page 2 of 12",
+                                              "Figure 7."};
+    for (const unsigned jobs : {1u, 8u}) {
+        StandInTranslator stand_in;
+        // A page line's answer names its page twice: which "1" is the page's
+        // cannot be told, so the second page line is asked itself.
+        const std::string page = "\xe9\xa1\xb5";  // 页
+        const std::string answer = "\xe7\xac\xac\xe2\x9f\xa6" "0\xe2\x9f\xa7" + page + "\xe5\x85\xb1\xe2\x9f\xa6" "1\xe2\x9f\xa7" + page +
+                                   "\xe7\xac\xac\xe2\x9f\xa6" "0\xe2\x9f\xa7" + page;  // 第⟦0⟧页共⟦1⟧页第⟦0⟧页
+        stand_in.server().command({{"answers", {{"Page", answer}}}});
+        Fixture f(sources);
+        const auto outcome =
+            translate_planned_units(f.document, f.units, {}, options_with(2), stand_in.translator(), jobs);
+        ASSERT_TRUE(outcome.has_value()) << outcome.error().display();
+        std::multiset<std::string> texts;
+        for (const auto& request : stand_in.sent()) {
+            for (const auto& segment : request.user.at("segments")) texts.insert(segment.at("text"));
+        }
+        const std::string token0 = "\xe2\x9f\xa6" "0\xe2\x9f\xa7";
+        const std::string token1 = "\xe2\x9f\xa6" "1\xe2\x9f\xa7";
+        const std::multiset<std::string> expected = {"Figure " + token0 + ".", kA, "Page " + token0 + " of " + token1,
+                                                     "Page " + token0 + " of " + token1};
+        EXPECT_EQ(texts, expected) << jobs;
+        auto page_line = [&](const std::string& n) {
+            return "\xe7\xac\xac" + n + page + "\xe5\x85\xb1" "12" + page + "\xe7\xac\xac" + n + page;
+        };
+        const std::vector<std::string> translated = {kFiller + "3", kFiller,        kFiller + "5",
+                                                     page_line("1"), page_line("2"), kFiller + "7"};
+        for (std::size_t k = 0; k < sources.size(); ++k)
+            EXPECT_EQ(outcome->translations[k].translated, translated[k]) << jobs << " " << k;
+    }
+}
+
+TEST(TranslationRun, AFollowerTakesItsLeadersAnswerWithItsOwnSpans) {
+    struct Case {
+        const char* name;
+        std::string answer;
+        std::vector<std::string> from;
+        std::vector<std::string> to;
+        std::optional<std::string> moved;
+    };
+    const std::vector<Case> cases = {
+        {"a number", "\xe5\x9b\xbe" "3\xe3\x80\x82", {"3"}, {"15"}, "\xe5\x9b\xbe" "15\xe3\x80\x82"},
+        {"two spans, one inside the other's digits", "1 / 12", {"1", "12"}, {"2", "12"}, "2 / 12"},
+        {"spans in another order", "12 then 1", {"1", "12"}, {"2", "30"}, "30 then 2"},
+        {"a span glued to digits only", "112", {"1", "12"}, {"2", "12"}, std::nullopt},
+        {"a span twice", "3 and 3", {"3"}, {"4"}, std::nullopt},
+        {"a span lost", "nothing here", {"3"}, {"4"}, std::nullopt},
+        {"the same span for two tokens", "3 and 3", {"3", "3"}, {"4", "5"}, std::nullopt},
+        {"the same spans", "3 and 3", {"3"}, {"3"}, "3 and 3"},
+        {"an address", "see https://a.org/x now", {"https://a.org/x"}, {"https://b.org/y"},
+         "see https://b.org/y now"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(answer_with_spans_of(c.answer, c.from, c.to), c.moved) << c.name;
+}
+
 TEST(TranslationRun, EmptyRunStartsNothing) {
     StandInTranslator stand_in;
     Fixture f({});
@@ -175,7 +252,7 @@ TEST(TranslationRun, EmptyRunStartsNothing) {
 // request counter adds up the workers' own counters.
 TEST(TranslationRun, PoolSendsEachBatchOnce) {
     std::vector<std::string> sources;
-    for (int i = 0; i < 11; ++i) sources.push_back("Paragraph number " + std::to_string(i) + " of the methods section.");
+    for (int i = 0; i < 11; ++i) sources.push_back("Paragraph " + word_for(i) + " of the methods section.");
     for (const unsigned jobs : {1u, 3u, 8u}) {
         StandInTranslator stand_in;
         Fixture f(sources);
@@ -189,9 +266,7 @@ TEST(TranslationRun, PoolSendsEachBatchOnce) {
         EXPECT_EQ(ids, all) << "jobs " << jobs;
         EXPECT_EQ(outcome->calls, 6u) << "jobs " << jobs;
         EXPECT_EQ(stand_in.sent().size(), 6u) << "jobs " << jobs;
-        // The number in each source travels as a placeholder and comes back.
-        for (std::size_t k = 0; k < f.units.size(); ++k)
-            EXPECT_EQ(outcome->translations[k].translated, kFiller + std::to_string(k)) << k;
+        for (std::size_t k = 0; k < f.units.size(); ++k) EXPECT_EQ(outcome->translations[k].translated, kFiller) << k;
     }
 }
 
@@ -213,7 +288,7 @@ TEST(TranslationRun, PoolKeepsItsRequestsInFlightWithinItsSize) {
         StandInTranslator stand_in(server);
         std::vector<std::string> sources;
         for (int i = 0; i < c.units; ++i)
-            sources.push_back("Paragraph number " + std::to_string(i) + " of the results section.");
+            sources.push_back("Paragraph " + word_for(i) + " of the results section.");
         Fixture f(sources);
         const auto outcome =
             translate_planned_units(f.document, f.units, {}, options_with(1), stand_in.translator(), c.jobs);
@@ -293,7 +368,7 @@ TEST(TranslationRun, OutageSpendsTheBudgetAndEndsTheRun) {
         StandInTranslator stand_in(std::make_shared<RequestBudget>());
         stand_in.script(nlohmann::json(std::vector<nlohmann::json>(400, test::status(503))));
         std::vector<std::string> sources;
-        for (int i = 0; i < 24; ++i) sources.push_back(kA + " Paragraph " + std::to_string(i) + ".");
+        for (int i = 0; i < 24; ++i) sources.push_back(kA + " Paragraph " + word_for(i) + ".");
         Fixture f(sources);
         const auto outcome =
             translate_planned_units(f.document, f.units, {}, options_with(2), stand_in.translator(), jobs);
@@ -445,7 +520,7 @@ TEST(TranslationRun, OccasionalFailuresDoNotSpendTheBudget) {
     for (int i = 0; i < 60; ++i) script.push_back(i % 3 == 2 ? test::status(503) : nlohmann::json::object());
     stand_in.script(nlohmann::json(script));
     std::vector<std::string> sources;
-    for (int i = 0; i < 12; ++i) sources.push_back(kB + " Item " + std::to_string(i) + ".");
+    for (int i = 0; i < 12; ++i) sources.push_back(kB + " Item " + word_for(i) + ".");
     Fixture f(sources);
     const auto outcome = translate_planned_units(f.document, f.units, {}, options_with(2), stand_in.translator(), 2);
     ASSERT_TRUE(outcome.has_value()) << outcome.error().display();
@@ -501,7 +576,7 @@ TEST(TranslationRun, RefusedCheckpointEntryAnswersNoRepeat) {
 TEST(TranslationRun, AnEchoingServiceIsGivenUpOnAfterAStreakOfBatches) {
     std::vector<std::string> sources;
     for (int i = 0; i < 60; ++i)
-        sources.push_back("The wave number " + std::to_string(i) + " spreads across the tissue of the retina.");
+        sources.push_back("The wave " + word_for(i) + " spreads across the tissue of the retina.");
     struct Case {
         const char* target;
         bool fails;
@@ -698,6 +773,8 @@ TEST(TranslationRun, FlaggedAnswerIsReportedAndNeverStored) {
     EXPECT_EQ(stored.find(kA), std::string::npos);
 }
 
+// The six texts differ in their numbers only: one request answers them all,
+// and every text's answer is stored, so that the next run sends nothing.
 TEST(TranslationRun, WarmCheckpointSendsNothing) {
     TempDir dir;
     const std::string path = dir.file("checkpoint.jsonl");
@@ -710,7 +787,7 @@ TEST(TranslationRun, WarmCheckpointSendsNothing) {
         const auto outcome =
             translate_planned_units(f.document, f.units, {}, options_with(2), stand_in.translator(), 8);
         ASSERT_TRUE(outcome.has_value()) << outcome.error().display();
-        EXPECT_EQ(outcome->calls, run == 1 ? 3u : 0u) << run;
+        EXPECT_EQ(outcome->calls, run == 1 ? 1u : 0u) << run;
         EXPECT_EQ(outcome->cache_hits, run == 1 ? 0u : 6u) << run;
         for (std::size_t k = 0; k < f.units.size(); ++k)
             EXPECT_EQ(outcome->translations[k].translated, kFiller + std::to_string(k)) << run << " " << k;
