@@ -16,7 +16,9 @@ For each file it prints the requests in flight over time (one digit per
 tenth of a second, from the first request to the last answer) and:
   latency share   the requests' time at the service over jobs x the call's
                   wall time: the part of the run that is waiting for answers
-                  with every worker busy (the goal is at least 85 %)
+                  with every worker busy (the goal is at least 85 %); in
+                  brackets the same over the request phase alone (the call
+                  also extracts and plans before its first request)
   full            the part of the request phase (first request to last
                   answer) with `jobs` requests in flight (goal: 90 %)
 
@@ -99,7 +101,9 @@ def measure(server, path, jobs, latency, garble):
     requests = [r for r in server.requests() if "/chat/completions" in r["path"]]
     digits, full, busy, phase = timeline(requests, jobs)
     share = busy / (jobs * wall) if wall > 0 else 0.0
+    phase_share = busy / (jobs * phase) if phase > 0 else 0.0
     return {"requests": len(requests), "wall": wall, "phase": phase, "share": share, "full": full,
+            "phase_share": phase_share,
             "digits": digits, "most": max((r["in_flight"] for r in requests), default=0)}
 
 
@@ -150,7 +154,8 @@ def main(argv):
             over = m["share"] < SHARE_GOAL or m["full"] < FULL_GOAL
             missed += over
             print(f"{path.name}: {m['requests']} requests, wall {m['wall']:.2f}s, request phase "
-                  f"{m['phase']:.2f}s, latency share {m['share'] * 100:.1f}%, "
+                  f"{m['phase']:.2f}s, latency share {m['share'] * 100:.1f}% of the call "
+                  f"({m['phase_share'] * 100:.1f}% of the request phase), "
                   f"{jobs} in flight {m['full'] * 100:.1f}% of the phase, most {m['most']}"
                   + ("  short of the goal" if over else ""))
             print(f"  in flight per 0.1 s: {m['digits']}", flush=True)
