@@ -1,7 +1,8 @@
 // The translation stage of a document: which units need a request at all,
-// answers from the checkpoint and from units of the same text, batches on a
-// pool of workers, a second try for failed batches, still-English paragraphs
-// sent alone, and the assembled outcome.
+// answers from the checkpoint and from units of the same text (or of the
+// same text but for its protected spans), batches on a pool of workers that
+// take every request of the run as it becomes due, a second try for failed
+// batches, still-English paragraphs sent alone, and the assembled outcome.
 #pragma once
 
 #include <atomic>
