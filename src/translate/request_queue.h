@@ -3,9 +3,10 @@
 // as tasks when those answers come, instead of being sent one after another
 // by the worker that got the first answer while the others idle.
 //
-// Tasks are taken smallest key first. A key is a path: the run gives each
-// piece of work a key, and a piece posts what it asks next under its own key
-// with a step appended, in the order the steps would run one after another.
+// Tasks are taken smallest key first. A key is a path: the run gives each of
+// its jobs a key (a batch, a second try, a paragraph sent alone), and a job
+// posts what it asks next under its own key with a step appended, numbered
+// in the order the steps would run one after another.
 // One worker therefore sends the requests in exactly the order of a run
 // without the queue; several keep as many in flight as there are tasks.
 #pragma once
@@ -25,7 +26,7 @@ namespace zvk {
 
 using TaskKey = std::vector<std::uint32_t>;
 
-// `key` with `step` appended: the key of a task a piece of work posts.
+// `key` with `step` appended: the key of a task that a job posts.
 TaskKey task_key_below(const TaskKey& key, std::uint32_t step);
 TaskKey task_key_below(const TaskKey& key, std::uint32_t step, std::uint32_t item);
 

@@ -18,7 +18,7 @@ namespace {
 TEST(RequestQueue, OneWorkerTakesFollowUpsBeforeLaterWork) {
     RequestQueue queue;
     std::vector<std::string> ran;
-    // Two pieces of work; the first posts two follow-ups, whose second posts
+    // Two jobs; the first posts two follow-ups, whose second posts
     // one of its own. Posted in the reverse of their order, to show that the
     // keys decide, not the posting.
     queue.post({1}, [&] { ran.push_back("b"); });
