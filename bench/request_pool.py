@@ -143,13 +143,18 @@ def main(argv):
     garble = argument(argv, "--garble", 0.1)
     files = [Path(a) for a in argv if a.endswith(".pdf")]
     missed = 0
-    with LlmServer() as server:
-        os.environ["ZVK_LLM_API_KEY"] = "sk-bench"
-        os.environ["ZVK_LLM_BASE_URL"] = server.base_url
-        os.environ.pop("ZVK_TRANSLATE_CHECKPOINT", None)
-        if not files:
+    os.environ["ZVK_LLM_API_KEY"] = "sk-bench"
+    os.environ.pop("ZVK_TRANSLATE_CHECKPOINT", None)
+    if not files:
+        with LlmServer() as server:
+            os.environ["ZVK_LLM_BASE_URL"] = server.base_url
             files = most_requests(server, sorted((CORPUS / "papers").glob("*.pdf")), 2, garble)
-        for path in files:
+    for path in files:
+        # A stand-in of its own for each file: a connection the client kept
+        # from an earlier call may have been closed by the service, and the
+        # pause after its failed first attempt is no part of the run.
+        with LlmServer() as server:
+            os.environ["ZVK_LLM_BASE_URL"] = server.base_url
             m = measure(server, path, jobs, latency, garble)
             over = m["share"] < SHARE_GOAL or m["full"] < FULL_GOAL
             missed += over
