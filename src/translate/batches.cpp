@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -207,15 +208,167 @@ RequestMode mode_in(FaultScope scope) {
     return scope == FaultScope::Troubled ? RequestMode{} : kRepeatOfCountedFailure;
 }
 
-Result<std::vector<BatchAnswer>> settle_batch(const BatchInputs& in, std::span<const std::size_t> batch,
-                                              std::uint64_t& calls, Result<std::vector<BatchAnswer>> checked,
-                                              FaultScope scope);
+// The steps under a key, numbered in the order they run one after another.
+// A batch: its request, then what settles it.
+constexpr std::uint32_t kFirstRequest = 0;
+constexpr std::uint32_t kSettle = 1;
+// A split batch: both halves' requests, then what settles each.
+constexpr std::uint32_t kHalfRequest[2] = {0, 1};
+constexpr std::uint32_t kSettleHalf[2] = {2, 3};
+// A single unit: its request, then the repair of its answer.
+constexpr std::uint32_t kRepairs = 1;
+// A repair: the still-English answers asked again together, then every
+// answer's own steps (step, answer position), so that all sentence-wise
+// retries come before any independent one and those before the stricter
+// requests, as the passes run one after another.
+constexpr std::uint32_t kCopiedRequest = 0;
+constexpr std::uint32_t kBySentences = 1;
+constexpr std::uint32_t kIndependently = 2;
+constexpr std::uint32_t kStricter = 3;
 
-// The answers of a request that came back, through the two repair passes.
-std::vector<BatchAnswer> repaired(const BatchInputs& in, std::vector<BatchAnswer> answers, std::uint64_t& calls) {
-    answers = repair_copied_items(in, std::move(answers), calls);
-    answers = repair_flagged_items(in, std::move(answers), calls);
-    return finish_answers(std::move(answers));
+struct Flow {
+    const BatchInputs* in;
+    RequestQueue* queue;
+    std::atomic<std::uint64_t>* calls;
+};
+
+// Posts a task that sends requests; they are counted once it ends.
+void post_requests(const Flow& flow, TaskKey key, std::function<void(std::uint64_t&)> work) {
+    flow.queue->post(std::move(key), [flow, work = std::move(work)] {
+        std::uint64_t calls = 0;
+        work(calls);
+        flow.calls->fetch_add(calls);
+    });
+}
+
+using AnswersDone = std::function<void(std::vector<BatchAnswer>)>;
+
+void settle_batch(const Flow& flow, std::vector<std::size_t> batch, BatchResult checked, FaultScope scope,
+                  const TaskKey& key, BatchDone done);
+
+bool still_english(const BatchInputs& in, const BatchAnswer& answer) {
+    return needs_translation_again(in.units[answer.unit_index].source, answer.translated, in.options.target_lang);
+}
+
+// An answer with a quality problem, asked again alone under the stricter
+// prompt: the tidied new answer replaces the old one unless the tidied old
+// one has fewer problems.
+void repair_flagged_answer(const BatchInputs& in, BatchAnswer& answer, std::uint64_t& calls) {
+    const Segment& unit = in.units[answer.unit_index];
+    const std::string old = answer.translated;
+    std::optional<std::string> fresh = request_stricter(in, unit, calls);
+    const std::string& candidate = fresh ? *fresh : old;
+    const WordsRepeatedInARow source_doubles(unit.source);
+    std::string a = tidy_answer(source_doubles, candidate);
+    std::string b = tidy_answer(source_doubles, old);
+    answer.translated =
+        has_quality_problem(unit.source, b) < has_quality_problem(unit.source, a) ? std::move(b) : std::move(a);
+}
+
+// The two repair passes over the answers of a request that came back.
+// Answers that leave their source untranslated are asked again together
+// under the copied-English hint, then each that still does sentence by
+// sentence, then by an independent translator; then every answer with a
+// quality problem is asked again alone under the stricter prompt. Each
+// answer's follow-ups depend on its own earlier answers only, so every
+// answer goes its own way on the queue; the repair ends with the last.
+struct Repair {
+    Flow flow;
+    TaskKey key;
+    std::vector<BatchAnswer> answers;  // answer i changed by its own tasks only
+    std::atomic<std::size_t> left{0};
+    AnswersDone done;
+};
+
+enum class RepairStage { BySentences, Independently, Stricter };
+
+void answer_repaired(const std::shared_ptr<Repair>& repair) {
+    if (repair->left.fetch_sub(1, std::memory_order_acq_rel) == 1) repair->done(std::move(repair->answers));
+}
+
+// Answer i from `stage` on: the next request it needs is posted, and the
+// stage after it follows that request's answer.
+void repair_answer(const std::shared_ptr<Repair>& repair, std::size_t i, RepairStage stage) {
+    const BatchInputs& in = *repair->flow.in;
+    const BatchAnswer& answer = repair->answers[i];
+    const std::uint32_t at = static_cast<std::uint32_t>(i);
+    if (stage == RepairStage::BySentences && still_english(in, answer)) {
+        post_requests(repair->flow, task_key_below(repair->key, kBySentences, at), [repair, i](std::uint64_t& calls) {
+            const BatchInputs& in = *repair->flow.in;
+            BatchAnswer& answer = repair->answers[i];
+            auto text = retranslate_by_sentences(in.units[answer.unit_index].source, in.options, in.translator, calls);
+            if (text) answer.translated = std::move(*text);
+            repair_answer(repair, i, RepairStage::Independently);
+        });
+        return;
+    }
+    if (stage != RepairStage::Stricter && still_english(in, answer)) {
+        post_requests(repair->flow, task_key_below(repair->key, kIndependently, at),
+                      [repair, i](std::uint64_t& calls) {
+                          const BatchInputs& in = *repair->flow.in;
+                          BatchAnswer& answer = repair->answers[i];
+                          auto text = retranslate_independently(in.units[answer.unit_index].source, in.options,
+                                                                in.translator, calls);
+                          if (text) answer.translated = std::move(*text);
+                          repair_answer(repair, i, RepairStage::Stricter);
+                      });
+        return;
+    }
+    if (has_quality_problem(in.units[answer.unit_index].source, answer.translated) != 0) {
+        post_requests(repair->flow, task_key_below(repair->key, kStricter, at), [repair, i](std::uint64_t& calls) {
+            repair_flagged_answer(*repair->flow.in, repair->answers[i], calls);
+            answer_repaired(repair);
+        });
+        return;
+    }
+    answer_repaired(repair);
+}
+
+// The still-English answers asked again together; each new answer replaces
+// the old one, English or not. A failed request or a lost placeholder
+// changes nothing.
+void ask_copied_again(const BatchInputs& in, std::vector<BatchAnswer>& answers, std::span<const std::size_t> copied,
+                      std::uint64_t& calls) {
+    auto items = request_batch(in, copied, calls, false, true);
+    if (!items) return;
+    auto restored = restore_batch_placeholders(copied, in.protected_texts, *items);
+    if (!restored) return;
+    for (BatchAnswer& fresh : *restored) {
+        for (BatchAnswer& answer : answers) {
+            if (answer.unit_index == fresh.unit_index) answer.translated = fresh.translated;
+        }
+    }
+}
+
+// The answers through both repair passes, then finished, to `done`.
+void repair_answers(const Flow& flow, std::vector<BatchAnswer> answers, const TaskKey& key, AnswersDone done) {
+    auto repair = std::make_shared<Repair>();
+    repair->flow = flow;
+    repair->key = key;
+    repair->done = [done = std::move(done)](std::vector<BatchAnswer> repaired) {
+        done(finish_answers(std::move(repaired)));
+    };
+    repair->left.store(answers.size() + 1);
+    std::vector<std::size_t> copied;
+    for (const BatchAnswer& answer : answers) {
+        if (still_english(*flow.in, answer)) copied.push_back(answer.unit_index);
+    }
+    repair->answers = std::move(answers);
+    auto each_answer = [repair] {
+        for (std::size_t i = 0; i < repair->answers.size(); ++i) repair_answer(repair, i, RepairStage::BySentences);
+        // The count started one above the answers, so that no answer ends
+        // the repair while later ones are still being started.
+        answer_repaired(repair);
+    };
+    if (copied.empty()) {
+        each_answer();
+        return;
+    }
+    post_requests(flow, task_key_below(key, kCopiedRequest),
+                  [repair, copied = std::move(copied), each_answer](std::uint64_t& calls) {
+                      ask_copied_again(*repair->flow.in, repair->answers, copied, calls);
+                      each_answer();
+                  });
 }
 
 // The units of a half that failed for good, each keeping its source with
@@ -233,126 +386,152 @@ std::vector<BatchAnswer> kept_sources(const BatchInputs& in, std::span<const std
 // the half that is answered shows the service up and the fault in the other
 // half, which then costs no pauses. A half that fails for good keeps its
 // sources when the other half was answered; the batch fails only when both
-// did.
-Result<std::vector<BatchAnswer>> settle_halves(const BatchInputs& in, std::span<const std::size_t> batch,
-                                               std::uint64_t& calls, FaultScope scope) {
-    const std::size_t half = batch.size() / 2;
-    const std::span<const std::size_t> halves[] = {batch.first(half), batch.subspan(half)};
-    Result<std::vector<BatchAnswer>> first = request_batch_checked(in, halves[0], calls, mode_in(scope));
-    Result<std::vector<BatchAnswer>> second = request_batch_checked(in, halves[1], calls, mode_in(scope));
-    if (first || second) scope = FaultScope::Refused;
-    else if (scope == FaultScope::Untried) scope = FaultScope::Troubled;
-    Result<std::vector<BatchAnswer>> settled[] = {settle_batch(in, halves[0], calls, std::move(first), scope),
-                                                  settle_batch(in, halves[1], calls, std::move(second), scope)};
-    if (!settled[0] && !settled[1]) return fail(std::move(settled[0].error()));
-    std::vector<BatchAnswer> answers;
-    answers.reserve(batch.size());
-    for (std::size_t h = 0; h < 2; ++h) {
-        std::vector<BatchAnswer> part =
-            settled[h] ? std::move(*settled[h]) : kept_sources(in, halves[h], settled[h].error(), scope);
-        answers.insert(answers.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
+// did. The two halves go out at once, and so do their follow-ups.
+struct Halves {
+    Flow flow;
+    TaskKey key;
+    FaultScope scope = FaultScope::Untried;
+    std::vector<std::size_t> parts[2];
+    std::optional<BatchResult> checked[2];
+    std::optional<BatchResult> settled[2];
+    std::atomic<int> checked_left{2};
+    std::atomic<int> settled_left{2};
+    BatchDone done;
+};
+
+void halves_settled(const std::shared_ptr<Halves>& halves) {
+    if (halves->settled_left.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+    BatchResult& first = *halves->settled[0];
+    BatchResult& second = *halves->settled[1];
+    if (!first && !second) {
+        halves->done(fail(std::move(first.error())));
+        return;
     }
-    return answers;
+    std::vector<BatchAnswer> answers;
+    for (std::size_t h = 0; h < 2; ++h) {
+        BatchResult& part = *halves->settled[h];
+        std::vector<BatchAnswer> got =
+            part ? std::move(*part) : kept_sources(*halves->flow.in, halves->parts[h], part.error(), halves->scope);
+        answers.insert(answers.end(), std::make_move_iterator(got.begin()), std::make_move_iterator(got.end()));
+    }
+    halves->done(std::move(answers));
+}
+
+void halves_checked(const std::shared_ptr<Halves>& halves) {
+    if (halves->checked_left.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+    if (*halves->checked[0] || *halves->checked[1]) halves->scope = FaultScope::Refused;
+    else if (halves->scope == FaultScope::Untried) halves->scope = FaultScope::Troubled;
+    for (std::size_t h = 0; h < 2; ++h) {
+        settle_batch(halves->flow, halves->parts[h], std::move(*halves->checked[h]), halves->scope,
+                     task_key_below(halves->key, kSettleHalf[h]), [halves, h](BatchResult result) {
+                         halves->settled[h] = std::move(result);
+                         halves_settled(halves);
+                     });
+    }
+}
+
+void settle_halves(const Flow& flow, std::span<const std::size_t> batch, FaultScope scope, const TaskKey& key,
+                   BatchDone done) {
+    auto halves = std::make_shared<Halves>();
+    halves->flow = flow;
+    halves->key = key;
+    halves->scope = scope;
+    halves->done = std::move(done);
+    const std::size_t half = batch.size() / 2;
+    halves->parts[0].assign(batch.begin(), batch.begin() + static_cast<std::ptrdiff_t>(half));
+    halves->parts[1].assign(batch.begin() + static_cast<std::ptrdiff_t>(half), batch.end());
+    for (std::size_t h = 0; h < 2; ++h) {
+        post_requests(flow, task_key_below(key, kHalfRequest[h]), [halves, h, mode = mode_in(scope)](std::uint64_t& calls) {
+            halves->checked[h] = request_batch_checked(*halves->flow.in, halves->parts[h], calls, mode);
+            halves_checked(halves);
+        });
+    }
 }
 
 // A single unit whose request failed: asked once more, then the fallbacks.
 // Where its neighbours were answered, it is the unit the service refuses:
 // its repeats go with one attempt, not counted again. Otherwise they wait
 // out the client's pauses, as a service in trouble may need.
-std::vector<BatchAnswer> settle_single(const BatchInputs& in, std::span<const std::size_t> batch,
-                                       std::uint64_t& calls, FaultScope scope) {
-    const RequestMode mode = mode_in(scope);
-    auto checked = request_batch_checked(in, batch, calls, mode);
-    if (checked) return repaired(in, std::move(*checked), calls);
-    // The fallbacks cannot fail. A unit left with its source carries the
-    // flag and why the request failed, so that the run reports it and the
-    // checkpoint never stores the English as a translation.
-    const std::string why = checked.error().display();
-    std::vector<BatchAnswer> answers;
-    for (FallbackAnswer& fallback :
-         fallback_translate_segment(in.units, batch, in.options, in.translator, calls, mode)) {
-        answers.push_back({fallback.unit_index, std::move(fallback.text), fallback.source_kept,
-                           fallback.source_kept ? why : std::string(),
-                           fallback.source_kept && scope == FaultScope::Refused});
-    }
-    return finish_answers(std::move(answers));
+void settle_single(const Flow& flow, std::vector<std::size_t> batch, FaultScope scope, const TaskKey& key,
+                   BatchDone done) {
+    post_requests(flow, task_key_below(key, kFirstRequest),
+                  [flow, batch = std::move(batch), scope, key, done = std::move(done)](std::uint64_t& calls) {
+                      const BatchInputs& in = *flow.in;
+                      const RequestMode mode = mode_in(scope);
+                      auto checked = request_batch_checked(in, batch, calls, mode);
+                      if (checked) {
+                          repair_answers(flow, std::move(*checked), task_key_below(key, kRepairs),
+                                         [done](std::vector<BatchAnswer> answers) { done(std::move(answers)); });
+                          return;
+                      }
+                      // The fallbacks cannot fail. A unit left with its
+                      // source carries the flag and why the request failed,
+                      // so that the run reports it and the checkpoint never
+                      // stores the English as a translation.
+                      const std::string why = checked.error().display();
+                      std::vector<BatchAnswer> answers;
+                      for (FallbackAnswer& fallback :
+                           fallback_translate_segment(in.units, batch, in.options, in.translator, calls, mode)) {
+                          answers.push_back({fallback.unit_index, std::move(fallback.text), fallback.source_kept,
+                                             fallback.source_kept ? why : std::string(),
+                                             fallback.source_kept && scope == FaultScope::Refused});
+                      }
+                      done(finish_answers(std::move(answers)));
+                  });
 }
 
-Result<std::vector<BatchAnswer>> settle_batch(const BatchInputs& in, std::span<const std::size_t> batch,
-                                              std::uint64_t& calls, Result<std::vector<BatchAnswer>> checked,
-                                              FaultScope scope) {
-    if (checked) return repaired(in, std::move(*checked), calls);
-    if (!is_retryable_error(checked.error())) return fail(std::move(checked.error()));
-    if (batch.size() >= 2) return settle_halves(in, batch, calls, scope);
-    return settle_single(in, batch, calls, scope);
+void settle_batch(const Flow& flow, std::vector<std::size_t> batch, BatchResult checked, FaultScope scope,
+                  const TaskKey& key, BatchDone done) {
+    if (checked) {
+        repair_answers(flow, std::move(*checked), key,
+                       [done = std::move(done)](std::vector<BatchAnswer> answers) { done(std::move(answers)); });
+        return;
+    }
+    if (!is_retryable_error(checked.error())) {
+        done(fail(std::move(checked.error())));
+        return;
+    }
+    if (batch.size() >= 2) {
+        settle_halves(flow, batch, scope, key, std::move(done));
+        return;
+    }
+    settle_single(flow, std::move(batch), scope, key, std::move(done));
 }
 
 }  // namespace
 
-Result<std::vector<BatchAnswer>> translate_batch_with_retries(const BatchInputs& in,
-                                                              std::span<const std::size_t> batch,
-                                                              std::uint64_t& calls) {
+void post_batch_with_retries(const BatchTasks& tasks, std::vector<std::size_t> batch, const TaskKey& key,
+                             BatchDone done) {
+    const Flow flow{&tasks.in, &tasks.queue, &tasks.calls};
     // Several paragraphs go with one attempt: a service that refuses one of
     // them refuses every repeat too, and waiting out the client's pauses
     // before splitting would cost them for nothing; the halves are sent at
     // once instead. A single paragraph has nothing to split into, and waits.
     const RequestMode mode{.one_attempt = batch.size() >= 2};
-    return settle_batch(in, batch, calls, request_batch_checked(in, batch, calls, mode),
-                        batch.size() >= 2 ? FaultScope::Untried : FaultScope::Troubled);
+    const FaultScope scope = batch.size() >= 2 ? FaultScope::Untried : FaultScope::Troubled;
+    post_requests(flow, task_key_below(key, kFirstRequest),
+                  [flow, batch = std::move(batch), mode, scope, key, done = std::move(done)](std::uint64_t& calls) {
+                      BatchResult checked = request_batch_checked(*flow.in, batch, calls, mode);
+                      settle_batch(flow, batch, std::move(checked), scope, task_key_below(key, kSettle), done);
+                  });
 }
 
-std::vector<BatchAnswer> repair_copied_items(const BatchInputs& in, std::vector<BatchAnswer> answers,
-                                             std::uint64_t& calls) {
-    auto still_english = [&](const BatchAnswer& answer) {
-        return needs_translation_again(in.units[answer.unit_index].source, answer.translated, in.options.target_lang);
-    };
-    std::vector<std::size_t> copied;
-    for (const BatchAnswer& answer : answers) {
-        if (still_english(answer)) copied.push_back(answer.unit_index);
-    }
-    if (copied.empty()) return answers;
-    auto items = request_batch(in, copied, calls, false, true);
-    if (items) {
-        auto restored = restore_batch_placeholders(copied, in.protected_texts, *items);
-        if (restored) {
-            for (BatchAnswer& fresh : *restored) {
-                for (BatchAnswer& answer : answers) {
-                    if (answer.unit_index == fresh.unit_index) answer.translated = fresh.translated;
-                }
-            }
-        }
-    }
-    for (BatchAnswer& answer : answers) {
-        if (!still_english(answer)) continue;
-        auto text = retranslate_by_sentences(in.units[answer.unit_index].source, in.options,
-                                             in.translator, calls);
-        if (text) answer.translated = std::move(*text);
-    }
-    for (BatchAnswer& answer : answers) {
-        if (!still_english(answer)) continue;
-        auto text = retranslate_independently(in.units[answer.unit_index].source, in.options,
-                                              in.translator, calls);
-        if (text) answer.translated = std::move(*text);
-    }
-    return answers;
-}
-
-std::vector<BatchAnswer> repair_flagged_items(const BatchInputs& in, std::vector<BatchAnswer> answers,
-                                              std::uint64_t& calls) {
-    for (BatchAnswer& answer : answers) {
-        const Segment& unit = in.units[answer.unit_index];
-        if (has_quality_problem(unit.source, answer.translated) == 0) continue;
-        const std::string old = answer.translated;
-        std::optional<std::string> fresh = request_stricter(in, unit, calls);
-        const std::string& candidate = fresh ? *fresh : old;
-        const WordsRepeatedInARow source_doubles(unit.source);
-        std::string a = tidy_answer(source_doubles, candidate);
-        std::string b = tidy_answer(source_doubles, old);
-        answer.translated = has_quality_problem(unit.source, b) < has_quality_problem(unit.source, a)
-                                ? std::move(b)
-                                : std::move(a);
-    }
-    return answers;
+Result<std::vector<BatchAnswer>> translate_batch_with_retries(const BatchInputs& in,
+                                                              std::span<const std::size_t> batch,
+                                                              std::uint64_t& calls) {
+    // The batch's tasks on a queue of its own, worked by the calling thread
+    // alone: its requests go out one after another, in the order of the
+    // steps.
+    RequestQueue queue;
+    std::atomic<std::uint64_t> counted{0};
+    std::optional<BatchResult> result;
+    post_batch_with_retries({in, queue, counted}, std::vector<std::size_t>(batch.begin(), batch.end()), {},
+                            [&result](BatchResult answered) { result = std::move(answered); });
+    const Result<void> worked = queue.work();
+    calls += counted.load();
+    if (!worked) return fail(worked.error());
+    if (!result) return fail(CoreError::message("internal error: a batch ended without an answer"));
+    return std::move(*result);
 }
 
 std::string tidy_answer(const WordsRepeatedInARow& source_doubles, std::string_view answer) {

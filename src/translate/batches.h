@@ -2,15 +2,19 @@
 // answer per unit: the batch request, one repeat when a placeholder did not
 // come back, halving on errors worth retrying, the second try and fallbacks
 // of a single unit, and two repair passes over the answers of a successful
-// request (copied English, quality problems). Plain functions; besides their
-// result they change only the caller's request counter, which every request
-// increments just before it is sent. Safe on several threads at once, each
-// with its own batch and counter.
+// request (copied English, quality problems). Besides their result they
+// change only the caller's request counter, which every request increments
+// just before it is sent. A batch's requests are tasks on a request queue:
+// those that do not wait for each other's answers go out at once when the
+// queue has several workers. Safe on several threads at once, each with its
+// own batch and counter.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -23,6 +27,7 @@
 #include "translator/answers.h"
 #include "translate/checkpoint.h"
 #include "translate/placeholders.h"
+#include "translate/request_queue.h"
 #include "translator/select.h"
 
 namespace zvk {
@@ -35,6 +40,26 @@ struct BatchInputs {
     const TranslateOptions& options;
     const TranslatorBackend& translator;
 };
+
+// What the tasks of a batch share: its inputs, the run's queue and the run's
+// request counter, which each task adds its requests to once it ends.
+struct BatchTasks {
+    const BatchInputs& in;
+    RequestQueue& queue;
+    std::atomic<std::uint64_t>& calls;
+};
+
+using BatchResult = Result<std::vector<BatchAnswer>>;
+// Called once per batch, on the worker that got its last answer.
+using BatchDone = std::function<void(BatchResult)>;
+
+// translate_batch_with_retries as tasks on the queue, under `key`: the two
+// halves of a split batch, the paragraphs of a repair and their follow-ups
+// wait for a worker each instead of going out one after another. The same
+// requests as translate_batch_with_retries, the same result given to `done`;
+// one worker sends them in the same order.
+void post_batch_with_retries(const BatchTasks& tasks, std::vector<std::size_t> batch, const TaskKey& key,
+                             BatchDone done);
 
 // One finished answer per batch index, in batch order, or the first error
 // that is not worth retrying. A batch of several units is sent once: on a
@@ -73,19 +98,6 @@ std::expected<std::vector<BatchAnswer>, std::string> restore_batch_placeholders(
 // unreadable answer, blank content, status 500, 502, 503 or 429, or a
 // transient transport failure.
 bool is_retryable_error(const CoreError& error);
-
-// Answers that leave their source untranslated (needs_translation_again for
-// the options' target language): asked again together under
-// the copied-English hint, then sentence by sentence, then by an independent
-// translator. Never fails; an answer is only replaced.
-std::vector<BatchAnswer> repair_copied_items(const BatchInputs& in, std::vector<BatchAnswer> answers,
-                                             std::uint64_t& calls);
-
-// Answers with a quality problem: asked again alone under the stricter
-// prompt; the tidied new answer replaces the old one unless the tidied old one
-// has fewer problems. Never fails.
-std::vector<BatchAnswer> repair_flagged_items(const BatchInputs& in, std::vector<BatchAnswer> answers,
-                                              std::uint64_t& calls);
 
 // The answer with its leading white space kept, words joined by single
 // spaces, a word repeated right after itself dropped (unless it is all digits

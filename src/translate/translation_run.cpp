@@ -22,6 +22,7 @@
 #include "translate/planning.h"
 #include "translate/prompts.h"
 #include "translate/proper_names.h"
+#include "translate/request_queue.h"
 #include "translate/retries.h"
 #include "translate/heading_numbers.h"
 #include "translator/placeholder_token.h"
@@ -145,7 +146,50 @@ BatchOutcome split_answers(std::vector<BatchAnswer>&& answers) {
     return out;
 }
 
+// The span at `at` stands alone in the text: no ASCII letter or digit glued
+// to it where it begins or ends with one ("1" in "12" is none).
+bool stands_alone(std::string_view text, std::size_t at, std::size_t length) {
+    auto glued = [](char c) {
+        return is_ascii_letter(static_cast<unsigned char>(c)) || is_ascii_digit(static_cast<unsigned char>(c));
+    };
+    if (glued(text[at]) && at > 0 && glued(text[at - 1])) return false;
+    const std::size_t end = at + length;
+    return !(glued(text[end - 1]) && end < text.size() && glued(text[end]));
+}
+
 }  // namespace
+
+std::optional<std::string> answer_with_spans_of(std::string_view answer, const std::vector<std::string>& from,
+                                                const std::vector<std::string>& to) {
+    if (from.size() != to.size()) return std::nullopt;
+    if (from == to) return std::string(answer);
+    std::vector<std::pair<std::size_t, std::size_t>> places;  // (byte offset, span index)
+    for (std::size_t i = 0; i < from.size(); ++i) {
+        const std::string& span = from[i];
+        if (span.empty() || std::find(from.begin(), from.begin() + static_cast<std::ptrdiff_t>(i), span) !=
+                                from.begin() + static_cast<std::ptrdiff_t>(i))
+            return std::nullopt;
+        std::optional<std::size_t> found;
+        for (std::size_t at = answer.find(span); at != std::string_view::npos; at = answer.find(span, at + 1)) {
+            if (!stands_alone(answer, at, span.size())) continue;
+            if (found) return std::nullopt;
+            found = at;
+        }
+        if (!found) return std::nullopt;
+        places.emplace_back(*found, i);
+    }
+    std::sort(places.begin(), places.end());
+    std::string out;
+    std::size_t from_byte = 0;
+    for (const auto& [at, i] : places) {
+        if (at < from_byte) return std::nullopt;  // two spans overlap
+        out.append(answer, from_byte, at - from_byte);
+        out += to[i];
+        from_byte = at + from[i].size();
+    }
+    out.append(answer, from_byte);
+    return out;
+}
 
 bool is_equation_number_text(std::string_view text) {
     const std::string_view t = trim_white_space(text);
@@ -231,6 +275,9 @@ Result<TranslationOutcome> translate_planned_units(ExtractedDocument& document, 
     // on after as many of them as the budget allows failures in a row,
     // rather than be asked for every paragraph and each again alone.
     const bool cjk_target = is_cjk_target(options.target_lang);
+    // Every request of the run waits here for a worker (translation_run's
+    // keys below).
+    RequestQueue queue;
     std::mutex untranslated_lock;
     std::size_t untranslated_in_a_row = 0;
     bool target_answer_seen = false;
@@ -254,6 +301,7 @@ Result<TranslationOutcome> translate_planned_units(ExtractedDocument& document, 
             untranslated_in_a_row = 0;
         } else if (untranslated && ++untranslated_in_a_row >= consecutive_failure_limit(jobs)) {
             untranslated_stop.store(true);
+            queue.stop();
         }
     };
     // The first checkpoint write that failed: the caller warns once, however
@@ -270,6 +318,7 @@ Result<TranslationOutcome> translate_planned_units(ExtractedDocument& document, 
         return run_workers_watched(count, body, watch.keep_going, [&] {
             interrupted.store(true);
             if (watch.stop) watch.stop->store(true);
+            queue.stop();
         });
     };
     auto stop_check = [&]() -> Result<void> {
@@ -306,6 +355,17 @@ Result<TranslationOutcome> translate_planned_units(ExtractedDocument& document, 
             is_volume_line_text(unit.source) || is_link_only_text(unit.source) ||
             is_mostly_math_unit(unit, document.glyphs, glyph_index)) {
             answers[k] = unit.source;
+            continue;
+        }
+        // Nor does a text whose letters all sit in protected spans (a
+        // citation, a version, an address beside a number, a footnote mark
+        // over a formula): the service would get tokens and punctuation
+        // alone. It keeps its text, with a glossary term's target in place
+        // of the term, as an answer that copied the tokens would have.
+        const ProtectedText& prot = protected_texts[k];
+        if (holds_no_letter(prot.text)) {
+            auto restored = restore_placeholders(prot.text, prot.originals);
+            answers[k] = restored ? std::move(*restored) : unit.source;
         }
     }
 
@@ -344,18 +404,49 @@ Result<TranslationOutcome> translate_planned_units(ExtractedDocument& document, 
     ZVK_TRY(check_interrupt());
     std::vector<std::vector<std::size_t>> batches;
     std::vector<bool> batched(units.size(), false);
+    // A text that differs from an earlier one only inside its protected
+    // spans ("Figure 3." and "Figure 5.", "Page 1 of 12" on every page) is
+    // the same question to the service: only the first, its leader, is
+    // sent, and each follower takes the leader's final answer with its own
+    // spans in place (answer_with_spans_of). A follower whose spans cannot
+    // be placed so, or whose leader got no translation, is sent after all,
+    // in a batch of its leader's followers once the leader has its answer.
+    std::vector<std::vector<std::size_t>> followers_of(units.size());
+    // The batch slot of each leader's followers sent after all, and the
+    // batch and place of every batched unit (for that batch's key).
+    std::vector<std::size_t> follower_slot(units.size(), 0);
+    std::vector<std::size_t> slot_leader;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> place_of(units.size());
     {
         std::unordered_set<std::string_view> seen;
+        std::unordered_map<std::string_view, std::size_t> leader_of_text;
         std::vector<std::size_t> current;
         const std::size_t size = static_cast<std::size_t>(std::max<std::uint64_t>(options.batch_size, 1));
         for (std::size_t k = 0; k < units.size(); ++k) {
             if (answers[k] || !seen.insert(units[k].source).second) continue;
+            const auto [leader, first] = leader_of_text.try_emplace(protected_texts[k].text, k);
+            if (!first) {
+                followers_of[leader->second].push_back(k);
+                continue;
+            }
+            place_of[k] = {static_cast<std::uint32_t>(batches.size()), static_cast<std::uint32_t>(current.size())};
             current.push_back(k);
             batched[k] = true;
             if (current.size() == size) batches.push_back(std::exchange(current, {}));
         }
         if (!current.empty()) batches.push_back(std::move(current));
+        // Slots after the batches, in leader order, filled by the run.
+        for (std::size_t k = 0; k < units.size(); ++k) {
+            if (followers_of[k].empty()) continue;
+            follower_slot[k] = batches.size();
+            batches.emplace_back();
+        }
+        slot_leader.assign(batches.size(), units.size());
+        for (std::size_t k = 0; k < units.size(); ++k) {
+            if (!followers_of[k].empty()) slot_leader[follower_slot[k]] = k;
+        }
     }
+    const std::size_t batched_count = static_cast<std::size_t>(std::count(batched.begin(), batched.end(), true));
 
     const BatchInputs inputs{units, protected_texts, options, translator};
     std::map<std::size_t, std::string> flagged;  // unit index to its last error
@@ -384,47 +475,157 @@ Result<TranslationOutcome> translate_planned_units(ExtractedDocument& document, 
         apply_batch_results(units, answers, cache, outcome.pairs);
     };
 
-    // First pass: every batch once, on up to `jobs` workers, each batch
-    // taken by exactly one worker.
+    // Every request of the run is a task on one queue, taken by the first
+    // free worker: the first pass of every batch, the follow-ups of each
+    // batch as its answers come, the second try of a batch as soon as its
+    // first failed, and the paragraphs sent alone as soon as their batch
+    // ended. The keys keep one worker to the order of a run in passes (every
+    // first pass, then the second tries, then the paragraphs alone, each in
+    // batch or unit order); the results are merged in that order below,
+    // whatever order the answers came in.
+    constexpr std::uint32_t kFirstPass = 0;
+    constexpr std::uint32_t kSecondTry = 1;
+    constexpr std::uint32_t kAlone = 2;
+    // Below a batch's key, after the two steps of its own (its request and
+    // what settles it): the followers of its units that are sent after all.
+    constexpr std::uint32_t kFollowersStep = 2;
+    std::atomic<std::uint64_t> shared_calls{0};
+    const BatchTasks tasks{inputs, queue, shared_calls};
+    // Each slot is written by the one task that settles its batch or unit.
     std::vector<std::optional<BatchOutcome>> first_pass(batches.size());
-    std::vector<std::size_t> failed_batches;
+    std::vector<char> failed_first(batches.size(), 0);
     // Why each batch failed in the first pass, for those not tried again.
     std::vector<std::string> first_errors(batches.size());
-    if (!batches.empty()) {
-        std::atomic<std::size_t> next{0};
-        std::atomic<std::uint64_t> shared_calls{0};
-        std::mutex failed_lock;
-        const unsigned workers = static_cast<unsigned>(std::min<std::size_t>(jobs, batches.size()));
-        const Result<void> pooled = pool(workers, [&](unsigned) -> Result<void> {
-            for (;;) {
-                if (interrupted.load()) return {};
-                const std::size_t i = next.fetch_add(1);
-                if (i >= batches.size()) return {};
-                if (untranslated_stop.load()) return {};
-                if (given_up()) {
-                    // Work no request was ever made for.
-                    work_left.store(true);
-                    return {};
-                }
-                std::uint64_t own_calls = 0;
-                Result<std::vector<BatchAnswer>> answered =
-                    translate_batch_with_retries(inputs, batches[i], own_calls);
-                shared_calls.fetch_add(own_calls);
-                if (answered) {
-                    store(*answered);
-                    judge_batch(*answered);
-                    for (const BatchAnswer& answer : *answered) {
-                        if (answer.source_kept) note_failure(answer.error);
+    std::vector<std::optional<Result<std::vector<BatchAnswer>>>> second_try(batches.size());
+    std::vector<std::optional<std::string>> alone(units.size());
+
+    // The answers followers take from their leaders (by unit).
+    std::vector<std::optional<std::string>> follower_answers(units.size());
+    std::function<void(std::size_t)> post_first_pass;
+    // Leader j has its final answer (none: it got no translation): its
+    // followers take it, or are sent after all.
+    auto leader_settled = [&](std::size_t j, const std::optional<std::string>& final_text) {
+        if (followers_of[j].empty()) return;
+        const bool usable = final_text && !needs_translation_again(units[j].source, *final_text, options.target_lang);
+        std::vector<std::size_t> ask;
+        for (const std::size_t k : followers_of[j]) {
+            std::optional<std::string> moved;
+            if (usable) moved = answer_with_spans_of(*final_text, protected_texts[j].originals, protected_texts[k].originals);
+            if (!moved) {
+                ask.push_back(k);
+                continue;
+            }
+            // Stored as its own line, so that a later run finds this text.
+            BatchAnswer kept;
+            kept.unit_index = k;
+            kept.translated = *moved;
+            store(std::span(&kept, 1));
+            follower_answers[k] = std::move(moved);
+        }
+        if (ask.empty()) return;
+        batches[follower_slot[j]] = std::move(ask);
+        post_first_pass(follower_slot[j]);
+    };
+    // A unit whose batch ended with its answer still English is sent alone
+    // once more; so is one whose batch failed twice (its answer is its
+    // source), but not one the service refused while answering others.
+    // `batch_text` is its batch's answer, none when it kept its source.
+    auto send_alone = [&](std::size_t k, std::optional<std::string> batch_text) {
+        queue.post({kAlone, static_cast<std::uint32_t>(k)}, [&, k, batch_text = std::move(batch_text)] {
+            if (given_up()) return;
+            std::uint64_t own_calls = 0;
+            auto text = retranslate_paragraph_alone(units[k].source, options, translator, own_calls);
+            shared_calls.fetch_add(own_calls);
+            if (!text) {
+                leader_settled(k, batch_text);
+                return;
+            }
+            // This answer replaces the batch's for good: a later run must
+            // find it in the file rather than pay for it again.
+            BatchAnswer kept;
+            kept.unit_index = k;
+            kept.translated = *text;
+            store(std::span(&kept, 1));
+            leader_settled(k, text);
+            alone[k] = std::move(*text);
+        });
+    };
+    auto settle_answers = [&](std::span<const BatchAnswer> answered) {
+        for (const BatchAnswer& answer : answered) {
+            const std::size_t k = answer.unit_index;
+            if (k >= units.size()) continue;
+            const std::string& text = answer.source_kept ? units[k].source : answer.translated;
+            std::optional<std::string> batch_text;
+            if (!answer.source_kept) batch_text = answer.translated;
+            if (!answer.refused && needs_translation_again(units[k].source, text, options.target_lang)) {
+                send_alone(k, std::move(batch_text));
+            } else {
+                leader_settled(k, batch_text);
+            }
+        }
+    };
+    auto second_try_done = [&](std::size_t b) {
+        return [&, b](Result<std::vector<BatchAnswer>> answered) {
+            if (answered) {
+                store(*answered);
+                settle_answers(*answered);
+            } else {
+                for (const std::size_t k : batches[b]) {
+                    if (needs_translation_again(units[k].source, units[k].source, options.target_lang)) {
+                        send_alone(k, std::nullopt);
+                    } else {
+                        leader_settled(k, std::nullopt);
                     }
-                    first_pass[i] = split_answers(std::move(*answered));
-                } else {
-                    first_errors[i] = answered.error().display();
-                    note_failure(first_errors[i]);
-                    const std::lock_guard lock(failed_lock);
-                    failed_batches.push_back(i);
                 }
             }
+            second_try[b] = std::move(answered);
+        };
+    };
+    auto first_pass_done = [&](std::size_t b) {
+        return [&, b](Result<std::vector<BatchAnswer>> answered) {
+            if (answered) {
+                store(*answered);
+                judge_batch(*answered);
+                for (const BatchAnswer& answer : *answered) {
+                    if (answer.source_kept) note_failure(answer.error);
+                }
+                settle_answers(*answered);
+                first_pass[b] = split_answers(std::move(*answered));
+                return;
+            }
+            first_errors[b] = answered.error().display();
+            note_failure(first_errors[b]);
+            failed_first[b] = 1;
+            queue.post({kSecondTry, static_cast<std::uint32_t>(b)}, [&, b] {
+                // Not tried again once the run gave up on the service.
+                if (given_up()) return;
+                post_batch_with_retries(tasks, batches[b], {kSecondTry, static_cast<std::uint32_t>(b)},
+                                        second_try_done(b));
+            });
+        };
+    };
+    // A batch's first pass, under the key of its place: a batch of
+    // followers comes right after its leader's batch.
+    post_first_pass = [&](std::size_t b) {
+        if (batches[b].empty()) return;
+        TaskKey key{kFirstPass, static_cast<std::uint32_t>(b)};
+        if (const std::size_t j = slot_leader[b]; j < units.size())
+            key = {kFirstPass, place_of[j].first, kFollowersStep, place_of[j].second};
+        queue.post(key, [&, b, key] {
+            if (untranslated_stop.load()) return;
+            if (given_up()) {
+                // Work no request was ever made for.
+                work_left.store(true);
+                return;
+            }
+            post_batch_with_retries(tasks, batches[b], key, first_pass_done(b));
         });
+    };
+    if (!batches.empty()) {
+        for (std::size_t b = 0; b < batches.size(); ++b) post_first_pass(b);
+        // No more workers than paragraphs that can be asked about at once.
+        const unsigned workers = static_cast<unsigned>(std::min<std::size_t>(jobs, batched_count));
+        const Result<void> pooled = pool(workers, [&](unsigned) { return queue.work(); });
         calls += shared_calls.load();
         if (auto stopped = stop_check(); !stopped) return fail(stopped.error());
         if (!pooled) return fail(pooled.error());
@@ -439,49 +640,35 @@ Result<TranslationOutcome> translate_planned_units(ExtractedDocument& document, 
         if (outcome) apply(std::move(*outcome));
     }
 
-    // The second try, on the pool like the first pass (in batch order, so
-    // that a run's answers do not depend on which batch failed first).
-    std::sort(failed_batches.begin(), failed_batches.end());
-    std::vector<std::optional<Result<std::vector<BatchAnswer>>>> second_try(failed_batches.size());
-    if (!failed_batches.empty()) {
-        std::atomic<std::size_t> next{0};
-        std::atomic<std::uint64_t> shared_calls{0};
-        const unsigned workers = static_cast<unsigned>(std::min<std::size_t>(jobs, failed_batches.size()));
-        const Result<void> pooled = pool(workers, [&](unsigned) -> Result<void> {
-            for (;;) {
-                if (interrupted.load() || given_up()) return {};
-                const std::size_t f = next.fetch_add(1);
-                if (f >= failed_batches.size()) return {};
-                std::uint64_t own_calls = 0;
-                second_try[f] = translate_batch_with_retries(inputs, batches[failed_batches[f]], own_calls);
-                shared_calls.fetch_add(own_calls);
-                if (*second_try[f]) store(**second_try[f]);
-            }
-        });
-        calls += shared_calls.load();
-        if (auto stopped = stop_check(); !stopped) return fail(stopped.error());
-        if (!pooled) return fail(pooled.error());
-    }
-    for (std::size_t f = 0; f < failed_batches.size(); ++f) {
-        if (!second_try[f]) {
+    // The second tries, in batch order.
+    for (std::size_t b = 0; b < batches.size(); ++b) {
+        if (!failed_first[b]) continue;
+        if (!second_try[b]) {
             // Not tried again: the run gave up on the service first.
-            for (const std::size_t k : batches[failed_batches[f]])
-                flagged.try_emplace(k, first_errors[failed_batches[f]]);
+            for (const std::size_t k : batches[b]) flagged.try_emplace(k, first_errors[b]);
             continue;
         }
-        Result<std::vector<BatchAnswer>>& answered = *second_try[f];
+        Result<std::vector<BatchAnswer>>& answered = *second_try[b];
         if (answered) {
             apply(split_answers(std::move(*answered)));
             continue;
         }
         const std::string error = answered.error().display();
         note_error(error);
-        for (const std::size_t k : batches[failed_batches[f]]) {
+        for (const std::size_t k : batches[b]) {
             if (answers[k]) continue;
             answers[k] = units[k].source;
             failed_sources.try_emplace(units[k].source, error);
             add_unchanged_diagnostic(document, planned[k], error);
         }
+    }
+
+    for (std::size_t k = 0; k < units.size(); ++k) {
+        if (!follower_answers[k] || answers[k]) continue;
+        // Repeats of the follower's own text take it from the cache below.
+        cache.insert_or_assign(units[k].source, *follower_answers[k]);
+        answers[k] = std::move(follower_answers[k]);
+        ++translated_units;
     }
 
     for (std::size_t k = 0; k < units.size(); ++k) {
@@ -496,44 +683,10 @@ Result<TranslationOutcome> translate_planned_units(ExtractedDocument& document, 
         }
     }
 
-    // Still-English answers, each paragraph sent alone.
-    std::vector<std::size_t> candidates;
-    for (std::size_t k = 0; k < units.size() && !given_up(); ++k) {
-        if (batched[k] && !refused[k] && answers[k] &&
-            needs_translation_again(units[k].source, *answers[k], options.target_lang))
-            candidates.push_back(k);
-    }
+    // Still-English answers, each paragraph sent alone, in unit order.
     std::vector<std::pair<std::size_t, std::string>> retried;
-    if (!candidates.empty()) {
-        std::atomic<std::size_t> next{0};
-        std::atomic<std::uint64_t> shared_calls{0};
-        std::mutex retried_lock;
-        // One candidate, or one job, is sent from a single worker.
-        const unsigned workers =
-            jobs < 2 ? 1u : static_cast<unsigned>(std::min<std::size_t>(jobs, candidates.size()));
-        const Result<void> pooled = pool(workers, [&](unsigned) -> Result<void> {
-            for (;;) {
-                if (interrupted.load() || given_up()) return {};
-                const std::size_t c = next.fetch_add(1);
-                if (c >= candidates.size()) return {};
-                std::uint64_t own_calls = 0;
-                auto text = retranslate_paragraph_alone(units[candidates[c]].source, options, translator, own_calls);
-                shared_calls.fetch_add(own_calls);
-                if (text) {
-                    // This answer replaces the batch's for good: a later run
-                    // must find it in the file rather than pay for it again.
-                    BatchAnswer kept;
-                    kept.unit_index = candidates[c];
-                    kept.translated = *text;
-                    store(std::span(&kept, 1));
-                    const std::lock_guard lock(retried_lock);
-                    retried.emplace_back(candidates[c], std::move(*text));
-                }
-            }
-        });
-        calls += shared_calls.load();
-        if (auto stopped = stop_check(); !stopped) return fail(stopped.error());
-        if (!pooled) return fail(pooled.error());
+    for (std::size_t k = 0; k < units.size(); ++k) {
+        if (alone[k]) retried.emplace_back(k, std::move(*alone[k]));
     }
     for (const auto& [index, text] : retried) {
         const std::string& source = units[index].source;

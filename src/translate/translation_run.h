@@ -1,17 +1,21 @@
 // The translation stage of a document: which units need a request at all,
-// answers from the checkpoint and from units of the same text, batches on a
-// pool of workers, a second try for failed batches, still-English paragraphs
-// sent alone, and the assembled outcome.
+// answers from the checkpoint and from units of the same text (or of the
+// same text but for its protected spans), batches on a pool of workers that
+// take every request of the run as it becomes due, a second try for failed
+// batches, still-English paragraphs sent alone, and the assembled outcome.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "base/core_error.h"
 #include "base/interrupt.h"
@@ -38,6 +42,15 @@ bool is_mostly_math_unit(const Segment& unit, std::span<const Glyph> glyphs,
 // sent, its letter comes back translated and its digits lost.
 bool is_equation_number_text(std::string_view text);
 
+// A follower's answer from its leader's (two units whose protected texts
+// are the same): the answer with each of the leader's spans `from` replaced
+// by the follower's span of the same index in `to`. Each span of the leader
+// must stand in the answer exactly once where no ASCII letter or digit is
+// glued to it, and the spans must be distinct and not overlap; otherwise
+// nothing, and the follower is asked itself.
+std::optional<std::string> answer_with_spans_of(std::string_view answer, const std::vector<std::string>& from,
+                                                const std::vector<std::string>& to);
+
 // How the calling thread watches a run. While workers translate, it asks
 // `keep_going` about every 50 ms; once that says no, no more work is handed
 // out, `stop` is raised (the translator's requests and pauses end at once),
@@ -53,7 +66,8 @@ inline constexpr std::string_view kRunInterrupted = kInterrupted;
 
 // Translates units already planned from `document` (their reference glyphs
 // marked), on up to `jobs` (1 to 8) workers, and assembles the outcome. A
-// unit whose text is blank, holds no letter (holds_no_letter), is an
+// unit whose text is blank, holds no letter (holds_no_letter) or none
+// outside its protected spans, is an
 // equation number (is_equation_number_text), is a journal's volume line
 // (is_volume_line_text), is only links, or is mostly
 // mathematics costs no request and keeps its source. A failed batch never

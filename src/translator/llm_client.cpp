@@ -137,11 +137,39 @@ Result<std::string> LlmTranslator::run_attempt(const std::string& url, const std
 Result<std::string> LlmTranslator::translate(std::string_view system_prompt, std::string_view user_message,
                                              RequestMode mode) const {
     auto key = std::make_pair(std::string(system_prompt), std::string(user_message));
+    std::shared_ptr<PendingAnswer> mine;
     {
-        std::lock_guard<std::mutex> guard(cache_mutex_);
-        auto hit = answer_cache_.find(key);
-        if (hit != answer_cache_.end()) return hit->second;
+        std::unique_lock<std::mutex> lock(cache_mutex_);
+        for (;;) {
+            auto hit = answer_cache_.find(key);
+            if (hit != answer_cache_.end()) return hit->second;
+            auto pending = pending_.find(key);
+            if (pending == pending_.end()) break;
+            // The same request is on its way for another worker: its answer
+            // is this one's, as it would be from the cache had the two gone
+            // out one after the other. A failure is not shared (it is not
+            // cached either): then this request goes out itself.
+            const std::shared_ptr<PendingAnswer> other = pending->second;
+            while (!other->finished) {
+                if (stopped()) return fail(CoreError::translation(std::string(kLlmStoppedMessage)));
+                other->ready.wait_for(lock, kStopCheckSlice);
+            }
+        }
+        mine = std::make_shared<PendingAnswer>();
+        pending_.emplace(key, mine);
     }
+    // Whatever way this call ends, the requests waiting for it learn so.
+    struct Settle {
+        const LlmTranslator& client;
+        const std::pair<std::string, std::string>& key;
+        PendingAnswer& pending;
+        ~Settle() {
+            const std::lock_guard<std::mutex> guard(client.cache_mutex_);
+            client.pending_.erase(key);
+            pending.finished = true;
+            pending.ready.notify_all();
+        }
+    } settle{*this, key, *mine};
     std::optional<CoreError> last_error;
     for (int attempt = 1; attempt <= kMaxAttempts; ++attempt) {
         // Stopped between attempts: the failure that came is the one to tell.
@@ -152,7 +180,7 @@ Result<std::string> LlmTranslator::translate(std::string_view system_prompt, std
         Result<std::string> answer = run_attempt(url, body, mode);
         if (answer) {
             std::lock_guard<std::mutex> guard(cache_mutex_);
-            answer_cache_.insert_or_assign(std::move(key), *answer);
+            answer_cache_.insert_or_assign(key, *answer);
             return answer;
         }
         const std::string error = answer.error().display();

@@ -1,10 +1,12 @@
 // The client of an OpenAI-style chat-completions service: one request per
 // attempt on a thread of its own, up to four attempts with growing pauses, an
-// answer cache for the call, and no secret in any error text.
+// answer cache for the call (a request identical to one under way waits for
+// its answer), and no secret in any error text.
 #pragma once
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -95,8 +97,15 @@ private:
     float temperature_;
     HttpClient http_client_;
     LlmClientHooks hooks_;
+    // A request under way, for identical ones that come meanwhile.
+    struct PendingAnswer {
+        bool finished = false;
+        std::condition_variable ready;
+    };
+
     mutable std::mutex cache_mutex_;
     mutable std::map<std::pair<std::string, std::string>, std::string> answer_cache_;
+    mutable std::map<std::pair<std::string, std::string>, std::shared_ptr<PendingAnswer>> pending_;
 };
 
 // Reads ZVK_LLM_API_KEY and resolves the settings; fails before anything is

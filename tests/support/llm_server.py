@@ -62,6 +62,15 @@ command per line on stdin and answers each with one JSON line on stdout:
                              English word of a segment and keep everything
                              else where it stands: numbers, punctuation,
                              spaces and placeholder tokens (false: filler)
+  {"garble": {"seed": S, "rate": R}}
+                             later default chat answers give a fraction R of
+                             their segments a faulty text (from the seed, the
+                             system prompt and the segment's text, so that a
+                             request meets the same faults whatever the order
+                             of the run, and a re-ask under another prompt
+                             may come back sound): the English as it was
+                             sent, the placeholder tokens dropped, or the
+                             answer twice with a space between (null: off)
   {"misbehave": {"seed": S, "rate": R, "stall": SECONDS}}
                              later chat answers that the script does not
                              decide misbehave now and then: a fraction R of
@@ -106,7 +115,9 @@ An ACTION is an object; every member is optional:
 Each recorded request has path, headers (names lower-cased), body,
 connection (a number per accepted connection, from 1) and in_flight: the
 requests being served when it arrived, itself included, so that the largest
-in_flight of a log is the most requests ever served at once.
+in_flight of a log is the most requests ever served at once; `at` and `done`
+are the server's monotonic clock when it arrived and when its answer went
+out (null until then), for a timeline of the requests in flight.
 
 Python tests import `LlmServer`, which runs this script the same way.
 """
@@ -274,19 +285,40 @@ def paraphrase_content(user_message):
     return segment_content(user_message, lambda text: ENGLISH_WORD.sub(paraphrased_word, text))
 
 
+GARBLES = ("english", "tokens", "twice")
+
+
+def garbled(text, answer, garble, system):
+    """The faulty answer that `garble` ({"seed", "rate"}) gives this segment
+    under this system prompt, or None for a sound one."""
+    key = f"{garble.get('seed', 0)}:{system}:{text}".encode("utf-8", "replace")
+    draw = random.Random(hashlib.sha256(key).digest())
+    if draw.random() >= garble.get("rate", 0.1):
+        return None
+    fault = draw.choice(GARBLES)
+    if fault == "english":
+        return text
+    if fault == "tokens" and PLACEHOLDER.search(answer):
+        return PLACEHOLDER.sub("", answer)
+    return answer + " " + answer
+
+
 def filler_content(user_message, scale=0, keep_english=None, repeat=1, words=None, answers=None,
-                   keep_numbers=False):
+                   keep_numbers=False, garble=None, system=""):
     """The default answer's content for a user message (each item's text
     `repeat` times: an overlong answer; with `words`, Chinese of a real
     translation's length and variety; `answers` gives the answer of every
-    segment that holds one of its keys)."""
+    segment that holds one of its keys; `garble` spoils some of them)."""
     def answer(text):
         for key, given in (answers or {}).items():
             if key in text:
                 return given
         if keep_english and keep_english in text:
             return text
-        return (worded_text(text, words, keep_numbers) if words else filler_text(text, scale)) * repeat
+        sound = (worded_text(text, words, keep_numbers) if words else filler_text(text, scale)) * repeat
+        if garble:
+            return garbled(text, sound, garble, system) or sound
+        return sound
 
     try:
         request = json.loads(user_message)
@@ -363,6 +395,7 @@ class State:
         self.answers = None
         self.rules = []
         self.misbehave = None
+        self.garble = None
         self.bodies_seen = {}
 
 
@@ -407,7 +440,10 @@ class Handler(BaseHTTPRequestHandler):
             "headers": {k.lower(): v for k, v in self.headers.items()},
             "body": body,
             "connection": self.connection_number,
+            "at": time.monotonic(),
+            "done": None,
         }
+        self.record = record
         with STATE.lock:
             STATE.in_flight += 1
             record["in_flight"] = STATE.in_flight
@@ -435,6 +471,7 @@ class Handler(BaseHTTPRequestHandler):
             self.counted = False
             with STATE.lock:
                 STATE.in_flight -= 1
+                self.record["done"] = time.monotonic()
 
     def google_default(self, action, request_body, record):
         """The default answer of a Google endpoint as (status, body), or None."""
@@ -531,11 +568,13 @@ class Handler(BaseHTTPRequestHandler):
                         keep_numbers = STATE.keep_numbers
                         echo = STATE.echo
                         paraphrase = STATE.paraphrase
+                        garble = STATE.garble
                     content = (english_content(messages[-1]["content"]) if echo
                                else paraphrase_content(messages[-1]["content"]) if paraphrase
                                else words_content(messages[-1]["content"]) if word_for_word
                                else filler_content(messages[-1]["content"], scale, keep_english, words=words,
-                                                   answers=answers, keep_numbers=keep_numbers))
+                                                   answers=answers, keep_numbers=keep_numbers, garble=garble,
+                                                   system=str(messages[0].get("content", ""))))
                 except (ValueError, KeyError, TypeError, IndexError):
                     content = FILLER
             body = json.dumps({"choices": [{"message": {"role": "assistant",
@@ -686,6 +725,9 @@ def command(line):
             return {"ok": True}
         if "rules" in request:
             STATE.rules = list(request["rules"] or [])
+            return {"ok": True}
+        if "garble" in request:
+            STATE.garble = request["garble"]
             return {"ok": True}
         if "misbehave" in request:
             STATE.misbehave = request["misbehave"]

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -68,6 +69,21 @@ std::vector<std::uint64_t> sent_segment_ids(StandInTranslator& stand_in) {
     return ids;
 }
 
+// A word of its own for each i: texts told apart by a number would be one
+// question to the service (the number travels as a placeholder).
+std::string word_for(int i) {
+    static constexpr std::string_view kConsonants = "bdfgklmnprstvz";
+    static constexpr std::string_view kVowels = "aeiou";
+    std::string word;
+    do {
+        word += kConsonants[static_cast<std::size_t>(i) % kConsonants.size()];
+        i /= static_cast<int>(kConsonants.size());
+        word += kVowels[static_cast<std::size_t>(i) % kVowels.size()];
+        i /= static_cast<int>(kVowels.size());
+    } while (i > 0);
+    return word;
+}
+
 const std::string kA = "The cells release calcium in waves across the tissue.";
 const std::string kB = "Each wave travels a few hundred micrometres before it fades.";
 
@@ -107,7 +123,14 @@ TEST(TranslationRun, TextsWithoutALetterAndEquationNumbersAreNeverSent) {
         {" (S12) ", false},
         {"(2.3b)", false},
         {"(Eq.4)", false},
+        // Letters inside protected spans only: a citation, a version, an
+        // address beside a number.
+        {"[12]", false},
+        {"(Smith et al., 2020)", false},
+        {"v3.0.1", false},
+        {"https://example.org/a 12", false},
         {"(a)", true},
+        {"Figure 3.", true},
         {"(A.)", true},
         {"(A.7", true},
         {"(see 3)", true},
@@ -140,6 +163,80 @@ TEST(TranslationRun, TextsWithoutALetterAndEquationNumbersAreNeverSent) {
     }
 }
 
+// A glossary term alone travels as a token: it is not sent, and takes the
+// term's target as an answer that copied the token would have.
+TEST(TranslationRun, AGlossaryTermAloneIsNotSent) {
+    StandInTranslator stand_in;
+    Fixture f({"Transformer", kA});
+    TranslateOptions options = options_with(8);
+    options.glossary = {{"Transformer", "\xe5\x8f\x98\xe6\x8d\xa2\xe5\x99\xa8"}};
+    const auto outcome = translate_planned_units(f.document, f.units, {}, options, stand_in.translator(), 1);
+    ASSERT_TRUE(outcome.has_value()) << outcome.error().display();
+    EXPECT_EQ(sent_segment_ids(stand_in), (std::vector<std::uint64_t>{101}));
+    EXPECT_EQ(outcome->translations[0].translated, "\xe5\x8f\x98\xe6\x8d\xa2\xe5\x99\xa8");
+}
+
+// Texts that differ only in their protected spans are one question: the
+// first is sent, the others take its answer with their own spans, unless
+// their spans cannot be told apart in it; then they are asked themselves,
+// after their leader. One job or eight, the same requests and answers.
+TEST(TranslationRun, TextsThatDifferInTheirSpansOnlyAreAskedOnce) {
+    const std::vector<std::string> sources = {"Figure 3.", kA, "Figure 5.", "Page 1 of 12", "Page 2 of 12",
+                                              "Figure 7."};
+    for (const unsigned jobs : {1u, 8u}) {
+        StandInTranslator stand_in;
+        // A page line's answer names its page twice: which "1" is the page's
+        // cannot be told, so the second page line is asked itself.
+        const std::string page = "\xe9\xa1\xb5";  // 页
+        const std::string answer = "\xe7\xac\xac\xe2\x9f\xa6" "0\xe2\x9f\xa7" + page + "\xe5\x85\xb1\xe2\x9f\xa6" "1\xe2\x9f\xa7" + page +
+                                   "\xe7\xac\xac\xe2\x9f\xa6" "0\xe2\x9f\xa7" + page;  // 第⟦0⟧页共⟦1⟧页第⟦0⟧页
+        stand_in.server().command({{"answers", {{"Page", answer}}}});
+        Fixture f(sources);
+        const auto outcome =
+            translate_planned_units(f.document, f.units, {}, options_with(2), stand_in.translator(), jobs);
+        ASSERT_TRUE(outcome.has_value()) << outcome.error().display();
+        std::multiset<std::string> texts;
+        for (const auto& request : stand_in.sent()) {
+            for (const auto& segment : request.user.at("segments")) texts.insert(segment.at("text"));
+        }
+        const std::string token0 = "\xe2\x9f\xa6" "0\xe2\x9f\xa7";
+        const std::string token1 = "\xe2\x9f\xa6" "1\xe2\x9f\xa7";
+        const std::multiset<std::string> expected = {"Figure " + token0 + ".", kA, "Page " + token0 + " of " + token1,
+                                                     "Page " + token0 + " of " + token1};
+        EXPECT_EQ(texts, expected) << jobs;
+        auto page_line = [&](const std::string& n) {
+            return "\xe7\xac\xac" + n + page + "\xe5\x85\xb1" "12" + page + "\xe7\xac\xac" + n + page;
+        };
+        const std::vector<std::string> translated = {kFiller + "3", kFiller,        kFiller + "5",
+                                                     page_line("1"), page_line("2"), kFiller + "7"};
+        for (std::size_t k = 0; k < sources.size(); ++k)
+            EXPECT_EQ(outcome->translations[k].translated, translated[k]) << jobs << " " << k;
+    }
+}
+
+TEST(TranslationRun, AFollowerTakesItsLeadersAnswerWithItsOwnSpans) {
+    struct Case {
+        const char* name;
+        std::string answer;
+        std::vector<std::string> from;
+        std::vector<std::string> to;
+        std::optional<std::string> moved;
+    };
+    const std::vector<Case> cases = {
+        {"a number", "\xe5\x9b\xbe" "3\xe3\x80\x82", {"3"}, {"15"}, "\xe5\x9b\xbe" "15\xe3\x80\x82"},
+        {"two spans, one inside the other's digits", "1 / 12", {"1", "12"}, {"2", "12"}, "2 / 12"},
+        {"spans in another order", "12 then 1", {"1", "12"}, {"2", "30"}, "30 then 2"},
+        {"a span glued to digits only", "112", {"1", "12"}, {"2", "12"}, std::nullopt},
+        {"a span twice", "3 and 3", {"3"}, {"4"}, std::nullopt},
+        {"a span lost", "nothing here", {"3"}, {"4"}, std::nullopt},
+        {"the same span for two tokens", "3 and 3", {"3", "3"}, {"4", "5"}, std::nullopt},
+        {"the same spans", "3 and 3", {"3"}, {"3"}, "3 and 3"},
+        {"an address", "see https://a.org/x now", {"https://a.org/x"}, {"https://b.org/y"},
+         "see https://b.org/y now"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(answer_with_spans_of(c.answer, c.from, c.to), c.moved) << c.name;
+}
+
 TEST(TranslationRun, EmptyRunStartsNothing) {
     StandInTranslator stand_in;
     Fixture f({});
@@ -155,7 +252,7 @@ TEST(TranslationRun, EmptyRunStartsNothing) {
 // request counter adds up the workers' own counters.
 TEST(TranslationRun, PoolSendsEachBatchOnce) {
     std::vector<std::string> sources;
-    for (int i = 0; i < 11; ++i) sources.push_back("Paragraph number " + std::to_string(i) + " of the methods section.");
+    for (int i = 0; i < 11; ++i) sources.push_back("Paragraph " + word_for(i) + " of the methods section.");
     for (const unsigned jobs : {1u, 3u, 8u}) {
         StandInTranslator stand_in;
         Fixture f(sources);
@@ -169,9 +266,7 @@ TEST(TranslationRun, PoolSendsEachBatchOnce) {
         EXPECT_EQ(ids, all) << "jobs " << jobs;
         EXPECT_EQ(outcome->calls, 6u) << "jobs " << jobs;
         EXPECT_EQ(stand_in.sent().size(), 6u) << "jobs " << jobs;
-        // The number in each source travels as a placeholder and comes back.
-        for (std::size_t k = 0; k < f.units.size(); ++k)
-            EXPECT_EQ(outcome->translations[k].translated, kFiller + std::to_string(k)) << k;
+        for (std::size_t k = 0; k < f.units.size(); ++k) EXPECT_EQ(outcome->translations[k].translated, kFiller) << k;
     }
 }
 
@@ -193,7 +288,7 @@ TEST(TranslationRun, PoolKeepsItsRequestsInFlightWithinItsSize) {
         StandInTranslator stand_in(server);
         std::vector<std::string> sources;
         for (int i = 0; i < c.units; ++i)
-            sources.push_back("Paragraph number " + std::to_string(i) + " of the results section.");
+            sources.push_back("Paragraph " + word_for(i) + " of the results section.");
         Fixture f(sources);
         const auto outcome =
             translate_planned_units(f.document, f.units, {}, options_with(1), stand_in.translator(), c.jobs);
@@ -273,7 +368,7 @@ TEST(TranslationRun, OutageSpendsTheBudgetAndEndsTheRun) {
         StandInTranslator stand_in(std::make_shared<RequestBudget>());
         stand_in.script(nlohmann::json(std::vector<nlohmann::json>(400, test::status(503))));
         std::vector<std::string> sources;
-        for (int i = 0; i < 24; ++i) sources.push_back(kA + " Paragraph " + std::to_string(i) + ".");
+        for (int i = 0; i < 24; ++i) sources.push_back(kA + " Paragraph " + word_for(i) + ".");
         Fixture f(sources);
         const auto outcome =
             translate_planned_units(f.document, f.units, {}, options_with(2), stand_in.translator(), jobs);
@@ -425,7 +520,7 @@ TEST(TranslationRun, OccasionalFailuresDoNotSpendTheBudget) {
     for (int i = 0; i < 60; ++i) script.push_back(i % 3 == 2 ? test::status(503) : nlohmann::json::object());
     stand_in.script(nlohmann::json(script));
     std::vector<std::string> sources;
-    for (int i = 0; i < 12; ++i) sources.push_back(kB + " Item " + std::to_string(i) + ".");
+    for (int i = 0; i < 12; ++i) sources.push_back(kB + " Item " + word_for(i) + ".");
     Fixture f(sources);
     const auto outcome = translate_planned_units(f.document, f.units, {}, options_with(2), stand_in.translator(), 2);
     ASSERT_TRUE(outcome.has_value()) << outcome.error().display();
@@ -481,7 +576,7 @@ TEST(TranslationRun, RefusedCheckpointEntryAnswersNoRepeat) {
 TEST(TranslationRun, AnEchoingServiceIsGivenUpOnAfterAStreakOfBatches) {
     std::vector<std::string> sources;
     for (int i = 0; i < 60; ++i)
-        sources.push_back("The wave number " + std::to_string(i) + " spreads across the tissue of the retina.");
+        sources.push_back("The wave " + word_for(i) + " spreads across the tissue of the retina.");
     struct Case {
         const char* target;
         bool fails;
@@ -678,6 +773,8 @@ TEST(TranslationRun, FlaggedAnswerIsReportedAndNeverStored) {
     EXPECT_EQ(stored.find(kA), std::string::npos);
 }
 
+// The six texts differ in their numbers only: one request answers them all,
+// and every text's answer is stored, so that the next run sends nothing.
 TEST(TranslationRun, WarmCheckpointSendsNothing) {
     TempDir dir;
     const std::string path = dir.file("checkpoint.jsonl");
@@ -690,7 +787,7 @@ TEST(TranslationRun, WarmCheckpointSendsNothing) {
         const auto outcome =
             translate_planned_units(f.document, f.units, {}, options_with(2), stand_in.translator(), 8);
         ASSERT_TRUE(outcome.has_value()) << outcome.error().display();
-        EXPECT_EQ(outcome->calls, run == 1 ? 3u : 0u) << run;
+        EXPECT_EQ(outcome->calls, run == 1 ? 1u : 0u) << run;
         EXPECT_EQ(outcome->cache_hits, run == 1 ? 0u : 6u) << run;
         for (std::size_t k = 0; k < f.units.size(); ++k)
             EXPECT_EQ(outcome->translations[k].translated, kFiller + std::to_string(k)) << run << " " << k;
@@ -732,6 +829,62 @@ TEST(TranslationRun, StillEnglishParagraphSentAlone) {
         EXPECT_EQ(alone, (std::multiset<std::string>{kA, kB})) << jobs;
         EXPECT_EQ(f.document.glyphs[2].disposition, GlyphDisposition::pending()) << jobs;
     }
+}
+
+// A batch whose answer leaves six paragraphs in English asks about each of
+// them again, by sentences, independently and alone: with a slow service and
+// 8 jobs those questions go out together, not one after another on the
+// worker that got the batch's answer, while one job asks the same questions
+// in the same order as ever and both end with the same result.
+TEST(TranslationRun, ABatchsQuestionsAgainGoOutTogether) {
+    test::LlmServer server;
+    server.command({{"latency", 0.2}});
+    // Every paragraph that names an item comes back in English, however it
+    // is asked; the other two are translated.
+    server.command({{"keep_english", "Item"}});
+    std::vector<std::string> sources = named_items(kB);
+    sources.insert(sources.begin(), kA);
+    sources.push_back("Calcium waves spread through the glial network of the retina.");
+    struct Run {
+        std::vector<std::string> translated;
+        std::uint64_t calls = 0;
+        std::multiset<std::string> bodies;
+        int most_in_flight = 0;
+    };
+    auto run = [&](unsigned jobs) {
+        StandInTranslator stand_in(server);
+        Fixture f(sources);
+        const auto outcome =
+            translate_planned_units(f.document, f.units, {}, options_with(8), stand_in.translator(), jobs);
+        EXPECT_TRUE(outcome.has_value()) << outcome.error().display();
+        Run got;
+        if (!outcome) return got;
+        for (const auto& record : outcome->translations) got.translated.push_back(record.translated);
+        got.calls = outcome->calls;
+        const std::string independent = build_independent_translator_prompt(language_display_name("zh"));
+        for (const auto& request : server.requests()) {
+            const std::string body = request.at("body").get<std::string>();
+            got.bodies.insert(body);
+            // The paragraphs sent alone at the end of the run went out on the
+            // pool before as well: what shows is the batch's own questions.
+            if (nlohmann::json::parse(body).at("messages").at(0).at("content") == independent)
+                got.most_in_flight = std::max(got.most_in_flight, request.at("in_flight").get<int>());
+        }
+        return got;
+    };
+    const Run one = run(1);
+    const Run eight = run(8);
+    EXPECT_EQ(one.most_in_flight, 1);
+    // The batch request, its repeat for copied English, then for each of the
+    // six paragraphs two by sentences (the first, the same in all six, is
+    // sent once and answered from the client's cache after), one independent
+    // and one alone.
+    EXPECT_EQ(one.calls, 2u + 6u * 4u);
+    EXPECT_EQ(one.bodies.size(), 2u + 6u * 3u + 1u);
+    EXPECT_EQ(eight.calls, one.calls);
+    EXPECT_EQ(eight.bodies, one.bodies);
+    EXPECT_EQ(eight.translated, one.translated);
+    EXPECT_GE(eight.most_in_flight, 6);
 }
 
 // A numbered heading (a contents entry too) is sent as its title alone and
