@@ -136,7 +136,11 @@ void paint_inline_image(ContentInterpreter& interp, std::int64_t pixels, const O
     // It paints its unit square in colours not followed, whatever its
     // colour space.
     note_paint(interp, map_box(Box{0, 0, 1, 1}, interp.state.ctm, true), PaintKind::Unknown);
-    record_image_region(interp, image_region(interp.state.ctm), pixels, place, source);
+    // Only a bar is recorded: an inline picture (a logo, a glyph drawn as
+    // an image) has never counted as a figure, and pages are laid out with
+    // that.
+    const Box box = image_region(interp.state.ctm);
+    if (is_bar_image(box, pixels)) record_image_region(interp, box, pixels, place, source);
 }
 
 void enter_form_state(ContentInterpreter& interp, const FormPaint& form) {

@@ -31,8 +31,9 @@ void paint_xobject(ContentInterpreter& interp, const std::string& name, const Op
                    const ContentSource& source);
 
 // An inline image (BI … ID … EI) of `pixels` pixels (0 when unknown), at
-// `place` in the stream `source`: recorded as an image XObject's Do is, a
-// TeX fraction bar or rule drawn as a scaled pixel among them.
+// `place` in the stream `source`: one drawn as a bar (is_bar_image; a TeX
+// fraction bar or rule drawn as a scaled pixel) is recorded as an image
+// XObject's Do is; any other records no region.
 void paint_inline_image(ContentInterpreter& interp, std::int64_t pixels, const OperationPlace& place,
                         const ContentSource& source);
 

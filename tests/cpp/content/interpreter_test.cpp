@@ -261,8 +261,7 @@ TEST(OperatorInterpreter, PathRegions) {
          "1 l S",
          {}, regions, ""},
         {"painting without a path", "S f", {}, regions, ""},
-        {"an inline image records its unit square, as an image XObject does", "BI /W 1 /H 1 /CS /G ID a EI", {},
-         regions, "image [0 0 1 1];"},
+        {"inline images record nothing", "BI /W 1 /H 1 /CS /G ID a EI", {}, regions, ""},
         {"bad operands leave the path", "0 0 m /x 5 l 10 10 l S", {"operator 'l' skipped: expected a number operand"},
          regions, "path [0 0 10 10];"},
     });

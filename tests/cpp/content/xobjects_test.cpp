@@ -130,15 +130,15 @@ TEST(XObjects, ImagesDrawnAsBars) {
     EXPECT_FALSE(doc.regions[0].place);
 }
 
-// An inline image is recorded as an image XObject is: TeX's drivers write
-// fraction bars and rules inline as often as by Do, and a bar that no region
-// records stays behind when its fraction moves. Its place is the whole
-// BI … EI.
+// An inline image drawn as a bar is recorded as an image XObject is: TeX's
+// drivers write fraction bars and rules inline as often as by Do, and a bar
+// that no region records stays behind when its fraction moves. Its place is
+// the whole BI … EI. Any other inline image records nothing.
 TEST(XObjects, InlineImagesDrawnAsBars) {
     struct Case {
         const char* name;
         std::string content;
-        std::string expected;  // "bar" or "image", then the place's bytes and ctm or "-"
+        std::string expected;  // "bar", the place's bytes and ctm; "none": no region
     };
     const std::vector<Case> cases = {
         {"a pixel mask scaled to a fraction bar",
@@ -147,10 +147,10 @@ TEST(XObjects, InlineImagesDrawnAsBars) {
         {"a gray pixel scaled to a thicker line", "q 454.32 0 0 1.56 72 600 cm BI /W 1 /H 1 /CS /G ID x EI Q",
          "bar BI /W 1 /H 1 /CS /G ID x EI @ [454.32 0 0 1.56 72 600]"},
         {"a line of unknown pixels as thick is no bar",
-         "q 454.32 0 0 1.56 72 600 cm BI /CS /G /F /AHx ID 00> EI Q", "image -"},
+         "q 454.32 0 0 1.56 72 600 cm BI /CS /G /F /AHx ID 00> EI Q", "none"},
         {"a picture 2 pt high is no bar", "q 200 0 0 2 72 600 cm BI /W 400 /H 4 /CS /G /F /Fl ID xx EI Q",
-         "image -"},
-        {"a pixel scaled to a square", "q 20 0 0 20 72 600 cm BI /W 1 /H 1 /CS /G ID x EI Q", "image -"},
+         "none"},
+        {"a pixel scaled to a square", "q 20 0 0 20 72 600 cm BI /W 1 /H 1 /CS /G ID x EI Q", "none"},
     };
     const auto matrix_text = [](const Matrix& m) {
         std::string out;
@@ -160,6 +160,10 @@ TEST(XObjects, InlineImagesDrawnAsBars) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ExtractedDocument doc = extract_objects(one_page(c.content, "<< >>", {}));
+        if (c.expected == std::string("none")) {
+            EXPECT_TRUE(doc.regions.empty());
+            continue;
+        }
         ASSERT_EQ(doc.regions.size(), 1u);
         const Region& r = doc.regions[0];
         EXPECT_EQ(r.kind, "image");
