@@ -1,5 +1,6 @@
 // Inline images (BI … ID … EI): where the image data ends, so that lexing
 // resumes after it. The image itself is never decoded.
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -11,6 +12,9 @@
 namespace zvk {
 
 namespace {
+
+// Past this many pixels a side the product is not needed (and could wrap).
+constexpr std::int64_t kScaledPixelLimit = 1 << 20;
 
 // The entries of an inline image dictionary that decide its data length: the
 // first W, H, CS and BPC, and whether a filter is named. Keeping only these
@@ -30,6 +34,18 @@ struct InlineImageEntries {
         else if (key == "CS") slot = &color_space;
         else if (key == "BPC") slot = &bits_per_component;
         if (slot && !*slot) *slot = std::move(value);
+    }
+
+    // Width times height, 0 when either is missing, not a positive whole
+    // number or past kScaledPixelLimit (the product is not needed then).
+    std::int64_t pixels() const {
+        const auto side = [](const std::optional<Operand>& v) -> std::int64_t {
+            if (!v || !v->number()) return 0;
+            const float f = *v->number();
+            if (!(f >= 1.0f && f <= static_cast<float>(kScaledPixelLimit)) || f != std::floor(f)) return 0;
+            return static_cast<std::int64_t>(f);
+        };
+        return side(width) * side(height);
     }
 };
 
@@ -78,7 +94,7 @@ std::optional<std::size_t> search_end(std::string_view data, std::size_t from) {
 
 }  // namespace
 
-void ContentLexer::read_inline_image() {
+std::int64_t ContentLexer::read_inline_image() {
     const std::size_t n = data_.size();
     InlineImageEntries entries;
     std::size_t data_start = 0;
@@ -86,7 +102,7 @@ void ContentLexer::read_inline_image() {
         skip_white_space_and_comments(data_, pos_);
         if (pos_ >= n) {
             report("unterminated inline image");
-            return;
+            return 0;
         }
         auto keyword = read_keyword(data_, pos_);
         if (keyword && *keyword == "ID") {
@@ -98,40 +114,42 @@ void ContentLexer::read_inline_image() {
         }
         if (data_[pos_] != '/') {
             report("inline image expected a name or ID");
-            return;
+            return 0;
         }
         std::string key = parse_name_text(data_, pos_);
         skip_white_space_and_comments(data_, pos_);
         ParsedOperand value = parse_operand(data_, pos_);
         if (!value.operand) {
             report(std::move(value.error));
-            return;
+            return 0;
         }
         entries.add(key, std::move(*value.operand));
     }
 
+    const std::int64_t pixels = entries.pixels();
     std::size_t search_from = data_start;
     if (auto length = computed_length(entries)) {
         std::uint64_t end = saturating_add(data_start, *length);
         if (end > n) {
             report("truncated inline image");
             pos_ = n;
-            return;
+            return 0;
         }
         std::size_t p = static_cast<std::size_t>(end);
         skip_white_space_and_comments(data_, p);
         if (p + 2 <= n && data_[p] == 'E' && data_[p + 1] == 'I') {
             pos_ = p + 2;
-            return;
+            return pixels;
         }
         search_from = p;
     }
     if (auto end = search_end(data_, search_from)) {
         pos_ = *end;
-        return;
+        return pixels;
     }
     report("inline image EI not found after byte " + std::to_string(search_from));
     pos_ = n;
+    return 0;
 }
 
 }  // namespace zvk

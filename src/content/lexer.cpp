@@ -572,10 +572,11 @@ bool ContentLexer::next(ContentOperation& op) {
                 pos_ += keyword.size();
                 op.op = *code;
                 op.byte_start = start_;
+                op.inline_image_pixels = 0;
                 if (*code == OperatorCode::BI) {
                     // Pending operands wait for the next operator.
                     op.operands.clear();
-                    read_inline_image();
+                    op.inline_image_pixels = read_inline_image();
                 } else {
                     // The list handed over last time comes back to gather
                     // the next operands, its room kept.

@@ -66,6 +66,9 @@ struct ContentOperation {
     std::uint64_t byte_start = 0;
     // Just past the operator (for an inline image, where lexing resumes).
     std::uint64_t byte_end = 0;
+    // For BI, the inline image's width times height when its dictionary
+    // gives both (0 otherwise): a pixel or two scaled to a line is a rule.
+    std::int64_t inline_image_pixels = 0;
 };
 
 // Nesting of arrays and dictionaries inside one operand is cut here so that no
@@ -120,7 +123,8 @@ public:
     const std::string& open_operand_message() const { return open_message_; }
 
 private:
-    void read_inline_image();
+    // Returns the image's pixel count (0 when unknown or unreadable).
+    std::int64_t read_inline_image();
     void resume_open_operand();
     // Keeps an operand open at the end of the data, or reports it when not
     // carrying or too long.

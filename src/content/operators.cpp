@@ -378,10 +378,9 @@ void run_operation(ContentInterpreter& interp, const ContentOperation& op,
     case Op::EI: case Op::BX: case Op::EX: case Op::MP: case Op::DP: case Op::BMC: case Op::BDC:
     case Op::EMC:
         return;
-    // A shading fills the clip, an inline image its unit square: both paint
-    // colours not followed.
+    // A shading fills the clip with colours not followed.
     case Op::sh: return note_paint(interp, kWholePlane, PaintKind::Unknown);
-    case Op::BI: return note_paint(interp, map_box(Box{0, 0, 1, 1}, gs.ctm, true), PaintKind::Unknown);
+    case Op::BI: return paint_inline_image(interp, op.inline_image_pixels, place, source);
 
     case Op::q: return save_state(interp);
     case Op::Q:

@@ -23,6 +23,18 @@ Box image_region(const Matrix& m) {
     return box;
 }
 
+// An image's region; one drawn as a bar by the page's own content notes
+// where it stands, so that a rewrite can move it as it moves a path.
+void record_image_region(ContentInterpreter& interp, const Box& box, std::int64_t pixels, const OperationPlace& place,
+                         const ContentSource& source) {
+    const bool bar = is_bar_image(box, pixels);
+    std::optional<PathPlace> at;
+    if (const std::optional<ObjectId> stream = own_stream_of(place, source); bar && stream) {
+        at = PathPlace{*stream, place.byte_start, place.byte_end, interp.state.ctm};
+    }
+    push_region(interp, box, "image", std::move(at), bar);
+}
+
 void clip_to_form_box(GraphicsState& gs, const Box& bbox) {
     const Box mapped = map_box(bbox, gs.ctm, false);
     if (gs.clip == ClipState::None) {
@@ -114,15 +126,22 @@ void paint_image(ContentInterpreter& interp, const pdf::Object& dictionary, cons
     const bool masked = resolve_object(interp.document, dictionary.get("ImageMask")).as_bool() ||
                         dictionary.has_key("SMask") || dictionary.has_key("Mask");
     note_paint(interp, box, upright && !masked ? PaintKind::Picture : PaintKind::Unknown);
-    const bool bar = is_bar_image(box, image_pixels(interp, dictionary));
-    std::optional<PathPlace> at;
-    if (const std::optional<ObjectId> stream = own_stream_of(place, source); bar && stream) {
-        at = PathPlace{*stream, place.byte_start, place.byte_end, interp.state.ctm};
-    }
-    push_region(interp, box, "image", std::move(at), bar);
+    record_image_region(interp, box, image_pixels(interp, dictionary), place, source);
 }
 
 }  // namespace
+
+void paint_inline_image(ContentInterpreter& interp, std::int64_t pixels, const OperationPlace& place,
+                        const ContentSource& source) {
+    // It paints its unit square in colours not followed, whatever its
+    // colour space.
+    note_paint(interp, map_box(Box{0, 0, 1, 1}, interp.state.ctm, true), PaintKind::Unknown);
+    // Only a bar is recorded: an inline picture (a logo, a glyph drawn as
+    // an image) has never counted as a figure, and pages are laid out with
+    // that.
+    const Box box = image_region(interp.state.ctm);
+    if (is_bar_image(box, pixels)) record_image_region(interp, box, pixels, place, source);
+}
 
 void enter_form_state(ContentInterpreter& interp, const FormPaint& form) {
     GraphicsState& gs = interp.state;

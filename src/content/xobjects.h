@@ -30,6 +30,13 @@ struct FormPaint {
 void paint_xobject(ContentInterpreter& interp, const std::string& name, const OperationPlace& place,
                    const ContentSource& source);
 
+// An inline image (BI … ID … EI) of `pixels` pixels (0 when unknown), at
+// `place` in the stream `source`: one drawn as a bar (is_bar_image; a TeX
+// fraction bar or rule drawn as a scaled pixel) is recorded as an image
+// XObject's Do is; any other records no region.
+void paint_inline_image(ContentInterpreter& interp, std::int64_t pixels, const OperationPlace& place,
+                        const ContentSource& source);
+
 // Whether a form may be painted now: not past the depth limit and not already
 // being painted (with the message when not).
 bool may_paint_form(ContentInterpreter& interp, const std::optional<ObjectId>& form_id,

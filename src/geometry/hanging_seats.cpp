@@ -29,12 +29,25 @@ bool has_neighbour_on(std::span<const Glyph* const> page, const Glyph& hanging, 
     return false;
 }
 
+bool is_big_bracket_text(std::string_view t) {
+    return t == "(" || t == ")" || t == "[" || t == "]" || t == "{" || t == "}" || t == "\u27E8" || t == "\u27E9";
+}
+
 std::optional<float> seat_of(const Glyph& g, std::span<const Glyph* const> page, const std::vector<float>& clusters,
                              float size) {
     const float bottom = g.bbox[1];
     const float top = g.bbox[3];
     const auto spans = [&](float c) { return bottom <= c && c <= top; };
-    if (const auto own = nearest_cluster(clusters, gy(g), size); own && spans(*own)) return std::nullopt;
+    // A big delimiter hangs from an origin most of a size over the line it
+    // stands on: that line is the nearest to its origin and its ink spans
+    // it, yet read by its origin it is on no line at all, and the formula
+    // passes leave it out of the formula it encloses.
+    // A radical or an integral so read would leave the formula it is
+    // grouped with: only brackets are.
+    if (const auto own = nearest_cluster(clusters, gy(g), size); own && spans(*own)) {
+        if (gy(g) == *own || !is_big_bracket_text(trim_white_space(g.unicode))) return std::nullopt;
+        return own;
+    }
     const float axis_baseline = (bottom + top) / 2.0f - hanging_glyphs_thresholds::kMathAxis * g.matrix[3];
     std::optional<float> best;
     for (const float c : clusters) {

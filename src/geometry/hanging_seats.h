@@ -22,11 +22,12 @@ struct SeatedGlyphs {
 };
 
 // `size` is the body size of the glyphs. A glyph that hangs below its origin
-// (hangs_below_origin) and whose ink does not span the text baseline nearest
-// its origin (cluster_baselines of its page) is seated on the baseline its ink
-// spans, the nearest to where its ink is centred on the math axis, when a
-// glyph of that line stands within half a size of it; any other glyph is
-// passed through as it is.
+// (hangs_below_origin) and is a bracket is seated on the text baseline
+// nearest its origin (cluster_baselines of its page) when its ink spans that
+// baseline; one whose ink does not span that baseline is seated on
+// the baseline its ink spans, the nearest to where its ink is centred on the
+// math axis, when a glyph of that line stands within half a size of it; any
+// other glyph is passed through as it is.
 SeatedGlyphs seat_hanging_glyphs(std::span<const Glyph* const> glyphs, float size);
 
 }  // namespace zvk::geometry

@@ -65,10 +65,13 @@ std::string_view last_operator(std::string_view bytes) {
 }
 
 // Whether the bytes end in an operator that paints a path, or in the Do of
-// an image drawn as a bar.
+// an image drawn as a bar, or are an inline image drawn as one (operands
+// left pending before its BI belong to the operator after it: such bytes
+// are left alone).
 bool ends_in_painting(std::string_view bytes) {
     const std::string_view last = last_operator(bytes);
-    for (const std::string_view op : {"S", "s", "f", "F", "f*", "B", "B*", "b", "b*", "Do"}) {
+    if (last == "EI") return trim_white_space(bytes).starts_with("BI");
+    for (const std::string_view op : {"S", "s", "f", "F", "f*", "B", "B*", "b", "b*", "Do", "EI"}) {
         if (last == op) return true;
     }
     return false;
@@ -93,9 +96,10 @@ void add_growth(std::vector<GrownRange>& ranges, GrownRange range) {
 
 // The bytes with their painting operator turned into "n": the path is built
 // as before, so whatever the stream does after it is unchanged, but nothing
-// is drawn. An image's Do changes no state: it goes with its operand.
+// is drawn. An image's Do changes no state: it goes with its operand; an
+// inline image goes whole.
 std::string unpainted(std::string_view bytes) {
-    if (last_operator(bytes) == "Do") return " ";
+    if (last_operator(bytes) == "Do" || last_operator(bytes) == "EI") return " ";
     const std::string_view t = trim_white_space(bytes);
     const std::size_t cut = t.find_last_of(" \t\r\n\f");
     const std::size_t head = cut == std::string_view::npos ? 0 : cut + 1;

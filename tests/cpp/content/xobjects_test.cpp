@@ -130,6 +130,54 @@ TEST(XObjects, ImagesDrawnAsBars) {
     EXPECT_FALSE(doc.regions[0].place);
 }
 
+// An inline image drawn as a bar is recorded as an image XObject is: TeX's
+// drivers write fraction bars and rules inline as often as by Do, and a bar
+// that no region records stays behind when its fraction moves. Its place is
+// the whole BI … EI. Any other inline image records nothing.
+TEST(XObjects, InlineImagesDrawnAsBars) {
+    struct Case {
+        const char* name;
+        std::string content;
+        std::string expected;  // "bar", the place's bytes and ctm; "none": no region
+    };
+    const std::vector<Case> cases = {
+        {"a pixel mask scaled to a fraction bar",
+         "q 14.4 0 0 -0.48 330.7 423.9 cm BI /W 1 /H 1 /BPC 1 /IM true ID x EI Q",
+         "bar BI /W 1 /H 1 /BPC 1 /IM true ID x EI @ [14.4 0 0 -0.48 330.7 423.9]"},
+        {"a gray pixel scaled to a thicker line", "q 454.32 0 0 1.56 72 600 cm BI /W 1 /H 1 /CS /G ID x EI Q",
+         "bar BI /W 1 /H 1 /CS /G ID x EI @ [454.32 0 0 1.56 72 600]"},
+        {"a line of unknown pixels as thick is no bar",
+         "q 454.32 0 0 1.56 72 600 cm BI /CS /G /F /AHx ID 00> EI Q", "none"},
+        {"a picture 2 pt high is no bar", "q 200 0 0 2 72 600 cm BI /W 400 /H 4 /CS /G /F /Fl ID xx EI Q",
+         "none"},
+        {"a pixel scaled to a square", "q 20 0 0 20 72 600 cm BI /W 1 /H 1 /CS /G ID x EI Q", "none"},
+    };
+    const auto matrix_text = [](const Matrix& m) {
+        std::string out;
+        for (float v : m) out += (out.empty() ? "" : " ") + test::float_text(v);
+        return "[" + out + "]";
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExtractedDocument doc = extract_objects(one_page(c.content, "<< >>", {}));
+        if (c.expected == std::string("none")) {
+            EXPECT_TRUE(doc.regions.empty());
+            continue;
+        }
+        ASSERT_EQ(doc.regions.size(), 1u);
+        const Region& r = doc.regions[0];
+        EXPECT_EQ(r.kind, "image");
+        std::string out = r.bar ? "bar" : "image";
+        if (!r.place) {
+            out += " -";
+        } else {
+            out += " " + c.content.substr(r.place->byte_start, r.place->byte_end - r.place->byte_start) + " @ " +
+                   matrix_text(r.place->ctm);
+        }
+        EXPECT_EQ(out, c.expected);
+    }
+}
+
 TEST(XObjects, Forms) {
     const std::string form = "<< /XObject << /Fm 6 0 R >> >>";
     check_paint_cases({
