@@ -267,6 +267,14 @@ void redraw_unchanged_lines(std::vector<TextRun>& runs, std::span<const Glyph> g
             const std::string_view trimmed = trim_white_space(text);
             if (count_chars(trimmed) < 12) continue;
             if (geometry::is_dotted_number_text(trimmed) || is_folio_text(trimmed) || is_body_text_candidate(trimmed)) continue;
+            // A glyph the document gives no text for (a ligature or dash of
+            // a dvips Type3 font) has nothing the output face could set: the
+            // line drawn anew by its text lost it ("eective", two numbers
+            // run into one). Its source drawing stays, the line with it.
+            const bool textless = std::any_of(piece.begin(), piece.end(), [](const Glyph* g) {
+                return geometry::is_unmapped_glyph(*g) && !g->invisible && !g->clipped;
+            });
+            if (textless) continue;
             const Glyph& left = *piece.front();
             const auto chinese = page_has_chinese.find(left.page_index);
             if (chinese == page_has_chinese.end() || !chinese->second) continue;
