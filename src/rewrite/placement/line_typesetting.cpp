@@ -620,6 +620,28 @@ std::optional<std::vector<PlacedLineBlock>> place_between_lines(const std::vecto
     return placed;
 }
 
+// Each part's glyphs in the order of the segment's text. A line groups its
+// raised glyphs after its others, so two note marks of one line would stand
+// side by side there ("...we did not12"), read as one number that no part's
+// source holds, and neither mark could keep to its part.
+std::vector<std::vector<const Glyph*>> part_glyphs_in_text_order(std::span<const PageLineBlock> blocks,
+                                                               std::span<const Glyph* const> glyphs) {
+    std::vector<std::pair<std::uint32_t, std::size_t>> part_of;
+    for (std::size_t b = 0; b < blocks.size(); ++b) {
+        for (const geometry::RewriteLine& line : blocks[b].lines) {
+            for (const Glyph* glyph : line.glyphs) part_of.emplace_back(glyph->id, b);
+        }
+    }
+    std::sort(part_of.begin(), part_of.end());
+    std::vector<std::vector<const Glyph*>> parts(blocks.size());
+    for (const Glyph* glyph : glyphs) {
+        const auto at = std::lower_bound(part_of.begin(), part_of.end(), std::pair{glyph->id, std::size_t{0}});
+        if (at == part_of.end() || at->first != glyph->id) continue;
+        parts[at->second].push_back(glyph);
+    }
+    return parts;
+}
+
 }  // namespace
 
 std::optional<std::vector<TextRun>> typeset_segment_lines(std::span<const Glyph* const> glyphs, std::string_view text,
@@ -710,13 +732,7 @@ std::optional<std::vector<TextRun>> typeset_segment_lines(std::span<const Glyph*
         // the marks' rule first, then the whole runs' alone. Under either
         // rule every part takes text, or the rule goes.
         if (on_lines && blocks.size() > 1) {
-            std::vector<std::vector<const Glyph*>> parts;
-            for (const PageLineBlock& block : blocks) {
-                std::vector<const Glyph*>& part = parts.emplace_back();
-                for (const geometry::RewriteLine& line : block.lines) {
-                    part.insert(part.end(), line.glyphs.begin(), line.glyphs.end());
-                }
-            }
+            const std::vector<std::vector<const Glyph*>> parts = part_glyphs_in_text_order(blocks, glyphs);
             const SlotBreakRules anchored = part_break_rules(parts, body, flags);
             const SlotBreakRules whole{.passages = {}, .whole_runs = anchored.whole_runs};
             std::vector<const SlotBreakRules*> tries;
