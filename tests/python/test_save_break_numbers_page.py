@@ -111,3 +111,66 @@ def test_each_number_is_drawn_on_the_page_its_source_stands_on(tmp_path, llm_env
         pytest.skip("no CJK font on this machine")
     assert translated_numbers_by_page(output) == NUMBERS_BY_PAGE
 
+
+# A translation that says all the rest of the paragraph before the number
+# its source holds on page 1: no split puts the number on page 1 at a size
+# near the rest's, so the paragraph keeps its source rather than draw the
+# number a page away.
+LATE_FIRST = [
+    [("At first it was slow, but in the end the rate grew 5 times over what we had", False)],
+]
+LATE_SECOND = SECOND[:4]
+
+
+def ideographs(start, count):
+    """`count` distinct ideographs from `start` on (the service's answers are
+    checked for repeated words)."""
+    return "".join(chr(0x4E00 + 7 * (start + k)) for k in range(count))
+
+
+def late_number_pages(path):
+    from reportlab.pdfgen import canvas
+
+    c = canvas.Canvas(str(path), pagesize=(612, 792), invariant=1)
+    draw_lines(c, [[("A short paragraph stands on its own at the head of the first page, so that the page", False)],
+                   [("has text before the paragraph that runs over the page break into the next page.", False)]],
+               700, True)
+    draw_lines(c, LATE_FIRST, 110, True)
+    c.showPage()
+    draw_lines(c, LATE_SECOND, 720, False)
+    c.showPage()
+    c.save()
+
+
+def numbers_by_page(output):
+    """Per page, the digit strings drawn in any font, in pdfminer's order."""
+    from pdfminer.high_level import extract_pages
+    from pdfminer.layout import LTChar, LTContainer
+
+    pages = []
+    for layout in extract_pages(str(output)):
+        found = []
+
+        def walk(item):
+            if isinstance(item, LTChar):
+                found.append(item.get_text())
+            elif isinstance(item, LTContainer):
+                for child in item:
+                    walk(child)
+                found.append(" ")
+
+        walk(layout)
+        pages.append(re.findall(r"\d+", "".join(found)))
+    return pages
+
+
+def test_a_number_no_split_keeps_on_its_page_keeps_the_source(tmp_path, llm_env):
+    pytest.importorskip("reportlab")
+    pytest.importorskip("pdfminer")
+    source = tmp_path / "late_number.pdf"
+    late_number_pages(source)
+    llm_env.command({"answers": {"the rate grew": ideographs(0, 160) + " 5 " + ideographs(160, 20) + "\u3002"}})
+    output = tmp_path / "out.pdf"
+    with pytest.warns(UserWarning):
+        z.save(str(source), str(output))
+    assert numbers_by_page(output) == [["5"], []]
