@@ -16,6 +16,8 @@
 #include "layout/slots.h"
 #include "layout/split_lines.h"
 #include "geometry/glyph_classes.h"
+#include "geometry/glyph_runs.h"
+#include "geometry/math_blocks.h"
 #include "geometry/rewrite_lines.h"
 #include "rewrite/placement/bullet_lead_runs.h"
 #include "rewrite/placement/callout_labels.h"
@@ -620,12 +622,20 @@ std::optional<std::vector<PlacedLineBlock>> place_between_lines(const std::vecto
     return placed;
 }
 
-// Each part's glyphs in the order of the segment's text. A line groups its
+// The glyphs of each part, and the part of each formula's slot. A part's
+// glyphs are read in the order of the segment's text: a line groups its
 // raised glyphs after its others, so two note marks of one line would stand
 // side by side there ("...we did not12"), read as one number that no part's
-// source holds, and neither mark could keep to its part.
-std::vector<std::vector<const Glyph*>> part_glyphs_in_text_order(std::span<const PageLineBlock> blocks,
-                                                               std::span<const Glyph* const> glyphs) {
+// source holds, and neither mark could keep to its part. A formula's slot
+// belongs to the part that drew its first glyph (formulas are never joined
+// over a page's break).
+struct PartSources {
+    std::vector<std::vector<const Glyph*>> glyphs;
+    std::vector<std::size_t> slot_parts;
+};
+
+PartSources part_sources(std::span<const PageLineBlock> blocks, std::span<const Glyph* const> glyphs,
+                         bool carries_formulas) {
     std::vector<std::pair<std::uint32_t, std::size_t>> part_of;
     for (std::size_t b = 0; b < blocks.size(); ++b) {
         for (const geometry::RewriteLine& line : blocks[b].lines) {
@@ -633,13 +643,23 @@ std::vector<std::vector<const Glyph*>> part_glyphs_in_text_order(std::span<const
         }
     }
     std::sort(part_of.begin(), part_of.end());
-    std::vector<std::vector<const Glyph*>> parts(blocks.size());
+    const auto find_part = [&](std::uint32_t id) {
+        const auto at = std::lower_bound(part_of.begin(), part_of.end(), std::pair{id, std::size_t{0}});
+        return at == part_of.end() || at->first != id ? kNoPart : at->second;
+    };
+    PartSources out;
+    out.glyphs.resize(blocks.size());
     for (const Glyph* glyph : glyphs) {
-        const auto at = std::lower_bound(part_of.begin(), part_of.end(), std::pair{glyph->id, std::size_t{0}});
-        if (at == part_of.end() || at->first != glyph->id) continue;
-        parts[at->second].push_back(glyph);
+        const std::size_t part = find_part(glyph->id);
+        if (part != kNoPart) out.glyphs[part].push_back(glyph);
     }
-    return parts;
+    if (carries_formulas) {
+        for (const std::vector<std::uint32_t>& group :
+             geometry::analyze_segment_glyph_runs(glyphs, geometry::typical_glyph_size(glyphs))) {
+            out.slot_parts.push_back(group.empty() ? kNoPart : find_part(group.front()));
+        }
+    }
+    return out;
 }
 
 }  // namespace
@@ -732,8 +752,8 @@ std::optional<std::vector<TextRun>> typeset_segment_lines(std::span<const Glyph*
         // the marks' rule first, then the whole runs' alone. Under either
         // rule every part takes text, or the rule goes.
         if (on_lines && blocks.size() > 1) {
-            const std::vector<std::vector<const Glyph*>> parts = part_glyphs_in_text_order(blocks, glyphs);
-            const SlotBreakRules anchored = part_break_rules(parts, body, flags);
+            const PartSources parts = part_sources(blocks, glyphs, !digit_widths.empty());
+            const SlotBreakRules anchored = part_break_rules(parts.glyphs, body, flags, parts.slot_parts);
             const SlotBreakRules whole{.passages = {}, .whole_runs = anchored.whole_runs};
             std::vector<const SlotBreakRules*> tries;
             if (!anchored.passages.empty()) tries.push_back(&anchored);
