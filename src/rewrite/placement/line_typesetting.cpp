@@ -16,6 +16,8 @@
 #include "layout/slots.h"
 #include "layout/split_lines.h"
 #include "geometry/glyph_classes.h"
+#include "geometry/glyph_runs.h"
+#include "geometry/math_blocks.h"
 #include "geometry/rewrite_lines.h"
 #include "rewrite/placement/bullet_lead_runs.h"
 #include "rewrite/placement/callout_labels.h"
@@ -620,6 +622,46 @@ std::optional<std::vector<PlacedLineBlock>> place_between_lines(const std::vecto
     return placed;
 }
 
+// The glyphs of each part, and the part of each formula's slot. A part's
+// glyphs are read in the order of the segment's text: a line groups its
+// raised glyphs after its others, so two note marks of one line would stand
+// side by side there ("...we did not12"), read as one number that no part's
+// source holds, and neither mark could keep to its part. A formula's slot
+// belongs to the part that drew its first glyph (formulas are never joined
+// over a page's break).
+struct PartSources {
+    std::vector<std::vector<const Glyph*>> glyphs;
+    std::vector<std::size_t> slot_parts;
+};
+
+PartSources part_sources(std::span<const PageLineBlock> blocks, std::span<const Glyph* const> glyphs,
+                         bool carries_formulas) {
+    std::vector<std::pair<std::uint32_t, std::size_t>> part_of;
+    for (std::size_t b = 0; b < blocks.size(); ++b) {
+        for (const geometry::RewriteLine& line : blocks[b].lines) {
+            for (const Glyph* glyph : line.glyphs) part_of.emplace_back(glyph->id, b);
+        }
+    }
+    std::sort(part_of.begin(), part_of.end());
+    const auto find_part = [&](std::uint32_t id) {
+        const auto at = std::lower_bound(part_of.begin(), part_of.end(), std::pair{id, std::size_t{0}});
+        return at == part_of.end() || at->first != id ? kNoPart : at->second;
+    };
+    PartSources out;
+    out.glyphs.resize(blocks.size());
+    for (const Glyph* glyph : glyphs) {
+        const std::size_t part = find_part(glyph->id);
+        if (part != kNoPart) out.glyphs[part].push_back(glyph);
+    }
+    if (carries_formulas) {
+        for (const std::vector<std::uint32_t>& group :
+             geometry::analyze_segment_glyph_runs(glyphs, geometry::typical_glyph_size(glyphs))) {
+            out.slot_parts.push_back(group.empty() ? kNoPart : find_part(group.front()));
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 std::optional<std::vector<TextRun>> typeset_segment_lines(std::span<const Glyph* const> glyphs, std::string_view text,
@@ -710,14 +752,8 @@ std::optional<std::vector<TextRun>> typeset_segment_lines(std::span<const Glyph*
         // the marks' rule first, then the whole runs' alone. Under either
         // rule every part takes text, or the rule goes.
         if (on_lines && blocks.size() > 1) {
-            std::vector<std::vector<const Glyph*>> parts;
-            for (const PageLineBlock& block : blocks) {
-                std::vector<const Glyph*>& part = parts.emplace_back();
-                for (const geometry::RewriteLine& line : block.lines) {
-                    part.insert(part.end(), line.glyphs.begin(), line.glyphs.end());
-                }
-            }
-            const SlotBreakRules anchored = part_break_rules(parts, body, flags);
+            const PartSources parts = part_sources(blocks, glyphs, !digit_widths.empty());
+            const SlotBreakRules anchored = part_break_rules(parts.glyphs, body, flags, parts.slot_parts);
             const SlotBreakRules whole{.passages = {}, .whole_runs = anchored.whole_runs};
             std::vector<const SlotBreakRules*> tries;
             if (!anchored.passages.empty()) tries.push_back(&anchored);

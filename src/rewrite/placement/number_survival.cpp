@@ -1,10 +1,14 @@
 #include "rewrite/placement/number_survival.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <unordered_set>
 
 #include "base/stable_sort.h"
 #include "base/utf8.h"
+#include "geometry/glyph_runs.h"
+#include "geometry/math_blocks.h"
 
 namespace zvk::rewrite {
 
@@ -194,6 +198,96 @@ std::vector<std::string> drawn_digit_strings(std::span<const TextRun> runs) {
         }
     }
     return reader.finish();
+}
+
+std::optional<std::vector<std::pair<std::uint32_t, std::vector<std::string>>>> source_digit_strings_by_page(
+    std::string_view source, std::span<const Glyph* const> glyphs) {
+    // The pages of the glyphs' digits in text order, formulas left out.
+    std::unordered_set<std::uint32_t> in_formula;
+    for (const std::vector<std::uint32_t>& group :
+         geometry::analyze_segment_glyph_runs(glyphs, geometry::typical_glyph_size(glyphs))) {
+        in_formula.insert(group.begin(), group.end());
+    }
+    std::vector<std::uint32_t> digit_pages;
+    std::vector<std::uint32_t> pages;
+    for (const Glyph* glyph : glyphs) {
+        pages.push_back(glyph->page_index);
+        if (in_formula.contains(glyph->id)) continue;
+        for (const Utf8Step step : Utf8Range(glyph->unicode)) {
+            if (step.valid && read_digit(step.scalar).digit != 0) digit_pages.push_back(glyph->page_index);
+        }
+    }
+    std::sort(pages.begin(), pages.end());
+    pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
+
+    // The source's characters, a token's as none, each digit with its page.
+    struct SourceChar {
+        char32_t c = 0;
+        bool token = false;
+        std::uint32_t page = 0;
+    };
+    std::vector<SourceChar> chars;
+    std::size_t digits = 0;
+    bool in_token = false;
+    for (const Utf8Step step : Utf8Range(source)) {
+        const char32_t c = step.valid ? step.scalar : U'\uFFFD';
+        if (c == kPlaceholderOpen) in_token = true;
+        SourceChar ch{c, in_token, 0};
+        if (!in_token && read_digit(c).digit != 0) {
+            if (digits >= digit_pages.size()) return std::nullopt;
+            ch.page = digit_pages[digits++];
+        }
+        if (c == kPlaceholderClose) in_token = false;
+        chars.push_back(ch);
+    }
+    if (digits != digit_pages.size()) return std::nullopt;
+
+    std::vector<std::pair<std::uint32_t, std::vector<std::string>>> by_page;
+    for (const std::uint32_t page : pages) {
+        // A digit of another page ends a string as a token does: the
+        // reader of this page does not see it.
+        DigitStringReader reader;
+        for (const SourceChar& ch : chars) {
+            const bool digit = read_digit(ch.c).digit != 0;
+            if (ch.token || (digit && ch.page != page)) {
+                reader.end_string();
+                continue;
+            }
+            reader.character(ch.c, false);
+        }
+        by_page.emplace_back(page, reader.finish());
+    }
+    return by_page;
+}
+
+bool numbers_keep_to_their_pages(std::string_view source, std::span<const Glyph* const> glyphs,
+                                 std::span<const TextRun> runs) {
+    if (glyphs.empty()) return true;
+    const bool one_page = std::all_of(glyphs.begin(), glyphs.end(), [&](const Glyph* g) {
+        return g->page_index == glyphs.front()->page_index;
+    });
+    if (one_page) return true;
+    const auto by_page = source_digit_strings_by_page(source, glyphs);
+    if (!by_page) return true;
+    std::vector<TextRun> on_page;
+    std::size_t counted = 0;
+    for (const auto& [page, strings] : *by_page) {
+        on_page.clear();
+        for (const TextRun& run : runs) {
+            if (run.page_index == page) on_page.push_back(run);
+        }
+        counted += on_page.size();
+        if (drawn_digit_strings(on_page) != strings) return false;
+    }
+    // A run on a page the source does not stand on draws no number of it.
+    if (counted == runs.size()) return true;
+    std::vector<TextRun> elsewhere;
+    for (const TextRun& run : runs) {
+        const bool source_page = std::any_of(by_page->begin(), by_page->end(),
+                                             [&](const auto& entry) { return entry.first == run.page_index; });
+        if (!source_page) elsewhere.push_back(run);
+    }
+    return drawn_digit_strings(elsewhere).empty();
 }
 
 }  // namespace zvk::rewrite

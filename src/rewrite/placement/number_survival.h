@@ -4,11 +4,15 @@
 // source instead.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "content/records.h"
 #include "rewrite/placement/text_run.h"
 
 namespace zvk::rewrite {
@@ -32,5 +36,21 @@ std::vector<std::string> baseline_digit_strings(std::string_view text);
 // where the one before it ends reads on from it; the digits of a raised
 // note marker are a string of their own.
 std::vector<std::string> drawn_digit_strings(std::span<const TextRun> runs);
+
+// A segment's source digit strings by the page that draws them, pages
+// ascending: the source's digits (outside placeholder tokens) matched one
+// for one, in order, to the digits of its glyphs in text order outside its
+// formulas (whose digits the tokens stand for). None when they do not match
+// so, and so no page can be told for them.
+std::optional<std::vector<std::pair<std::uint32_t, std::vector<std::string>>>> source_digit_strings_by_page(
+    std::string_view source, std::span<const Glyph* const> glyphs);
+
+// Every page of a segment that runs on over a page break draws the digit
+// strings its own source part holds, in their order: a number set in the
+// other part of the translation stands a page away from the notes, figures
+// or text it names. True for a segment on one page, and where the source's
+// digits cannot be told to pages.
+bool numbers_keep_to_their_pages(std::string_view source, std::span<const Glyph* const> glyphs,
+                                 std::span<const TextRun> runs);
 
 }  // namespace zvk::rewrite

@@ -1,6 +1,7 @@
 #include "rewrite/placement/part_anchors.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "base/text.h"
@@ -55,10 +56,22 @@ std::size_t attached_start(std::span<const char32_t> chars, const Piece& piece) 
     return k;
 }
 
+// For a formula's slot (two digits and U+3000), the part given for its
+// group (kNoPart where none is); none for any other piece.
+std::optional<std::size_t> part_of_slot(std::span<const char32_t> chars, const Piece& piece,
+                                        std::span<const std::size_t> slot_parts) {
+    if (piece.mark || piece.end - piece.start != 2 || piece.end >= chars.size()) return std::nullopt;
+    if (chars[piece.end] != U'\u3000' || !is_digit(chars[piece.start]) || !is_digit(chars[piece.start + 1])) {
+        return std::nullopt;
+    }
+    const std::size_t group = (chars[piece.start] - U'0') * 10 + (chars[piece.start + 1] - U'0');
+    return group < slot_parts.size() ? slot_parts[group] : kNoPart;
+}
+
 }  // namespace
 
 SlotBreakRules part_break_rules(std::span<const std::vector<const Glyph*>> parts, std::string_view text,
-                                std::span<const std::uint8_t> marker_flags) {
+                                std::span<const std::uint8_t> marker_flags, std::span<const std::size_t> slot_parts) {
     SlotBreakRules rules;
     std::vector<char32_t> chars;
     std::vector<std::size_t> offsets;
@@ -110,7 +123,15 @@ SlotBreakRules part_break_rules(std::span<const std::vector<const Glyph*>> parts
         if (key.empty()) continue;
         std::size_t owner = parts.size();
         std::size_t owners = 0;
-        for (std::size_t p = 0; p < sources.size(); ++p) {
+        // A slot's digits are no text of the source: its formula's glyphs
+        // tell its part.
+        const std::optional<std::size_t> slot_part = part_of_slot(all, piece, slot_parts);
+        if (slot_part) {
+            if (*slot_part == kNoPart || *slot_part >= parts.size()) continue;
+            owner = *slot_part;
+            owners = 1;
+        }
+        for (std::size_t p = 0; !slot_part && p < sources.size(); ++p) {
             if (holds_piece(sources[p], key)) {
                 owner = p;
                 ++owners;
@@ -119,9 +140,11 @@ SlotBreakRules part_break_rules(std::span<const std::vector<const Glyph*>> parts
         if (owners != 1) continue;
         anchored = true;
         const std::size_t before = attached_start(all, piece);
+        // A slot ends with its U+3000, which goes with its digits.
+        const std::size_t end = slot_part ? piece.end + 1 : piece.end;
         for (std::size_t j = 0; j < passages.size(); ++j) {
             if (owner <= j) {
-                passages[j].earliest = std::max(passages[j].earliest, piece.end);
+                passages[j].earliest = std::max(passages[j].earliest, end);
             } else {
                 passages[j].latest = std::min(passages[j].latest, before);
             }

@@ -24,8 +24,12 @@ namespace zvk::rewrite {
 // attached to (the Latin word or the ideograph a mark follows). When no
 // piece belongs to a part, or the pieces' order in the translation allows no
 // such ends, the rules name no passage. Every kept span of two or more
-// characters is a whole run.
+// characters is a whole run. A formula's slot (two digits and U+3000, the
+// digits naming its group) belongs to `slot_parts[group]`, the part whose
+// source drew the formula, where that is given (not kNoPart).
+inline constexpr std::size_t kNoPart = static_cast<std::size_t>(-1);
 SlotBreakRules part_break_rules(std::span<const std::vector<const Glyph*>> parts, std::string_view text,
-                                std::span<const std::uint8_t> marker_flags = {});
+                                std::span<const std::uint8_t> marker_flags = {},
+                                std::span<const std::size_t> slot_parts = {});
 
 }  // namespace zvk::rewrite

@@ -96,7 +96,10 @@ SegmentFit fit_segment_once(const AcceptedTranslation& item, const TranslationRe
     // The last word on the drawing: whatever line breaks, slots and script
     // digits made of the text, a reader must find the source's numbers in
     // it once each and in order, or the source stays.
-    if (drawn_digit_strings(fit.runs) != digit_strings(record.source)) {
+    // The same holds page by page for a paragraph that runs on over a page
+    // break: a number is read on the page whose source drew it.
+    if (drawn_digit_strings(fit.runs) != digit_strings(record.source) ||
+        !numbers_keep_to_their_pages(record.source, glyphs, fit.runs)) {
         fit.runs.clear();
         fit.moves.clear();
         fit.column_push.reset();

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <deque>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zvk::rewrite {
@@ -97,6 +100,110 @@ TEST(DrawnDigitStrings, JoinsRunsThatTouchOnALine) {
     for (const RunsRow& row : rows) {
         EXPECT_EQ(drawn_digit_strings(row.runs), row.expected) << row.name;
     }
+}
+
+// A paragraph's source over two pages: "In 2019 Alpha¹" at the foot of
+// page 0 (the note mark raised and smaller), "goes on in v 7" at the head
+// of page 1. Glyphs in text order, one character each.
+class PagedSource {
+public:
+    PagedSource() {
+        line("In", 72, 100, 0);
+        line("2019", 84, 100, 0);
+        line("Alpha", 110, 100, 0);
+        mark('1', 134, 104, 0);
+        line("goes", 72, 720, 1);
+        line("on", 96, 720, 1);
+        line("in", 110, 720, 1);
+        line("v", 122, 720, 1);
+        line("7", 130, 720, 1);
+    }
+    std::vector<const Glyph*> glyphs() const {
+        std::vector<const Glyph*> out;
+        for (const Glyph& g : store_) out.push_back(&g);
+        return out;
+    }
+
+private:
+    void add(char c, float x, float y, float size, std::uint32_t page) {
+        Glyph& g = store_.emplace_back();
+        g.id = static_cast<std::uint32_t>(store_.size() - 1);
+        g.page_index = page;
+        g.unicode = std::string(1, c);
+        g.font_name = "Times-Roman";
+        g.font_size = size;
+        g.matrix = {size, 0, 0, size, x, y};
+        g.bbox = {x, y - 0.2f * size, x + 0.5f * size, y + 0.7f * size};
+        g.advance = {0.5f * size, 0};
+    }
+    void line(std::string_view word, float x, float y, std::uint32_t page) {
+        for (const char c : word) {
+            add(c, x, y, 10.0f, page);
+            x += 5.0f;
+        }
+    }
+    void mark(char c, float x, float y, std::uint32_t page) { add(c, x, y, 7.0f, page); }
+
+    std::deque<Glyph> store_;
+};
+
+constexpr const char* kPagedText = "In 2019 Alpha\u00B9 goes on in v 7";
+
+// Each source digit goes to the page of its glyph, the raised mark too
+// (though a line lists it after its words); a token's digits are no
+// glyph's, and a source whose digits the glyphs do not hold has no pages.
+TEST(SourceDigitStringsByPage, TellsEachNumberItsPage) {
+    using ByPage = std::vector<std::pair<std::uint32_t, Strings>>;
+    const PagedSource source;
+    const std::vector<const Glyph*> glyphs = source.glyphs();
+    EXPECT_EQ(source_digit_strings_by_page(kPagedText, glyphs),
+              (ByPage{{0, {"2019", "1"}}, {1, {"7"}}}));
+    EXPECT_EQ(source_digit_strings_by_page("In 2019 Alpha\u00B9 \u27E612\u27E7 goes on in v 7", glyphs),
+              (ByPage{{0, {"2019", "1"}}, {1, {"7"}}}));
+    EXPECT_EQ(source_digit_strings_by_page("In 2019 Alpha\u00B9 goes on in v 7 and 8", glyphs), std::nullopt);
+    EXPECT_EQ(source_digit_strings_by_page("In 2019 Alpha goes on in v 7", glyphs), std::nullopt);
+}
+
+struct PagedRunsRow {
+    const char* name;
+    std::vector<TextRun> runs;
+    bool kept_to_pages;
+};
+
+// A translation split over the break keeps each number on its source's
+// page, or the check fails: the mark or the year set after the break, the
+// page-1 number set before it.
+TEST(NumbersKeepToTheirPages, HoldsEachNumberToItsSourcePage) {
+    const PagedSource source;
+    const std::vector<const Glyph*> glyphs = source.glyphs();
+    TextRun marked = run_at("\u8BD12019\u8BD1\u8BD11", 72, 100, 5);
+    marked.marker_flags = {0, 0, 0, 0, 0, 0, 0, 1};
+    TextRun moved_mark = run_at("1\u8BD1\u8BD17", 72, 720, 5, 1);
+    moved_mark.marker_flags = {1, 0, 0, 0};
+    const PagedRunsRow rows[] = {
+        {"each on its page", {marked, run_at("\u8BD1\u8BD17", 72, 720, 5, 1)}, true},
+        {"the mark after the break", {run_at("\u8BD12019\u8BD1", 72, 100, 5), moved_mark}, false},
+        {"the year after the break",
+         {run_at("\u8BD1\u8BD1", 72, 100, 5), run_at("\u8BD12019\u8BD1 1\u8BD17", 72, 720, 5, 1)}, false},
+        {"the page-1 number before the break",
+         {run_at("\u8BD12019\u8BD1 1\u8BD17", 72, 100, 5), run_at("\u8BD1\u8BD1", 72, 720, 5, 1)}, false},
+        {"a number on a page the source is not on",
+         {marked, run_at("\u8BD1\u8BD1", 72, 720, 5, 1), run_at("7", 72, 720, 5, 2)}, false},
+    };
+    for (const PagedRunsRow& row : rows) {
+        EXPECT_EQ(numbers_keep_to_their_pages(kPagedText, glyphs, row.runs), row.kept_to_pages) << row.name;
+    }
+}
+
+// A segment on one page, or one whose digits cannot be told to pages, is
+// left to the whole-segment check.
+TEST(NumbersKeepToTheirPages, LeavesWhatCannotBeToldToPages) {
+    const PagedSource source;
+    const std::vector<const Glyph*> glyphs = source.glyphs();
+    const std::vector<TextRun> moved = {run_at("\u8BD1", 72, 100, 5), run_at("2019 1 7", 72, 720, 5, 1)};
+    EXPECT_TRUE(numbers_keep_to_their_pages("In 2019 Alpha\u00B9 goes on in v 7 8", glyphs, moved));
+    const std::vector<const Glyph*> first_page(glyphs.begin(), glyphs.begin() + 12);
+    EXPECT_TRUE(numbers_keep_to_their_pages("In 2019 Alpha\u00B9", first_page, moved));
 }
 
 }  // namespace

@@ -34,6 +34,8 @@ TEST(PartBreakRules, Table) {
         std::vector<std::uint8_t> marks;  // one per character, or empty
         // Per passage (earliest, latest); none: no passage at all.
         std::optional<std::vector<std::pair<std::size_t, std::size_t>>> passages;
+        // Per formula group, the part that drew it (a slot is "NN" + U+3000).
+        std::vector<std::size_t> slot_parts = {};
     };
     const Case cases[] = {
         {"a URL of the first part ends it no earlier than the URL's end",
@@ -66,6 +68,24 @@ TEST(PartBreakRules, Table) {
          "甲34乙12丙",
          {},
          std::nullopt},
+        {"a formula's slot belongs to the part that drew the formula",
+         {"the first part ends with a formula", "and the second goes on"},
+         "甲乙01\u3000丙丁戊",
+         {},
+         std::vector<std::pair<std::size_t, std::size_t>>{{5, kAnywhere}},
+         {kNoPart, 0}},
+        {"a slot of the second part starts it no later than its word",
+         {"the first part", "a formula opens the second"},
+         "甲乙 00\u3000丙",
+         {},
+         std::vector<std::pair<std::size_t, std::size_t>>{{0, 3}},
+         {1}},
+        {"a slot whose formula has no part belongs to none",
+         {"first part", "second part"},
+         "甲00\u3000乙",
+         {},
+         std::nullopt,
+         {kNoPart}},
         {"a piece no part holds belongs to none",
          {"first part", "second part"},
          "甲 https://example.org/x 乙",
@@ -75,7 +95,7 @@ TEST(PartBreakRules, Table) {
     for (const Case& c : cases) {
         test::PageGlyphs page;
         const std::vector<std::vector<const Glyph*>> parts = parts_of(page, c.sources);
-        const SlotBreakRules rules = part_break_rules(parts, c.text, c.marks);
+        const SlotBreakRules rules = part_break_rules(parts, c.text, c.marks, c.slot_parts);
         if (!c.passages) {
             EXPECT_TRUE(rules.passages.empty()) << c.name;
             continue;
