@@ -39,6 +39,21 @@ constexpr float kMinColumnSizes = 4.0f;
 constexpr float kEdgeLineDistance = 3.0f;
 constexpr float kEdgeShare = 0.5f;
 constexpr std::size_t kMinEdgeLines = 2;
+// A gutter narrower than a size (two blocks set side by side under figures,
+// their captions a few points apart) is told from a word space by three
+// things together: it is at least this share of the font size...
+constexpr float kMinNarrowGutterShare = 0.5f;
+// ...and this many times the median word space of the text on either side
+// of it (every space of a justified line is stretched alike, so its widest
+// space is no such gap; the two blocks are justified apart)...
+constexpr float kMinNarrowOverWordSpaces = 1.5f;
+// ...and the text after it starts at one x on every line of the chain, within
+// this many points: the left edge of a block set flush left or justified. The
+// stretched spaces of a justified paragraph fall at other places on every line.
+constexpr float kAlignedStartPoints = 0.5f;
+// Gaps wider than this share of the size are word spaces of the line when
+// its median word space is taken (narrower ones are kerning).
+constexpr float kMinWordSpaceShare = 0.15f;
 
 struct Gap {
     float lo = 0.0f;  // right edge of the ink before the gap
@@ -48,6 +63,14 @@ struct Gap {
 struct LineGaps {
     std::vector<Gap> gaps;   // gutter candidates: disjoint, ascending
     std::vector<Gap> clear;  // every gap at least as wide, same order
+    // Narrow gutter candidates (kMinNarrowGutterShare of a size up to a
+    // size, wide for the line's word spaces, text on both sides): disjoint,
+    // ascending.
+    std::vector<Gap> narrow;
+    // For each narrow candidate, where the second word after it starts (the
+    // right edge of the first word space past it; the ink's right edge when
+    // there is none).
+    std::vector<float> narrow_next;
     float size = 1.0f;
     float baseline = 0.0f;
     float ink_left = 0.0f;
@@ -64,6 +87,10 @@ LineGaps measure_line(const GlyphRun& line) {
     float right = 0.0f;
     // The width that blank glyphs cover right of the ink so far.
     float blank = 0.0f;
+    // Gaps between the inked glyphs that are clear of blanks (narrow
+    // candidates) and all word spaces, in order.
+    std::vector<Gap> open;
+    std::vector<Gap> spaces;
     for (const Glyph* g : sorted) {
         const float left = glyph_box_left(*g);
         if (trim_white_space(g->unicode).empty()) {
@@ -82,6 +109,8 @@ LineGaps measure_line(const GlyphRun& line) {
         // their columns with, fills the gap like text.
         const float gap = left - right;
         if (gap >= min_gap && blank < 0.5f * gap) out.clear.push_back({right, left});
+        if (gap > kMinWordSpaceShare * out.size) spaces.push_back({right, left});
+        if (gap >= kMinNarrowGutterShare * out.size && gap < min_gap && blank < 0.5f * gap) open.push_back({right, left});
         // Every earlier glyph counts: a wide glyph may reach past a later one.
         right = edge_max(right, glyph_box_right(*g));
         blank = 0.0f;
@@ -94,6 +123,40 @@ LineGaps measure_line(const GlyphRun& line) {
         const float start = k == 0 ? out.ink_left : out.clear[k - 1].hi;
         const float end = k + 1 == out.clear.size() ? out.ink_right : out.clear[k + 1].lo;
         if (gap.lo - start >= reach && end - gap.hi >= reach) out.gaps.push_back(gap);
+    }
+    if (open.empty()) return out;
+    // The median width of the word spaces wholly left (or right) of x.
+    const auto median_space = [&spaces](float x, bool left) {
+        std::vector<float> widths;
+        for (const Gap& space : spaces) {
+            if (left ? space.hi <= x : space.lo >= x) widths.push_back(space.hi - space.lo);
+        }
+        if (widths.empty()) return 0.0f;
+        std::sort(widths.begin(), widths.end());
+        return widths[widths.size() / 2];
+    };
+    // The text beside a narrow gap runs up to the next wide gap: the space
+    // after a caption's label at the start of a block may be as wide as the
+    // gutter before it, and bounds no column.
+    for (const Gap& gap : open) {
+        const float word_space = std::max(median_space(gap.lo, true), median_space(gap.hi, false));
+        if (!(gap.hi - gap.lo >= kMinNarrowOverWordSpaces * word_space)) continue;
+        float start = out.ink_left;
+        float end = out.ink_right;
+        for (const Gap& other : out.clear) {
+            if (other.hi <= gap.lo) start = std::max(start, other.hi);
+            if (other.lo >= gap.hi) end = std::min(end, other.lo);
+        }
+        if (!(gap.lo - start >= reach && end - gap.hi >= reach)) continue;
+        out.narrow.push_back(gap);
+        float next = out.ink_right;
+        for (const Gap& space : spaces) {
+            if (space.lo >= gap.hi) {
+                next = space.hi;
+                break;
+            }
+        }
+        out.narrow_next.push_back(next);
     }
     return out;
 }
@@ -146,6 +209,68 @@ bool column_edges_beside(std::span<const LineGaps> measured, std::size_t i, cons
         if (std::fabs(other.ink_left - gap.hi) <= tolerance && other.ink_right > gap.hi) ++starts;
     }
     return ends >= kMinEdgeLines && starts >= kMinEdgeLines;
+}
+
+// The narrow gap of `line` whose text after it starts within
+// kAlignedStartPoints of `start` and that overlaps [lo, hi]; none otherwise.
+const Gap* aligned_narrow_gap(const LineGaps& line, float start, float lo, float hi) {
+    for (const Gap& gap : line.narrow) {
+        if (std::fabs(gap.hi - start) <= kAlignedStartPoints && gap.lo < hi && gap.hi > lo) return &gap;
+    }
+    return nullptr;
+}
+
+// Cuts at narrow gutters: a narrow candidate gap whose text after it starts
+// at one x on three or more lines near one another, lines with no ink in
+// the common range passed over. Appends each chain line's cut to `cuts`.
+void add_narrow_gutters(std::span<const LineGaps> measured, std::vector<std::vector<float>>& cuts) {
+    std::vector<std::vector<bool>> used(measured.size());
+    for (std::size_t i = 0; i < measured.size(); ++i) used[i].assign(measured[i].narrow.size(), false);
+    std::vector<std::pair<std::size_t, std::size_t>> chain;
+    for (std::size_t i = 0; i < measured.size(); ++i) {
+        for (std::size_t k = 0; k < measured[i].narrow.size(); ++k) {
+            if (used[i][k]) continue;
+            const float start = measured[i].narrow[k].hi;
+            float lo = measured[i].narrow[k].lo;
+            float hi = start;
+            chain.assign(1, {i, k});
+            std::size_t passed_over = 0;
+            for (std::size_t j = i + 1; j < measured.size() && passed_over <= kMaxPassedOver; ++j) {
+                const LineGaps& line = measured[j];
+                const LineGaps& last = measured[chain.back().first];
+                if (!line.inked) {
+                    ++passed_over;
+                    continue;
+                }
+                if (!(std::fabs(line.baseline - last.baseline) <= kMaxLineDistance * std::max(last.size, line.size))) break;
+                if (const Gap* gap = aligned_narrow_gap(line, start, lo, hi)) {
+                    lo = std::max(lo, gap->lo);
+                    hi = std::min(hi, gap->hi);
+                    chain.emplace_back(j, static_cast<std::size_t>(gap - line.narrow.data()));
+                    passed_over = 0;
+                    continue;
+                }
+                if (clear_of_ink(line, lo, hi)) {
+                    ++passed_over;
+                    continue;
+                }
+                break;
+            }
+            if (chain.size() < kMinGutterLines) continue;
+            // Rows whose words line up past the gap too (a table's, or rows
+            // repeating one pattern) show no gutter of two blocks: beside a
+            // gutter, each block's lines break into words at their own places.
+            const float next = measured[i].narrow_next[k];
+            const bool words_line_up = std::ranges::all_of(chain, [&](const auto& link) {
+                return std::fabs(measured[link.first].narrow_next[link.second] - next) <= kAlignedStartPoints;
+            });
+            if (words_line_up) continue;
+            for (const auto& [line_index, gap_index] : chain) {
+                used[line_index][gap_index] = true;
+                cuts[line_index].push_back(measured[line_index].narrow[gap_index].hi);
+            }
+        }
+    }
 }
 
 }  // namespace
@@ -229,6 +354,7 @@ std::vector<std::vector<float>> find_page_gutters(std::span<const GlyphRun> line
     }
 
     std::vector<std::vector<float>> cuts(lines.size());
+    add_narrow_gutters(measured, extra);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         for (std::size_t k = 0; k < measured[i].gaps.size(); ++k) {
             const Gap& gap = measured[i].gaps[k];

@@ -25,6 +25,12 @@ namespace zvk {
 // range are passed over; a line with ink inside it ends the chain. Blank
 // glyphs are no ink (a trailing space does not narrow the gap), but blanks
 // that cover half a gap or more make it no gutter.
+// A narrower gap (half a size up to a size, such as the few points between
+// two figure captions set side by side) is a gutter only when it is 1.5
+// times the word spaces on both sides of it, the text after it starts at one
+// x (within half a point) on three or more lines near one another, and the
+// second word after it does not: two blocks each broken into words at their
+// own places, not rows of a table.
 std::vector<std::vector<float>> find_page_gutters(std::span<const GlyphRun> lines);
 
 }  // namespace zvk
