@@ -21,6 +21,11 @@ def pdftotext(path):
 
 @pytest.mark.parametrize("mode", [None, '{"output_mode": "bilingual", "bilingual_layout": "overlay"}'])
 def test_save_of_a_paper_writes_a_sound_file_and_warns(corpus, tmp_path, llm_env, mode):
+    # Answers that keep the numbers in their places, as a translator does: the
+    # filler drops them, and a paragraph whose numbers would be lost or drawn
+    # on another page than their source keeps its English.
+    llm_env.command({"answer_words": 1.6})
+    llm_env.command({"keep_numbers": True})
     source = corpus / "papers" / "glia-calcium-waves.pdf"
     output = tmp_path / "out.pdf"
     with warnings.catch_warnings(record=True) as caught:
@@ -78,7 +83,10 @@ def page_text(path, page):
 
 
 def test_save_draws_the_body_in_chinese_in_embedded_fonts_and_repeats_its_bytes(corpus, tmp_path, llm_env):
-    llm_env.command({"answer_scale": 2})  # answers about as long as a real translation
+    # Answers of a real translation's length that keep the numbers in their
+    # places, as a translator does.
+    llm_env.command({"answer_words": 1.6})
+    llm_env.command({"keep_numbers": True})
     source = corpus / "papers" / "glia-calcium-waves.pdf"
     first, second = tmp_path / "first.pdf", tmp_path / "second.pdf"
     z.save(str(source), str(first))
