@@ -233,12 +233,13 @@ namespace {
 // of the sentence. A chain of carried signs on one baseline (one sign or
 // more), each set within the neighbour reach of the next, stands inside the
 // line when a word of the segment or a sign already found inside it stands
-// within that reach on each end: all of its signs are found. Left out, the
+// within that reach on each end, or on one end while the chain ends or
+// starts its line: all of its signs are found. Left out, the
 // middle of such a formula was blanked under the translation or stayed
 // where it stood, while its ends moved into their slots.
-void add_sign_chains(std::span<const Glyph* const> candidates, float s, std::size_t text_glyphs,
-                     const std::unordered_set<std::uint32_t>& own, std::map<std::uint32_t, PageLines> pages,
-                     std::vector<const Glyph*>& found) {
+void add_sign_chains(std::span<const Glyph* const> candidates, float s, std::size_t text_glyphs, const Glyph& first,
+                     const Glyph& last, const std::unordered_set<std::uint32_t>& own,
+                     std::map<std::uint32_t, PageLines> pages, std::vector<const Glyph*>& found) {
     if (found.empty()) return;
     std::unordered_set<std::uint32_t> taken;
     for (const Glyph* sign : found) taken.insert(sign->id);
@@ -277,9 +278,31 @@ void add_sign_chains(std::span<const Glyph* const> candidates, float s, std::siz
             used[k] = true;
         }
         const PageLines& lines = pages.at(rest[start]->page_index);
-        const Neighbours left = neighbours_of(*rest[chain.front()], lines, s);
-        const Neighbours right = neighbours_of(*rest[chain.back()], lines, s);
-        if (!left.before || !right.after) continue;
+        const Glyph& front = *rest[chain.front()];
+        const Glyph& back = *rest[chain.back()];
+        const Neighbours left = neighbours_of(front, lines, s);
+        const Neighbours right = neighbours_of(back, lines, s);
+        bool inside = left.before && right.after;
+        if (!inside && (left.before || right.after)) {
+            // One end only: the chain ends its line ("O(dN^{1/d})" broken
+            // after its closing bracket) or starts it. As a single sign
+            // there, it is the sentence's when nothing of the segment
+            // stands further along the line on its open end, the segment
+            // reads on past that line (its last glyph, or its first, lies
+            // on another), and it stands within the segment's other lines
+            // across. Left out, the formula's end stayed at the line's end
+            // while the rest of it moved with the translation.
+            const Glyph& open_end = left.before ? back : front;
+            const Neighbours open = neighbours_of(open_end, lines, s, kLargest);
+            const Glyph& edge = left.before ? last : first;
+            const bool line_end = left.before ? !open.after : !open.before;
+            const bool reads_past = edge.page_index != open_end.page_index ||
+                                    !(std::fabs(gy(edge) - sign_y(open_end)) <= kBaselineReach * s);
+            const bool within = left_of(front) >= lines.left - kExtentReach * s &&
+                                right_of(back) <= lines.right + kExtentReach * s;
+            inside = line_end && reads_past && within;
+        }
+        if (!inside) continue;
         for (const std::size_t k : chain) with_chains.push_back(rest[k]);
     }
     if (with_chains.size() == found.size()) return;
@@ -340,7 +363,7 @@ std::vector<const Glyph*> find_textless_signs(std::span<const Glyph* const> segm
         }
         if (inside) found.push_back(sign);
     }
-    add_sign_chains(candidates, s, text_glyphs, own, pages, found);
+    add_sign_chains(candidates, s, text_glyphs, *first, *last, own, pages, found);
     return found;
 }
 

@@ -184,6 +184,37 @@ TEST(TextlessSigns, WhichSignsStandInsideTheSegmentsLines) {
              x += 40;
              return join({s, p.words("next column", x, 700)});
          }},
+        {"an inline formula of signs that ends its line: all of it",
+         [](Page& p, Ids& inside) {
+             // "reached in O(dN^{1/d})" broken after the closing bracket,
+             // with "routing hops" on the next line: the bracket stands
+             // beyond a word's reach of any text, after signs only.
+             float x = 72;
+             Ids s = p.words("any node can be reached in", x, 700);
+             for (int k = 0; k < 4; ++k, x += 5) inside.push_back(p.sign(x, 700));
+             for (int k = 0; k < 3; ++k, x += 3.5f) inside.push_back(p.sign(x, 703.5f, 7, 3.5f));
+             inside.push_back(p.sign(x, 700));
+             x = 72;
+             return join({s, p.words("routing hops. The routing table does not grow", x, 688)});
+         }},
+        {"the same formula starting the next line: all of it",
+         [](Page& p, Ids& inside) {
+             float x = 72;
+             Ids s = p.words("any node can be reached in routing hops", x, 700);
+             x = 72;
+             for (int k = 0; k < 6; ++k, x += 5) inside.push_back(p.sign(x, 688));
+             return join({s, p.words("as the table grows", x, 688)});
+         }},
+        {"a run of signs ending a line out past the segment's other lines",
+         [](Page& p, Ids& inside) {
+             float x = 72;
+             Ids s = p.words("any node can be reached in", x, 700);
+             inside.push_back(p.sign(x, 700));
+             x += 5;
+             for (int k = 0; k < 12; ++k, x += 5) p.sign(x, 700);
+             x = 72;
+             return join({s, p.words("routing hops as the table", x, 688)});
+         }},
         {"an invisible sign",
          [](Page& p, Ids&) {
              float x = 72;
