@@ -20,6 +20,11 @@ namespace {
 
 bool holds_text(const Glyph& g) { return !g.unmapped && !trim_white_space(g.unicode).empty(); }
 
+// Drawn wholly outside a clip we could follow. A glyph under a clip we cannot
+// follow (a general path, a text clip) may well be seen: a slide or a tiled
+// page draws most of its visible text that way.
+bool clipped_away(const Glyph& g) { return g.clipped && !g.clip_uncertain; }
+
 namespace thresholds {
 // How near, in multiples of its size, an invisible glyph's origin may lie to
 // a visible glyph of the same text for the two to be one glyph drawn twice (a
@@ -62,7 +67,7 @@ bool mixes_grounds(const TextLine& line) {
     std::vector<std::array<float, 3>> inks;
     std::vector<std::array<float, 3>> grounds;
     for (const Glyph* g : line.glyphs) {
-        if (g->invisible || !holds_text(*g)) continue;
+        if (g->invisible || clipped_away(*g) || !holds_text(*g)) continue;
         const std::optional<std::array<float, 3>> ink = rgb_of(g->fill_color);
         if (!ink || !g->ground) continue;
         if (std::ranges::none_of(inks, [&](const auto& c) { return same_looking(c, *ink); })) inks.push_back(*ink);
@@ -84,6 +89,7 @@ void skip_hidden_text(std::vector<TextLine>& lines, std::span<const Region> regi
     GlyphIdSet scanned_ids;
     GlyphIdSet invisible_ids;
     GlyphIdSet mixed_ids;
+    GlyphIdSet clipped_ids;
     for (const PageLines& page : bucket_lines_by_page(lines)) {
         std::size_t text = 0;
         std::size_t invisible = 0;
@@ -101,6 +107,14 @@ void skip_hidden_text(std::vector<TextLine>& lines, std::span<const Region> regi
                 for (const Glyph* g : lines[i].glyphs) scanned_ids.insert(g->id);
             }
             continue;
+        }
+        // No reader of the source sees a glyph clipped away; left in a line
+        // it would be translated, or carried in the line's placeholders and
+        // redrawn beside the translation, outside the clip that hid it.
+        for (std::size_t i : page.lines) {
+            for (const Glyph* g : lines[i].glyphs) {
+                if (clipped_away(*g) && !g->invisible) clipped_ids.insert(g->id);
+            }
         }
         for (std::size_t i : page.lines) {
             if (!mixes_grounds(lines[i])) continue;
@@ -124,6 +138,8 @@ void skip_hidden_text(std::vector<TextLine>& lines, std::span<const Region> regi
     }
     std::vector<SkippedGlyph> ocr = skip_glyphs_by_id(lines, scanned_ids, KeepReason::Ocr);
     skipped.insert(skipped.end(), ocr.begin(), ocr.end());
+    std::vector<SkippedGlyph> clipped = skip_glyphs_by_id(lines, clipped_ids, KeepReason::Clipped);
+    skipped.insert(skipped.end(), clipped.begin(), clipped.end());
     // Kept as they are: English left in place, and counted as such.
     std::vector<SkippedGlyph> mixed = skip_glyphs_by_id(lines, mixed_ids, KeepReason::Kept);
     skipped.insert(skipped.end(), mixed.begin(), mixed.end());

@@ -19,7 +19,9 @@ namespace zvk {
 // glyph of the page's lines goes as "ocr". Elsewhere, invisible glyphs leave
 // the lines without a skip (the rewrite marks them "non_text", as it marks
 // every invisible glyph), except an invisible copy of a visible glyph at its
-// own place, which stays with it. A line whose glyphs stand on grounds of
+// own place, which stays with it. Glyphs clipped away for certain leave the
+// lines as skipped "clipped"; those under a clip that cannot be followed stay.
+// A line whose glyphs stand on grounds of
 // which one has the colour of another of its glyphs is kept ("kept"): one
 // colour drawn over it would vanish on part of it. Appends to `skipped`.
 void skip_hidden_text(std::vector<TextLine>& lines, std::span<const Region> regions,

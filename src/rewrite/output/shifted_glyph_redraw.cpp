@@ -158,9 +158,11 @@ struct PagePlanner {
             const float x = g->matrix[4] + dx;
             const float y = g->matrix[5] + dy;
             // A glyph drawn once already, or whose place or size cannot be
-            // written, keeps its source drawing.
+            // written, keeps its source drawing. So does one the source
+            // shows nothing of (hidden, or clipped away): the copy stands
+            // outside the source's clip and would show what no reader saw.
             if (literal.empty() || !std::isfinite(x) || !std::isfinite(y) || !std::isfinite(g->font_size) ||
-                planned.contains(g->id)) {
+                planned.contains(g->id) || g->invisible || g->clipped) {
                 previous = nullptr;
                 continue;
             }

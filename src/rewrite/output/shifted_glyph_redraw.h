@@ -74,8 +74,9 @@ std::string glyph_codes_literal(std::span<const Glyph* const> glyphs);
 // blanking takes its operation. A glyph is drawn only in a font the page
 // maps to the glyph's own font object: under its own resource name when the
 // page's name means that font, else under a new unused ZVK name; a glyph
-// without a font object, font name or drawable codes is skipped and keeps
-// its reason and its source drawing. Pages missing from `pages` draw nothing.
+// without a font object, font name or drawable codes, or one the source does
+// not show (invisible or clipped away), is skipped and keeps its reason and
+// its source drawing. Pages missing from `pages` draw nothing.
 void plan_shifted_glyph_redraw(const pdf::Document& doc, std::span<const GlyphShift> shifts, ShiftRedrawKind kind,
                                std::span<const Glyph> glyphs, std::span<const PageInfo> pages,
                                const geometry::GlyphIdIndex& glyph_index, GlyphIdSet& replaced_glyph_ids,

@@ -1,5 +1,5 @@
-// Text a reader cannot see is never translated: invisible text, and the text
-// layer of a scanned page.
+// Text a reader cannot see is never translated: invisible text, text clipped
+// away, and the text layer of a scanned page.
 #include "segment/hidden_text.h"
 
 #include <gtest/gtest.h>
@@ -19,8 +19,10 @@ using test::GlyphStore;
 // white on a grey slide. TwoInks: the first letter blue, the rest black, all
 // on the paper. WhiteKey: black on the paper but for the first letter, white
 // on a black key cap.
-enum class Look { Black, Invisible, FirstLetterBoxed, TwoInks, WhiteKey };
-enum class Outcome { Stays, LeavesUnrecorded, WholePageOcr, KeptWhole };
+// ClippedAway: drawn wholly outside a clip rectangle. UncertainClip: under a
+// clip path that cannot be followed, which may show it.
+enum class Look { Black, Invisible, FirstLetterBoxed, TwoInks, WhiteKey, ClippedAway, UncertainClip };
+enum class Outcome { Stays, LeavesUnrecorded, WholePageOcr, KeptWhole, SkippedClipped };
 
 struct Paint {
     std::string kind = "path";
@@ -61,6 +63,12 @@ void apply(Glyph& g, Look look, bool first) {
         g.render_mode = 3;
         g.invisible = true;
         break;
+    case Look::ClippedAway:
+        g.clipped = true;
+        break;
+    case Look::UncertainClip:
+        g.clip_uncertain = true;
+        break;
     }
 }
 
@@ -75,6 +83,8 @@ TEST(HiddenText, WhatTheReaderCannotSeeStaysOutOfTranslation) {
          Outcome::KeptWhole},
         {"a line of two inks on one paper", Look::TwoInks, {}, Outcome::Stays},
         {"a white key cap in a line of black text", Look::WhiteKey, {}, Outcome::KeptWhole},
+        {"text clipped away", Look::ClippedAway, {}, Outcome::SkippedClipped},
+        {"text under a clip that cannot be followed", Look::UncertainClip, {}, Outcome::Stays},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -115,8 +125,11 @@ TEST(HiddenText, WhatTheReaderCannotSeeStaysOutOfTranslation) {
             EXPECT_EQ(left, (std::vector<std::string>{"Words set here in one line"}));
             break;
         case Outcome::KeptWhole:
+        case Outcome::SkippedClipped:
             ASSERT_EQ(skipped.size(), judged.size());
-            for (const SkippedGlyph& s : skipped) EXPECT_EQ(s.reason, "kept");
+            for (const SkippedGlyph& s : skipped) {
+                EXPECT_EQ(s.reason, c.outcome == Outcome::KeptWhole ? "kept" : "clipped");
+            }
             EXPECT_EQ(left, (std::vector<std::string>{"The other line is black", "Words set here in one line"}));
             break;
         }
@@ -139,6 +152,34 @@ TEST(HiddenText, AnInvisibleCopyOfVisibleTextStaysWithIt) {
     skip_hidden_text(lines, {}, std::vector<PageInfo>{page}, skipped);
     EXPECT_TRUE(skipped.empty());
     EXPECT_EQ(test::line_texts(lines), (std::vector<std::string>{"Cats want choice", "Cats want choice"}));
+}
+
+// A line that runs out of a clip rectangle loses only the glyphs wholly
+// outside it, and a clipped glyph's ink does not make the line one of two
+// grounds: the reader sees the part inside, in one ink.
+TEST(HiddenText, OnlyTheGlyphsClippedAwayLeaveALine) {
+    GlyphStore store;
+    std::vector<TextLine> lines;
+    lines.push_back(store.line("Seen part hidden", 50, 700));
+    const std::vector<const Glyph*> judged = lines.back().glyphs;
+    const std::size_t hidden = std::string("hidden").size();
+    ASSERT_GT(judged.size(), hidden);
+    for (std::size_t i = judged.size() - hidden; i < judged.size(); ++i) {
+        Glyph& g = store.at(judged[i]->id);
+        g.clipped = true;
+        // White on black, out of sight: seen, it would make a white key cap.
+        g.fill_color = make_gray_color(1);
+        g.ground = kBlack;
+    }
+    for (const Glyph* g : judged) {
+        if (!g->clipped) store.at(g->id).ground = kWhite;
+    }
+    PageInfo page;
+    std::vector<SkippedGlyph> skipped;
+    skip_hidden_text(lines, {}, std::vector<PageInfo>{page}, skipped);
+    EXPECT_EQ(test::line_texts(lines), (std::vector<std::string>{"Seen part"}));
+    ASSERT_EQ(skipped.size(), hidden);
+    for (const SkippedGlyph& s : skipped) EXPECT_EQ(s.reason, "clipped");
 }
 
 }  // namespace

@@ -164,6 +164,30 @@ TEST(PlanShiftedGlyphRedraw, SkipsWhatItCannotDrawAndTakesReasonsOfTheRest) {
     EXPECT_EQ(draw_count(plan), 1u);
 }
 
+// The copy stands in a text object of its own, outside any clip of the
+// source: a glyph the source clips away or draws invisibly would show there.
+TEST(PlanShiftedGlyphRedraw, WhatTheSourceDoesNotShowIsNeverDrawn) {
+    Extracted x = extract_pdf(courier_page("q 0 0 10 10 re W n BT /F1 10 Tf 72 700 Td (a) Tj ET Q "
+                                           "BT /F1 10 Tf 3 Tr 80 700 Td (b) Tj ET "
+                                           "BT /F1 10 Tf 0 Tr 88 700 Td (c) Tj ET"));
+    ASSERT_EQ(x.extracted.glyphs.size(), 3u);
+    const std::vector<Glyph>& g = x.extracted.glyphs;
+    ASSERT_TRUE(g[0].clipped);
+    ASSERT_TRUE(g[1].invisible);
+    for (const ShiftRedrawKind kind : {ShiftRedrawKind::OneByOne, ShiftRedrawKind::Grouped}) {
+        SCOPED_TRACE(kind == ShiftRedrawKind::OneByOne ? "one by one" : "grouped");
+        GlyphIdSet replaced;
+        GlyphReasons reasons{{g[0].id, "clipped"}, {g[1].id, "kept"}, {g[2].id, "kept"}};
+        ShiftedGlyphRedraw plan;
+        const std::vector<GlyphShift> shifts = {{all_ids(x.extracted), 0, 0.0f, -12.5f, 690.0f}};
+        plan_shifted_glyph_redraw(*x.doc, shifts, kind, g, x.extracted.pages, x.index, replaced, reasons, plan);
+        ASSERT_EQ(draw_count(plan), 1u);
+        EXPECT_EQ(replaced, (GlyphIdSet{g[2].id}));
+        EXPECT_EQ(reasons.at(g[0].id), "clipped");
+        EXPECT_EQ(reasons.at(g[1].id), "kept");
+    }
+}
+
 TEST(PlanShiftedGlyphRedraw, EachGlyphLandsAtItsOwnOriginMoved) {
     // "ab" set solid, "c" after a TJ kern, "d" on a baseline 0.8 lower, "e"
     // in another font on the first line.
