@@ -142,6 +142,31 @@ bool operations_draw_more(const TocPass& pass, const Group& group) {
     return false;
 }
 
+// A glyph the document gives no text for (a dvips Type3 font's period,
+// comma or "=") is drawn within the label's span or set against it on its
+// line: the digits are then a number of a formula ("1.0", "k3 = 2"), and a
+// run set from their text alone would read another number ("10") and leave
+// the sign out, as no output font can set a glyph without text. The source
+// drawing stays, the sign with it, where no blanked operation takes the
+// digits away.
+bool meets_textless_glyph(TocPass& pass, const Group& group, const LabelFrame& frame) {
+    for (const Glyph* g : group) {
+        const auto key = geometry::operator_key_of(g->source);
+        if (!key || pass.erased_keys.contains(*key)) return false;
+    }
+    const Glyph& f = *frame.first;
+    const float y = baseline_of(f);
+    float left = glyph_left_edge(f);
+    for (const Glyph* g : group) left = edge_min(left, glyph_left_edge(*g));
+    for (const std::uint32_t position : pass.lines.near(f.page_index, y, frame.w)) {
+        const Glyph& q = pass.glyphs[position];
+        if (!(std::fabs(baseline_of(q) - y) <= frame.w) || holds(group, q.id)) continue;
+        if (!geometry::is_unmapped_glyph(q) || q.invisible || q.clipped) continue;
+        if (glyph_left_edge(q) <= frame.right + frame.w && glyph_right_edge(q) >= left - frame.w) return true;
+    }
+    return false;
+}
+
 // Co-drawn, and every operation that draws it is blanked anyway.
 bool blanked_co_drawn_number(const TocPass& pass, const Group& group) {
     if (pass.co_drawn_ids.empty()) return false;
@@ -169,6 +194,8 @@ void redraw_toc_page_labels(TocPass& pass) {
         frame.w = thresholds::kLabelReachOverSize * frame.s;
         for (const Glyph* g : group) frame.right = edge_max(frame.right, glyph_right_edge(*g));
         const std::span<const Group> same_page(groups.data() + page_first, page_end - page_first);
+        // The number keeps its source drawing.
+        if (meets_textless_glyph(pass, group, frame)) continue;
         const bool redraw = is_recognised_label(pass, group, frame, same_page)
                                 ? !operations_draw_more(pass, group)
                                 : blanked_co_drawn_number(pass, group);

@@ -17,6 +17,16 @@ using test::font_mapping;
 using test::glyph_at;
 using test::TocCall;
 
+// A drawn glyph the document gives no text for, next in the call's list.
+void add_textless(TocCall& c, float x, float width, float y, std::uint64_t op) {
+    c.add(glyph_at(static_cast<std::uint32_t>(c.glyphs.size()), "", x, width, y, op)).unmapped = true;
+}
+
+// A letter of the text, next in the call's list.
+void add_letter(TocCall& c, float x, float y, std::uint64_t op) {
+    c.add(glyph_at(static_cast<std::uint32_t>(c.glyphs.size()), "R", x, 6, y, op));
+}
+
 // Each case builds one line on baseline 500 and names the texts of the runs
 // the pass draws, with the x of each (labels end at their old right end).
 struct LabelCase {
@@ -107,6 +117,39 @@ TEST(TocPageLabels, Table) {
              c.add(glyph_at(41, "A", 420, 8, 500, 4));
          },
          {}},
+        // A glyph the document gives no text for (a dvips font's period or
+        // "=") between or against the digits: they are a formula's number,
+        // and a run set from their text would read "1.0" as "10" and drop
+        // the sign. The source drawing stays.
+        {"a period without text between two digits keeps them as drawn",
+         [](TocCall& c) {
+             c.add_dots(300, 40, 500, 3);
+             c.add_toc("1", 403, 5, 500, 4);
+             add_textless(c, 408, 2, 500, 5);
+             c.add_toc("0", 410.5f, 5, 500, 6);
+         },
+         {}},
+        {"an equals sign without text right before the number keeps it as drawn",
+         [](TocCall& c) {
+             add_textless(c, 396, 5, 500, 5);  // ends 2 before the 2
+             c.add_toc("2", 403, 5, 500, 4);
+             add_letter(c, 412, 500, 2);
+         },
+         {}},
+        {"a sign without text a word away leaves the number to be redrawn",
+         [](TocCall& c) {
+             add_textless(c, 390, 5, 500, 5);  // ends 8 before the 2
+             c.add_toc("2", 403, 5, 500, 4);
+             add_letter(c, 412, 500, 2);
+         },
+         {{"2", 403}}},
+        {"a sign without text on another line leaves the number to be redrawn",
+         [](TocCall& c) {
+             add_textless(c, 404, 2, 488, 5);
+             c.add_toc("2", 403, 5, 500, 4);
+             add_letter(c, 412, 500, 2);
+         },
+         {{"2", 403}}},
         {"no output font maps the digits",
          [](TocCall& c) {
              c.fonts[0].font = font_mapping(".");
