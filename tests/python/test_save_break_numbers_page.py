@@ -74,9 +74,9 @@ def two_pages(path):
     c.save()
 
 
-def translated_numbers_by_page(output):
-    """Per page, the digit strings our CJK font draws above the notes' rule,
-    in pdfminer's order."""
+def numbers_by_page(output, counts=lambda char: True):
+    """Per page, the digit strings drawn by the characters `counts` takes
+    (any character by default), in pdfminer's order."""
     from pdfminer.high_level import extract_pages
     from pdfminer.layout import LTChar, LTContainer
 
@@ -86,8 +86,7 @@ def translated_numbers_by_page(output):
 
         def walk(item):
             if isinstance(item, LTChar):
-                above_notes = item.y0 > RULE_Y
-                found.append(item.get_text() if "ZVKCJK" in item.fontname and above_notes else " ")
+                found.append(item.get_text() if counts(item) else " ")
             elif isinstance(item, LTContainer):
                 for child in item:
                     walk(child)
@@ -96,6 +95,11 @@ def translated_numbers_by_page(output):
         walk(layout)
         pages.append(re.findall(r"\d+", "".join(found)))
     return pages
+
+
+def translated_numbers_by_page(output):
+    """Per page, the digit strings our CJK font draws above the notes' rule."""
+    return numbers_by_page(output, lambda char: "ZVKCJK" in char.fontname and char.y0 > RULE_Y)
 
 
 def test_each_number_is_drawn_on_the_page_its_source_stands_on(tmp_path, llm_env):
@@ -140,28 +144,6 @@ def late_number_pages(path):
     draw_lines(c, LATE_SECOND, 720, False)
     c.showPage()
     c.save()
-
-
-def numbers_by_page(output):
-    """Per page, the digit strings drawn in any font, in pdfminer's order."""
-    from pdfminer.high_level import extract_pages
-    from pdfminer.layout import LTChar, LTContainer
-
-    pages = []
-    for layout in extract_pages(str(output)):
-        found = []
-
-        def walk(item):
-            if isinstance(item, LTChar):
-                found.append(item.get_text())
-            elif isinstance(item, LTContainer):
-                for child in item:
-                    walk(child)
-                found.append(" ")
-
-        walk(layout)
-        pages.append(re.findall(r"\d+", "".join(found)))
-    return pages
 
 
 def test_a_number_no_split_keeps_on_its_page_keeps_the_source(tmp_path, llm_env):

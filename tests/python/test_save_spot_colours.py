@@ -47,6 +47,18 @@ def span_colours(path):
     return colours
 
 
+def translated_span_colours(tmp_path, llm_env, source):
+    """The span colours of the source's translation, saved against the stand-in."""
+    llm_env.command({"answer_words": 1.6})
+    output = tmp_path / "out.pdf"
+    z.save(str(source), str(output))
+    if not cjk_fonts_present(output):
+        pytest.skip("no CJK font on this machine")
+    colours = span_colours(output)
+    assert colours, "the paragraph was not translated"
+    return colours
+
+
 @pytest.mark.parametrize("name, cmyk, tint, gray", [
     # Full ink of a black spot: black, not gray 1.
     ("Black", (0, 0, 0, 1), 1.0, 0x00),
@@ -64,13 +76,7 @@ def test_spot_colour_text_is_not_drawn_white(tmp_path, llm_env, name, cmyk, tint
     source = tmp_path / "spot.pdf"
     spot_page(source, CMYKColorSep(*cmyk, spotName=name, density=tint))
     assert b" scn" in source.read_bytes() and b"/Separation" in source.read_bytes()
-    llm_env.command({"answer_words": 1.6})
-    output = tmp_path / "out.pdf"
-    z.save(str(source), str(output))
-    if not cjk_fonts_present(output):
-        pytest.skip("no CJK font on this machine")
-    colours = span_colours(output)
-    assert colours, "the paragraph was not translated"
+    colours = translated_span_colours(tmp_path, llm_env, source)
     for colour in colours:
         assert colour != 0xFFFFFF, hex(colour)
         # The expected gray.
@@ -104,13 +110,7 @@ def red_spot_page(path):
 def test_spot_colour_text_keeps_its_hue(tmp_path, llm_env):
     source = tmp_path / "red.pdf"
     red_spot_page(source)
-    llm_env.command({"answer_words": 1.6})
-    output = tmp_path / "out.pdf"
-    z.save(str(source), str(output))
-    if not cjk_fonts_present(output):
-        pytest.skip("no CJK font on this machine")
-    colours = span_colours(output)
-    assert colours, "the paragraph was not translated"
+    colours = translated_span_colours(tmp_path, llm_env, source)
     for colour in colours:
         red, green, blue = (colour >> 16) & 0xFF, (colour >> 8) & 0xFF, colour & 0xFF
         # A dark red: red well above green and blue, not a gray.
