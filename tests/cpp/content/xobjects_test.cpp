@@ -34,6 +34,17 @@ void check_paint_cases(const std::vector<PaintCase>& cases, const ExtractLimits&
     }
 }
 
+// An image region as "bar" or "image", then the bytes of the content that
+// draw it and their matrix, or "-" where it cannot be moved alone.
+std::string image_region_text(const Region& r, const std::string& content) {
+    std::string out = r.bar ? "bar" : "image";
+    if (!r.place) return out + " -";
+    std::string matrix;
+    for (float v : r.place->ctm) matrix += (matrix.empty() ? "" : " ") + test::float_text(v);
+    return out + " " + content.substr(r.place->byte_start, r.place->byte_end - r.place->byte_start) + " @ [" +
+           matrix + "]";
+}
+
 const std::string kImageResources = "<< /XObject << /Im 6 0 R >> >>";
 const std::string kGarbage = "\xFF\xD8\x01\x02 not really image data";
 
@@ -98,11 +109,6 @@ TEST(XObjects, ImagesDrawnAsBars) {
         {"a pixel scaled to a short dash", "q 2 0 0 0.4 72 600 cm /Im Do Q", "/Width 1 /Height 1", "image -"},
         {"a photograph", "q 300 0 0 200 72 400 cm /Im Do Q", "/Width 640 /Height 480", "image -"},
     };
-    const auto matrix_text = [](const Matrix& m) {
-        std::string out;
-        for (float v : m) out += (out.empty() ? "" : " ") + test::float_text(v);
-        return "[" + out + "]";
-    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ExtractedDocument doc =
@@ -111,14 +117,7 @@ TEST(XObjects, ImagesDrawnAsBars) {
         const Region& r = doc.regions[0];
         EXPECT_EQ(r.kind, "image");
         EXPECT_EQ(draws_as_path(r), r.bar);
-        std::string out = r.bar ? "bar" : "image";
-        if (!r.place) {
-            out += " -";
-        } else {
-            out += " " + c.content.substr(r.place->byte_start, r.place->byte_end - r.place->byte_start) + " @ " +
-                   matrix_text(r.place->ctm);
-        }
-        EXPECT_EQ(out, c.expected);
+        EXPECT_EQ(image_region_text(r, c.content), c.expected);
     }
     // A bar drawn inside a form is read as a rule but cannot be moved alone.
     ExtractedDocument doc = extract_objects(
@@ -152,11 +151,6 @@ TEST(XObjects, InlineImagesDrawnAsBars) {
          "none"},
         {"a pixel scaled to a square", "q 20 0 0 20 72 600 cm BI /W 1 /H 1 /CS /G ID x EI Q", "none"},
     };
-    const auto matrix_text = [](const Matrix& m) {
-        std::string out;
-        for (float v : m) out += (out.empty() ? "" : " ") + test::float_text(v);
-        return "[" + out + "]";
-    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ExtractedDocument doc = extract_objects(one_page(c.content, "<< >>", {}));
@@ -167,14 +161,7 @@ TEST(XObjects, InlineImagesDrawnAsBars) {
         ASSERT_EQ(doc.regions.size(), 1u);
         const Region& r = doc.regions[0];
         EXPECT_EQ(r.kind, "image");
-        std::string out = r.bar ? "bar" : "image";
-        if (!r.place) {
-            out += " -";
-        } else {
-            out += " " + c.content.substr(r.place->byte_start, r.place->byte_end - r.place->byte_start) + " @ " +
-                   matrix_text(r.place->ctm);
-        }
-        EXPECT_EQ(out, c.expected);
+        EXPECT_EQ(image_region_text(r, c.content), c.expected);
     }
 }
 
