@@ -95,6 +95,10 @@ bool is_math_extension_font_name(std::string_view name) {
 
 bool is_unmapped_glyph(const Glyph& glyph) { return glyph.unmapped || glyph.unicode.empty(); }
 
+bool is_drawn_without_text(const Glyph& glyph) {
+    return is_unmapped_glyph(glyph) && !glyph.invisible && !glyph.clipped;
+}
+
 namespace {
 
 bool is_formula_glyph(const Glyph& glyph, bool math_font) {

@@ -32,6 +32,11 @@ std::optional<std::string_view> glyph_skip_reason(const Glyph& glyph);
 // is flagged unmapped or has no text.
 bool is_unmapped_glyph(const Glyph& glyph);
 
+// A glyph a reader sees drawn (not invisible, not clipped away) for which
+// the document gives no text: no output face can set it from its text, so
+// only its source drawing shows it.
+bool is_drawn_without_text(const Glyph& glyph);
+
 // is_math_font_name over many glyphs, whose font names mostly repeat: the
 // name is tested again only when it changes. Holds a view of the last name,
 // so use one only while the glyphs it was asked about live.

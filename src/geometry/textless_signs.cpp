@@ -170,7 +170,7 @@ bool is_textless_sign(const Glyph& g) {
     // The redraw sets a moved glyph upright at its font size, which would
     // turn a rotated or slanted one.
     const bool upright = g.matrix[1] == 0.0f && g.matrix[2] == 0.0f;
-    return is_unmapped_glyph(g) && !g.invisible && !g.clipped && !g.vertical && upright && finite_place(g) &&
+    return is_drawn_without_text(g) && !g.vertical && upright && finite_place(g) &&
            std::isfinite(g.font_size) && g.font_size > 0.0f;
 }
 

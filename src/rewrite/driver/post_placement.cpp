@@ -271,9 +271,8 @@ void redraw_unchanged_lines(std::vector<TextRun>& runs, std::span<const Glyph> g
             // a dvips Type3 font) has nothing the output face could set: the
             // line drawn anew by its text lost it ("eective", two numbers
             // run into one). Its source drawing stays, the line with it.
-            const bool textless = std::any_of(piece.begin(), piece.end(), [](const Glyph* g) {
-                return geometry::is_unmapped_glyph(*g) && !g->invisible && !g->clipped;
-            });
+            const bool textless = std::any_of(piece.begin(), piece.end(),
+                                              [](const Glyph* g) { return geometry::is_drawn_without_text(*g); });
             if (textless) continue;
             const Glyph& left = *piece.front();
             const auto chinese = page_has_chinese.find(left.page_index);

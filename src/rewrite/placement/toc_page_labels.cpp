@@ -161,7 +161,7 @@ bool meets_textless_glyph(TocPass& pass, const Group& group, const LabelFrame& f
     for (const std::uint32_t position : pass.lines.near(f.page_index, y, frame.w)) {
         const Glyph& q = pass.glyphs[position];
         if (!(std::fabs(baseline_of(q) - y) <= frame.w) || holds(group, q.id)) continue;
-        if (!geometry::is_unmapped_glyph(q) || q.invisible || q.clipped) continue;
+        if (!geometry::is_drawn_without_text(q)) continue;
         if (glyph_left_edge(q) <= frame.right + frame.w && glyph_right_edge(q) >= left - frame.w) return true;
     }
     return false;
