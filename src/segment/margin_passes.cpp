@@ -53,6 +53,9 @@ constexpr float kSameBaselineOverSize = 0.45f;
 
 // How far from upright a glyph may be turned and still read along its line.
 constexpr float kTurnedShare = 0.25f;
+// How far, as a share of its size, a glyph's matrix may stray from a pure
+// turn of the upright glyph and still count as one.
+constexpr float kTurnShape = 0.25f;
 
 // Marks of one rule column lie closer than this to its first mark's x.
 constexpr float kColumnReach = 4.0f;
@@ -308,6 +311,17 @@ bool is_upright_on_turned_page(const Glyph& glyph, std::int32_t rotate) {
     return false;
 }
 
+bool is_turned_off_the_line(const Glyph& glyph) {
+    const float a = glyph.matrix[0], b = glyph.matrix[1], c = glyph.matrix[2], d = glyph.matrix[3];
+    const float size = std::hypot(a, b);
+    if (!std::isfinite(size) || !std::isfinite(c) || !std::isfinite(d) || size <= 0.0f) return false;
+    // The upright glyph turned as a whole (a = d, b = -c, up to a little
+    // rounding or a faint slant of its stems); a matrix that only shears
+    // one axis is no turn of the line.
+    const bool turned_whole = std::fabs(a - d) <= kTurnShape * size && std::fabs(b + c) <= kTurnShape * size;
+    return turned_whole && std::fabs(b) > kTurnedShare * std::fabs(a);
+}
+
 std::vector<TextLine> skip_rotated_glyphs(std::vector<std::vector<const Glyph*>> runs,
                                           std::vector<SkippedGlyph>& skipped, std::span<const PageInfo> pages) {
     const auto rotate_of = [&](std::uint32_t page) -> std::int32_t {
@@ -323,7 +337,12 @@ std::vector<TextLine> skip_rotated_glyphs(std::vector<std::vector<const Glyph*>>
         std::vector<const Glyph*> kept;
         kept.reserve(run.size());
         for (const Glyph* g : run) {
-            if (is_rotated_glyph(*g)) {
+            // Text set at a slant (a notice stamped diagonally across a
+            // form) is left as it is, as turned text is: an upright
+            // translation cannot stand in its place, and read into the
+            // lines it crosses it would put stray letters and spaces in
+            // the middle of their words and numbers.
+            if (is_rotated_glyph(*g) || is_turned_off_the_line(*g)) {
                 const bool upright = is_upright_on_turned_page(*g, rotate_of(g->page_index));
                 const KeepReason reason = upright ? KeepReason::TurnedPage : KeepReason::Margin;
                 skipped.push_back({g->id, std::string(keep_word(reason))});

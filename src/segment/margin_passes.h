@@ -29,7 +29,14 @@ bool is_rotated_glyph(const Glyph& glyph);
 // text of a landscape page, not a sideways note.
 bool is_upright_on_turned_page(const Glyph& glyph, std::int32_t rotate);
 
-// Each run loses its rotated glyphs to `skipped` (in run and glyph order):
+// The upright glyph turned as a whole (|a - d| and |b + c| at most a quarter
+// of its size) so far that its baseline leaves the horizontal by more than a
+// quarter of its run (|b| > 0.25 |a|): turned glyphs, and those set at a
+// slant such as 45 degrees.
+bool is_turned_off_the_line(const Glyph& glyph);
+
+// Each run loses its rotated glyphs, and those turned off the line, to
+// `skipped` (in run and glyph order):
 // reason KeepReason::TurnedPage where is_upright_on_turned_page holds for the
 // Rotate of the glyph's page in `pages` (found by index), KeepReason::Margin
 // otherwise; the rest of the run, when any, becomes a text line. Upright text

@@ -19,6 +19,7 @@
 #include "rewrite/output/show_split.h"
 #include "rewrite/output/text_run_content.h"
 #include "rewrite/structure/glyph_predicates.h"
+#include "segment/margin_passes.h"
 
 namespace zvk::rewrite {
 
@@ -671,12 +672,29 @@ struct Blanking {
         if (!glyph_leaves_ink(g)) return;
         const Box ink = glyph_ink_box(g);
         for (const std::size_t r : cover->runs_over(g.page_index, ink)) {
+            if (already_crossed(g, ink, r)) continue;
             drop_run(r, keep_word(KeepReason::Overlap));
         }
         if (!moved_cover) return;
         for (const std::size_t m : moved_cover->moved_over(g.page_index, ink)) {
             if (moved[m].glyph_id != g.id) keep_moved_home(m);
         }
+    }
+    // Ink of another layer drawn across the lines (a diagonal notice
+    // stamped over a form) that already lay over the text run `r` replaces:
+    // the source drew its text under that ink, and the translation set in
+    // the same place is crossed no worse. Such ink does not take the run
+    // down; ink that only the translation would reach still does.
+    bool already_crossed(const Glyph& g, const Box& ink, std::size_t r) const {
+        if (replaced_glyph_ids.contains(g.id) || !is_turned_off_the_line(g)) return false;
+        for (const std::uint32_t id : run_replaces[r]) {
+            const std::optional<std::size_t> pos = glyph_index.position(id);
+            if (!pos) continue;
+            const Glyph& source = glyphs[*pos];
+            if (source.page_index != g.page_index || !glyph_leaves_ink(source)) continue;
+            if (boxes_overlap_by_a_third(ink, glyph_ink_box(source))) return true;
+        }
+        return false;
     }
     // The moved glyph at `m` is not drawn anew: it and the glyphs moved
     // with it keep their drawing where they were.

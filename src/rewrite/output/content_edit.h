@@ -62,7 +62,11 @@ inline constexpr std::string_view kOperatorRangeOutside = "operator range is out
 // whose drawing stays (one it does not replace, or one kept) leaves ink under
 // one of its characters by over a third of the smaller box (a character as
 // wide as its glyph in the run's font among `fonts`): translated text is
-// never drawn over source text that is still there. Two runs of different
+// never drawn over source text that is still there. Only a glyph that is not
+// replaced, drawn across the lines (its baseline turned from the horizontal,
+// as a stamped notice is), and that already lay so over a glyph the run
+// replaces does not take the run down: the source text was crossed by it
+// there already. Two runs of different
 // source glyphs whose characters overlap so are both removed, and so is a
 // run with a character past the media box of its page (among `pages`). A replaced
 // glyph drawn anew elsewhere in its own font (`moved`) leaves its ink there:

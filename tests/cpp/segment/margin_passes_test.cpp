@@ -84,6 +84,65 @@ TEST(MarginPasses, TurnedGlyphsOnATurnedPage) {
     EXPECT_EQ(skipped[3].reason, "turned-page");
 }
 
+// A glyph whose baseline leaves the horizontal by more than a quarter of its
+// run is off the line: turned ones, and those of a notice stamped at a slant.
+TEST(MarginPasses, GlyphsTurnedOffTheLine) {
+    struct Case {
+        Matrix matrix;
+        bool off;
+    } cases[] = {
+        {{10, 0, 0, 10, 0, 0}, false},       {{10, 0, 2, 10, 0, 0}, false},  // italic: slanted stems, level line
+        {{-10, 0, 0, -10, 0, 0}, false},     {{10, 2.5f, -2.5f, 10, 0, 0}, false},
+        {{10, 3, -3, 10, 0, 0}, true},       {{18.1f, 18.1f, -18.1f, 18.1f, 0, 0}, true},
+        {{18.1f, -18.1f, 18.1f, 18.1f, 0, 0}, true}, {{0, 10, -10, 0, 0, 0}, true},
+        {{0, 0, 0, 0, 0, 0}, false},
+        {{3, 10, -10, 0, 0, 0}, false},  // sheared, not turned whole
+        {{18.1f, 18.1f, 18.1f, -18.1f, 0, 0}, false},  // mirrored
+    };
+    for (const Case& c : cases) {
+        Glyph g;
+        g.matrix = c.matrix;
+        EXPECT_EQ(is_turned_off_the_line(g), c.off) << c.matrix[0] << " " << c.matrix[1];
+    }
+}
+
+// The letters and spaces of a stamp set at 45 degrees that a line of text
+// runs through leave it: the line reads as its own glyphs spell it.
+TEST(MarginPasses, SlantedStampGlyphsLeaveTheLinesTheyCross) {
+    const std::string text = "call 1-877-486-2048";
+    std::vector<Glyph> glyphs(text.size() + 2);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        glyphs[i].id = static_cast<std::uint32_t>(i);
+        glyphs[i].unicode = std::string(1, text[i]);
+        glyphs[i].matrix = {10, 0, 0, 10, 100 + 5.0f * static_cast<float>(i), 700};
+    }
+    // The stamp's space and letter, between "48" and "6" in the run.
+    const std::size_t at = text.find("486") + 2;
+    for (std::size_t k = 0; k < 2; ++k) {
+        Glyph& g = glyphs[text.size() + k];
+        g.id = static_cast<std::uint32_t>(text.size() + k);
+        g.unicode = k == 0 ? " " : "T";
+        g.matrix = {18.1f, 18.1f, -18.1f, 18.1f, 100 + 5.0f * static_cast<float>(at) - 1.0f, 698};
+    }
+    std::vector<const Glyph*> run;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (i == at) {
+            run.push_back(&glyphs[text.size()]);
+            run.push_back(&glyphs[text.size() + 1]);
+        }
+        run.push_back(&glyphs[i]);
+    }
+    std::vector<PageInfo> pages(1);
+    std::vector<SkippedGlyph> skipped;
+    const std::vector<TextLine> lines = skip_rotated_glyphs({run}, skipped, pages);
+    ASSERT_EQ(lines.size(), 1u);
+    std::string read;
+    for (const Glyph* g : lines[0].glyphs) read += g->unicode;
+    EXPECT_EQ(read, text);
+    EXPECT_EQ(skipped_ids(skipped, "margin"), (std::set<std::uint32_t>{static_cast<std::uint32_t>(text.size()),
+                                                                       static_cast<std::uint32_t>(text.size() + 1)}));
+}
+
 TEST(MarginPasses, SkipGlyphsByIdRebuildsLosersAndResetsFlags) {
     GlyphStore store;
     std::vector<TextLine> lines = {store.line("ab", 100, 700), store.line("cd", 100, 680), store.line("ef", 100, 660)};
