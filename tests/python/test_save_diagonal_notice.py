@@ -124,7 +124,7 @@ def read_chars(path, page=0):
                     for ch in span["chars"]:
                         if not ch["c"].strip():
                             continue
-                        x, y = ch["origin"]
+                        y = ch["origin"][1]
                         box = (ch["bbox"][0], y - up, ch["bbox"][2], y + down)
                         out.append((ch["c"], tuple(round(v, 2) for v in line["dir"]), box))
     return out
