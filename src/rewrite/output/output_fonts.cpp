@@ -316,7 +316,8 @@ std::set<std::uint32_t> chars_the_face_lacks(std::span<const AcceptedTranslation
             at = close == std::string_view::npos ? text.size() : close + kClose.size();
         }
         if (at < text.size()) letters.append(text.substr(at));
-        for (const Utf8Step step : Utf8Range(geometry::substitute_missing_glyphs(letters, font))) {
+        const std::string drawn = geometry::substitute_missing_glyphs(letters, font);
+        for (const Utf8Step step : Utf8Range(drawn)) {
             if (step.valid && !font.glyphs.contains(step.scalar)) lacking.insert(step.scalar);
         }
     }
