@@ -18,9 +18,10 @@ namespace {
 constexpr std::string_view kOpen = "\u27E6";
 constexpr std::string_view kClose = "\u27E7";
 
-// Points: how far outside the run's baselines a piece's baseline may stand
-// and still count as on the height of its lines.
-constexpr float kBaselineSlackPoints = 0.5f;
+// Sizes of the text: how far outside the lines' baselines a piece's
+// baseline may stand and still count as on the height of those lines (a
+// line number set a little under the baseline of the last line beside it).
+constexpr float kBaselineSlackOverSize = 0.3f;
 // Sizes of the text: a piece this far right of the paragraph's text stands
 // beside it, wider apart than words are.
 constexpr float kBesideGapOverSize = 0.5f;
@@ -92,6 +93,7 @@ std::optional<StrayFormulas> set_apart_stray_formula_runs(std::span<const Glyph*
     const float size = geometry::typical_glyph_size(glyphs);
     const geometry::FormulaGroups groups = geometry::analyze_segment_glyph_runs(glyphs, size);
     if (groups.empty()) return std::nullopt;
+    const float slack = kBaselineSlackOverSize * std::fmax(size, 1.0f);
     std::unordered_map<std::uint32_t, std::size_t> group_of;
     for (std::size_t k = 0; k < groups.size(); ++k) {
         for (const std::uint32_t id : groups[k]) group_of.emplace(id, k);
@@ -112,8 +114,8 @@ std::optional<StrayFormulas> set_apart_stray_formula_runs(std::span<const Glyph*
                 continue;
             }
             in_run.insert(k->second);
-            apart = apart && g->matrix[5] >= band.bottom - kBaselineSlackPoints &&
-                    g->matrix[5] <= band.top + kBaselineSlackPoints;
+            apart = apart && g->matrix[5] >= band.bottom - slack &&
+                    g->matrix[5] <= band.top + slack;
         }
         for (const std::size_t k : in_run) {
             apart = apart && std::ranges::all_of(groups[k], [&](std::uint32_t id) { return ids.contains(id); });
@@ -154,8 +156,8 @@ std::optional<StrayFormulas> set_apart_stray_formula_runs(std::span<const Glyph*
                 const Glyph& glyph = **g;
                 beside = beside && glyph.page_index == page &&
                          std::fmin(glyph.bbox[0], glyph.bbox[2]) >= text_right + gap &&
-                         glyph.matrix[5] >= text_band->bottom - kBaselineSlackPoints &&
-                         glyph.matrix[5] <= text_band->top + kBaselineSlackPoints;
+                         glyph.matrix[5] >= text_band->bottom - slack &&
+                         glyph.matrix[5] <= text_band->top + slack;
             }
             if (beside) stray.insert(k);
         }

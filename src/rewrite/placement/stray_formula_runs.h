@@ -25,10 +25,11 @@ struct StrayFormulas {
 // The column runs of the segment (split_segment_into_column_runs) after the
 // first that are made only of whole formula groups and stand on the page of
 // the run before them, each baseline within the height of that run's lines
-// (from its lowest baseline to its highest): no column the paragraph goes
-// on in; and the formula groups of the first page whose glyphs all start
-// half a size or more right of every glyph with text of that page, within
-// the height of its text lines (two baselines or more). None when there is
+// (from its lowest baseline to its highest, give or take 0.3 of the text's
+// size): no column the paragraph goes on in; and the formula groups of the
+// first page whose glyphs all start half a size or more right of every
+// glyph with text of that page, within the height of its text lines (two
+// baselines or more) as closely. None when there is
 // no such piece, when the rest would be set over more breaks, or when the
 // rest's formula groups are not the other groups as they were (their tokens
 // could not be renumbered). The tokens "⟦n⟧" of
