@@ -132,6 +132,27 @@ std::optional<SubsetFont> load_cjk_font(FontNameStyle style, std::span<const std
     return truetype_fallback(code_points, candidates);
 }
 
+std::optional<SubsetFont> load_fallback_cjk_font(std::span<const std::uint32_t> code_points,
+                                                 const CjkFontCandidates& candidates) {
+    if (code_points.empty() || interrupted()) return std::nullopt;
+    std::optional<SubsetFont> best;
+    for (const auto& path : candidates.truetype_fallbacks) {
+        const SharedFontBytes bytes = read_font_file_cached(path);
+        if (!bytes) continue;
+        std::optional<SubsetFont> font = subset_truetype_font(*bytes, code_points);
+        if (!font) continue;
+        std::size_t mapped = 0;
+        for (const std::uint32_t c : code_points) mapped += font->glyphs.contains(c) ? 1 : 0;
+        if (mapped == code_points.size()) return font;
+        std::size_t best_mapped = 0;
+        if (best) {
+            for (const std::uint32_t c : code_points) best_mapped += best->glyphs.contains(c) ? 1 : 0;
+        }
+        if (mapped > best_mapped) best = std::move(font);
+    }
+    return best;
+}
+
 std::optional<SubsetFont> load_user_cjk_font(const std::string& path, std::span<const std::uint32_t> code_points,
                                              ChildTimeLimit time_limit) {
     if (interrupted()) return std::nullopt;

@@ -59,6 +59,13 @@ std::optional<SubsetFont> load_cjk_font(FontNameStyle style, std::span<const std
                                         const CjkFontOptions& options,
                                         const CjkFontCandidates& candidates = default_cjk_font_candidates());
 
+// A subset of the first TrueType fallback candidate that maps every one of
+// `code_points` (characters the output CJK faces lack), else of the one that
+// maps the most; none when no candidate maps any. Its characters are drawn
+// one by one in the middle of text set in another face.
+std::optional<SubsetFont> load_fallback_cjk_font(std::span<const std::uint32_t> code_points,
+                                                 const CjkFontCandidates& candidates = default_cjk_font_candidates());
+
 // A subset of the font file the user named: of a CFF-based font the face with
 // the most code points mapped, among the faces tried before a subsetting child
 // ran out of time.

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 
 namespace zvk::font {
@@ -20,6 +21,15 @@ struct SubsetFont {
     std::string font_bytes;                          // the complete font file to embed
     std::map<std::uint32_t, SubsetGlyph> glyphs;     // every code point the subset covers
     std::uint16_t units_per_em = 1;                  // at least 1
+    // Characters this face lacks that the document's fallback face draws in
+    // its place: text holding them is set with this face all the same, each
+    // such character measured one em wide and drawn from the fallback.
+    std::set<std::uint32_t> fallback_chars;
 };
+
+// The face maps the character, or its fallback face draws it.
+inline bool font_draws_char(const SubsetFont& font, std::uint32_t c) {
+    return font.glyphs.contains(c) || font.fallback_chars.contains(c);
+}
 
 }  // namespace zvk::font

@@ -16,6 +16,7 @@
 #include "geometry/glyph_classes.h"
 #include "rewrite/output/bilingual_pages.h"
 #include "rewrite/output/content_edit.h"
+#include "rewrite/output/fallback_runs.h"
 #include "rewrite/output/final_dispositions.h"
 #include "rewrite/output/formula_strokes.h"
 #include "rewrite/output/underline_marks.h"
@@ -386,9 +387,17 @@ void load_rewrite_fonts(const pdf::Document& document, ExtractedDocument& extrac
     if (interrupted()) return;
     const OutputFontInputs inputs{state.accepted_translations, outcome.translations, extraction.glyphs,
                                   state.glyph_index, shared, first_free_font_number(document, extraction.pages)};
+    // A test's own loader stands for the system's fonts: no system face is
+    // added to what it gives.
+    const FallbackFontLoader fallback =
+        options.load_font ? FallbackFontLoader{}
+                          : FallbackFontLoader([](std::span<const std::uint32_t> chars) {
+                                return font::load_fallback_cjk_font(chars);
+                            });
     OutputFonts fonts =
         load_output_fonts(inputs, options.load_font ? options.load_font : system_font_loader(options),
-                          state.keep_reasons);
+                          state.keep_reasons, fallback);
+    state.fallback_font_resource = std::move(fonts.fallback_resource);
     if (fonts.none_found) extraction.diagnostics.push_back(Diagnostic{std::nullopt, std::string(kNoCjkFontMessage)});
     state.font_entries = std::move(fonts.entries);
     state.font_styles = std::move(fonts.styles);
@@ -488,6 +497,7 @@ Result<void> finish_rewrite(pdf::Document& document, ExtractedDocument& extracti
     // Runs are drawn only over glyphs whose source drawing is gone, and only
     // in fonts that were loaded.
     if (!state.blanked_glyph_ids.empty() && !state.font_entries.empty()) {
+        draw_lacking_chars_from_fallback(state.page_runs, state.font_entries, state.fallback_font_resource);
         Result<void> written =
             write_text_runs_and_cjk_font(document, extraction.pages, state.page_runs, state.font_entries);
         if (!written) return written;

@@ -66,6 +66,7 @@ struct RewriteState {
     CjkSizeLadder size_ladder;
     std::vector<FontEntry> font_entries;
     std::unordered_map<std::string, FontNameStyle> font_styles;  // by resource name
+    std::string fallback_font_resource;  // the entry drawing what the others lack; empty: none
     std::vector<FontGroup> font_groups;  // the translations of each loaded font
     // The lists of contents found while the translations were judged, no
     // record excluded: the choice of fonts and placement's analysis of the

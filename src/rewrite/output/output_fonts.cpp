@@ -7,6 +7,7 @@
 #include <limits>
 #include <new>
 #include <map>
+#include <set>
 #include <unordered_set>
 
 #include "base/ascii.h"
@@ -17,6 +18,7 @@
 #include "base/utf8.h"
 #include "base/workers.h"
 #include "layout/block_classes.h"
+#include "geometry/char_substitutes.h"
 #include "geometry/geometry_predicates.h"
 #include "rewrite/placement/covering_font.h"
 #include "rewrite/placement/list_mark_fonts.h"
@@ -295,8 +297,37 @@ std::vector<std::uint32_t> required_font_characters(std::span<const AcceptedTran
     return chars;
 }
 
+namespace {
+
+// The characters of a group's translations, outside their placeholder
+// tokens, that its face neither maps nor replaces with a held substitute.
+std::set<std::uint32_t> chars_the_face_lacks(std::span<const AcceptedTranslation> group,
+                                             const font::SubsetFont& font) {
+    constexpr std::string_view kOpen = "\u27E6";
+    constexpr std::string_view kClose = "\u27E7";
+    std::set<std::uint32_t> lacking;
+    for (const AcceptedTranslation& item : group) {
+        std::string letters;
+        const std::string_view text = item.final_text;
+        std::size_t at = 0;
+        for (std::size_t open = text.find(kOpen); open != std::string_view::npos; open = text.find(kOpen, at)) {
+            letters.append(text.substr(at, open - at));
+            const std::size_t close = text.find(kClose, open);
+            at = close == std::string_view::npos ? text.size() : close + kClose.size();
+        }
+        if (at < text.size()) letters.append(text.substr(at));
+        const std::string drawn = geometry::substitute_missing_glyphs(letters, font);
+        for (const Utf8Step step : Utf8Range(drawn)) {
+            if (step.valid && !font.glyphs.contains(step.scalar)) lacking.insert(step.scalar);
+        }
+    }
+    return lacking;
+}
+
+}  // namespace
+
 OutputFonts load_output_fonts(const OutputFontInputs& inputs, const CjkFontLoader& loader,
-                              GlyphReasons& keep_reasons) {
+                              GlyphReasons& keep_reasons, const FallbackFontLoader& fallback) {
     std::map<FontNameStyle, std::vector<AcceptedTranslation>> groups;
     const std::string body_face = body_face_key(inputs.glyphs);
     // Each translation's style on worker threads (they only read), then the
@@ -383,6 +414,28 @@ OutputFonts load_output_fonts(const OutputFontInputs& inputs, const CjkFontLoade
         fonts.entries.push_back(FontEntry{std::move(name), std::move(*font)});
     }
     fonts.none_found = !groups.empty() && fonts.entries.empty();
+    // A character the output face lacks is no reason to leave a paragraph in
+    // English: a second face draws it where it stands in the translation.
+    if (fallback && !fonts.entries.empty() && !interrupted()) {
+        std::vector<std::set<std::uint32_t>> lacking(fonts.groups.size());
+        std::set<std::uint32_t> all;
+        for (std::size_t g = 0; g < fonts.groups.size(); ++g) {
+            lacking[g] = chars_the_face_lacks(fonts.groups[g].translations, fonts.entries[fonts.groups[g].font_index].font);
+            all.insert(lacking[g].begin(), lacking[g].end());
+        }
+        const std::vector<std::uint32_t> wanted(all.begin(), all.end());
+        std::optional<font::SubsetFont> face = wanted.empty() ? std::nullopt : fallback(wanted);
+        if (face && !face->glyphs.empty()) {
+            for (std::size_t g = 0; g < fonts.groups.size(); ++g) {
+                font::SubsetFont& font = fonts.entries[fonts.groups[g].font_index].font;
+                for (const std::uint32_t c : lacking[g]) {
+                    if (face->glyphs.contains(c)) font.fallback_chars.insert(c);
+                }
+            }
+            fonts.fallback_resource = "ZVK" + std::to_string(counter);
+            fonts.entries.push_back(FontEntry{fonts.fallback_resource, std::move(*face)});
+        }
+    }
     return fonts;
 }
 

@@ -90,6 +90,10 @@ std::vector<std::uint32_t> required_font_characters(std::span<const AcceptedTran
 using CjkFontLoader =
     std::function<std::optional<font::SubsetFont>(FontNameStyle, std::span<const std::uint32_t>)>;
 
+// The fallback face's loader: the characters the groups' faces lack, a
+// subset of a face that draws them or none.
+using FallbackFontLoader = std::function<std::optional<font::SubsetFont>(std::span<const std::uint32_t>)>;
+
 // A group of translations with the font it is placed in.
 struct FontGroup {
     FontNameStyle style = 0;
@@ -103,6 +107,9 @@ struct OutputFonts {
     std::unordered_map<std::string, FontNameStyle> styles;  // by resource name
     std::vector<FontGroup> groups;  // by ascending style, loaded ones only
     bool none_found = false;        // fonts were needed and not one loaded
+    // The entry that draws what the groups' faces lack; empty when none was
+    // needed or none loaded.
+    std::string fallback_resource;
 };
 
 struct OutputFontInputs {
@@ -119,7 +126,11 @@ struct OutputFontInputs {
 // not load gets "no-font" on every glyph of its records and takes no number.
 // A loader's exception (only std::bad_alloc is expected) reaches the caller
 // once every load has ended: the first group's in style order.
+// A character of a group's translations (outside placeholders) that its
+// face lacks and has no held substitute for is asked of `fallback` (when
+// given); the face it gives becomes the last entry and fallback_resource,
+// and each group's font lists the characters it draws (fallback_chars).
 OutputFonts load_output_fonts(const OutputFontInputs& inputs, const CjkFontLoader& loader,
-                              GlyphReasons& keep_reasons);
+                              GlyphReasons& keep_reasons, const FallbackFontLoader& fallback = {});
 
 }  // namespace zvk::rewrite

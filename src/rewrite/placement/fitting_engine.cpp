@@ -168,7 +168,7 @@ bool box_takes_in_figure_beside_lines(const PageContext& context, std::uint32_t 
 bool font_holds_every_char(std::string_view text, const SubsetFont& font) {
     if (font.glyphs.empty()) return false;
     for (const Utf8Step step : Utf8Range(text)) {
-        if (!font.glyphs.contains(step.scalar)) return false;
+        if (!font_draws_char(font, step.scalar)) return false;
     }
     return true;
 }

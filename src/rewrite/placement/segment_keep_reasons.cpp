@@ -67,7 +67,7 @@ float glyphs_width(std::span<const Glyph* const> glyphs) {
 
 bool font_lacks_a_char(std::string_view text, const SubsetFont& font) {
     for (const Utf8Step step : Utf8Range(text)) {
-        if (!font.glyphs.contains(static_cast<std::uint32_t>(step.scalar))) return true;
+        if (!font_draws_char(font, static_cast<std::uint32_t>(step.scalar))) return true;
     }
     return false;
 }

@@ -29,7 +29,7 @@ bool is_mostly_formula(std::span<const Glyph* const> segment_glyphs, std::string
 // The word for a segment that no layout fitted: "math-block" for a text with
 // a formula placeholder whose unit is_mostly_formula, "missing-glyph" when
 // the font lacks one of the characters outside its placeholders (white space
-// included), "folio", "tight" at 44 across or less,
+// included) and its fallback face does not draw it either, "folio", "tight" at 44 across or less,
 // "url" for a source that is mostly one web address, "line-kept" for a lone
 // line with a centred box around it, else "overflow".
 std::string_view failed_fit_keep_reason(std::span<const Glyph* const> segment_glyphs, std::string_view text,

@@ -15,6 +15,7 @@
 #include "rewrite/placement/formula_slots.h"
 #include "rewrite/placement/number_survival.h"
 #include "rewrite/placement/single_line_pair.h"
+#include "rewrite/placement/stray_formula_runs.h"
 #include "rewrite/placement/touching_symbols.h"
 #include "rewrite/placement/translation_acceptance.h"
 #include "rewrite/placement/wrapped_headings.h"
@@ -56,7 +57,7 @@ SegmentFit fit_segment_once(const AcceptedTranslation& item, const TranslationRe
     SegmentFit fit;
     fit.ready = true;
     fit.segment = std::move(segment);
-    const std::span<const Glyph* const> glyphs = fit.segment;
+    std::span<const Glyph* const> glyphs = fit.segment;
     const FittingPage page = fitting_page_box(context, glyphs.front()->page_index);
     if (is_folio_near_page_edge(glyphs, page.box)) {
         fit.keep_word = keep_word(KeepReason::Folio);
@@ -64,7 +65,16 @@ SegmentFit fit_segment_once(const AcceptedTranslation& item, const TranslationRe
     }
     // Over a source that stays drawn, a sign without text needs no second
     // drawing in the translation.
-    const std::string text = overlay ? drop_textless_placeholders(item.final_text, glyphs) : item.final_text;
+    std::string text = overlay ? drop_textless_placeholders(item.final_text, glyphs) : item.final_text;
+    // Formula pieces taken in from beside the paragraph's lines (a listing's
+    // line numbers in the gutter) stay where they stand: the paragraph is
+    // set without them, as one block and not over a column break.
+    const std::optional<StrayFormulas> apart =
+        overlay ? std::nullopt : set_apart_stray_formula_runs(glyphs, text);
+    if (apart) {
+        glyphs = apart->rest;
+        text = apart->text;
+    }
     bool no_room_between_lines = false;
     TranslatedFit translated = fit_translated_segment(glyphs, text, font, skew, context, overlay, font_resource,
                                                       ladder, &no_room_between_lines, larger_fits_allowed);
@@ -105,6 +115,7 @@ SegmentFit fit_segment_once(const AcceptedTranslation& item, const TranslationRe
         fit.column_push.reset();
         fit.keep_word = keep_word(KeepReason::Numbers);
     }
+    if (apart && fit.keep_word.empty()) fit.kept_apart = apart->kept;
     return fit;
 }
 
@@ -257,7 +268,12 @@ void place_translated_segment(const SegmentPlacementInput& input, GlyphIdSet& pl
             formula_moves.insert(formula_moves.end(), fit.moves.begin(), fit.moves.end());
         }
         if (fit.column_push && column_pushes != nullptr) column_pushes->push_back(std::move(*fit.column_push));
-        for (const Glyph* g : fit.segment) placed_glyph_ids.insert(g->id);
+        // Formula pieces set apart from the paragraph keep their drawing.
+        keep_segment(fit.kept_apart, keep_word(KeepReason::MathBlock), keep_reasons);
+        const std::unordered_set<const Glyph*> apart(fit.kept_apart.begin(), fit.kept_apart.end());
+        for (const Glyph* g : fit.segment) {
+            if (!apart.contains(g)) placed_glyph_ids.insert(g->id);
+        }
         runs.insert(runs.end(), std::make_move_iterator(fit.runs.begin()), std::make_move_iterator(fit.runs.end()));
     }
 }

@@ -35,6 +35,9 @@ struct SegmentFit {
     std::vector<GlyphShift> moves;
     std::optional<BlockShift> column_push;  // a heading set over more lines than its source
     bool larger_fit = false;  // a fit tried took room below its source (larger_fits.h)
+    // Formula pieces of the segment set apart from a placed translation
+    // (set_apart_stray_formula_runs): they keep their source drawing.
+    std::vector<const Glyph*> kept_apart;
 };
 
 // The items placed with one output font.

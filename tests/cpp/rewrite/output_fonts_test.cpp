@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -474,6 +475,71 @@ TEST(RewriteFonts, NoCjkFontOnTheMachineIsSaidInTheCoverageWarning) {
     const std::optional<std::string> plain = report_incomplete_coverage(fine);
     ASSERT_TRUE(plain);
     EXPECT_EQ(plain->find("no CJK font"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zvk::rewrite
+
+namespace zvk::rewrite {
+namespace {
+
+// A character the group's face lacks is asked of the fallback face, once,
+// unless a placeholder holds it or the face holds a substitute for it; the
+// face given becomes the entry after the groups' and each group's font
+// lists what it draws.
+TEST(OutputFonts, CharactersTheFaceLacksAreAskedOfTheFallbackFace) {
+    struct Case {
+        const char* name;
+        std::string translation;
+        std::vector<std::uint32_t> fallback_maps;  // what the fallback face gives
+        std::vector<std::uint32_t> asked;          // empty: not asked
+        std::set<std::uint32_t> drawn_by_fallback;
+    };
+    const std::vector<Case> cases = {
+        {"fraction slash and s with comma", "\u6bcf 1\u20444 Timi\u0219oara", {0x2044, 0x0219}, {0x0219, 0x2044},
+         {0x0219, 0x2044}},
+        {"the fallback lacks one too", "\u6bcf 1\u20444 Timi\u0219oara", {0x2044}, {0x0219, 0x2044}, {0x2044}},
+        {"inside a placeholder", "\u6bcf \u27E60\u2044\u27E7 \u6bcf", {0x2044}, {}, {}},
+        {"a substitute is held", "\u6bcf \u2013 \u6bcf", {0x2013}, {}, {}},
+        {"nothing lacking", "\u6bcf \u6bcf", {0x2044}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        Doc doc;
+        const std::size_t r = doc.add("Some words here", c.translation, 700, 72, "Times-Roman");
+        const std::vector<AcceptedTranslation> accepted = {{r, c.translation}};
+        const geometry::GlyphIdIndex index(doc.glyphs);
+        const OutputFontInputs inputs{accepted, doc.records, doc.glyphs, index, U"", 0};
+        // The group's face maps the ideograph, ASCII and the hyphen.
+        const CjkFontLoader loader = [](FontNameStyle, std::span<const std::uint32_t>) {
+            font::SubsetFont f;
+            f.font_bytes = "group face";
+            for (std::uint32_t ch = 0x20; ch < 0x7F; ++ch) f.glyphs[ch] = {static_cast<std::uint16_t>(ch), 500};
+            f.glyphs[0x6BCF] = {200, 1000};
+            return std::optional<font::SubsetFont>(f);
+        };
+        std::vector<std::uint32_t> asked;
+        const FallbackFontLoader fallback = [&](std::span<const std::uint32_t> chars) {
+            asked.assign(chars.begin(), chars.end());
+            font::SubsetFont f;
+            f.font_bytes = "fallback face";
+            for (const std::uint32_t ch : c.fallback_maps) f.glyphs[ch] = {1, 300};
+            return std::optional<font::SubsetFont>(f);
+        };
+        GlyphReasons keep;
+        const OutputFonts fonts = load_output_fonts(inputs, loader, keep, fallback);
+        EXPECT_EQ(asked, c.asked) << c.name;
+        ASSERT_FALSE(fonts.entries.empty()) << c.name;
+        EXPECT_EQ(fonts.entries.front().font.fallback_chars, c.drawn_by_fallback) << c.name;
+        if (c.asked.empty()) {
+            EXPECT_EQ(fonts.entries.size(), 1u) << c.name;
+            EXPECT_EQ(fonts.fallback_resource, "") << c.name;
+        } else {
+            ASSERT_EQ(fonts.entries.size(), 2u) << c.name;
+            EXPECT_EQ(fonts.fallback_resource, "ZVK1") << c.name;
+            EXPECT_EQ(fonts.entries[1].resource_name, "ZVK1") << c.name;
+            EXPECT_EQ(fonts.entries[1].font.font_bytes, "fallback face") << c.name;
+        }
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <set>
 #include <span>
@@ -396,6 +397,65 @@ TEST(SegmentPlacement, AFormulaMovedIntoItsSlotLosesItsKeepWord) {
     EXPECT_EQ(p.formula_moves[0].glyph_ids, formula);
     for (const std::uint32_t id : formula) EXPECT_EQ(p.word(id), std::nullopt) << id;
     for (const TextRun& run : p.runs) EXPECT_EQ(run.text.find("\u27E6"), std::string::npos) << run.text;
+}
+
+// A listing beside a paragraph numbers its lines in small type in the
+// gutter, a little under the paragraph's baselines; the paragraph took two
+// of the numbers in as formulas (here in a math face). Beside its first lines they read as the
+// paragraph going on in a next column, beside its last ones they widen its
+// box over the gutter: either way the translation had no place. The numbers
+// stay where they stand, and the paragraph is set in its own column.
+TEST(SegmentPlacement, LineNumbersBesideAParagraphStayAndTheParagraphIsPlaced) {
+    struct Case {
+        const char* name;
+        int first_numbered_line;
+    };
+    const std::vector<Case> cases = {{"beside the first lines", 0}, {"beside the last lines", 4}};
+    const font::SubsetFont font = test::make_font(U"0123456789\u3000 \u4E2D\u6587\u5B57");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Placement p;
+        TranslationRecord record;
+        float right = 0;
+        for (int line = 0; line < 6; ++line) {
+            const std::size_t first = p.page.glyphs.size();
+            right = std::max(right, p.page.write("abcdefgh ijklmnop qrstuvw xyzabcd efghijk lmnopq", 72,
+                                                 700 - 12.0f * static_cast<float>(line)));
+            for (std::size_t i = first; i < p.page.glyphs.size(); ++i) {
+                record.glyph_ids.push_back(static_cast<std::uint32_t>(i));
+            }
+        }
+        std::vector<std::uint32_t> numbers;
+        for (int k = 0; k < 2; ++k) {
+            const std::size_t first = p.page.glyphs.size();
+            p.page.write(std::to_string(131 + k), right + 6.5f,
+                         700 - 12.0f * static_cast<float>(c.first_numbered_line + k) - 1.4f, 5);
+            for (std::size_t i = first; i < p.page.glyphs.size(); ++i) {
+                p.page.glyphs[i].font_name = "CMMI5";
+                record.glyph_ids.push_back(static_cast<std::uint32_t>(i));
+                numbers.push_back(static_cast<std::uint32_t>(i));
+            }
+        }
+        for (int line = 0; line < 6; ++line) record.source += "abcdefgh ijklmnop qrstuvw xyzabcd efghijk lmnopq ";
+        record.source += "\u27E60\u27E7 \u27E61\u27E7";
+        p.records.push_back(record);
+        std::string translation;
+        for (int i = 0; i < 40; ++i) translation += "\u4E2D\u6587\u5B57";
+        p.run({AcceptedTranslation{0, translation + " \u27E60\u27E7 \u27E61\u27E7"}}, font);
+        ASSERT_FALSE(p.runs.empty()) << "kept: " << p.word(0).value_or("-");
+        for (const std::uint32_t id : numbers) {
+            EXPECT_FALSE(p.placed.contains(id)) << id;
+            EXPECT_EQ(p.word(id), std::optional<std::string>("math-block")) << id;
+        }
+        for (const std::uint32_t id : record.glyph_ids) {
+            if (std::find(numbers.begin(), numbers.end(), id) == numbers.end()) EXPECT_TRUE(p.placed.contains(id)) << id;
+        }
+        EXPECT_TRUE(p.formula_moves.empty());
+        for (const TextRun& run : p.runs) {
+            EXPECT_LE(text_run_right_end(run), right + 0.5f) << run.text;
+            EXPECT_EQ(run.text.find("\u27E6"), std::string::npos) << run.text;
+        }
+    }
 }
 
 }  // namespace
