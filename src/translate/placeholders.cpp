@@ -312,11 +312,15 @@ public:
         // (an author's affiliations: Smith¹*, Jones²), is kept as one too,
         // with the note symbols right after it, so the answer puts it after
         // the word's translation; an answer that drops it would leave the
-        // reader no way to tell whose note it was. A superscript after a lone
-        // letter or after digits glued to a word is an exponent or an index
-        // of the word itself (x², a1¹).
+        // reader no way to tell whose note it was. One superscript digit
+        // after a lone letter or after digits glued to a word is an exponent
+        // or an index of the word itself (x², a1¹); two or more are a note
+        // number set after it (Egger’s²⁴, d¹³C), as a formula of the text
+        // reads them too. Left to the run's second digit, the claim kept
+        // half the number ("³" of "¹³"), and the answer misstated it.
         if (const std::size_t end = superscript_digits_end(at); end > at) {
-            if (word_byte_before(text_, at) && !after_word_of_letters(at)) return std::nullopt;
+            const bool one_digit = end == at + utf8_decode_at(text_, at).length;
+            if (one_digit && word_byte_before(text_, at) && !after_word_of_letters(at)) return std::nullopt;
             return note_symbols_end(end);
         }
         if (auto end = version(at)) return end;

@@ -118,6 +118,10 @@ TEST(ProtectText, SpansOfEveryMatcher) {
         {"note numbers after punctuation", "coupling.³²,³³ and (2019).⁴", "coupling.⟦0⟧,⟦1⟧ and (⟦2⟧).⟦3⟧",
          {"³²", "³³", "2019", "⁴"}},
         {"superscripts after a word", "x² and a1¹", "⟦0⟧ and a1¹", {"x²"}},
+        // Two raised digits or more after a lone letter are a note number
+        // (or a mass number) of their own, kept whole: never half of it.
+        {"raised runs after a letter", "d¹³C and Egger’s²⁴ test, B¹² or a1²³", "d⟦0⟧C and Egger’s⟦1⟧ test, B⟦2⟧ or a1⟦3⟧",
+         {"¹³", "²⁴", "¹²", "²³"}},
         // An author's affiliation notes and the corresponding author's mark
         // stay after the name they belong to.
         {"notes after names", "Ann Duah¹*, Bo Theurer²,³ and Müller⁴†.",
