@@ -172,3 +172,42 @@ def test_a_number_no_split_keeps_on_its_page_keeps_the_source(tmp_path, llm_env)
     with pytest.warns(UserWarning):
         z.save(str(source), str(output))
     assert numbers_by_page(output) == [["5"], []]
+
+
+# The first page's part ends with a number a few words before the break, and
+# the second page's part holds a few long words and no number. Held to passing
+# after the number, the translation of those few words still fitted on the
+# first page's last line and left the second page's part without text; the
+# rule was dropped, a split by the source's length took the last line, and
+# the number with it, onto the second page, and the paragraph stayed English.
+LAST_NUMBER_FIRST = FIRST[:1] + [
+    [("each time with 5 runs;", False)],
+]
+FEW_WORDS_SECOND = SECOND[4:5]
+
+
+def test_a_part_after_the_last_number_still_takes_its_own_text(tmp_path, llm_env):
+    pytest.importorskip("reportlab")
+    pytest.importorskip("pdfminer")
+    from pdfminer.high_level import extract_pages
+    from pdfminer.layout import LTChar, LTContainer
+
+    source = tmp_path / "two_pages.pdf"
+    two_pages(source, LAST_NUMBER_FIRST, FEW_WORDS_SECOND)
+    llm_env.command({"answer_words": 1.6})
+    llm_env.command({"keep_numbers": True})
+    output = tmp_path / "out.pdf"
+    z.save(str(source), str(output))
+    if not cjk_fonts_present(output):
+        pytest.skip("no CJK font on this machine")
+    assert translated_numbers_by_page(output) == [["2019", "5"], []]
+
+    def translated_chars(layout):
+        if isinstance(layout, LTChar):
+            return 1 if "ZVKCJK" in layout.fontname else 0
+        if isinstance(layout, LTContainer):
+            return sum(translated_chars(child) for child in layout)
+        return 0
+
+    second = list(extract_pages(str(output)))[1]
+    assert translated_chars(second) > 0
