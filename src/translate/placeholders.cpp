@@ -869,13 +869,24 @@ std::expected<std::string, std::string> restore_placeholders(std::string_view tr
     // itself is the answer's doubling, not two spans, and stays as given.
     std::size_t token_end = std::string_view::npos;
     std::uint64_t last_index = 0;
+    // So with a kept number and a digit of the answer's own text ("H1 2002"
+    // given back as "1⟦0⟧", "i7 3.2" as "7⟦0⟧"): read together they state
+    // a number the source never had ("12002"), as a number is kept only
+    // where no digit stands right before or after it.
+    bool token_ends_digit = false;
+    const auto append_text = [&](std::size_t from, std::size_t to) {
+        if (from < to && from == token_end && token_ends_digit && is_ascii_digit(translated[from])) {
+            out.push_back(' ');
+        }
+        out.append(translated, from, to - from);
+    };
     for (;;) {
         const std::size_t open = translated.find(kOpenMark, i);
         if (open == std::string_view::npos) {
-            out.append(translated, i);
+            append_text(i, translated.size());
             break;
         }
-        out.append(translated, i, open - i);
+        append_text(i, open);
         const bool after_token = open == token_end;
         // An optional '+', digits whose value fits in 64 bits (leading zeros
         // allowed), then "⟧": read forwards, never searched for.
@@ -907,8 +918,10 @@ std::expected<std::string, std::string> restore_placeholders(std::string_view tr
         const bool opens_number = !original.empty() &&
                                   (is_ascii_alnum(static_cast<unsigned char>(original.front())) ||
                                    (original.size() > 1 && original[0] == '.' && is_ascii_digit(original[1])));
-        const bool space = after_token && index != last_index && !out.empty() && opens_number &&
-                           is_ascii_alnum(static_cast<unsigned char>(out.back()));
+        const bool digit_before = !after_token && !out.empty() && !original.empty() &&
+                                  is_ascii_digit(out.back()) && is_ascii_digit(original.front());
+        const bool space = digit_before || (after_token && index != last_index && !out.empty() && opens_number &&
+                                            is_ascii_alnum(static_cast<unsigned char>(out.back())));
         if (out.size() + space + original.size() > limit) {
             return std::unexpected("restored text exceeds " + std::to_string(limit) +
                                    " bytes: placeholders repeated too often");
@@ -919,6 +932,7 @@ std::expected<std::string, std::string> restore_placeholders(std::string_view tr
         i = j + kCloseMark.size();
         token_end = i;
         last_index = index;
+        token_ends_digit = !original.empty() && is_ascii_digit(original.back());
     }
     for (std::size_t k = 0; k < seen.size(); ++k) {
         if (!seen[k]) {

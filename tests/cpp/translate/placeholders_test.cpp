@@ -400,6 +400,10 @@ TEST(RestorePlaceholders, OrderRepeatsAndFailures) {
         {"⟦0⟧⟦1⟧⟦2⟧", {"(a)", "2", "x"}, "ok: (a)2 x"},
         {"⟦0⟧⟦1⟧⟦2⟧", {"2", ".33", "."}, "ok: 2 .33."},
         {"⟦0⟧，⟦1⟧", ab, "ok: A，B"},
+        // A kept number and a digit of the answer's own text stay two
+        // numbers on either side; a point or a letter parts them already.
+        {"甲1⟦0⟧乙⟦1⟧7丙", {"2002", "3.2"}, "ok: 甲1 2002乙3.2 7丙"},
+        {"H⟦0⟧ v⟦1⟧.5", {"2002", "3"}, "ok: H2002 v3.5"},
         {"plain text", {}, "ok: plain text"},
         {"⟦0⟧", {}, "unknown placeholder ⟦0⟧"},
     };
