@@ -855,6 +855,25 @@ std::uint64_t restored_text_limit(std::string_view translated, const std::vector
     return translated.size() > kMax - repeated ? kMax : repeated + translated.size();
 }
 
+namespace {
+
+// How many superscript digits end `text`.
+std::size_t raised_digits_at_end(std::string_view text) {
+    std::size_t count = 0;
+    std::size_t end = text.size();
+    while (end > 0) {
+        std::size_t start = end - 1;
+        while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+        const Utf8Step step = utf8_decode_at(text, start);
+        if (!step.valid || start + step.length != end || digit_of_superscript(step.scalar) == 0) break;
+        ++count;
+        end = start;
+    }
+    return count;
+}
+
+}  // namespace
+
 std::expected<std::string, std::string> restore_placeholders(std::string_view translated,
                                                              const std::vector<std::string>& originals) {
     const std::uint64_t limit = restored_text_limit(translated, originals);
@@ -920,8 +939,15 @@ std::expected<std::string, std::string> restore_placeholders(std::string_view tr
                                    (original.size() > 1 && original[0] == '.' && is_ascii_digit(original[1])));
         const bool digit_before = !after_token && !out.empty() && !original.empty() &&
                                   is_ascii_digit(out.back()) && is_ascii_digit(original.front());
-        const bool space = digit_before || (after_token && index != last_index && !out.empty() && opens_number &&
-                                            is_ascii_alnum(static_cast<unsigned char>(out.back())));
+        // Two raised note numbers of a digit each run together read as one
+        // note ("² ⁴" given back as "²⁴"). Longer runs ("¹⁹¹⁹¹") are left
+        // to placement, which parts them by the source's own notes.
+        const bool raised_pair = after_token && index != last_index && !original.empty() &&
+                                 raised_digits_at_end(out) == 1 && raised_digits_at_end(original) == 1 &&
+                                 digit_of_superscript(utf8_decode_at(original, 0).scalar) != 0;
+        const bool space = digit_before || raised_pair ||
+                           (after_token && index != last_index && !out.empty() && opens_number &&
+                            is_ascii_alnum(static_cast<unsigned char>(out.back())));
         if (out.size() + space + original.size() > limit) {
             return std::unexpected("restored text exceeds " + std::to_string(limit) +
                                    " bytes: placeholders repeated too often");

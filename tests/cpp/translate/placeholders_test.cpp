@@ -404,6 +404,7 @@ TEST(RestorePlaceholders, OrderRepeatsAndFailures) {
         // numbers on either side; a point or a letter parts them already.
         {"甲1⟦0⟧乙⟦1⟧7丙", {"2002", "3.2"}, "ok: 甲1 2002乙3.2 7丙"},
         {"H⟦0⟧ v⟦1⟧.5", {"2002", "3"}, "ok: H2002 v3.5"},
+        {"甲⟦0⟧⟦1⟧乙⟦2⟧⟦3⟧丙⟦4⟧⟦5⟧", {"²", "⁴", "¹", "–³", "¹⁹", "¹"}, "ok: 甲² ⁴乙¹–³丙¹⁹¹"},
         {"plain text", {}, "ok: plain text"},
         {"⟦0⟧", {}, "unknown placeholder ⟦0⟧"},
     };
