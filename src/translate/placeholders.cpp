@@ -312,11 +312,15 @@ public:
         // (an author's affiliations: Smith¹*, Jones²), is kept as one too,
         // with the note symbols right after it, so the answer puts it after
         // the word's translation; an answer that drops it would leave the
-        // reader no way to tell whose note it was. A superscript after a lone
-        // letter or after digits glued to a word is an exponent or an index
-        // of the word itself (x², a1¹).
+        // reader no way to tell whose note it was. One superscript digit
+        // after a lone letter or after digits glued to a word is an exponent
+        // or an index of the word itself (x², a1¹); two or more are a note
+        // number set after it (Egger’s²⁴, d¹³C), as a formula of the text
+        // reads them too. Left to the run's second digit, the claim kept
+        // half the number ("³" of "¹³"), and the answer misstated it.
         if (const std::size_t end = superscript_digits_end(at); end > at) {
-            if (word_byte_before(text_, at) && !after_word_of_letters(at)) return std::nullopt;
+            const bool one_digit = end == at + utf8_decode_at(text_, at).length;
+            if (one_digit && word_byte_before(text_, at) && !after_word_of_letters(at)) return std::nullopt;
             return note_symbols_end(end);
         }
         if (auto end = version(at)) return end;
@@ -851,6 +855,25 @@ std::uint64_t restored_text_limit(std::string_view translated, const std::vector
     return translated.size() > kMax - repeated ? kMax : repeated + translated.size();
 }
 
+namespace {
+
+// How many superscript digits end `text`.
+std::size_t raised_digits_at_end(std::string_view text) {
+    std::size_t count = 0;
+    std::size_t end = text.size();
+    while (end > 0) {
+        std::size_t start = end - 1;
+        while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+        const Utf8Step step = utf8_decode_at(text, start);
+        if (!step.valid || start + step.length != end || digit_of_superscript(step.scalar) == 0) break;
+        ++count;
+        end = start;
+    }
+    return count;
+}
+
+}  // namespace
+
 std::expected<std::string, std::string> restore_placeholders(std::string_view translated,
                                                              const std::vector<std::string>& originals) {
     const std::uint64_t limit = restored_text_limit(translated, originals);
@@ -865,13 +888,24 @@ std::expected<std::string, std::string> restore_placeholders(std::string_view tr
     // itself is the answer's doubling, not two spans, and stays as given.
     std::size_t token_end = std::string_view::npos;
     std::uint64_t last_index = 0;
+    // So with a kept number and a digit of the answer's own text ("H1 2002"
+    // given back as "1⟦0⟧", "i7 3.2" as "7⟦0⟧"): read together they state
+    // a number the source never had ("12002"), as a number is kept only
+    // where no digit stands right before or after it.
+    bool token_ends_digit = false;
+    const auto append_text = [&](std::size_t from, std::size_t to) {
+        if (from < to && from == token_end && token_ends_digit && is_ascii_digit(translated[from])) {
+            out.push_back(' ');
+        }
+        out.append(translated, from, to - from);
+    };
     for (;;) {
         const std::size_t open = translated.find(kOpenMark, i);
         if (open == std::string_view::npos) {
-            out.append(translated, i);
+            append_text(i, translated.size());
             break;
         }
-        out.append(translated, i, open - i);
+        append_text(i, open);
         const bool after_token = open == token_end;
         // An optional '+', digits whose value fits in 64 bits (leading zeros
         // allowed), then "⟧": read forwards, never searched for.
@@ -903,8 +937,17 @@ std::expected<std::string, std::string> restore_placeholders(std::string_view tr
         const bool opens_number = !original.empty() &&
                                   (is_ascii_alnum(static_cast<unsigned char>(original.front())) ||
                                    (original.size() > 1 && original[0] == '.' && is_ascii_digit(original[1])));
-        const bool space = after_token && index != last_index && !out.empty() && opens_number &&
-                           is_ascii_alnum(static_cast<unsigned char>(out.back()));
+        const bool digit_before = !after_token && !out.empty() && !original.empty() &&
+                                  is_ascii_digit(out.back()) && is_ascii_digit(original.front());
+        // Two raised note numbers of a digit each run together read as one
+        // note ("² ⁴" given back as "²⁴"). Longer runs ("¹⁹¹⁹¹") are left
+        // to placement, which parts them by the source's own notes.
+        const bool raised_pair = after_token && index != last_index && !original.empty() &&
+                                 raised_digits_at_end(out) == 1 && raised_digits_at_end(original) == 1 &&
+                                 digit_of_superscript(utf8_decode_at(original, 0).scalar) != 0;
+        const bool space = digit_before || raised_pair ||
+                           (after_token && index != last_index && !out.empty() && opens_number &&
+                            is_ascii_alnum(static_cast<unsigned char>(out.back())));
         if (out.size() + space + original.size() > limit) {
             return std::unexpected("restored text exceeds " + std::to_string(limit) +
                                    " bytes: placeholders repeated too often");
@@ -915,6 +958,7 @@ std::expected<std::string, std::string> restore_placeholders(std::string_view tr
         i = j + kCloseMark.size();
         token_end = i;
         last_index = index;
+        token_ends_digit = !original.empty() && is_ascii_digit(original.back());
     }
     for (std::size_t k = 0; k < seen.size(); ++k) {
         if (!seen[k]) {

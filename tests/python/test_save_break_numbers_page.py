@@ -41,6 +41,18 @@ SECOND = [
 # What the source draws on each page, in order, in the paragraph.
 NUMBERS_BY_PAGE = [["2019", "1", "2"], ["7"]]
 
+# The same number on both pages: the "48" that ends the first part and the
+# one of the second are the same text, so neither page's source alone tells
+# where the translation's "48"s belong; their order does.
+FIRST_REPEAT = FIRST[:2] + [
+    [("So it is that we ran it on two of our own tools for 48 hours, and then we did not", False)],
+]
+SECOND_REPEAT = SECOND[:6] + [
+    [("intermittently necessitating considerably straightforward reorganization; after 48 hours,", False)],
+    SECOND[7],
+]
+NUMBERS_BY_PAGE_REPEAT = [["2019", "48"], ["48", "7"]]
+
 
 def draw_lines(c, lines, top, indent_first):
     for i, pieces in enumerate(lines):
@@ -53,14 +65,14 @@ def draw_lines(c, lines, top, indent_first):
             x += c.stringWidth(text, "Times-Roman", size)
 
 
-def two_pages(path):
+def two_pages(path, first=FIRST, second=SECOND):
     from reportlab.pdfgen import canvas
 
     c = canvas.Canvas(str(path), pagesize=(612, 792), invariant=1)
     draw_lines(c, [[("A short paragraph stands on its own at the head of the first page, so that the page", False)],
                    [("has text before the paragraph that runs over the page break into the next page.", False)]],
                700, True)
-    draw_lines(c, FIRST, 130, True)
+    draw_lines(c, first, 130, True)
     c.setLineWidth(0.4)
     c.line(LEFT, RULE_Y, LEFT + 108, RULE_Y)
     for k, mark in enumerate(("1", "2")):
@@ -69,7 +81,7 @@ def two_pages(path):
         c.setFont("Times-Roman", 8)
         c.drawString(LEFT + 6, 74 - 10 * k, "See the notes of this tool for its sources.")
     c.showPage()
-    draw_lines(c, SECOND, 720, False)
+    draw_lines(c, second, 720, False)
     c.showPage()
     c.save()
 
@@ -102,18 +114,22 @@ def translated_numbers_by_page(output):
     return numbers_by_page(output, lambda char: "ZVKCJK" in char.fontname and char.y0 > RULE_Y)
 
 
-def test_each_number_is_drawn_on_the_page_its_source_stands_on(tmp_path, llm_env):
+@pytest.mark.parametrize("first, second, expected", [
+    (FIRST, SECOND, NUMBERS_BY_PAGE),
+    (FIRST_REPEAT, SECOND_REPEAT, NUMBERS_BY_PAGE_REPEAT),
+], ids=["note-marks", "number-on-both-pages"])
+def test_each_number_is_drawn_on_the_page_its_source_stands_on(tmp_path, llm_env, first, second, expected):
     pytest.importorskip("reportlab")
     pytest.importorskip("pdfminer")
     source = tmp_path / "two_pages.pdf"
-    two_pages(source)
+    two_pages(source, first, second)
     llm_env.command({"answer_words": 1.6})
     llm_env.command({"keep_numbers": True})
     output = tmp_path / "out.pdf"
     z.save(str(source), str(output))
     if not cjk_fonts_present(output):
         pytest.skip("no CJK font on this machine")
-    assert translated_numbers_by_page(output) == NUMBERS_BY_PAGE
+    assert translated_numbers_by_page(output) == expected
 
 
 # A translation that says all the rest of the paragraph before the number
@@ -156,3 +172,42 @@ def test_a_number_no_split_keeps_on_its_page_keeps_the_source(tmp_path, llm_env)
     with pytest.warns(UserWarning):
         z.save(str(source), str(output))
     assert numbers_by_page(output) == [["5"], []]
+
+
+# The first page's part ends with a number a few words before the break, and
+# the second page's part holds a few long words and no number. Held to passing
+# after the number, the translation of those few words still fitted on the
+# first page's last line and left the second page's part without text; the
+# rule was dropped, a split by the source's length took the last line, and
+# the number with it, onto the second page, and the paragraph stayed English.
+LAST_NUMBER_FIRST = FIRST[:1] + [
+    [("each time with 5 runs;", False)],
+]
+FEW_WORDS_SECOND = SECOND[4:5]
+
+
+def test_a_part_after_the_last_number_still_takes_its_own_text(tmp_path, llm_env):
+    pytest.importorskip("reportlab")
+    pytest.importorskip("pdfminer")
+    from pdfminer.high_level import extract_pages
+    from pdfminer.layout import LTChar, LTContainer
+
+    source = tmp_path / "two_pages.pdf"
+    two_pages(source, LAST_NUMBER_FIRST, FEW_WORDS_SECOND)
+    llm_env.command({"answer_words": 1.6})
+    llm_env.command({"keep_numbers": True})
+    output = tmp_path / "out.pdf"
+    z.save(str(source), str(output))
+    if not cjk_fonts_present(output):
+        pytest.skip("no CJK font on this machine")
+    assert translated_numbers_by_page(output) == [["2019", "5"], []]
+
+    def translated_chars(layout):
+        if isinstance(layout, LTChar):
+            return 1 if "ZVKCJK" in layout.fontname else 0
+        if isinstance(layout, LTContainer):
+            return sum(translated_chars(child) for child in layout)
+        return 0
+
+    second = list(extract_pages(str(output)))[1]
+    assert translated_chars(second) > 0

@@ -6,7 +6,10 @@ keeps numbers) and drops the white space between them:
 - a paragraph naming models with a number inside ("Qwen1.5-72B"): the
   number must come back whole, not as "1" and "5" with ideographs between;
 - a foot line whose page number 250 stands apart from "11th": the answer
-  runs them together ("25011"), which no reader may be shown."""
+  runs the kept 250 and its own 11 together ("25011"), which no reader may
+  be shown; they are parted again as the source parted them;
+- a foot line whose two numbers are both glued to letters ("CB2 3NH"): the
+  answer runs them together ("23"), and nothing tells where to part them."""
 
 import logging
 import re
@@ -39,6 +42,8 @@ def numbers_page(path):
     c.setFont("Helvetica", 8.5)
     c.drawString(72, 40, "250")
     c.drawString(93, 40, "11th USENIX Symposium on Operating Systems Design and Implementation")
+    c.setFont("Times-Roman", 10)
+    c.drawString(72, 600, "Write to the authors at CB2 3NH in Cambridge.")
     c.showPage()
     c.save()
 
@@ -95,8 +100,16 @@ def test_a_foot_line_whose_numbers_ran_together_is_kept_and_counted(saved):
     _, output, messages = saved
     text = subprocess.run(["pdftotext", "-layout", str(output), "-"], capture_output=True, text=True,
                           check=True).stdout
-    assert "USENIX Symposium" in text
+    assert "CB2 3NH" in text
     assert any('"numbers"' in m for m in messages), messages
+
+
+def test_a_kept_number_run_into_the_answers_digits_is_parted_again(saved):
+    _, output, _ = saved
+    text = subprocess.run(["pdftotext", "-layout", str(output), "-"], capture_output=True, text=True,
+                          check=True).stdout
+    assert "USENIX Symposium" not in text
+    assert re.search(r"^\s*250 11\S", text, re.MULTILINE), text
 
 
 # A line whose symbol carries an index set small and lowered (x₀), as papers

@@ -755,10 +755,18 @@ std::optional<std::vector<TextRun>> typeset_segment_lines(std::span<const Glyph*
             const PartSources parts = part_sources(blocks, glyphs, !digit_widths.empty());
             const SlotBreakRules anchored = part_break_rules(parts.glyphs, body, flags, parts.slot_parts);
             const SlotBreakRules whole{.passages = {}, .whole_runs = anchored.whole_runs};
+            // A part after the last of the pieces may get no text under the
+            // marks' rule: the text after the last piece fits on its line.
+            // Passing there at the earliest gives that part what follows
+            // the piece, rather than give up the rule and take the piece
+            // over the break with it.
+            SlotBreakRules tight = anchored;
+            for (SlotPassage& passage : tight.passages) passage.latest = std::min(passage.latest, passage.earliest);
             std::vector<const SlotBreakRules*> tries;
             if (!anchored.passages.empty()) tries.push_back(&anchored);
             if (!whole.whole_runs.empty()) tries.push_back(&whole);
-            for (const SlotBreakRules* rules : tries) {
+            for (std::size_t t = 0; t < tries.size(); ++t) {
+                const SlotBreakRules* rules = tries[t];
                 float ruled_size = 0.0f;
                 float ruled_indent = 0.0f;
                 std::optional<std::vector<PlacedLineBlock>> ruled = place_on_source_lines(
@@ -770,6 +778,9 @@ std::optional<std::vector<TextRun>> typeset_segment_lines(std::span<const Glyph*
                     size = ruled_size;
                     indent = ruled_indent;
                     break;
+                }
+                if (rules == &anchored && ruled && ruled->size() < blocks.size()) {
+                    tries.insert(tries.begin() + static_cast<std::ptrdiff_t>(t) + 1, &tight);
                 }
             }
         }

@@ -46,6 +46,24 @@ bool holds_piece(std::u32string_view source, std::u32string_view key) {
     return false;
 }
 
+// Where `key` stands in `text` on its own, as holds_piece reads it, each
+// start once and no two overlapping.
+std::vector<std::size_t> standalone_starts(std::u32string_view text, std::u32string_view key) {
+    std::vector<std::size_t> found;
+    for (std::size_t at = text.find(key); at != std::u32string_view::npos;) {
+        const std::size_t end = at + key.size();
+        const bool glued = (is_digit(key.front()) && at > 0 && is_digit(text[at - 1])) ||
+                           (is_digit(key.back()) && end < text.size() && is_digit(text[end]));
+        if (glued) {
+            at = text.find(key, at + 1);
+            continue;
+        }
+        found.push_back(at);
+        at = text.find(key, end);
+    }
+    return found;
+}
+
 // Where the text may end before `piece` without parting it from what it is
 // attached to: the Latin word it ends (a URL after "at" is no such word,
 // white space parts them), and for a note mark the ideograph before it.
@@ -118,6 +136,18 @@ SlotBreakRules part_break_rules(std::span<const std::vector<const Glyph*>> parts
     std::vector<SlotPassage> passages(parts.size() - 1);
     bool anchored = false;
     const std::span<const char32_t> all(chars);
+    // A number that stands in more than one part ("48 hours" at the foot of
+    // one page and again on the next) is told to its part by its place
+    // among the standalone copies of its text, where the translation holds
+    // as many as the sources do: the answer keeps its numbers in the
+    // source's order (placement holds it to that), so its k-th "48" is the
+    // sources' k-th. Both sides are read whole, so that a copy inside a
+    // longer piece ("1.5" of "1.5-34B") counts on each.
+    const std::u32string translation = comparable(all);
+    std::vector<std::size_t> comparable_at(chars.size() + 1, 0);
+    for (std::size_t k = 0; k < chars.size(); ++k) {
+        comparable_at[k + 1] = comparable_at[k] + (is_unicode_white_space(chars[k]) ? 0 : 1);
+    }
     for (const Piece& piece : pieces) {
         const std::u32string key = comparable(all.subspan(piece.start, piece.end - piece.start));
         if (key.empty()) continue;
@@ -136,6 +166,20 @@ SlotBreakRules part_break_rules(std::span<const std::vector<const Glyph*>> parts
                 owner = p;
                 ++owners;
             }
+        }
+        if (owners > 1) {
+            std::vector<std::size_t> held;
+            for (std::size_t p = 0; p < sources.size(); ++p) {
+                held.insert(held.end(), standalone_starts(sources[p], key).size(), p);
+            }
+            const std::vector<std::size_t> given = standalone_starts(translation, key);
+            const std::size_t rank = static_cast<std::size_t>(
+                std::lower_bound(given.begin(), given.end(), comparable_at[piece.start]) - given.begin());
+            if (given.size() != held.size() || rank >= given.size() || given[rank] != comparable_at[piece.start]) {
+                continue;
+            }
+            owner = held[rank];
+            owners = 1;
         }
         if (owners != 1) continue;
         anchored = true;

@@ -118,6 +118,10 @@ TEST(ProtectText, SpansOfEveryMatcher) {
         {"note numbers after punctuation", "coupling.³²,³³ and (2019).⁴", "coupling.⟦0⟧,⟦1⟧ and (⟦2⟧).⟦3⟧",
          {"³²", "³³", "2019", "⁴"}},
         {"superscripts after a word", "x² and a1¹", "⟦0⟧ and a1¹", {"x²"}},
+        // Two raised digits or more after a lone letter are a note number
+        // (or a mass number) of their own, kept whole: never half of it.
+        {"raised runs after a letter", "d¹³C and Egger’s²⁴ test, B¹² or a1²³", "d⟦0⟧C and Egger’s⟦1⟧ test, B⟦2⟧ or a1⟦3⟧",
+         {"¹³", "²⁴", "¹²", "²³"}},
         // An author's affiliation notes and the corresponding author's mark
         // stay after the name they belong to.
         {"notes after names", "Ann Duah¹*, Bo Theurer²,³ and Müller⁴†.",
@@ -396,6 +400,11 @@ TEST(RestorePlaceholders, OrderRepeatsAndFailures) {
         {"⟦0⟧⟦1⟧⟦2⟧", {"(a)", "2", "x"}, "ok: (a)2 x"},
         {"⟦0⟧⟦1⟧⟦2⟧", {"2", ".33", "."}, "ok: 2 .33."},
         {"⟦0⟧，⟦1⟧", ab, "ok: A，B"},
+        // A kept number and a digit of the answer's own text stay two
+        // numbers on either side; a point or a letter parts them already.
+        {"甲1⟦0⟧乙⟦1⟧7丙", {"2002", "3.2"}, "ok: 甲1 2002乙3.2 7丙"},
+        {"H⟦0⟧ v⟦1⟧.5", {"2002", "3"}, "ok: H2002 v3.5"},
+        {"甲⟦0⟧⟦1⟧乙⟦2⟧⟦3⟧丙⟦4⟧⟦5⟧", {"²", "⁴", "¹", "–³", "¹⁹", "¹"}, "ok: 甲² ⁴乙¹–³丙¹⁹¹"},
         {"plain text", {}, "ok: plain text"},
         {"⟦0⟧", {}, "unknown placeholder ⟦0⟧"},
     };
