@@ -27,8 +27,8 @@ constexpr std::size_t kShortItemWords = 5;
 constexpr std::size_t kMinSentenceFunctionWords = 2;
 // A translation this many items short has lost items.
 constexpr std::size_t kLostItems = 2;
-// Words in parentheses of this many letters (acronyms such as "CNN", short
-// glosses) must reappear unchanged.
+// Acronyms in parentheses of this many letters ("CNN", "LSTM") must reappear
+// unchanged.
 constexpr std::size_t kMinParenthesisedLetters = 3;
 constexpr std::size_t kMaxParenthesisedLetters = 8;
 
@@ -101,6 +101,28 @@ bool ends_in_number(std::string_view item) {
     return (holds_ascii_digit(last_word) || raised) && !holds_ascii_letter(last_word);
 }
 
+// Rule of the dotted name: "Node.js", "Qwen1.5", "ClinicalTrials.gov", a dot
+// between two letters or digits. A dot before a bracket ("cancer.[5]") ends a
+// sentence that a note mark follows; single letters between dots ("U.S.",
+// "N.Y.", "e.g.") abbreviate words, which a translator writes out in its own
+// language.
+bool is_dotted_name(std::string_view t) {
+    if (!holds_ascii_letter(t)) return false;
+    bool inner_dot = false;
+    bool long_piece = false;
+    std::size_t piece = 0;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        if (t[i] == '.') {
+            const bool between = i > 0 && i + 1 < t.size() && is_ascii_alnum(t[i - 1]) && is_ascii_alnum(t[i + 1]);
+            inner_dot = inner_dot || between;
+            piece = 0;
+        } else {
+            long_piece = long_piece || ++piece > 1;
+        }
+    }
+    return inner_dot && long_piece;
+}
+
 // Rule of the slash pair: "TCP/IP", capitals on both sides, the slash at byte
 // 2 to 8 and 2 to 8 bytes after it.
 bool is_slash_pair(std::string_view t) {
@@ -112,10 +134,11 @@ bool is_slash_pair(std::string_view t) {
            holds_ascii_capital(after) && !holds_ascii_small(after);
 }
 
-// Rule of the hyphen: "COVID-19", "3-D", "3D-printed", "Wi-FI".
+// Rule of the hyphen: "COVID-19", "3-D", "3D-printed", "Wi-FI". A hyphen
+// that ends the token breaks a word at a line end: no code.
 bool is_hyphenated_code(std::string_view t) {
     const std::size_t p = t.find('-');
-    if (p == std::string_view::npos) return false;
+    if (p == std::string_view::npos || t.ends_with('-')) return false;
     const std::string_view prefix = t.substr(0, p);
     const std::string_view suffix = t.substr(p + 1);
     const bool prefix_capitals = !prefix.empty() && std::ranges::all_of(prefix, is_ascii_upper);
@@ -226,8 +249,10 @@ std::vector<std::string> collect_verbatim_terms(std::string_view source) {
     auto take_parenthesised = [&](std::string_view content) {
         for (std::string_view word : split_white_space_words(content)) {
             word = strip_term_edge_punctuation(word);
+            // Only an acronym: plain words in parentheses ("(the little
+            // circles)", "(including Canada)") are prose, translated as such.
             if (word.size() >= kMinParenthesisedLetters && word.size() <= kMaxParenthesisedLetters &&
-                std::ranges::all_of(word, [](char c) { return is_ascii_letter(c); })) {
+                std::ranges::all_of(word, [](char c) { return is_ascii_upper(c); })) {
                 terms.emplace_back(word);
             } else if (std::optional<std::string> term = verbatim_term_of(word)) {
                 terms.push_back(std::move(*term));
@@ -274,8 +299,7 @@ std::optional<std::string> verbatim_term_of(std::string_view token) {
     if (t.size() < 2) return std::nullopt;
     const std::string term(t);
     if (std::ranges::find(kVerbatimNames, t) != kVerbatimNames.end()) return term;
-    // Dotted names: "Node.js", "U.S".
-    if (t.find('.') != std::string_view::npos && holds_ascii_letter(t)) return term;
+    if (is_dotted_name(t)) return term;
     if (is_slash_pair(t)) return term;
     if (is_hyphenated_code(t)) return term;
     if (is_letter_digit_code(t)) return term;

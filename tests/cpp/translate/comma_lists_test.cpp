@@ -85,15 +85,43 @@ TEST(CommaLists, ItemsLost) {
         {"parenthesised acronym lost", "apples, pears, plums, figs, limes, dates (CNN), kiwis", kFruitSeven, true},
         {"parenthesised words kept", "apples, pears, plums, figs, limes, dates, kiwis (see below)",
          "苹果、梨、李子、无花果、青柠、枣、猕猴桃（see below）", false},
-        {"a parenthesised word lost", "apples, pears, plums, figs, limes, dates, kiwis (see below)",
-         "苹果、梨、李子、无花果、青柠、枣、猕猴桃（see 下文）", true},
+        // Plain words in parentheses are prose: translated, never a term.
+        {"parenthesised words translated", "apples, pears, plums, figs, limes, dates, kiwis (see below)",
+         "苹果、梨、李子、无花果、青柠、枣、猕猴桃（见下文）", false},
+        {"parenthesised capitalised words translated",
+         "Part B Services, (includes physician, laboratory, imaging services), Durable Medical Equipment, "
+         "Prosthetics, Orthotics and Supplies, Foreign Travel (including Canada and Mexico) and Shipboard Services",
+         "B部分服务，（包括医师、实验室、影像服务），耐用医疗设备，假肢，矫形器和用品，国外旅行（包括加拿大和墨西哥）"
+         "及船上服务",
+         false},
+        {"parenthesised glosses in a sentence translated",
+         "This diagram, for instance, has 4 inputs (the little circles), with 4, 2, 4, and 4 strands, respectively; "
+         "the output (the large circle) has 8 strands.",
+         "例如，这个图有4个输入（小圆圈），分别有4、2、4和4条线；输出（大圆圈）有8条线。", false},
+        {"parenthesised acronyms in a sentence lost",
+         "The domains are hydrodynamics (HD), magneto hydrodynamics (MHD), gravity study (GRAV), particles "
+         "simulation (PAR), shock simulation (SH), diffusion simulation (DIFF), and climate simulation (CLI).",
+         "这些领域是流体力学（HD）、磁流体力学（MHD）、引力研究（GRAV）、粒子模拟（PAR）、激波模拟（SH）、扩散模拟、"
+         "气候模拟（CLI）。",
+         true},
         {"parenthesised word of nine letters", "apples, pears, plums, figs, limes, dates, kiwis (something)",
          kFruitSeven, false},
-        {"unclosed parenthesis", "apples, pears, plums, figs, limes, dates, kiwis (see", kFruitSeven, true},
-        {"ligature in the translation", "apples, pears, plums, figs, limes, dates (final), kiwis",
-         "苹果、梨、李子、无花果、青柠、枣（\uFB01nal）、猕猴桃", false},
-        {"ligature in the source", "apples, pears, plums, figs, limes, dates (\uFB01nal), kiwis",
-         "苹果、梨、李子、无花果、青柠、枣（final）、猕猴桃", false},
+        {"unclosed parenthesis", "apples, pears, plums, figs, limes, dates, kiwis (CNN", kFruitSeven, true},
+        {"ligature in the translation", "apples, pears, plums, figs, limes, dates (ProfileKit), kiwis",
+         "苹果、梨、李子、无花果、青柠、枣（Pro\uFB01leKit）、猕猴桃", false},
+        {"ligature in the source", "apples, pears, plums, figs, limes, dates (Pro\uFB01leKit), kiwis",
+         "苹果、梨、李子、无花果、青柠、枣（ProfileKit）、猕猴桃", false},
+        // A note mark after a full stop makes no dotted name of the word.
+        {"note mark after the last item",
+         "Paclitaxel is also used for the treatment of small cell lung, esophageal, bladder, head and neck, "
+         "cervical, endometrial, gastric, and relapsed or refractory testicular cancer.[5]",
+         "紫杉醇也用于治疗小细胞肺癌、食管癌、膀胱癌、头颈癌、宫颈癌、子宫内膜癌、胃癌以及复发或难治性睾丸癌。[5]", false},
+        {"abbreviated place written out",
+         "N. Wiener, “The Extrapolation, Interpolation and Smoothing of Stationary Time Series,” John Wiley & "
+         "Sons, Inc., New York, N.Y., 1949.",
+         "N. Wiener，《平稳时间序列的外推、内插和平滑》，John Wiley & Sons公司，纽约州纽约，1949。", false},
+        {"dotted name lost",
+         "apples, pears, plums, figs, limes, dates, kiwis from ClinicalTrials.gov", kFruitSeven, true},
     };
     for (const Case& c : cases) EXPECT_EQ(list_items_lost(c.source, c.translation), c.lost) << c.name;
 }
@@ -128,7 +156,12 @@ TEST(CommaLists, VerbatimTerms) {
         {"Python,", "Python"},
         {";Mozilla:", "Mozilla"},
         {"Node.js", "Node.js"},
-        {"U.S.", "U.S"},
+        {"U.S.", std::nullopt},  // letters that abbreviate words
+        {"N.Y.", std::nullopt},
+        {"e.g.", std::nullopt},
+        {"Ph.D.", "Ph.D"},
+        {"Qwen1.5", "Qwen1.5"},
+        {"cancer.[5", std::nullopt},  // a note mark after a full stop
         {"3.14", std::nullopt},  // a dot, but no letter
         {"TCP/IP", "TCP/IP"},
         {"I/O", std::nullopt},   // the slash at byte 1; then rule of the slash stops it
@@ -138,6 +171,8 @@ TEST(CommaLists, VerbatimTerms) {
         {"COVID-19", "COVID-19"},
         {"3-D", "3-D"},
         {"3D-printed", "3D-printed"},
+        {"SARS-CoV-2", "SARS-CoV-2"},
+        {"SARS-", std::nullopt},  // a word broken at the line end
         {"X-RAY", "X-RAY"},      // capitals after the hyphen
         {"X-ray", std::nullopt},
         {"well-known", std::nullopt},

@@ -1,0 +1,92 @@
+"""Comma lists on hand-made pages saved against the stand-in service, which
+answers in Chinese of a translation's length and keeps numbers. An
+enumeration running through a sentence is translated whatever plain words
+stand in its parentheses or whatever note mark follows its last item: they
+are no terms a translator keeps. An answer that merges the items of a list
+leaves the English in place, and the warning says why."""
+
+import warnings
+
+import pytest
+import zentavolurmix as z
+
+from pdf_fixtures import cjk_fonts_present, pdf_chars
+
+SIZE = 10.0
+LEFT = 72.0
+TOP = 700.0
+LEADING = 12.0
+
+# Plain words in parentheses are prose a translator translates.
+DIAGRAM = [
+    "This diagram, for instance, has 4 inputs (the little circles), with 4, 2, 4, and 4 strands,",
+    "respectively; the output (the large circle) has 8 strands.",
+]
+# A note mark right after the full stop that ends the last item.
+TREATMENT = [
+    "Paclitaxel is also used for the treatment of small cell lung, esophageal, bladder, head and",
+    "neck, cervical, endometrial, gastric, and relapsed or refractory testicular cancer.[5]",
+]
+ORCHARD = [
+    "We grow apples, pears, plums, figs, limes, dates, quinces, apricots, cherries, and kiwis",
+    "in the orchard.",
+]
+
+# A paragraph of plain prose under the list, translated on every page.
+PROSE = [
+    "The weather stayed mild for most of the year and the harvest came early to the valley",
+    "so that the farmers could rest before the long winter months set in over the hills.",
+]
+
+
+def list_page(path, lines):
+    from reportlab.pdfgen import canvas
+
+    c = canvas.Canvas(str(path), pagesize=(612, 792), invariant=1)
+    c.setFont("Times-Roman", SIZE)
+    for k, line in enumerate(lines):
+        c.drawString(LEFT, TOP - k * LEADING, line)
+    for k, line in enumerate(PROSE):
+        c.drawString(LEFT, TOP - 200 - k * LEADING, line)
+    c.showPage()
+    c.save()
+
+
+def english_words(lines):
+    """The words of three or more letters of the lines."""
+    words = "".join(ch if ch.isalpha() else " " for ch in " ".join(lines)).split()
+    return {w for w in words if len(w) >= 3}
+
+
+@pytest.mark.parametrize("lines, answers, translated", [
+    (DIAGRAM, None, True),
+    (TREATMENT, None, True),
+    # The answer merges the ten fruits into one word: the list stays.
+    (ORCHARD, {"apples, pears": "我们在果园里种各种水果。"}, False),
+], ids=["parenthesised-words", "note-mark-after-last-item", "items-merged"])
+def test_comma_list_translated_unless_items_are_lost(tmp_path, llm_env, lines, answers, translated):
+    pytest.importorskip("reportlab")
+    pytest.importorskip("pdfminer")
+    source = tmp_path / "page.pdf"
+    list_page(source, lines)
+    llm_env.command({"answer_words": 1.6})
+    llm_env.command({"keep_numbers": True})
+    llm_env.command({"answers": answers})
+    output = tmp_path / "out.pdf"
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("always")
+        assert z.save(str(source), str(output)) is None
+    if not cjk_fonts_present(output):
+        pytest.skip("no CJK font on this machine")
+    messages = [str(w.message) for w in caught]
+    chars = pdf_chars(output)
+    text = "".join(c.get_text() for c in chars)
+    # The Chinese drawn where the list stood.
+    in_place = [c for c in chars if "ZVK" in c.fontname and TOP - len(lines) * LEADING - 6 < c.y0 < TOP + LEADING]
+    left = sorted(w for w in english_words(lines) if w in text)
+    if translated:
+        assert not left and in_place, (left, messages)
+        assert not [m for m in messages if '"incomplete-list"' in m], messages
+    else:
+        assert english_words(lines) == set(left) and not in_place, text
+        assert [m for m in messages if '"incomplete-list"' in m], messages
