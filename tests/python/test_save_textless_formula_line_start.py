@@ -1,16 +1,22 @@
-"""A paragraph that opens after a formula drawn without text. In a
-two-column paper a sentence runs on past a formula set in a font that maps
-none of its signs (a ceiling of a logarithm in a nameless Type3 font), and
-the paragraph that carries on after it starts on that line, right of the
-formula, and goes on flush left below. The formula stays drawn where it
-is; the translation's first line must keep clear of it as it does of a
-formula with text. Set from the column's left edge instead, it lands on
-the formula: the signs are taken away under it (the formula is lost), or,
-where they move with their block, the whole paragraph keeps its English
-("overlap").
+"""Ink drawn without text stays where the source drew it, and translated
+text keeps clear of it. A sign in a font that maps none of its glyphs (a
+nameless Type3 font: a formula's ceiling and logarithm, a proof's closing
+box) has no text a translation could carry, so it keeps its drawing; yet
+placement and the respacing after it measured only glyphs with text.
 
-The page is hand-written: Times for the prose, the formula's signs filled
-boxes of a Type3 font whose glyph names read as no text."""
+- A paragraph opens on a line right of such a formula (a sentence ran on
+  past it) and goes on flush left below. Set from the column's left edge,
+  its first line lands on the formula: the signs were taken away under it
+  (the formula lost) or, where they moved with their block, the paragraph
+  kept its English ("overlap").
+- A paragraph ends with a closing box at the column's right edge. Its
+  translation is shorter, and the paragraph below moved up to close the
+  gap, onto the box that stays: that paragraph kept its English.
+
+The pages are hand-written: Times for the prose in two columns, the signs
+filled boxes of a Type3 font whose glyph names read as no text."""
+
+import warnings
 
 import pytest
 
@@ -23,27 +29,43 @@ TOP = 700.0
 TIMES = {c: 500 for c in "abcdeghknopquvxyz0123456789"}
 TIMES.update({c: 278 for c in "fijlt.,;:() "})
 TIMES.update({"m": 778, "w": 722, "r": 333, "s": 389, "T": 611, "W": 944, "A": 722, "I": 333, "E": 611,
-              "R": 667, "F": 556, "-": 333})
-FORMULA_UNITS = [420, 300, 500, 500, 360, 420]  # the formula's six signs
-FORMULA_WIDTH = sum(FORMULA_UNITS) * SIZE / 1000
+              "R": 667, "F": 556, "-": 333, "D": 722, "L": 611})
+# The Type3 signs: a formula of six, and the closing box (one sign).
+SIGN_UNITS = {"formula": [420, 300, 500, 500, 360, 420], "box": [700]}
+RIGHT_COLUMN = (318.0, [
+    ["The second column holds a paragraph of its own, set to the same"],
+    ["measure as the first one, so that the page reads as a paper does"],
+    ["with two columns of running text side by side and a gutter between."],
+])
+COLUMN_RIGHT = 292.0
 
-COLUMNS = {
-    # (left, lines): each line a list of pieces, "F" the formula.
-    "left": (72.0, [
+# name: (left column lines, each a list of pieces: text, "formula" set where
+# the line is, "box" set flush with the column's right edge; a None line is
+# the gap between two paragraphs), ideographs a word of the stand-in's
+# answers, words of the paragraph that must come back translated.
+PAGES = {
+    "paragraph opening right of a formula": ([
         ["It can be shown that the expected number of routing steps is at most"],
-        ["F", "steps, assuming accurate routing tables and no recent node"],
+        ["formula", "steps, assuming accurate routing tables and no recent node"],
         ["failures. Briefly, consider the three cases of the procedure. If a"],
         ["message is forwarded using the routing table, then the set of nodes"],
         ["whose ids have a longer prefix match with the key is reduced by a"],
         ["factor in each step, which means the destination is reached soon."],
-    ]),
-    "right": (318.0, [
-        ["The second column holds a paragraph of its own, set to the same"],
-        ["measure as the first one, so that the page reads as a paper does"],
-        ["with two columns of running text side by side and a gutter between."],
-    ]),
+    ], 1.6, ["assuming", "accurate", "failures", "forwarded", "destination"]),
+    "paragraph under one that ends with a closing box": ([
+        ["Every diagram with a crossing can be turned into one without it by"],
+        ["a sequence of moves, each of which removes a loop or a pair of the"],
+        ["crossings. None of these steps change the presence of the badgons"],
+        ["that were counted in the first part of the argument given above."],
+        ["This ends the proof.", "box"],
+        None,
+        ["We now finish the proof of the theorem. By the lemma, any connected"],
+        ["diagram can be turned into a minimal diagram by a sequence of moves,"],
+        ["necessarily involving a move that lowers the number of crossings by"],
+        ["one. Let D be the diagram just before the first such move; it has a"],
+        ["monogon at the site of the move, and so a badgon as well as D does."],
+    ], 1.0, ["finish", "connected", "minimal", "necessarily", "monogon"]),
 }
-CARRIED = ["assuming", "accurate", "failures", "forwarded", "destination"]
 
 
 def width(text):
@@ -54,26 +76,40 @@ def escape(text):
     return text.replace("\\", "\\\\").replace("(", "\\(").replace(")", "\\)")
 
 
-def make_page(path):
+def make_page(path, left_lines):
+    """The page, and the number of Type3 signs drawn on it."""
     ops = []
-    formula_box = None
-    for left, lines in COLUMNS.values():
-        for i, pieces in enumerate(lines):
-            y = TOP - LEAD * i
+    codes = {}  # sign -> its first code
+    next_code = 0o101
+    for name, units in SIGN_UNITS.items():
+        codes[name] = next_code
+        next_code += len(units)
+    signs = 0
+    for left, lines in ((72.0, left_lines), RIGHT_COLUMN):
+        y = TOP + LEAD
+        for pieces in lines:
+            y -= LEAD
+            if pieces is None:
+                continue
             x = left
             for piece in pieces:
-                if piece == "F":
-                    codes = "".join(f"\\{0o101 + k:03o}" for k in range(len(FORMULA_UNITS)))
-                    ops.append(f"BT /F2 {SIZE:g} Tf 1 0 0 1 {x:.2f} {y:.2f} Tm ({codes}) Tj ET")
-                    formula_box = (x, y - 2, x + FORMULA_WIDTH, y + 7)
-                    x += FORMULA_WIDTH + 2.5
+                if piece in SIGN_UNITS:
+                    units = SIGN_UNITS[piece]
+                    w = sum(units) * SIZE / 1000
+                    if piece == "box":
+                        x = COLUMN_RIGHT - w
+                    shown = "".join(f"\\{codes[piece] + k:03o}" for k in range(len(units)))
+                    ops.append(f"BT /F2 {SIZE:g} Tf 1 0 0 1 {x:.2f} {y:.2f} Tm ({shown}) Tj ET")
+                    signs += len(units)
+                    x += w + 2.5
                     continue
                 ops.append(f"BT /F1 {SIZE:g} Tf 1 0 0 1 {x:.2f} {y:.2f} Tm ({escape(piece)}) Tj ET")
                 x += width(piece)
+    all_units = [u for units in SIGN_UNITS.values() for u in units]
     first = 0o101
-    last = first + len(FORMULA_UNITS) - 1
-    names = " ".join(f"/g{k}" for k in range(len(FORMULA_UNITS)))
-    procs = " ".join(f"/g{k} {7 + k} 0 R" for k in range(len(FORMULA_UNITS)))
+    last = first + len(all_units) - 1
+    names = " ".join(f"/g{k}" for k in range(len(all_units)))
+    procs = " ".join(f"/g{k} {7 + k} 0 R" for k in range(len(all_units)))
     objects = [
         "<< /Type /Catalog /Pages 2 0 R >>",
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
@@ -81,15 +117,14 @@ def make_page(path):
         "/Resources << /Font << /F1 5 0 R /F2 6 0 R >> >> >>",
         stream("", "\n".join(ops).encode()),
         "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding >>",
-        "<< /Type /Font /Subtype /Type3 /FontMatrix [0.001 0 0 0.001 0 0] /FontBBox [0 -200 600 700] "
-        f"/Resources << >> /FirstChar {first} /LastChar {last} "
-        f"/Widths [{' '.join(str(u) for u in FORMULA_UNITS)}] "
+        "<< /Type /Font /Subtype /Type3 /FontMatrix [0.001 0 0 0.001 0 0] /FontBBox [0 -200 800 800] "
+        f"/Resources << >> /FirstChar {first} /LastChar {last} /Widths [{' '.join(map(str, all_units))}] "
         f"/Encoding << /Type /Encoding /Differences [{first} {names}] >> /CharProcs << {procs} >> >>",
     ]
-    for u in FORMULA_UNITS:
+    for u in all_units:
         objects.append(stream("", f"{u} 0 20 -150 {u - 20} 650 d1 20 -150 {u - 40} 800 re f".encode()))
     path.write_bytes(build_pdf(objects))
-    return formula_box
+    return signs
 
 
 def overlap_share(a, b):
@@ -101,15 +136,15 @@ def overlap_share(a, b):
     return w * h / smaller if smaller > 0 else 0.0
 
 
-def test_paragraph_after_textless_formula_is_translated_clear_of_it(tmp_path, llm_env):
-    import warnings
-
+@pytest.mark.parametrize("name", PAGES)
+def test_translation_keeps_clear_of_ink_without_text(tmp_path, llm_env, name):
     import zentavolurmix as z
 
     pytest.importorskip("pdfminer")
+    left_lines, ideographs, carried = PAGES[name]
     source = tmp_path / "page.pdf"
-    make_page(source)
-    llm_env.command({"answer_words": 1.6})
+    signs = make_page(source, left_lines)
+    llm_env.command({"answer_words": ideographs})
     output = tmp_path / "out.pdf"
     with warnings.catch_warnings(record=True) as caught:
         warnings.simplefilter("always")
@@ -119,16 +154,16 @@ def test_paragraph_after_textless_formula_is_translated_clear_of_it(tmp_path, ll
     messages = " ".join(str(w.message) for w in caught)
     chars = pdf_chars(output)
     text = "".join(c.get_text() for c in chars)
-    # The paragraph after the formula is translated, not kept.
+    # The paragraph is translated, not kept.
     assert "overlap" not in messages, messages
-    for word in CARRIED:
+    for word in carried:
         assert word not in text, (word, messages)
-    # The formula stays drawn, and no translated character stands on it.
     cjk = [c for c in chars if "\u4e00" <= c.get_text() <= "\u9fff"]
-    # pdfminer reads the Type3 signs by their codes, in a font it cannot name.
-    formula = [c for c in chars if c not in cjk and "Times" not in c.fontname]
-    assert len(formula) == len(FORMULA_UNITS), [(c.fontname, c.get_text()) for c in formula]
     assert cjk
-    for f in formula:
+    # The signs stay drawn (pdfminer reads them by their codes, in a font it
+    # cannot name), and no translated character stands on one.
+    kept = [c for c in chars if c not in cjk and "Times" not in c.fontname]
+    assert len(kept) == signs, [(c.fontname, c.get_text()) for c in kept]
+    for k in kept:
         for c in cjk:
-            assert overlap_share(f.bbox, c.bbox) < 1 / 3, (f.bbox, c.get_text(), c.bbox)
+            assert overlap_share(k.bbox, c.bbox) < 1 / 3, (k.bbox, c.get_text(), c.bbox)
