@@ -533,10 +533,11 @@ Step measure_block_box(FitState& s) {
                     detect_label_before_line(context, s.in.glyphs, s.page, s.b0, others, first_start, q)) {
                 s.reserve = true;
                 s.reserve_width = *width;
-            } else if (!s.in.overlay && has_text_before_line(context, s.page, s.in.glyphs, lines.front(), q, others)) {
+            } else if (!s.in.overlay && has_ink_before_line(context, s.page, s.in.glyphs, lines.front(), q, others)) {
                 // The end of the block before it (cut from it at a wide
-                // space, or a heading run in) stands there: the first line
-                // keeps that room free as it would for a label.
+                // space, or a heading run in) or a formula that stays, even
+                // one drawn without text, stands there: the first line keeps
+                // that room free as it would for a label.
                 s.reserve = true;
                 s.reserve_width = first_start - others;
             }

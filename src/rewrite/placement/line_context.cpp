@@ -6,6 +6,7 @@
 
 #include "base/stable_sort.h"
 #include "base/text.h"
+#include "geometry/glyph_classes.h"
 #include "geometry/measures.h"
 #include "segment/glyph_order.h"
 #include "segment/line_runs.h"
@@ -590,16 +591,20 @@ namespace {
 
 // The page's glyphs with visible text on the line's baseline (within 0.5 ×
 // s) that are not among `segment`.
+// With `textless_ink`, a glyph drawn without text (a formula set in a font
+// that maps none of its signs) counts as well: its ink is as much there.
 std::vector<const Glyph*> other_text_on_line(PageContext& context, std::uint32_t page,
                                              std::span<const Glyph* const> segment,
-                                             const geometry::RewriteLine& line, float size) {
+                                             const geometry::RewriteLine& line, float size,
+                                             bool textless_ink = false) {
     std::vector<std::uint32_t> own;
     own.reserve(segment.size());
     for (const Glyph* g : segment) own.push_back(g->id);
     std::sort(own.begin(), own.end());
     std::vector<const Glyph*> out;
     for (const Glyph* g : context.page_glyphs(page)) {
-        if (g->invisible || trim_white_space(g->unicode).empty()) continue;
+        const bool drawn_without_text = textless_ink && geometry::is_drawn_without_text(*g);
+        if (!drawn_without_text && (g->invisible || trim_white_space(g->unicode).empty())) continue;
         if (!(std::fabs(g->matrix[5] - line.baseline) <= 0.5f * size)) continue;
         if (!std::binary_search(own.begin(), own.end(), g->id)) out.push_back(g);
     }
@@ -622,6 +627,14 @@ std::optional<float> find_text_after_line(PageContext& context, std::uint32_t pa
 bool has_text_before_line(PageContext& context, std::uint32_t page, std::span<const Glyph* const> segment,
                           const geometry::RewriteLine& line, float size, float left) {
     for (const Glyph* g : other_text_on_line(context, page, segment, line, size)) {
+        if (glyph_box_left(*g) >= left - 0.5f && glyph_box_right(*g) <= line.x0 + 0.5f) return true;
+    }
+    return false;
+}
+
+bool has_ink_before_line(PageContext& context, std::uint32_t page, std::span<const Glyph* const> segment,
+                         const geometry::RewriteLine& line, float size, float left) {
+    for (const Glyph* g : other_text_on_line(context, page, segment, line, size, true)) {
         if (glyph_box_left(*g) >= left - 0.5f && glyph_box_right(*g) <= line.x0 + 0.5f) return true;
     }
     return false;

@@ -138,6 +138,11 @@ std::optional<float> find_text_after_line(PageContext& context, std::uint32_t pa
 // share its baseline with the end of the block before it.
 bool has_text_before_line(PageContext& context, std::uint32_t page, std::span<const Glyph* const> segment,
                           const geometry::RewriteLine& line, float size, float left);
+// As has_text_before_line, and a glyph drawn without text counts too (a
+// formula in a font that maps none of its signs): a translation set over it
+// would cover its ink all the same.
+bool has_ink_before_line(PageContext& context, std::uint32_t page, std::span<const Glyph* const> segment,
+                         const geometry::RewriteLine& line, float size, float left);
 
 // The least left x of the page's path regions right of 0.55 of the media box
 // (from its left edge; 330 without a page record), 40 to 140 wide, at least

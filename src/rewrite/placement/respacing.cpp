@@ -349,6 +349,20 @@ std::vector<const Glyph*> kept_text_glyphs(const StructureContext& context) {
     return kept;
 }
 
+// The page's glyphs drawn without text (a proof's closing box, the signs of
+// a formula in a font that maps none of them) that no run carries and no
+// code group holds, standing on lines above C's first source line: they
+// stay where the source drew them, as kept text does.
+std::vector<const Glyph*> textless_ink_above(const StructureGroup& c, const StructureContext& context) {
+    std::vector<const Glyph*> ink;
+    const float top = c.glyph_y_max + thresholds::kSameLineOverSize * edge_max(c.size, 1.0f);
+    for (const Glyph* g : context.page.glyphs) {
+        if (context.claimed.contains(g->id) || context.code_ids.contains(g->id)) continue;
+        if (geometry::is_drawn_without_text(*g) && g->matrix[5] > top) ink.push_back(g);
+    }
+    return ink;
+}
+
 // How far C's runs may go up before one of them reaches kept text (`kept`,
 // from kept_text_glyphs: a web address or a name given back unchanged and
 // kept as it stands) above that run's line, over its width: infinite when
@@ -1113,7 +1127,13 @@ private:
             move = edge_min(move, edge_max(rise_of_glyphs_under_kept_text(*formula, kept, context_), 0.0f));
             own_kept_[i].insert(own_kept_[i].end(), formula->begin(), formula->end());
         }
-        const float rise = edge_max(rise_under_kept_text(group, kept, context_), 0.0f);
+        float rise = edge_max(rise_under_kept_text(group, kept, context_), 0.0f);
+        // Ink without text on the lines above stops the rise too: the end
+        // of the block above, shorter in translation, leaves its closing box
+        // or formula where it was, and the group moved up onto it would be
+        // drawn over it and go back to its English.
+        const std::vector<const Glyph*> ink = textless_ink_above(group, context_);
+        rise = edge_min(rise, edge_max(rise_under_kept_text(group, ink, context_), 0.0f));
         step_.under_kept_text = rise < move;
         move = edge_min(move, rise);
         if (among && !takes_formula) move = 0.0f;

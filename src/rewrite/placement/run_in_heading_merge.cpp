@@ -723,6 +723,14 @@ void merge_run_in_headings(std::vector<TextRun>& runs, std::span<const Glyph> gl
         const std::optional<std::size_t> body = find_body(*h, k, page_bodies->second, group_glyphs);
         // A body another heading took stays with it.
         if (!body || used.contains(*body)) continue;
+        // A heading with a formula placement set into its own text (a
+        // judgment's "Γ ⊢ S") stays as placed: set again, its text would
+        // close over the formula's slot while the formula is still drawn
+        // there, and both would go back to their English.
+        const bool heading_carries_formula = std::ranges::any_of(shifts, [&](const GlyphShift& s) {
+            return s.page_index == h->page && shares_id(s.glyph_ids, groups[k].key);
+        });
+        if (heading_carries_formula) continue;
         std::vector<RedrawLeft> carries;
         for (const GlyphShift& s : shifts) {
             if (s.page_index != h->page || !shares_id(s.glyph_ids, groups[*body].key)) continue;

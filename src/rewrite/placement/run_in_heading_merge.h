@@ -25,7 +25,9 @@ namespace zvk::rewrite {
 // of a redraw request on a closed-up line moves with it. Never fails; a pair
 // that fails a test stays as placed; so does a paragraph that carries
 // formulas placement set into its lines (a redraw request on its glyphs),
-// unless only the heading is set again. A paragraph placed over a page break
+// unless only the heading is set again; and so does a pair whose heading
+// carries a formula placement set into its own text (its slot would close
+// over it). A paragraph placed over a page break
 // is measured on the heading's page only: its runs there may close up
 // beside the heading, but it is set again as a whole only when all of it
 // lies on that page (else the next page's text would land on this one).

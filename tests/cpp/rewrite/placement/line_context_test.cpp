@@ -279,6 +279,52 @@ TEST(SideFigure, MediaBoxNotAtTheOriginFindsTheSameFigure) {
     EXPECT_EQ(find_side_figure_left_edge(document, 0, 4, 10), std::nullopt);
 }
 
+// A paragraph that opens on a line after something that stays there: text
+// with a character counts for both tests; a sign drawn without text (a
+// formula in a font that maps none of its glyphs) counts as ink only; what
+// a reader does not see, or a space, counts for neither.
+TEST(BeforeLine, TextAndInkWithoutText) {
+    struct Case {
+        const char* name;
+        std::string text;
+        bool unmapped;
+        bool invisible;
+        bool clipped;
+        float baseline_offset;
+        bool text_before;
+        bool ink_before;
+    };
+    const std::vector<Case> cases = {
+        {"a letter of the line before", "x", false, false, false, 0, true, true},
+        {"a sign drawn without text", "", true, false, false, 0, false, true},
+        {"a sign flagged unmapped that has a text", "\u2308", true, false, false, 0, true, true},
+        {"a sign raised as an exponent", "", true, false, false, 3, false, true},
+        {"an invisible sign without text", "", true, true, false, 0, false, false},
+        {"a sign without text clipped away", "", true, false, true, 0, false, false},
+        {"a space", " ", false, false, false, 0, false, false},
+        {"a sign on another baseline", "", true, false, false, 12, false, false},
+    };
+    for (const Case& c : cases) {
+        test::PageGlyphs page;
+        Glyph& sign = page.add(c.text, 72, 700 + c.baseline_offset, 10, 30);
+        sign.unmapped = c.unmapped;
+        sign.invisible = c.invisible;
+        sign.clipped = c.clipped;
+        const std::size_t first = page.glyphs.size();
+        page.write("steps assuming", 110, 700);
+        const std::size_t last = page.glyphs.size() - 1;
+        page.write("failures briefly", 72, 688);
+        ExtractedDocument document;
+        document.glyphs = page.glyphs;
+        PageContext context(document);
+        std::vector<const Glyph*> segment;
+        for (std::size_t i = first; i < document.glyphs.size(); ++i) segment.push_back(&document.glyphs[i]);
+        const geometry::RewriteLine line = line_of(document.glyphs, first, last);
+        EXPECT_EQ(has_text_before_line(context, 0, segment, line, 10, 72), c.text_before) << c.name;
+        EXPECT_EQ(has_ink_before_line(context, 0, segment, line, 10, 72), c.ink_before) << c.name;
+    }
+}
+
 TEST(DistinctPages, AscendingWithoutRepeats) {
     PageGlyphs page;
     page.add("a", 0, 0, 10, -1, 3);

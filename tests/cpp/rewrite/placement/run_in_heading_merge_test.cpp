@@ -484,6 +484,39 @@ TEST(RunInHeadingMerge, BodyCarryingFormulasIsNotSetAgain) {
     }
 }
 
+// A heading with a formula placement set into its own text (a judgment's
+// "Γ ⊢ S"): its runs stand on either side of the formula's slot, and the
+// formula is drawn there. Set again, the heading's text would close over the
+// slot, so the pair stays as placed; a formula of another page or of no
+// glyph of the heading holds nothing.
+TEST(RunInHeadingMerge, HeadingCarryingAFormulaStaysAsPlaced) {
+    struct Case {
+        const char* name;
+        bool on_heading;
+        std::uint32_t page;
+        bool stays;
+    };
+    const Case cases[] = {
+        {"a formula in the heading", true, 0, true},
+        {"a formula of another page", true, 1, false},
+        {"someone else's formula", false, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Doc d;
+        const auto heading = d.write("Judgment G:", 72, 700, "Times-Bold");
+        const auto body = d.write("states that the type schema is well formed", 140, 700);
+        d.place("\u8BC1", heading, 72, 700);
+        d.place("\u660E", heading, 94, 700);  // the slot of "G" between the two
+        d.place(ideographs(12), body, 140, 700);
+        d.shifts = {{{c.on_heading ? heading[9] : 999u}, c.page, -30.0f, 0.0f, 700.0f}};
+        const std::vector<RunView> before = view(d.runs);
+        d.merge();
+        EXPECT_EQ(view(d.runs) == before, c.stays);
+        EXPECT_EQ(d.shifts.front().dx, -30.0f);
+    }
+}
+
 // The same pair set again takes a third line, down to 672: not where other
 // text is placed on that line across the paragraph's width, which would lie
 // under it; text beside the column or on another page does not hold it.
