@@ -6,6 +6,9 @@
 // kept in English without a word.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -44,9 +47,10 @@ struct BodyFace {
 BodyFace find_body_face(const std::vector<Glyph>& glyphs);
 
 // Whether the line, alone, reads as a line of running prose of the body:
-// its size within the body's, most of its letters in the body's family and
-// none of the listing's or the formula's faces, at least four words of
-// which at least three and half are lower-case words.
+// its size 0.7 to 1.15 times the body's (notes and boxed text are set a
+// little smaller), half of its letters or more in the body's family, fewer
+// than half in a fixed-pitch face and fewer than a quarter in a formula's,
+// at least four words of which at least three and half are lower-case words.
 bool reads_as_prose_line(const ProseLineFacts& line, const BodyFace& body);
 
 // The keep reasons that leave text in English on purpose or that no reader
