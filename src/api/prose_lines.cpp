@@ -138,6 +138,9 @@ BodyFace find_body_face(const std::vector<Glyph>& glyphs) {
 }
 
 bool reads_as_prose_line(const ProseLineFacts& line, const BodyFace& body) {
+    // A line whose place broke down (a NaN from a singular matrix) has no
+    // neighbours to measure.
+    if (!std::isfinite(line.y) || !std::isfinite(line.x0) || !std::isfinite(line.x1)) return false;
     if (line.letters == 0 || body.size <= 0.0f || !std::isfinite(line.size)) return false;
     // Notes and the text of boxes are set a little smaller than the body,
     // and read as its prose all the same; headings and titles are larger.
@@ -194,12 +197,25 @@ std::vector<bool> kept_glyphs_in_running_prose(const ExtractedDocument& extracti
         prose.push_back(i);
     }
     // Paragraphs: prose lines joined to their neighbours above and below.
-    // Runs come page by page, so neighbours are looked for on the page only.
+    // Lines in page and baseline order: a line's neighbours stand within a
+    // few lines' height of it (prose lines are at most 1.15 times the body's
+    // size), so a page of many lines costs no comparison of every pair.
+    std::vector<std::size_t> order(prose.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::ranges::stable_sort(order, [&](std::size_t a, std::size_t b) {
+        const ProseLineFacts& fa = facts[prose[a]];
+        const ProseLineFacts& fb = facts[prose[b]];
+        return fa.page != fb.page ? fa.page < fb.page : fa.y > fb.y;
+    });
+    const float reach = 2.2f * 1.15f * body.size;
     std::vector<std::size_t> parent(prose.size());
     for (std::size_t i = 0; i < prose.size(); ++i) parent[i] = i;
-    for (std::size_t i = 0; i < prose.size(); ++i) {
-        for (std::size_t j = i + 1; j < prose.size() && facts[prose[j]].page == facts[prose[i]].page; ++j) {
-            if (same_paragraph(facts[prose[i]], facts[prose[j]])) parent[find_root(parent, j)] = find_root(parent, i);
+    for (std::size_t a = 0; a < order.size(); ++a) {
+        const ProseLineFacts& fa = facts[prose[order[a]]];
+        for (std::size_t b = a + 1; b < order.size(); ++b) {
+            const ProseLineFacts& fb = facts[prose[order[b]]];
+            if (fb.page != fa.page || fa.y - fb.y > reach) break;
+            if (same_paragraph(fa, fb)) parent[find_root(parent, order[b])] = find_root(parent, order[a]);
         }
     }
     struct Paragraph {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -172,6 +173,11 @@ TEST(ProseLines, ReadsAsProseLine) {
         {"another face", line(10, 10, 8, 19, 0, 0), false},
         {"half fixed-pitch", line(10, 10, 8, 40, 20, 0), false},
         {"a quarter in a formula's face", line(10, 10, 8, 40, 0, 10), false},
+        {"a line whose place broke down", [&] {
+             ProseLineFacts f = line(10, 10, 8, 40, 0, 0);
+             f.y = std::numeric_limits<float>::quiet_NaN();
+             return f;
+         }(), false},
     };
     for (const Case& c : cases) EXPECT_EQ(reads_as_prose_line(c.facts, body), c.prose) << c.name;
 }
