@@ -37,12 +37,17 @@ bool is_lower_word(std::string_view token) {
     });
 }
 
-bool has_sentence_punctuation(std::string_view text) {
+// A full stop, question or exclamation mark after a lower-case letter, at
+// the end of the text or before a space: a sentence ends. The phrases of a
+// table's cells ("Interpret and integrate ideas, and information") and a
+// slide's bullets go without one.
+bool has_sentence_end(std::string_view text) {
     for (std::size_t i = 1; i < text.size(); ++i) {
-        if (std::string_view(",.;:?!").find(text[i]) != std::string_view::npos &&
-            is_ascii_letter(static_cast<unsigned char>(text[i - 1]))) {
-            return true;
+        if (std::string_view(".?!").find(text[i]) == std::string_view::npos ||
+            !is_ascii_lower(static_cast<unsigned char>(text[i - 1]))) {
+            continue;
         }
+        if (i + 1 == text.size() || text[i + 1] == ' ') return true;
     }
     return false;
 }
@@ -87,7 +92,7 @@ ProseLineFacts facts_of(const GlyphRun& run, const BodyFace& body) {
         ++f.words;
         if (is_lower_word(token)) ++f.lower_words;
     }
-    f.sentence_punctuation = has_sentence_punctuation(line.text);
+    f.sentence_end = has_sentence_end(trim_white_space(line.text));
     f.references_heading = f.words <= 4 && is_references_heading(line.text);
     MathGlyphTest math;
     for (const Glyph* g : run) {
@@ -192,7 +197,9 @@ std::vector<bool> kept_glyphs_in_running_prose(const ExtractedDocument& extracti
 
     std::vector<std::size_t> prose;
     for (std::size_t i = 0; i < facts.size(); ++i) {
-        if (!reads_as_prose_line(facts[i], body)) continue;
+        // Only lines kept in English make up a kept paragraph: a translated
+        // paragraph above a table must not lend its sentences to the cells.
+        if (!reads_as_prose_line(facts[i], body) || 2 * facts[i].kept_letters <= facts[i].letters) continue;
         if (heading != nullptr && under_heading(facts[i], *heading)) continue;
         prose.push_back(i);
     }
@@ -221,21 +228,19 @@ std::vector<bool> kept_glyphs_in_running_prose(const ExtractedDocument& extracti
     struct Paragraph {
         std::size_t lines = 0;
         std::size_t lower_words = 0;
-        bool punctuation = false;
+        bool sentence_end = false;
     };
     std::map<std::size_t, Paragraph> paragraphs;
     for (std::size_t i = 0; i < prose.size(); ++i) {
         Paragraph& p = paragraphs[find_root(parent, i)];
         ++p.lines;
         p.lower_words += facts[prose[i]].lower_words;
-        p.punctuation = p.punctuation || facts[prose[i]].sentence_punctuation;
+        p.sentence_end = p.sentence_end || facts[prose[i]].sentence_end;
     }
     const Glyph* base = glyphs.data();
     for (std::size_t i = 0; i < prose.size(); ++i) {
         const Paragraph& p = paragraphs[find_root(parent, i)];
-        if (p.lines < 2 || p.lower_words < 10 || !p.punctuation) continue;
-        const ProseLineFacts& f = facts[prose[i]];
-        if (2 * f.kept_letters <= f.letters) continue;
+        if (p.lines < 2 || p.lower_words < 10 || !p.sentence_end) continue;
         for (const Glyph* g : runs[prose[i]]) {
             if (kept_as_no_prose(*g)) counted[static_cast<std::size_t>(g - base)] = true;
         }

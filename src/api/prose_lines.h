@@ -28,7 +28,7 @@ struct ProseLineFacts {
     // hyphens and apostrophes allowed) once the punctuation around them is
     // taken off.
     std::size_t lower_words = 0;
-    bool sentence_punctuation = false;  // a comma, full stop, colon, semicolon, '?' or '!' after a letter
+    bool sentence_end = false;  // a full stop, '?' or '!' after a lower-case letter, ending a word
     std::size_t letters = 0;            // glyphs holding an ASCII letter
     std::size_t body_face_letters = 0;  // of those, in the body's font family
     std::size_t fixed_pitch_letters = 0;
@@ -60,7 +60,7 @@ bool kept_on_purpose(std::string_view reason);
 // Per glyph (by its place in `extraction.glyphs`): it is kept in its source
 // drawing for a reason the table calls not prose, but it holds a letter of a
 // line that reads as running prose, in a paragraph of two lines at least
-// with ten lower-case words and sentence punctuation, where the line's
+// with ten lower-case words and the end of a sentence, where the line's
 // letters are mostly kept, and not under a references heading.
 std::vector<bool> kept_glyphs_in_running_prose(const ExtractedDocument& extraction);
 

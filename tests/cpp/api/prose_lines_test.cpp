@@ -93,8 +93,18 @@ TEST(ProseLines, KeptProseIsCountedWhateverRegionKeptIt) {
         table_of_figures.push_back({"12.5   13.1   0.82   1,204   77.0   15", 72, 600.0f - 12.0f * r, 10,
                                     "Times-Roman", "table"});
     }
+    const std::vector<std::string> cell_phrases = {
+        "Interpret and integrate the ideas and information",
+        "Examine and evaluate the content, language, and textual elements",
+    };
+    // A translated paragraph, then a table whose cells are phrases, one
+    // line's height below its last line.
+    std::vector<Line> under_translated = paragraph(kProse, "");
+    for (const Line& l : paragraph(cell_phrases, "table", 600 - 36)) under_translated.push_back(l);
     const Case cases[] = {
         {"prose kept as a figure", paragraph(kProse, "figure"), true},
+        {"phrases of a table's cells, no sentence ending", paragraph(cell_phrases, "table"), false},
+        {"cells of phrases under a translated paragraph", under_translated, false},
         {"prose kept as a table", paragraph(kProse, "table"), true},
         {"prose kept as code", paragraph(kProse, "code"), true},
         {"prose kept as references with no heading above it", paragraph(kProse, "references"), true},
