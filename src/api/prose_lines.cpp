@@ -37,14 +37,16 @@ bool is_lower_word(std::string_view token) {
     });
 }
 
-// A full stop, question or exclamation mark after a lower-case letter, at
-// the end of the text or before a space: a sentence ends. The phrases of a
+// A full stop, question or exclamation mark after a lower-case letter, a
+// digit or a closing bracket, at the end of the text or before a space: a
+// sentence ends ("on page 2. This", "(see above)."). The phrases of a
 // table's cells ("Interpret and integrate ideas, and information") and a
 // slide's bullets go without one.
 bool has_sentence_end(std::string_view text) {
     for (std::size_t i = 1; i < text.size(); ++i) {
         if (std::string_view(".?!").find(text[i]) == std::string_view::npos ||
-            !is_ascii_lower(static_cast<unsigned char>(text[i - 1]))) {
+            !(is_ascii_lower(static_cast<unsigned char>(text[i - 1])) ||
+              is_ascii_digit(static_cast<unsigned char>(text[i - 1])) || text[i - 1] == ')')) {
             continue;
         }
         if (i + 1 == text.size() || text[i + 1] == ' ') return true;
@@ -174,6 +176,8 @@ bool kept_as_no_prose(const Glyph& g) {
            holds_ascii_letter(g.unicode);
 }
 
+bool mostly_kept(const ProseLineFacts& line) { return 2 * line.kept_letters > line.letters; }
+
 }  // namespace
 
 std::vector<bool> kept_glyphs_in_running_prose(const ExtractedDocument& extraction) {
@@ -197,9 +201,7 @@ std::vector<bool> kept_glyphs_in_running_prose(const ExtractedDocument& extracti
 
     std::vector<std::size_t> prose;
     for (std::size_t i = 0; i < facts.size(); ++i) {
-        // Only lines kept in English make up a kept paragraph: a translated
-        // paragraph above a table must not lend its sentences to the cells.
-        if (!reads_as_prose_line(facts[i], body) || 2 * facts[i].kept_letters <= facts[i].letters) continue;
+        if (!reads_as_prose_line(facts[i], body)) continue;
         if (heading != nullptr && under_heading(facts[i], *heading)) continue;
         prose.push_back(i);
     }
@@ -235,12 +237,15 @@ std::vector<bool> kept_glyphs_in_running_prose(const ExtractedDocument& extracti
         Paragraph& p = paragraphs[find_root(parent, i)];
         ++p.lines;
         p.lower_words += facts[prose[i]].lower_words;
-        p.sentence_end = p.sentence_end || facts[prose[i]].sentence_end;
+        // Only a kept line's sentence tells that the kept lines are prose:
+        // a translated paragraph above a table must not lend its sentences
+        // to the cells under it.
+        p.sentence_end = p.sentence_end || (mostly_kept(facts[prose[i]]) && facts[prose[i]].sentence_end);
     }
     const Glyph* base = glyphs.data();
     for (std::size_t i = 0; i < prose.size(); ++i) {
         const Paragraph& p = paragraphs[find_root(parent, i)];
-        if (p.lines < 2 || p.lower_words < 10 || !p.sentence_end) continue;
+        if (p.lines < 2 || p.lower_words < 10 || !p.sentence_end || !mostly_kept(facts[prose[i]])) continue;
         for (const Glyph* g : runs[prose[i]]) {
             if (kept_as_no_prose(*g)) counted[static_cast<std::size_t>(g - base)] = true;
         }

@@ -59,9 +59,10 @@ bool kept_on_purpose(std::string_view reason);
 
 // Per glyph (by its place in `extraction.glyphs`): it is kept in its source
 // drawing for a reason the table calls not prose, but it holds a letter of a
-// line that reads as running prose, in a paragraph of two lines at least
-// with ten lower-case words and the end of a sentence, where the line's
-// letters are mostly kept, and not under a references heading.
+// line that reads as running prose and whose letters are mostly kept, in a
+// paragraph of two such prose lines at least (kept or translated) with ten
+// lower-case words, where a kept line ends a sentence, and not under a
+// references heading.
 std::vector<bool> kept_glyphs_in_running_prose(const ExtractedDocument& extraction);
 
 }  // namespace zvk

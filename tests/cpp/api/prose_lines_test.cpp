@@ -84,7 +84,7 @@ TEST(ProseLines, KeptProseIsCountedWhateverRegionKeptIt) {
     struct Case {
         const char* name;
         std::vector<Line> lines;
-        bool counted;  // every letter of the kept lines, or none
+        bool counted;  // every letter of the kept lines (those with a keep reason), or none
     };
     std::vector<Line> under_heading = paragraph(kProse, "references", 580);
     under_heading.insert(under_heading.begin(), Line{"References", 72, 610, 12, "Times-Bold", "references"});
@@ -101,8 +101,17 @@ TEST(ProseLines, KeptProseIsCountedWhateverRegionKeptIt) {
     // line's height below its last line.
     std::vector<Line> under_translated = paragraph(kProse, "");
     for (const Line& l : paragraph(cell_phrases, "table", 600 - 36)) under_translated.push_back(l);
+    // A form's paragraph whose middle line a stage kept as figure text.
+    std::vector<Line> one_kept = paragraph(kProse, "");
+    one_kept[1].kept = "figure";
+    const std::vector<std::string> numbered = {
+        "Before you fill in this form, read the notes that come with it on page 2.",
+        "Then write the answers in the boxes and send the form back to the office by",
+    };
     const Case cases[] = {
         {"prose kept as a figure", paragraph(kProse, "figure"), true},
+        {"one kept line of a translated paragraph", one_kept, true},
+        {"sentences that end at a number", paragraph(numbered, "figure"), true},
         {"phrases of a table's cells, no sentence ending", paragraph(cell_phrases, "table"), false},
         {"cells of phrases under a translated paragraph", under_translated, false},
         {"prose kept as a table", paragraph(kProse, "table"), true},
@@ -128,7 +137,11 @@ TEST(ProseLines, KeptProseIsCountedWhateverRegionKeptIt) {
     for (const Case& c : cases) {
         ExtractedDocument doc = with_body();
         for (const Line& l : c.lines) add_line(doc, l);
-        EXPECT_EQ(counted(doc), c.counted ? letters_in(c.lines) : 0u) << c.name;
+        std::vector<Line> kept;
+        for (const Line& l : c.lines) {
+            if (!l.kept.empty()) kept.push_back(l);
+        }
+        EXPECT_EQ(counted(doc), c.counted ? letters_in(kept) : 0u) << c.name;
     }
 }
 
