@@ -6,6 +6,7 @@
 #include <utility>
 #include <string_view>
 
+#include "api/prose_lines.h"
 #include "base/keep_reasons.h"
 #include "base/text.h"
 #include "rewrite/output/output_fonts.h"
@@ -121,7 +122,18 @@ std::uint64_t count_scanned_pages(const ExtractedDocument& extraction) {
 }
 
 std::optional<std::string> report_incomplete_coverage(const ExtractedDocument& extraction) {
+    // Text a stage took for a figure, a table, code or references whose lines
+    // read as a body paragraph is English prose all the same: the reader was
+    // promised it in Chinese, so it is counted, under the reason that kept it.
+    const std::vector<bool> prose = kept_glyphs_in_running_prose(extraction);
+    auto counts = [&](std::size_t i) { return counts_as_english_body(extraction.glyphs[i]) || prose[i]; };
     CoverageReport r = count_glyph_dispositions(extraction.glyphs);
+    for (std::size_t i = 0; i < prose.size(); ++i) {
+        if (!prose[i]) continue;
+        ++r.english_body;
+        r.unresolved_ids.push_back(extraction.glyphs[i].id);
+    }
+    r.complete = r.unresolved_ids.empty();
     const std::uint64_t scanned = count_scanned_pages(extraction);
     // A scanned page keeps its English on purpose, but a reader who asked for
     // a translation should hear that whole pages have none.
@@ -138,9 +150,9 @@ std::optional<std::string> report_incomplete_coverage(const ExtractedDocument& e
                           " left in an English body paragraph";
     // Why, in the keep reasons' own words: the most glyphs first.
     std::vector<std::pair<std::string_view, std::uint64_t>> reasons;
-    for (const Glyph& g : extraction.glyphs) {
-        if (!counts_as_english_body(g)) continue;
-        const GlyphDisposition& d = g.disposition;
+    for (std::size_t i = 0; i < extraction.glyphs.size(); ++i) {
+        if (!counts(i)) continue;
+        const GlyphDisposition& d = extraction.glyphs[i].disposition;
         auto it = std::find_if(reasons.begin(), reasons.end(), [&](const auto& e) { return e.first == d.payload; });
         if (it == reasons.end()) {
             reasons.emplace_back(d.payload, 1);

@@ -86,6 +86,12 @@ std::string failure_reason(std::string_view error) {
     return cause;
 }
 
+// Why a request the run ended once its service had failed too many
+// requests in a row failed, as the warning counts it.
+std::string gave_up_reason(const std::optional<std::string>& last_failure) {
+    return "the service kept failing (last failure: " + last_failure.value_or("unknown") + ")";
+}
+
 // Why an untranslated answer failed, as the warning counts it.
 std::string untranslated_reason(UntranslatedAnswer verdict, std::string_view target_lang) {
     if (verdict == UntranslatedAnswer::Unchanged) return "the source came back untranslated";
@@ -774,7 +780,13 @@ Result<TranslationOutcome> translate_planned_units(ExtractedDocument& document, 
             add_unchanged_diagnostic(document, planned[k], std::string(kTranslationPrefix) + reason);
             if (first_untranslated.empty()) first_untranslated = reason;
         } else if (const std::string* error = cause ? kept_by_failed_request(k) : nullptr) {
-            reason = failure_reason(*error);
+            // A request ended because the run gave up on its service failed
+            // for the service's failures, not for anything the caller did:
+            // the warning names those, never a stop the caller did not ask
+            // for.
+            reason = is_stopped_failure(*error) && given_up() && !interrupted.load()
+                         ? gave_up_reason(budget->last_failure())
+                         : failure_reason(*error);
         } else {
             continue;
         }

@@ -349,3 +349,29 @@ def test_echoed_paragraphs_are_counted_and_keep_their_pages_english(paged_pdf, l
         warnings.simplefilter("always")
         z.save(str(paged_pdf), str(french), '{"jobs": 2, "target_lang": "fr"}')
     assert not [w for w in caught if "translation requests failed" in str(w.message)]
+
+
+def test_a_service_failing_until_the_run_gives_up_is_named_as_the_cause(llm_env, tmp_path):
+    # Three batches on two workers: the first answered at once, the second
+    # answered slowly, the third refused with a 503 every time it is asked,
+    # whole and in halves, until the run's budget of failed requests is
+    # spent while the slow batch is still under way. That batch ends unasked
+    # for by the caller: the service's failures are why it keeps its source.
+    fine = [f"The {name} wave spreads across the tissue and reaches the far cells." for name in NAMES[:7]]
+    slow = [f"The unhurried {name} signal climbs along the vessel wall." for name in NAMES[:8]]
+    refused = [f"The refusable {name} pulse crosses the glial network." for name in NAMES[:8]]
+    pdf = write_paragraphs_pdf(tmp_path / "three.pdf", SMALL_HEADING, fine + slow + refused)
+    llm_env.command({"rules": [
+        # A pause asked for longer than a request may take fails at once.
+        {"segment": "refusable", "action": {"status": 503, "body": "{}", "retry_after": 3600}},
+        {"segment": "unhurried", "action": {"delay": 6}}]})
+    with pytest.warns(UserWarning) as caught:
+        z.save(str(pdf), str(tmp_path / "out.pdf"), '{"jobs": 2, "batch_size": 8, "context_window": 0}')
+    failed = [str(w.message) for w in caught if "translation requests failed" in str(w.message)]
+    assert len(failed) == 1, failed
+    assert "16 paragraphs keep their source because their translation requests failed" in failed[0], failed[0]
+    assert "stopped" not in failed[0], failed[0]
+    reasons = failed[0].split("(translation failed: ", 1)[1]
+    for reason in ["the service kept failing (last failure: HTTP status 503)",
+                   "LLM HTTP status 503 (Retry-After 3600 s)"]:
+        assert reason in reasons, failed[0]
