@@ -514,6 +514,28 @@ bool is_prose_line(const TextLine& line) {
     return count_white_space_words(t) >= kProseLineWords && count_letters(t) >= kProseLineLetters;
 }
 
+// A line of prose in a column of prose: three or more other prose lines of
+// its size and face start where it starts. Running text set in a face of
+// its own beside a flowchart (instructions in narrow columns over a chart
+// further down the page) is such a column; a figure's labels are not.
+// `prose` flags the page's lines (in page_lines' order) that are prose lines.
+bool in_prose_column(const TextLine& line, const std::vector<TextLine>& lines, std::span<const std::size_t> page_lines,
+                     const std::vector<char>& prose) {
+    if (line.glyphs.empty() || !is_prose_line(line)) return false;
+    const float s = std::fabs(line.size);
+    if (!(s > 0.0f)) return false;
+    std::size_t at_left = 0;
+    for (std::size_t at = 0; at < page_lines.size(); ++at) {
+        const TextLine& other = lines[page_lines[at]];
+        if (&other == &line || other.glyphs.empty() || !prose[at]) continue;
+        if (!(std::fabs(std::fabs(other.size) - s) <= kColumnSizeSlack * s)) continue;
+        if (!same_font_family(other.font_name, line.font_name)) continue;
+        at_left += std::fabs(other.x0 - line.x0) <= kColumnEdgeSlack ? 1 : 0;
+        if (at_left >= kColumnEdgeLines) return true;
+    }
+    return false;
+}
+
 // Sentences the text ends: a full stop, question or exclamation mark right
 // after a word of two letters or more whose last is lower case, then white
 // space or the end of the text.
@@ -728,6 +750,8 @@ void region_figures(const std::vector<TextLine>& lines, bool skip_figures, std::
         // beside the block, while the like lines of its other columns do
         // not. Only a picture's box holding one makes it the figure's.
         const std::vector<char> author_block = author_block_lines(lines, lines_here->second);
+        std::vector<char> prose(lines_here->second.size());
+        for (std::size_t at = 0; at < prose.size(); ++at) prose[at] = is_prose_line(lines[lines_here->second[at]]);
         for (std::size_t at = 0; at < lines_here->second.size(); ++at) {
             const std::size_t l = lines_here->second[at];
             const TextLine& line = lines[l];
@@ -750,7 +774,8 @@ void region_figures(const std::vector<TextLine>& lines, bool skip_figures, std::
             const bool figure = inside_only ? is_figure_line(line, grid, true)
                                             : is_figure_line(line, grid, false) ||
                                                   (large && is_union_line(line, widened, body) &&
-                                                   !spans_text_column(line, lines, lines_here->second, body));
+                                                   !spans_text_column(line, lines, lines_here->second, body) &&
+                                                   !in_prose_column(line, lines, lines_here->second, prose));
             if (!figure && (page_edge || !is_edge_label(line, grid, body))) continue;
             for (const Glyph* g : line.glyphs) {
                 records.push_back(SkippedGlyph{g->id, std::string(keep_word(KeepReason::Figure))});

@@ -472,8 +472,8 @@ TEST(RegionFigures, ProseInARuledFrameIsNoFigure) {
 // ("Comparison of the Structures. The ...") set between figures at the top
 // and the bottom of the page: the line runs from edge to edge of the text
 // column, as the paragraph's other lines do, so it is the paragraph's,
-// whatever its first font. A label in that face set to no column's measure
-// stays the figure's.
+// whatever its first font. So is a column of prose in a face of its own. A
+// label in that face set to no column's measure stays the figure's.
 TEST(RegionFigures, RunInHeadingLineBetweenFiguresIsText) {
     std::vector<Region> regions;
     for (int i = 0; i < 3; ++i) {
@@ -491,6 +491,14 @@ TEST(RegionFigures, RunInHeadingLineBetweenFiguresIsText) {
         pool.line(heading + rest, 60, 484),
         pool.line("domain label", 200, 400, 10, 0, "Helvetica-Bold"),
     };
+    // Instructions in a sans face of their own, in a narrow column over the
+    // lower figure: a column of prose, not labels.
+    float y = 470;
+    for (const char* text : {"Use this form if you were an", "employee deducting ordinary and",
+                             "necessary expenses for your job.", "See the flowchart below to find"}) {
+        lines.push_back(pool.line(text, 200, y, 9, 0, "Helvetica"));
+        y -= 11;
+    }
     std::vector<SkippedGlyph> skipped;
     region_figures(lines, true, regions, {}, {}, skipped);
     EXPECT_EQ(figure_texts(lines, skipped), std::vector<std::string>{"domain label"});
