@@ -31,12 +31,17 @@ constexpr float kMinProseSizeOverLargest = 0.85f;
 // between them (multiples of the size).
 constexpr float kMaxWordBaselineOffset = 0.2f;
 constexpr float kMaxLetterGap = 0.25f;
-// A size that holds this many letter glyphs, and this many times the letters
-// of every larger size together, is the size of the unit's prose: a larger
-// sign beside it (a math-font eta, a drop capital) does not make its words
+// A size that holds this many letter glyphs (a paragraph's worth, more than
+// a lead-in line before a display holds), and this many times the letters of
+// every larger size together, is the size of the unit's prose: a larger sign
+// beside it (a math-font eta, a drop capital) does not make its words
 // scripts (glyphs; ratio).
-constexpr int kMinBodyLetters = 20;
+constexpr int kMinBodyLetters = 80;
 constexpr int kMinBodyLettersOverLarger = 4;
+// Only a sign at most this many times the prose's size is set beside the
+// prose; a unit holding a display-size sign (a tall delimiter, a large
+// operator) holds a display, and is measured against that sign.
+constexpr float kMaxInlineSignOverBody = 1.5f;
 }  // namespace thresholds
 
 // Operator names set upright inside formulas; three letters of them are no
@@ -77,10 +82,10 @@ bool is_english_word(const std::string& word) {
 
 // The size that letters are measured against to tell scripts from words: the
 // size of most letters when they are plainly the unit's body (enough of them,
-// and far more than at every larger size), else the largest size drawn. A
-// paragraph of 8-point prose with one 9.7-point math-font eta, or under a
-// drop capital, reads at 8 points; an index's "comp" beside its 10-point
-// base stays a script.
+// far more than at every larger size, and nothing drawn at display size),
+// else the largest size drawn. A paragraph of 8-point prose with a
+// 9.7-point math-font eta reads at 8 points; an index's "comp" beside its
+// 10-point base stays a script.
 float reference_size(std::span<const Glyph* const> glyphs) {
     float largest = 0.0f;
     std::vector<std::pair<float, int>> letters_by_size;
@@ -105,6 +110,7 @@ float reference_size(std::span<const Glyph* const> glyphs) {
         if (size > body->first) larger += count;
     }
     if (body->second < thresholds::kMinBodyLettersOverLarger * larger) return largest;
+    if (largest > thresholds::kMaxInlineSignOverBody * body->first) return largest;
     return body->first;
 }
 
