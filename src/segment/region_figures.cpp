@@ -89,6 +89,11 @@ constexpr float kFrameProseShare = 0.6f;
 constexpr std::size_t kFrameSentenceEnds = 2;
 constexpr std::size_t kProseLineWords = 4;
 constexpr std::size_t kProseLineLetters = 16;
+// A box whose pictures cover more than this share of it is a panel around a
+// picture and its text (a photograph with its caption and a story set
+// beside it), which stays the figure's; a drop capital's picture in a
+// framed article covers far less.
+constexpr float kFramePictureShare = 0.1f;
 
 // Union-find over box indices: `find` walks up in a loop (a recursive walk
 // overflows the stack on a chain of 10^5 boxes) and halves the path as it
@@ -595,6 +600,22 @@ std::vector<char> prose_frames(const std::vector<FigureBox>& areas, const std::v
     return frames;
 }
 
+// The share of `area` that the pictures (regions not drawn as paths) among
+// `regions` cover, overlaps counted twice.
+float pictured_share(const FigureBox& area, std::span<const Region* const> regions) {
+    const float whole = (area.x1 - area.x0) * (area.y1 - area.y0);
+    if (!(whole > 0.0f)) return 0.0f;
+    float pictured = 0.0f;
+    for (const Region* r : regions) {
+        if (draws_as_path(*r)) continue;
+        const FigureBox b = normalised(r->bbox);
+        const float w = std::fmin(b.x1, area.x1) - std::fmax(b.x0, area.x0);
+        const float h = std::fmin(b.y1, area.y1) - std::fmax(b.y0, area.y0);
+        if (w > 0.0f && h > 0.0f) pictured += w * h;
+    }
+    return pictured / whole;
+}
+
 // Rule 2: an off-font line within a large union of areas.
 bool is_union_line(const TextLine& line, const FigureBox& u, std::string_view body) {
     if (line.glyphs.empty() || is_body_text_line(line, body) || is_heading_sized(line) ||
@@ -725,7 +746,7 @@ void region_figures(const std::vector<TextLine>& lines, bool skip_figures, std::
         const std::vector<char> frames = prose_frames(areas, lines, lines_here->second);
         std::size_t kept = 0;
         for (std::size_t a = 0; a < areas.size(); ++a) {
-            if (!frames[a]) areas[kept++] = areas[a];
+            if (!frames[a] || pictured_share(areas[a], page_regions) > kFramePictureShare) areas[kept++] = areas[a];
         }
         areas.resize(kept);
         if (areas.empty()) continue;

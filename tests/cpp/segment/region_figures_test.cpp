@@ -427,12 +427,12 @@ TEST(RegionFigures, OffFontLinesInALargeUnionNeedFourAreas) {
 
 // A ruled box around running text (an article set in narrow columns between
 // column rules, a sidebar) is a frame, not a figure: its lines read as
-// sentences. A framed algorithm and a chart's labels inside the same frame
-// stay the figure's.
+// sentences. A framed algorithm, a chart's labels inside the same frame and
+// a story set in a panel around a photograph stay the figure's.
 TEST(RegionFigures, ProseInARuledFrameIsNoFigure) {
     // The frame and two column rules: one area, x 48 to 564, y 48 to 320.
-    const std::vector<Region> regions{region(48, 48, 564, 320), region(217, 57, 217.5f, 315),
-                                      region(394, 57, 394.5f, 315)};
+    const std::vector<Region> frame{region(48, 48, 564, 320), region(217, 57, 217.5f, 315),
+                                    region(394, 57, 394.5f, 315)};
     const std::vector<std::string> article{
         "Robert is sitting by the window of his",  "suite, savouring an unrestricted view",
         "over the park. Sipping green tea next",   "to a white orchid, he watches the chill",
@@ -447,13 +447,17 @@ TEST(RegionFigures, ProseInARuledFrameIsNoFigure) {
     struct Case {
         const char* what;
         const std::vector<std::string>& texts;
+        bool photograph;  // a picture covering a quarter of the frame under the text
         bool figure;
     } cases[] = {
-        {"an article in three columns between rules", article, false},
-        {"an algorithm in the frame", algorithm, true},
-        {"a chart's labels in the frame", chart, true},
+        {"an article in three columns between rules", article, false, false},
+        {"an algorithm in the frame", algorithm, false, true},
+        {"a chart's labels in the frame", chart, false, true},
+        {"a story beside a photograph in a panel", article, true, true},
     };
     for (const Case& c : cases) {
+        std::vector<Region> regions = frame;
+        if (c.photograph) regions.push_back(region(60, 100, 300, 250, "image"));
         test::LinePool pool;
         std::vector<TextLine> lines;
         for (std::size_t col = 0; col < 3; ++col) {
