@@ -5,6 +5,8 @@
 #include <cmath>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "base/ascii.h"
 #include "base/text.h"
@@ -29,6 +31,17 @@ constexpr float kMinProseSizeOverLargest = 0.85f;
 // between them (multiples of the size).
 constexpr float kMaxWordBaselineOffset = 0.2f;
 constexpr float kMaxLetterGap = 0.25f;
+// A size that holds this many letter glyphs (a paragraph's worth, more than
+// a lead-in line before a display holds), and this many times the letters of
+// every larger size together, is the size of the unit's prose: a larger sign
+// beside it (a math-font eta, a drop capital) does not make its words
+// scripts (glyphs; ratio).
+constexpr int kMinBodyLetters = 80;
+constexpr int kMinBodyLettersOverLarger = 4;
+// Only a sign at most this many times the prose's size is set beside the
+// prose; a unit holding a display-size sign (a tall delimiter, a large
+// operator) holds a display, and is measured against that sign.
+constexpr float kMaxInlineSignOverBody = 1.5f;
 }  // namespace thresholds
 
 // Operator names set upright inside formulas; three letters of them are no
@@ -67,15 +80,46 @@ bool is_english_word(const std::string& word) {
            std::find(kOperatorNames.begin(), kOperatorNames.end(), word) == kOperatorNames.end();
 }
 
+// The size that letters are measured against to tell scripts from words: the
+// size of most letters when they are plainly the unit's body (enough of them,
+// far more than at every larger size, and nothing drawn at display size),
+// else the largest size drawn. A paragraph of 8-point prose with a
+// 9.7-point math-font eta reads at 8 points; an index's "comp" beside its
+// 10-point base stays a script.
+float reference_size(std::span<const Glyph* const> glyphs) {
+    float largest = 0.0f;
+    std::vector<std::pair<float, int>> letters_by_size;
+    for (const Glyph* g : glyphs) {
+        const std::string_view text = trim_white_space(g->unicode);
+        if (text.empty()) continue;
+        largest = std::max(largest, g->font_size);
+        if (letters_of(text).empty()) continue;
+        auto it = std::find_if(letters_by_size.begin(), letters_by_size.end(),
+                               [&](const auto& e) { return e.first == g->font_size; });
+        if (it == letters_by_size.end()) {
+            letters_by_size.emplace_back(g->font_size, 1);
+        } else {
+            ++it->second;
+        }
+    }
+    const auto body = std::max_element(letters_by_size.begin(), letters_by_size.end(),
+                                       [](const auto& a, const auto& b) { return a.second < b.second; });
+    if (body == letters_by_size.end() || body->second < thresholds::kMinBodyLetters) return largest;
+    int larger = 0;
+    for (const auto& [size, count] : letters_by_size) {
+        if (size > body->first) larger += count;
+    }
+    if (body->second < thresholds::kMinBodyLettersOverLarger * larger) return largest;
+    if (largest > thresholds::kMaxInlineSignOverBody * body->first) return largest;
+    return body->first;
+}
+
 }  // namespace
 
 bool reads_as_formula_fragment(std::span<const Glyph* const> glyphs) {
-    // Letters well below the largest size are scripts (the "comp" of an
+    // Letters well below the prose's size are scripts (the "comp" of an
     // index, the "max" of a bound): they spell no prose word.
-    float largest = 0.0f;
-    for (const Glyph* g : glyphs) {
-        if (!trim_white_space(g->unicode).empty()) largest = std::max(largest, g->font_size);
-    }
+    const float prose_size = reference_size(glyphs);
     bool sign = false;
     std::string word;
     const Glyph* last = nullptr;  // the last letter glyph of the word being read
@@ -84,7 +128,7 @@ bool reads_as_formula_fragment(std::span<const Glyph* const> glyphs) {
         const std::string_view text = trim_white_space(g->unicode);
         if (text.empty()) continue;
         const std::string letters =
-            g->font_size < thresholds::kMinProseSizeOverLargest * largest ? std::string() : letters_of(text);
+            g->font_size < thresholds::kMinProseSizeOverLargest * prose_size ? std::string() : letters_of(text);
         if (letters.empty()) {
             if (is_english_word(word)) return false;
             word.clear();

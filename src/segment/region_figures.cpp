@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 
+#include "base/ascii.h"
 #include "base/keep_reasons.h"
 #include "base/text.h"
 #include "segment/area_predicates.h"
@@ -77,6 +78,22 @@ constexpr float kPanelLetterReach = 3.0f;
 constexpr float kColumnEdgeSlack = 1.5f;
 constexpr float kColumnSizeSlack = 0.05f;
 constexpr std::size_t kColumnEdgeLines = 3;
+// A box whose lines read as running text is a frame around prose (a
+// sidebar, an article set in a ruled box, columns between column rules), not
+// a figure: this many of its lines hold prose, they are this share of its
+// lines at least, and their text ends this many sentences. A chart's or a
+// diagram's labels are short; a framed algorithm or table rarely ends a
+// sentence. A prose line holds this many words and letters.
+constexpr std::size_t kFrameProseLines = 6;
+constexpr float kFrameProseShare = 0.6f;
+constexpr std::size_t kFrameSentenceEnds = 2;
+constexpr std::size_t kProseLineWords = 4;
+constexpr std::size_t kProseLineLetters = 16;
+// A box whose pictures cover more than this share of it is a panel around a
+// picture and its text (a photograph with its caption and a story set
+// beside it), which stays the figure's; a drop capital's picture in a
+// framed article covers far less.
+constexpr float kFramePictureShare = 0.1f;
 
 // Union-find over box indices: `find` walks up in a loop (a recursive walk
 // overflows the stack on a chain of 10^5 boxes) and halves the path as it
@@ -475,6 +492,130 @@ bool is_column_text_line(const TextLine& line, const std::vector<TextLine>& line
     return at_left >= kColumnEdgeLines || at_right >= kColumnEdgeLines;
 }
 
+// A long line set from edge to edge of the page's text column: its left and
+// its right end each where three or more long body lines of its size start
+// and end. A paragraph's first line that opens with a run-in heading in
+// another face ("Comparison of the Structures. The structure of ...") is
+// one; a figure's label is not set to the column's measure.
+bool spans_text_column(const TextLine& line, const std::vector<TextLine>& lines,
+                       std::span<const std::size_t> page_lines, std::string_view body) {
+    if (body.empty() || line.glyphs.empty() || !is_long_text_line(line)) return false;
+    const float s = std::fabs(line.size);
+    if (!(s > 0.0f)) return false;
+    std::size_t at_left = 0;
+    std::size_t at_right = 0;
+    for (const std::size_t i : page_lines) {
+        const TextLine& other = lines[i];
+        if (&other == &line || !is_body_text_line(other, body)) continue;
+        if (!(std::fabs(std::fabs(other.size) - s) <= kColumnSizeSlack * s)) continue;
+        at_left += std::fabs(other.x0 - line.x0) <= kColumnEdgeSlack ? 1 : 0;
+        at_right += std::fabs(other.x1 - line.x1) <= kColumnEdgeSlack ? 1 : 0;
+    }
+    return at_left >= kColumnEdgeLines && at_right >= kColumnEdgeLines;
+}
+
+bool is_prose_line(const TextLine& line) {
+    const std::string_view t = trim_white_space(line.text);
+    return count_white_space_words(t) >= kProseLineWords && count_letters(t) >= kProseLineLetters;
+}
+
+// A line of prose in a column of prose: three or more other prose lines of
+// its size and face start where it starts. Running text set in a face of
+// its own beside a flowchart (instructions in narrow columns over a chart
+// further down the page) is such a column; a figure's labels are not.
+// `prose` flags the page's lines (in page_lines' order) that are prose lines.
+bool in_prose_column(const TextLine& line, const std::vector<TextLine>& lines, std::span<const std::size_t> page_lines,
+                     const std::vector<char>& prose) {
+    if (line.glyphs.empty() || !is_prose_line(line)) return false;
+    const float s = std::fabs(line.size);
+    if (!(s > 0.0f)) return false;
+    std::size_t at_left = 0;
+    for (std::size_t at = 0; at < page_lines.size(); ++at) {
+        const TextLine& other = lines[page_lines[at]];
+        if (&other == &line || other.glyphs.empty() || !prose[at]) continue;
+        if (!(std::fabs(std::fabs(other.size) - s) <= kColumnSizeSlack * s)) continue;
+        if (!same_font_family(other.font_name, line.font_name)) continue;
+        at_left += std::fabs(other.x0 - line.x0) <= kColumnEdgeSlack ? 1 : 0;
+        if (at_left >= kColumnEdgeLines) return true;
+    }
+    return false;
+}
+
+// Sentences the text ends: a full stop, question or exclamation mark right
+// after a word of two letters or more whose last is lower case, then white
+// space or the end of the text.
+std::size_t count_sentence_ends(std::string_view text) {
+    std::size_t ends = 0;
+    for (std::size_t i = 2; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c != '.' && c != '?' && c != '!') continue;
+        if (!is_ascii_lower(static_cast<unsigned char>(text[i - 1])) ||
+            !is_ascii_letter(static_cast<unsigned char>(text[i - 2]))) {
+            continue;
+        }
+        if (i + 1 == text.size() || text[i + 1] == ' ' || text[i + 1] == '\t') ++ends;
+    }
+    return ends;
+}
+
+// The areas whose lines read as running text (see kFrameProseLines), each
+// line looked up on the areas' grid by the box of its glyphs' centres.
+std::vector<char> prose_frames(const std::vector<FigureBox>& areas, const std::vector<TextLine>& lines,
+                               std::span<const std::size_t> page_lines) {
+    struct Tally {
+        std::size_t inside = 0;
+        std::size_t prose = 0;
+        std::size_t sentence_ends = 0;
+    };
+    std::vector<Tally> tallies(areas.size());
+    AreaGrid grid(areas);
+    for (const std::size_t l : page_lines) {
+        const TextLine& line = lines[l];
+        if (line.glyphs.empty()) continue;
+        FigureBox centres{kFar, kFar, -kFar, -kFar};
+        for (const Glyph* g : line.glyphs) {
+            const float cx = (g->bbox[0] + g->bbox[2]) / 2.0f;
+            const float cy = (g->bbox[1] + g->bbox[3]) / 2.0f;
+            centres = FigureBox{edge_min(centres.x0, cx), edge_min(centres.y0, cy), edge_max(centres.x1, cx),
+                                edge_max(centres.y1, cy)};
+        }
+        const bool prose = is_prose_line(line);
+        const std::size_t ends = prose ? count_sentence_ends(trim_white_space(line.text)) : 0;
+        grid.any_near(centres, [&](const FigureBox& area) {
+            if (!is_inside(line, area)) return false;
+            Tally& t = tallies[static_cast<std::size_t>(&area - areas.data())];
+            ++t.inside;
+            t.prose += prose ? 1 : 0;
+            t.sentence_ends += ends;
+            return false;
+        });
+    }
+    std::vector<char> frames(areas.size(), 0);
+    for (std::size_t a = 0; a < areas.size(); ++a) {
+        const Tally& t = tallies[a];
+        frames[a] = t.prose >= kFrameProseLines &&
+                    static_cast<float>(t.prose) >= kFrameProseShare * static_cast<float>(t.inside) &&
+                    t.sentence_ends >= kFrameSentenceEnds;
+    }
+    return frames;
+}
+
+// The share of `area` that the pictures (regions not drawn as paths) among
+// `regions` cover, overlaps counted twice.
+float pictured_share(const FigureBox& area, std::span<const Region* const> regions) {
+    const float whole = (area.x1 - area.x0) * (area.y1 - area.y0);
+    if (!(whole > 0.0f)) return 0.0f;
+    float pictured = 0.0f;
+    for (const Region* r : regions) {
+        if (draws_as_path(*r)) continue;
+        const FigureBox b = normalised(r->bbox);
+        const float w = std::fmin(b.x1, area.x1) - std::fmax(b.x0, area.x0);
+        const float h = std::fmin(b.y1, area.y1) - std::fmax(b.y0, area.y0);
+        if (w > 0.0f && h > 0.0f) pictured += w * h;
+    }
+    return pictured / whole;
+}
+
 // Rule 2: an off-font line within a large union of areas.
 bool is_union_line(const TextLine& line, const FigureBox& u, std::string_view body) {
     if (line.glyphs.empty() || is_body_text_line(line, body) || is_heading_sized(line) ||
@@ -599,7 +740,15 @@ void region_figures(const std::vector<TextLine>& lines, bool skip_figures, std::
             height = info.media_box[3] - info.media_box[1];
             break;
         }
-        const std::vector<FigureBox> areas = figure_areas(page_regions, width, height);
+        std::vector<FigureBox> areas = figure_areas(page_regions, width, height);
+        if (areas.empty()) continue;
+        // A ruled box around running text holds no figure's text.
+        const std::vector<char> frames = prose_frames(areas, lines, lines_here->second);
+        std::size_t kept = 0;
+        for (std::size_t a = 0; a < areas.size(); ++a) {
+            if (!frames[a] || pictured_share(areas[a], page_regions) > kFramePictureShare) areas[kept++] = areas[a];
+        }
+        areas.resize(kept);
         if (areas.empty()) continue;
         const std::string body = page_body_font(lines, lines_here->second);
         FigureBox u = areas.front();
@@ -622,6 +771,8 @@ void region_figures(const std::vector<TextLine>& lines, bool skip_figures, std::
         // beside the block, while the like lines of its other columns do
         // not. Only a picture's box holding one makes it the figure's.
         const std::vector<char> author_block = author_block_lines(lines, lines_here->second);
+        std::vector<char> prose(lines_here->second.size());
+        for (std::size_t at = 0; at < prose.size(); ++at) prose[at] = is_prose_line(lines[lines_here->second[at]]);
         for (std::size_t at = 0; at < lines_here->second.size(); ++at) {
             const std::size_t l = lines_here->second[at];
             const TextLine& line = lines[l];
@@ -643,7 +794,9 @@ void region_figures(const std::vector<TextLine>& lines, bool skip_figures, std::
                 numeral || author_block[at] || is_column_text_line(line, lines, lines_here->second, body);
             const bool figure = inside_only ? is_figure_line(line, grid, true)
                                             : is_figure_line(line, grid, false) ||
-                                                  (large && is_union_line(line, widened, body));
+                                                  (large && is_union_line(line, widened, body) &&
+                                                   !spans_text_column(line, lines, lines_here->second, body) &&
+                                                   !in_prose_column(line, lines, lines_here->second, prose));
             if (!figure && (page_edge || !is_edge_label(line, grid, body))) continue;
             for (const Glyph* g : line.glyphs) {
                 records.push_back(SkippedGlyph{g->id, std::string(keep_word(KeepReason::Figure))});

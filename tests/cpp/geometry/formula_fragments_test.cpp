@@ -76,6 +76,24 @@ TEST(FormulaFragments, FormulaLinesAndProse) {
         {"equation number", Line().add("(3)", kRoman), false},
         {"footnote markers", Line().add("∗ †", kCmmi), false},
         {"math-font word with a sign", Line().add("Let ", kRoman).add("α", kCmmi).add(" vary", kRoman), false},
+        // A sign drawn a little larger than the prose around it (a math
+        // font's eta at 9.7 in 8-point text) leaves the prose's words words.
+        {"prose beside a larger math-font sign",
+         Line().add("The basic idea is that eventually only process ", kRoman, 8).add("c", kItalic, 8)
+             .add("min", kRoman, 6, 498).add(" sends new alive messages every ", kRoman, 8).add("η", kCmmi, 9.7f)
+             .add(" time units and that these messages reach the rest", kRoman, 8),
+         false},
+        // A lead-in line before a display, a hat drawn larger over its
+        // symbol, stays with its display.
+        {"lead-in line with a larger sign",
+         Line().add("The component of y lying in Y is ", kRoman, 8).add("ŷ", kCmmi, 9.7f).add(" =", kRoman, 8),
+         true},
+        // A unit holding a display-size sign is left to the display rules.
+        {"prose holding a display-size delimiter",
+         Line().add("Given that the weighting function is now more complex, it seemed appropriate to consider ", kRoman)
+             .add("(", kCmmi, 21).add("p", kItalic).add(")", kCmmi, 21),
+         true},
+        {"index letters beside a larger sign", Line().add("∑", kCmmi, 14).add("comp", kRoman, 7, 498), true},
         {"no glyph", Line(), false},
     };
     for (const Case& c : cases) {

@@ -424,5 +424,89 @@ TEST(RegionFigures, OffFontLinesInALargeUnionNeedFourAreas) {
     }
 }
 
+
+// A ruled box around running text (an article set in narrow columns between
+// column rules, a sidebar) is a frame, not a figure: its lines read as
+// sentences. A framed algorithm, a chart's labels inside the same frame and
+// a story set in a panel around a photograph stay the figure's.
+TEST(RegionFigures, ProseInARuledFrameIsNoFigure) {
+    // The frame and two column rules: one area, x 48 to 564, y 48 to 320.
+    const std::vector<Region> frame{region(48, 48, 564, 320), region(217, 57, 217.5f, 315),
+                                    region(394, 57, 394.5f, 315)};
+    const std::vector<std::string> article{
+        "Robert is sitting by the window of his",  "suite, savouring an unrestricted view",
+        "over the park. Sipping green tea next",   "to a white orchid, he watches the chill",
+        "creep above the trees. Welcome to the",   "world of the band, who have come a long",
+        "way since the drummer placed an advert", "in a local newspaper. They played on."};
+    const std::vector<std::string> algorithm{
+        "for each process q in the group do",     "if the timer of q expires then",
+        "set the suspicion counter of q higher",  "send alive messages to every process",
+        "wait until the next round has started", "leader becomes the least suspected one",
+        "broadcast the new leader to the group",  "repeat forever from the first line"};
+    const std::vector<std::string> chart{"Voltage (mV)", "0.5", "1.0", "Time (s)", "trial 1", "trial 2"};
+    struct Case {
+        const char* what;
+        const std::vector<std::string>& texts;
+        bool photograph;  // a picture covering a quarter of the frame under the text
+        bool figure;
+    } cases[] = {
+        {"an article in three columns between rules", article, false, false},
+        {"an algorithm in the frame", algorithm, false, true},
+        {"a chart's labels in the frame", chart, false, true},
+        {"a story beside a photograph in a panel", article, true, true},
+    };
+    for (const Case& c : cases) {
+        std::vector<Region> regions = frame;
+        if (c.photograph) regions.push_back(region(60, 100, 300, 250, "image"));
+        test::LinePool pool;
+        std::vector<TextLine> lines;
+        for (std::size_t col = 0; col < 3; ++col) {
+            for (std::size_t i = 0; i < c.texts.size(); ++i) {
+                lines.push_back(pool.line(c.texts[i], 60.0f + 172.0f * static_cast<float>(col),
+                                          300.0f - 9.0f * static_cast<float>(i), 7.5f));
+            }
+        }
+        std::vector<SkippedGlyph> skipped;
+        region_figures(lines, true, regions, {}, {}, skipped);
+        EXPECT_EQ(figure_texts(lines, skipped).size(), c.figure ? lines.size() : 0u) << c.what;
+    }
+}
+
+// A paragraph whose first line opens with a run-in heading in another face
+// ("Comparison of the Structures. The ...") set between figures at the top
+// and the bottom of the page: the line runs from edge to edge of the text
+// column, as the paragraph's other lines do, so it is the paragraph's,
+// whatever its first font. So is a column of prose in a face of its own. A
+// label in that face set to no column's measure stays the figure's.
+TEST(RegionFigures, RunInHeadingLineBetweenFiguresIsText) {
+    std::vector<Region> regions;
+    for (int i = 0; i < 3; ++i) {
+        const float x = 60.0f + 120.0f * static_cast<float>(i);
+        regions.push_back(region(x, 600, x + 60, 640, "image"));
+    }
+    regions.push_back(region(60, 300, 120, 340, "image"));  // the union: x 60 to 360, y 300 to 640
+    const std::string heading = "Comparison of the Two Structures. ";
+    const std::string rest = "The structure of it";
+    test::LinePool pool;
+    std::vector<TextLine> lines{
+        pool.styled_line({{heading, "Helvetica-Bold"}, {rest, "Times-Roman"}}, 60, 520),
+        pool.line(heading + rest, 60, 508),
+        pool.line(heading + rest, 60, 496),
+        pool.line(heading + rest, 60, 484),
+        pool.line("domain label", 200, 400, 10, 0, "Helvetica-Bold"),
+    };
+    // Instructions in a sans face of their own, in a narrow column over the
+    // lower figure: a column of prose, not labels.
+    float y = 470;
+    for (const char* text : {"Use this form if you were an", "employee deducting ordinary and",
+                             "necessary expenses for your job.", "See the flowchart below to find"}) {
+        lines.push_back(pool.line(text, 200, y, 9, 0, "Helvetica"));
+        y -= 11;
+    }
+    std::vector<SkippedGlyph> skipped;
+    region_figures(lines, true, regions, {}, {}, skipped);
+    EXPECT_EQ(figure_texts(lines, skipped), std::vector<std::string>{"domain label"});
+}
+
 }  // namespace
 }  // namespace zvk
