@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 
 #include "base/ascii.h"
 #include "base/keep_reasons.h"
@@ -465,6 +466,22 @@ bool is_figure_line(const TextLine& line, AreaGrid& grid, bool inside_only) {
     return is_inside_some(line, grid);
 }
 
+// How many other body lines of the line's size `s` start where it starts,
+// and how many end where it ends.
+std::pair<std::size_t, std::size_t> lines_sharing_edges(const TextLine& line, float s, const std::vector<TextLine>& lines,
+                                                        std::span<const std::size_t> page_lines, std::string_view body) {
+    std::size_t at_left = 0;
+    std::size_t at_right = 0;
+    for (const std::size_t i : page_lines) {
+        const TextLine& other = lines[i];
+        if (&other == &line || !is_body_text_line(other, body)) continue;
+        if (!(std::fabs(std::fabs(other.size) - s) <= kColumnSizeSlack * s)) continue;
+        at_left += std::fabs(other.x0 - line.x0) <= kColumnEdgeSlack ? 1 : 0;
+        at_right += std::fabs(other.x1 - line.x1) <= kColumnEdgeSlack ? 1 : 0;
+    }
+    return {at_left, at_right};
+}
+
 // A line of the page's running text that stands over a picture by chance:
 // in the body's family at the size of the page's long body lines, of two
 // words or more, starting or ending within kColumnEdgeSlack of where three
@@ -480,15 +497,7 @@ bool is_column_text_line(const TextLine& line, const std::vector<TextLine>& line
     }
     const float s = std::fabs(line.size);
     if (!(s > 0.0f)) return false;
-    std::size_t at_left = 0;
-    std::size_t at_right = 0;
-    for (const std::size_t i : page_lines) {
-        const TextLine& other = lines[i];
-        if (&other == &line || !is_body_text_line(other, body)) continue;
-        if (!(std::fabs(std::fabs(other.size) - s) <= kColumnSizeSlack * s)) continue;
-        at_left += std::fabs(other.x0 - line.x0) <= kColumnEdgeSlack ? 1 : 0;
-        at_right += std::fabs(other.x1 - line.x1) <= kColumnEdgeSlack ? 1 : 0;
-    }
+    const auto [at_left, at_right] = lines_sharing_edges(line, s, lines, page_lines, body);
     return at_left >= kColumnEdgeLines || at_right >= kColumnEdgeLines;
 }
 
@@ -502,15 +511,7 @@ bool spans_text_column(const TextLine& line, const std::vector<TextLine>& lines,
     if (body.empty() || line.glyphs.empty() || !is_long_text_line(line)) return false;
     const float s = std::fabs(line.size);
     if (!(s > 0.0f)) return false;
-    std::size_t at_left = 0;
-    std::size_t at_right = 0;
-    for (const std::size_t i : page_lines) {
-        const TextLine& other = lines[i];
-        if (&other == &line || !is_body_text_line(other, body)) continue;
-        if (!(std::fabs(std::fabs(other.size) - s) <= kColumnSizeSlack * s)) continue;
-        at_left += std::fabs(other.x0 - line.x0) <= kColumnEdgeSlack ? 1 : 0;
-        at_right += std::fabs(other.x1 - line.x1) <= kColumnEdgeSlack ? 1 : 0;
-    }
+    const auto [at_left, at_right] = lines_sharing_edges(line, s, lines, page_lines, body);
     return at_left >= kColumnEdgeLines && at_right >= kColumnEdgeLines;
 }
 

@@ -196,3 +196,13 @@ def marked_paragraph_page(path, pieces):
             x += width
     c.showPage()
     c.save()
+
+
+# The area two boxes (x0, y0, x1, y1) share, as a share of the smaller one.
+def overlap_share(a, b):
+    w = min(a[2], b[2]) - max(a[0], b[0])
+    h = min(a[3], b[3]) - max(a[1], b[1])
+    if w <= 0 or h <= 0:
+        return 0.0
+    smaller = min((a[2] - a[0]) * (a[3] - a[1]), (b[2] - b[0]) * (b[3] - b[1]))
+    return w * h / smaller if smaller > 0 else 0.0

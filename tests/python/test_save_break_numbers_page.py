@@ -114,13 +114,9 @@ def translated_numbers_by_page(output):
     return numbers_by_page(output, lambda char: "ZVKCJK" in char.fontname and char.y0 > RULE_Y)
 
 
-@pytest.mark.parametrize("first, second, expected", [
-    (FIRST, SECOND, NUMBERS_BY_PAGE),
-    (FIRST_REPEAT, SECOND_REPEAT, NUMBERS_BY_PAGE_REPEAT),
-], ids=["note-marks", "number-on-both-pages"])
-def test_each_number_is_drawn_on_the_page_its_source_stands_on(tmp_path, llm_env, first, second, expected):
-    pytest.importorskip("reportlab")
-    pytest.importorskip("pdfminer")
+def saved_two_pages(tmp_path, llm_env, first, second):
+    """The two pages saved against a stand-in that answers at a translation's
+    length and keeps every number; skips where no CJK font is embedded."""
     source = tmp_path / "two_pages.pdf"
     two_pages(source, first, second)
     llm_env.command({"answer_words": 1.6})
@@ -129,6 +125,17 @@ def test_each_number_is_drawn_on_the_page_its_source_stands_on(tmp_path, llm_env
     z.save(str(source), str(output))
     if not cjk_fonts_present(output):
         pytest.skip("no CJK font on this machine")
+    return output
+
+
+@pytest.mark.parametrize("first, second, expected", [
+    (FIRST, SECOND, NUMBERS_BY_PAGE),
+    (FIRST_REPEAT, SECOND_REPEAT, NUMBERS_BY_PAGE_REPEAT),
+], ids=["note-marks", "number-on-both-pages"])
+def test_each_number_is_drawn_on_the_page_its_source_stands_on(tmp_path, llm_env, first, second, expected):
+    pytest.importorskip("reportlab")
+    pytest.importorskip("pdfminer")
+    output = saved_two_pages(tmp_path, llm_env, first, second)
     assert translated_numbers_by_page(output) == expected
 
 
@@ -192,14 +199,7 @@ def test_a_part_after_the_last_number_still_takes_its_own_text(tmp_path, llm_env
     from pdfminer.high_level import extract_pages
     from pdfminer.layout import LTChar, LTContainer
 
-    source = tmp_path / "two_pages.pdf"
-    two_pages(source, LAST_NUMBER_FIRST, FEW_WORDS_SECOND)
-    llm_env.command({"answer_words": 1.6})
-    llm_env.command({"keep_numbers": True})
-    output = tmp_path / "out.pdf"
-    z.save(str(source), str(output))
-    if not cjk_fonts_present(output):
-        pytest.skip("no CJK font on this machine")
+    output = saved_two_pages(tmp_path, llm_env, LAST_NUMBER_FIRST, FEW_WORDS_SECOND)
     assert translated_numbers_by_page(output) == [["2019", "5"], []]
 
     def translated_chars(layout):

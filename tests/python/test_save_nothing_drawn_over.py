@@ -10,7 +10,7 @@ import json
 
 import pytest
 
-from pdf_fixtures import cjk_fonts_present
+from pdf_fixtures import cjk_fonts_present, overlap_share
 
 SIZE = 10.0
 CENTRE = 306.0
@@ -76,15 +76,6 @@ def page_glyphs(path):
                             glyphs.append((ch["c"], y, (ch["bbox"][0], y - up, ch["bbox"][2], y + down), span["size"]))
             pages.append((page.rect.width, page.rect.height, glyphs))
     return pages
-
-
-def overlap_share(a, b):
-    w = min(a[2], b[2]) - max(a[0], b[0])
-    h = min(a[3], b[3]) - max(a[1], b[1])
-    if w <= 0 or h <= 0:
-        return 0.0
-    smaller = min((a[2] - a[0]) * (a[3] - a[1]), (b[2] - b[0]) * (b[3] - b[1]))
-    return w * h / smaller if smaller > 0 else 0.0
 
 
 def crossing_pairs(glyphs):

@@ -20,7 +20,7 @@ import warnings
 
 import pytest
 
-from pdf_fixtures import build_pdf, cjk_fonts_present, pdf_chars, stream
+from pdf_fixtures import build_pdf, cjk_fonts_present, overlap_share, pdf_chars, stream
 
 SIZE = 10.0
 LEAD = 12.0
@@ -125,15 +125,6 @@ def make_page(path, left_lines):
         objects.append(stream("", f"{u} 0 20 -150 {u - 20} 650 d1 20 -150 {u - 40} 800 re f".encode()))
     path.write_bytes(build_pdf(objects))
     return signs
-
-
-def overlap_share(a, b):
-    w = min(a[2], b[2]) - max(a[0], b[0])
-    h = min(a[3], b[3]) - max(a[1], b[1])
-    if w <= 0 or h <= 0:
-        return 0.0
-    smaller = min((a[2] - a[0]) * (a[3] - a[1]), (b[2] - b[0]) * (b[3] - b[1]))
-    return w * h / smaller if smaller > 0 else 0.0
 
 
 @pytest.mark.parametrize("name", PAGES)
