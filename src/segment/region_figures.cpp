@@ -520,26 +520,57 @@ bool is_prose_line(const TextLine& line) {
     return count_white_space_words(t) >= kProseLineWords && count_letters(t) >= kProseLineLetters;
 }
 
+// A table's column of long cells (progress notes beside a project's name,
+// figures and dates) is no running text: this many of its lines have a
+// short cell of the table on their baseline, within kCellReach sizes.
+constexpr std::size_t kTableColumnRows = 2;
+constexpr float kCellReach = 6.0f;
+
+// How many lines of `column` have a line that is no prose line on their
+// baseline, apart from them and within kCellReach of their sizes: the
+// cells of the rows they open.
+std::size_t lines_beside_cells(std::span<const TextLine* const> column, const std::vector<TextLine>& lines,
+                               std::span<const std::size_t> page_lines, const std::vector<char>& prose) {
+    std::size_t rows = 0;
+    for (const TextLine* member : column) {
+        const float s = std::fabs(member->size);
+        for (std::size_t at = 0; at < page_lines.size(); ++at) {
+            const TextLine& other = lines[page_lines[at]];
+            if (prose[at] || other.glyphs.empty() || !(std::fabs(other.y - member->y) <= 0.5f * s)) continue;
+            const float gap = other.x1 < member->x0 ? member->x0 - other.x1
+                              : other.x0 > member->x1 ? other.x0 - member->x1
+                                                      : -1.0f;
+            if (gap >= 0.0f && gap <= kCellReach * s) {
+                ++rows;
+                break;
+            }
+        }
+    }
+    return rows;
+}
+
 // A line of prose in a column of prose: three or more other prose lines of
 // its size and face start where it starts. Running text set in a face of
 // its own beside a flowchart (instructions in narrow columns over a chart
 // further down the page) is such a column; a figure's labels are not.
+// The long cells of a table's column, each row opening beside short cells
+// of its own, are not (see kTableColumnRows).
 // `prose` flags the page's lines (in page_lines' order) that are prose lines.
 bool in_prose_column(const TextLine& line, const std::vector<TextLine>& lines, std::span<const std::size_t> page_lines,
                      const std::vector<char>& prose) {
     if (line.glyphs.empty() || !is_prose_line(line)) return false;
     const float s = std::fabs(line.size);
     if (!(s > 0.0f)) return false;
-    std::size_t at_left = 0;
+    std::vector<const TextLine*> column{&line};
     for (std::size_t at = 0; at < page_lines.size(); ++at) {
         const TextLine& other = lines[page_lines[at]];
         if (&other == &line || other.glyphs.empty() || !prose[at]) continue;
         if (!(std::fabs(std::fabs(other.size) - s) <= kColumnSizeSlack * s)) continue;
         if (!same_font_family(other.font_name, line.font_name)) continue;
-        at_left += std::fabs(other.x0 - line.x0) <= kColumnEdgeSlack ? 1 : 0;
-        if (at_left >= kColumnEdgeLines) return true;
+        if (std::fabs(other.x0 - line.x0) <= kColumnEdgeSlack) column.push_back(&other);
     }
-    return false;
+    if (column.size() <= kColumnEdgeLines) return false;
+    return lines_beside_cells(column, lines, page_lines, prose) < kTableColumnRows;
 }
 
 // Sentences the text ends: a full stop, question or exclamation mark right

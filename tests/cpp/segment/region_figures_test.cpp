@@ -508,5 +508,48 @@ TEST(RegionFigures, RunInHeadingLineBetweenFiguresIsText) {
     EXPECT_EQ(figure_texts(lines, skipped), std::vector<std::string>{"domain label"});
 }
 
+// The long cells of a table's column between figures (progress notes in a
+// face of their own, each row opening beside its project's short cells)
+// stay the figures': read as running text, a row's first line would take in
+// the cell beside it. The same column with nothing beside it is text.
+TEST(RegionFigures, LongCellsOfATableBetweenFiguresStayTheFigures) {
+    std::vector<Region> regions;
+    for (int i = 0; i < 3; ++i) {
+        const float x = 60.0f + 120.0f * static_cast<float>(i);
+        regions.push_back(region(x, 600, x + 60, 640, "image"));
+    }
+    regions.push_back(region(60, 300, 120, 340, "image"));  // the union: x 60 to 360, y 300 to 640
+    const std::vector<const char*> notes{"Work on the overall project was", "88 percent complete on the last",
+                                         "day of June, as planned. First", "production was achieved in April.",
+                                         "Work on this project is on track", "and on budget, as planned."};
+    for (const bool cells : {true, false}) {
+        test::LinePool pool;
+        // The body: a paragraph in the text face above the table.
+        std::vector<TextLine> lines;
+        for (int i = 0; i < 4; ++i) {
+            lines.push_back(pool.line("The structure of the two projects is set out below in full.", 60,
+                                      590.0f - 12.0f * static_cast<float>(i)));
+        }
+        const std::size_t body_lines = lines.size();
+        float y = 520;
+        for (std::size_t i = 0; i < notes.size(); ++i) {
+            lines.push_back(pool.line(notes[i], 240, y, 9, 0, "Helvetica"));
+            if (cells && i % 4 == 0) {
+                lines.push_back(pool.line("Brown", 205, y, 9, 0, "Helvetica"));
+                lines.push_back(pool.line("4Q12", 170, y, 9, 0, "Helvetica"));
+            }
+            y -= 11;
+        }
+        std::vector<SkippedGlyph> skipped;
+        region_figures(lines, true, regions, {}, {}, skipped);
+        const std::size_t kept = figure_texts(lines, skipped).size();
+        if (cells) {
+            EXPECT_EQ(kept, lines.size() - body_lines) << "a table's long cells";
+        } else {
+            EXPECT_EQ(kept, 0u) << "a column of prose";
+        }
+    }
+}
+
 }  // namespace
 }  // namespace zvk
