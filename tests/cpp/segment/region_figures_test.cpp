@@ -472,6 +472,18 @@ TEST(RegionFigures, ProseInARuledFrameIsNoFigure) {
     }
 }
 
+// Three pictures at the top of the page and one at the bottom: their union
+// runs x 60 to 360, y 300 to 640.
+std::vector<Region> figures_at_top_and_bottom() {
+    std::vector<Region> regions;
+    for (int i = 0; i < 3; ++i) {
+        const float x = 60.0f + 120.0f * static_cast<float>(i);
+        regions.push_back(region(x, 600, x + 60, 640, "image"));
+    }
+    regions.push_back(region(60, 300, 120, 340, "image"));
+    return regions;
+}
+
 // A paragraph whose first line opens with a run-in heading in another face
 // ("Comparison of the Structures. The ...") set between figures at the top
 // and the bottom of the page: the line runs from edge to edge of the text
@@ -479,12 +491,7 @@ TEST(RegionFigures, ProseInARuledFrameIsNoFigure) {
 // whatever its first font. So is a column of prose in a face of its own. A
 // label in that face set to no column's measure stays the figure's.
 TEST(RegionFigures, RunInHeadingLineBetweenFiguresIsText) {
-    std::vector<Region> regions;
-    for (int i = 0; i < 3; ++i) {
-        const float x = 60.0f + 120.0f * static_cast<float>(i);
-        regions.push_back(region(x, 600, x + 60, 640, "image"));
-    }
-    regions.push_back(region(60, 300, 120, 340, "image"));  // the union: x 60 to 360, y 300 to 640
+    const std::vector<Region> regions = figures_at_top_and_bottom();
     const std::string heading = "Comparison of the Two Structures. ";
     const std::string rest = "The structure of it";
     test::LinePool pool;
@@ -513,12 +520,7 @@ TEST(RegionFigures, RunInHeadingLineBetweenFiguresIsText) {
 // stay the figures': read as running text, a row's first line would take in
 // the cell beside it. The same column with nothing beside it is text.
 TEST(RegionFigures, LongCellsOfATableBetweenFiguresStayTheFigures) {
-    std::vector<Region> regions;
-    for (int i = 0; i < 3; ++i) {
-        const float x = 60.0f + 120.0f * static_cast<float>(i);
-        regions.push_back(region(x, 600, x + 60, 640, "image"));
-    }
-    regions.push_back(region(60, 300, 120, 340, "image"));  // the union: x 60 to 360, y 300 to 640
+    const std::vector<Region> regions = figures_at_top_and_bottom();
     const std::vector<const char*> notes{"Work on the overall project was", "88 percent complete on the last",
                                          "day of June, as planned. First", "production was achieved in April.",
                                          "Work on this project is on track", "and on budget, as planned."};
