@@ -528,7 +528,8 @@ constexpr float kCellReach = 6.0f;
 
 // How many lines of `column` have a line that is no prose line on their
 // baseline, apart from them and within kCellReach of their sizes: the
-// cells of the rows they open.
+// cells of the rows they open. Counting stops at kTableColumnRows, all the
+// caller asks.
 std::size_t lines_beside_cells(std::span<const TextLine* const> column, const std::vector<TextLine>& lines,
                                std::span<const std::size_t> page_lines, const std::vector<char>& prose) {
     std::size_t rows = 0;
@@ -545,6 +546,7 @@ std::size_t lines_beside_cells(std::span<const TextLine* const> column, const st
                 break;
             }
         }
+        if (rows >= kTableColumnRows) break;
     }
     return rows;
 }

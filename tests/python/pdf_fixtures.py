@@ -206,3 +206,17 @@ def overlap_share(a, b):
         return 0.0
     smaller = min((a[2] - a[0]) * (a[3] - a[1]), (b[2] - b[0]) * (b[3] - b[1]))
     return w * h / smaller if smaller > 0 else 0.0
+
+
+def save_warnings(source, output, options=None):
+    """Saves `source` to `output` (asserting save returns None) and returns
+    the messages of every warning the save gave."""
+    import warnings
+
+    import zentavolurmix as z
+
+    args = (str(source), str(output)) if options is None else (str(source), str(output), options)
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("always")
+        assert z.save(*args) is None
+    return [str(w.message) for w in caught]

@@ -5,12 +5,10 @@ stand in its parentheses or whatever note mark follows its last item: they
 are no terms a translator keeps. An answer that merges the items of a list
 leaves the English in place, and the warning says why."""
 
-import warnings
 
 import pytest
-import zentavolurmix as z
 
-from pdf_fixtures import cjk_fonts_present, pdf_chars
+from pdf_fixtures import cjk_fonts_present, pdf_chars, save_warnings
 
 SIZE = 10.0
 LEFT = 72.0
@@ -73,12 +71,9 @@ def test_comma_list_translated_unless_items_are_lost(tmp_path, llm_env, lines, a
     llm_env.command({"keep_numbers": True})
     llm_env.command({"answers": answers})
     output = tmp_path / "out.pdf"
-    with warnings.catch_warnings(record=True) as caught:
-        warnings.simplefilter("always")
-        assert z.save(str(source), str(output)) is None
+    messages = save_warnings(source, output)
     if not cjk_fonts_present(output):
         pytest.skip("no CJK font on this machine")
-    messages = [str(w.message) for w in caught]
     chars = pdf_chars(output)
     text = "".join(c.get_text() for c in chars)
     # The Chinese drawn where the list stood.

@@ -3,11 +3,10 @@ PAGE") crosses its paragraphs in the source already. The translations set
 where those paragraphs stood are crossed by it no worse, so they are drawn
 and the stamp stays as it is."""
 
-import warnings
 
 import pytest
 
-from pdf_fixtures import cjk_fonts_present
+from pdf_fixtures import cjk_fonts_present, save_warnings
 
 SIZE = 10.0
 LEADING = 13.0
@@ -82,13 +81,9 @@ def read_lines(path, page=0):
 
 def saved(llm_env, source, output):
     """Saves `source` to `output`; returns the warnings' texts."""
-    import zentavolurmix as z
 
     llm_env.command({"answer_words": 1.6})
-    with warnings.catch_warnings(record=True) as caught:
-        warnings.simplefilter("always")
-        z.save(str(source), str(output))
-    return [str(w.message) for w in caught]
+    return save_warnings(source, output)
 
 
 def slanted_text(path, page):

@@ -3,10 +3,10 @@ English as something else (a figure here), names it by that keep reason, and
 stays silent on what is rightly kept: a figure's short labels and a
 references list under its heading."""
 import json
-import warnings
 
 import pytest
 import zentavolurmix as z
+from pdf_fixtures import save_warnings
 
 BODY = [
     "Calcium waves spread across the tissue when the astrocytes answer a local stimulus,",
@@ -93,10 +93,7 @@ def kept_reasons(pdf, texts):
 
 
 def coverage_warnings(pdf, output):
-    with warnings.catch_warnings(record=True) as caught:
-        warnings.simplefilter("always")
-        z.save(str(pdf), str(output), "{}")
-    return [str(w.message) for w in caught if "coverage incomplete" in str(w.message)]
+    return [m for m in save_warnings(pdf, output, "{}") if "coverage incomplete" in m]
 
 
 def test_prose_kept_as_a_figure_is_warned_by_its_reason(llm_env, tmp_path):

@@ -6,13 +6,11 @@ saved against the stand-in service and read back with pdfminer.six."""
 
 import os
 import subprocess
-import warnings
 
 import pytest
 
-import zentavolurmix as z
 
-from pdf_fixtures import pdf_chars
+from pdf_fixtures import pdf_chars, save_warnings
 
 SERIF = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf"
 # The output face that lacks them, and the face that draws what the Noto CJK faces lack (the fraction slash, the s with comma).
@@ -69,10 +67,7 @@ def test_a_lacking_character_is_drawn_from_the_other_face(tmp_path, llm_env, ans
     page(source)
     llm_env.command({"answers": {PROSE: answer}})
     output = tmp_path / "out.pdf"
-    with warnings.catch_warnings(record=True) as caught:
-        warnings.simplefilter("always")
-        z.save(str(source), str(output))
-    said = " ".join(str(w.message) for w in caught)
+    said = " ".join(save_warnings(source, output))
     assert "missing-glyph" not in said
     chars = pdf_chars(output)
     drawn = "".join(ch.get_text() for ch in chars)

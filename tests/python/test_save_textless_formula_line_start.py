@@ -16,11 +16,10 @@ placement and the respacing after it measured only glyphs with text.
 The pages are hand-written: Times for the prose in two columns, the signs
 filled boxes of a Type3 font whose glyph names read as no text."""
 
-import warnings
 
 import pytest
 
-from pdf_fixtures import build_pdf, cjk_fonts_present, overlap_share, pdf_chars, stream
+from pdf_fixtures import build_pdf, cjk_fonts_present, overlap_share, pdf_chars, save_warnings, stream
 
 SIZE = 10.0
 LEAD = 12.0
@@ -129,7 +128,6 @@ def make_page(path, left_lines):
 
 @pytest.mark.parametrize("name", PAGES)
 def test_translation_keeps_clear_of_ink_without_text(tmp_path, llm_env, name):
-    import zentavolurmix as z
 
     pytest.importorskip("pdfminer")
     left_lines, ideographs, carried = PAGES[name]
@@ -137,12 +135,10 @@ def test_translation_keeps_clear_of_ink_without_text(tmp_path, llm_env, name):
     signs = make_page(source, left_lines)
     llm_env.command({"answer_words": ideographs})
     output = tmp_path / "out.pdf"
-    with warnings.catch_warnings(record=True) as caught:
-        warnings.simplefilter("always")
-        z.save(str(source), str(output))
+    messages = save_warnings(source, output)
     if not cjk_fonts_present(output):
         pytest.skip("no CJK font on this machine")
-    messages = " ".join(str(w.message) for w in caught)
+    messages = " ".join(messages)
     chars = pdf_chars(output)
     text = "".join(c.get_text() for c in chars)
     # The paragraph is translated, not kept.
