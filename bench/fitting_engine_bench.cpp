@@ -64,7 +64,7 @@ int main() {
                 std::vector<const Glyph*> glyphs;
                 glyphs.reserve(segment.size());
                 for (const std::size_t i : segment) glyphs.push_back(&document.extracted.glyphs[i]);
-                if (fit_translated_segment(glyphs, text, font, 0, context, false, "ZVK0", ladder)) ++placed;
+                if (fit_translated_segment(glyphs, text, font, 0, context, false, "ZVK0", ladder).runs) ++placed;
             }
         });
         std::printf("%4u pages, %zu segments (%zu placed): %.3f s, %.3f ms a page\n", pages,
