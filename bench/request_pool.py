@@ -82,7 +82,9 @@ def timeline(requests, jobs):
     start, end = events[0][0], events[-1][0]
     level, last, full = 0, start, 0.0
     samples = []
-    tick = start
+    # Each tenth is read in its middle: read at its start, the first would
+    # show the run's first request alone however soon the others follow.
+    tick = start + 0.05
     for at, step in events:
         while tick < at:
             samples.append(level)
