@@ -21,6 +21,9 @@ tenth of a second, from the first request to the last answer) and:
                   also extracts and plans before its first request)
   full            the part of the request phase (first request to last
                   answer) with `jobs` requests in flight (goal: 90 %)
+  before, after   the call's seconds before its first request (reading and
+                  planning the document) and after its last answer (the
+                  outcome and the JSON): the wall time no worker can fill
 
 The module measured is the one `python3` imports: to measure a build of your
 own, put its folder first on PYTHONPATH. Run by hand; never a timed test."""
@@ -79,7 +82,9 @@ def timeline(requests, jobs):
     start, end = events[0][0], events[-1][0]
     level, last, full = 0, start, 0.0
     samples = []
-    tick = start
+    # Each tenth is read in its middle: read at its start, the first would
+    # show the run's first request alone however soon the others follow.
+    tick = start + 0.05
     for at, step in events:
         while tick < at:
             samples.append(level)
@@ -95,15 +100,19 @@ def timeline(requests, jobs):
 
 def measure(server, path, jobs, latency, garble):
     configure(server, latency, garble)
-    start = time.perf_counter()
+    # The stand-in stamps its requests with the same monotonic clock.
+    start = time.monotonic()
     z.translate(str(path), json.dumps({"jobs": jobs}))
-    wall = time.perf_counter() - start
+    end = time.monotonic()
+    wall = end - start
     requests = [r for r in server.requests() if "/chat/completions" in r["path"]]
     digits, full, busy, phase = timeline(requests, jobs)
     share = busy / (jobs * wall) if wall > 0 else 0.0
     phase_share = busy / (jobs * phase) if phase > 0 else 0.0
+    first = min((r["at"] for r in requests), default=end)
+    last = max((r["done"] if r["done"] is not None else r["at"] for r in requests), default=end)
     return {"requests": len(requests), "wall": wall, "phase": phase, "share": share, "full": full,
-            "phase_share": phase_share,
+            "phase_share": phase_share, "before": first - start, "after": end - last,
             "digits": digits, "most": max((r["in_flight"] for r in requests), default=0)}
 
 
@@ -161,7 +170,8 @@ def main(argv):
             print(f"{path.name}: {m['requests']} requests, wall {m['wall']:.2f}s, request phase "
                   f"{m['phase']:.2f}s, latency share {m['share'] * 100:.1f}% of the call "
                   f"({m['phase_share'] * 100:.1f}% of the request phase), "
-                  f"{jobs} in flight {m['full'] * 100:.1f}% of the phase, most {m['most']}"
+                  f"{jobs} in flight {m['full'] * 100:.1f}% of the phase, most {m['most']}, "
+                  f"before {m['before']:.2f}s, after {m['after']:.2f}s"
                   + ("  short of the goal" if over else ""))
             print(f"  in flight per 0.1 s: {m['digits']}", flush=True)
             if "--same" in argv:

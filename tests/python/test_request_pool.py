@@ -1,10 +1,17 @@
 """What a translation run sends, and that its workers change only when: on a
 corpus paper no request carries a text without a letter of its own and no
 text goes out twice, and a run on eight workers gives the same translations
-and the same saved file (bar the PDF's /ID) as a run on one."""
+and the same saved file (bar the PDF's /ID) as a run on one; and that the
+stand-in these figures are read from takes every worker's connection at
+once."""
 import collections
 import json
+import os
 import re
+import select
+import signal
+import socket
+import time
 import warnings
 
 import zentavolurmix as z
@@ -71,3 +78,36 @@ def test_eight_workers_give_what_one_gives(llm_env, corpus, tmp_path):
     assert eight[1] == one[1]
     assert eight[2] == one[2]
     assert eight[3] == one[3]
+
+
+def test_the_stand_in_queues_every_connection_of_a_run_while_it_is_slow_to_accept(llm_server):
+    # A run's workers open their connections at the same moment, and a
+    # timed-out attempt's connection may still be open beside its retry's:
+    # twice the most workers a run has. A stand-in whose accepting thread
+    # lags (a loaded machine) must hold them all queued; a connection it
+    # drops waits out the handshake's resend, a second in which the run
+    # shows a worker short of what it has. Stopped, it accepts nothing, so
+    # each connection gets through on the queue alone or not at all.
+    count = 16
+    os.kill(llm_server.process.pid, signal.SIGSTOP)
+    sockets = []
+    try:
+        for _ in range(count):
+            s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+            sockets.append(s)
+            s.setblocking(False)
+            s.connect_ex(("127.0.0.1", llm_server.port))
+        pending = set(sockets)
+        deadline = time.monotonic() + 5
+        while pending and time.monotonic() < deadline:
+            _, ready, _ = select.select([], list(pending), [], max(0.0, deadline - time.monotonic()))
+            pending -= set(ready)
+        connected = [s for s in sockets if s not in pending
+                     and s.getsockopt(socket.SOL_SOCKET, socket.SO_ERROR) == 0]
+        assert len(connected) == count
+    finally:
+        os.kill(llm_server.process.pid, signal.SIGCONT)
+        for s in sockets:
+            s.close()
+    # Woken, it serves as before.
+    assert llm_server.requests() == []

@@ -647,6 +647,13 @@ class Server(ThreadingHTTPServer):
     daemon_threads = True
     allow_reuse_address = True
     context = None
+    # A run's workers connect at the same moment, and one thread accepts
+    # them: on a loaded machine it lags, and with the library's queue of
+    # five the connections past the sixth are dropped until the client sends
+    # its handshake again a second later, a second in which the run shows
+    # fewer requests in flight than it has workers. A real service queues
+    # far more; this one holds every connection a run can open.
+    request_queue_size = 128
 
     def get_request(self):
         sock, address = super().get_request()
