@@ -275,6 +275,41 @@ std::vector<std::string> collect_verbatim_terms(std::string_view source) {
     return terms;
 }
 
+// A comma with an ASCII digit directly on both sides groups the digits of
+// one number ("100,000", "137,584") or parts the members of a tuple
+// ("(3,2,2)"): it separates no items of a list, in the source or in a
+// translation, which keeps such numbers as they are.
+bool is_digit_group_comma(std::string_view text, std::size_t at) {
+    return at > 0 && at + 1 < text.size() && is_ascii_digit(text[at - 1]) && is_ascii_digit(text[at + 1]);
+}
+
+std::size_t count_list_commas(std::string_view text) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(','); at != std::string_view::npos; at = text.find(',', at + 1)) {
+        count += is_digit_group_comma(text, at) ? 0 : 1;
+    }
+    return count;
+}
+
+// The items of a list: the pieces between the separators, commas that group
+// digits left inside their piece; trimmed, empty ones left out.
+std::vector<std::string_view> split_list_items(std::string_view text, std::u32string_view separators) {
+    std::vector<std::string_view> pieces;
+    auto take = [&](std::string_view piece) {
+        piece = trim_white_space(piece);
+        if (!piece.empty()) pieces.push_back(piece);
+    };
+    std::size_t start = 0;
+    for (Utf8Step step : Utf8Range(text)) {
+        if (!step.valid || separators.find(step.scalar) == std::u32string_view::npos) continue;
+        if (step.scalar == U',' && is_digit_group_comma(text, step.offset)) continue;
+        take(text.substr(start, step.offset - start));
+        start = step.offset + step.length;
+    }
+    take(text.substr(start));
+    return pieces;
+}
+
 }  // namespace
 
 std::vector<std::string_view> split_trimmed(std::string_view text, std::u32string_view separators) {
@@ -345,11 +380,11 @@ bool any_term_missing(std::span<const std::string> terms, std::string_view text)
 
 bool list_items_lost(std::string_view source, std::string_view translation) {
     const std::string_view s = trim_white_space(source);
-    if (static_cast<std::size_t>(std::ranges::count(s, ',')) < kMinListCommas) return false;
+    if (count_list_commas(s) < kMinListCommas) return false;
     // An abbreviation such as "e.g. " counts as a break like any other.
     const std::size_t breaks = count_substring(s, ". ") + count_substring(s, ".\n") + count_substring(s, "? ");
     if (breaks > kMaxSentenceBreaks) return false;
-    const std::vector<std::string_view> items = split_trimmed(s, U",");
+    const std::vector<std::string_view> items = split_list_items(s, U",");
     if (items.size() < kMinListItems) return false;
     std::size_t short_items = 0;
     std::size_t short_words = 0;
@@ -370,7 +405,7 @@ bool list_items_lost(std::string_view source, std::string_view translation) {
     const auto numbered = static_cast<std::size_t>(std::ranges::count_if(items, ends_in_number));
     if (2 * numbered >= items.size()) return false;
     if (!holds_cjk_character(translation)) return false;
-    const std::vector<std::string_view> translated_items = split_trimmed(translation, U",\u3001\uFF0C");
+    const std::vector<std::string_view> translated_items = split_list_items(translation, U",\u3001\uFF0C");
     // A sentence that runs on around an enumeration ("..., for example,
     // figures, tables, or appendices. These ...") is mostly its long
     // pieces, and they read as prose; a translation recasts it and need not

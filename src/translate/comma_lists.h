@@ -22,7 +22,8 @@ constexpr bool is_cjk_character(char32_t c) {
 }
 
 // The source is a comma list (6 or more commas and items, at most one
-// sentence break, mostly short items, not mostly numbers) and the translation,
+// sentence break, mostly short items, not mostly numbers; a comma between
+// two digits groups a number and separates nothing) and the translation,
 // which holds CJK characters, has at least 2 items fewer or lacks one of the
 // source's technical terms.
 bool list_items_lost(std::string_view source, std::string_view translation);

@@ -44,6 +44,16 @@ TEST(CommaLists, ItemsLost) {
         // An author line's raised affiliation numbers are numbers too.
         {"author line with raised notes", "Ann Costas\u00b9,\u00b2,\u2075, Rod Perin\u00b3,\u2075, Henry Mark\u00b3 & "
                                           "Chris Koch\u00b9,\u2074", "\u4f5c\u8005", false},
+        // Commas that group the digits of a number are no list commas: a
+        // sentence of figures with a few places and states is prose.
+        {"thousands commas in a sentence",
+         "100,000 population; Rhode Island, 162.4 per 100,000), these states had the lowest stroke rates (New York, "
+         "29.7 per 100,000 population; Rhode Island, 31.4 per 100,000). However, certain southern states with high "
+         "CHD rates also had high stroke rates (Arkansas, Oklahoma, and Tennessee).",
+         "每10万人口；罗得岛州，每10万人162.4），这些州的卒中率最低（纽约州，每10万人口29.7；罗得岛州，"
+         "每10万人31.4）。然而，一些CHD发病率高的南部州卒中率也高（阿肯色州、俄克拉荷马州和田纳西州）。",
+         false},
+        {"a translation's grouped numbers add no items", kFruit, "苹果1,000、梨2,000、李子3,000、无花果、青柠", true},
         {"page ranges are numbers", "12-14, 15-17, 18-20, 21-23, apples, pears, plums", "页",
          false},
         {"two long items of seven", "apples, pears, plums, figs, limes, the dates of the palm tree, the kiwis of "
