@@ -179,6 +179,19 @@ std::optional<float> inside_mark_distance(const TextLine& m, const TextLine& p) 
     return std::fabs(dy);
 }
 
+// Whether the text holds two letters in a row: a word ("of water", "VS"), the
+// start of a line of text of its own, where a mark holds a sign or lone
+// letters parted by the line's glyphs ("h m s" of "12h15m55s").
+bool holds_word(std::string_view text) {
+    bool letter_before = false;
+    for (Utf8Step step : Utf8Range(text)) {
+        const bool letter = count_letters(text.substr(step.offset, step.length)) > 0;
+        if (letter && letter_before) return true;
+        letter_before = letter;
+    }
+    return false;
+}
+
 // The nearest eligible line of `candidates` (ascending indices), the earlier
 // on a tie.
 template <typename Distance>
@@ -389,7 +402,13 @@ void attach_inside_marks(std::vector<TextLine>& lines) {
     const std::vector<bool> eligible(n, true);
     for (const PageLines& page : bucket_lines_by_page(lines)) {
         for (std::size_t i : page.lines) {
-            if (lines[i].glyphs.empty() || lines[i].glyphs.size() > kMaxScriptGlyphs) continue;
+            const TextLine& m = lines[i];
+            // A line of spaces alone is no mark: taken in, its glyphs would
+            // part the words they stand between ("accom plishes").
+            if (m.glyphs.empty() || m.glyphs.size() > kMaxScriptGlyphs || is_white_space_only(m.text) ||
+                holds_word(m.text)) {
+                continue;
+            }
             targets[i] = nearest(i, lines, page.lines, eligible, inside_mark_distance);
             any = any || targets[i].has_value();
         }

@@ -251,20 +251,22 @@ TEST(AttachPasses, InsideMarks) {
         float size;
         bool joins;
     } cases[] = {
-        {"a registered sign between a word and its comma", "®", 133, 3.5f, 7, true},
-        {"raised math-italic unit letters over a word", "ℎ𝑚", 143, 3.5f, 7, true},
+        {"a registered sign between a word and its comma", "\u00ae", 133, 3.5f, 7, true},
+        {"raised math-italic unit letters parted by the line's glyphs", "\u210e \U0001d45a", 143, 3.5f, 7, true},
         {"an arrow over a name, read as a sign", "!", 110, 4, 8, true},
-        {"a sign drawn as a space over a name", " ", 110, 4, 8, true},
-        {"a lowered sign", "∗", 133, -2, 7, true},
-        {"a sign 0.9 sizes up", "®", 133, 9, 7, true},
-        {"a sign a line above", "®", 133, 12, 7, false},
-        {"on the baseline", "®", 133, 0.5f, 7, false},
-        {"at the line's size", "®", 133, 3.5f, 9, false},
-        {"past the line's end", "®", 268, 3.5f, 7, false},
-        {"before the line's start", "®", 92, 3.5f, 7, false},
-        {"in the column gap", "®", 177, 3.5f, 7, false},
-        {"one sign in the ink, one in the gap", "®®®®®®", 150, 3.5f, 7, false},
-        {"nine glyphs", "®®®®®®®®®", 100, 3.5f, 7, false},
+        {"a line of spaces alone", "  ", 110, 4, 8, false},
+        {"a word of its own set smaller", "of", 143, -2, 7, false},
+        {"two capitals in a row", "(VS", 143, -2, 7, false},
+        {"a lowered sign", "\u2217", 133, -2, 7, true},
+        {"a sign 0.9 sizes up", "\u00ae", 133, 9, 7, true},
+        {"a sign a line above", "\u00ae", 133, 12, 7, false},
+        {"on the baseline", "\u00ae", 133, 0.5f, 7, false},
+        {"at the line's size", "\u00ae", 133, 3.5f, 9, false},
+        {"past the line's end", "\u00ae", 268, 3.5f, 7, false},
+        {"before the line's start", "\u00ae", 92, 3.5f, 7, false},
+        {"in the column gap", "\u00ae", 177, 3.5f, 7, false},
+        {"one sign in the ink, one in the gap", "\u00ae\u00ae\u00ae\u00ae\u00ae\u00ae", 150, 3.5f, 7, false},
+        {"nine glyphs", "\u00ae\u00ae\u00ae\u00ae\u00ae\u00ae\u00ae\u00ae\u00ae", 100, 3.5f, 7, false},
     };
     for (const Case& c : cases) {
         GlyphStore store;
