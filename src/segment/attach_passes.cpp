@@ -37,6 +37,9 @@ constexpr float kMaxBridgeOpenOverSize = 0.8f;
 // A note mark lies by its glyph's right edge when its origin is within this
 // many sizes of it.
 constexpr float kMarkBesideOverSize = 1.6f;
+// A mark stands inside a line's ink when the line's glyphs reach within this
+// many sizes of it on both sides: a word space or less, never a column gap.
+constexpr float kInkReachOverSize = 0.5f;
 }  // namespace thresholds
 
 
@@ -137,6 +140,56 @@ std::optional<float> script_distance(const TextLine& m, const TextLine& p) {
         }
     }
     return std::nullopt;
+}
+
+// Whether g stands inside the ink of line p (glyph size e): a glyph of p that
+// is not a space starts left of g's middle and ends at most half a size
+// before g starts, and one ends right of its middle and starts at most half
+// a size after g ends. A mark set between two letters of a word ("Feliway®,",
+// "12ʰ15ᵐ"), or over them (an arrow over a vector's name), is so; one beside
+// a column gap or past the line's end is not.
+bool inside_line_ink(const Glyph& g, const TextLine& p, float e) {
+    const float left = glyph_box_left(g), right = glyph_box_right(g);
+    const float middle = 0.5f * (left + right);
+    const float reach = thresholds::kInkReachOverSize * e;
+    bool before = false, after = false;
+    for (const Glyph* q : p.glyphs) {
+        if (trim_white_space(q->unicode).empty()) continue;
+        const float ql = glyph_box_left(*q), qr = glyph_box_right(*q);
+        before = before || (ql < middle && qr >= left - reach);
+        after = after || (qr > middle && ql <= right + reach);
+        if (before && after) return true;
+    }
+    return false;
+}
+
+// The baseline distance of m to p when m is a mark set inside p's ink: in
+// the script band of p (0.12 to 0.9 sizes above its baseline or 0.08 to 0.6
+// below), every glyph at most 0.85 of p's size and inside p's ink.
+std::optional<float> inside_mark_distance(const TextLine& m, const TextLine& p) {
+    const float e = edge_max(p.size, 1.0f);
+    const float dy = m.y - p.y;
+    const bool raised = formula_holes_thresholds::kMinRaisedOverSize * e <= dy && dy <= formula_holes_thresholds::kMaxRaisedOverSize * e;
+    const bool lowered = formula_holes_thresholds::kMinLoweredOverSize * e <= -dy && -dy <= formula_holes_thresholds::kMaxLoweredOverSize * e;
+    if (!raised && !lowered) return std::nullopt;
+    for (const Glyph* g : m.glyphs) {
+        if (!(g->font_size <= formula_holes_thresholds::kMaxScriptSizeRatio * e)) return std::nullopt;
+        if (!inside_line_ink(*g, p, e)) return std::nullopt;
+    }
+    return std::fabs(dy);
+}
+
+// Whether the text holds two letters in a row: a word ("of water", "VS"), the
+// start of a line of text of its own, where a mark holds a sign or lone
+// letters parted by the line's glyphs ("h m s" of "12h15m55s").
+bool holds_word(std::string_view text) {
+    bool letter_before = false;
+    for (Utf8Step step : Utf8Range(text)) {
+        const bool letter = count_letters(text.substr(step.offset, step.length)) > 0;
+        if (letter && letter_before) return true;
+        letter_before = letter;
+    }
+    return false;
 }
 
 // The nearest eligible line of `candidates` (ascending indices), the earlier
@@ -240,10 +293,16 @@ void attach_pass(std::vector<TextLine>& lines, bool (*is_source)(const TextLine&
 
 bool is_note_marker_line(const TextLine& line) {
     if (line.glyphs.empty() || line.glyphs.size() > kMaxMarkerGlyphs) return false;
+    // A producer that sets the mark in its own small show often types the
+    // word space after it there too ("9 " before a footnote's text): the
+    // space is the mark's, and leaves it a mark.
+    bool mark = false;
     for (const Glyph* g : line.glyphs) {
+        if (trim_white_space(g->unicode).empty()) continue;
         if (!is_note_mark_text(g->unicode)) return false;
+        mark = true;
     }
-    return true;
+    return mark;
 }
 
 bool is_script_line(const TextLine& line) { return is_script_glyphs(line.glyphs); }
@@ -332,6 +391,34 @@ void attach_accent_lines(std::vector<TextLine>& lines) {
         }
     }
     if (any) attach(lines, targets, true);
+}
+
+void attach_inside_marks(std::vector<TextLine>& lines) {
+    const std::size_t n = lines.size();
+    std::vector<std::optional<std::size_t>> targets(n);
+    bool any = false;
+    // Any line may take the marks: the size and ink tests alone keep a line
+    // from taking one of its own size or one beside it.
+    const std::vector<bool> eligible(n, true);
+    for (const PageLines& page : bucket_lines_by_page(lines)) {
+        for (std::size_t i : page.lines) {
+            const TextLine& m = lines[i];
+            // A line of spaces alone is no mark: taken in, its glyphs would
+            // part the words they stand between ("accom plishes").
+            if (m.glyphs.empty() || m.glyphs.size() > kMaxScriptGlyphs || is_white_space_only(m.text) ||
+                holds_word(m.text)) {
+                continue;
+            }
+            targets[i] = nearest(i, lines, page.lines, eligible, inside_mark_distance);
+            any = any || targets[i].has_value();
+        }
+    }
+    if (!any) return;
+    // A mark inside a mark's ink (a prime on a raised letter) goes to the
+    // line that stays; a loop is left alone.
+    std::vector<std::optional<std::size_t>> roots(n);
+    for (std::size_t i = 0; i < n; ++i) roots[i] = chain_root(targets, i);
+    attach(lines, roots, true);
 }
 
 std::vector<const Glyph*> collect_unmapped_glyphs(std::span<const Glyph> glyphs) {

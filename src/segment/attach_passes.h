@@ -84,6 +84,19 @@ void attach_script_lines(std::vector<TextLine>& lines);
 // translation.
 void attach_accent_lines(std::vector<TextLine>& lines);
 
+// A line of 1 to 8 glyphs, whatever signs or lone letters they read (not
+// spaces alone, no two letters in a row: those are text, a word set small
+// under a heading, not a mark), goes to the line whose ink holds it: it sits 0.12 to 0.9 sizes above or 0.08 to 0.6 sizes below that
+// line's baseline, every glyph at most 0.85 of its size, and each of its
+// glyphs has glyphs of that line (other than spaces) on both sides within
+// half a size, or under it. A raised registered sign, the raised unit
+// letters of "12ʰ15ᵐ55ˢ", a degree sign, an arrow drawn over a vector's name:
+// marks the passes above do not know by their characters, left on their own
+// line they would be records of their own inside the paragraph, drawn where
+// its translation goes. The nearest such line by baseline takes them (the
+// earlier on a tie), through chains as for scripts, and keeps its baseline.
+void attach_inside_marks(std::vector<TextLine>& lines);
+
 // The glyphs that line grouping leaves out (no mapping to text, or empty
 // text), with finite positions, ordered by page. Each of them ended the line
 // it stood in.

@@ -78,6 +78,9 @@ LineGrouping group_lines_in_scope(std::vector<std::vector<const Glyph*>> runs, b
     // After the display's pieces found their displays: a numerator left
     // over a worded line's fraction is that line's.
     keep_worded_display_fractions(lines, regions, out.skipped);
+    // Last of the attaching passes: what they left that stands inside a
+    // line's ink is that line's, whatever it reads.
+    attach_inside_marks(lines);
     if (interrupted()) return out;
     trim_table_of_contents(lines, out.skipped);
     // Last, so that the passes above judge the pieces as they were cut: a

@@ -87,6 +87,39 @@ TEST(AttachPasses, NoteMarkers) {
     }
 }
 
+// Producers that set a note mark in a show of its own often type the word
+// space after it there ("13 " before the next sentence, "9 " before a
+// footnote's text): the space glyph leaves the line a mark. "body text line"
+// at x 100 to 166 on baseline 700, size 10.
+TEST(AttachPasses, NoteMarkerTypedWithItsWordSpace) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> glyphs;  // each 3.5 wide, at size 7, from x
+        float x;
+        bool joins;
+    } cases[] = {
+        {"a mark and its space after a word", {"1", "3", " "}, 166.5f, true},
+        {"a mark and its space opening the line", {"9", " "}, 93, true},
+        {"a space alone", {" "}, 166.5f, false},
+        {"a letter and a space", {"a", " "}, 166.5f, false},
+    };
+    for (const Case& c : cases) {
+        GlyphStore store;
+        std::vector<const Glyph*> mark;
+        float x = c.x;
+        for (const std::string& text : c.glyphs) {
+            mark.push_back(store.glyph(text, x, x + 3.5f, 706, 7));
+            x += 3.5f;
+        }
+        const TextLine body = store.line("body text line", 100, 700);
+        std::vector<TextLine> lines = {body, build_text_line(mark)};
+        const std::vector<std::size_t> before = glyph_counts(lines);
+        attach_note_markers(lines);
+        EXPECT_EQ(glyph_counts(lines), c.joins ? counts_after_move({body, build_text_line(mark)}, 1, 0) : before)
+            << c.name;
+    }
+}
+
 TEST(AttachPasses, NoteMarkerGoesToTheNearestLineAndTheEarlierOnATie) {
     GlyphStore store;
     // Two lines on one baseline over the same x (a column run together with
@@ -201,6 +234,57 @@ TEST(AttachPasses, ScriptLines) {
             for (std::size_t i = 1; i < lines[0].glyphs.size(); ++i) {
                 EXPECT_LE(lines[0].glyphs[i - 1]->matrix[4], lines[0].glyphs[i]->matrix[4]) << c.name;
             }
+        }
+    }
+}
+
+// Marks no pass knows by their characters, set inside a line's ink. The line
+// is "Feliway, can" from x 100 to 158 and "mimic a scent" from 200 (a column
+// gap between), baseline 700, size 10, glyphs 5 wide. The mark's glyphs are
+// each 0.5 × its size wide, one after the other from x, spaces included.
+TEST(AttachPasses, InsideMarks) {
+    struct Case {
+        const char* name;
+        std::string mark;
+        float x;
+        float dy;
+        float size;
+        bool joins;
+    } cases[] = {
+        {"a registered sign between a word and its comma", "\u00ae", 133, 3.5f, 7, true},
+        {"raised math-italic unit letters parted by the line's glyphs", "\u210e \U0001d45a", 143, 3.5f, 7, true},
+        {"an arrow over a name, read as a sign", "!", 110, 4, 8, true},
+        {"a line of spaces alone", "  ", 110, 4, 8, false},
+        {"a word of its own set smaller", "of", 143, -2, 7, false},
+        {"two capitals in a row", "(VS", 143, -2, 7, false},
+        {"a lowered sign", "\u2217", 133, -2, 7, true},
+        {"a sign 0.9 sizes up", "\u00ae", 133, 9, 7, true},
+        {"a sign a line above", "\u00ae", 133, 12, 7, false},
+        {"on the baseline", "\u00ae", 133, 0.5f, 7, false},
+        {"at the line's size", "\u00ae", 133, 3.5f, 9, false},
+        {"past the line's end", "\u00ae", 268, 3.5f, 7, false},
+        {"before the line's start", "\u00ae", 92, 3.5f, 7, false},
+        {"in the column gap", "\u00ae", 177, 3.5f, 7, false},
+        {"one sign in the ink, one in the gap", "\u00ae\u00ae\u00ae\u00ae\u00ae\u00ae", 150, 3.5f, 7, false},
+        {"nine glyphs", "\u00ae\u00ae\u00ae\u00ae\u00ae\u00ae\u00ae\u00ae\u00ae", 100, 3.5f, 7, false},
+    };
+    for (const Case& c : cases) {
+        GlyphStore store;
+        std::vector<const Glyph*> mark;
+        float x = c.x;
+        for (Utf8Step step : Utf8Range(c.mark)) {
+            mark.push_back(store.glyph(c.mark.substr(step.offset, step.length), x, x + 0.5f * c.size, 700 + c.dy, c.size));
+            x += 0.5f * c.size;
+        }
+        const TextLine body =
+            build_text_line(test::join(store.word("Feliway, can", 100, 700), store.word("mimic a scent", 200, 700)));
+        std::vector<TextLine> lines = {body, build_text_line(mark)};
+        const std::vector<std::size_t> before = glyph_counts(lines);
+        attach_inside_marks(lines);
+        EXPECT_EQ(glyph_counts(lines), c.joins ? counts_after_move({body, build_text_line(mark)}, 1, 0) : before)
+            << c.name;
+        if (c.joins && lines.size() == 1) {
+            EXPECT_FLOAT_EQ(lines[0].y, 700.0f) << c.name;
         }
     }
 }
