@@ -8,12 +8,15 @@
 #include "base/greek_letters.h"
 #include "base/text.h"
 #include "base/utf8.h"
+#include "segment/block_predicates.h"
 #include "segment/formula_holes.h"
+#include "segment/glyph_lines.h"
 #include "segment/glyph_order.h"
 #include "segment/line_text.h"
 #include "segment/math_glyphs.h"
 #include "segment/page_buckets.h"
 #include "segment/text_predicates.h"
+#include "segment/text_trims.h"
 
 namespace zvk {
 
@@ -40,6 +43,16 @@ constexpr float kMarkBesideOverSize = 1.6f;
 // A mark stands inside a line's ink when the line's glyphs reach within this
 // many sizes of it on both sides: a word space or less, never a column gap.
 constexpr float kInkReachOverSize = 0.5f;
+// A list item's mark drawn on a baseline of its own (a form filler sets the
+// bullet a point off its text's: more than the line walk's
+// kMaxBaselineMovePoints) stands within this many sizes of the text's
+// baseline: far less than the space between two lines...
+constexpr float kMaxListMarkOffsetOverSize = 0.25f;
+// ...and before the text's left edge, at most this many sizes away (a
+// bullet and its tab)...
+constexpr float kMaxListMarkGapOverSize = 3.0f;
+// ...or with its box reaching at most this many sizes into the text.
+constexpr float kListMarkOverlapOverSize = 0.1f;
 }  // namespace thresholds
 
 
@@ -192,6 +205,39 @@ bool holds_word(std::string_view text) {
     return false;
 }
 
+// A line of one glyph, a bullet mark or a symbol font's private-use mark.
+bool is_list_mark_line(const TextLine& line) {
+    const Glyph* mark = nullptr;
+    for (const Glyph* g : line.glyphs) {
+        if (trim_white_space(g->unicode).empty()) continue;
+        if (mark != nullptr) return false;
+        mark = g;
+    }
+    if (mark == nullptr) return false;
+    const std::string_view t = trim_white_space(mark->unicode);
+    const Utf8Step step = utf8_decode_at(t, 0);
+    if (!step.valid || step.length != t.size()) return false;
+    return is_bullet_mark(step.scalar) || (step.scalar >= 0xE000 && step.scalar <= 0xF8FF);
+}
+
+// How far a list mark's baseline lies from a line of text it stands just
+// before, on that line's baseline as kMaxListMarkOffsetOverSize allows;
+// none for any other line.
+std::optional<float> list_mark_distance(const TextLine& m, const TextLine& p) {
+    const float s = p.size;
+    if (!(s > 0.0f) || count_letters(p.text) == 0 || starts_with_bullet(p.text)) return std::nullopt;
+    // A mark on its text's baseline that stands apart from it was cut off
+    // at its gap, a column's or a hanging indent's, and the list passes
+    // read it so; only a mark the walk cut off by its baseline comes back.
+    const float d = std::fabs(m.y - p.y);
+    if (!(d > kMaxBaselineMovePoints && d <= thresholds::kMaxListMarkOffsetOverSize * s)) return std::nullopt;
+    const float gap = p.x0 - m.x1;
+    if (!(gap >= -thresholds::kListMarkOverlapOverSize * s && gap <= thresholds::kMaxListMarkGapOverSize * s)) {
+        return std::nullopt;
+    }
+    return d;
+}
+
 // The nearest eligible line of `candidates` (ascending indices), the earlier
 // on a tie.
 template <typename Distance>
@@ -277,7 +323,7 @@ Roles roles_of(const std::vector<TextLine>& lines, bool (*is_source)(const TextL
 
 template <typename Distance>
 void attach_pass(std::vector<TextLine>& lines, bool (*is_source)(const TextLine&), bool needs_letters,
-                 Distance distance) {
+                 Distance distance, bool keep_baseline = false) {
     const Roles roles = roles_of(lines, is_source, needs_letters);
     if (!roles.any_source) return;
     std::vector<std::optional<std::size_t>> targets(lines.size());
@@ -286,7 +332,7 @@ void attach_pass(std::vector<TextLine>& lines, bool (*is_source)(const TextLine&
             if (roles.source[i]) targets[i] = nearest(i, lines, page.lines, roles.eligible, distance);
         }
     }
-    attach(lines, targets);
+    attach(lines, targets, keep_baseline);
 }
 
 }  // namespace
@@ -336,6 +382,10 @@ bool is_citation_glyphs(std::span<const Glyph* const> glyphs) {
 
 void attach_note_markers(std::vector<TextLine>& lines) {
     attach_pass(lines, is_note_marker_line, false, marker_distance);
+}
+
+void attach_list_marks(std::vector<TextLine>& lines) {
+    attach_pass(lines, is_list_mark_line, false, list_mark_distance, true);
 }
 
 void attach_short_math_lines(std::vector<TextLine>& lines) {

@@ -58,6 +58,17 @@ std::optional<std::size_t> chain_root(std::span<const std::optional<std::size_t>
 // sits 0.12 to 0.9 sizes above, at most 0.85 of its size, within its extent,
 // each mark near one of its glyphs.
 void attach_note_markers(std::vector<TextLine>& lines);
+// A list mark line (one glyph: a bullet mark, or a symbol font's mark in the
+// private-use area) goes to a line of text, itself opening with no bullet,
+// that it stands before: its right edge at most 3 sizes before the text's
+// left edge (or 0.1 into it), its baseline more than the line walk's
+// baseline move (kMaxBaselineMovePoints) and at most 0.25 sizes off the
+// text's, which the line keeps. A producer that draws each bullet on a
+// baseline a point off its text's (a form filler) leaves it a line of its
+// own under or over the item's first line; the item's next lines would go
+// on from the lone mark, and the first line stand apart as a paragraph set
+// over them.
+void attach_list_marks(std::vector<TextLine>& lines);
 // A short math line goes to a line with 16 or more ASCII letters, not a
 // short math line, whose baseline is 0.08 to 0.7 of its size away and whose
 // extent holds it.

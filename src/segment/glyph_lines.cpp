@@ -47,9 +47,6 @@ constexpr float kMinSmallGlyphGapOverSize = 0.35f;
 constexpr float kMaxReturnIndentPoints = 8.0f;
 // ...and larger than this share of its size starts the next line.
 constexpr float kMinReturnSizeRatio = 0.85f;
-// A glyph whose baseline moves more than this many points from the last one
-// has left the line.
-constexpr float kMaxBaselineMovePoints = 0.6f;
 // A drop capital is one to this many big glyphs.
 constexpr int kMaxDropCapitalGlyphs = 3;
 // A drop capital's glyphs are this many times the text's size or more.
@@ -218,7 +215,7 @@ bool breaks_horizontally(const GlyphLine& line, const Glyph& h) {
     // walked across columns ends on another column's baseline, and a raised
     // note mark at the start of the first column's next line may sit on that
     // one, a good part of a size under the first column's.
-    const bool moved = std::fabs(h.matrix[5] - line.back().matrix[5]) > thresholds::kMaxBaselineMovePoints ||
+    const bool moved = std::fabs(h.matrix[5] - line.back().matrix[5]) > kMaxBaselineMovePoints ||
                        (carriage_return &&
                         std::fabs(h.matrix[5] - line.front().matrix[5]) > stray_tolerance(line.font_size(), h)) ||
                        gap_break;

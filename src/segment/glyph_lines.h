@@ -20,6 +20,10 @@ namespace zvk {
 // page sets a million glyphs on one baseline.
 inline constexpr std::size_t kMaxGlyphLineGlyphs = 4096;
 
+// A glyph whose baseline moves more than this many points from the last one
+// has left the line.
+inline constexpr float kMaxBaselineMovePoints = 0.6f;
+
 // The runs of all glyph lines, in order. Unmapped glyphs and glyphs with an
 // empty text end the current line and belong to no run.
 std::vector<GlyphRun> group_glyph_lines(std::span<const Glyph> glyphs);

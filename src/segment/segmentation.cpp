@@ -67,6 +67,7 @@ LineGrouping group_lines_in_scope(std::vector<std::vector<const Glyph*>> runs, b
     skip_garbled_lines(lines, regions, pages, out.skipped, unmapped);
     if (interrupted()) return out;
     attach_note_markers(lines);
+    attach_list_marks(lines);
     attach_short_math_lines(lines);
     // After the two above, which take the note marks and formula pieces
     // they know by their own, narrower rules.

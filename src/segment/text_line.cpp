@@ -18,6 +18,33 @@ constexpr float kOutsizeFactor = 1.8f;
 // How many outsize glyphs it takes for them to set the line's size.
 constexpr std::size_t kOutsizeQuorum = 4;
 
+// The face most of the run's letters are set in, after its subset prefix
+// (a tie goes to the face met first); the first glyph's when none holds a
+// letter. A list item's mark is often set in a face of its own (a Symbol
+// bullet, a Courier "o"), and a run-in label in a bold one: read from the
+// first glyph, the line would be a Symbol line, no body text of its page,
+// and the prose after the mark would stand apart from its column.
+std::string_view line_font_name(std::span<const Glyph* const> run) {
+    std::vector<std::pair<std::string_view, std::size_t>> letters;
+    for (const Glyph* g : run) {
+        const std::size_t n = count_letters(g->unicode);
+        if (n == 0) continue;
+        const std::string_view face = font_name_after_subset_prefix(g->font_name);
+        auto at = std::find_if(letters.begin(), letters.end(), [face](const auto& e) { return e.first == face; });
+        if (at == letters.end()) {
+            letters.emplace_back(face, n);
+        } else {
+            at->second += n;
+        }
+    }
+    if (letters.empty()) return font_name_after_subset_prefix(run.front()->font_name);
+    auto most = letters.begin();
+    for (auto at = letters.begin(); at != letters.end(); ++at) {
+        if (at->second > most->second) most = at;
+    }
+    return most->first;
+}
+
 }  // namespace
 
 float representative_font_size(std::span<const Glyph* const> glyphs) {
@@ -82,7 +109,7 @@ TextLine build_text_line(std::vector<const Glyph*> run) {
     TextLine line;
     line.text = line_text_from_glyphs(run);
     if (!run.empty()) {
-        line.font_name = std::string(font_name_after_subset_prefix(run.front()->font_name));
+        line.font_name = std::string(line_font_name(run));
         line.page_index = run.front()->page_index;
     }
     if (auto ext = line_extent_stats(run)) {

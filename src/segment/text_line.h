@@ -20,7 +20,9 @@ struct TextLine {
     // empty. They belong to the extracted document, which outlives the line.
     std::vector<const Glyph*> glyphs;
     std::string text;       // line_text_from_glyphs of `glyphs`
-    std::string font_name;  // the first glyph's font name after its last '+'
+    // The face most of its letters are set in, after the font name's last
+    // '+' (the first glyph's when it holds no letter).
+    std::string font_name;
     std::uint32_t page_index = 0;
     float y = 0.0f;   // baseline: upper median of the glyphs' baselines
     float x0 = 0.0f;  // left edge, leading and trailing blank glyphs left out

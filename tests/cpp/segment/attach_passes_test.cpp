@@ -145,6 +145,54 @@ TEST(AttachPasses, NoteMarkerGoesToTheNearestLineAndTheEarlierOnATie) {
     EXPECT_EQ(other.size(), 2u);
 }
 
+// A list item's mark drawn on a baseline of its own (a form filler sets
+// each bullet a point off its text's) goes back to the line it stands
+// before: "Use this service online" from x 100 on baseline 700, size 10,
+// and a one-glyph mark line 5 wide starting at `x`, `dy` off that baseline.
+TEST(AttachPasses, ListMarksOffTheirTextsBaseline) {
+    struct Case {
+        const char* name;
+        std::string mark;
+        float x;
+        float dy;
+        bool joins;
+    } cases[] = {
+        {"a bullet a point under its text", "\u2022", 89, -0.9f, true},
+        {"a bullet a point over its text", "\u2022", 89, 0.9f, true},
+        {"a bullet a quarter size under", "\u2022", 89, -2.5f, true},
+        {"a bullet a third of a size under", "\u2022", 89, -3.3f, false},
+        // A mark the walk kept on its text's baseline and cut off at its
+        // gap stays as the list passes read it.
+        {"a bullet half a point under", "\u2022", 89, -0.5f, false},
+        {"a bullet on the text's baseline", "\u2022", 89, 0, false},
+        {"a bullet on the line below", "\u2022", 89, -12, false},
+        {"a symbol font's private-use bullet", "\uF0B7", 89, -0.9f, true},
+        {"a square bullet whose box reaches into the text", "\u25AA", 95.5f, -0.9f, true},
+        {"a bullet three and a half sizes before", "\u2022", 60, -0.9f, false},
+        {"a bullet after the text", "\u2022", 220, -0.9f, false},
+        {"a dash, which may be a minus", "\u2013", 89, -0.9f, false},
+        {"a letter", "o", 89, -0.9f, false},
+    };
+    for (const Case& c : cases) {
+        GlyphStore store;
+        std::vector<TextLine> lines = {store.line("Use this service online", 100, 700),
+                                       store.line(c.mark, c.x, 700 + c.dy)};
+        attach_list_marks(lines);
+        ASSERT_EQ(lines.size(), c.joins ? 1u : 2u) << c.name;
+        if (c.joins) {
+            EXPECT_EQ(lines[0].text.rfind(c.mark, 0), 0u) << c.name << ": " << lines[0].text;
+            EXPECT_FLOAT_EQ(lines[0].y, 700.0f) << c.name;  // the text's baseline stays
+            EXPECT_FLOAT_EQ(lines[0].x0, c.x) << c.name;
+        }
+    }
+    // A line that opens with a bullet of its own takes no other.
+    GlyphStore store;
+    std::vector<TextLine> own = {store.line("\u2022 Use this service online", 100, 700),
+                                 store.line("\u2022", 89, 699.1f)};
+    attach_list_marks(own);
+    EXPECT_EQ(own.size(), 2u);
+}
+
 TEST(AttachPasses, ShortMathLines) {
     struct Case {
         const char* name;

@@ -9,6 +9,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "segment/line_fixture.h"
@@ -513,6 +514,33 @@ TEST(RegionFigures, RunInHeadingLineBetweenFiguresIsText) {
     std::vector<SkippedGlyph> skipped;
     region_figures(lines, true, regions, {}, {}, skipped);
     EXPECT_EQ(figure_texts(lines, skipped), std::vector<std::string>{"domain label"});
+}
+
+// A page whose running text is a bulleted list, each item's mark set in a
+// face of its own (a Symbol bullet, a Courier "o" as word processors set
+// them), between figures: the items' face, not their marks', is the page's
+// body face, so a short line of prose in it between the figures is text.
+// A label in a sans face stays the figures'.
+TEST(RegionFigures, BulletMarksInAFaceOfTheirOwnLeaveTheBodyFace) {
+    const std::vector<Region> regions = figures_at_top_and_bottom();
+    const std::pair<const char*, const char*> marks[] = {{"\u2022", "Symbol"}, {"o", "CourierNewPSMT"}};
+    for (const auto& [mark, mark_face] : marks) {
+        test::LinePool pool;
+        std::vector<TextLine> lines;
+        float y = 580;
+        for (const char* item : {" The size of one pixel may take two values now.",
+                                 " Handling of pixmaps must take the alpha into account.",
+                                 " The save parameter is gone: all methods save it whole.",
+                                 " Pixmaps made from images may or may not hold an alpha."}) {
+            lines.push_back(pool.styled_line({{mark, mark_face}, {item, "Calibri"}}, 60, y));
+            y -= 12;
+        }
+        lines.push_back(pool.line("Alpha is off by default.", 200, 460, 10, 0, "Calibri"));
+        lines.push_back(pool.line("domain label", 200, 400, 10, 0, "Helvetica-Bold"));
+        std::vector<SkippedGlyph> skipped;
+        region_figures(lines, true, regions, {}, {}, skipped);
+        EXPECT_EQ(figure_texts(lines, skipped), std::vector<std::string>{"domain label"}) << mark_face;
+    }
 }
 
 // The long cells of a table's column between figures (progress notes in a

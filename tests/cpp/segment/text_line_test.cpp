@@ -7,7 +7,11 @@
 #include <bit>
 #include <cmath>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
+#include "base/utf8.h"
 #include "glyph_fixture.h"
 
 namespace zvk {
@@ -139,6 +143,46 @@ TEST(BuildTextLine, FieldsFromTheRun) {
         ASSERT_EQ(line.glyphs.size(), 3u);
         EXPECT_EQ(line.glyphs[0], &glyphs[0]);
         EXPECT_EQ(line.glyphs[2], &glyphs[2]);
+    }
+}
+
+// A line's face is the one most of its letters are set in: a list item's
+// mark in a face of its own or a short run-in label in bold does not make
+// the line that face's.
+TEST(BuildTextLine, FaceOfMostLetters) {
+    struct Piece {
+        const char* text;
+        const char* font;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Piece> pieces;
+        const char* font_name;
+    };
+    const Case cases[] = {
+        {"a Symbol bullet before prose", {{"\u2022", "Symbol"}, {"The pixel size", "ABCDEF+Calibri"}}, "Calibri"},
+        {"a Courier mark before prose", {{"o", "CourierNewPSMT"}, {"integer of bytes", "Calibri"}}, "Calibri"},
+        {"a bold run-in label before its item",
+         {{"Note:", "Helvetica-Bold"}, {"use this service online", "Helvetica"}},
+         "Helvetica"},
+        {"a bold line with a plain word", {{"Most requested", "Helvetica-Bold"}, {"form", "Helvetica"}},
+         "Helvetica-Bold"},
+        {"a tie goes to the first face with letters", {{"-", "Symbol"}, {"ab", "Times-Bold"}, {"cd", "Times"}},
+         "Times-Bold"},
+        {"no letters: the first glyph's face", {{"\u2022", "Symbol"}, {"12", "Times-Roman"}}, "Symbol"},
+    };
+    for (const Case& c : cases) {
+        std::vector<Glyph> glyphs;
+        float x = 0;
+        for (const Piece& p : c.pieces) {
+            for (Utf8Step step : Utf8Range(p.text)) {
+                const std::string text(std::string_view(p.text).substr(step.offset, step.length));
+                glyphs.push_back(test::make_glyph({text, x, x + 5, 10, 500, p.font},
+                                                  static_cast<std::uint32_t>(glyphs.size())));
+                x += 5;
+            }
+        }
+        EXPECT_EQ(build_text_line(test::refs(glyphs)).font_name, c.font_name) << c.name;
     }
 }
 
