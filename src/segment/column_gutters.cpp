@@ -45,6 +45,9 @@ constexpr std::size_t kMinEdgeLines = 2;
 // The column's lines end at one x (justified, within kEdgeShare of a size)
 // on kMinGutterLines or more lines near one another; an equation number's
 // gap follows formulas that end where they end.
+// A contents entry's dot leaders end at one x too: this many dots before the
+// gap make it an entry's, as does a bare number after it.
+constexpr std::size_t kMinLeaderDots = 3;
 // A gutter narrower than a size (two blocks set side by side under figures,
 // their captions a few points apart) is told from a word space by three
 // things together: it is at least this share of the font size...
@@ -87,6 +90,33 @@ struct LineGaps {
     bool inked = false;
 };
 
+// Whether the glyphs in [from, to) of a line in box-left order spell only
+// a number, or those before `from` end in dot leaders: a column of numbers
+// (a contents page's, a table's) beside entries set to one width, no
+// column of text.
+bool number_or_entry(std::span<const Glyph* const> sorted, std::size_t from, std::size_t to) {
+    bool digits = false;
+    bool other = false;
+    for (std::size_t i = from; i < to; ++i) {
+        for (const char c : trim_white_space(sorted[i]->unicode)) {
+            if (c >= '0' && c <= '9') {
+                digits = true;
+            } else if (c != '.' && c != ',') {
+                other = true;
+            }
+        }
+    }
+    if (digits && !other) return true;
+    std::size_t dots = 0;
+    for (std::size_t i = from; i-- > 0 && dots < kMinLeaderDots;) {
+        const std::string_view t = trim_white_space(sorted[i]->unicode);
+        if (t.empty()) continue;
+        if (t != ".") break;
+        ++dots;
+    }
+    return dots >= kMinLeaderDots;
+}
+
 LineGaps measure_line(const GlyphRun& line) {
     LineGaps out;
     out.size = representative_font_size(line);
@@ -100,7 +130,10 @@ LineGaps measure_line(const GlyphRun& line) {
     // candidates) and all word spaces, in order.
     std::vector<Gap> open;
     std::vector<Gap> spaces;
-    for (const Glyph* g : sorted) {
+    // Where the glyphs after each clear gap start in `sorted`.
+    std::vector<std::size_t> clear_after;
+    for (std::size_t at = 0; at < sorted.size(); ++at) {
+        const Glyph* g = sorted[at];
         const float left = glyph_box_left(*g);
         if (trim_white_space(g->unicode).empty()) {
             if (out.inked) blank += std::max(0.0f, glyph_box_right(*g) - std::max(left, right));
@@ -117,7 +150,10 @@ LineGaps measure_line(const GlyphRun& line) {
         // the gutter; a row of them, as code and plain-text tables align
         // their columns with, fills the gap like text.
         const float gap = left - right;
-        if (gap >= min_gap && blank < 0.5f * gap) out.clear.push_back({right, left});
+        if (gap >= min_gap && blank < 0.5f * gap) {
+            out.clear.push_back({right, left});
+            clear_after.push_back(at);
+        }
         if (gap > kMinWordSpaceShare * out.size) spaces.push_back({right, left});
         if (gap >= kMinNarrowGutterShare * out.size && gap < min_gap && blank < 0.5f * gap) open.push_back({right, left});
         // Every earlier glyph counts: a wide glyph may reach past a later one.
@@ -132,7 +168,9 @@ LineGaps measure_line(const GlyphRun& line) {
         const float start = k == 0 ? out.ink_left : out.clear[k - 1].hi;
         const float end = k + 1 == out.clear.size() ? out.ink_right : out.clear[k + 1].lo;
         if (gap.lo - start >= reach && end - gap.hi >= reach) out.gaps.push_back(gap);
-        if (gap.lo - start >= reach) out.after_column.push_back(gap);
+        const std::size_t from = clear_after[k];
+        const std::size_t to = k + 1 == out.clear.size() ? sorted.size() : clear_after[k + 1];
+        if (gap.lo - start >= reach && !number_or_entry(sorted, from, to)) out.after_column.push_back(gap);
     }
     if (open.empty()) return out;
     // The median width of the word spaces wholly left (or right) of x.

@@ -297,6 +297,8 @@ struct ColumnRow {
     float wide_gap_x = 0;    // a single column: a word space of 9 near this x
     bool symbol = false;     // the right column holds one short word (a symbol
                              // of a list whose meaning stands on another baseline)
+    bool number = false;     // the right column holds a bare number (a contents
+                             // page's entry and its page number)
     float left_end = 291;    // where the left column's ink ends
     float baseline = 0;
 };
@@ -365,7 +367,15 @@ std::pair<std::vector<Glyph>, std::vector<std::string>> column_page(const std::v
         std::string right;
         if (row.right) {
             std::size_t start = specs.size();
-            add_column_words(specs, 'r', 302, row.symbol ? std::vector<float>{} : right_gaps, row.baseline);
+            if (row.number) {
+                for (int i = 0; i < 3; ++i) {
+                    const float x = 302 + kColumnLetter * static_cast<float>(i);
+                    specs.push_back({std::string(1, static_cast<char>('1' + i)), x, x + kColumnLetter, kColumnSize,
+                                     row.baseline});
+                }
+            } else {
+                add_column_words(specs, 'r', 302, row.symbol ? std::vector<float>{} : right_gaps, row.baseline);
+            }
             right = text_from(start);
         }
         if (!left.empty()) runs.push_back(left);
@@ -438,6 +448,8 @@ TEST(GroupGlyphLines, NarrowGuttersRecurringOnLinesAreColumnGaps) {
          rows_at({{.symbol = true, .left_end = 291}, {.symbol = true, .left_end = 286},
                   {.symbol = true, .left_end = 281}}),
          false},
+        {"entries set to one width with their page numbers stay on their lines",
+         rows_at({{.number = true}, {.number = true}, {.number = true}}), false},
         {"a justified column whose 9-unit word spaces fall elsewhere on every line stays whole",
          rows_at({{.wide_gap_x = 120}, {.wide_gap_x = 300}, {.wide_gap_x = 200}, {.wide_gap_x = 420},
                   {.wide_gap_x = 160}, {.wide_gap_x = 360}}),
