@@ -82,18 +82,24 @@ bool is_english_word(const std::string& word) {
 
 // The size that letters are measured against to tell scripts from words: the
 // size of most letters when they are plainly the unit's body (enough of them,
-// far more than at every larger size, and nothing drawn at display size),
+// far more than at every larger size, and no sign drawn at display size),
 // else the largest size drawn. A paragraph of 8-point prose with a
 // 9.7-point math-font eta reads at 8 points; an index's "comp" beside its
 // 10-point base stays a script.
 float reference_size(std::span<const Glyph* const> glyphs) {
     float largest = 0.0f;
+    // The largest glyph that spells no letter: a display's sign. A drop
+    // capital is a letter several lines tall, and no display.
+    float largest_sign = 0.0f;
     std::vector<std::pair<float, int>> letters_by_size;
     for (const Glyph* g : glyphs) {
         const std::string_view text = trim_white_space(g->unicode);
         if (text.empty()) continue;
         largest = std::max(largest, g->font_size);
-        if (letters_of(text).empty()) continue;
+        if (letters_of(text).empty()) {
+            largest_sign = std::max(largest_sign, g->font_size);
+            continue;
+        }
         auto it = std::find_if(letters_by_size.begin(), letters_by_size.end(),
                                [&](const auto& e) { return e.first == g->font_size; });
         if (it == letters_by_size.end()) {
@@ -110,7 +116,7 @@ float reference_size(std::span<const Glyph* const> glyphs) {
         if (size > body->first) larger += count;
     }
     if (body->second < thresholds::kMinBodyLettersOverLarger * larger) return largest;
-    if (largest > thresholds::kMaxInlineSignOverBody * body->first) return largest;
+    if (largest_sign > thresholds::kMaxInlineSignOverBody * body->first) return largest;
     return body->first;
 }
 

@@ -93,6 +93,14 @@ TEST(FormulaFragments, FormulaLinesAndProse) {
          Line().add("Given that the weighting function is now more complex, it seemed appropriate to consider ", kRoman)
              .add("(", kCmmi, 21).add("p", kItalic).add(")", kCmmi, 21),
          true},
+        // A drop capital is a letter several lines tall, no display sign:
+        // the paragraph it opens keeps its words.
+        {"prose opening with a drop capital",
+         Line().add("T", kRoman, 24.5f, 482)
+             .add("he lepA gene was discovered as the leading ORF of the bicistronic lep operon of the signal "
+                  "peptidase in ", kRoman, 9)
+             .add("Escherichia coli", kItalic, 9),
+         false},
         {"index letters beside a larger sign", Line().add("∑", kCmmi, 14).add("comp", kRoman, 7, 498), true},
         {"no glyph", Line(), false},
     };
