@@ -101,6 +101,12 @@ TEST(FormulaFragments, FormulaLinesAndProse) {
                   "peptidase in ", kRoman, 9)
              .add("Escherichia coli", kItalic, 9),
          false},
+        // ...but a display-size letter inside the unit is a display's.
+        {"prose holding a display-size letter",
+         Line().add("Given that the weighting function is now more complex than before, it seemed appropriate to "
+                    "consider the form ", kRoman)
+             .add("W", kItalic, 21).add("(", kRoman).add("p", kItalic).add(")", kRoman),
+         true},
         {"index letters beside a larger sign", Line().add("∑", kCmmi, 14).add("comp", kRoman, 7, 498), true},
         {"no glyph", Line(), false},
     };
