@@ -6,7 +6,6 @@
 
 #include "base/ascii.h"
 #include "base/text.h"
-#include "base/utf8.h"
 #include "segment/attach_passes.h"
 #include "segment/glyph_order.h"
 #include "segment/page_buckets.h"
@@ -70,14 +69,16 @@ void attach_drop_capitals(std::vector<TextLine>& lines) {
                     clear = false;
                 }
             }
-            if (!clear) continue;
+            // On a line of its own text, the capital stands out of it too.
+            if (!clear || (lines[i].glyphs.size() > 1 && !(cap->font_size >= kMinCapitalOverSize * lines[i].size))) {
+                continue;
+            }
             std::optional<std::size_t> first;
             for (std::size_t c : page.lines) {
                 if (c == i) continue;
                 const TextLine& line = lines[c];
                 const float size = line.size;
                 if (!(cap->font_size >= kMinCapitalOverSize * size)) continue;
-                if (lines[i].glyphs.size() > 1 && !(cap->font_size >= kMinCapitalOverSize * lines[i].size)) continue;
                 const float rise = line.y - base;
                 if (!(rise >= kMinRiseOverSize * size && rise <= cap->font_size)) continue;
                 const float indent = line.x0 - right;
