@@ -80,19 +80,44 @@ bool is_english_word(const std::string& word) {
            std::find(kOperatorNames.begin(), kOperatorNames.end(), word) == kOperatorNames.end();
 }
 
+// The unit's first glyph when it is a drop capital: an upper-case ASCII
+// letter whose word goes on in lower-case letters set smaller ("T" "he").
+const Glyph* opening_capital(std::span<const Glyph* const> glyphs) {
+    const Glyph* first = nullptr;
+    for (const Glyph* g : glyphs) {
+        const std::string_view text = trim_white_space(g->unicode);
+        if (text.empty()) continue;
+        if (first == nullptr) {
+            if (text.size() != 1 || !(text[0] >= 'A' && text[0] <= 'Z')) return nullptr;
+            first = g;
+            continue;
+        }
+        const bool goes_on = text[0] >= 'a' && text[0] <= 'z' && g->font_size < first->font_size;
+        return goes_on ? first : nullptr;
+    }
+    return nullptr;
+}
+
 // The size that letters are measured against to tell scripts from words: the
 // size of most letters when they are plainly the unit's body (enough of them,
-// far more than at every larger size, and nothing drawn at display size),
+// far more than at every larger size, and nothing but a drop capital drawn at
+// display size),
 // else the largest size drawn. A paragraph of 8-point prose with a
 // 9.7-point math-font eta reads at 8 points; an index's "comp" beside its
 // 10-point base stays a script.
 float reference_size(std::span<const Glyph* const> glyphs) {
+    const Glyph* capital = opening_capital(glyphs);
     float largest = 0.0f;
+    // The largest glyph but a drop capital: a display's sign or letter. A
+    // capital several lines tall that opens the unit's first word is no
+    // display.
+    float largest_drawn = 0.0f;
     std::vector<std::pair<float, int>> letters_by_size;
     for (const Glyph* g : glyphs) {
         const std::string_view text = trim_white_space(g->unicode);
         if (text.empty()) continue;
         largest = std::max(largest, g->font_size);
+        if (g != capital) largest_drawn = std::max(largest_drawn, g->font_size);
         if (letters_of(text).empty()) continue;
         auto it = std::find_if(letters_by_size.begin(), letters_by_size.end(),
                                [&](const auto& e) { return e.first == g->font_size; });
@@ -110,7 +135,7 @@ float reference_size(std::span<const Glyph* const> glyphs) {
         if (size > body->first) larger += count;
     }
     if (body->second < thresholds::kMinBodyLettersOverLarger * larger) return largest;
-    if (largest > thresholds::kMaxInlineSignOverBody * body->first) return largest;
+    if (largest_drawn > thresholds::kMaxInlineSignOverBody * body->first) return largest;
     return body->first;
 }
 

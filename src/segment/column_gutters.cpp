@@ -39,6 +39,15 @@ constexpr float kMinColumnSizes = 4.0f;
 constexpr float kEdgeLineDistance = 3.0f;
 constexpr float kEdgeShare = 0.5f;
 constexpr std::size_t kMinEdgeLines = 2;
+// A column of running text beside a list of symbols and their meanings set
+// on its baselines: every row's gap after the column holds the gutter, but
+// the text after it (a symbol, then a wide gap, then its meaning) is short.
+// The column's lines end at one x (justified, within kEdgeShare of a size)
+// on kMinGutterLines or more lines near one another; an equation number's
+// gap follows formulas that end where they end.
+// A contents entry's dot leaders end at one x too: this many dots before the
+// gap make it an entry's, as does a bare number after it.
+constexpr std::size_t kMinLeaderDots = 3;
 // A gutter narrower than a size (two blocks set side by side under figures,
 // their captions a few points apart) is told from a word space by three
 // things together: it is at least this share of the font size...
@@ -62,6 +71,9 @@ struct Gap {
 
 struct LineGaps {
     std::vector<Gap> gaps;   // gutter candidates: disjoint, ascending
+    // Every clear gap with a column's text before it, whatever follows it:
+    // ascending.
+    std::vector<Gap> after_column;
     std::vector<Gap> clear;  // every gap at least as wide, same order
     // Narrow gutter candidates (kMinNarrowGutterShare of a size up to a
     // size, wide for the line's word spaces, text on both sides): disjoint,
@@ -78,6 +90,33 @@ struct LineGaps {
     bool inked = false;
 };
 
+// Whether the glyphs in [from, to) of a line in box-left order spell only
+// a number, or those before `from` end in dot leaders: a column of numbers
+// (a contents page's, a table's) beside entries set to one width, no
+// column of text.
+bool number_or_entry(std::span<const Glyph* const> sorted, std::size_t from, std::size_t to) {
+    bool digits = false;
+    bool other = false;
+    for (std::size_t i = from; i < to; ++i) {
+        for (const char c : trim_white_space(sorted[i]->unicode)) {
+            if (c >= '0' && c <= '9') {
+                digits = true;
+            } else if (c != '.' && c != ',') {
+                other = true;
+            }
+        }
+    }
+    if (digits && !other) return true;
+    std::size_t dots = 0;
+    for (std::size_t i = from; i-- > 0 && dots < kMinLeaderDots;) {
+        const std::string_view t = trim_white_space(sorted[i]->unicode);
+        if (t.empty()) continue;
+        if (t != ".") break;
+        ++dots;
+    }
+    return dots >= kMinLeaderDots;
+}
+
 LineGaps measure_line(const GlyphRun& line) {
     LineGaps out;
     out.size = representative_font_size(line);
@@ -91,7 +130,10 @@ LineGaps measure_line(const GlyphRun& line) {
     // candidates) and all word spaces, in order.
     std::vector<Gap> open;
     std::vector<Gap> spaces;
-    for (const Glyph* g : sorted) {
+    // Where the glyphs after each clear gap start in `sorted`.
+    std::vector<std::size_t> clear_after;
+    for (std::size_t at = 0; at < sorted.size(); ++at) {
+        const Glyph* g = sorted[at];
         const float left = glyph_box_left(*g);
         if (trim_white_space(g->unicode).empty()) {
             if (out.inked) blank += std::max(0.0f, glyph_box_right(*g) - std::max(left, right));
@@ -108,7 +150,10 @@ LineGaps measure_line(const GlyphRun& line) {
         // the gutter; a row of them, as code and plain-text tables align
         // their columns with, fills the gap like text.
         const float gap = left - right;
-        if (gap >= min_gap && blank < 0.5f * gap) out.clear.push_back({right, left});
+        if (gap >= min_gap && blank < 0.5f * gap) {
+            out.clear.push_back({right, left});
+            clear_after.push_back(at);
+        }
         if (gap > kMinWordSpaceShare * out.size) spaces.push_back({right, left});
         if (gap >= kMinNarrowGutterShare * out.size && gap < min_gap && blank < 0.5f * gap) open.push_back({right, left});
         // Every earlier glyph counts: a wide glyph may reach past a later one.
@@ -123,6 +168,9 @@ LineGaps measure_line(const GlyphRun& line) {
         const float start = k == 0 ? out.ink_left : out.clear[k - 1].hi;
         const float end = k + 1 == out.clear.size() ? out.ink_right : out.clear[k + 1].lo;
         if (gap.lo - start >= reach && end - gap.hi >= reach) out.gaps.push_back(gap);
+        const std::size_t from = clear_after[k];
+        const std::size_t to = k + 1 == out.clear.size() ? sorted.size() : clear_after[k + 1];
+        if (gap.lo - start >= reach && !number_or_entry(sorted, from, to)) out.after_column.push_back(gap);
     }
     if (open.empty()) return out;
     // The median width of the word spaces wholly left (or right) of x.
@@ -273,6 +321,59 @@ void add_narrow_gutters(std::span<const LineGaps> measured, std::vector<std::vec
     }
 }
 
+// Cuts at gutters after a justified column: gaps after a column's text whose
+// left edges lie at one x and whose ranges overlap, on kMinGutterLines or
+// more lines near one another, lines with no ink in the common range passed
+// over. Appends each chain line's cut to `cuts`.
+void add_margin_gutters(std::span<const LineGaps> measured, std::vector<std::vector<float>>& cuts) {
+    std::vector<std::vector<bool>> used(measured.size());
+    for (std::size_t i = 0; i < measured.size(); ++i) used[i].assign(measured[i].after_column.size(), false);
+    std::vector<std::pair<std::size_t, std::size_t>> chain;
+    for (std::size_t i = 0; i < measured.size(); ++i) {
+        const LineGaps& first = measured[i];
+        const float tolerance = kEdgeShare * first.size;
+        const float min_overlap = kMinOverlapShare * first.size;
+        for (std::size_t k = 0; k < first.after_column.size(); ++k) {
+            if (used[i][k]) continue;
+            const float edge = first.after_column[k].lo;
+            float lo = edge;
+            float hi = first.after_column[k].hi;
+            chain.assign(1, {i, k});
+            std::size_t passed_over = 0;
+            for (std::size_t j = i + 1; j < measured.size() && passed_over <= kMaxPassedOver; ++j) {
+                const LineGaps& line = measured[j];
+                const LineGaps& last = measured[chain.back().first];
+                if (!line.inked) {
+                    ++passed_over;
+                    continue;
+                }
+                if (!(std::fabs(line.baseline - last.baseline) <= kMaxLineDistance * std::max(last.size, line.size))) break;
+                const auto held = std::ranges::find_if(line.after_column, [&](const Gap& gap) {
+                    return std::fabs(gap.lo - edge) <= tolerance &&
+                           std::min(hi, gap.hi) - std::max(lo, gap.lo) >= min_overlap;
+                });
+                if (held != line.after_column.end()) {
+                    lo = std::max(lo, held->lo);
+                    hi = std::min(hi, held->hi);
+                    chain.emplace_back(j, static_cast<std::size_t>(held - line.after_column.begin()));
+                    passed_over = 0;
+                    continue;
+                }
+                if (clear_of_ink(line, lo, hi)) {
+                    ++passed_over;
+                    continue;
+                }
+                break;
+            }
+            if (chain.size() < kMinGutterLines) continue;
+            for (const auto& [line_index, gap_index] : chain) {
+                used[line_index][gap_index] = true;
+                cuts[line_index].push_back(measured[line_index].after_column[gap_index].hi);
+            }
+        }
+    }
+}
+
 }  // namespace
 
 std::vector<std::vector<float>> find_page_gutters(std::span<const GlyphRun> lines) {
@@ -355,11 +456,15 @@ std::vector<std::vector<float>> find_page_gutters(std::span<const GlyphRun> line
 
     std::vector<std::vector<float>> cuts(lines.size());
     add_narrow_gutters(measured, extra);
+    add_margin_gutters(measured, extra);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         for (std::size_t k = 0; k < measured[i].gaps.size(); ++k) {
             const Gap& gap = measured[i].gaps[k];
-            if (marked[i][k] || column_edges_beside(measured, i, gap)) cuts[i].push_back(gap.hi);
+            if (marked[i][k] || column_edges_beside(measured, i, gap)) {
+                cuts[i].push_back(gap.hi);
+            }
         }
+        std::sort(cuts[i].begin(), cuts[i].end());
         if (extra[i].empty()) continue;
         cuts[i].insert(cuts[i].end(), extra[i].begin(), extra[i].end());
         std::sort(cuts[i].begin(), cuts[i].end());

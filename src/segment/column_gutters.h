@@ -25,6 +25,11 @@ namespace zvk {
 // range are passed over; a line with ink inside it ends the chain. Blank
 // glyphs are no ink (a trailing space does not narrow the gap), but blanks
 // that cover half a gap or more make it no gutter.
+// A gap after a column's text (four sizes of it before the gap, whatever
+// follows) is a gutter too when such gaps on three or more lines near one
+// another start at one x (within half a size) and overlap as above: the
+// justified right edge of a column beside a list of symbols whose meanings
+// stand apart from them on the same baselines.
 // A narrower gap (half a size up to a size, such as the few points between
 // two figure captions set side by side) is a gutter only when it is 1.5
 // times the word spaces on both sides of it, the text after it starts at one

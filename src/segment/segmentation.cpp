@@ -6,6 +6,7 @@
 #include "segment/attach_passes.h"
 #include "segment/caption_areas.h"
 #include "segment/code_lines.h"
+#include "segment/drop_capitals.h"
 #include "segment/formula_line_tails.h"
 #include "segment/glyph_lines.h"
 #include "segment/hidden_text.h"
@@ -73,6 +74,9 @@ LineGrouping group_lines_in_scope(std::vector<std::vector<const Glyph*>> runs, b
     // they know by their own, narrower rules.
     attach_script_lines(lines);
     attach_accent_lines(lines);
+    // After the scripts and accents went to their lines: a drop capital is
+    // the leftmost glyph of the line it shares a baseline with.
+    attach_drop_capitals(lines);
     // After the scripts found their bases: what is left beside a display
     // formula, with no letter to read, is the display's.
     join_display_pieces(lines, unmapped, regions);

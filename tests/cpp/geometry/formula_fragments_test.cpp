@@ -93,6 +93,20 @@ TEST(FormulaFragments, FormulaLinesAndProse) {
          Line().add("Given that the weighting function is now more complex, it seemed appropriate to consider ", kRoman)
              .add("(", kCmmi, 21).add("p", kItalic).add(")", kCmmi, 21),
          true},
+        // A drop capital is a letter several lines tall, no display sign:
+        // the paragraph it opens keeps its words.
+        {"prose opening with a drop capital",
+         Line().add("T", kRoman, 24.5f, 482)
+             .add("he lepA gene was discovered as the leading ORF of the bicistronic lep operon of the signal "
+                  "peptidase in ", kRoman, 9)
+             .add("Escherichia coli", kItalic, 9),
+         false},
+        // ...but a display-size letter inside the unit is a display's.
+        {"prose holding a display-size letter",
+         Line().add("Given that the weighting function is now more complex than before, it seemed appropriate to "
+                    "consider the form ", kRoman)
+             .add("W", kItalic, 21).add("(", kRoman).add("p", kItalic).add(")", kRoman),
+         true},
         {"index letters beside a larger sign", Line().add("∑", kCmmi, 14).add("comp", kRoman, 7, 498), true},
         {"no glyph", Line(), false},
     };

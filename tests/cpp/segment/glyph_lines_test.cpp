@@ -295,6 +295,11 @@ struct ColumnRow {
     bool spaced = false;     // space glyphs fill the gutter, as in code
     bool bullet = false;     // a bullet glyph alone stands left of the gap
     float wide_gap_x = 0;    // a single column: a word space of 9 near this x
+    bool symbol = false;     // the right column holds one short word (a symbol
+                             // of a list whose meaning stands on another baseline)
+    bool number = false;     // the right column holds a bare number (a contents
+                             // page's entry and its page number)
+    float left_end = 291;    // where the left column's ink ends
     float baseline = 0;
 };
 
@@ -353,16 +358,24 @@ std::pair<std::vector<Glyph>, std::vector<std::string>> column_page(const std::v
             if (row.bullet) {
                 specs.push_back({"o", 287, 291, kColumnSize, row.baseline});
             } else {
-                add_column_words(specs, 'l', 291 - words_width(left_gaps), left_gaps, row.baseline);
+                add_column_words(specs, 'l', row.left_end - words_width(left_gaps), left_gaps, row.baseline);
             }
-            specs.push_back({" ", 291, 293, kColumnSize, row.baseline});
+            specs.push_back({" ", row.left_end, row.left_end + 2, kColumnSize, row.baseline});
             for (float x = 293; row.spaced && x < 301; x += 2) specs.push_back({" ", x, x + 2, kColumnSize, row.baseline});
             left = text_from(start);
         }
         std::string right;
         if (row.right) {
             std::size_t start = specs.size();
-            add_column_words(specs, 'r', 302, right_gaps, row.baseline);
+            if (row.number) {
+                for (int i = 0; i < 3; ++i) {
+                    const float x = 302 + kColumnLetter * static_cast<float>(i);
+                    specs.push_back({std::string(1, static_cast<char>('1' + i)), x, x + kColumnLetter, kColumnSize,
+                                     row.baseline});
+                }
+            } else {
+                add_column_words(specs, 'r', 302, row.symbol ? std::vector<float>{} : right_gaps, row.baseline);
+            }
             right = text_from(start);
         }
         if (!left.empty()) runs.push_back(left);
@@ -423,6 +436,20 @@ TEST(GroupGlyphLines, NarrowGuttersRecurringOnLinesAreColumnGaps) {
          {{.left = false, .baseline = 535}, {.right = false, .baseline = 530}, {.left = false, .baseline = 524},
           {.right = false, .baseline = 519}, {.baseline = 478}},
          false},
+        // A justified column beside a list of symbols, each symbol on the
+        // column's baseline and its meaning on a baseline of its own: the
+        // text after the gap is one short word, but the column's lines end
+        // at one x on every row.
+        {"a justified column beside short words on three rows: every row cut",
+         rows_at({{.symbol = true}, {.symbol = true}, {.symbol = true}}), true},
+        {"a column beside short words on two rows, a right-column line between: both cut",
+         rows_at({{.symbol = true}, {.left = false}, {.symbol = true}, {.symbol = true}}), true},
+        {"short words after lines that end at their own x (equation numbers after formulas) stay on their lines",
+         rows_at({{.symbol = true, .left_end = 291}, {.symbol = true, .left_end = 286},
+                  {.symbol = true, .left_end = 281}}),
+         false},
+        {"entries set to one width with their page numbers stay on their lines",
+         rows_at({{.number = true}, {.number = true}, {.number = true}}), false},
         {"a justified column whose 9-unit word spaces fall elsewhere on every line stays whole",
          rows_at({{.wide_gap_x = 120}, {.wide_gap_x = 300}, {.wide_gap_x = 200}, {.wide_gap_x = 420},
                   {.wide_gap_x = 160}, {.wide_gap_x = 360}}),
