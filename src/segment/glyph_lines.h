@@ -21,7 +21,9 @@ namespace zvk {
 inline constexpr std::size_t kMaxGlyphLineGlyphs = 4096;
 
 // The runs of all glyph lines, in order. Unmapped glyphs and glyphs with an
-// empty text end the current line and belong to no run.
-std::vector<GlyphRun> group_glyph_lines(std::span<const Glyph> glyphs);
+// empty text end the current line and belong to no run. The painted paths
+// among `regions` show the vertical rules of tables, whose cells the lines
+// are cut into.
+std::vector<GlyphRun> group_glyph_lines(std::span<const Glyph> glyphs, std::span<const Region> regions = {});
 
 }  // namespace zvk
