@@ -34,9 +34,12 @@ constexpr float kMinRuleAspect = 3.0f;
 // letters, which no cell's rule stops short of.
 constexpr float kRuleBandLow = 0.2f;
 constexpr float kRuleBandHigh = 0.5f;
-// Glyph boxes may reach this share of a size over the rule beside them: text
-// set against the cell's edge overhangs it by its side bearing.
+// The glyph boxes before a rule may reach this share of a size over it: text
+// set flush right against the cell's edge overhangs it by its side bearing.
 constexpr float kRuleOverhang = 0.15f;
+// The text after a cell's rule starts at least this share of a size right
+// of it: the cell's padding.
+constexpr float kRulePadding = 0.1f;
 // A cell's gap without a rule is this share of a size wide or more...
 constexpr float kMinCellGapShare = 0.5f;
 // ...and this many times the median word space on either side of it: the
@@ -312,28 +315,25 @@ void add_ruled_edges(std::span<const LineCells> measured, std::span<const Box> r
             if (!(rule[1] <= band_low && rule[3] >= band_high)) continue;
             const float x = 0.5f * (rule[0] + rule[2]);
             if (!(x > line.ink_left && x < line.ink_right)) continue;
-            // The first gap whose right end reaches the rule: the gaps'
-            // ends ascend.
-            auto first = std::lower_bound(line.gaps.begin(), line.gaps.end(), x - overhang,
-                                          [](const CellGap& g, float v) { return g.hi < v; });
-            for (auto it = first; it != line.gaps.end() && it->lo - overhang <= x; ++it) {
-                const CellGap& gap = *it;
-                // A rule across a word (a chart's grid line through a label)
-                // meets a gap no wider than kerning.
-                if (!(gap.hi - gap.lo > kMinWordSpaceShare * line.size)) break;
-                if (x <= gap.hi + overhang) {
-                    // The rule stands between the two glyphs, not through
-                    // one of them.
-                    const Glyph& before = *line.ink[gap.after - 1];
-                    const Glyph& after = *line.ink[gap.after];
-                    const float before_mid = 0.5f * (glyph_box_left(before) + glyph_box_right(before));
-                    const float after_mid = 0.5f * (glyph_box_left(after) + glyph_box_right(after));
-                    // A rule between numbers parts a grid's cells, which
-                    // the table rules read row by row.
-                    if (before_mid < x && x < after_mid && starts_with_letter(after)) cuts[i].push_back(gap.hi);
-                    break;
-                }
-            }
+            // The first gap whose right end reaches the rule (the gaps'
+            // ends ascend) is the only one the rule may stand in.
+            auto gap = std::lower_bound(line.gaps.begin(), line.gaps.end(), x - overhang,
+                                        [](const CellGap& g, float v) { return g.hi < v; });
+            if (gap == line.gaps.end() || !(gap->lo - overhang <= x)) continue;
+            // A rule across a word (a chart's grid line through a label)
+            // meets a gap no wider than kerning; a cell's text starts clear
+            // of the rule before it, where a drawing's line that merely
+            // meets a word's edge does not.
+            if (!(gap->hi - gap->lo > kMinWordSpaceShare * line.size)) continue;
+            if (!(x <= gap->hi - kRulePadding * line.size)) continue;
+            // The rule stands between the two glyphs, not through one of
+            // them; a rule between numbers parts a grid's cells, which the
+            // table rules read row by row.
+            const Glyph& before = *line.ink[gap->after - 1];
+            const Glyph& after = *line.ink[gap->after];
+            const float before_mid = 0.5f * (glyph_box_left(before) + glyph_box_right(before));
+            const float after_mid = 0.5f * (glyph_box_left(after) + glyph_box_right(after));
+            if (before_mid < x && x < after_mid && starts_with_letter(after)) cuts[i].push_back(gap->hi);
         }
     }
 }

@@ -56,6 +56,7 @@ TEST(CellEdges, ARuleBetweenTwoCellsCutsTheRow) {
         {"a rule through a letter, not a gap", {path(112.4f, 660, 112.6f, 720)}, whole},
         {"a rule where two letters touch (a chart's grid line over a label)", {path(104.9f, 660, 105.1f, 720)},
          whole},
+        {"a drawing's line meeting the next word's edge", {path(116.9f, 660, 117.1f, 720)}, whole},
         {"a cell's filled background is no rule", {path(115, 660, 140, 720)}, whole},
     };
     for (const Case& c : cases) {
