@@ -126,7 +126,7 @@ int main(int argc, char** argv) {
                     doc.pages.size(), doc.glyphs.size(), seconds, skipped);
         if (book_only) return 0;
         const zvk::LineGrouping grouping =
-            zvk::build_line_groups(zvk::group_glyph_lines(doc.glyphs), true, true, doc.regions, doc.pages);
+            zvk::build_line_groups(zvk::group_glyph_lines(doc.glyphs, doc.regions), true, true, doc.regions, doc.pages);
         for (zvk::PageScan scan : {zvk::PageScan::buckets, zvk::PageScan::whole_document}) {
             std::size_t blocks = 0;
             double chain = best_seconds(runs, [&] {

@@ -390,7 +390,7 @@ void write_counts(zvk::JsonWriter& json, const std::map<std::string, std::size_t
 // counted by reason.
 void write_lines(zvk::JsonWriter& json, const zvk::ExtractedDocument& extraction) {
     json.begin_array();
-    for (const zvk::GlyphRun& run : zvk::group_glyph_lines(extraction.glyphs)) {
+    for (const zvk::GlyphRun& run : zvk::group_glyph_lines(extraction.glyphs, extraction.regions)) {
         if (run.empty()) continue;
         std::map<std::string, std::size_t> kept;
         for (const zvk::Glyph* glyph : run) {

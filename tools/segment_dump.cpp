@@ -145,7 +145,7 @@ int print_segments(const zvk::ExtractedDocument& extraction, std::optional<std::
 // Each glyph line's skipped glyphs, one row per reason in the order the
 // reasons were first recorded for the line.
 int print_skipped(const zvk::ExtractedDocument& extraction, std::optional<std::uint32_t> only_page) {
-    std::vector<zvk::GlyphRun> runs = zvk::group_glyph_lines(extraction.glyphs);
+    std::vector<zvk::GlyphRun> runs = zvk::group_glyph_lines(extraction.glyphs, extraction.regions);
     zvk::LineGrouping grouping = zvk::build_line_groups(runs, true, true, extraction.regions, extraction.pages,
                                                           zvk::collect_unmapped_glyphs(extraction.glyphs));
     std::unordered_map<std::uint32_t, std::vector<std::string>> reasons_of;
@@ -275,7 +275,7 @@ int main(int argc, char** argv) {
     if (references) return print_references(extraction, only_page);
     if (skipped) return print_skipped(extraction, only_page);
 
-    std::vector<zvk::GlyphRun> runs = zvk::group_glyph_lines(extraction.glyphs);
+    std::vector<zvk::GlyphRun> runs = zvk::group_glyph_lines(extraction.glyphs, extraction.regions);
     // Rows follow the runs' order (line order), whatever group a line joined.
     std::unordered_map<const zvk::Glyph*, std::size_t> run_of;
     for (std::size_t r = 0; r < runs.size(); ++r) {

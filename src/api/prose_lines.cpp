@@ -188,7 +188,7 @@ std::vector<bool> kept_glyphs_in_running_prose(const ExtractedDocument& extracti
     if (std::ranges::none_of(glyphs, kept_as_no_prose)) return counted;
 
     const BodyFace body = find_body_face(glyphs);
-    const std::vector<GlyphRun> runs = group_glyph_lines(glyphs);
+    const std::vector<GlyphRun> runs = group_glyph_lines(glyphs, extraction.regions);
     std::vector<ProseLineFacts> facts;
     facts.reserve(runs.size());
     for (const GlyphRun& run : runs) facts.push_back(facts_of(run, body));

@@ -12,6 +12,7 @@
 #include "segment/attach_passes.h"
 #include "segment/baseline_bands.h"
 #include "segment/bridged_gaps.h"
+#include "segment/cell_edges.h"
 #include "segment/column_gutters.h"
 #include "segment/formula_holes.h"
 #include "segment/gap_marks.h"
@@ -413,7 +414,21 @@ void fold_scripts_into_holes(std::vector<GlyphRun>& lines) {
 
 }  // namespace
 
-std::vector<GlyphRun> group_glyph_lines(std::span<const Glyph> glyphs) {
+std::vector<GlyphRun> group_glyph_lines(std::span<const Glyph> glyphs, std::span<const Region> regions) {
+    // The boxes of the painted paths, by page: a table's vertical rules
+    // among them mark where its rows' cells end.
+    std::vector<std::pair<std::uint32_t, Box>> paths;
+    for (const Region& r : regions) {
+        if (draws_as_path(r)) paths.emplace_back(r.page_index, r.bbox);
+    }
+    std::stable_sort(paths.begin(), paths.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    auto rules_on = [&](std::uint32_t page) {
+        auto first = std::partition_point(paths.begin(), paths.end(), [&](const auto& p) { return p.first < page; });
+        std::vector<Box> boxes;
+        for (auto it = first; it != paths.end() && it->first == page; ++it) boxes.push_back(it->second);
+        return vertical_rules_of(boxes);
+    };
+
     std::vector<const Glyph*> order;
     order.reserve(glyphs.size());
     for (const Glyph& g : glyphs) order.push_back(&g);
@@ -460,12 +475,18 @@ std::vector<GlyphRun> group_glyph_lines(std::span<const Glyph> glyphs) {
             }
         }
         const std::vector<std::vector<float>> gutters = find_page_gutters(page_lines);
+        const std::vector<std::vector<float>> cells =
+            find_cell_edges(page_lines, rules_on(page_lines.front().front()->page_index));
         const std::vector<std::vector<MarkAfter>> marks = find_lone_marks_after_bases(page_lines);
         std::vector<LineInk> inks;
         inks.reserve(page_lines.size());
         for (const GlyphRun& l : page_lines) inks.push_back(measure_line_ink(l));
         for (std::size_t i = 0; i < page_lines.size(); ++i) {
             std::vector<GlyphRun> line_runs = split_line_runs(std::move(page_lines[i]), gutters[i], marks[i]);
+            // A table's column edges cut the runs further, after the line
+            // was measured whole: a cut at a cell's edge must not change how
+            // the rest of the line is read.
+            line_runs = cut_runs_at_cell_edges(std::move(line_runs), cells[i]);
             join_runs_across_filled_holes(line_runs, holes[i]);
             join_bridged_runs(line_runs, inks, i);
             for (GlyphRun& run : line_runs) {

@@ -25,7 +25,9 @@ inline constexpr std::size_t kMaxGlyphLineGlyphs = 4096;
 inline constexpr float kMaxBaselineMovePoints = 0.6f;
 
 // The runs of all glyph lines, in order. Unmapped glyphs and glyphs with an
-// empty text end the current line and belong to no run.
-std::vector<GlyphRun> group_glyph_lines(std::span<const Glyph> glyphs);
+// empty text end the current line and belong to no run. The painted paths
+// among `regions` show the vertical rules of tables, whose cells the lines
+// are cut into.
+std::vector<GlyphRun> group_glyph_lines(std::span<const Glyph> glyphs, std::span<const Region> regions = {});
 
 }  // namespace zvk

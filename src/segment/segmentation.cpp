@@ -148,7 +148,7 @@ SegmentationResult build_segments(std::vector<std::vector<const Glyph*>> runs, b
 SegmentationResult segment_glyphs(std::span<const Glyph> glyphs, bool skip_figures, bool skip_tables,
                                   std::span<const Region> regions, std::span<const PageInfo> pages) {
     const std::vector<const Glyph*> unmapped = collect_unmapped_glyphs(glyphs);
-    std::vector<std::vector<const Glyph*>> runs = group_glyph_lines(glyphs);
+    std::vector<std::vector<const Glyph*>> runs = group_glyph_lines(glyphs, regions);
     if (interrupted()) return {};
     return build_segments(std::move(runs), skip_figures, skip_tables, regions, pages, unmapped);
 }

@@ -1,0 +1,144 @@
+// The cells of a table row cut apart where the table's column edge runs: a
+// vertical rule through the gap, or the same left edge after a gap on row
+// after row; prose, lists, formulas and code kept whole.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "segment/glyph_fixture.h"
+#include "segment/glyph_lines.h"
+
+namespace zvk {
+namespace {
+
+using test::GlyphSheet;
+using test::run_texts;
+
+Region path(float x0, float y0, float x1, float y1) {
+    Region r;
+    r.kind = "path";
+    r.bbox = {x0, y0, x1, y1};
+    return r;
+}
+
+// Letters 5 wide at 10 pt, `space` points between words; x ends after the
+// last letter.
+void put_words(GlyphSheet& sheet, const std::string& text, float& x, float y, float space = 3,
+               const std::string& font = "Helvetica") {
+    for (const char c : text) {
+        if (c == ' ') {
+            x += space;
+            continue;
+        }
+        sheet.add(std::string(1, c), x, y, 10, font);
+        x += 5;
+    }
+}
+
+// Three rows of two cells, the second cell starting `gap` points after the
+// first one's last letter; the rules' boxes given by the case.
+TEST(CellEdges, ARuleBetweenTwoCellsCutsTheRow) {
+    struct Case {
+        const char* name;
+        std::vector<Region> regions;
+        std::vector<std::string> runs;
+    };
+    // "Nil" ends at 115, the next cell starts at 117: closer than a word space.
+    const std::vector<std::string> cut{"Nil", "Nationallaws", "Nil", "Nationallaws", "Nil", "Nationallaws"};
+    const std::vector<std::string> whole{"NilNationallaws", "NilNationallaws", "NilNationallaws"};
+    const std::vector<Case> cases = {
+        {"a hairline through the gap of every row", {path(115.9f, 660, 116.1f, 720)}, cut},
+        {"a rule drawn as a thin filled box", {path(115.5f, 660, 116.5f, 720)}, cut},
+        {"a rule overhung by the glyph boxes beside it", {path(114.9f, 660, 115.1f, 720)}, cut},
+        {"no rule", {}, whole},
+        {"a rule that stops above the rows", {path(115.9f, 705, 116.1f, 720)}, whole},
+        {"a rule through a letter, not a gap", {path(112.4f, 660, 112.6f, 720)}, whole},
+        {"a rule where two letters touch (a chart's grid line over a label)", {path(104.9f, 660, 105.1f, 720)},
+         whole},
+        {"a drawing's line meeting the next word's edge", {path(116.9f, 660, 117.1f, 720)}, whole},
+        {"a cell's filled background is no rule", {path(115, 660, 140, 720)}, whole},
+    };
+    for (const Case& c : cases) {
+        GlyphSheet sheet;
+        for (const float y : {700.0f, 688.0f, 676.0f}) {
+            float x = 100;
+            put_words(sheet, "Nil", x, y);
+            x += 2;
+            put_words(sheet, "National laws", x, y);
+        }
+        const std::vector<Glyph> glyphs = sheet.glyphs();
+        EXPECT_EQ(run_texts(group_glyph_lines(glyphs, c.regions)), c.runs) << c.name;
+    }
+}
+
+// Rows without rules: the text of a table's cell starts at one x on row
+// after row, past a gap wider than the words' spaces; the lines of kinds of
+// text that line up after a gap too stay whole.
+TEST(CellEdges, AlignedGapsOfRowsCutTheCellsButNotProseListsFormulasOrCode) {
+    struct Row {
+        std::string before;  // the text before the gap ("" for none)
+        std::string after;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Row> rows;
+        float column;   // where the text after the gap starts
+        float space;    // points between words
+        std::string font;
+        int blanks;  // space glyphs after the text before the gap: one, or up to the column
+        std::vector<std::string> runs;
+    };
+    // The text before the gap starts at 100: "Brown" ends at 125, "The
+    // cells" (stretched) at 148, "1." at 110, "x" at 105.
+    const std::vector<Case> cases = {
+        {"a type column beside a progress column, a long cell's second line passed over",
+         {{"Brown", "The project was done"}, {"", "in June as planned"}, {"Brown", "Work is on track"},
+          {"Green", "Work has begun"}},
+         133, 2.5f, "Helvetica", 0,
+         {"Brown", "Theprojectwasdone", "inJuneasplanned", "Brown", "Workisontrack", "Green", "Workhasbegun"}},
+        {"cells whose text ends in a space glyph",
+         {{"Brown", "The project was done"}, {"Brown", "Work is on track"}, {"Green", "Work has begun"}},
+         133, 2.5f, "Helvetica", 1,
+         {"Brown ", "Theprojectwasdone", "Brown ", "Workisontrack", "Green ", "Workhasbegun"}},
+        {"justified prose whose stretched spaces line up",
+         {{"The cells", "of the rows"}, {"The cells", "in all rows"}, {"The cells", "to some rows"}},
+         156, 8, "Helvetica", 0,
+         {"Thecellsoftherows", "Thecellsinallrows", "Thecellstosomerows"}},
+        {"a numbered list's hanging indent",
+         {{"1.", "Keep the text"}, {"2.", "Reading rows"}, {"3.", "Save it"}}, 118, 2.5f, "Helvetica", 0,
+         {"1.Keepthetext", "2.Readingrows", "3.Saveit"}},
+        {"a reference list's bracketed keys",
+         {{"[Wad87]", "Philip Wadler. Views"}, {"[Ste90]", "Guy Steele. Common"}, {"[Cha92]", "Craig Chambers."}},
+         146, 2.5f, "Helvetica", 0,
+         {"[Wad87]PhilipWadler.Views", "[Ste90]GuySteele.Common", "[Cha92]CraigChambers."}},
+        {"aligned equations set in a math face",
+         {{"x", "ab"}, {"y", "cde"}, {"z", "f"}}, 113, 2.5f, "CMMI10", 0, {"xab", "ycde", "zf"}},
+        {"code aligned with spaces",
+         {{"int", "count = 0;"}, {"char", "name[8];"}, {"float", "mean;"}}, 133, 2.5f, "Courier", -1,
+         {"int" + std::string(8, ' ') + "count=0;", "char" + std::string(6, ' ') + "name[8];",
+          "float" + std::string(4, ' ') + "mean;"}},
+        {"too few rows for a column", {{"Brown", "The project was done"}, {"Brown", "Work is on track"}}, 133, 2.5f,
+         "Helvetica", 0, {"BrownTheprojectwasdone", "BrownWorkisontrack"}},
+    };
+    for (const Case& c : cases) {
+        GlyphSheet sheet;
+        float y = 700;
+        for (const Row& row : c.rows) {
+            float x = 100;
+            put_words(sheet, row.before, x, y, c.space, c.font);
+            for (int b = 0; !row.before.empty() && (b < c.blanks || (c.blanks < 0 && x < c.column)); ++b) {
+                sheet.add(" ", x, y, 10, c.font, 2.5f);
+                x += 2.5f;
+            }
+            x = c.column;
+            put_words(sheet, row.after, x, y, c.space, c.font);
+            y -= 12;
+        }
+        const std::vector<Glyph> glyphs = sheet.glyphs();
+        EXPECT_EQ(run_texts(group_glyph_lines(glyphs)), c.runs) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace zvk
