@@ -7,9 +7,11 @@
 #include <mutex>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "api/coverage.h"
 #include "api/pdf_files.h"
+#include "base/interrupt.h"
 #include "base/utf8.h"
 #include "base/workers.h"
 #include "content/records_json.h"
@@ -198,6 +200,49 @@ void write_glyph_run(JsonWriter& w, const Glyph* glyphs, std::size_t count, bool
     for (std::size_t i = 0; i < count; ++i) write_glyph(w, glyphs[i]);
 }
 
+// A run of glyphs but for their dispositions, each glyph's place noted in
+// `at` as the length of `text` there: the writer hands over everything
+// before each disposition's value first.
+void write_glyph_run_apart(JsonWriter& w, const MappedBuffer& text, std::vector<std::size_t>& at,
+                           const Glyph* glyphs, std::size_t count, bool first_in_document) {
+    w.resume(2, first_in_document);
+    for (std::size_t i = 0; i < count; ++i) {
+        write_glyph_up_to_disposition(w, glyphs[i]);
+        w.value_written_apart();
+        w.finish();
+        at.push_back(text.size());
+        write_glyph_after_disposition(w, glyphs[i]);
+    }
+}
+
+// A glyph's disposition as write_glyph writes it, within the document, its
+// glyph array and the glyph: the text after the member's name, in `scratch`.
+std::string_view disposition_text(std::string& scratch, const GlyphDisposition& disposition) {
+    scratch.clear();
+    JsonWriter w(scratch);
+    w.resume(3, true);
+    w.plain_key("disposition");
+    const std::size_t name = scratch.size();
+    write_glyph_disposition(w, disposition);
+    return std::string_view(scratch).substr(name);
+}
+
+// Decodes a run written apart, with each glyph's disposition as it is now,
+// into the slice [out, end); the end of the units written, or nullptr as
+// decode_piece gives it.
+template <typename Unit>
+Unit* decode_run_apart(std::string_view text, std::span<const std::size_t> at, const Glyph* glyphs, Unit* out,
+                       Unit* const end) {
+    std::string scratch;
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < at.size() && out != nullptr; ++i) {
+        out = decode_piece(text.substr(from, at[i] - from), out, end);
+        if (out != nullptr) out = decode_piece(disposition_text(scratch, glyphs[i].disposition), out, end);
+        from = at[i];
+    }
+    return out == nullptr ? nullptr : decode_piece(text.substr(from), out, end);
+}
+
 void write_tail(JsonWriter& w, const ExtractedDocument& extraction, const std::string& plain_text,
                 bool no_glyphs, const TranslateMembers* translate = nullptr) {
     w.resume(2, no_glyphs);
@@ -260,10 +305,17 @@ std::size_t ExtractionText::glyph_runs(const ExtractedDocument& extraction) cons
 Result<void> ExtractionText::write(const ExtractedDocument& extraction, unsigned threads,
                                    const TranslateMembers* translate) {
     const auto& glyphs = extraction.glyphs;
-    try {
+    const bool prewritten = std::exchange(prewritten_, false);
+    if (prewritten && pieces_.size() != 2 + glyph_runs(extraction)) {
         pieces_.clear();
-        pages_.clear();
-        pieces_.resize(2 + glyph_runs(extraction));
+        return fail(CoreError::message("internal error: the glyphs changed after they were written"));
+    }
+    try {
+        if (!prewritten) {
+            pieces_.clear();
+            pages_.clear();
+            pieces_.resize(2 + glyph_runs(extraction));
+        }
     } catch (...) {
         return fail(CoreError::out_of_memory());
     }
@@ -278,6 +330,15 @@ Result<void> ExtractionText::write(const ExtractedDocument& extraction, unsigned
             if (turn > last) return {};
             const std::size_t index = piece_of_turn(turn);
             Piece& piece = pieces_[index];
+            if (prewritten && index != 0 && index != last) {
+                // Only the dispositions are new: counted, and written by fill().
+                PieceSink counter(nullptr, piece.length, piece.widest);
+                std::string scratch;
+                for (std::size_t i = 0; i < piece.run_count; ++i) {
+                    counter.write(disposition_text(scratch, piece.run[i].disposition));
+                }
+                continue;
+            }
             PieceSink sink(&piece.text, piece.length, piece.widest);
             JsonWriter w(sink);
             if (index == 0) {
@@ -298,6 +359,48 @@ Result<void> ExtractionText::write(const ExtractedDocument& extraction, unsigned
         return written;
     }
     settle();
+    return {};
+}
+
+Result<void> ExtractionText::prewrite_glyphs(const ExtractedDocument& extraction, unsigned threads) {
+    const auto& glyphs = extraction.glyphs;
+    prewritten_ = false;
+    try {
+        pieces_.clear();
+        pages_.clear();
+        pieces_.resize(2 + glyph_runs(extraction));
+    } catch (...) {
+        return fail(CoreError::out_of_memory());
+    }
+    // The first and last pieces are left to write(): what they hold may
+    // change with the run.
+    const std::size_t last = pieces_.size() - 1;
+    std::atomic<std::size_t> next{1};
+    auto body = [&](unsigned) -> Result<void> {
+        for (;;) {
+            const std::size_t index = next.fetch_add(1, std::memory_order_relaxed);
+            if (index >= last) return {};
+            // An interrupted call ends with its run, not after a book's glyphs.
+            ZVK_TRY(check_interrupt());
+            Piece& piece = pieces_[index];
+            const std::size_t first = (index - 1) * glyphs_per_piece_;
+            piece.run = glyphs.data() + first;
+            piece.run_count = std::min(glyphs.size(), first + glyphs_per_piece_) - first;
+            piece.first_in_document = first == 0;
+            piece.dispositions_at.reserve(piece.run_count);
+            PieceSink sink(&piece.text, piece.length, piece.widest);
+            JsonWriter w(sink);
+            write_glyph_run_apart(w, piece.text, piece.dispositions_at, piece.run, piece.run_count,
+                                  piece.first_in_document);
+            w.finish();
+        }
+    };
+    auto written = run_workers(threads, body);
+    if (!written) {
+        pieces_.clear();
+        return written;
+    }
+    prewritten_ = true;
     return {};
 }
 
@@ -485,7 +588,10 @@ Result<void> ExtractionText::fill_units(std::span<Unit> out, Run&& run) {
             Unit* const begin = out.data() + piece.offset;
             Unit* const end = begin + piece.length;
             bool exact = false;
-            if (piece.run != nullptr) {
+            if (!piece.dispositions_at.empty()) {
+                exact = decode_run_apart(piece.text.view(), piece.dispositions_at, piece.run, begin, end) == end;
+                piece.text.release();
+            } else if (piece.run != nullptr) {
                 // The run written a second time, as it was when counted.
                 UnitSink<Unit> sink(begin, end);
                 JsonWriter w(sink);

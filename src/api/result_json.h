@@ -61,9 +61,16 @@ public:
     std::size_t glyph_runs(const ExtractedDocument& extraction) const;
 
     // Writes the text of `extraction`, which is not needed afterwards; with
-    // `translate`, the translate JSON.
+    // `translate`, the translate JSON. After prewrite_glyphs(), only the
+    // glyphs' dispositions are counted, and `extraction` must stay as it is
+    // until fill() has written them.
     Result<void> write(const ExtractedDocument& extraction, unsigned threads,
                        const TranslateMembers* translate = nullptr);
+    // Writes the glyphs of `extraction` but for their dispositions, which it
+    // never reads: a translation run may set them meanwhile, and the text of
+    // every glyph but its disposition is written while the run waits for its
+    // answers. write() then adds what the run changed.
+    Result<void> prewrite_glyphs(const ExtractedDocument& extraction, unsigned threads);
     // Extracts `document` and writes its text at once: the calling thread
     // reads the pages while the other workers write the glyphs of those
     // already read; nothing of the extraction is kept afterwards. The text is
@@ -101,6 +108,9 @@ private:
         const Glyph* run = nullptr;
         std::size_t run_count = 0;
         bool first_in_document = false;
+        // A run written apart from its dispositions: where in `text` each
+        // glyph's goes, which fill() writes there.
+        std::vector<std::size_t> dispositions_at;
     };
 
     template <typename Unit, typename Run>
@@ -117,6 +127,8 @@ private:
     std::deque<std::vector<Glyph>> pages_;
     std::size_t length_ = 0;
     char32_t widest_ = 0;
+    // Whether pieces_ holds the glyph runs of prewrite_glyphs().
+    bool prewritten_ = false;
 };
 
 }  // namespace zvk

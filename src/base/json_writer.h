@@ -51,6 +51,10 @@ public:
     // before anything else is written.
     void resume(std::size_t depth, bool innermost_empty);
 
+    // The value of the member just named is written apart and joined in
+    // here later: the writer goes on as if it had written it.
+    void value_written_apart() { after_key_ = false; }
+
     void begin_object();
     void end_object();
     void begin_array();

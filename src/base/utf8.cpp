@@ -2,7 +2,7 @@
 
 namespace zvk {
 
-Utf8Step utf8_decode_at(std::string_view text, std::size_t offset) {
+Utf8Step utf8_decode_sequence(std::string_view text, std::size_t offset) {
     const std::size_t n = text.size();
     auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
     unsigned char c = byte(offset);

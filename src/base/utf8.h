@@ -25,9 +25,31 @@ struct Utf8Step {
     bool valid;
 };
 
+// utf8_decode_at for what its inline part leaves: every lead byte whose
+// sequence has a narrowed second byte, four-byte sequences and invalid ones.
+Utf8Step utf8_decode_sequence(std::string_view text, std::size_t offset);
+
 // Decodes the sequence at `offset` (which must be below text.size()). An
 // invalid sequence consumes its maximal valid prefix, at least one byte.
-Utf8Step utf8_decode_at(std::string_view text, std::size_t offset);
+// Well-formed two-byte sequences and three-byte ones that admit any
+// continuation byte (all of CJK) are decoded inline: a translated document's
+// result text passes through here once per character, twice over.
+inline Utf8Step utf8_decode_at(std::string_view text, std::size_t offset) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[offset + k]); };
+    const auto continuation = [](unsigned char b) { return (b & 0xC0) == 0x80; };
+    const unsigned char c = byte(0);
+    if (c < 0x80) return {c, offset, 1, true};
+    const std::size_t left = text.size() - offset;
+    if (c >= 0xC2 && c <= 0xDF && left >= 2 && continuation(byte(1))) {
+        return {static_cast<char32_t>(((c & 0x1F) << 6) | (byte(1) & 0x3F)), offset, 2, true};
+    }
+    // E0 (overlong forms) and ED (surrogates) narrow the second byte.
+    if (c >= 0xE1 && c <= 0xEF && c != 0xED && left >= 3 && continuation(byte(1)) && continuation(byte(2))) {
+        return {static_cast<char32_t>(((c & 0x0F) << 12) | ((byte(1) & 0x3F) << 6) | (byte(2) & 0x3F)), offset, 3,
+                true};
+    }
+    return utf8_decode_sequence(text, offset);
+}
 
 // Iterates (scalar, offset) over a text: for (auto step : Utf8Range(text)).
 class Utf8Range {

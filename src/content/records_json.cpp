@@ -78,6 +78,12 @@ void write_glyph_disposition(JsonWriter& w, const GlyphDisposition& d) {
 }
 
 void write_glyph(JsonWriter& w, const Glyph& g) {
+    write_glyph_up_to_disposition(w, g);
+    write_glyph_disposition(w, g.disposition);
+    write_glyph_after_disposition(w, g);
+}
+
+void write_glyph_up_to_disposition(JsonWriter& w, const Glyph& g) {
     w.begin_object();
     w.plain_key("advance");
     write_floats(w, g.advance);
@@ -92,7 +98,9 @@ void write_glyph(JsonWriter& w, const Glyph& g) {
     w.plain_key("clipped");
     w.boolean(g.clipped);
     w.plain_key("disposition");
-    write_glyph_disposition(w, g.disposition);
+}
+
+void write_glyph_after_disposition(JsonWriter& w, const Glyph& g) {
     w.plain_key("fill_color");
     write_color(w, g.fill_color);
     w.plain_member("font_name", g.font_name);

@@ -32,6 +32,7 @@
 #include "base/stage_times.h"
 #include "base/workers.h"
 #include "api/coverage.h"
+#include "translate/planning.h"
 #include "translate/translation_run.h"
 #include "translator/select.h"
 
@@ -449,9 +450,13 @@ zvk::RunWatch interrupt_watch(const std::shared_ptr<std::atomic<bool>>& flag) {
 // translation run and the translate JSON, each step's failure ending the
 // call. Everything but making the str runs on a thread of its own without
 // the interpreter lock, while the calling thread watches for Ctrl-C
-// (run_interruptible).
+// (run_interruptible). The glyphs, most of the JSON, are written but for
+// their dispositions while the run waits for its answers: the cores are
+// idle then, and the call's time after the last answer is short.
 PyObject* translate_to_str(const std::string& path, const std::string& options) {
     zvk::ExtractionText text;
+    // Kept until the str is made: the glyphs' dispositions are written there.
+    std::optional<zvk::ExtractedDocument> extraction;
     auto stop = std::make_shared<std::atomic<bool>>(false);
     bool interrupted = false;
     auto done = run_interruptible([&]() -> zvk::Result<void> {
@@ -461,25 +466,43 @@ PyObject* translate_to_str(const std::string& path, const std::string& options) 
         if (!document) return zvk::fail(document.error());
         auto translator = select_stoppable_translator(parsed->options, stop);
         if (!translator) return zvk::fail(translator.error());
-        auto extraction = zvk::extract_document_default_limits(*document);
-        if (!extraction) return zvk::fail(extraction.error());
+        auto extracted = zvk::extract_document_default_limits(*document);
+        if (!extracted) return zvk::fail(extracted.error());
+        extraction.emplace(std::move(*extracted));
         auto jobs = zvk::resolve_job_count(parsed->options);
         if (!jobs) return zvk::fail(jobs.error());
-        auto outcome = zvk::translate_document(*extraction, parsed->options, *translator, *jobs,
-                                               interrupt_watch(stop));
-        if (!outcome) return zvk::fail(outcome.error());
+        auto plan = zvk::plan_translation_units(*extraction, parsed->options);
+        if (!plan) return zvk::fail(plan.error());
+        const unsigned threads = zvk::worker_count(text.glyph_runs(*extraction) + 2);
+        std::optional<zvk::Result<zvk::TranslationOutcome>> outcome;
+        auto side_by_side = zvk::run_workers(2, [&](unsigned part) -> zvk::Result<void> {
+            if (part == 1) return text.prewrite_glyphs(*extraction, threads);
+            outcome = zvk::translate_planned_units(*extraction, plan->units, plan->reference_glyphs,
+                                                   parsed->options, *translator, *jobs, interrupt_watch(stop));
+            return {};
+        });
+        // The run's own failure first: it is the call's, as it was before
+        // any glyph was written.
+        if (outcome && !*outcome) return zvk::fail((*outcome).error());
+        if (!side_by_side) return zvk::fail(side_by_side.error());
+        const zvk::TranslationOutcome& translated = **outcome;
         const auto summary = zvk::translator_summary(*translator);
         std::vector<std::string> warnings = parsed->warnings;
-        if (auto failed = zvk::failed_requests_warning(*outcome)) warnings.push_back(std::move(*failed));
-        if (outcome->checkpoint_warning) warnings.push_back(*outcome->checkpoint_warning);
-        const zvk::TranslateMembers members{&*outcome, summary.backend, summary.model, warnings};
-        const unsigned threads = zvk::worker_count(text.glyph_runs(*extraction) + 2);
+        if (auto failed = zvk::failed_requests_warning(translated)) warnings.push_back(std::move(*failed));
+        if (translated.checkpoint_warning) warnings.push_back(*translated.checkpoint_warning);
+        const zvk::TranslateMembers members{&translated, summary.backend, summary.model, warnings};
         return text.write(*extraction, threads, &members);
     }, *stop, interrupted);
     if (interrupted) return nullptr;
     if (!done) return core_error_to_py_err(done.error());
     if (PyErr_CheckSignals() < 0) return nullptr;
-    return text_to_str(text);
+    PyObject* str = text_to_str(text);
+    // A book's glyphs take a while to free: not with the lock held.
+    (void)without_gil([&]() -> zvk::Result<void> {
+        extraction.reset();
+        return {};
+    });
+    return str;
 }
 
 // save: the core's save sequence (api/save.h) on a thread of its own, with

@@ -227,6 +227,55 @@ TEST(ExtractionText, PiecesJoinIntoTheSingleWritersText) {
     }
 }
 
+// The glyphs written while a translation run sets their dispositions: the
+// text, its length and its widest character are those of the single writer
+// once the run is done, whichever disposition changed and whatever it holds.
+TEST(ExtractionText, GlyphsWrittenBeforeTheirDispositionsChangeGiveTheSingleWritersText) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::size_t, GlyphDisposition>> changes;  // glyph index, disposition
+    };
+    const std::string chinese = "\xE4\xB8\xAD\xE6\x96\x87";
+    const Case cases[] = {
+        {"nothing changed", {}},
+        {"the BMP only in a disposition", {{1, GlyphDisposition::translated_pending_rewrite(chinese)}}},
+        {"every glyph of a page translated",
+         {{0, GlyphDisposition::translated_pending_rewrite(chinese)},
+          {1, GlyphDisposition::translated_pending_rewrite(chinese)},
+          {2, GlyphDisposition::translated_pending_rewrite(chinese)},
+          {3, GlyphDisposition::translated_pending_rewrite(chinese)},
+          {4, GlyphDisposition::translated_pending_rewrite(chinese)}}},
+        {"beyond the BMP in the last glyph's",
+         {{13, GlyphDisposition::translated_pending_rewrite("\xF0\x9F\x98\x80")}}},
+        {"escapes and an empty text", {{3, GlyphDisposition::translated_pending_rewrite("a\"b\\\n")},
+                                       {4, GlyphDisposition::translated_pending_rewrite("")}}},
+        {"a reason to keep the original", {{6, GlyphDisposition::kept_original("references")}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (std::size_t per_piece : {std::size_t{1}, std::size_t{2}, std::size_t{5}, ExtractionText::kGlyphsPerPiece}) {
+            for (unsigned threads : {1u, 3u, 8u}) {
+                SCOPED_TRACE(::testing::Message() << per_piece << " glyphs a piece, " << threads << " threads");
+                // Pending dispositions, all ASCII, as planning leaves most.
+                ExtractedDocument doc = document_of({{"a", "b"}, {"c"}, {"d", "e"}});
+                ExtractionText text(per_piece);
+                ASSERT_TRUE(text.prewrite_glyphs(doc, threads));
+                for (const auto& [index, disposition] : c.changes) doc.glyphs[index].disposition = disposition;
+                auto written = text.write(doc, threads);
+                ASSERT_TRUE(written) << written.error().display();
+                const std::u32string expected = serial_characters(doc);
+                EXPECT_EQ(text.length(), expected.size());
+                EXPECT_EQ(text.widest(), widest_of(expected));
+                const std::u32string got = narrowest_width(text.widest()) == 1 ? filled<std::uint8_t>(text, threads)
+                                           : narrowest_width(text.widest()) == 2
+                                               ? filled<std::uint16_t>(text, threads)
+                                               : filled<std::uint32_t>(text, threads);
+                EXPECT_TRUE(got == expected) << "the pieces differ from the single writer's text";
+            }
+        }
+    }
+}
+
 TEST(ExtractionText, RefusesRoomOfTheWrongSizeOrForm) {
     ExtractedDocument doc = document_of({{"\xE4\xB8\xAD"}});
     struct Case {

@@ -54,6 +54,43 @@ TEST(Utf8, RangeYieldsScalarsWithOffsets) {
     EXPECT_EQ(seen, expected);
 }
 
+TEST(Utf8, DecodesEachLeadByteWithinItsBounds) {
+    struct Case {
+        const char* name;
+        std::string_view text;  // ends where the decoder must stop reading
+        std::size_t offset;
+        Utf8Step expected;
+    };
+    // Views cut short of the bytes behind them: a decoder that reads past a
+    // view's end would find the sequence whole there.
+    const std::string_view cjk = "\xE4\xB8\xAD";
+    const Case cases[] = {
+        {"two bytes, lowest", "\xC2\x80", 0, {0x80, 0, 2, true}},
+        {"two bytes, highest", "\xDF\xBF", 0, {0x7FF, 0, 2, true}},
+        {"two bytes, second not a continuation", "\xC3(", 0, {kReplacementChar, 0, 1, false}},
+        {"two bytes, cut by the view", cjk.substr(0, 1), 0, {kReplacementChar, 0, 1, false}},
+        {"three bytes, CJK", cjk, 0, {U'\u4E2D', 0, 3, true}},
+        {"three bytes, at an offset", "a\xE4\xB8\xAD", 1, {U'\u4E2D', 1, 3, true}},
+        {"three bytes, cut by the view", cjk.substr(0, 2), 0, {kReplacementChar, 0, 2, false}},
+        {"three bytes, third not a continuation", "\xE4\xB8\xC0", 0, {kReplacementChar, 0, 2, false}},
+        {"three bytes, highest", "\xEF\xBF\xBF", 0, {0xFFFF, 0, 3, true}},
+        {"E0, lowest not overlong", "\xE0\xA0\x80", 0, {0x800, 0, 3, true}},
+        {"E0, overlong", "\xE0\x9F\xBF", 0, {kReplacementChar, 0, 1, false}},
+        {"ED, last before the surrogates", "\xED\x9F\xBF", 0, {0xD7FF, 0, 3, true}},
+        {"ED, a surrogate", "\xED\xA0\x80", 0, {kReplacementChar, 0, 1, false}},
+        {"EE, first after the surrogates", "\xEE\x80\x80", 0, {0xE000, 0, 3, true}},
+        {"four bytes", "\xF0\x9F\x98\x80", 0, {U'\U0001F600', 0, 4, true}},
+        {"C0, never a lead", "\xC0\x80", 0, {kReplacementChar, 0, 1, false}},
+    };
+    for (const Case& c : cases) {
+        const Utf8Step step = utf8_decode_at(c.text, c.offset);
+        EXPECT_EQ(step.scalar, c.expected.scalar) << c.name;
+        EXPECT_EQ(step.offset, c.expected.offset) << c.name;
+        EXPECT_EQ(step.length, c.expected.length) << c.name;
+        EXPECT_EQ(step.valid, c.expected.valid) << c.name;
+    }
+}
+
 TEST(Utf8, SingleScalarOfAOneCharacterTextOnly) {
     struct Case {
         std::string text;
