@@ -138,15 +138,22 @@ bool is_citation_char(char32_t c) { return is_ascii_digit(c) || c == U',' || c =
 // stands in no line). Touching is all the horizontal test asks: a line cut
 // at the gap the script left (the base alone, "10" of "10^-25") is narrower
 // than its script.
-std::optional<float> script_distance(const TextLine& m, const TextLine& p) {
-    const float e = edge_max(p.size, 1.0f);
+// Whether m is set as p's script (p's size e): 0.12 to 0.9 sizes above p's
+// baseline or 0.08 to 0.6 below, each glyph at most 0.85 of p's size.
+bool in_script_band(const TextLine& m, const TextLine& p, float e) {
     const float dy = m.y - p.y;
     const bool raised = formula_holes_thresholds::kMinRaisedOverSize * e <= dy && dy <= formula_holes_thresholds::kMaxRaisedOverSize * e;
     const bool lowered = formula_holes_thresholds::kMinLoweredOverSize * e <= -dy && -dy <= formula_holes_thresholds::kMaxLoweredOverSize * e;
-    if (!raised && !lowered) return std::nullopt;
-    for (const Glyph* g : m.glyphs) {
-        if (!(g->font_size <= formula_holes_thresholds::kMaxScriptSizeRatio * e)) return std::nullopt;
-    }
+    if (!raised && !lowered) return false;
+    return std::ranges::all_of(m.glyphs, [&](const Glyph* g) {
+        return g->font_size <= formula_holes_thresholds::kMaxScriptSizeRatio * e;
+    });
+}
+
+std::optional<float> script_distance(const TextLine& m, const TextLine& p) {
+    const float e = edge_max(p.size, 1.0f);
+    const float dy = m.y - p.y;
+    if (!in_script_band(m, p, e)) return std::nullopt;
     for (const Glyph* q : p.glyphs) {
         if (std::fabs(m.x0 - glyph_box_right(*q)) <= 0.5f * e || std::fabs(glyph_box_left(*q) - m.x1) <= 0.5f * e) {
             return std::fabs(dy);
@@ -181,15 +188,11 @@ bool inside_line_ink(const Glyph& g, const TextLine& p, float e) {
 // below), every glyph at most 0.85 of p's size and inside p's ink.
 std::optional<float> inside_mark_distance(const TextLine& m, const TextLine& p) {
     const float e = edge_max(p.size, 1.0f);
-    const float dy = m.y - p.y;
-    const bool raised = formula_holes_thresholds::kMinRaisedOverSize * e <= dy && dy <= formula_holes_thresholds::kMaxRaisedOverSize * e;
-    const bool lowered = formula_holes_thresholds::kMinLoweredOverSize * e <= -dy && -dy <= formula_holes_thresholds::kMaxLoweredOverSize * e;
-    if (!raised && !lowered) return std::nullopt;
+    if (!in_script_band(m, p, e)) return std::nullopt;
     for (const Glyph* g : m.glyphs) {
-        if (!(g->font_size <= formula_holes_thresholds::kMaxScriptSizeRatio * e)) return std::nullopt;
         if (!inside_line_ink(*g, p, e)) return std::nullopt;
     }
-    return std::fabs(dy);
+    return std::fabs(m.y - p.y);
 }
 
 // Whether the text holds two letters in a row: a word ("of water", "VS"), the
@@ -392,27 +395,39 @@ void attach_short_math_lines(std::vector<TextLine>& lines) {
     attach_pass(lines, is_short_math_line, true, math_distance);
 }
 
-void attach_script_lines(std::vector<TextLine>& lines) {
+namespace {
+
+// Every line `is_candidate` takes goes to the nearest line by `distance`
+// (any line may take it: the distance's own tests keep a line from taking
+// one of its own size), and through chains to the line that stays: a script
+// of a script (an index on an exponent), a mark inside a mark's ink (a prime
+// on a raised letter). Each step of such a chain is smaller, so a chain ends
+// within n steps, and one that does not (a loop) is left alone.
+template <typename Candidate, typename Distance>
+void attach_through_chains(std::vector<TextLine>& lines, Candidate is_candidate, Distance distance) {
     const std::size_t n = lines.size();
     std::vector<std::optional<std::size_t>> targets(n);
     bool any = false;
-    // Any line may take a script, a short one of script characters too (the
-    // base "10" that the column-gap cut left alone): the size test alone
-    // keeps a line from taking one of its own size.
     const std::vector<bool> eligible(n, true);
     for (const PageLines& page : bucket_lines_by_page(lines)) {
         for (std::size_t i : page.lines) {
-            if (is_script_line(lines[i])) targets[i] = nearest(i, lines, page.lines, eligible, script_distance);
+            if (!is_candidate(lines[i])) continue;
+            targets[i] = nearest(i, lines, page.lines, eligible, distance);
             any = any || targets[i].has_value();
         }
     }
     if (!any) return;
-    // A script of a script (an index on an exponent) goes where its target
-    // goes, to the line that stays; each step of such a chain is smaller, so
-    // a chain ends within n steps, and one that does not is left alone.
     std::vector<std::optional<std::size_t>> roots(n);
     for (std::size_t i = 0; i < n; ++i) roots[i] = chain_root(targets, i);
     attach(lines, roots, true);
+}
+
+}  // namespace
+
+void attach_script_lines(std::vector<TextLine>& lines) {
+    // A short line of script characters may take a script too (the base
+    // "10" that the column-gap cut left alone).
+    attach_through_chains(lines, is_script_line, script_distance);
 }
 
 void attach_accent_lines(std::vector<TextLine>& lines) {
@@ -444,31 +459,15 @@ void attach_accent_lines(std::vector<TextLine>& lines) {
 }
 
 void attach_inside_marks(std::vector<TextLine>& lines) {
-    const std::size_t n = lines.size();
-    std::vector<std::optional<std::size_t>> targets(n);
-    bool any = false;
-    // Any line may take the marks: the size and ink tests alone keep a line
-    // from taking one of its own size or one beside it.
-    const std::vector<bool> eligible(n, true);
-    for (const PageLines& page : bucket_lines_by_page(lines)) {
-        for (std::size_t i : page.lines) {
-            const TextLine& m = lines[i];
+    attach_through_chains(
+        lines,
+        [](const TextLine& m) {
             // A line of spaces alone is no mark: taken in, its glyphs would
             // part the words they stand between ("accom plishes").
-            if (m.glyphs.empty() || m.glyphs.size() > kMaxScriptGlyphs || is_white_space_only(m.text) ||
-                holds_word(m.text)) {
-                continue;
-            }
-            targets[i] = nearest(i, lines, page.lines, eligible, inside_mark_distance);
-            any = any || targets[i].has_value();
-        }
-    }
-    if (!any) return;
-    // A mark inside a mark's ink (a prime on a raised letter) goes to the
-    // line that stays; a loop is left alone.
-    std::vector<std::optional<std::size_t>> roots(n);
-    for (std::size_t i = 0; i < n; ++i) roots[i] = chain_root(targets, i);
-    attach(lines, roots, true);
+            return !m.glyphs.empty() && m.glyphs.size() <= kMaxScriptGlyphs && !is_white_space_only(m.text) &&
+                   !holds_word(m.text);
+        },
+        inside_mark_distance);
 }
 
 std::vector<const Glyph*> collect_unmapped_glyphs(std::span<const Glyph> glyphs) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <optional>
 
 #include "base/text.h"
 #include "segment/glyph_order.h"
@@ -268,6 +269,40 @@ const Gap* aligned_narrow_gap(const LineGaps& line, float start, float lo, float
     return nullptr;
 }
 
+// Walks down from gap k of line i, whose range is [lo, hi], gathering the
+// chain of a gutter: each later line within kMaxLineDistance of the chain's
+// last either holds a gap `find` picks (its index in `gaps_of(line)`, which
+// narrows the range to the overlap), or has no ink in the range and is
+// passed over, at most kMaxPassedOver in a row; any other line ends it.
+template <typename Find, typename GapsOf>
+void walk_gap_chain(std::span<const LineGaps> measured, std::size_t i, std::size_t k, float& lo, float& hi,
+                    std::vector<std::pair<std::size_t, std::size_t>>& chain, Find find, GapsOf gaps_of) {
+    chain.assign(1, {i, k});
+    std::size_t passed_over = 0;
+    for (std::size_t j = i + 1; j < measured.size() && passed_over <= kMaxPassedOver; ++j) {
+        const LineGaps& line = measured[j];
+        const LineGaps& last = measured[chain.back().first];
+        if (!line.inked) {
+            ++passed_over;
+            continue;
+        }
+        if (!(std::fabs(line.baseline - last.baseline) <= kMaxLineDistance * std::max(last.size, line.size))) break;
+        if (const std::optional<std::size_t> held = find(line)) {
+            const Gap& gap = gaps_of(line)[*held];
+            lo = std::max(lo, gap.lo);
+            hi = std::min(hi, gap.hi);
+            chain.emplace_back(j, *held);
+            passed_over = 0;
+            continue;
+        }
+        if (clear_of_ink(line, lo, hi)) {
+            ++passed_over;
+            continue;
+        }
+        break;
+    }
+}
+
 // Cuts at narrow gutters: a narrow candidate gap whose text after it starts
 // at one x on three or more lines near one another, lines with no ink in
 // the common range passed over. Appends each chain line's cut to `cuts`.
@@ -281,29 +316,11 @@ void add_narrow_gutters(std::span<const LineGaps> measured, std::vector<std::vec
             const float start = measured[i].narrow[k].hi;
             float lo = measured[i].narrow[k].lo;
             float hi = start;
-            chain.assign(1, {i, k});
-            std::size_t passed_over = 0;
-            for (std::size_t j = i + 1; j < measured.size() && passed_over <= kMaxPassedOver; ++j) {
-                const LineGaps& line = measured[j];
-                const LineGaps& last = measured[chain.back().first];
-                if (!line.inked) {
-                    ++passed_over;
-                    continue;
-                }
-                if (!(std::fabs(line.baseline - last.baseline) <= kMaxLineDistance * std::max(last.size, line.size))) break;
-                if (const Gap* gap = aligned_narrow_gap(line, start, lo, hi)) {
-                    lo = std::max(lo, gap->lo);
-                    hi = std::min(hi, gap->hi);
-                    chain.emplace_back(j, static_cast<std::size_t>(gap - line.narrow.data()));
-                    passed_over = 0;
-                    continue;
-                }
-                if (clear_of_ink(line, lo, hi)) {
-                    ++passed_over;
-                    continue;
-                }
-                break;
-            }
+            walk_gap_chain(measured, i, k, lo, hi, chain, [&](const LineGaps& line) -> std::optional<std::size_t> {
+                const Gap* gap = aligned_narrow_gap(line, start, lo, hi);
+                if (gap == nullptr) return std::nullopt;
+                return static_cast<std::size_t>(gap - line.narrow.data());
+            }, [](const LineGaps& line) -> const std::vector<Gap>& { return line.narrow; });
             if (chain.size() < kMinGutterLines) continue;
             // Rows whose words line up past the gap too (a table's, or rows
             // repeating one pattern) show no gutter of two blocks: beside a
@@ -338,33 +355,14 @@ void add_margin_gutters(std::span<const LineGaps> measured, std::vector<std::vec
             const float edge = first.after_column[k].lo;
             float lo = edge;
             float hi = first.after_column[k].hi;
-            chain.assign(1, {i, k});
-            std::size_t passed_over = 0;
-            for (std::size_t j = i + 1; j < measured.size() && passed_over <= kMaxPassedOver; ++j) {
-                const LineGaps& line = measured[j];
-                const LineGaps& last = measured[chain.back().first];
-                if (!line.inked) {
-                    ++passed_over;
-                    continue;
-                }
-                if (!(std::fabs(line.baseline - last.baseline) <= kMaxLineDistance * std::max(last.size, line.size))) break;
+            walk_gap_chain(measured, i, k, lo, hi, chain, [&](const LineGaps& line) -> std::optional<std::size_t> {
                 const auto held = std::ranges::find_if(line.after_column, [&](const Gap& gap) {
                     return std::fabs(gap.lo - edge) <= tolerance &&
                            std::min(hi, gap.hi) - std::max(lo, gap.lo) >= min_overlap;
                 });
-                if (held != line.after_column.end()) {
-                    lo = std::max(lo, held->lo);
-                    hi = std::min(hi, held->hi);
-                    chain.emplace_back(j, static_cast<std::size_t>(held - line.after_column.begin()));
-                    passed_over = 0;
-                    continue;
-                }
-                if (clear_of_ink(line, lo, hi)) {
-                    ++passed_over;
-                    continue;
-                }
-                break;
-            }
+                if (held == line.after_column.end()) return std::nullopt;
+                return static_cast<std::size_t>(held - line.after_column.begin());
+            }, [](const LineGaps& line) -> const std::vector<Gap>& { return line.after_column; });
             if (chain.size() < kMinGutterLines) continue;
             for (const auto& [line_index, gap_index] : chain) {
                 used[line_index][gap_index] = true;
