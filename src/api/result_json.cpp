@@ -302,6 +302,17 @@ std::size_t ExtractionText::glyph_runs(const ExtractedDocument& extraction) cons
     return (extraction.glyphs.size() + glyphs_per_piece_ - 1) / glyphs_per_piece_;
 }
 
+Result<void> ExtractionText::reset_pieces(const ExtractedDocument& extraction) {
+    try {
+        pieces_.clear();
+        pages_.clear();
+        pieces_.resize(2 + glyph_runs(extraction));
+    } catch (...) {
+        return fail(CoreError::out_of_memory());
+    }
+    return {};
+}
+
 Result<void> ExtractionText::write(const ExtractedDocument& extraction, unsigned threads,
                                    const TranslateMembers* translate) {
     const auto& glyphs = extraction.glyphs;
@@ -310,15 +321,7 @@ Result<void> ExtractionText::write(const ExtractedDocument& extraction, unsigned
         pieces_.clear();
         return fail(CoreError::message("internal error: the glyphs changed after they were written"));
     }
-    try {
-        if (!prewritten) {
-            pieces_.clear();
-            pages_.clear();
-            pieces_.resize(2 + glyph_runs(extraction));
-        }
-    } catch (...) {
-        return fail(CoreError::out_of_memory());
-    }
+    if (!prewritten) ZVK_TRY(reset_pieces(extraction));
     const std::size_t last = pieces_.size() - 1;
     // The last piece (with the plain text, which sorts every glyph) is taken
     // first, so that the others are written while it is.
@@ -365,13 +368,7 @@ Result<void> ExtractionText::write(const ExtractedDocument& extraction, unsigned
 Result<void> ExtractionText::prewrite_glyphs(const ExtractedDocument& extraction, unsigned threads) {
     const auto& glyphs = extraction.glyphs;
     prewritten_ = false;
-    try {
-        pieces_.clear();
-        pages_.clear();
-        pieces_.resize(2 + glyph_runs(extraction));
-    } catch (...) {
-        return fail(CoreError::out_of_memory());
-    }
+    ZVK_TRY(reset_pieces(extraction));
     // The first and last pieces are left to write(): what they hold may
     // change with the run.
     const std::size_t last = pieces_.size() - 1;

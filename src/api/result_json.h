@@ -117,6 +117,8 @@ private:
     Result<void> fill_units(std::span<Unit> out, Run&& run);
     // Sums the pieces' lengths into offsets, once every piece is written.
     void settle();
+    // Empties the text and makes room for the head, each glyph run and the tail.
+    Result<void> reset_pieces(const ExtractedDocument& extraction);
 
     std::size_t glyphs_per_piece_;
     // In text order; a deque, so that pieces added while others are being

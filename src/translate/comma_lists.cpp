@@ -291,9 +291,10 @@ std::size_t count_list_commas(std::string_view text) {
     return count;
 }
 
-// The items of a list: the pieces between the separators, commas that group
-// digits left inside their piece; trimmed, empty ones left out.
-std::vector<std::string_view> split_list_items(std::string_view text, std::u32string_view separators) {
+// The pieces of `text` between the separators that `parts` accepts (its
+// offset in `text` and the separator), trimmed, empty ones left out.
+template <typename Parts>
+std::vector<std::string_view> split_trimmed_where(std::string_view text, std::u32string_view separators, Parts parts) {
     std::vector<std::string_view> pieces;
     auto take = [&](std::string_view piece) {
         piece = trim_white_space(piece);
@@ -302,7 +303,7 @@ std::vector<std::string_view> split_list_items(std::string_view text, std::u32st
     std::size_t start = 0;
     for (Utf8Step step : Utf8Range(text)) {
         if (!step.valid || separators.find(step.scalar) == std::u32string_view::npos) continue;
-        if (step.scalar == U',' && is_digit_group_comma(text, step.offset)) continue;
+        if (!parts(step.offset, step.scalar)) continue;
         take(text.substr(start, step.offset - start));
         start = step.offset + step.length;
     }
@@ -310,23 +311,18 @@ std::vector<std::string_view> split_list_items(std::string_view text, std::u32st
     return pieces;
 }
 
+// The items of a list: the pieces between the separators, commas that group
+// digits left inside their piece.
+std::vector<std::string_view> split_list_items(std::string_view text, std::u32string_view separators) {
+    return split_trimmed_where(text, separators, [&](std::size_t at, char32_t c) {
+        return c != U',' || !is_digit_group_comma(text, at);
+    });
+}
+
 }  // namespace
 
 std::vector<std::string_view> split_trimmed(std::string_view text, std::u32string_view separators) {
-    std::vector<std::string_view> pieces;
-    auto take = [&](std::string_view piece) {
-        piece = trim_white_space(piece);
-        if (!piece.empty()) pieces.push_back(piece);
-    };
-    std::size_t start = 0;
-    for (Utf8Step step : Utf8Range(text)) {
-        if (step.valid && separators.find(step.scalar) != std::u32string_view::npos) {
-            take(text.substr(start, step.offset - start));
-            start = step.offset + step.length;
-        }
-    }
-    take(text.substr(start));
-    return pieces;
+    return split_trimmed_where(text, separators, [](std::size_t, char32_t) { return true; });
 }
 
 std::optional<std::string> verbatim_term_of(std::string_view token) {
