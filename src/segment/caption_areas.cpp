@@ -15,6 +15,7 @@
 #include "segment/captions.h"
 #include "segment/glyph_order.h"
 #include "segment/line_joins.h"
+#include "segment/note_lines.h"
 #include "segment/paragraph_merge.h"
 #include "segment/record_order.h"
 
@@ -293,6 +294,7 @@ std::vector<std::size_t> grow_caption_area(const std::vector<TextLine>& lines, s
         all_lo = edge_min(all_lo, lines[l].x0);
         all_hi = edge_max(all_hi, lines[l].x1);
     }
+    const std::vector<char> notes = note_lines(lines, page_lines);
     const float d = static_cast<float>(dir);
     float frontier = start;
     std::vector<AreaCandidate> candidates;
@@ -368,6 +370,27 @@ std::vector<std::size_t> grow_caption_area(const std::vector<TextLine>& lines, s
                 if (!(row.step <= kMaxBlockPitch * row.size)) break;
             }
             return finish();
+        }
+        // A note under the table (its mark raised, then a sentence) is
+        // prose of the page, not a cell. Between the caption and the rows
+        // (a caption set under the table's notes) the area passes over it;
+        // after the rows it closes the area, and so do the lines below it.
+        const bool any_note = std::any_of(candidates.begin(), candidates.begin() + static_cast<std::ptrdiff_t>(batch),
+                                          [&](const AreaCandidate& c) { return notes[position(c.line_index)]; });
+        if (any_note && !area.empty()) return finish();
+        if (any_note) {
+            std::size_t kept = 0;
+            for (std::size_t k = 0; k < batch; ++k) {
+                const std::size_t l = candidates[k].line_index;
+                if (!notes[position(l)]) {
+                    candidates[kept++] = candidates[k];
+                    continue;
+                }
+                member[position(l)] = 1;
+                frontier = dir > 0 ? edge_max(frontier, lines[l].y) : edge_min(frontier, lines[l].y);
+            }
+            batch = kept;
+            if (batch == 0) continue;
         }
         std::vector<AreaEnd> ends(batch);
         for (std::size_t k = 0; k < batch; ++k) {

@@ -4,6 +4,7 @@
 // spacing.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <span>
 #include <string>
@@ -80,6 +81,12 @@ bool word_space_between(const Glyph& prev, const Glyph& next, std::optional<floa
 // again over the one before it (the same text and size, its origin within
 // a tenth of the size: fake bold, a shadow, text shown twice) is read once.
 std::string line_text_from_glyphs(std::span<const Glyph* const> glyphs);
+
+// How many glyphs open the run as a note's own mark: one or two glyphs, each
+// a digit or a note sign (is_note_mark_text), set small and raised over the
+// first glyph with text after them ("1The method ...", the 1 raised); 0 for
+// none.
+std::size_t opening_raised_note_mark(std::span<const Glyph* const> glyphs);
 
 // The text of a line (line_text_from_glyphs of `glyphs`) with a word space
 // put after the note's own mark that opens it: one or two digits set small
