@@ -34,9 +34,10 @@ command per line on stdin and answers each with one JSON line on stdout:
                              tokens (1.6 is a real translation's rate), drawn
                              from 3,484 ideographs of the CJK Unified block's
                              common range by a hash of the segment's text,
-                             every token kept in its place, and a comma
-                             between two short items of a list (fewer than 5
-                             words each) written as the enumeration comma 、;
+                             every token kept in its place, and each comma
+                             beside a short item of a list (fewer than 5
+                             words, between two commas) written as the
+                             enumeration comma 、;
                              overrides answer_scale (null: off)
   {"keep_numbers": true}     later answers of answer_words keep every digit
                              string of a segment (digits with inner '.' or
@@ -170,15 +171,19 @@ SHORT_ITEM_WORDS = 5
 
 
 def enumeration_commas(stretch):
-    """The offsets in `stretch` of its commas that part two short items
-    ("solar, wind, hydro", "with 4, 2, 4, and 4 strands"): there a
-    translator writes the enumeration comma 、, the one punctuation mark
-    without which a Chinese list runs its items together."""
+    """The offsets in `stretch` of its commas beside a short item that
+    stands between two commas ("used for lung, bladder, head and neck, and
+    relapsed cancer", "with 4, 2, 4, and 4 strands"): the commas of an
+    enumeration, its first and last item included, where a translator
+    writes the enumeration comma 、, the one punctuation mark without which
+    a Chinese list runs its items together. A lone comma after an opening
+    word ("However, we") parts no items."""
     cuts = [m.start() for m in LIST_COMMA.finditer(stretch)]
     bounds = [-1] + cuts + [len(stretch)]
     words = [len(WORD.findall(stretch[a + 1:b])) for a, b in zip(bounds, bounds[1:])]
+    inner_short = [0 < k < len(cuts) and 0 < n < SHORT_ITEM_WORDS for k, n in enumerate(words)]
     return {at for k, at in enumerate(cuts)
-            if 0 < words[k] < SHORT_ITEM_WORDS and 0 < words[k + 1] < SHORT_ITEM_WORDS}
+            if words[k] and words[k + 1] and (inner_short[k] or inner_short[k + 1])}
 
 
 def worded_text(text, rate, keep_numbers=False):
@@ -186,7 +191,7 @@ def worded_text(text, rate, keep_numbers=False):
     `rate` ideographs per English word of each stretch between placeholder
     tokens, the tokens kept where they stand (and, with `keep_numbers`, every
     digit string too, in its order, as a translator keeps numbers), and an
-    enumeration comma 、 for each comma between two short items of a list;
+    enumeration comma 、 for each comma beside a short item of a list;
     the same text always gives the same answer."""
     draw = random.Random(hashlib.sha256(text.encode("utf-8", "replace")).digest())
 
