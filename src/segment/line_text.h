@@ -81,6 +81,11 @@ bool word_space_between(const Glyph& prev, const Glyph& next, std::optional<floa
 // a tenth of the size: fake bold, a shadow, text shown twice) is read once.
 std::string line_text_from_glyphs(std::span<const Glyph* const> glyphs);
 
+// Whether `again` draws the glyph `first` again over itself, as a reader sees
+// one character: the same text (not blank) and size on the same page, its
+// origin within a tenth of the size of the first's in both directions.
+bool draws_glyph_again(const Glyph& first, const Glyph& again);
+
 // The text of a line (line_text_from_glyphs of `glyphs`) with a word space
 // put after the note's own mark that opens it: one or two digits set small
 // and raised, tight against the note's first word ("5Institute of ...", the
