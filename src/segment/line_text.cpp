@@ -49,11 +49,6 @@ constexpr std::size_t kMinGapsForSpacing = 8;
 // number stands at least the least rise of a raised script above the
 // baseline of the number it follows.
 
-// A glyph drawn again over itself (fake bold, a shadow, a page that shows
-// the same text twice) stands within this share of its size of the first
-// drawing. Two glyphs of one character set side by side stand at least an
-// advance apart, a quarter of the size even for "ll" or "..".
-constexpr float kOverprintOffsetOverSize = 0.1f;
 
 }  // namespace
 

@@ -81,9 +81,15 @@ bool word_space_between(const Glyph& prev, const Glyph& next, std::optional<floa
 // a tenth of the size: fake bold, a shadow, text shown twice) is read once.
 std::string line_text_from_glyphs(std::span<const Glyph* const> glyphs);
 
+// A glyph drawn again over itself (fake bold, a shadow, a page that shows
+// the same text twice) stands within this share of its size of the first
+// drawing. Two glyphs of one character set side by side stand at least an
+// advance apart, a quarter of the size even for "ll" or "..".
+inline constexpr float kOverprintOffsetOverSize = 0.1f;
+
 // Whether `again` draws the glyph `first` again over itself, as a reader sees
 // one character: the same text (not blank) and size on the same page, its
-// origin within a tenth of the size of the first's in both directions.
+// origin within kOverprintOffsetOverSize of the first's in both directions.
 bool draws_glyph_again(const Glyph& first, const Glyph& again);
 
 // The text of a line (line_text_from_glyphs of `glyphs`) with a word space

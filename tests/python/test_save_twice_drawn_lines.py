@@ -22,8 +22,8 @@ LINES = [
 GREY = (0.44, 0.44, 0.43)
 TOP, LEADING, LEFT, SIZE = 700.0, 14.0, 72.0, 11.0
 # The first drawing of each line stands this far above the second, as the
-# embossing of a layout program sets it (a fiftieth of a point).
-SHIFT = 0.02
+# embossing of a layout program sets it (some hundredths of a point).
+SHIFT = 0.06
 
 
 def draw_lines(c, rgb, dy=0.0):

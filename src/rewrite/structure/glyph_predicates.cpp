@@ -1,6 +1,7 @@
 #include "rewrite/structure/glyph_predicates.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "base/ascii.h"
@@ -87,11 +88,12 @@ std::vector<bool> unseen_glyphs(std::span<const Glyph* const> glyphs) {
             unseen[by_x[k]] = true;
             continue;
         }
+        // Past kOverprintOffsetOverSize to the right no copy stands; a NaN
+        // origin ends the look too.
+        const float reach = kOverprintOffsetOverSize * std::fabs(g.font_size);
         for (std::size_t j = k + 1; j < by_x.size(); ++j) {
             const Glyph& other = *glyphs[by_x[j]];
-            // Past a glyph's size to the right no copy stands (draws_glyph_again
-            // holds within a tenth of it); a NaN origin ends the look too.
-            if (other.page_index != g.page_index || !(gx(other) - gx(g) <= g.font_size)) break;
+            if (other.page_index != g.page_index || !(gx(other) - gx(g) <= reach)) break;
             if (other.id > g.id && !other.invisible && draws_glyph_again(g, other)) unseen[by_x[k]] = true;
             if (g.id > other.id && !g.invisible && draws_glyph_again(other, g)) unseen[by_x[j]] = true;
         }
