@@ -4,9 +4,9 @@
 // A reader sees one character there. Lines are found from the drawings on
 // top alone, and each covered drawing then joins the line of the glyph that
 // covers it. Walked with both drawings, a line shown twice a few hundredths
-// of a point apart fell into pieces (the reading order took one drawing
-// after the other, and a sign without text ended the walk's line in each),
-// and the translation of one piece was drawn over the English of another.
+// of a point off broke up (the reading order took one drawing after the
+// other, and a sign without text ended the walk's line in each), and the
+// translation of one bit of it was drawn over the English of another.
 #pragma once
 
 #include <span>

@@ -557,7 +557,7 @@ float ink_right(std::span<const Glyph* const> glyphs) {
 
 // The glyphs from the first on up to the first whose box starts `white` or
 // more past the ink before it.
-std::span<const Glyph* const> ink_piece(std::span<const Glyph* const> glyphs, float white) {
+std::span<const Glyph* const> ink_stretch(std::span<const Glyph* const> glyphs, float white) {
     float right = std::numeric_limits<float>::quiet_NaN();
     std::size_t end = 0;
     for (; end < glyphs.size(); ++end) {
@@ -678,7 +678,7 @@ std::vector<GlyphRun> split_line_at_column_gaps(GlyphRun run, std::span<const fl
         // attach_accent_lines takes them there. Blanks between do not
         // narrow that white.
         if (!cut && !blank_glyph(*run[i]) && glyph_box_left(*run[i]) - ink_right(cur.glyphs()) >= sc &&
-            (only_spacing_accents(cur.glyphs()) || only_spacing_accents(ink_piece(tail, sc)))) {
+            (only_spacing_accents(cur.glyphs()) || only_spacing_accents(ink_stretch(tail, sc)))) {
             cut = true;
         }
         if (cut && !tn) {

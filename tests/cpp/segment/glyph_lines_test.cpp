@@ -80,11 +80,11 @@ TEST(GroupGlyphLines, BreaksOfTheWalk) {
 // embossed look) and then again a twentieth of a point lower in its colour,
 // or each glyph drawn twice in turn (fake bold). A sign without text (a
 // ligature with no mapping) ends the walk's line in either drawing.
-std::vector<GlyphSpec> drawn_twice_whole(const std::vector<std::vector<GlyphSpec>>& pieces) {
+std::vector<GlyphSpec> drawn_twice_whole(const std::vector<std::vector<GlyphSpec>>& words) {
     std::vector<GlyphSpec> out;
     for (const float dy : {0.06f, 0.0f}) {
-        for (const std::vector<GlyphSpec>& piece : pieces) {
-            for (GlyphSpec g : piece) {
+        for (const std::vector<GlyphSpec>& w : words) {
+            for (GlyphSpec g : w) {
                 g.baseline += dy;
                 out.push_back(g);
             }
@@ -93,10 +93,10 @@ std::vector<GlyphSpec> drawn_twice_whole(const std::vector<std::vector<GlyphSpec
     return out;
 }
 
-std::vector<GlyphSpec> drawn_twice_in_turn(const std::vector<std::vector<GlyphSpec>>& pieces) {
+std::vector<GlyphSpec> drawn_twice_in_turn(const std::vector<std::vector<GlyphSpec>>& words) {
     std::vector<GlyphSpec> out;
-    for (const std::vector<GlyphSpec>& piece : pieces) {
-        for (const GlyphSpec& g : piece) {
+    for (const std::vector<GlyphSpec>& w : words) {
+        for (const GlyphSpec& g : w) {
             out.push_back(g);
             out.push_back(g);
         }
