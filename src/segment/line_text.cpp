@@ -49,11 +49,17 @@ constexpr std::size_t kMinGapsForSpacing = 8;
 // number stands at least the least rise of a raised script above the
 // baseline of the number it follows.
 
-// A glyph drawn again over itself (fake bold, a shadow, a page that shows
-// the same text twice) stands within this share of its size of the first
-// drawing. Two glyphs of one character set side by side stand at least an
-// advance apart, a quarter of the size even for "ll" or "..".
-constexpr float kOverprintOffsetOverSize = 0.1f;
+
+}  // namespace
+
+bool draws_glyph_again(const Glyph& first, const Glyph& again) {
+    return first.page_index == again.page_index && !is_white_space_only(again.unicode) &&
+           first.unicode == again.unicode && first.font_size == again.font_size &&
+           std::fabs(gx(first) - gx(again)) <= kOverprintOffsetOverSize * again.font_size &&
+           std::fabs(gy(first) - gy(again)) <= kOverprintOffsetOverSize * again.font_size;
+}
+
+namespace {
 
 // The glyphs of a run without those that draw the glyph before them again:
 // the same text at the same size on the same page, its origin within
@@ -65,11 +71,7 @@ std::vector<const Glyph*> without_overprints(std::span<const Glyph* const> glyph
     kept.reserve(glyphs.size());
     const Glyph* prev = nullptr;
     for (const Glyph* glyph : glyphs) {
-        const bool overprint = prev != nullptr && prev->page_index == glyph->page_index &&
-                               !is_white_space_only(glyph->unicode) && prev->unicode == glyph->unicode &&
-                               prev->font_size == glyph->font_size &&
-                               std::fabs(gx(*prev) - gx(*glyph)) <= kOverprintOffsetOverSize * glyph->font_size &&
-                               std::fabs(gy(*prev) - gy(*glyph)) <= kOverprintOffsetOverSize * glyph->font_size;
+        const bool overprint = prev != nullptr && draws_glyph_again(*prev, *glyph);
         prev = glyph;
         if (!overprint) kept.push_back(glyph);
     }

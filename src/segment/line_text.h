@@ -88,6 +88,17 @@ std::string line_text_from_glyphs(std::span<const Glyph* const> glyphs);
 // none.
 std::size_t opening_raised_note_mark(std::span<const Glyph* const> glyphs);
 
+// A glyph drawn again over itself (fake bold, a shadow, a page that shows
+// the same text twice) stands within this share of its size of the first
+// drawing. Two glyphs of one character set side by side stand at least an
+// advance apart, a quarter of the size even for "ll" or "..".
+inline constexpr float kOverprintOffsetOverSize = 0.1f;
+
+// Whether `again` draws the glyph `first` again over itself, as a reader sees
+// one character: the same text (not blank) and size on the same page, its
+// origin within kOverprintOffsetOverSize of the first's in both directions.
+bool draws_glyph_again(const Glyph& first, const Glyph& again);
+
 // The text of a line (line_text_from_glyphs of `glyphs`) with a word space
 // put after the note's own mark that opens it: one or two digits set small
 // and raised, tight against the note's first word ("5Institute of ...", the
