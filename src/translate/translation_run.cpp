@@ -267,7 +267,14 @@ Result<TranslationOutcome> translate_planned_units(ExtractedDocument& document, 
         void give() {
             if (call && !given.exchange(true)) call();
         }
-        ~StartNotice() { give(); }
+        ~StartNotice() {
+            try {
+                give();
+            } catch (...) {
+                // A caller's notice that fails on the way out is lost, never
+                // thrown out of a destructor.
+            }
+        }
     } started{watch.workers_started};
     // Set once the watcher says stop: workers take no more work.
     std::atomic<bool> interrupted{false};
@@ -650,7 +657,8 @@ Result<TranslationOutcome> translate_planned_units(ExtractedDocument& document, 
         if (auto stopped = stop_check(); !stopped) return fail(stopped.error());
         if (!pooled) return fail(pooled.error());
     }
-    // A run that sent nothing, or whose every worker could not be started.
+    // A run that sent nothing, or one of whose workers found no thread and
+    // ran after the others.
     started.give();
     if (untranslated_stop.load()) {
         return fail(no_answer_in_target(options.target_lang,
