@@ -11,6 +11,7 @@
 #include "base/text.h"
 #include "base/utf8.h"
 #include "segment/area_predicates.h"
+#include "segment/body_columns.h"
 #include "segment/block_predicates.h"
 #include "segment/captions.h"
 #include "segment/glyph_order.h"
@@ -270,7 +271,7 @@ bool in_other_column(const std::vector<TextLine>& lines, std::span<const std::si
 std::vector<std::size_t> grow_caption_area(const std::vector<TextLine>& lines, std::span<const std::size_t> page_lines,
                                            std::span<const std::size_t> group, float start, int dir,
                                            std::string_view body, const std::vector<char>& caption_line,
-                                           bool is_table) {
+                                           bool is_table, std::span<const char> body_column) {
     std::vector<std::size_t> area;
     // Group and area members by their position among the page's lines.
     std::vector<char> member(page_lines.size(), 0);
@@ -371,6 +372,16 @@ std::vector<std::size_t> grow_caption_area(const std::vector<TextLine>& lines, s
             }
             return finish();
         }
+        // The body's running text, resumed in its columns under a table
+        // (or ending over it), is the page's on either side of the rows:
+        // it ends the area wherever it is met.
+        const bool any_body =
+            is_table && std::any_of(candidates.begin(), candidates.begin() + static_cast<std::ptrdiff_t>(batch),
+                                    [&](const AreaCandidate& c) {
+                                        const std::size_t p = position(c.line_index);
+                                        return p < body_column.size() && body_column[p];
+                                    });
+        if (any_body) return finish();
         // A note under the table (its mark raised, then a sentence) is
         // prose of the page, not a cell. Between the caption and the rows
         // (a caption set under the table's notes) the area passes over it;
@@ -550,6 +561,15 @@ std::vector<std::uint32_t> caption_areas(std::vector<TextLine>& lines, bool skip
         if (body == body_fonts.end()) body = body_fonts.emplace(page, page_body_font(lines, pages.at(page))).first;
         return body->second;
     };
+    const BodyStyle body_style = document_body_style(lines);
+    std::map<std::uint32_t, std::vector<char>> body_columns;
+    auto body_column = [&](std::uint32_t page) -> const std::vector<char>& {
+        auto at = body_columns.find(page);
+        if (at == body_columns.end()) {
+            at = body_columns.emplace(page, body_column_lines(lines, pages.at(page), body_style)).first;
+        }
+        return at->second;
+    };
     std::vector<CaptionSides> captions;
     for (std::size_t pos = 0; pos < order.size(); ++pos) {
         const std::size_t c = order[pos];
@@ -573,8 +593,10 @@ std::vector<std::uint32_t> caption_areas(std::vector<TextLine>& lines, bool skip
             bottom = edge_min(bottom, lines[l].y);
         }
         const bool is_table = *kind == CaptionKind::Table;
-        CaptionSides sides{*kind, grow_caption_area(lines, page_lines, group, top, +1, body, caption_line, is_table),
-                           grow_caption_area(lines, page_lines, group, bottom, -1, body, caption_line, is_table)};
+        const std::vector<char>& columns = body_column(cap.page_index);
+        CaptionSides sides{
+            *kind, grow_caption_area(lines, page_lines, group, top, +1, body, caption_line, is_table, columns),
+            grow_caption_area(lines, page_lines, group, bottom, -1, body, caption_line, is_table, columns)};
         sides.takes_up = !sides.up.empty() && sides.up.size() >= sides.down.size();
         captions.push_back(std::move(sides));
     }

@@ -10,9 +10,9 @@ namespace zvk {
 
 namespace {
 
-// A note says something in words: a sentence has this many lower-case words
-// at least, where a label or a row of a table has a name or two.
-constexpr std::size_t kNoteLowerWords = 4;
+// A sentence says something in words: it has this many lower-case words at
+// least, where a label or a row of a table has a name or two.
+constexpr std::size_t kSentenceLowerWords = 4;
 
 // Two letters or more, all ASCII lower case, inner hyphens and apostrophes
 // allowed, once the punctuation around the token is taken off.
@@ -50,12 +50,15 @@ std::size_t line_under(const std::vector<TextLine>& lines, std::span<const std::
 
 }  // namespace
 
-bool opens_note(const TextLine& line) {
-    if (opening_raised_note_mark(line.glyphs) == 0) return false;
-    const std::vector<std::string_view> words = split_white_space_words(line.text);
+bool reads_as_sentence(std::string_view text) {
+    const std::vector<std::string_view> words = split_white_space_words(text);
     std::size_t lower = 0;
     for (const std::string_view w : words) lower += is_lower_case_word(w) ? 1 : 0;
-    return lower >= kNoteLowerWords && 2 * lower >= words.size();
+    return lower >= kSentenceLowerWords && 2 * lower >= words.size();
+}
+
+bool opens_note(const TextLine& line) {
+    return opening_raised_note_mark(line.glyphs) != 0 && reads_as_sentence(line.text);
 }
 
 std::vector<char> note_lines(const std::vector<TextLine>& lines, std::span<const std::size_t> page_lines) {

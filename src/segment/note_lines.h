@@ -7,15 +7,19 @@
 
 #include <cstddef>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "segment/text_line.h"
 
 namespace zvk {
 
+// The text reads as a sentence: at least four lower-case words, and no
+// fewer than half of its words. Labels, names and rows of figures do not.
+bool reads_as_sentence(std::string_view text);
+
 // The line opens a note: its first glyphs are a raised note mark
-// (opening_raised_note_mark) and its words read as a sentence: at least
-// four lower-case words, and no fewer than half of its words.
+// (opening_raised_note_mark) and its words read as a sentence.
 bool opens_note(const TextLine& line);
 
 // Per position in `page_lines` (the indices of one page's lines): the line
