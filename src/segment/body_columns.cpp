@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "base/union_find.h"
 #include "segment/area_predicates.h"
 #include "segment/font_names.h"
 #include "segment/glyph_order.h"
@@ -31,15 +32,6 @@ bool in_body_style(const TextLine& line, const BodyStyle& body) {
     return !body.family.empty() && finite_line(line) && is_long_text_line(line) &&
            std::fabs(line.size - body.size) <= kBodySizeShare * body.size &&
            font_family_key(line.font_name) == body.family;
-}
-
-// Union-find over the candidate lines, for the stacks they make.
-std::size_t root(std::vector<std::size_t>& parent, std::size_t k) {
-    while (parent[k] != k) {
-        parent[k] = parent[parent[k]];
-        k = parent[k];
-    }
-    return k;
 }
 
 struct Stack {
@@ -102,12 +94,12 @@ std::vector<char> body_column_lines(const std::vector<TextLine>& lines, std::spa
             if (!(ov >= kColumnOverlap * edge_min(upper.x1 - upper.x0, lower.x1 - lower.x0))) continue;
             if (nearest == cand.size() || lower.y > lines[page_lines[cand[nearest]]].y) nearest = b;
         }
-        if (nearest != cand.size()) parent[root(parent, a)] = root(parent, nearest);
+        if (nearest != cand.size()) parent[find_root(parent, a)] = find_root(parent, nearest);
     }
     std::vector<Stack> stacks(cand.size());
     for (std::size_t k = 0; k < cand.size(); ++k) {
         const TextLine& line = lines[page_lines[cand[k]]];
-        Stack& s = stacks[root(parent, k)];
+        Stack& s = stacks[find_root(parent, k)];
         s.x0 = s.lines == 0 ? line.x0 : edge_min(s.x0, line.x0);
         s.x1 = s.lines == 0 ? line.x1 : edge_max(s.x1, line.x1);
         s.top = s.lines == 0 ? line.y : edge_max(s.top, line.y);
@@ -120,16 +112,16 @@ std::vector<char> body_column_lines(const std::vector<TextLine>& lines, std::spa
     std::vector<char> beside(cand.size(), 0);
     for (std::size_t a = 0; a < cand.size(); ++a) {
         const Stack& s = stacks[a];
-        if (root(parent, a) != a || !s.column()) continue;
+        if (find_root(parent, a) != a || !s.column()) continue;
         for (std::size_t b = 0; b < cand.size() && !beside[a]; ++b) {
             const Stack& t = stacks[b];
-            if (b == a || root(parent, b) != b || !t.column()) continue;
+            if (b == a || find_root(parent, b) != b || !t.column()) continue;
             const bool level = t.bottom <= s.top && t.top >= s.bottom;
             const bool apart = t.x0 > s.x1 || t.x1 < s.x0;
             beside[a] = level && apart ? 1 : 0;
         }
     }
-    for (std::size_t k = 0; k < cand.size(); ++k) column[cand[k]] = beside[root(parent, k)];
+    for (std::size_t k = 0; k < cand.size(); ++k) column[cand[k]] = beside[find_root(parent, k)];
     return column;
 }
 
