@@ -25,6 +25,7 @@ LABELS = [
     ("1g", "g wages from the other form that your employer did not report"),
     ("1h", "h other earned income that you have to add to your wages"),
 ]
+LEADER, LEADER_XS, NUMBER_X = ". . . . . . . .", (340, 384, 428), 484
 BODY = ["Fill in every line that applies to you and add the amounts as the",
         "instructions say, then carry the total to the next page of the form."]
 
@@ -53,10 +54,10 @@ def form_page(path):
         y = ROW_TOP - ROW_HEIGHT * i
         c.setFont("Helvetica", 8)
         c.drawString(96, y, label)
-        for x in (360, 400, 440):  # the leader in groups, as form software draws it
-            c.drawString(x, y, ". . . .")
+        for x in LEADER_XS:  # the leader in groups, as form software draws it
+            c.drawString(x, y, LEADER)
         c.setFont("Helvetica-Bold", 8)
-        c.drawString(484, y, number)
+        c.drawString(NUMBER_X, y, number)
     c.showPage()
     c.save()
 
@@ -141,3 +142,68 @@ def test_diagram_labels_stay_figure_text(tmp_path, llm_env):
     words = set(sent.split())
     for label, *_ in BOXES:
         assert label not in words, (label, sent)
+
+
+# A form whose cells are drawn as boxes, stacked: each holds a label over
+# two or three lines. A translation that takes fewer lines than its label
+# leaves room at the foot of its cell, which the cell under it must not
+# take: the box's edge stands between them.
+CELLS = [
+    ["Discharge characterization received in the review of your",
+     "service record (for a dishonorable discharge or a dismissal",
+     "submit the other form to the board of corrections)"],
+    ["Action requested by the applicant for this review",
+     "(enter the changes that apply to the record)"],
+    ["Separation code and the narrative reason given",
+     "(as written in the box of the other form)"],
+]
+CELL_TOP, CELL_LINE, CELL_PAD = 700, 9, 4
+
+
+def cell_boxes():
+    """Each cell's box as (bottom, top), top first."""
+    boxes, top = [], CELL_TOP
+    for lines in CELLS:
+        bottom = top - CELL_PAD * 2 - CELL_LINE * len(lines)
+        boxes.append((bottom, top))
+        top = bottom
+    return boxes
+
+
+def boxed_cells_page(path):
+    from reportlab.pdfgen import canvas
+
+    c = canvas.Canvas(str(path), pagesize=(612, 792))
+    c.setLineWidth(0.5)
+    for (bottom, top), lines in zip(cell_boxes(), CELLS):
+        c.rect(18, bottom, 300, top - bottom, stroke=1, fill=0)
+        c.setFont("Helvetica", 8)
+        y = top - CELL_PAD - 7
+        for line in lines:
+            c.drawString(22, y, line)
+            y -= CELL_LINE
+    c.showPage()
+    c.save()
+
+
+def test_a_shorter_translation_leaves_its_room_in_its_cell(tmp_path, llm_env):
+    source = tmp_path / "cells.pdf"
+    boxed_cells_page(source)
+    llm_env.command({"answer_words": 1.6})
+    output = tmp_path / "out.pdf"
+    z.save(str(source), str(output))
+    if not cjk_fonts_present(output):
+        pytest.skip("no CJK font on this machine")
+    chars = cjk_chars(output)
+    assert chars, "nothing translated"
+    boxes = cell_boxes()
+    outside = []
+    for ch in chars:
+        base = ch.matrix[5]
+        low, high = base - 0.1 * ch.size, base + 0.8 * ch.size
+        if not any(bottom <= low and high <= top for bottom, top in boxes):
+            outside.append((ch.get_text(), round(base, 1)))
+    assert not outside, outside
+    # Every cell holds its own translation.
+    filled = {i for ch in chars for i, (bottom, top) in enumerate(boxes) if bottom < ch.matrix[5] < top}
+    assert filled == set(range(len(CELLS))), filled
