@@ -10,7 +10,7 @@ import logging
 import pytest
 import zentavolurmix as z
 
-from pdf_fixtures import cjk_chars, cjk_fonts_present, sent_texts
+from pdf_fixtures import cjk_chars, cjk_fonts_present, pdf_chars, sent_texts
 
 logging.disable(logging.CRITICAL)
 
@@ -99,6 +99,15 @@ def test_form_rows_are_translated_each_in_its_row(tmp_path, llm_env):
     assert not crossing, crossing
     rows = {round((ROW_TOP - ch.matrix[5]) / ROW_HEIGHT) for ch in chars if bottom <= ch.matrix[5] <= top}
     assert rows == set(range(len(LABELS))), rows
+    # The leaders and line numbers stay in their columns, as the source drew
+    # them.
+    drawn = {(round(ch.x0), round(ch.y0), ch.get_text()) for ch in pdf_chars(output)}
+    kept = [ch for ch in pdf_chars(source) if bottom <= ch.y0 <= top and
+            ((ch.get_text() == "." and ch.x0 >= LEADER_XS[0]) or (ch.get_text().strip() and ch.x0 >= NUMBER_X))]
+    assert len(kept) == len(LABELS) * (len(LEADER_XS) * LEADER.count(".") + 2)
+    moved = [(ch.get_text(), round(ch.x0), round(ch.y0)) for ch in kept
+             if (round(ch.x0), round(ch.y0), ch.get_text()) not in drawn]
+    assert not moved, moved
 
 
 # A diagram: stroked boxes joined by arrows, each box holding a short label.

@@ -24,8 +24,10 @@
 #include "rewrite/placement/toc_entry_line.h"
 #include "rewrite/placement/touching_symbols.h"
 #include "rewrite/placement/translation_acceptance.h"
+#include "segment/form_rows.h"
 #include "segment/glyph_order.h"
 #include "segment/line_runs.h"
+#include "segment/toc_trim.h"
 
 namespace zvk::rewrite {
 
@@ -267,6 +269,11 @@ void redraw_unchanged_lines(std::vector<TextRun>& runs, std::span<const Glyph> g
             const std::string_view trimmed = trim_white_space(text);
             if (count_chars(trimmed) < 12) continue;
             if (geometry::is_dotted_number_text(trimmed) || is_folio_text(trimmed) || is_body_text_candidate(trimmed)) continue;
+            // A form's leader and the line number after it stand where the
+            // form's columns put them: drawn anew from the leftmost dot in
+            // the output face, the spaced dots closed up and the number left
+            // its cell for the middle of the row.
+            if (has_dot_leaders(trimmed) || is_line_number_text(trimmed)) continue;
             // A glyph the document gives no text for (a ligature or dash of
             // a dvips Type3 font) has nothing the output face could set: the
             // line drawn anew by its text lost it ("eective", two numbers
