@@ -29,7 +29,7 @@ bool is_level_rule(const Region& region) {
 
 std::vector<Box> level_rule_boxes(const Region& region) {
     if (is_level_rule(region)) return {region.bbox};
-    if (!draws_as_path(region) || region.bar || region.filled_rectangle) return {};
+    if (!region.stroked_rectangle) return {};
     const Box& b = region.bbox;
     if (!(b[2] - b[0] >= kRuleLength) || !(b[3] - b[1] > kRuleThickness)) return {};
     return {Box{b[0], b[1], b[2], b[1]}, Box{b[0], b[3], b[2], b[3]}};
