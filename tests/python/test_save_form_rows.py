@@ -35,7 +35,17 @@ def rule_ys():
     return [ROW_TOP + ROW_HEIGHT - 4 - ROW_HEIGHT * i for i in range(len(LABELS) + 1)]
 
 
-def form_page(path):
+# Rows as forms print them: (the line numbers, the leader's pieces as
+# (x, text)). A field's number ("1a") after leaders drawn in groups; a
+# total's bare number ("8"), which reads as no code of its own, after dots
+# set one by one a wide step apart.
+FORMS = {
+    "field": ([n for n, _ in LABELS], [(x, LEADER) for x in LEADER_XS]),
+    "total": ([str(8 + i) for i in range(len(LABELS))], [(x, ".") for x in range(LEADER_XS[0], 472, 12)]),
+}
+
+
+def form_page(path, numbers, leader):
     from reportlab.pdfgen import canvas
 
     c = canvas.Canvas(str(path), pagesize=(612, 792))
@@ -50,21 +60,23 @@ def form_page(path):
         c.line(90, y, 560, y)
     for x in (90, 480, 500, 560):
         c.line(x, bottom, x, rule_ys()[0])
-    for i, (number, label) in enumerate(LABELS):
+    for i, ((_, label), number) in enumerate(zip(LABELS, numbers)):
         y = ROW_TOP - ROW_HEIGHT * i
         c.setFont("Helvetica", 8)
         c.drawString(96, y, label)
-        for x in LEADER_XS:  # the leader in groups, as form software draws it
-            c.drawString(x, y, LEADER)
+        for x, dots in leader:
+            c.drawString(x, y, dots)
         c.setFont("Helvetica-Bold", 8)
         c.drawString(NUMBER_X, y, number)
     c.showPage()
     c.save()
 
 
-def test_form_rows_are_translated_each_in_its_row(tmp_path, llm_env):
+@pytest.mark.parametrize("form", FORMS)
+def test_form_rows_are_translated_each_in_its_row(tmp_path, llm_env, form):
+    numbers, leader = FORMS[form]
     source = tmp_path / "form.pdf"
-    form_page(source)
+    form_page(source, numbers, leader)
     llm_env.command({"answer_words": 1.6})
     output = tmp_path / "out.pdf"
     z.save(str(source), str(output))
@@ -72,13 +84,13 @@ def test_form_rows_are_translated_each_in_its_row(tmp_path, llm_env):
     sent = sent_texts(llm_env)
     # Every label went out, alone: no text sent holds two rows' labels, nor
     # a line number.
-    for number, label in LABELS:
+    for (_, label), number in zip(LABELS, numbers):
         holding = [text for text in sent if label[2:20] in text]
         assert len(holding) == 1, (label, sent)
         others = [other for _, other in LABELS if other != label and other[2:20] in holding[0]]
         assert not others, (label, holding[0])
         assert number not in holding[0].split(), (number, holding[0])
-    assert not any(text.strip() in {n for n, _ in LABELS} for text in sent), sent
+    assert not any(text.strip() in set(numbers) for text in sent), sent
 
     if not cjk_fonts_present(output):
         pytest.skip("no CJK font on this machine")
@@ -104,7 +116,7 @@ def test_form_rows_are_translated_each_in_its_row(tmp_path, llm_env):
     drawn = {(round(ch.x0), round(ch.y0), ch.get_text()) for ch in pdf_chars(output)}
     kept = [ch for ch in pdf_chars(source) if bottom <= ch.y0 <= top and
             ((ch.get_text() == "." and ch.x0 >= LEADER_XS[0]) or (ch.get_text().strip() and ch.x0 >= NUMBER_X))]
-    assert len(kept) == len(LABELS) * (len(LEADER_XS) * LEADER.count(".") + 2)
+    assert len(kept) == len(LABELS) * sum(dots.count(".") for _, dots in leader) + sum(map(len, numbers))
     moved = [(ch.get_text(), round(ch.x0), round(ch.y0)) for ch in kept
              if (round(ch.x0), round(ch.y0), ch.get_text()) not in drawn]
     assert not moved, moved
