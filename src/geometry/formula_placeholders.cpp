@@ -333,6 +333,10 @@ std::string build_segment_text_with_placeholders(std::span<const Glyph* const> s
             const Piece& piece = part[p];
             if (piece.glyph) {
                 const Glyph& g = *piece.glyph;
+                // A glyph drawn again over the one before it (text shown
+                // twice for an embossed look, fake bold) is read once, as in
+                // the text of a line.
+                if (p > 0 && part[p - 1].glyph && draws_glyph_again(*part[p - 1].glyph, g)) continue;
                 // Only over a glyph of its own line: a line below or the
                 // head of the next column is no place a number is raised to.
                 const bool same_line = previous_glyph != nullptr && std::fabs(gy(g) - previous_baseline) <= tolerance;

@@ -1,15 +1,20 @@
 #include "geometry/segment_restructure.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <exception>
 #include <limits>
 #include <map>
+#include <mutex>
+#include <new>
 #include <optional>
 #include <unordered_set>
 
 #include "base/ascii.h"
 #include "base/interrupt.h"
 #include "base/text.h"
+#include "base/workers.h"
 #include "geometry/formula_placeholders.h"
 #include "geometry/glyph_classes.h"
 #include "geometry/glyph_id_index.h"
@@ -100,13 +105,16 @@ public:
             // A page without display formulas still has inline ones: each
             // segment gets its placeholders all the same.
             std::vector<Segment> out;
+            std::vector<char> running;
             out.reserve(segments_.size());
+            running.reserve(segments_.size());
             for (std::size_t k = 0; k < segments_.size(); ++k) {
                 if (interrupted()) return {};
-                const bool running = starts_at_text_edge(k);
-                if (running) running_ids_.insert(segments_[k].id);
-                out.push_back(insert_formula_placeholders(std::move(segments_[k]), glyphs_, index_, running));
+                running.push_back(starts_at_text_edge(k));
+                if (running.back()) running_ids_.insert(segments_[k].id);
+                out.push_back(std::move(segments_[k]));
             }
+            if (!insert_placeholders(out, running)) return {};
             return carry_signs(std::move(out));
         }
 
@@ -120,21 +128,51 @@ public:
         for (const Cluster& cluster : clusters) merge(cluster, formulas);
 
         std::vector<Segment> out;
+        std::vector<char> running;
         out.reserve(segments_.size());
+        running.reserve(segments_.size());
         for (std::size_t k = 0; k < segments_.size(); ++k) {
             if (interrupted()) return {};
             if (removed_[k]) continue;
             const auto it = replacements_.find(k);
-            const bool running = starts_at_text_edge(k);
-            if (running) running_ids_.insert(segments_[k].id);
-            out.push_back(insert_formula_placeholders(it != replacements_.end() ? std::move(it->second)
-                                                                                 : std::move(segments_[k]),
-                                                      glyphs_, index_, running));
+            running.push_back(starts_at_text_edge(k));
+            if (running.back()) running_ids_.insert(segments_[k].id);
+            out.push_back(it != replacements_.end() ? std::move(it->second) : std::move(segments_[k]));
         }
+        if (!insert_placeholders(out, running)) return {};
         return carry_signs(std::move(out));
     }
 
 private:
+    // Each segment's formula placeholders (running: its first line starts
+    // at the running text's edge), false once the call is interrupted. A
+    // segment's tokens come from its own glyphs alone, so the segments are
+    // shared out among threads: one after another, this was the longest
+    // step between reading a document and its first request. A failure on
+    // a thread (out of memory) is thrown here, as it would have been.
+    bool insert_placeholders(std::vector<Segment>& out, const std::vector<char>& running) const {
+        std::atomic<std::size_t> next{0};
+        std::mutex failure_lock;
+        std::exception_ptr failure;
+        const Result<void> shared = run_workers(worker_count(out.size()), [&](unsigned) -> Result<void> {
+            try {
+                for (std::size_t k = next.fetch_add(1); k < out.size(); k = next.fetch_add(1)) {
+                    if (interrupted()) return {};
+                    out[k] = insert_formula_placeholders(std::move(out[k]), glyphs_, index_, running[k] != 0);
+                }
+            } catch (...) {
+                const std::lock_guard lock(failure_lock);
+                if (!failure) failure = std::current_exception();
+                // The other threads take no more segments.
+                next.store(out.size());
+            }
+            return {};
+        });
+        if (failure) std::rethrow_exception(failure);
+        if (!shared) throw std::bad_alloc();
+        return !interrupted();
+    }
+
     static constexpr std::size_t kNoSegment = static_cast<std::size_t>(-1);
 
     // Every segment, display formulas or not, takes the signs without text

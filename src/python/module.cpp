@@ -443,8 +443,29 @@ zvk::Result<zvk::TranslatorBackend> select_stoppable_translator(const zvk::Trans
 // call's interrupt flag is also the translator's stop flag, so that requests
 // and pauses under way end the moment it rises.
 zvk::RunWatch interrupt_watch(const std::shared_ptr<std::atomic<bool>>& flag) {
-    return zvk::RunWatch{[] { return !zvk::interrupted(); }, flag};
+    return zvk::RunWatch{[] { return !zvk::interrupted(); }, flag, {}};
 }
+
+// Holds one thread back until another opens it; opening twice is opening.
+class StartGate {
+public:
+    void open() {
+        {
+            const std::lock_guard lock(mutex_);
+            open_ = true;
+        }
+        opened_.notify_all();
+    }
+    void wait() {
+        std::unique_lock lock(mutex_);
+        opened_.wait(lock, [&] { return open_; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable opened_;
+    bool open_ = false;
+};
 
 // translate: the options, the document, the translator, the extraction, the
 // translation run and the translate JSON, each step's failure ending the
@@ -475,10 +496,26 @@ PyObject* translate_to_str(const std::string& path, const std::string& options) 
         if (!plan) return zvk::fail(plan.error());
         const unsigned threads = zvk::worker_count(text.glyph_runs(*extraction) + 2);
         std::optional<zvk::Result<zvk::TranslationOutcome>> outcome;
+        // The glyphs are written once the run's workers are all taking
+        // requests: written from the start, they take the cores and the
+        // process's memory map (the system clears every fresh page they
+        // touch) just as the run starts its workers' threads, and those
+        // start a tenth of a second or more late while the first requests
+        // wait.
+        StartGate workers_started;
         auto side_by_side = zvk::run_workers(2, [&](unsigned part) -> zvk::Result<void> {
-            if (part == 1) return text.prewrite_glyphs(*extraction, threads);
+            if (part == 1) {
+                workers_started.wait();
+                return text.prewrite_glyphs(*extraction, threads);
+            }
+            struct OpenOnExit {
+                StartGate& gate;
+                ~OpenOnExit() { gate.open(); }
+            } open_on_exit{workers_started};
+            zvk::RunWatch watch = interrupt_watch(stop);
+            watch.workers_started = [&] { workers_started.open(); };
             outcome = zvk::translate_planned_units(*extraction, plan->units, plan->reference_glyphs,
-                                                   parsed->options, *translator, *jobs, interrupt_watch(stop));
+                                                   parsed->options, *translator, *jobs, watch);
             return {};
         });
         // The run's own failure first: it is the call's, as it was before

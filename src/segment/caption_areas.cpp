@@ -11,10 +11,12 @@
 #include "base/text.h"
 #include "base/utf8.h"
 #include "segment/area_predicates.h"
+#include "segment/body_columns.h"
 #include "segment/block_predicates.h"
 #include "segment/captions.h"
 #include "segment/glyph_order.h"
 #include "segment/line_joins.h"
+#include "segment/note_lines.h"
 #include "segment/paragraph_merge.h"
 #include "segment/record_order.h"
 
@@ -269,7 +271,7 @@ bool in_other_column(const std::vector<TextLine>& lines, std::span<const std::si
 std::vector<std::size_t> grow_caption_area(const std::vector<TextLine>& lines, std::span<const std::size_t> page_lines,
                                            std::span<const std::size_t> group, float start, int dir,
                                            std::string_view body, const std::vector<char>& caption_line,
-                                           bool is_table) {
+                                           bool is_table, std::span<const char> body_column) {
     std::vector<std::size_t> area;
     // Group and area members by their position among the page's lines.
     std::vector<char> member(page_lines.size(), 0);
@@ -293,6 +295,7 @@ std::vector<std::size_t> grow_caption_area(const std::vector<TextLine>& lines, s
         all_lo = edge_min(all_lo, lines[l].x0);
         all_hi = edge_max(all_hi, lines[l].x1);
     }
+    const std::vector<char> notes = note_lines(lines, page_lines);
     const float d = static_cast<float>(dir);
     float frontier = start;
     std::vector<AreaCandidate> candidates;
@@ -368,6 +371,37 @@ std::vector<std::size_t> grow_caption_area(const std::vector<TextLine>& lines, s
                 if (!(row.step <= kMaxBlockPitch * row.size)) break;
             }
             return finish();
+        }
+        // The body's running text, resumed in its columns under a table
+        // (or ending over it), is the page's on either side of the rows:
+        // it ends the area wherever it is met.
+        const bool any_body =
+            is_table && std::any_of(candidates.begin(), candidates.begin() + static_cast<std::ptrdiff_t>(batch),
+                                    [&](const AreaCandidate& c) {
+                                        const std::size_t p = position(c.line_index);
+                                        return p < body_column.size() && body_column[p];
+                                    });
+        if (any_body) return finish();
+        // A note under the table (its mark raised, then a sentence) is
+        // prose of the page, not a cell. Between the caption and the rows
+        // (a caption set under the table's notes) the area passes over it;
+        // after the rows it closes the area, and so do the lines below it.
+        const bool any_note = std::any_of(candidates.begin(), candidates.begin() + static_cast<std::ptrdiff_t>(batch),
+                                          [&](const AreaCandidate& c) { return notes[position(c.line_index)]; });
+        if (any_note && !area.empty()) return finish();
+        if (any_note) {
+            std::size_t kept = 0;
+            for (std::size_t k = 0; k < batch; ++k) {
+                const std::size_t l = candidates[k].line_index;
+                if (!notes[position(l)]) {
+                    candidates[kept++] = candidates[k];
+                    continue;
+                }
+                member[position(l)] = 1;
+                frontier = dir > 0 ? edge_max(frontier, lines[l].y) : edge_min(frontier, lines[l].y);
+            }
+            batch = kept;
+            if (batch == 0) continue;
         }
         std::vector<AreaEnd> ends(batch);
         for (std::size_t k = 0; k < batch; ++k) {
@@ -527,6 +561,15 @@ std::vector<std::uint32_t> caption_areas(std::vector<TextLine>& lines, bool skip
         if (body == body_fonts.end()) body = body_fonts.emplace(page, page_body_font(lines, pages.at(page))).first;
         return body->second;
     };
+    const BodyStyle body_style = document_body_style(lines);
+    std::map<std::uint32_t, std::vector<char>> body_columns;
+    auto body_column = [&](std::uint32_t page) -> const std::vector<char>& {
+        auto at = body_columns.find(page);
+        if (at == body_columns.end()) {
+            at = body_columns.emplace(page, body_column_lines(lines, pages.at(page), body_style)).first;
+        }
+        return at->second;
+    };
     std::vector<CaptionSides> captions;
     for (std::size_t pos = 0; pos < order.size(); ++pos) {
         const std::size_t c = order[pos];
@@ -550,8 +593,10 @@ std::vector<std::uint32_t> caption_areas(std::vector<TextLine>& lines, bool skip
             bottom = edge_min(bottom, lines[l].y);
         }
         const bool is_table = *kind == CaptionKind::Table;
-        CaptionSides sides{*kind, grow_caption_area(lines, page_lines, group, top, +1, body, caption_line, is_table),
-                           grow_caption_area(lines, page_lines, group, bottom, -1, body, caption_line, is_table)};
+        const std::vector<char>& columns = body_column(cap.page_index);
+        CaptionSides sides{
+            *kind, grow_caption_area(lines, page_lines, group, top, +1, body, caption_line, is_table, columns),
+            grow_caption_area(lines, page_lines, group, bottom, -1, body, caption_line, is_table, columns)};
         sides.takes_up = !sides.up.empty() && sides.up.size() >= sides.down.size();
         captions.push_back(std::move(sides));
     }

@@ -28,11 +28,16 @@ namespace zvk {
 // line of small prose counts only when a row of cells side by side follows
 // it; a row "label  157" that the contents pass trimmed without leaders is a
 // row, not an entry; and a line more than twice the widest step between the
-// rows so far away ends the area (a running head over the table).
+// rows so far away ends the area (a running head over the table). A note
+// (note_lines: its own mark raised, then a sentence) is no cell: the area
+// passes over the notes between the caption and its first row and ends at
+// a note after its rows. The body's running text in its columns
+// (`body_column`, by position among the page's lines; body_column_lines)
+// ends a table's area wherever it is met.
 std::vector<std::size_t> grow_caption_area(const std::vector<TextLine>& lines, std::span<const std::size_t> page_lines,
                                            std::span<const std::size_t> group, float start, int dir,
                                            std::string_view body, const std::vector<char>& caption_line,
-                                           bool is_table);
+                                           bool is_table, std::span<const char> body_column);
 
 // Runs only when skip_figures or skip_tables: every caption of an enabled
 // kind (in line reading order) gets its larger area, whose lines not yet

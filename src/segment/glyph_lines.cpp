@@ -14,6 +14,7 @@
 #include "segment/bridged_gaps.h"
 #include "segment/cell_edges.h"
 #include "segment/column_gutters.h"
+#include "segment/covered_copies.h"
 #include "segment/formula_holes.h"
 #include "segment/gap_marks.h"
 #include "segment/glyph_order.h"
@@ -429,9 +430,14 @@ std::vector<GlyphRun> group_glyph_lines(std::span<const Glyph> glyphs, std::span
         return vertical_rules_of(boxes);
     };
 
+    // Lines are found from the drawings on top; the glyphs they cover join
+    // them when the lines are cut (covered_copies.h).
+    const CoveredCopies copies(glyphs);
     std::vector<const Glyph*> order;
     order.reserve(glyphs.size());
-    for (const Glyph& g : glyphs) order.push_back(&g);
+    for (const Glyph& g : glyphs) {
+        if (!copies.covered(g)) order.push_back(&g);
+    }
     sort_reading_order(order);
     order_close_baselines_by_x(order);
 
@@ -517,6 +523,7 @@ std::vector<GlyphRun> group_glyph_lines(std::span<const Glyph> glyphs, std::span
     }
     end_line();
     end_page();
+    copies.put_back(runs);
     return runs;
 }
 

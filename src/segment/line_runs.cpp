@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "base/ascii.h"
 #include "base/text.h"
+#include "base/utf8.h"
 #include "segment/glyph_order.h"
 #include "segment/line_text.h"
 #include "segment/record_order.h"
@@ -526,6 +528,49 @@ std::vector<bool> find_stretched_word_spaces(std::span<const Glyph* const> glyph
     return stretched;
 }
 
+namespace {
+
+bool blank_glyph(const Glyph& g) { return is_white_space_only(g.unicode); }
+
+// Whether the glyphs hold a spacing accent (combining_mark_of) and, besides
+// blanks, nothing else.
+bool only_spacing_accents(std::span<const Glyph* const> glyphs) {
+    bool any = false;
+    for (const Glyph* g : glyphs) {
+        if (blank_glyph(*g)) continue;
+        const std::optional<char32_t> c = single_scalar(g->unicode);
+        if (!c || combining_mark_of(*c) == 0) return false;
+        any = true;
+    }
+    return any;
+}
+
+// The right edge of the glyphs' ink: of those that are not blank (NaN where
+// all are).
+float ink_right(std::span<const Glyph* const> glyphs) {
+    float right = std::numeric_limits<float>::quiet_NaN();
+    for (const Glyph* g : glyphs) {
+        if (!blank_glyph(*g)) right = edge_max(right, glyph_box_right(*g));
+    }
+    return right;
+}
+
+// The glyphs from the first on up to the first whose box starts `white` or
+// more past the ink before it.
+std::span<const Glyph* const> ink_stretch(std::span<const Glyph* const> glyphs, float white) {
+    float right = std::numeric_limits<float>::quiet_NaN();
+    std::size_t end = 0;
+    for (; end < glyphs.size(); ++end) {
+        const Glyph& g = *glyphs[end];
+        if (blank_glyph(g)) continue;
+        if (end > 0 && glyph_box_left(g) - right >= white) break;
+        right = edge_max(right, glyph_box_right(g));
+    }
+    return glyphs.first(end);
+}
+
+}  // namespace
+
 std::vector<GlyphRun> split_line_at_column_gaps(GlyphRun run, std::span<const float> gutters,
                                                 std::span<const MarkAfter> marks) {
     const std::size_t n = run.size();
@@ -626,6 +671,16 @@ std::vector<GlyphRun> split_line_at_column_gaps(GlyphRun run, std::span<const fl
         if (cur_w >= thresholds::kMinBeforeBracketsOverSize * s && g >= thresholds::kMinBracketGapOverSize * s && m.bracket_tail[i]) cut = true;
         if (small) cut = true;
         if ((stretched[i - 1] || sentence_space) && !apart && !small) cut = false;
+        // A spacing accent stands over the letter it marks or right beside
+        // it; accents alone on their side of a size or more of white (the
+        // hats of a formula in the next column, a narrow gutter away, up to
+        // the next such white) mark another line's letters, and
+        // attach_accent_lines takes them there. Blanks between do not
+        // narrow that white.
+        if (!cut && !blank_glyph(*run[i]) && glyph_box_left(*run[i]) - ink_right(cur.glyphs()) >= sc &&
+            (only_spacing_accents(cur.glyphs()) || only_spacing_accents(ink_stretch(tail, sc)))) {
+            cut = true;
+        }
         if (cut && !tn) {
             auto slice = cur.glyphs();
             out.emplace_back(slice.begin(), slice.end());

@@ -49,11 +49,17 @@ constexpr std::size_t kMinGapsForSpacing = 8;
 // number stands at least the least rise of a raised script above the
 // baseline of the number it follows.
 
-// A glyph drawn again over itself (fake bold, a shadow, a page that shows
-// the same text twice) stands within this share of its size of the first
-// drawing. Two glyphs of one character set side by side stand at least an
-// advance apart, a quarter of the size even for "ll" or "..".
-constexpr float kOverprintOffsetOverSize = 0.1f;
+
+}  // namespace
+
+bool draws_glyph_again(const Glyph& first, const Glyph& again) {
+    return first.page_index == again.page_index && !is_white_space_only(again.unicode) &&
+           first.unicode == again.unicode && first.font_size == again.font_size &&
+           std::fabs(gx(first) - gx(again)) <= kOverprintOffsetOverSize * again.font_size &&
+           std::fabs(gy(first) - gy(again)) <= kOverprintOffsetOverSize * again.font_size;
+}
+
+namespace {
 
 // The glyphs of a run without those that draw the glyph before them again:
 // the same text at the same size on the same page, its origin within
@@ -65,11 +71,7 @@ std::vector<const Glyph*> without_overprints(std::span<const Glyph* const> glyph
     kept.reserve(glyphs.size());
     const Glyph* prev = nullptr;
     for (const Glyph* glyph : glyphs) {
-        const bool overprint = prev != nullptr && prev->page_index == glyph->page_index &&
-                               !is_white_space_only(glyph->unicode) && prev->unicode == glyph->unicode &&
-                               prev->font_size == glyph->font_size &&
-                               std::fabs(gx(*prev) - gx(*glyph)) <= kOverprintOffsetOverSize * glyph->font_size &&
-                               std::fabs(gy(*prev) - gy(*glyph)) <= kOverprintOffsetOverSize * glyph->font_size;
+        const bool overprint = prev != nullptr && draws_glyph_again(*prev, *glyph);
         prev = glyph;
         if (!overprint) kept.push_back(glyph);
     }
@@ -226,16 +228,14 @@ void append_superscript_digits(std::string& text, std::string_view digits) {
     for (const char c : trim_white_space(digits)) append_utf8(text, superscript_of_digit(static_cast<char32_t>(c)));
 }
 
-// How many glyphs open the run as a note's own mark: one or two digit glyphs,
-// each set small and raised over the first glyph with text after them
-// ("5Institute of Public Health", the 5 raised), 0 for none. Typesetting
-// sets such a mark tight against its note's first word; read as one word
-// with it ("5Institute"), a translation drops the number or draws it on
-// the baseline glued to its word.
-std::size_t opening_note_mark(std::span<const Glyph* const> glyphs) {
+// How many glyphs open the run as a mark that each of them `is_mark` reads
+// (one or two), each set small and raised over the first glyph with text
+// after them, 0 for none.
+template <typename IsMark>
+std::size_t opening_raised_glyphs(std::span<const Glyph* const> glyphs, IsMark is_mark) {
     constexpr std::size_t kMarkGlyphs = 2;
     std::size_t marks = 0;
-    while (marks < glyphs.size() && is_all_ascii_digits(trim_white_space(glyphs[marks]->unicode))) ++marks;
+    while (marks < glyphs.size() && is_mark(trim_white_space(glyphs[marks]->unicode))) ++marks;
     if (marks == 0 || marks > kMarkGlyphs) return 0;
     std::size_t next = marks;
     while (next < glyphs.size() && trim_white_space(glyphs[next]->unicode).empty()) ++next;
@@ -246,7 +246,21 @@ std::size_t opening_note_mark(std::span<const Glyph* const> glyphs) {
     return marks;
 }
 
+// How many glyphs open the run as a note's own mark: one or two digit glyphs,
+// each set small and raised over the first glyph with text after them
+// ("5Institute of Public Health", the 5 raised), 0 for none. Typesetting
+// sets such a mark tight against its note's first word; read as one word
+// with it ("5Institute"), a translation drops the number or draws it on
+// the baseline glued to its word.
+std::size_t opening_note_mark(std::span<const Glyph* const> glyphs) {
+    return opening_raised_glyphs(glyphs, [](std::string_view t) { return is_all_ascii_digits(t); });
+}
+
 }  // namespace
+
+std::size_t opening_raised_note_mark(std::span<const Glyph* const> glyphs) {
+    return opening_raised_glyphs(glyphs, [](std::string_view t) { return is_note_mark_text(t); });
+}
 
 std::optional<std::string> RaisedNumbers::take(const Glyph* prev, const Glyph& glyph) {
     const Glyph* base = prev == nullptr                       ? nullptr

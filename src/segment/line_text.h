@@ -4,6 +4,7 @@
 // spacing.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <span>
 #include <string>
@@ -80,6 +81,23 @@ bool word_space_between(const Glyph& prev, const Glyph& next, std::optional<floa
 // again over the one before it (the same text and size, its origin within
 // a tenth of the size: fake bold, a shadow, text shown twice) is read once.
 std::string line_text_from_glyphs(std::span<const Glyph* const> glyphs);
+
+// How many glyphs open the run as a note's own mark: one or two glyphs, each
+// a digit or a note sign (is_note_mark_text), set small and raised over the
+// first glyph with text after them ("1The method ...", the 1 raised); 0 for
+// none.
+std::size_t opening_raised_note_mark(std::span<const Glyph* const> glyphs);
+
+// A glyph drawn again over itself (fake bold, a shadow, a page that shows
+// the same text twice) stands within this share of its size of the first
+// drawing. Two glyphs of one character set side by side stand at least an
+// advance apart, a quarter of the size even for "ll" or "..".
+inline constexpr float kOverprintOffsetOverSize = 0.1f;
+
+// Whether `again` draws the glyph `first` again over itself, as a reader sees
+// one character: the same text (not blank) and size on the same page, its
+// origin within kOverprintOffsetOverSize of the first's in both directions.
+bool draws_glyph_again(const Glyph& first, const Glyph& again);
 
 // The text of a line (line_text_from_glyphs of `glyphs`) with a word space
 // put after the note's own mark that opens it: one or two digits set small

@@ -15,6 +15,7 @@
 #include "segment/area_predicates.h"
 #include "segment/glyph_id_bits.h"
 #include "segment/glyph_order.h"
+#include "segment/note_lines.h"
 #include "segment/page_buckets.h"
 
 namespace zvk {
@@ -132,8 +133,11 @@ bool rows_line_up(const Row& upper, const Row& lower) {
     return aligned >= kRowNumbers && 2 * aligned >= std::min(upper_grid, lower_grid);
 }
 
-// The page's lines (finite ones) as rows, top to bottom.
-std::vector<Row> page_rows(const std::vector<TextLine>& lines, std::span<const std::size_t> page_lines) {
+// The page's lines (finite ones) as rows, top to bottom. A note's lines
+// (`note`, by line index) give their rows no cells: a sentence that holds
+// years and page ranges is no row of figures, whatever stands beside it.
+std::vector<Row> page_rows(const std::vector<TextLine>& lines, std::span<const std::size_t> page_lines,
+                           const std::vector<char>& note) {
     std::vector<std::size_t> order;
     for (std::size_t i : page_lines) {
         if (finite_line(lines[i])) order.push_back(i);
@@ -155,6 +159,7 @@ std::vector<Row> page_rows(const std::vector<TextLine>& lines, std::span<const s
     }
     for (Row& row : rows) {
         for (std::size_t i : row.lines) {
+            if (note[i]) continue;
             for (const GridCell& c : line_cells(lines[i])) row.cells.push_back(Cell{c, i});
         }
         std::stable_sort(row.cells.begin(), row.cells.end(),
@@ -224,8 +229,8 @@ bool small_text(const TextLine& line, float body_size) {
 class TableTaker {
 public:
     TableTaker(const std::vector<TextLine>& lines, const std::vector<Row>& rows,
-               std::span<const std::uint32_t> caption_lines, std::vector<char>& taken)
-        : lines_(lines), rows_(rows), caption_lines_(caption_lines), taken_(taken) {}
+               std::span<const std::uint32_t> caption_lines, const std::vector<char>& note, std::vector<char>& taken)
+        : lines_(lines), rows_(rows), caption_lines_(caption_lines), note_(note), taken_(taken) {}
 
     void take(std::span<const std::size_t> chain, float body_size) {
         // The cells of the table's columns: numbers and placeholders lining
@@ -277,7 +282,7 @@ public:
             const Row& row = rows_[chain[k]];
             for (std::size_t i : row.lines) {
                 const TextLine& line = lines_[i];
-                if (caption(i)) continue;
+                if (caption(i) || note_[i]) continue;
                 const bool small =
                     line.size <= size_ + kSizeSlack && (!is_long_text_line(line) || small_text(line, body_size));
                 // A line that joined a row's numbers to running text of the
@@ -343,7 +348,8 @@ public:
         for (std::size_t r = chain.front() + 1; r < chain.back(); ++r) {
             for (std::size_t i : rows_[r].lines) {
                 const TextLine& line = lines_[i];
-                if (within(line, 1.0f) && !caption(i) && !is_heading_sized(line) && line.size <= size_ + kSizeSlack) {
+                if (within(line, 1.0f) && !caption(i) && !note_[i] && !is_heading_sized(line) &&
+                    line.size <= size_ + kSizeSlack) {
                     grab(i);
                 }
             }
@@ -409,7 +415,7 @@ private:
             if (row.cells.size() < 2) return;
             for (std::size_t i : row.lines) {
                 const TextLine& line = lines_[i];
-                if (!within(line, 1.0f) || caption(i) || is_heading_sized(line) || is_long_text_line(line) ||
+                if (!within(line, 1.0f) || caption(i) || note_[i] || is_heading_sized(line) || is_long_text_line(line) ||
                     !(line.size <= size_ + kSizeSlack)) {
                     return;
                 }
@@ -420,7 +426,10 @@ private:
     }
 
     // The note under the table: its lines (those over the table's extent)
-    // smaller than the running text and no larger than the table's.
+    // smaller than the running text and no larger than the table's. A note
+    // that opens with its own mark and says a sentence (a footnote of the
+    // table or of the column it stands in) is prose to translate: it ends
+    // the table's notes.
     void take_notes(std::size_t last, float body_size) {
         if (!(body_size > 0.0f)) return;
         float last_y = rows_[last].y;
@@ -433,7 +442,7 @@ private:
                 const TextLine& line = lines_[i];
                 if (!(line.x1 > x0_ && line.x0 < x1_)) continue;
                 const bool small = line.size <= size_ + kSizeSlack && small_text(line, body_size);
-                if (!small || caption(i) || !(line.x0 >= x0_ - size_) || !(line.x1 <= x1_ + 2.0f * size_)) return;
+                if (!small || caption(i) || note_[i] || !(line.x0 >= x0_ - size_) || !(line.x1 <= x1_ + 2.0f * size_)) return;
                 note.push_back(i);
             }
             if (note.empty()) return;
@@ -445,6 +454,7 @@ private:
     const std::vector<TextLine>& lines_;
     const std::vector<Row>& rows_;
     std::span<const std::uint32_t> caption_lines_;
+    const std::vector<char>& note_;
     std::vector<char>& taken_;
     float x0_ = 0.0f;
     float x1_ = 0.0f;
@@ -607,12 +617,15 @@ void number_grids(std::vector<TextLine>& lines, bool skip_tables, std::span<cons
                   std::vector<SkippedGlyph>& skipped) {
     if (!skip_tables) return;
     std::vector<char> taken(lines.size(), 0);
+    std::vector<char> note(lines.size(), 0);
     for (const PageLines& page : bucket_lines_by_page(lines)) {
-        const std::vector<Row> rows = page_rows(lines, page.lines);
+        const std::vector<char> page_note = note_lines(lines, page.lines);
+        for (std::size_t p = 0; p < page.lines.size(); ++p) note[page.lines[p]] = page_note[p];
+        const std::vector<Row> rows = page_rows(lines, page.lines, note);
         const std::vector<std::vector<std::size_t>> chains = linked_rows(lines, rows, caption_lines);
         if (chains.empty()) continue;
         const float body_size = running_size(lines, page.lines, rows, chains);
-        TableTaker taker(lines, rows, caption_lines, taken);
+        TableTaker taker(lines, rows, caption_lines, note, taken);
         for (const std::vector<std::size_t>& chain : chains) taker.take(chain, body_size);
     }
     std::unordered_set<std::uint32_t> recorded;

@@ -48,7 +48,9 @@ std::vector<GridCell> line_cells(const TextLine& line);
 // its rows (the labels beside the numbers too), the lines between them
 // within its extent, column heads just above it (rows of two or more cells
 // within its extent) and the note lines just under it, set no larger than
-// the table and smaller than the page's running text. A caption's lines
+// the table and smaller than the page's running text, up to a note that
+// opens with its own raised mark and says a sentence (note_lines): such
+// notes are prose, and their lines give a row no cells. A caption's lines
 // (a caption number other than 0 in `caption_lines`) stay translated, and
 // glyphs another pass recorded are left to it.
 void number_grids(std::vector<TextLine>& lines, bool skip_tables, std::span<const std::uint32_t> caption_lines,

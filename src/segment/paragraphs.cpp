@@ -363,13 +363,14 @@ std::vector<ParagraphGroup> assemble_paragraphs(const std::vector<std::vector<Te
             auto width = typical_line_width.find(line.page_index);
             const float x = width == typical_line_width.end() ? 0.0f : width->second;
             const bool same_caption = line.caption != 0 && !open.empty() && open.back().caption == line.caption;
+            const bool same_cell = line.cell != 0 && !open.empty() && open.back().cell == line.cell;
             const bool narrow = narrow_pages.contains(line.page_index);
             // A list's next item, or the text after a hanging item, starts
             // a paragraph of its own however well its line would run on.
             const bool leaves_item = !open.empty() && !same_caption && breaks_list_paragraph(open, line, open_right);
             // A table's cell is a paragraph of its own, whatever it reads like.
             const bool leaves_cell = !open.empty() && (open.back().cell_break_below || line.cell_break_above);
-            if (open.empty() || same_caption ||
+            if (open.empty() || same_caption || (same_cell && !leaves_item) ||
                 (!leaves_item && !leaves_cell && (should_merge_lines(open.back(), line, x, narrow, open_right, open_left) ||
                                   continues_centred_block(open, line)))) {
                 open.push_back(line);

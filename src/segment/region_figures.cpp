@@ -17,6 +17,7 @@
 #include "segment/glyph_order.h"
 #include "segment/paragraph_merge.h"
 #include "segment/text_predicates.h"
+#include "segment/tick_boxes.h"
 
 namespace zvk {
 
@@ -813,7 +814,13 @@ void region_figures(const std::vector<TextLine>& lines, bool skip_figures, std::
             height = info.media_box[3] - info.media_box[1];
             break;
         }
-        std::vector<FigureBox> areas = figure_areas(page_regions, width, height);
+        // A form's tick boxes, each before its option, are no drawing's.
+        const std::vector<char> tick = tick_box_regions(page_regions, lines, lines_here->second);
+        std::vector<const Region*> drawn;
+        for (std::size_t r = 0; r < page_regions.size(); ++r) {
+            if (!tick[r]) drawn.push_back(page_regions[r]);
+        }
+        std::vector<FigureBox> areas = figure_areas(drawn, width, height);
         if (areas.empty()) continue;
         // A ruled box around running text, and a grid of ruled cells around
         // a form's labels, hold no figure's text.

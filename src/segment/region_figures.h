@@ -1,13 +1,13 @@
 // Figures found from what a page paints: paths and images that lie within 8
-// units of each other form clusters, and the clusters that hold an image, or
-// several regions one of which is more than a rule, are figure areas; a
-// coloured box (bands across its whole width, each a filled rectangle or a
-// rule, holding a heading bar over a background) is none, nor is a box whose
-// lines read as running text (a frame around prose). Lines inside an area,
-// labels just above one (not lines of the running text set on its column's
-// edge) and off-font lines within a large union of areas (not a column-wide
-// line of a paragraph, nor a line of a column of prose) become "figure"
-// skips.
+// units of each other (a form's tick boxes apart, see tick_boxes.h) form
+// clusters, and the clusters that hold an image, or several regions one of
+// which is more than a rule, are figure areas; a coloured box (bands across
+// its whole width, each a filled rectangle or a rule, holding a heading bar
+// over a background) is none, nor is a box whose lines read as running text
+// (a frame around prose). Lines inside an area, labels just above one (not
+// lines of the running text set on its column's edge) and off-font lines
+// within a large union of areas (not a column-wide line of a paragraph, nor
+// a line of a column of prose) become "figure" skips.
 //
 // A plot can paint hundreds of thousands of markers, so the clusters come
 // from a spatial subdivision rather than from every pair of regions: the

@@ -18,6 +18,7 @@
 #include "segment/ocr_passes.h"
 #include "segment/paragraph_merge.h"
 #include "segment/paragraphs.h"
+#include "segment/prose_cells.h"
 #include "segment/segment_text.h"
 #include "segment/text_grids.h"
 #include "segment/region_figures.h"
@@ -102,6 +103,9 @@ LineGrouping group_lines_in_scope(std::vector<std::vector<const Glyph*>> runs, b
     number_grids(lines, skip_tables, captions, out.skipped);
     if (interrupted()) return out;
     for (std::size_t i = 0; i < lines.size(); ++i) lines[i].caption = captions[i];
+    // After every pass that keeps a table, which take it whole: its cells
+    // of sentences are the reader's text.
+    release_prose_cells(lines, out.skipped);
     // After the captions are known, which are never cells.
     mark_text_grids(lines);
     mark_form_rows(lines);

@@ -48,6 +48,11 @@ struct TextLine {
     bool cell_break_above = false;
     // ...or that ends one: no line goes on with its paragraph below it.
     bool cell_break_below = false;
+    // The cell of running text inside a kept table that the line belongs to
+    // (release_prose_cells; 1 for the first, and so on), 0 for none: the
+    // lines of one cell are one paragraph, whatever their starts read like
+    // ("88 percent complete ..." after a line that ends mid-sentence).
+    std::uint32_t cell = 0;
 };
 
 // The line's place and size are all finite numbers: a line built from a

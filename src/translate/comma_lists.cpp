@@ -10,6 +10,7 @@
 #include "base/utf8.h"
 #include "segment/noise_text.h"
 #include "translate/answer_text.h"
+#include "translate/placeholders.h"
 
 namespace zvk {
 
@@ -145,6 +146,47 @@ bool is_hyphenated_code(std::string_view t) {
     const bool suffix_capitals = !suffix.empty() && std::ranges::all_of(suffix, is_ascii_upper);
     return (p >= 2 && prefix_capitals) || holds_ascii_digit(prefix) || (suffix.size() >= 2 && suffix_capitals) ||
            holds_ascii_digit(suffix);
+}
+
+// A piece of a hyphenated compound that is an ordinary English word: two or
+// more small letters ("tie", "printed", "based"). A single letter ("k-NN",
+// "t-SNE") is a symbol of the term, no word.
+bool is_ordinary_word_piece(std::string_view piece) {
+    return piece.size() >= 2 && std::ranges::all_of(piece, is_ascii_lower);
+}
+
+// What a translation must carry of a hyphenated code. A compound of a code
+// and an ordinary word ("DC-tie", "3D-printed", "GPT-4-based") is translated
+// as such: the word becomes Chinese ("3D打印", "基于GPT-4"), and a code of
+// capitals alone ("DC", "non-IID") is an acronym of English words, which a
+// translator may write out ("直流联络线") just as it may a bare "NASA". What
+// stays is the run of pieces around a digit, the number in it; a code
+// without an ordinary word ("COVID-19", "SARS-CoV-2", "k-NN") stays whole.
+std::optional<std::string> carried_part_of_hyphenated(std::string_view t) {
+    const std::vector<std::string_view> pieces = split_trimmed(t, U"-");
+    if (std::ranges::none_of(pieces, is_ordinary_word_piece)) return std::string(t);
+    std::size_t start = 0;
+    while (start < pieces.size()) {
+        if (is_ordinary_word_piece(pieces[start])) {
+            ++start;
+            continue;
+        }
+        std::size_t end = start;
+        bool digit = false;
+        while (end < pieces.size() && !is_ordinary_word_piece(pieces[end])) {
+            digit = digit || holds_ascii_digit(pieces[end]);
+            ++end;
+        }
+        if (digit) {
+            // The run's pieces are views into `t`: from the first to the end
+            // of the last, hyphens between them included.
+            const std::size_t from = static_cast<std::size_t>(pieces[start].data() - t.data());
+            const std::size_t to = static_cast<std::size_t>(pieces[end - 1].data() - t.data()) + pieces[end - 1].size();
+            return std::string(t.substr(from, to - from));
+        }
+        start = end;
+    }
+    return std::nullopt;
 }
 
 // "GPT4", "ResNet50": letters and digits with a capital, at least 4 bytes.
@@ -319,6 +361,33 @@ std::vector<std::string_view> split_list_items(std::string_view text, std::u32st
     });
 }
 
+// What parts the items of a Chinese list: its commas and enumeration comma,
+// its semicolons (between items that hold commas of their own), and the
+// conjunctions that join an item to the one before ("A、B和C", "A与B",
+// "A及B", "以及", "A或B"), each of which stands where English has a comma
+// or an "and".
+constexpr std::u32string_view kTranslatedItemSeparators = U",\u3001\uFF0C;\uFF1B\u548C\u53CA\u4E0E\u6216";
+
+// Every item holds something its translation must carry -- a technical term,
+// or a span that placeholder protection sends back verbatim (a number, a URL,
+// an address, a citation) -- and the translation holds all of it: then no
+// item is lost, however the translation sets the items apart. An item of
+// ordinary words only leaves the count to decide.
+bool every_item_carried(std::span<const std::string_view> items, std::string_view translation) {
+    TermSearch search(translation);
+    for (const std::string_view item : items) {
+        std::vector<std::string> carried = collect_verbatim_terms(item);
+        for (const ProtectedRange& r : protected_ranges(item)) {
+            carried.emplace_back(item.substr(r.start, r.end - r.start));
+        }
+        if (carried.empty()) return false;
+        for (const std::string& term : carried) {
+            if (!search.contains(term)) return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 std::vector<std::string_view> split_trimmed(std::string_view text, std::u32string_view separators) {
@@ -332,7 +401,7 @@ std::optional<std::string> verbatim_term_of(std::string_view token) {
     if (std::ranges::find(kVerbatimNames, t) != kVerbatimNames.end()) return term;
     if (is_dotted_name(t)) return term;
     if (is_slash_pair(t)) return term;
-    if (is_hyphenated_code(t)) return term;
+    if (is_hyphenated_code(t)) return carried_part_of_hyphenated(t);
     if (is_letter_digit_code(t)) return term;
     // Ordinary compounds ("well-known") and pairs ("and/or") are translated.
     if (t.find('-') != std::string_view::npos || t.find('/') != std::string_view::npos) return std::nullopt;
@@ -401,13 +470,16 @@ bool list_items_lost(std::string_view source, std::string_view translation) {
     const auto numbered = static_cast<std::size_t>(std::ranges::count_if(items, ends_in_number));
     if (2 * numbered >= items.size()) return false;
     if (!holds_cjk_character(translation)) return false;
-    const std::vector<std::string_view> translated_items = split_list_items(translation, U",\u3001\uFF0C");
+    const std::vector<std::string_view> translated_items = split_list_items(translation, kTranslatedItemSeparators);
     // A sentence that runs on around an enumeration ("..., for example,
     // figures, tables, or appendices. These ...") is mostly its long
     // pieces, and they read as prose; a translation recasts it and need not
     // keep one piece per comma. Its terms must stay all the same.
     const bool running_sentence = long_words > short_words && long_function_words >= kMinSentenceFunctionWords;
-    if (!running_sentence && translated_items.size() + kLostItems <= items.size()) return true;
+    if (!running_sentence && translated_items.size() + kLostItems <= items.size() &&
+        !every_item_carried(items, translation)) {
+        return true;
+    }
     return any_term_missing(collect_verbatim_terms(s), translation);
 }
 

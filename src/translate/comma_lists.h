@@ -24,8 +24,10 @@ constexpr bool is_cjk_character(char32_t c) {
 // The source is a comma list (6 or more commas and items, at most one
 // sentence break, mostly short items, not mostly numbers; a comma between
 // two digits groups a number and separates nothing) and the translation,
-// which holds CJK characters, has at least 2 items fewer or lacks one of the
-// source's technical terms.
+// which holds CJK characters, lacks one of the source's technical terms or
+// has at least 2 items fewer -- items parted by commas, enumeration commas,
+// semicolons or the conjunctions 和, 及, 与, 或 -- unless every item holds a
+// term or a protected span (a number, a URL) that the translation carries.
 bool list_items_lost(std::string_view source, std::string_view translation);
 
 // The pieces of the text between any of the separators, each trimmed of
@@ -34,7 +36,9 @@ std::vector<std::string_view> split_trimmed(std::string_view text, std::u32strin
 
 // The token without commas, full stops, colons and semicolons at its ends,
 // when that is a technical term that a translation must keep (Go, Node.js,
-// TCP/IP, COVID-19, GPT4, PyTorch, …); nothing otherwise.
+// TCP/IP, COVID-19, GPT4, PyTorch, …), or of a compound of a code and an
+// ordinary word the part that stays ("3D" of "3D-printed"; nothing of
+// "DC-tie"); nothing otherwise.
 std::optional<std::string> verbatim_term_of(std::string_view token);
 
 // Some term, looked at in order, is not contained in the text: a term is

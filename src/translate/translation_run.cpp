@@ -260,6 +260,23 @@ Result<TranslationOutcome> translate_planned_units(ExtractedDocument& document, 
     }
     const std::span<const Segment> units = sent;
     jobs = std::clamp(jobs, 1u, 8u);
+    // The caller hears once that the workers are taking requests, on every
+    // way out of the run too, so that nothing it holds back waits for ever.
+    struct StartNotice {
+        const std::function<void()>& call;
+        std::atomic<bool> given{false};
+        void give() {
+            if (call && !given.exchange(true)) call();
+        }
+        ~StartNotice() {
+            try {
+                give();
+            } catch (...) {
+                // A caller's notice that fails on the way out is lost, never
+                // thrown out of a destructor.
+            }
+        }
+    } started{watch.workers_started};
     // Set once the watcher says stop: workers take no more work.
     std::atomic<bool> interrupted{false};
     RequestBudget* budget = translator.budget();
@@ -633,11 +650,18 @@ Result<TranslationOutcome> translate_planned_units(ExtractedDocument& document, 
         for (std::size_t b = 0; b < batches.size(); ++b) post_first_pass(b);
         // No more workers than paragraphs that can be asked about at once.
         const unsigned workers = static_cast<unsigned>(std::min<std::size_t>(jobs, batched_count));
-        const Result<void> pooled = pool(workers, [&](unsigned) { return queue.work(); });
+        std::atomic<unsigned> taking{0};
+        const Result<void> pooled = pool(workers, [&](unsigned) {
+            if (taking.fetch_add(1) + 1 == workers) started.give();
+            return queue.work();
+        });
         calls += shared_calls.load();
         if (auto stopped = stop_check(); !stopped) return fail(stopped.error());
         if (!pooled) return fail(pooled.error());
     }
+    // A run that sent nothing, or one of whose workers found no thread and
+    // ran after the others.
+    started.give();
     if (untranslated_stop.load()) {
         return fail(no_answer_in_target(options.target_lang,
                                         "the answers to " + std::to_string(consecutive_failure_limit(jobs)) +

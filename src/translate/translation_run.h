@@ -57,9 +57,16 @@ std::optional<std::string> answer_with_spans_of(std::string_view answer, const s
 // the workers are joined and the run fails with "interrupted". Batches that
 // finished before keep their checkpoint lines. Without `keep_going` the run
 // is not watched and the calling thread works as one of the workers.
+//
+// `workers_started`, when set, is called once per run as soon as every
+// worker of its pool is taking requests (at once when the run sends none,
+// and at its end whatever happened before): the caller starts there what it
+// runs beside the run and what would otherwise hold up the workers' start.
+// It may be called on any of the run's threads.
 struct RunWatch {
     std::function<bool()> keep_going;
     std::shared_ptr<std::atomic<bool>> stop;
+    std::function<void()> workers_started;
 };
 
 inline constexpr std::string_view kRunInterrupted = kInterrupted;

@@ -2,7 +2,8 @@
 answers in Chinese of a translation's length and keeps numbers. An
 enumeration running through a sentence is translated whatever plain words
 stand in its parentheses or whatever note mark follows its last item: they
-are no terms a translator keeps. An answer that merges the items of a list
+are no terms a translator keeps, and neither is the word of a compound such
+as "DC-tie" beside its acronym. An answer that merges the items of a list
 leaves the English in place, and the warning says why."""
 
 
@@ -29,6 +30,13 @@ ORCHARD = [
     "We grow apples, pears, plums, figs, limes, dates, quinces, apricots, cherries, and kiwis",
     "in the orchard.",
 ]
+# A list whose last item holds a compound of an acronym and a word, which a
+# translator writes out in Chinese.
+FUELS = [
+    "*Other includes wind, solar, biomass, landfill gas, fuel oil, pet coke, and net DC-tie imports",
+    "and exports.",
+]
+FUELS_CHINESE = "*其他包括风能、太阳能、生物质、垃圾填埋气、燃料油、石油焦以及直流联络线净进出口。"
 
 # A paragraph of plain prose under the list, translated on every page.
 PROSE = [
@@ -61,7 +69,12 @@ def english_words(lines):
     (TREATMENT, None, True),
     # The answer merges the ten fruits into one word: the list stays.
     (ORCHARD, {"apples, pears": "我们在果园里种各种水果。"}, False),
-], ids=["parenthesised-words", "note-mark-after-last-item", "items-merged"])
+    # The items set apart by enumeration commas: all there.
+    (ORCHARD, None, True),
+    (FUELS, {"DC-tie": FUELS_CHINESE}, True),
+    (FUELS, None, True),
+], ids=["parenthesised-words", "note-mark-after-last-item", "items-merged", "items-set-apart",
+        "compound-written-out", "compound-in-any-answer"])
 def test_comma_list_translated_unless_items_are_lost(tmp_path, llm_env, lines, answers, translated):
     pytest.importorskip("reportlab")
     pytest.importorskip("pdfminer")

@@ -34,8 +34,11 @@ command per line on stdin and answers each with one JSON line on stdout:
                              tokens (1.6 is a real translation's rate), drawn
                              from 3,484 ideographs of the CJK Unified block's
                              common range by a hash of the segment's text,
-                             every token kept in its place; overrides
-                             answer_scale (null: off)
+                             every token kept in its place, and each comma
+                             beside a short item of a list (fewer than 5
+                             words, between two commas) written as the
+                             enumeration comma 、;
+                             overrides answer_scale (null: off)
   {"keep_numbers": true}     later answers of answer_words keep every digit
                              string of a segment (digits with inner '.' or
                              ',') in its order among the ideographs, as a
@@ -161,25 +164,57 @@ WORD = re.compile(r"[^\s]+")
 NUMBER = re.compile(r"([0-9]+(?:[.,][0-9]+)*)")
 
 
+# A comma that parts items of a list: not one inside a number ("100,000").
+LIST_COMMA = re.compile(r",(?![0-9])")
+# An item of fewer words is short.
+SHORT_ITEM_WORDS = 5
+
+
+def enumeration_commas(stretch):
+    """The offsets in `stretch` of its commas beside a short item that
+    stands between two commas ("used for lung, bladder, head and neck, and
+    relapsed cancer", "with 4, 2, 4, and 4 strands"): the commas of an
+    enumeration, its first and last item included, where a translator
+    writes the enumeration comma 、, the one punctuation mark without which
+    a Chinese list runs its items together. A lone comma after an opening
+    word ("However, we") parts no items."""
+    cuts = [m.start() for m in LIST_COMMA.finditer(stretch)]
+    bounds = [-1] + cuts + [len(stretch)]
+    words = [len(WORD.findall(stretch[a + 1:b])) for a, b in zip(bounds, bounds[1:])]
+    inner_short = [0 < k < len(cuts) and 0 < n < SHORT_ITEM_WORDS for k, n in enumerate(words)]
+    return {at for k, at in enumerate(cuts)
+            if words[k] and words[k + 1] and (inner_short[k] or inner_short[k + 1])}
+
+
 def worded_text(text, rate, keep_numbers=False):
     """A segment in Chinese of a real translation's length and variety:
     `rate` ideographs per English word of each stretch between placeholder
     tokens, the tokens kept where they stand (and, with `keep_numbers`, every
-    digit string too, in its order, as a translator keeps numbers); the same
-    text always gives the same answer."""
+    digit string too, in its order, as a translator keeps numbers), and an
+    enumeration comma 、 for each comma beside a short item of a list;
+    the same text always gives the same answer."""
     draw = random.Random(hashlib.sha256(text.encode("utf-8", "replace")).digest())
+
+    def ideographs(words_text):
+        count = round(len(WORD.findall(words_text)) * rate)
+        return "".join(draw.choice(IDEOGRAPHS) for _ in range(count))
+
     pieces = []
     last = 0
     for token in list(PLACEHOLDER.finditer(text)) + [None]:
         stretch = text[last:token.start()] if token else text[last:]
+        enumeration = enumeration_commas(stretch)
         parts = NUMBER.split(stretch) if keep_numbers else [stretch]
         # NUMBER captures, so words and numbers alternate in `parts`.
+        start = 0
         for k, part in enumerate(parts):
             if k % 2:
                 pieces.append(part)
-                continue
-            count = round(len(WORD.findall(part)) * rate)
-            pieces.append("".join(draw.choice(IDEOGRAPHS) for _ in range(count)))
+            else:
+                cuts = [at - start for at in sorted(enumeration) if start <= at < start + len(part)]
+                bounds = [-1] + cuts + [len(part)]
+                pieces.append("\u3001".join(ideographs(part[a + 1:b]) for a, b in zip(bounds, bounds[1:])))
+            start += len(part)
         if token:
             pieces.append(token.group(0))
             last = token.end()

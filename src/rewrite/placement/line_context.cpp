@@ -740,6 +740,10 @@ std::optional<float> flush_right_lines_edge(PageContext& context, std::span<cons
     if (lines.size() == 1) {
         const geometry::RewriteLine& line = lines.front();
         if (line_starts_at_column_left_edge(context, line)) return std::nullopt;
+        // A line that starts where the line above or below it starts (an
+        // option of a stack of options, an item of a flush-left list) is set
+        // from that edge, whatever other lines of the page end where it ends.
+        if (line_flush_left_in_stack(context, line)) return std::nullopt;
         if (size < thresholds::kRaggedBlockCheckBelowSize && !in_ragged_left_block(context, line)) return std::nullopt;
         return right_aligned_block_edge(context, line);
     }

@@ -26,7 +26,8 @@ std::optional<float> right_aligned_block_edge(PageContext& context, const geomet
 std::optional<float> right_aligned_block_edge(std::span<const Glyph> glyphs, const geometry::RewriteLine& line);
 
 // The right edge a block's source lines were set flush right at, for text
-// of size `size`. One line: it does not start at its column's left edge, and
+// of size `size`. One line: it does not start at its column's left edge nor
+// stand in a flush-left stack (line_flush_left_in_stack), and
 // right_aligned_block_edge gives its x1. Two lines or more: all end within
 // 2 of the rightmost, their left edges spread over more than 8 (3 from size
 // 16 on). Below size 14 the first line must also stand in a block of the

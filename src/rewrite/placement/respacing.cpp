@@ -180,13 +180,31 @@ bool is_toc_anchor(const StructureGroup& c, const StructureContext& context) {
            c.glyph_y_min <= ymax + thresholds::kTocBandMarginOverSize * s;
 }
 
+bool is_table_kept(const Glyph& g) {
+    return g.disposition.state == DispositionState::KeptOriginal &&
+           is_keep_word(g.disposition.payload, KeepReason::Table);
+}
+
+// A cell of a kept table's row: text kept as the table's stands beside the
+// group on its first source line. The cell's row holds it where it is,
+// whatever the cells above it in its column took: moved, it would leave the
+// figures and labels of its row behind.
+bool is_table_row_cell(const StructureGroup& c, const StructureContext& context) {
+    const float s = edge_max(c.size, 1.0f);
+    return std::any_of(context.page.glyphs.begin(), context.page.glyphs.end(), [&](const Glyph* g) {
+        if (!is_table_kept(*g) || trim_white_space(g->unicode).empty()) return false;
+        if (!(std::fabs(g->matrix[5] - c.glyph_y_max) <= thresholds::kGlyphOnLineOverSize * s)) return false;
+        return g->bbox[2] <= c.x_min || g->bbox[0] >= c.x_max;
+    });
+}
+
 Role classify(const StructureGroup& c, const StructureContext& context) {
     if (c.is_code) return Role::Code;
     if (is_folio_group(c, context)) return Role::Skip;
     const bool leaders = std::all_of(c.run_indices.begin(), c.run_indices.end(),
                                      [&](std::size_t r) { return geometry::is_dot_leader_text(context.runs[r].text); });
     if (leaders) return Role::Skip;
-    if (is_toc_anchor(c, context)) return Role::Anchor;
+    if (is_toc_anchor(c, context) || is_table_row_cell(c, context)) return Role::Anchor;
     if (!context.boxes.empty()) {
         const bool beside_code = std::all_of(c.run_indices.begin(), c.run_indices.end(), [&](std::size_t r) {
             return find_box_left_of_short_text(context.runs[r].source_glyph_ids, context.boxes, context.document,

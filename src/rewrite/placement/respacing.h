@@ -1,7 +1,8 @@
 // Vertical respacing of a page's blocks: walked top down, each block moves so
 // that its gap to the block before it returns to the source gap, and the move
 // carries on to the blocks that follow in the same flow. Code blocks,
-// contents pages, folios and leader rows keep their places.
+// contents pages, folios, leader rows and the cells of a kept table's rows
+// keep their places.
 #pragma once
 
 #include <vector>

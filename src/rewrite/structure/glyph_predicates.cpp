@@ -1,6 +1,7 @@
 #include "rewrite/structure/glyph_predicates.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "base/ascii.h"
@@ -9,6 +10,8 @@
 #include "base/utf8.h"
 #include "geometry/glyph_classes.h"
 #include "segment/font_names.h"
+#include "segment/glyph_order.h"
+#include "segment/line_text.h"
 
 namespace zvk::rewrite {
 
@@ -62,12 +65,52 @@ PageCount largest_count_entry(PageCount first, std::map<std::uint32_t, std::size
 
 namespace {
 
-// The colour with the largest weight, summed over the glyphs (a glyph of
-// weight 0 does not count), the first met on a tie.
+// The glyphs a reader of the source cannot see for what they are (a flag
+// a position): those drawn invisibly, and those another of the glyphs
+// draws again over themselves later. A line shown twice at one place, first
+// in white and then in grey for an embossed look, or first in a shadow's
+// colour, reads in the colour of its last drawing, which covers the other:
+// the earlier one must not give the translation its colour (a tie of the two
+// would go to it, as it comes first). When every glyph is unseen, none is.
+std::vector<bool> unseen_glyphs(std::span<const Glyph* const> glyphs) {
+    std::vector<bool> unseen(glyphs.size(), false);
+    // By page, then origin x: the copies of a glyph are looked for among its
+    // neighbours alone.
+    std::vector<std::size_t> by_x(glyphs.size());
+    for (std::size_t i = 0; i < glyphs.size(); ++i) by_x[i] = i;
+    std::ranges::stable_sort(by_x, [&](std::size_t a, std::size_t b) {
+        if (glyphs[a]->page_index != glyphs[b]->page_index) return glyphs[a]->page_index < glyphs[b]->page_index;
+        return total_order_key(gx(*glyphs[a])) < total_order_key(gx(*glyphs[b]));
+    });
+    for (std::size_t k = 0; k < by_x.size(); ++k) {
+        const Glyph& g = *glyphs[by_x[k]];
+        if (g.invisible) {
+            unseen[by_x[k]] = true;
+            continue;
+        }
+        // Past kOverprintOffsetOverSize to the right no copy stands; a NaN
+        // origin ends the look too.
+        const float reach = kOverprintOffsetOverSize * std::fabs(g.font_size);
+        for (std::size_t j = k + 1; j < by_x.size(); ++j) {
+            const Glyph& other = *glyphs[by_x[j]];
+            if (other.page_index != g.page_index || !(gx(other) - gx(g) <= reach)) break;
+            if (other.id > g.id && !other.invisible && draws_glyph_again(g, other)) unseen[by_x[k]] = true;
+            if (g.id > other.id && !g.invisible && draws_glyph_again(other, g)) unseen[by_x[j]] = true;
+        }
+    }
+    if (std::ranges::all_of(unseen, [](bool u) { return u; })) unseen.assign(glyphs.size(), false);
+    return unseen;
+}
+
+// The colour with the largest weight, summed over the glyphs a reader sees
+// (a glyph of weight 0 does not count), the first met on a tie.
 template <typename Weight>
 std::optional<Color> majority_color(std::span<const Glyph* const> glyphs, Weight weight) {
     std::vector<std::pair<const Color*, std::size_t>> counts;
-    for (const Glyph* g : glyphs) {
+    const std::vector<bool> unseen = unseen_glyphs(glyphs);
+    for (std::size_t i = 0; i < glyphs.size(); ++i) {
+        const Glyph* g = glyphs[i];
+        if (unseen[i]) continue;
         const std::size_t w = weight(*g);
         if (w == 0) continue;
         const auto it = std::ranges::find_if(counts, [&](const auto& c) { return *c.first == g->fill_color; });

@@ -79,7 +79,7 @@ SaveReport save_document(const std::string& input, const std::string& output, co
     auto jobs = resolve_job_count(parsed->options);
     if (!jobs) return {.error = jobs.error().display()};
     RunWatch watch;
-    if (watched) watch = RunWatch{[] { return true; }, stop};
+    if (watched) watch = RunWatch{[] { return true; }, stop, {}};
     auto outcome = translate_document(*extraction, parsed->options, *translator, *jobs, watch);
     if (!outcome) return {.error = outcome.error().display()};
     for (const Glyph& g : extraction->glyphs) {

@@ -478,6 +478,23 @@ TEST(FormulaPlaceholders, TextFromPieces) {
              return std::pair{join({a, f}), FormulaGroups{f}};
          },
          "response to mechanical \u27e60\u27e7"},
+        // Text shown twice at one place for an embossed look: each glyph's
+        // first drawing stands right before the one over it, as lines hold
+        // them. Read twice, "2013" came back as "22001133".
+        {"a line drawn twice over itself",
+         [](Doc& d) {
+             float x = 100;
+             const Ids first = d.words("In 2013 the", x, 700.06f);
+             const float formula_x = x;
+             x = 100;
+             const Ids again = d.words("In 2013 the", x, 700);
+             Ids ids;
+             for (std::size_t i = 0; i < first.size(); ++i) ids.insert(ids.end(), {first[i], again[i]});
+             x = formula_x;
+             const Ids f = d.x_squared(x, 700);
+             return std::pair{join({ids, f}), FormulaGroups{f}};
+         },
+         "In 2013 the \u27e60\u27e7"},
         {"lines top down, each left to right",
          [](Doc& d) {
              float x = 100;

@@ -76,6 +76,53 @@ TEST(GroupGlyphLines, BreaksOfTheWalk) {
     }
 }
 
+// Text shown twice at one place: a whole line drawn once (white, for an
+// embossed look) and then again a twentieth of a point lower in its colour,
+// or each glyph drawn twice in turn (fake bold). A sign without text (a
+// ligature with no mapping) ends the walk's line in either drawing.
+std::vector<GlyphSpec> drawn_twice_whole(const std::vector<std::vector<GlyphSpec>>& words) {
+    std::vector<GlyphSpec> out;
+    for (const float dy : {0.06f, 0.0f}) {
+        for (const std::vector<GlyphSpec>& w : words) {
+            for (GlyphSpec g : w) {
+                g.baseline += dy;
+                out.push_back(g);
+            }
+        }
+    }
+    return out;
+}
+
+std::vector<GlyphSpec> drawn_twice_in_turn(const std::vector<std::vector<GlyphSpec>>& words) {
+    std::vector<GlyphSpec> out;
+    for (const std::vector<GlyphSpec>& w : words) {
+        for (const GlyphSpec& g : w) {
+            out.push_back(g);
+            out.push_back(g);
+        }
+    }
+    return out;
+}
+
+TEST(GroupGlyphLines, TextDrawnTwiceAtOnePlaceIsCutAsOnce) {
+    const std::vector<std::vector<GlyphSpec>> line = {word("the", 100), word("e", 120), {{"", 125, 135, 10, 700}},
+                                                      word("ective", 135)};
+    struct Case {
+        const char* name;
+        std::vector<GlyphSpec> glyphs;
+        std::vector<std::string> runs;
+    } cases[] = {
+        // Each covered glyph goes right before the glyph drawn over it.
+        {"a whole line drawn again a twentieth of a point lower", drawn_twice_whole(line), {"tthheeee", "eeccttiivvee"}},
+        {"each glyph drawn twice in turn", drawn_twice_in_turn(line), {"tthheeee", "eeccttiivvee"}},
+        {"drawn once", join(line), {"thee", "ective"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<Glyph> glyphs = make_glyphs(c.glyphs);
+        EXPECT_EQ(run_texts(group_glyph_lines(glyphs)), c.runs) << c.name;
+    }
+}
+
 // TeX draws a radical down from its origin, which stands between its own
 // line and the one above; a big parenthesis the same way, from above its own
 // line's baseline. Extraction gives such a glyph the box of its ink.

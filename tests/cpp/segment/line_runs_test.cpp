@@ -163,6 +163,57 @@ TEST(SplitLineAtColumnGaps, Cuts) {
     for (const Case& c : cases) EXPECT_EQ(column_runs(c.glyphs), c.runs) << c.name;
 }
 
+// A line of one column walked together with the hats of a formula in the
+// next column a narrow gutter away (their baselines within the walk's
+// reach): the hats are cut off to find the letters they stand over.
+TEST(SplitLineAtColumnGaps, AccentsASizeFromTheLineGoApart) {
+    const std::string hat = "\u02C6";
+    struct Case {
+        const char* name;
+        std::vector<GlyphSpec> glyphs;
+        std::vector<std::string> runs;
+    };
+    std::vector<Case> cases;
+    {
+        // Blanks of either column between do not narrow the white.
+        Case c{"a hat 14 past the line's ink, blanks between, a formula sign far on",
+               {}, {"tohavenstate  ", hat, hat + "\uF8FC"}};
+        add_word(c.glyphs, "tohavenstate", 100);  // ink to 160
+        c.glyphs.push_back({" ", 160, 162, 10, 700});
+        c.glyphs.push_back({" ", 172, 174, 10, 700});
+        c.glyphs.push_back({hat, 174, 177, 10, 700});
+        c.glyphs.push_back({hat, 226, 229, 10, 700});
+        c.glyphs.push_back({"\uF8FC", 232, 236, 10, 700});
+        cases.push_back(c);
+    }
+    {
+        Case c{"a hat ahead of a line's text, a size and more before it", {}, {hat, "andtheminimum"}};
+        c.glyphs.push_back({hat, 100, 103, 10, 700});
+        add_word(c.glyphs, "andtheminimum", 116);
+        cases.push_back(c);
+    }
+    {
+        Case c{"a hat over its letter stays", {}, {"state" + hat + "x"}};
+        add_word(c.glyphs, "state", 100);
+        c.glyphs.push_back({hat, 125.5f, 128.5f, 10, 700});
+        add_word(c.glyphs, "x", 125);
+        cases.push_back(c);
+    }
+    {
+        Case c{"a hat under a size after the ink stays", {}, {"state" + hat}};
+        add_word(c.glyphs, "state", 100);
+        c.glyphs.push_back({hat, 132, 135, 10, 700});
+        cases.push_back(c);
+    }
+    {
+        Case c{"a word a size and more after the ink stays", {}, {"statevariables"}};
+        add_word(c.glyphs, "state", 100);
+        add_word(c.glyphs, "variables", 137);
+        cases.push_back(c);
+    }
+    for (const Case& c : cases) EXPECT_EQ(column_runs(c.glyphs), c.runs) << c.name;
+}
+
 // A glyph line across the page's column gutter is measured column by
 // column: the justified sentence space of the right column's line is no
 // gap of a wide table row, however wide the two columns are together.

@@ -15,6 +15,11 @@ constexpr const char* kFruit = "apples, pears, plums, figs, limes, dates, kiwis"
 constexpr const char* kFruitSeven = "苹果、梨、李子、无花果、青柠、枣、猕猴桃";
 // Seven names that must all stay as they are.
 constexpr const char* kNames = "Go, Ada, Nix, Mozilla, PyTorch, GitHub, LaTeX";
+// Lists with a compound of a code and a word.
+constexpr const char* kFuels = "*Other includes wind, solar, biomass, landfill gas, fuel oil, pet coke, and net DC-tie imports.";
+constexpr const char* kParts = "tools, jigs, molds, fixtures, gauges, clamps, and 3D-printed parts";
+// Eight sources of energy, the last one after "and".
+constexpr const char* kEnergy = "solar, wind, hydro, nuclear, coal, lignite, gas, and oil";
 
 TEST(CommaLists, ItemsLost) {
     struct Case {
@@ -132,6 +137,23 @@ TEST(CommaLists, ItemsLost) {
          "N. Wiener，《平稳时间序列的外推、内插和平滑》，John Wiley & Sons公司，纽约州纽约，1949。", false},
         {"dotted name lost",
          "apples, pears, plums, figs, limes, dates, kiwis from ClinicalTrials.gov", kFruitSeven, true},
+        // The word of a compound of a code and a word is translated, and an
+        // acronym of capitals with it may be written out; a number stays.
+        {"code and word written out", kFuels, "*其他包括风能、太阳能、生物质、垃圾填埋气、燃料油、石油焦以及直流联络线净进口。",
+         false},
+        {"code and word kept", kFuels, "*其他包括风能、太阳能、生物质、垃圾填埋气、燃料油、石油焦以及DC-tie净进口。", false},
+        {"code and word list, items lost", kFuels, "*其他包括风能、太阳能、生物质以及直流联络线净进口。", true},
+        {"number of a compound kept", kParts, "工具、夹具、模具、固定装置、量规、夹钳以及3D打印零件", false},
+        {"number of a compound lost", kParts, "工具、夹具、模具、固定装置、量规、夹钳以及打印零件", true},
+        // A Chinese list joins items with conjunctions and semicolons too.
+        {"items joined by conjunctions", kEnergy, "太阳能、风能、水电、核能、煤炭和褐煤、天然气与石油", false},
+        {"items joined by conjunctions, items lost", kEnergy, "太阳能、风能、水电和石油", true},
+        {"items parted by semicolons", kFruit, "苹果；梨；李子；无花果；青柠；枣；猕猴桃", false},
+        // Items that are all terms are all there when their terms are, set
+        // apart or not; an item of ordinary words leaves the count to decide.
+        {"terms without separators", kNames, "工具：Go Ada Nix Mozilla PyTorch GitHub LaTeX", false},
+        {"terms without separators, one lost", kNames, "工具：Go Ada Nix Mozilla PyTorch GitHub", true},
+        {"ordinary items beside a term", "apples, pears, plums, figs, limes, dates, PyTorch", "水果和PyTorch", true},
     };
     for (const Case& c : cases) EXPECT_EQ(list_items_lost(c.source, c.translation), c.lost) << c.name;
 }
@@ -180,7 +202,12 @@ TEST(CommaLists, VerbatimTerms) {
         {"and/or", std::nullopt},
         {"COVID-19", "COVID-19"},
         {"3-D", "3-D"},
-        {"3D-printed", "3D-printed"},
+        {"3D-printed", "3D"},    // a code and a word: the code stays
+        {"DC-tie", std::nullopt},  // an acronym of capitals and a word
+        {"non-IID", std::nullopt},
+        {"GPT-4-based", "GPT-4"},
+        {"mid-2019", "2019"},
+        {"k-NN", "k-NN"},        // a single letter is no word
         {"SARS-CoV-2", "SARS-CoV-2"},
         {"SARS-", std::nullopt},  // a word broken at the line end
         {"X-RAY", "X-RAY"},      // capitals after the hyphen

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <set>
@@ -304,6 +306,60 @@ TEST(TranslationRun, PoolKeepsItsRequestsInFlightWithinItsSize) {
         std::vector<std::uint64_t> all;
         for (const Segment& unit : f.units) all.push_back(unit.id);
         EXPECT_EQ(ids, all) << "jobs " << c.jobs;
+    }
+}
+
+// The caller hears once per run that the workers are taking requests: for a
+// run that sends, before its first answer (the requests are held until every
+// worker has sent one, so that a notice given at the end comes too late),
+// and also for a run that sends nothing or fails, which the caller would
+// otherwise wait on for ever.
+TEST(TranslationRun, WorkersStartedIsToldOnceBeforeTheFirstAnswer) {
+    struct Case {
+        const char* name;
+        unsigned jobs;
+        std::vector<std::string> sources;
+        nlohmann::json script;  // actions for the requests, in order
+        bool sends;
+        bool fails;
+        // No answer can come before the notice is due: one worker, or
+        // requests held until every worker has sent one.
+        bool before_answers;
+        bool interrupted = false;  // the call was interrupted before the run
+    };
+    std::vector<std::string> four;
+    for (int i = 0; i < 4; ++i) four.push_back("Paragraph " + word_for(i) + " of the results section.");
+    const Case cases[] = {
+        {"four workers held together", 4, four, nlohmann::json(std::vector<nlohmann::json>(4, {{"barrier", 4}})),
+         true, false, true},
+        {"one worker", 1, four, nlohmann::json::array(), true, false, true},
+        {"nothing to send", 4, {"(3)", "12.5"}, nlohmann::json::array(), false, false, false},
+        {"refused key", 2, {kA, kB}, nlohmann::json(std::vector<nlohmann::json>(40, test::status(401))), true,
+         true, false},
+        {"interrupted before it sends", 4, four, nlohmann::json::array(), false, true, false, true},
+    };
+    for (const Case& c : cases) {
+        StandInTranslator stand_in;
+        stand_in.script(c.script);
+        Fixture f(c.sources);
+        std::atomic<int> told{0};
+        std::atomic<double> told_at{0};
+        InterruptFlag flag{c.interrupted};
+        const InterruptScope scope(&flag);
+        RunWatch watch;
+        watch.workers_started = [&] {
+            told_at.store(std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count());
+            ++told;
+        };
+        const auto outcome =
+            translate_planned_units(f.document, f.units, {}, options_with(1), stand_in.translator(), c.jobs, watch);
+        EXPECT_EQ(outcome.has_value(), !c.fails) << c.name;
+        EXPECT_EQ(told.load(), 1) << c.name;
+        const nlohmann::json log = stand_in.server().requests();
+        EXPECT_EQ(log.empty(), !c.sends) << c.name;
+        if (!c.before_answers) continue;
+        // The stand-in stamps its answers with the same monotonic clock.
+        for (const auto& request : log) EXPECT_LT(told_at.load(), request.at("done").get<double>()) << c.name;
     }
 }
 

@@ -325,6 +325,41 @@ TEST(BeforeLine, TextAndInkWithoutText) {
     }
 }
 
+// A one-line option of a stack of options (a form's choices, each line
+// starting where the one above starts) that happens to end where the page's
+// right-aligned lines end is no right-aligned line: its translation stays
+// at the stack's left edge.
+TEST(FlushRightLines, OneLineOfAFlushLeftStack) {
+    struct Case {
+        const char* name;
+        bool option_above;
+        bool aligned;
+    };
+    const std::vector<Case> cases = {
+        {"a line alone, ending with the aligned block", false, true},
+        {"the last of a stack of options", true, false},
+    };
+    for (const Case& c : cases) {
+        PageGlyphs page;
+        // A block set flush right at 500: its left edges spread, so it is
+        // right-aligned, not justified.
+        for (const float left : {300.0f, 350.0f, 420.0f, 380.0f}) {
+            page.add("x", left, 700 - 12.0f * static_cast<float>(page.glyphs.size()), 10, 500 - left);
+        }
+        // The page's text column starts further left.
+        page.add("x", 72, 640, 10, 400);
+        if (c.option_above) page.add("x", 200, 612, 10, 130);
+        const std::size_t at = page.glyphs.size();
+        page.add("x", 200, 600, 10, 300);
+        ExtractedDocument document;
+        document.glyphs = page.glyphs;
+        PageContext context(document);
+        const geometry::RewriteLine line = line_of(document.glyphs, at, at);
+        const std::optional<float> edge = flush_right_lines_edge(context, std::span(&line, 1), 10);
+        EXPECT_EQ(edge.has_value(), c.aligned) << c.name;
+    }
+}
+
 TEST(DistinctPages, AscendingWithoutRepeats) {
     PageGlyphs page;
     page.add("a", 0, 0, 10, -1, 3);

@@ -437,6 +437,40 @@ TEST(Respacing, NoMoveTakesARunOffItsPage) {
     EXPECT_FLOAT_EQ(page.runs[c[1]].baseline, 4);
 }
 
+// A note in the cell of a kept table's row: P, the cell above, is set a
+// line shorter than its source (700 against 700, 686), which closes up the
+// blocks under it. C, the next row's cell (source and placement 672), stays
+// on its row when text kept as the table's stands beside it on its first
+// line (the row's figure, left of it); text kept as a figure's, kept text
+// on another line, or none, leave it a block of the flow that moves up.
+TEST(Respacing, ACellOfAKeptTablesRowKeepsItsPlace) {
+    struct Case {
+        const char* name;
+        const char* reason;  // keep word of the glyphs beside C; none: no glyphs
+        float beside_y;
+        float c_expected;
+    };
+    const Case cases[] = {
+        {"the row's figure kept as the table's", "table", 672, 672},
+        {"kept as a figure's", "figure", 672, 686},
+        {"kept as the table's, a line under C", "table", 660, 686},
+        {"nothing kept beside it", nullptr, 672, 686},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StructurePageFixture page;
+        page.block({700, 686}, {700}, 150, 10, 200);
+        const auto cell = page.block({672}, {672}, 150, 10, 200);
+        if (c.reason != nullptr) {
+            for (const std::uint32_t id : page.text("3,400", 72, c.beside_y)) {
+                page.source.glyphs[id].disposition = GlyphDisposition::kept_original(c.reason);
+            }
+        }
+        page.pass();
+        EXPECT_FLOAT_EQ(page.runs[cell[0]].baseline, c.c_expected);
+    }
+}
+
 // P's translation has a run far below its source line (a segment that
 // joined a line of the page's head with the last line of its column), so
 // the guard above pushes C down to below that run, a long way. Where that

@@ -60,6 +60,54 @@ TEST(SegmentStyle, BodyFillColourIsTheLetteredMajority) {
     }
 }
 
+// A word drawn twice, each copy of it at (dx, dy) from the word's place in
+// its own colour, the copies in the order listed; a copy with `hidden` set is
+// drawn invisibly. Glyphs in the order drawn, each word's glyphs 6 apart.
+struct Drawing {
+    Color colour;
+    float dx = 0;
+    float dy = 0;
+    bool hidden = false;
+};
+std::vector<Glyph> drawn_twice(std::string_view word, const std::vector<Drawing>& drawings) {
+    PageGlyphs page;
+    for (const Drawing& d : drawings) {
+        float x = 72 + d.dx;
+        for (const char c : word) {
+            Glyph& g = page.add(std::string(1, c), x, 700 + d.dy);
+            g.fill_color = d.colour;
+            g.invisible = d.hidden;
+            x += 6;
+        }
+    }
+    return page.glyphs;
+}
+
+TEST(SegmentStyle, BodyFillColourOfTextDrawnTwiceIsThatOfTheDrawingOnTop) {
+    const Color white = make_rgb_color(1, 1, 1);
+    const Color grey = make_rgb_color(0.44f, 0.44f, 0.43f);
+    const Color black = make_black_color();
+    struct Case {
+        const char* name;
+        std::vector<Drawing> drawings;
+        Color expected;
+    };
+    const std::vector<Case> cases = {
+        {"embossed: white, then grey a fiftieth of a point off", {{white, 0, 0.02f}, {grey}}, grey},
+        {"a shadow drawn first, a hair's breadth off", {{black, 0.3f, -0.3f}, {grey}}, grey},
+        {"an invisible copy drawn last does not cover", {{grey}, {white, 0, 0, true}}, grey},
+        {"an invisible copy drawn first", {{white, 0, 0, true}, {grey}}, grey},
+        // Two sizes' worth apart is another word: both are read, and the tie
+        // goes to the colour met first, as for any two words.
+        {"a copy set well apart is no cover", {{black, 0, 20}, {grey}}, black},
+        {"every drawing invisible: the first colour", {{white, 0, 0, true}, {grey, 0, 0, true}}, white},
+    };
+    for (const Case& c : cases) {
+        const std::vector<Glyph> glyphs = drawn_twice("word", c.drawings);
+        EXPECT_EQ(body_fill_color(test::refs(glyphs)), c.expected) << c.name;
+    }
+}
+
 TEST(SegmentStyle, BoldLines) {
     PageGlyphs page;
     page.add("a", 100, 700).font_name = "Times-Bold";

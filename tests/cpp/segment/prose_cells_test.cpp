@@ -1,0 +1,218 @@
+// Cells of sentences in a kept table are given back to translation, one
+// paragraph per cell; the numbers and labels of their rows stay kept.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "segment/line_fixture.h"
+#include "segment/prose_cells.h"
+
+namespace zvk {
+namespace {
+
+// A line of the page: its text, left edge, baseline and size.
+struct LineSpec {
+    std::string text;
+    float x0;
+    float y;
+    float size = 10;
+};
+
+struct Case {
+    const char* name;
+    const char* reason;  // the keep word every glyph carries before the pass
+    std::vector<LineSpec> lines;
+    // Per line: its glyphs keep the reason after the pass.
+    std::vector<bool> kept;
+    // Per line: the cell it is given back in (lines of one cell share a
+    // number, other cells have others; 0 for a kept line).
+    std::vector<int> cell;
+};
+
+// A ruled table's rows: a name, a figure, and a note in sentences that runs
+// over two lines within its cell; rows a little further apart than the
+// lines of a cell.
+std::vector<LineSpec> notes_table() {
+    return {
+        {"Project", 40, 700},
+        {"Capex", 160, 700},
+        {"Progress and updates", 220, 700},
+        {"Jimblebar", 40, 680},
+        {"3,400", 160, 680},
+        {"The project was almost complete at the", 220, 680},
+        {"end of the second quarter of the year.", 220, 669},
+        {"Samarco", 40, 652},
+        {"3,500", 160, 652},
+        {"The assembly of the equipment is in", 220, 652},
+        {"progress and the plant is on schedule.", 220, 641},
+        {"Orebody", 40, 624},
+        {"822", 160, 624},
+        {"Work on the overall project was at", 220, 624},
+        {"88 percent by the end of the quarter.", 220, 613},
+    };
+}
+
+TEST(ProseCells, SentencesInTheirCellsFiguresAndLabelsKept) {
+    const std::vector<Case> cases = {
+        {"a column of sentences beside figures and names",
+         "table",
+         notes_table(),
+         {true, true, true, true, true, false, false, true, true, false, false, true, true, false, false},
+         {0, 0, 0, 0, 0, 1, 1, 0, 0, 2, 2, 0, 0, 3, 3}},
+        {"the same rows kept as a figure's text stay kept",
+         "figure",
+         notes_table(),
+         std::vector<bool>(15, true),
+         std::vector<int>(15, 0)},
+        {"rows at the pitch of the cells' lines",
+         "table",
+         {{"Reference", 40, 700},
+          {"Stimulus", 160, 700},
+          {"Conclusion", 220, 700},
+          {"Cornell-Bell, 1990", 40, 690},
+          {"Glutamate", 160, 690},
+          {"Intercellular waves following bath", 220, 690},
+          {"application of glutamate to the cells", 220, 680},
+          {"Charles, 1994", 40, 670},
+          {"Mechanical", 160, 670},
+          {"Bi-directional signaling between glia and neurons", 220, 670},
+          {"Nedergaard, 1994", 40, 660},
+          {"Electrical", 160, 660},
+          {"Glia-to-neuron communication mediated by", 220, 660},
+          {"gap junctions between the two kinds", 220, 650}},
+         {true, true, true, true, true, false, false, true, true, false, true, true, false, false},
+         {0, 0, 0, 0, 0, 1, 1, 0, 0, 2, 0, 0, 3, 3}},
+        {"a column of one-line titles stays labels",
+         "table",
+         {{"ID", 40, 700},
+          {"Topics", 80, 700},
+          {"P1", 40, 689},
+          {"Faceted retrieval interfaces of text documents and their uses.", 80, 689},
+          {"P2", 40, 678},
+          {"Solving math problems with neurosymbolic methods and systems.", 80, 678},
+          {"P3", 40, 667},
+          {"Tools for collecting textual information in the field.", 80, 667}},
+         {true, true, true, true, true, true, true, true},
+         {0, 0, 0, 0, 0, 0, 0, 0}},
+        {"figures and short labels only",
+         "table",
+         {{"Method", 40, 700},
+          {"Score", 200, 700},
+          {"baseline model", 40, 689},
+          {"0.91", 200, 689},
+          {"with the new loss", 40, 678},
+          {"0.94", 200, 678},
+          {"after fine tuning", 40, 667},
+          {"0.97", 200, 667}},
+         {true, true, true, true, true, true, true, true},
+         {0, 0, 0, 0, 0, 0, 0, 0}},
+        {"cells of codes and operators in lower case stay kept",
+         "table",
+         {{"Feature", 40, 700},
+          {"Templates", 160, 700},
+          {"A1", 40, 680},
+          {"arg, p-lemma \u2295 dir \u2295 path-len,", 160, 680},
+          {"arg, a-pos, p-lemma, path-len", 160, 669},
+          {"A2", 40, 652},
+          {"arg, p-lemma - 1, a-pos, dir,", 160, 652},
+          {"arg, p-lemma + 1, a-lemma, path", 160, 641},
+          {"A3", 40, 624},
+          {"d-pos, s-f/l \u2295 dir(d,s) \u2295 dist,", 160, 624},
+          {"h-pos, d-pos, s-pos, dir(h,d)", 160, 613}},
+         std::vector<bool>(11, true),
+         std::vector<int>(11, 0)},
+        {"sentences in a figure with no row beside them",
+         "figure",
+         {{"The sensor reads the level of the tank and", 40, 700},
+          {"reports it to the controller once a second.", 40, 689},
+          {"The controller opens the valve when the", 300, 660},
+          {"level falls below the mark set by the user.", 300, 649}},
+         {true, true, true, true},
+         {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        test::LinePool pool;
+        std::vector<TextLine> lines;
+        for (const LineSpec& spec : c.lines) lines.push_back(pool.line(spec.text, spec.x0, spec.y, spec.size));
+        std::vector<SkippedGlyph> skipped;
+        for (const TextLine& line : lines) {
+            for (const Glyph* g : line.glyphs) skipped.push_back(SkippedGlyph{g->id, c.reason});
+        }
+        release_prose_cells(lines, skipped);
+        ASSERT_EQ(lines.size(), c.lines.size()) << c.name;
+        std::set<std::uint32_t> kept_ids;
+        for (const SkippedGlyph& s : skipped) kept_ids.insert(s.glyph_id);
+        // Cell numbers are compared as a partition: the pass numbers cells
+        // in its own order.
+        std::vector<std::uint32_t> first_of_case(8, 0);
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const bool kept = std::all_of(lines[i].glyphs.begin(), lines[i].glyphs.end(),
+                                          [&](const Glyph* g) { return kept_ids.contains(g->id); });
+            EXPECT_EQ(kept, c.kept[i]) << c.name << ": " << c.lines[i].text;
+            EXPECT_EQ(lines[i].cell == 0, c.cell[i] == 0) << c.name << ": " << c.lines[i].text;
+            if (c.cell[i] == 0) continue;
+            std::uint32_t& seen = first_of_case[static_cast<std::size_t>(c.cell[i])];
+            if (seen == 0) seen = lines[i].cell;
+            EXPECT_EQ(lines[i].cell, seen) << c.name << ": " << c.lines[i].text;
+        }
+        std::set<std::uint32_t> numbers;
+        for (std::size_t k = 1; k < first_of_case.size(); ++k) {
+            if (first_of_case[k] != 0) numbers.insert(first_of_case[k]);
+        }
+        const auto cells = std::count_if(first_of_case.begin(), first_of_case.end(), [](std::uint32_t n) { return n != 0; });
+        EXPECT_EQ(numbers.size(), static_cast<std::size_t>(cells)) << c.name << ": two cells share a number";
+    }
+}
+
+// A cell's first and last lines stop the paragraphs around it; its lines
+// between do not.
+TEST(ProseCells, CellBoundsBreakParagraphs) {
+    test::LinePool pool;
+    std::vector<TextLine> lines;
+    for (const LineSpec& spec : notes_table()) lines.push_back(pool.line(spec.text, spec.x0, spec.y, spec.size));
+    std::vector<SkippedGlyph> skipped;
+    for (const TextLine& line : lines) {
+        for (const Glyph* g : line.glyphs) skipped.push_back(SkippedGlyph{g->id, "table"});
+    }
+    release_prose_cells(lines, skipped);
+    for (std::size_t first : {5u, 9u, 13u}) {
+        EXPECT_TRUE(lines[first].cell_break_above) << lines[first].text;
+        EXPECT_FALSE(lines[first].cell_break_below) << lines[first].text;
+        EXPECT_FALSE(lines[first + 1].cell_break_above) << lines[first + 1].text;
+        EXPECT_TRUE(lines[first + 1].cell_break_below) << lines[first + 1].text;
+    }
+}
+
+// A small mark left on a line of its own inside a cell (the charge over
+// "Ca") goes into the cell with the line it stands on, and its glyphs are
+// given back with it; a figure of the row beside it stays kept.
+TEST(ProseCells, MarkInsideACellGoesWithItsLine) {
+    test::LinePool pool;
+    std::vector<LineSpec> specs = notes_table();
+    // Over "was" of the third row's first sentence line.
+    specs.push_back({"2+", 275, 627, 6});
+    std::vector<TextLine> lines;
+    for (const LineSpec& spec : specs) lines.push_back(pool.line(spec.text, spec.x0, spec.y, spec.size));
+    std::vector<SkippedGlyph> skipped;
+    for (const TextLine& line : lines) {
+        for (const Glyph* g : line.glyphs) skipped.push_back(SkippedGlyph{g->id, "table"});
+    }
+    std::vector<std::uint32_t> mark_ids;
+    for (const Glyph* g : lines.back().glyphs) mark_ids.push_back(g->id);
+    release_prose_cells(lines, skipped);
+    ASSERT_EQ(lines.size(), specs.size() - 1);
+    const TextLine& owner = lines[13];
+    for (std::uint32_t id : mark_ids) {
+        EXPECT_TRUE(std::any_of(owner.glyphs.begin(), owner.glyphs.end(), [&](const Glyph* g) { return g->id == id; }));
+        EXPECT_FALSE(std::any_of(skipped.begin(), skipped.end(), [&](const SkippedGlyph& s) { return s.glyph_id == id; }));
+    }
+    EXPECT_EQ(owner.y, 624.0f);
+    EXPECT_EQ(owner.size, 10.0f);
+    EXPECT_NE(owner.cell, 0u);
+}
+
+}  // namespace
+}  // namespace zvk
