@@ -199,6 +199,8 @@ void paint_path(ContentInterpreter& interp, const OperationPlace& place, const C
         push_region(interp, map_box(path.box, interp.state.ctm, true), "path", std::move(at));
         if (interp.regions.size() > before) {
             interp.regions.back().filled_rectangle = fills && path.kind == PathKind::SingleRectangle;
+            interp.regions.back().stroked_rectangle =
+                !fills && path.kind == PathKind::SingleRectangle && keeps_rectangles(interp.state.ctm);
         }
     }
     interp.path.kind = PathKind::None;

@@ -191,6 +191,9 @@ struct Region {
     // A path that is one rectangle and is filled (a coloured bar, a box's
     // background, a rule drawn as a thin box): not part of the JSON form.
     bool filled_rectangle = false;
+    // A path that is one rectangle, stroked and not filled (a form's cell, a
+    // frame): its edges are drawn lines; not part of the JSON form.
+    bool stroked_rectangle = false;
 };
 
 // Whether the region is drawn as a path is: a path, or an image drawn as a

@@ -10,6 +10,7 @@
 
 #include "base/text.h"
 #include "base/utf8.h"
+#include "segment/form_rows.h"
 #include "segment/glyph_order.h"
 #include "segment/line_text.h"
 #include "segment/list_items.h"
@@ -301,6 +302,18 @@ void add_aligned_edges(std::span<const LineCells> measured, std::vector<std::vec
     }
 }
 
+// The text of the word that opens after `gap`: its glyphs up to the next
+// word space or the line's end.
+std::string word_after(const LineCells& line, const CellGap& gap) {
+    std::string word(line.ink[gap.after]->unicode);
+    const std::size_t first = static_cast<std::size_t>(&gap - line.gaps.data()) + 1;
+    for (std::size_t k = first; k < line.gaps.size(); ++k) {
+        if (line.gaps[k].hi - line.gaps[k].lo > kMinWordSpaceShare * line.size) break;
+        word += line.ink[line.gaps[k].after]->unicode;
+    }
+    return word;
+}
+
 // Cuts where a vertical rule runs through a gap of the line.
 void add_ruled_edges(std::span<const LineCells> measured, std::span<const Box> rules,
                      std::vector<std::vector<float>>& cuts) {
@@ -328,12 +341,18 @@ void add_ruled_edges(std::span<const LineCells> measured, std::span<const Box> r
             if (!(x <= gap->hi - kRulePadding * line.size)) continue;
             // The rule stands between the two glyphs, not through one of
             // them; a rule between numbers parts a grid's cells, which the
-            // table rules read row by row.
+            // table rules read row by row. A form's line number ("1i") in
+            // the cell after a rule is no number of a grid: left in its
+            // label's line, it went out with the label's translation and
+            // was drawn in the label's box, across the rule.
             const Glyph& before = *line.ink[gap->after - 1];
             const Glyph& after = *line.ink[gap->after];
             const float before_mid = 0.5f * (glyph_box_left(before) + glyph_box_right(before));
             const float after_mid = 0.5f * (glyph_box_left(after) + glyph_box_right(after));
-            if (before_mid < x && x < after_mid && starts_with_letter(after)) cuts[i].push_back(gap->hi);
+            if (before_mid < x && x < after_mid &&
+                (starts_with_letter(after) || is_line_number_cell(word_after(line, *gap)))) {
+                cuts[i].push_back(gap->hi);
+            }
         }
     }
 }

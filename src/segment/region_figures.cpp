@@ -91,6 +91,14 @@ constexpr float kFrameProseShare = 0.6f;
 constexpr std::size_t kFrameSentenceEnds = 2;
 constexpr std::size_t kProseLineWords = 4;
 constexpr std::size_t kProseLineLetters = 16;
+// A grid of ruled cells (a form's fields, a ruled table) is drawn of rules
+// across and down, at least this many each way, which outnumber the other
+// shapes it strokes (check boxes, a box or two); a diagram strokes boxes
+// and arrows, a chart its curves and bars. Its cells hold labels among
+// numbers and blanks, so its prose is a small share of its lines: a grid
+// holding kFrameProseLines prose lines that end kFrameSentenceEnds
+// sentences is read as text, whatever the share.
+constexpr std::size_t kGridRulesEachWay = 3;
 // A box whose pictures cover more than this share of it is a panel around a
 // picture and its text (a photograph with its caption and a story set
 // beside it), which stays the figure's; a drop capital's picture in a
@@ -595,8 +603,8 @@ std::size_t count_sentence_ends(std::string_view text) {
 
 // The areas whose lines read as running text (see kFrameProseLines), each
 // line looked up on the areas' grid by the box of its glyphs' centres.
-std::vector<char> prose_frames(const std::vector<FigureBox>& areas, const std::vector<TextLine>& lines,
-                               std::span<const std::size_t> page_lines) {
+std::vector<char> prose_frames(const std::vector<FigureBox>& areas, const std::vector<char>& grids,
+                               const std::vector<TextLine>& lines, std::span<const std::size_t> page_lines) {
     struct Tally {
         std::size_t inside = 0;
         std::size_t prose = 0;
@@ -629,10 +637,41 @@ std::vector<char> prose_frames(const std::vector<FigureBox>& areas, const std::v
     for (std::size_t a = 0; a < areas.size(); ++a) {
         const Tally& t = tallies[a];
         frames[a] = t.prose >= kFrameProseLines &&
-                    static_cast<float>(t.prose) >= kFrameProseShare * static_cast<float>(t.inside) &&
+                    (grids[a] || static_cast<float>(t.prose) >= kFrameProseShare * static_cast<float>(t.inside)) &&
                     t.sentence_ends >= kFrameSentenceEnds;
     }
     return frames;
+}
+
+// Whether `area` is drawn as a grid of ruled cells (see kGridRulesEachWay):
+// of the paths among `regions` whose middle lies in it, the rules across
+// and down (at least kWideRegion long, under kThinRegion thick), and the
+// other stroked shapes; filled ones (a cell's shading) are neither.
+bool is_ruled_grid(const FigureBox& area, std::span<const Region* const> regions) {
+    std::size_t across = 0;
+    std::size_t down = 0;
+    std::size_t shapes = 0;
+    for (const Region* r : regions) {
+        const FigureBox b = normalised(r->bbox);
+        // A picture in it makes it a figure's panel, however ruled.
+        if (!draws_as_path(*r)) {
+            if (intersects(b, area)) return false;
+            continue;
+        }
+        const float cx = (b.x0 + b.x1) / 2.0f;
+        const float cy = (b.y0 + b.y1) / 2.0f;
+        if (!(cx >= area.x0 && cx <= area.x1 && cy >= area.y0 && cy <= area.y1)) continue;
+        const float w = b.x1 - b.x0;
+        const float h = b.y1 - b.y0;
+        if (h < kThinRegion && w >= kWideRegion) {
+            ++across;
+        } else if (w < kThinRegion && h >= kWideRegion) {
+            ++down;
+        } else if (!r->filled_rectangle && w >= kThinRegion && h >= kThinRegion) {
+            ++shapes;
+        }
+    }
+    return across >= kGridRulesEachWay && down >= kGridRulesEachWay && across + down > shapes;
 }
 
 // The share of `area` that the pictures (regions not drawn as paths) among
@@ -783,8 +822,11 @@ void region_figures(const std::vector<TextLine>& lines, bool skip_figures, std::
         }
         std::vector<FigureBox> areas = figure_areas(drawn, width, height);
         if (areas.empty()) continue;
-        // A ruled box around running text holds no figure's text.
-        const std::vector<char> frames = prose_frames(areas, lines, lines_here->second);
+        // A ruled box around running text, and a grid of ruled cells around
+        // a form's labels, hold no figure's text.
+        std::vector<char> grids(areas.size());
+        for (std::size_t a = 0; a < areas.size(); ++a) grids[a] = is_ruled_grid(areas[a], page_regions);
+        const std::vector<char> frames = prose_frames(areas, grids, lines, lines_here->second);
         std::size_t kept = 0;
         for (std::size_t a = 0; a < areas.size(); ++a) {
             if (!frames[a] || pictured_share(areas[a], page_regions) > kFramePictureShare) areas[kept++] = areas[a];

@@ -7,6 +7,7 @@
 #include "segment/caption_areas.h"
 #include "segment/code_lines.h"
 #include "segment/drop_capitals.h"
+#include "segment/form_rows.h"
 #include "segment/formula_line_tails.h"
 #include "segment/glyph_lines.h"
 #include "segment/hidden_text.h"
@@ -107,6 +108,7 @@ LineGrouping group_lines_in_scope(std::vector<std::vector<const Glyph*>> runs, b
     release_prose_cells(lines, out.skipped);
     // After the captions are known, which are never cells.
     mark_text_grids(lines);
+    mark_form_rows(lines);
     protect_toc_trimmed(lines, out.skipped);
     protect_running_lines(lines, out.skipped);
     GlyphIdSet margin_ids;

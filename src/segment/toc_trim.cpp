@@ -72,16 +72,6 @@ bool all_roman_letters(std::string_view text) {
     });
 }
 
-// The number of leader characters when the text is made only of them (none:
-// the text is something else).
-std::size_t leader_only_count(std::string_view text) {
-    std::size_t n = 0;
-    for (Utf8Step step : Utf8Range(text)) {
-        if (!step.valid || !is_leader_char(step.scalar)) return 0;
-        ++n;
-    }
-    return n;
-}
 
 // The trimmed text ends with a sign of relation or operation (= < > + ± ×
 // − ≈ ≠ ≡ ≤ ≥ ∼ ∝ ≪ ≫): what follows it is a term of a formula.
@@ -251,6 +241,15 @@ void trim_trailing_number(const std::vector<const Glyph*>& glyphs, float baselin
 }
 
 }  // namespace
+
+std::size_t leader_only_count(std::string_view text) {
+    std::size_t n = 0;
+    for (Utf8Step step : Utf8Range(text)) {
+        if (!step.valid || !is_leader_char(step.scalar)) return 0;
+        ++n;
+    }
+    return n;
+}
 
 bool has_dot_leaders(std::string_view text) {
     std::size_t leaders = 0;

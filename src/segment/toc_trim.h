@@ -4,6 +4,7 @@
 // that the area and continuation passes leave the titles alone.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -28,6 +29,9 @@ struct TocItem {
 // More than 3 leader characters ('.', U+00B7, U+2022, U+2024, U+2026,
 // U+2027, U+22C5) and nothing but leader characters and White_Space.
 bool has_dot_leaders(std::string_view text);
+// The number of leader characters when the text is made only of them, 0
+// when it holds anything else (white space too).
+std::size_t leader_only_count(std::string_view text);
 
 // A leader item joins the leader item before it when it starts less than 14
 // units after that one ends: a leader run that the item gaps broke in two is

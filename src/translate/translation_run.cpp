@@ -15,6 +15,7 @@
 #include "base/utf8.h"
 #include "base/workers.h"
 #include "geometry/glyph_classes.h"
+#include "segment/form_rows.h"
 #include "translate/answer_quality.h"
 #include "translate/batches.h"
 #include "translate/checkpoint.h"
@@ -371,10 +372,11 @@ Result<TranslationOutcome> translate_planned_units(ExtractedDocument& document, 
         if (answers[k]) continue;
         const Segment& unit = units[k];
         // A text of no letter (an equation number, a formula placeholder, a
-        // dash), an equation number with its appendix letter or a journal's
-        // volume line holds nothing to translate: the service would only
-        // answer it with words of its own.
+        // dash), an equation number with its appendix letter, a form's line
+        // number or a journal's volume line holds nothing to translate: the
+        // service would only answer it with words of its own.
         if (holds_no_letter(unit.source) || is_equation_number_text(unit.source) ||
+            is_line_number_text(unit.source) ||
             is_volume_line_text(unit.source) || is_link_only_text(unit.source) ||
             is_mostly_math_unit(unit, document.glyphs, glyph_index)) {
             answers[k] = unit.source;

@@ -24,8 +24,10 @@
 #include "rewrite/placement/toc_entry_line.h"
 #include "rewrite/placement/touching_symbols.h"
 #include "rewrite/placement/translation_acceptance.h"
+#include "segment/form_rows.h"
 #include "segment/glyph_order.h"
 #include "segment/line_runs.h"
+#include "segment/toc_trim.h"
 
 namespace zvk::rewrite {
 
@@ -67,6 +69,30 @@ struct UnchangedLine {
     std::vector<const Glyph*> glyphs;
 };
 
+// The blank between two neighbouring glyphs of a line, `c` right of `p`.
+float glyph_gap(const Glyph& p, const Glyph& c) {
+    return std::fmax(std::fmin(c.matrix[4], c.bbox[0]) - std::fmax(p.matrix[4], p.bbox[2]),
+                     c.matrix[4] - (p.matrix[4] + std::fmax(p.advance[0], 0.0f)));
+}
+
+// A gap between two glyphs of a line wider than this many of their sizes is
+// no word space: the layout put what follows it at a stop of its own (a
+// spaced leader, a number in its box at the row's end). Drawn anew as one
+// run, the gap becomes one space of the output face (about a quarter of
+// the size) and everything after it moves left by the rest.
+constexpr float kStopGapOverSize = 1.0f;
+
+// The piece (in origin-x order) holds a gap its redraw would close up.
+bool holds_stop_gap(std::span<const Glyph* const> piece) {
+    for (std::size_t i = 1; i < piece.size(); ++i) {
+        const Glyph& p = *piece[i - 1];
+        const Glyph& c = *piece[i];
+        const float size = std::fmax(std::fmax(p.font_size, c.font_size), 1.0f);
+        if (glyph_gap(p, c) > kStopGapOverSize * size) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 std::string unchanged_line_text(std::span<const Glyph* const> glyphs) {
@@ -78,9 +104,7 @@ std::string unchanged_line_text(std::span<const Glyph* const> glyphs) {
             const bool both_text = holds_non_white(p.unicode) && holds_non_white(c.unicode);
             const bool both_cjk = holds_cjk_ideograph(p.unicode) && holds_cjk_ideograph(c.unicode);
             const float size = std::fmax(p.font_size, c.font_size);
-            const float gap = std::fmax(std::fmin(c.matrix[4], c.bbox[0]) - std::fmax(p.matrix[4], p.bbox[2]),
-                                        c.matrix[4] - (p.matrix[4] + std::fmax(p.advance[0], 0.0f)));
-            if (both_text && !both_cjk && gap > std::fmax(size, 1.0f) * 0.25f * 0.72f) text += ' ';
+            if (both_text && !both_cjk && glyph_gap(p, c) > std::fmax(size, 1.0f) * 0.25f * 0.72f) text += ' ';
         }
         text += c.unicode;
     }
@@ -267,6 +291,15 @@ void redraw_unchanged_lines(std::vector<TextRun>& runs, std::span<const Glyph> g
             const std::string_view trimmed = trim_white_space(text);
             if (count_chars(trimmed) < 12) continue;
             if (geometry::is_dotted_number_text(trimmed) || is_folio_text(trimmed) || is_body_text_candidate(trimmed)) continue;
+            // A form's leader and the line number after it stand where the
+            // form's columns put them: drawn anew from the leftmost dot in
+            // the output face, the spaced dots closed up and the number left
+            // its cell for the middle of the row.
+            if (has_dot_leaders(trimmed) || is_line_number_text(trimmed)) continue;
+            // Glyphs the layout set at stops of their own (leaders spaced out
+            // across a row, the number in its box after them) would move
+            // towards the line's start: the line keeps its source drawing.
+            if (holds_stop_gap(piece)) continue;
             // A glyph the document gives no text for (a ligature or dash of
             // a dvips Type3 font) has nothing the output face could set: the
             // line drawn anew by its text lost it ("eective", two numbers

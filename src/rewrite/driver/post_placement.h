@@ -51,14 +51,16 @@ std::string unchanged_line_text(std::span<const Glyph* const> glyphs);
 
 // Lines of "unchanged" glyphs that no run draws, on a page with Chinese
 // runs, cut at their column gaps: each piece of 12 characters or more that
-// reads as neither a number nor English body text, lies inside the page's
-// text band, owns its show operations and has a covering output font is
-// drawn again as one run from its leftmost glyph, and its glyphs are
-// handed to blanking. Of the covering fonts, the one whose style
-// (`styles`, by resource name) comes closest to the look of the line's
-// letters draws it, and never wider than the source line: the output
-// face's Latin letters run wider than most text faces', and an e-mail
-// address under a centred name grew past its line.
+// reads as neither a number nor English body text, has no gap between
+// neighbouring glyphs wider than their size (what follows such a gap stands
+// at a stop the layout chose, and one space of the redraw would move it
+// left), lies inside the page's text band, owns its show operations and
+// has a covering output font is drawn again as one run from its leftmost
+// glyph, and its glyphs are handed to blanking. Of the covering fonts, the
+// one whose style (`styles`, by resource name) comes closest to the look of
+// the line's letters draws it, and never wider than the source line: the
+// output face's Latin letters run wider than most text faces', and an
+// e-mail address under a centred name grew past its line.
 void redraw_unchanged_lines(std::vector<TextRun>& runs, std::span<const Glyph> glyphs,
                             std::span<const PageInfo> pages, const geometry::GlyphIdIndex& glyph_index,
                             const geometry::OperatorGlyphs& operator_map, std::span<const FontEntry> entries,

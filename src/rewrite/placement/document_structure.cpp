@@ -123,7 +123,7 @@ struct PageBuckets {
     std::vector<std::vector<const Glyph*>> toc;
     std::vector<std::vector<const Glyph*>> math;
     std::vector<std::vector<const Glyph*>> quotes;
-    std::vector<std::vector<const Region*>> rules;
+    std::vector<std::vector<Box>> rules;
 
     PageBuckets(const ExtractedDocument& document, std::vector<std::uint32_t> run_pages)
         : pages(std::move(run_pages)),
@@ -150,8 +150,8 @@ struct PageBuckets {
         }
         for (const Region& r : document.regions) {
             const auto it = std::lower_bound(pages.begin(), pages.end(), r.page_index);
-            if (it == pages.end() || *it != r.page_index || !is_level_rule(r)) continue;
-            rules[static_cast<std::size_t>(it - pages.begin())].push_back(&r);
+            if (it == pages.end() || *it != r.page_index) continue;
+            for (const Box& b : level_rule_boxes(r)) rules[static_cast<std::size_t>(it - pages.begin())].push_back(b);
         }
     }
 };

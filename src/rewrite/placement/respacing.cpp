@@ -407,9 +407,10 @@ float rise_under_kept_text(const StructureGroup& c, std::span<const Glyph* const
 
 // Whether a drawn level rule stands wholly between P's last source line and
 // C's first one (under P's descenders, over C's letters) and reaches into the
-// width both share: a note's separator, a table's rule. The flow stops there:
-// closing the hole above C would draw a footnote up over its separator into
-// the text it annotates.
+// width both share: a note's separator, a table's rule, the edge of a form's
+// cell drawn as a box. The flow stops there: closing the hole above C would
+// draw a footnote up over its separator into the text it annotates, or a
+// form's label up out of its cell onto the rule above it.
 bool rule_between(const StructureGroup& p, const StructureGroup& c, const StructureContext& context) {
     const float left = edge_max(p.x_min, c.x_min);
     const float right = edge_min(p.x_max, c.x_max);
@@ -417,8 +418,7 @@ bool rule_between(const StructureGroup& p, const StructureGroup& c, const Struct
     const float top = p.glyph_y_min - thresholds::kDescentOverSize * edge_max(p.size, 1.0f);
     const float bottom = c.glyph_y_max + 0.5f * edge_max(c.size, 1.0f);
     if (!(top > bottom)) return false;
-    for (const Region* r : context.page.rules) {
-        const Box& b = r->bbox;
+    for (const Box& b : context.page.rules) {
         if (b[0] < right && b[2] > left && b[3] < top && b[1] > bottom) return true;
     }
     return false;

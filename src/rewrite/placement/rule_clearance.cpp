@@ -27,6 +27,14 @@ bool is_level_rule(const Region& region) {
     return height <= kRuleThickness && width >= kRuleLength && width >= height;
 }
 
+std::vector<Box> level_rule_boxes(const Region& region) {
+    if (is_level_rule(region)) return {region.bbox};
+    if (!region.stroked_rectangle) return {};
+    const Box& b = region.bbox;
+    if (!(b[2] - b[0] >= kRuleLength) || !(b[3] - b[1] > kRuleThickness)) return {};
+    return {Box{b[0], b[1], b[2], b[1]}, Box{b[0], b[3], b[2], b[3]}};
+}
+
 std::optional<float> find_rule_over_line(const PageContext& context, std::uint32_t page, float baseline, float left,
                                          float right, float size, float font_size) {
     const float lowest = baseline + kOwnLetters * size;

@@ -17,6 +17,13 @@ namespace zvk::rewrite {
 // foot); shorter ones are dots and ticks.
 bool is_level_rule(const Region& region);
 
+// The level rules a region draws: itself when it is a level rule; the top
+// and bottom edges of a rectangle drawn stroked and not filled (a form's
+// cell, a frame), each as a box of no height; none for anything else (a
+// filled box is a shading or a highlight, and the box around a curve is
+// no drawn line).
+std::vector<Box> level_rule_boxes(const Region& region);
+
 // The lowest lower edge of the page's rules (is_level_rule) that reach into [left, right] with
 // their lower edge from 0.5 × size over `baseline` (clear of the source
 // line's own letters) up to where ideographs of `font_size` set on it would

@@ -63,7 +63,7 @@ struct StructurePage {
     std::span<const Glyph* const> toc_glyphs;     // kept as contents text
     std::span<const Glyph* const> math_glyphs;    // visible, in a math font
     std::span<const Glyph* const> quote_glyphs;   // visible, 14 pt or more, only quote marks
-    std::span<const Region* const> rules;         // drawn level rules (thin, wide paths)
+    std::span<const Box> rules;                   // drawn level rules (level_rule_boxes)
 };
 
 // The inputs every step reads, and the page's working state.

@@ -325,20 +325,23 @@ TEST(OperatorInterpreter, PathPlaces) {
 }
 
 // A path that is one rectangle and is filled is a bar or a box's
-// background; a stroked one is a frame, and a path of lines or of two
-// rectangles may be any shape.
-TEST(OperatorInterpreter, FilledRectangles) {
+// background; one that is stroked and not filled is a frame or a form's
+// cell, whose edges are drawn lines; a path of lines or of two rectangles
+// may be any shape, and a rectangle turned on the page has no level edges.
+TEST(OperatorInterpreter, FilledAndStrokedRectangles) {
     struct Case {
         const char* name;
         std::string content;
-        std::string expected;  // per region: "filled;" or "other;"
+        std::string expected;  // per region: "filled;", "stroked;" or "other;"
     };
     const std::vector<Case> cases = {
         {"a rectangle filled", "0 0 100 20 re f", "filled;"},
         {"filled even-odd, and filled and stroked", "0 0 100 20 re f* 0 0 100 20 re B", "filled;filled;"},
-        {"a rectangle stroked", "0 0 100 20 re S", "other;"},
-        {"a rectangle closed and stroked", "0 0 100 20 re s", "other;"},
+        {"a rectangle stroked", "0 0 100 20 re S", "stroked;"},
+        {"a rectangle closed and stroked", "0 0 100 20 re s", "stroked;"},
+        {"a rectangle stroked, turned", "0.7 0.7 -0.7 0.7 0 0 cm 0 0 100 20 re S", "other;"},
         {"the same box of lines", "0 0 m 100 0 l 100 20 l 0 20 l h f", "other;"},
+        {"the same box of lines stroked", "0 0 m 100 0 l 100 20 l 0 20 l h S", "other;"},
         {"two rectangles", "0 0 100 20 re 0 30 100 20 re f", "other;"},
         {"a move before the rectangle", "0 0 m 0 0 100 20 re B*", "other;"},
     };
@@ -349,7 +352,9 @@ TEST(OperatorInterpreter, FilledRectangles) {
         interpret_page_stream(*run->interp, c.content, {},
                               {GlyphSourceKind::PageContent, ObjectId{4, 0}, 0, std::nullopt});
         std::string out;
-        for (const Region& r : run->interp->regions) out += r.filled_rectangle ? "filled;" : "other;";
+        for (const Region& r : run->interp->regions) {
+            out += r.filled_rectangle ? "filled;" : r.stroked_rectangle ? "stroked;" : "other;";
+        }
         EXPECT_EQ(out, c.expected);
     }
 }

@@ -72,6 +72,31 @@ TEST(CellEdges, ARuleBetweenTwoCellsCutsTheRow) {
     }
 }
 
+// A rule before a form's line number parts it from its label, though it
+// opens with a digit; a rule before a number leaves the row to the table
+// rules, which read a grid's numbers row by row.
+TEST(CellEdges, ARuleBeforeALineNumberCutsTheRow) {
+    struct Case {
+        const char* after;
+        bool cut;
+    } cases[] = {{"1i", true}, {"12b", true}, {"12", false}, {"12.5", false}, {"1990s", false}};
+    for (const Case& c : cases) {
+        GlyphSheet sheet;
+        for (const float y : {700.0f, 688.0f, 676.0f}) {
+            float x = 100;
+            put_words(sheet, "Nil", x, y);
+            x += 2;
+            put_words(sheet, c.after, x, y);
+        }
+        const std::vector<Glyph> glyphs = sheet.glyphs();
+        const std::vector<Region> rule{path(115.9f, 660, 116.1f, 720)};
+        const std::vector<std::string> runs = run_texts(group_glyph_lines(glyphs, rule));
+        const std::vector<std::string> cut{"Nil", c.after, "Nil", c.after, "Nil", c.after};
+        const std::vector<std::string> whole(3, "Nil" + std::string(c.after));
+        EXPECT_EQ(runs, c.cut ? cut : whole) << c.after;
+    }
+}
+
 // Rows without rules: the text of a table's cell starts at one x on row
 // after row, past a gap wider than the words' spaces; the lines of kinds of
 // text that line up after a gap too stay whole.

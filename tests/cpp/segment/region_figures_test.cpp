@@ -473,6 +473,74 @@ TEST(RegionFigures, ProseInARuledFrameIsNoFigure) {
     }
 }
 
+// A form is a grid of ruled cells: its labels, some of them sentences, sit
+// among short labels and line numbers, so prose is a small share of its
+// lines, yet they are text to translate in their cells. The same sentences
+// in a diagram's stroked boxes, a diagram's short labels and a chart's tick
+// values over its grid lines stay the figure's.
+TEST(RegionFigures, LabelsInAFormsRuledCellsAreNoFigure) {
+    const std::vector<std::string> sentences{
+        "Your first name and middle initial",
+        "Last name",
+        "Home address and street. If you have a box, see instructions.",
+        "Apt. no.",
+        "Wages from all your jobs. Attach the statements.",
+        "Tax-exempt interest",
+        "Qualified dividends",
+        "Add lines 1 through 8 to find your total income",
+        "Check if your child's dividends are included here",
+        "Spouse's social security number if filing jointly",
+        "Capital gain or loss. Attach the schedule if required",
+        "Spouse"};
+    const std::vector<std::string> short_labels{"Encoder", "Decoder", "Attention", "Feed forward", "Norm", "Output",
+                                                "0.5",     "1.0",     "1.5",       "2.0",          "Loss", "Step"};
+    // Twelve rows 24 high from y 100 to 388, x 40 to 560.
+    std::vector<Region> grid;
+    for (int row = 0; row <= 12; ++row) grid.push_back(region(40, 100.0f + 24.0f * row, 560, 100.5f + 24.0f * row));
+    for (const float x : {40.0f, 300.0f, 480.0f, 560.0f}) grid.push_back(region(x, 100, x + 0.5f, 388));
+    std::vector<Region> form = grid;
+    for (int row = 0; row < 12; row += 3) {
+        form.push_back(region(304, 108.0f + 24.0f * row, 312, 116.0f + 24.0f * row));  // a check box
+        form.push_back(filled(480, 100.0f + 24.0f * row, 560, 124.0f + 24.0f * row));  // a shaded field
+    }
+    // Each label in a stroked box of its own, arrows between them.
+    std::vector<Region> boxes;
+    for (int row = 0; row < 12; ++row) {
+        boxes.push_back(region(40, 102.0f + 24.0f * row, 300, 120.0f + 24.0f * row));
+        boxes.push_back(region(300, 110.0f + 24.0f * row, 480, 112.0f + 24.0f * row));
+    }
+    std::vector<Region> chart = grid;
+    chart.push_back(region(60, 110, 540, 380));  // the curve
+    struct Case {
+        const char* what;
+        const std::vector<Region>& regions;
+        const std::vector<std::string>& labels;
+        bool figure;
+    } cases[] = {
+        {"a form's ruled cells", form, sentences, false},
+        {"sentences in a diagram's boxes", boxes, sentences, true},
+        {"a diagram's short labels", boxes, short_labels, true},
+        {"a chart over its grid lines", chart, short_labels, true},
+    };
+    for (const Case& c : cases) {
+        test::LinePool pool;
+        std::vector<TextLine> lines;
+        for (std::size_t row = 0; row < c.labels.size(); ++row) {
+            const float y = 108.0f + 24.0f * static_cast<float>(row);
+            lines.push_back(pool.line(c.labels[row], 44, y, 8));
+            lines.push_back(pool.line(std::to_string(row + 1), 484, y, 8));
+        }
+        std::vector<SkippedGlyph> skipped;
+        region_figures(lines, true, c.regions, {}, {}, skipped);
+        const std::size_t kept = figure_texts(lines, skipped).size();
+        if (c.figure) {
+            EXPECT_GE(kept, lines.size() / 2) << c.what;
+        } else {
+            EXPECT_EQ(kept, 0u) << c.what;
+        }
+    }
+}
+
 // Three pictures at the top of the page and one at the bottom: their union
 // runs x 60 to 360, y 300 to 640.
 std::vector<Region> figures_at_top_and_bottom() {
