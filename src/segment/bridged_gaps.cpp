@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/ascii.h"
 #include "base/text.h"
 #include "segment/glyph_order.h"
 #include "segment/line_groups.h"
@@ -37,6 +38,11 @@ constexpr float kMinCoverShare = 0.4f;
 // stretches this far at most; the parts of a display formula (two
 // fractions' numerators) stand further apart.
 constexpr float kMaxSpaceSizes = 6.0f;
+
+// Stretched word spaces of one line differ by no more than this many sizes:
+// a layout program widens them alike, and the glyph boxes' side bearings
+// beside them differ by less.
+constexpr float kAlikeSpaceSizes = 0.2f;
 
 bool same_size(float a, float b) { return std::fabs(a - b) <= kSameSizeShare * edge_max(a, b); }
 
@@ -132,6 +138,98 @@ bool spaces_alike(const GlyphRun& a, const GlyphRun& b, float gap, float size) {
     return true;
 }
 
+// The widest stretch of [lo, hi] that none of the line's glyph boxes
+// covers.
+float widest_white(const LineInk& line, float lo, float hi) {
+    float widest = 0.0f;
+    float reached = lo;
+    for (const auto& [l, r] : line.boxes) {
+        if (l >= hi) break;
+        if (r <= reached) continue;
+        widest = edge_max(widest, l - reached);
+        reached = edge_max(reached, r);
+    }
+    return edge_max(widest, hi - reached);
+}
+
+// The line's text goes on across the gap as one sentence: the run before it
+// ends in a letter or a comma, the run after it starts with a lower-case
+// letter.
+bool sentence_goes_on(const GlyphRun& a, const GlyphRun& b) {
+    std::string_view before;
+    for (auto g = a.rbegin(); g != a.rend() && before.empty(); ++g) before = trim_white_space((*g)->unicode);
+    std::string_view after;
+    for (auto g = b.begin(); g != b.end() && after.empty(); ++g) after = trim_white_space((*g)->unicode);
+    if (before.empty() || after.empty()) return false;
+    return (is_ascii_letter(static_cast<unsigned char>(before.back())) || before.back() == ',') &&
+           after.front() >= 'a' && after.front() <= 'z';
+}
+
+// A neighbour line of `self`'s paragraph crosses [lo, hi] with words and no
+// gutter: it starts where `self` starts or left of it (a glyph that maps to
+// no text ends a glyph line, so `self` may start inside a word of its
+// line), and every white of it inside the gap is no wider than a word space
+// of a line that is not stretched itself (under a size, and under half the
+// gap). Ending where `self` ends, it must cover the whole gap so;
+// `last_line` lets it end short of the measure (a paragraph's last line),
+// covering the gap as far as it reaches.
+bool crosses_without_gutter(const LineInk& n, const LineInk& self, float lo, float hi, bool last_line) {
+    if (n.boxes.empty() || !same_size(n.size, self.size)) return false;
+    const float s = self.size;
+    if (n.left > self.left + s || n.right > self.right + s) return false;
+    const bool full = n.right >= self.right - s;
+    if (!full && !last_line) return false;
+    const float end = full ? hi : edge_min(hi, n.right);
+    if (end <= lo) return true;
+    return widest_white(n, lo, end) < edge_min(s, 0.5f * (hi - lo));
+}
+
+// Joins the runs of `line` across the stretched word spaces of a justified
+// paragraph's line that has few of them (long words, or glyphs that draw no
+// text): two or more gaps between runs side by side on one baseline at the
+// line's size, no more than kMaxSpaceSizes wide and within kAlikeSpaceSizes
+// of one another, each with the sentence going on across it, a line above
+// running the measure and one below (or the paragraph's last line) with
+// words across it and no gutter there. A layout program stretches every
+// space of a justified line alike; a lone wide gap among narrow spaces is
+// set on purpose (a name flush right), and a gap between columns or cells
+// stays white over and under.
+void join_stretched_word_spaces(std::vector<GlyphRun>& runs, const LineInk& line,
+                                const std::vector<const LineInk*>& above, const std::vector<const LineInk*>& below) {
+    const float s = line.size;
+    // wide[i]: the gap after run i, where it is such a space.
+    std::vector<float> wide(runs.size(), 0.0f);
+    float lo = INFINITY;
+    float hi = 0.0f;
+    std::size_t count = 0;
+    for (std::size_t i = 0; i + 1 < runs.size(); ++i) {
+        const RunExtent a = run_extent(runs[i]);
+        const RunExtent b = run_extent(runs[i + 1]);
+        if (!(a.inked && b.inked && a.right < b.left && b.left - a.right <= kMaxSpaceSizes * s)) continue;
+        if (!(std::fabs(run_baseline(runs[i], s) - run_baseline(runs[i + 1], s)) <= thresholds::kSameBaselineOverSize * s) ||
+            !same_size(representative_font_size(runs[i]), s) || !same_size(representative_font_size(runs[i + 1]), s) ||
+            !sentence_goes_on(runs[i], runs[i + 1])) {
+            continue;
+        }
+        const auto crossed = [&](const std::vector<const LineInk*>& side, bool last_line) {
+            return std::any_of(side.begin(), side.end(), [&](const LineInk* n) {
+                return crosses_without_gutter(*n, line, a.right, b.left, last_line);
+            });
+        };
+        if (!crossed(above, false) || !crossed(below, true)) continue;
+        wide[i] = b.left - a.right;
+        lo = edge_min(lo, wide[i]);
+        hi = edge_max(hi, wide[i]);
+        ++count;
+    }
+    if (count < 2 || hi - lo > kAlikeSpaceSizes * s) return;
+    for (std::size_t i = runs.size() - 1; i-- > 0;) {
+        if (!(wide[i] > 0.0f)) continue;
+        runs[i].insert(runs[i].end(), runs[i + 1].begin(), runs[i + 1].end());
+        runs.erase(runs.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+    }
+}
+
 }  // namespace
 
 LineInk measure_line_ink(std::span<const Glyph* const> line) {
@@ -178,6 +276,7 @@ void join_bridged_runs(std::vector<GlyphRun>& runs, std::span<const LineInk> lin
         return std::any_of(side.begin(), side.end(),
                            [&](const LineInk* n) { return bridges(*n, line, start, end, lo, hi); });
     };
+    join_stretched_word_spaces(runs, line, above, below);
     std::size_t i = 0;
     while (i + 1 < runs.size()) {
         const RunExtent a = run_extent(runs[i]);

@@ -205,7 +205,10 @@ std::vector<std::vector<const Glyph*>> split_segment_into_column_runs(std::span<
                 right = -std::numeric_limits<float>::infinity();
             }
             runs.back().push_back(glyph);
-            right = std::fmax(right, std::fmax(glyph->bbox[0], glyph->bbox[2]));
+            // A blank draws nothing, and lines drop their blank ends: a
+            // space the layout program set at the next column's left edge,
+            // on the column's last line, is no ink of the column.
+            if (!is_white_space_only(glyph->unicode)) right = std::fmax(right, std::fmax(glyph->bbox[0], glyph->bbox[2]));
             before = glyph;
         }
     }

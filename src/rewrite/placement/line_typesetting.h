@@ -34,7 +34,8 @@ std::vector<std::vector<geometry::RewriteLine>> split_lines_into_columns(std::ve
 // order pages first appear), each page's glyphs in segment order, cut where
 // the text goes on in the next column of the page, that is at a glyph whose
 // baseline stands more than three sizes above the baseline of the glyph
-// before it and whose box starts right of every box of the run so far. A paragraph continued in the
+// before it and whose box starts right of every box of the run so far that
+// is not blank (White_Space only). A paragraph continued in the
 // next column shares its baselines with the column beside it, so its lines
 // are grouped run by run, never across the gutter.
 std::vector<std::vector<const Glyph*>> split_segment_into_column_runs(std::span<const Glyph* const> glyphs);

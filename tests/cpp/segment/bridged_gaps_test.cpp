@@ -159,5 +159,62 @@ TEST(BridgedGaps, ALineOfTwoAddressesStaysInItsParagraph) {
     }
 }
 
+// A paragraph in a column from x 92 to 288, lines 12 apart. Its third line
+// holds three long words only, so its two spaces are stretched alike to 20
+// each, past the column-gap measure. The line over it runs the measure with
+// its words across both spaces, the one under it is the paragraph's last
+// line (or a full one): the spaces are word spaces and the paragraph stays
+// whole. Where the lines over and under keep the same stretches white (a
+// table of three columns), where only one space of the line is so wide,
+// or where the words after the spaces start a new sentence, the cuts stay.
+TEST(BridgedGaps, AJustifiedLineOfFewWordsStaysInItsParagraph) {
+    const struct {
+        const char* name;
+        bool columns;    // the lines over and under leave the gaps white
+        bool last_line;  // the line under ends short of the measure
+        const char* middle;
+        const char* right;
+        float right_from;
+        bool one_paragraph;
+    } cases[] = {
+        {"a last line under it", false, true, "transparency", "and", 272, true},
+        {"a full line under it", false, false, "transparency", "and", 272, true},
+        {"the lines over and under leave the gaps white", true, true, "transparency", "and", 272, false},
+        {"one space stretched, the other narrow", false, true, "transparency", "and", 257, false},
+        {"capitals after the spaces", false, true, "Transparency", "And", 272, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<GlyphSpec> specs;
+        spread(specs, "These identifying values are correlated with", 92, 288, 736);
+        if (c.columns) {
+            spread(specs, "correctness,", 92, 170, 724);
+            spread(specs, "impartiality", 194, 250, 724);
+            spread(specs, "its", 274, 288, 724);
+        } else {
+            spread(specs, "general principles such as correctness, impartiality,", 92, 288, 724);
+        }
+        put(specs, "confidentiality,", 92, 712);
+        put(specs, c.middle, 192, 712);
+        put(specs, c.right, c.right_from, 712);
+        if (c.columns) {
+            spread(specs, "completeness", 92, 170, 700);
+            spread(specs, "of", 194, 204, 700);
+            spread(specs, "it", 274, 282, 700);
+        } else if (c.last_line) {
+            spread(specs, "completeness of information.", 92, 232, 700);
+        } else {
+            spread(specs, "completeness of information, and they are shared.", 92, 288, 700);
+        }
+        const std::vector<std::string> got = sources(specs);
+        bool whole = false;
+        for (const std::string& s : got) {
+            const std::string line = std::string("confidentiality, ") + c.middle + " " + c.right + " completeness";
+            if (s.starts_with("These identifying") && s.find(line) != std::string::npos) whole = true;
+        }
+        EXPECT_EQ(whole, c.one_paragraph) << ::testing::PrintToString(got);
+    }
+}
+
 }  // namespace
 }  // namespace zvk

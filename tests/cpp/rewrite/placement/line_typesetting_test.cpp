@@ -569,6 +569,46 @@ TEST(TypesetSegmentLines, ParagraphContinuedInTheNextColumn) {
     EXPECT_EQ(places[3], (std::pair<float, float>{320.0f, 708.0f}));
 }
 
+// The same paragraph whose left part ends in blanks, the last of them set at
+// the right column's left edge (a layout program's space between the
+// columns' text on the left column's last line), or a blank at the column's
+// own edge only: blanks draw nothing, the paragraph still goes on in the
+// right column and is set in both columns' lines.
+TEST(TypesetSegmentLines, ABlankAtTheNextColumnsEdgeKeepsTheColumnBreak) {
+    const struct {
+        const char* name;
+        float blank_x;
+    } cases[] = {
+        {"a blank at the next column's left edge", 320},
+        {"a blank at the column's own edge", 162.5f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Source source;
+        source.line(72, 90.5f, 100, 0);
+        source.line(72, 90.5f, 88, 0);
+        source.add(" ", c.blank_x, 88.1f, 0, 2.5f);
+        source.line(320, 90.5f, 720, 0);
+        source.line(320, 90.5f, 708, 0);
+        EXPECT_EQ(split_segment_into_column_runs(source.refs()).size(), 2u);
+        const std::string text = ideographs(34);
+        const font::SubsetFont font = font_of({text});
+        const auto runs = typeset(source, text, font);
+        ASSERT_TRUE(runs.has_value());
+        std::string set;
+        std::vector<std::pair<float, float>> places;
+        for (const TextRun& run : *runs) {
+            set += run.text;
+            places.emplace_back(run.x, run.baseline);
+        }
+        EXPECT_EQ(set, text);
+        ASSERT_EQ(places.size(), 4u);
+        EXPECT_EQ(places[1], (std::pair<float, float>{72.0f, 88.0f}));
+        EXPECT_EQ(places[2], (std::pair<float, float>{320.0f, 720.0f}));
+        EXPECT_EQ(places[3], (std::pair<float, float>{320.0f, 708.0f}));
+    }
+}
+
 // The same paragraph with 44 ideographs: its four source lines take them
 // only at 7.47526 (0.75 of the source's 10; at 9, the start, they take 38).
 // Where the right column has room under its last line, its part runs on
