@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -701,6 +702,82 @@ bool is_union_line(const TextLine& line, const FigureBox& u, std::string_view bo
     return centre >= u.x0 && centre <= u.x1 && line.y >= u.y0 && line.y <= u.y1;
 }
 
+// Which boxes of the clusters still `banded` lie across their cluster's
+// box (`whole` of a cluster): alone, from side to side, or as one of a row
+// of cells, the boxes sharing its top and bottom that meet each other edge
+// to edge from side to side. A table shades its row, and rules under it,
+// cell by cell as often as in one piece, and the row reads the same. Two
+// rows of cells or more, each taller than a rule, are a grid of tiles (a
+// heat map, a chart's stacked bars): the box keeps none of its bands
+// across, and stays a figure.
+template <typename Whole>
+std::vector<char> bands_across(const std::vector<FigureBox>& boxes, const std::vector<std::size_t>& cluster,
+                               const std::vector<char>& banded, Whole&& whole) {
+    std::vector<char> across(boxes.size(), 1);
+    std::vector<std::size_t> order;
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        const FigureBox& b = boxes[i];
+        // An unknown edge meets nothing (and could not be sorted).
+        if (std::isnan(b.x0) || std::isnan(b.y0) || std::isnan(b.x1) || std::isnan(b.y1)) {
+            across[i] = 0;
+        } else if (banded[cluster[i]]) {
+            order.push_back(i);
+        }
+    }
+    // Each cluster's boxes, bottom edge first; boxes whose bottoms chain
+    // within the slack share a bottom, and among them, sorted by their tops
+    // the same way, a top.
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        if (cluster[a] != cluster[b]) return cluster[a] < cluster[b];
+        return boxes[a].y0 < boxes[b].y0;
+    });
+    auto runs = [&](std::vector<std::size_t>& ids, float FigureBox::*edge, auto&& visit) {
+        std::size_t begin = 0;
+        for (std::size_t k = 1; k <= ids.size(); ++k) {
+            if (k < ids.size() && cluster[ids[k]] == cluster[ids[k - 1]] &&
+                !(boxes[ids[k]].*edge - boxes[ids[k - 1]].*edge > kBandSlack)) {
+                continue;
+            }
+            visit(std::span<std::size_t>(ids.data() + begin, k - begin));
+            begin = k;
+        }
+    };
+    std::vector<std::size_t> cell_rows(boxes.size(), 0);
+    runs(order, &FigureBox::y0, [&](std::span<std::size_t> bottom) {
+        std::stable_sort(bottom.begin(), bottom.end(),
+                         [&](std::size_t a, std::size_t b) { return boxes[a].y1 < boxes[b].y1; });
+        std::vector<std::size_t> ids(bottom.begin(), bottom.end());
+        runs(ids, &FigureBox::y1, [&](std::span<std::size_t> row) {
+            std::stable_sort(row.begin(), row.end(),
+                             [&](std::size_t a, std::size_t b) { return boxes[a].x0 < boxes[b].x0; });
+            const FigureBox w = whole(cluster[row.front()]);
+            auto spans = [&](std::size_t i) {
+                return std::fabs(boxes[i].x0 - w.x0) <= kBandSlack && std::fabs(boxes[i].x1 - w.x1) <= kBandSlack;
+            };
+            // A band drawn in one piece is across by itself, and what else
+            // lies on it is not.
+            if (std::any_of(row.begin(), row.end(), spans)) {
+                for (std::size_t i : row) across[i] = spans(i);
+                return;
+            }
+            bool meets = row.size() >= 2 && std::fabs(boxes[row.front()].x0 - w.x0) <= kBandSlack;
+            float reach = boxes[row.front()].x1;
+            for (std::size_t i : row) {
+                meets = meets && !(boxes[i].x0 - reach > kBandSlack);
+                reach = std::max(reach, boxes[i].x1);
+            }
+            meets = meets && std::fabs(reach - w.x1) <= kBandSlack;
+            for (std::size_t i : row) across[i] = meets;
+            const float height = boxes[row.front()].y1 - boxes[row.front()].y0;
+            if (meets && height >= kBigRegion) ++cell_rows[cluster[row.front()]];
+        });
+    });
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        if (cell_rows[cluster[i]] >= 2) across[i] = 0;
+    }
+    return across;
+}
+
 }  // namespace
 
 std::vector<std::size_t> cluster_boxes(std::span<const FigureBox> boxes) {
@@ -780,10 +857,13 @@ std::vector<FigureBox> figure_areas(std::span<const Region* const> regions, floa
     // diagram or a picture draws shapes that do not span it.
     std::vector<char> banded(boxes.size(), 1);
     for (std::size_t i = 0; i < boxes.size(); ++i) {
-        const FigureBox& whole = sets[cluster[i]].box;
-        const bool across = std::fabs(boxes[i].x0 - whole.x0) <= kBandSlack &&
-                            std::fabs(boxes[i].x1 - whole.x1) <= kBandSlack;
-        if (!band[i] || !across) banded[cluster[i]] = 0;
+        if (!band[i]) banded[cluster[i]] = 0;
+    }
+    const std::vector<char> across = bands_across(boxes, cluster, banded, [&sets](std::size_t c) {
+        return sets[c].box;
+    });
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        if (!across[i]) banded[cluster[i]] = 0;
     }
     std::vector<FigureBox> areas;
     for (std::size_t c : order) {

@@ -2,8 +2,9 @@
 // units of each other (a form's tick boxes apart, see tick_boxes.h) form
 // clusters, and the clusters that hold an image, or several regions one of
 // which is more than a rule, are figure areas; a coloured box (bands across
-// its whole width, each a filled rectangle or a rule, holding a heading bar
-// over a background) is none, nor is a box whose lines read as running text
+// its whole width, each a filled rectangle or a rule, or a row of them
+// meeting edge to edge as a table's cells do, holding a heading bar over a
+// background) is none, nor is a box whose lines read as running text
 // (a frame around prose). Lines inside an area, labels just above one (not
 // lines of the running text set on its column's edge) and off-font lines
 // within a large union of areas (not a column-wide line of a paragraph, nor

@@ -249,6 +249,23 @@ TEST(RegionFigures, ColouredBoxesAreNoFigure) {
          1},
         {"a band narrower than the box", {filled(70, 215, 317, 242), filled(70, 69, 300, 215)}, 1},
         {"a picture on the background", {filled(70, 69, 317, 215), region(90, 80, 300, 200, "image")}, 1},
+        // A table's row shaded cell by cell, the rule under it drawn the
+        // same way, reads as the row shaded in one piece.
+        {"a row shaded cell by cell", {filled(70, 215, 150, 242), filled(150, 215, 230, 242), filled(230, 215, 317, 242)},
+         0},
+        {"cells within a point of each other, a rule under them in pieces",
+         {filled(70, 215, 150, 242), filled(150.6f, 215, 317, 242.4f), region(70, 215, 150, 215.5f),
+          region(150, 215, 317, 215.5f)},
+         0},
+        {"a bar over a background, both cell by cell",
+         {filled(70, 215, 150, 242), filled(150, 215, 317, 242), filled(70, 69, 317, 215)}, 0},
+        {"cells a gap apart", {filled(70, 215, 146, 242), filled(150, 215, 317, 242)}, 1},
+        {"cells short of the box's side", {filled(70, 215, 150, 242), filled(150, 215, 300, 242), filled(70, 69, 317, 215)},
+         1},
+        {"side by side bars of unequal heights", {filled(70, 215, 150, 242), filled(150, 215, 317, 260)}, 1},
+        {"a grid of tiles, two rows of cells",
+         {filled(70, 215, 150, 242), filled(150, 215, 317, 242), filled(70, 188, 150, 215), filled(150, 188, 317, 215)},
+         1},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(figure_areas(pointers(c.regions), 612, 792).size(), c.areas) << c.what;
