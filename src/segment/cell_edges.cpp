@@ -18,6 +18,7 @@
 #include "segment/record_order.h"
 #include "segment/text_line.h"
 #include "segment/text_predicates.h"
+#include "segment/tick_boxes.h"
 
 namespace zvk {
 
@@ -357,6 +358,95 @@ void add_ruled_edges(std::span<const LineCells> measured, std::span<const Box> r
     }
 }
 
+// Box characters a form sets in a symbol font for a tick box: the ballot
+// boxes and the open and shadowed squares. A black square is a bullet or a
+// separator between a line's items as often as a box, and a key's swatch.
+bool is_box_glyph(const Glyph& g) {
+    const std::string_view t = trim_white_space(g.unicode);
+    if (t.empty() || utf8_decode_at(t, 0).length != t.size()) return false;
+    switch (utf8_decode_at(t, 0).scalar) {
+    case 0x25A1: case 0x25A2: case 0x25FB: case 0x2610: case 0x2611: case 0x2612: case 0x274F: case 0x2750:
+    case 0x2751: case 0x2752: case 0x2B1C:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Whether the line's text before its `after`-th inked glyph leaves a
+// bracket open: a box inside brackets is a key a sentence explains ("(□
+// observed)", "squares (■) mark"), which reads on across it.
+bool inside_brackets(const LineCells& line, std::size_t after) {
+    int depth = 0;
+    for (std::size_t k = 0; k < after; ++k) {
+        for (const char c : line.ink[k]->unicode) {
+            if (c == '(' || c == '[') ++depth;
+            if ((c == ')' || c == ']') && depth > 0) --depth;
+        }
+    }
+    return depth > 0;
+}
+
+// Whether a tick box standing in `gap` parts the line there: the text after
+// it is an option's label or a field's line number (a word, not a sign or a
+// number of a grid), no formula stands on either side, and no bracket
+// around the box makes it a key inside a sentence.
+bool box_parts_line(const LineCells& line, const CellGap& gap, const Glyph& before) {
+    const Glyph& after = *line.ink[gap.after];
+    if (is_math_glyph(before) || is_math_glyph(after)) return false;
+    if (!(starts_with_letter(after) || is_line_number_cell(word_after(line, gap)))) return false;
+    return !inside_brackets(line, gap.after);
+}
+
+// Cuts at the tick boxes inside a line. A form sets its options on one row
+// with a box before each ("(a) □ Yes", "1 □ Rollover  2 □ QCD",
+// "□ Single  □ Married"): the box is the edge of the option's cell
+// as a ruled cell's side is, and a translation laid out across the row
+// would be drawn over it. The text after the box opens a run of its own; a
+// box drawn as a path stays in the drawing, and a box set as a character
+// becomes a run of its own, which holds no words and stays where it is. A
+// box that opens the line parts nothing: it is a list's mark or the tick
+// box of the line's one option (tick_boxes.h).
+void add_box_edges(std::span<const LineCells> measured, std::span<const Box> squares,
+                   std::vector<std::vector<float>>& cuts) {
+    for (std::size_t i = 0; i < measured.size(); ++i) {
+        const LineCells& line = measured[i];
+        if (line.gaps.empty()) continue;
+        // Boxes set as characters: the glyph between two others of the line.
+        for (std::size_t j = 1; j + 1 < line.ink.size(); ++j) {
+            const Glyph& box = *line.ink[j];
+            if (!is_box_glyph(box) || is_math_glyph(box)) continue;
+            const CellGap& before = line.gaps[j - 1];
+            const CellGap& after = line.gaps[j];
+            if (!box_parts_line(line, after, *line.ink[j - 1])) continue;
+            cuts[i].push_back(before.hi);
+            cuts[i].push_back(after.hi);
+        }
+        // Boxes drawn as paths, by the middles that may stand beside the
+        // line's letters (`squares` ascend by middle).
+        const float overhang = kRuleOverhang * line.size;
+        const float low = line.baseline - line.size;
+        const float high = line.baseline + line.size;
+        auto it = std::partition_point(squares.begin(), squares.end(),
+                                       [&](const Box& b) { return 0.5f * (b[1] + b[3]) < low; });
+        for (; it != squares.end() && 0.5f * ((*it)[1] + (*it)[3]) <= high; ++it) {
+            const Box& b = *it;
+            if (!tick_box_beside_letters(b, line.size, line.baseline)) continue;
+            const float x0 = std::min(b[0], b[2]);
+            const float x1 = std::max(b[0], b[2]);
+            if (!(x0 > line.ink_left && x1 < line.ink_right)) continue;
+            // The first gap whose right end reaches the box's right is the
+            // only one that may hold it; a box over a word (a highlight, a
+            // chart's marker on a label) meets no gap that wide.
+            auto gap = std::lower_bound(line.gaps.begin(), line.gaps.end(), x1 - overhang,
+                                        [](const CellGap& g, float v) { return g.hi < v; });
+            if (gap == line.gaps.end() || !(gap->lo - overhang <= x0)) continue;
+            if (!box_parts_line(line, *gap, *line.ink[gap->after - 1])) continue;
+            cuts[i].push_back(gap->hi);
+        }
+    }
+}
+
 }  // namespace
 
 std::vector<Box> vertical_rules_of(std::span<const Box> path_boxes) {
@@ -372,12 +462,22 @@ std::vector<Box> vertical_rules_of(std::span<const Box> path_boxes) {
     return out;
 }
 
-std::vector<std::vector<float>> find_cell_edges(std::span<const GlyphRun> lines, std::span<const Box> rules) {
+std::vector<std::vector<float>> find_cell_edges(std::span<const GlyphRun> lines, std::span<const Box> rules,
+                                                std::span<const Box> path_boxes) {
     std::vector<LineCells> measured;
     measured.reserve(lines.size());
     for (const GlyphRun& line : lines) measured.push_back(measure_line(line));
     std::vector<std::vector<float>> cuts(lines.size());
     add_ruled_edges(measured, rules, cuts);
+    // The boxes by middle, so each line looks only at those beside it: a
+    // plot may draw a hundred thousand square markers.
+    std::vector<Box> squares;
+    for (const Box& b : path_boxes) {
+        if (std::isfinite(b[1]) && std::isfinite(b[3])) squares.push_back(b);
+    }
+    std::stable_sort(squares.begin(), squares.end(),
+                     [](const Box& a, const Box& b) { return a[1] + a[3] < b[1] + b[3]; });
+    add_box_edges(measured, squares, cuts);
     add_aligned_edges(measured, cuts);
     for (std::vector<float>& line_cuts : cuts) {
         std::sort(line_cuts.begin(), line_cuts.end());

@@ -34,8 +34,15 @@ std::vector<Box> vertical_rules_of(std::span<const Box> path_boxes);
 //    such a gap that holds fewer than two letters or is a label, or text set
 //    in a math face on either side, makes no candidate; neither do blanks
 //    that fill the gap up to the text after it (code and plain-text tables
-//    aligned with spaces). Columns of numbers are left to the table rules.
-std::vector<std::vector<float>> find_cell_edges(std::span<const GlyphRun> lines, std::span<const Box> rules);
+//    aligned with spaces). Columns of numbers are left to the table rules;
+//  - a tick box stands in it: a square drawn as a path (one of
+//    `path_boxes`, with a tick box's shape and place, tick_boxes.h) inside
+//    the gap, or a box character between two glyphs of the line (then the
+//    line is cut on both sides of it), the text after it opens with a letter
+//    or is a form's line number, neither side is set in a math face, and no
+//    bracket open before the box makes it a key inside a sentence.
+std::vector<std::vector<float>> find_cell_edges(std::span<const GlyphRun> lines, std::span<const Box> rules,
+                                                std::span<const Box> path_boxes);
 
 // The runs of one line (each ordered by box left) cut before every glyph
 // whose box left reaches one of the ascending `edges` past the glyph before

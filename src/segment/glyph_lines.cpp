@@ -423,11 +423,11 @@ std::vector<GlyphRun> group_glyph_lines(std::span<const Glyph> glyphs, std::span
         if (draws_as_path(r)) paths.emplace_back(r.page_index, r.bbox);
     }
     std::stable_sort(paths.begin(), paths.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    auto rules_on = [&](std::uint32_t page) {
+    auto paths_on = [&](std::uint32_t page) {
         auto first = std::partition_point(paths.begin(), paths.end(), [&](const auto& p) { return p.first < page; });
         std::vector<Box> boxes;
         for (auto it = first; it != paths.end() && it->first == page; ++it) boxes.push_back(it->second);
-        return vertical_rules_of(boxes);
+        return boxes;
     };
 
     // Lines are found from the drawings on top; the glyphs they cover join
@@ -481,20 +481,25 @@ std::vector<GlyphRun> group_glyph_lines(std::span<const Glyph> glyphs, std::span
             }
         }
         const std::vector<std::vector<float>> gutters = find_page_gutters(page_lines);
+        const std::vector<Box> page_paths = paths_on(page_lines.front().front()->page_index);
         const std::vector<std::vector<float>> cells =
-            find_cell_edges(page_lines, rules_on(page_lines.front().front()->page_index));
+            find_cell_edges(page_lines, vertical_rules_of(page_paths), page_paths);
         const std::vector<std::vector<MarkAfter>> marks = find_lone_marks_after_bases(page_lines);
         std::vector<LineInk> inks;
         inks.reserve(page_lines.size());
         for (const GlyphRun& l : page_lines) inks.push_back(measure_line_ink(l));
         for (std::size_t i = 0; i < page_lines.size(); ++i) {
             std::vector<GlyphRun> line_runs = split_line_runs(std::move(page_lines[i]), gutters[i], marks[i]);
-            // A table's column edges cut the runs further, after the line
-            // was measured whole: a cut at a cell's edge must not change how
-            // the rest of the line is read.
-            line_runs = cut_runs_at_cell_edges(std::move(line_runs), cells[i]);
             join_runs_across_filled_holes(line_runs, holes[i]);
             join_bridged_runs(line_runs, inks, i);
+            // A table's column edges cut the runs further, after the line
+            // was measured whole: a cut at a cell's edge must not change how
+            // the rest of the line is read. After the joins too: a filled
+            // form draws its tick inside a box of the row as a small glyph
+            // of a symbol font that maps to no text, which fills the row's
+            // gap as a formula's sign fills a hole in its line, yet the box
+            // parts the row.
+            line_runs = cut_runs_at_cell_edges(std::move(line_runs), cells[i]);
             for (GlyphRun& run : line_runs) {
                 runs.push_back(std::move(run));
             }

@@ -43,15 +43,25 @@ bool opens_line(const Square& box, const TextLine& line) {
     if (line.glyphs.empty() || !holds_ascii_letter(line.text)) return false;
     const float size = std::fabs(line.size);
     if (!(size > 0.0f)) return false;
-    const float side = std::fmax(box.x1 - box.x0, box.y1 - box.y0);
-    if (side < kMinSideSizes * size || side > kMaxSideSizes * size) return false;
     const float gap = line.x0 - box.x1;
     if (!(gap >= 0.0f && gap <= kLabelGapSizes * size)) return false;
-    const float middle = (box.y0 + box.y1) / 2.0f;
-    return middle >= line.y - kBelowBaselineSizes * size && middle <= line.y + kAboveBaselineSizes * size;
+    return tick_box_beside_letters({box.x0, box.y0, box.x1, box.y1}, size, line.y);
 }
 
 }  // namespace
+
+bool tick_box_beside_letters(const Box& box, float size, float baseline) {
+    const Square s = normalised(box);
+    const float w = s.x1 - s.x0;
+    const float h = s.y1 - s.y0;
+    // Written so that a NaN makes no box.
+    if (!(w > 0.0f && h > 0.0f && size > 0.0f)) return false;
+    if (!(std::fabs(w - h) <= kSquareSlack * std::fmax(w, h))) return false;
+    const float side = std::fmax(w, h);
+    if (!(side >= kMinSideSizes * size && side <= kMaxSideSizes * size)) return false;
+    const float middle = (s.y0 + s.y1) / 2.0f;
+    return middle >= baseline - kBelowBaselineSizes * size && middle <= baseline + kAboveBaselineSizes * size;
+}
 
 std::vector<char> tick_box_regions(std::span<const Region* const> regions, const std::vector<TextLine>& lines,
                                    std::span<const std::size_t> page_lines) {

@@ -11,10 +11,19 @@
 #include <span>
 #include <vector>
 
+#include "base/geometry.h"
 #include "content/records.h"
 #include "segment/text_line.h"
 
 namespace zvk {
+
+// Whether a drawn box has a tick box's shape and place beside the letters
+// of a line of `size` set on `baseline`: square, its side from the height
+// of the line's small letters to a little over its size, its middle beside
+// the letters rather than above or below the line. A box opening a line of
+// options and one standing inside a form's row (see cell_edges.h) are the
+// same box.
+bool tick_box_beside_letters(const Box& box, float size, float baseline);
 
 // For each of one page's regions, whether it is a tick box or drawn inside
 // one (its tick, its inner frame). `page_lines` indexes the page's lines in

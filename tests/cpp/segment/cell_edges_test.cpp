@@ -1,6 +1,7 @@
 // The cells of a table row cut apart where the table's column edge runs: a
-// vertical rule through the gap, or the same left edge after a gap on row
-// after row; prose, lists, formulas and code kept whole.
+// vertical rule through the gap, the same left edge after a gap on row
+// after row, or a form's tick box inside the row; prose, lists, formulas,
+// code and a sentence's legend key kept whole.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -163,6 +164,73 @@ TEST(CellEdges, AlignedGapsOfRowsCutTheCellsButNotProseListsFormulasOrCode) {
         const std::vector<Glyph> glyphs = sheet.glyphs();
         EXPECT_EQ(run_texts(group_glyph_lines(glyphs)), c.runs) << c.name;
     }
+}
+
+// A form's row of options: "Check 1 □ Rollover", the box drawn as a path
+// (or set as a box character) between the option's number and its label.
+// The box parts the row as a ruled cell's side does; a square that is no
+// tick box inside the row, or a key a sentence explains, parts nothing.
+TEST(CellEdges, ATickBoxInsideARowCutsTheRow) {
+    struct Case {
+        const char* name;
+        std::string before;            // from x 100
+        std::vector<Region> regions;   // the drawn boxes
+        const char* glyph;             // a box character at x 136, 8 wide, or none
+        std::string after;             // from x 147
+        std::vector<std::string> runs;
+    };
+    // "Check 1" ends at 133; a box of 8 stands at 136 to 144, from a tenth
+    // of a size under the baseline 700 to 0.7 over it.
+    const std::vector<Case> cases = {
+        {"a drawn box between an option's number and its label", "Check 1", {path(136, 699, 144, 707)}, nullptr,
+         "Rollover", {"Check1", "Rollover"}},
+        {"a box with a stroke a little outside its side", "Check 1", {path(135.6f, 698.6f, 144.4f, 707.4f)},
+         nullptr, "Rollover", {"Check1", "Rollover"}},
+        {"a box before a form's line number", "Check 1", {path(136, 699, 144, 707)}, nullptr, "1a",
+         {"Check1", "1a"}},
+        {"a box set as a character", "Check 1", {}, "\u2610", "Rollover", {"Check1", "\u2610", "Rollover"}},
+        {"no box", "Check 1", {}, nullptr, "Rollover", {"Check1Rollover"}},
+        {"a key inside a sentence's brackets", "values (", {path(136, 699, 144, 707)}, nullptr, "observed)",
+         {"values(observed)"}},
+        {"a key character inside a sentence's brackets", "values (", {}, "\u25A1", "observed)",
+         {"values(\u25A1observed)"}},
+        {"a black square between items (a separator)", "Check 1", {}, "\u25A0", "Rollover",
+         {"Check1\u25A0Rollover"}},
+        {"a number after the box (a grid's)", "Check 1", {path(136, 699, 144, 707)}, nullptr, "2025",
+         {"Check12025"}},
+        {"a square too large for the line's letters", "Check 1", {path(136, 690, 144 + 20, 718)}, nullptr,
+         "Rollover", {"Check1Rollover"}},
+        {"a bar, not a square", "Check 1", {path(136, 701, 144, 704)}, nullptr, "Rollover", {"Check1Rollover"}},
+        {"a square over the line, not beside its letters", "Check 1", {path(136, 713, 144, 721)}, nullptr,
+         "Rollover", {"Check1Rollover"}},
+        {"a square over a word (a highlight)", "Check 1", {path(126, 699, 134, 707)}, nullptr, "Rollover",
+         {"Check1Rollover"}},
+        {"a square set in a math face", "Check 1", {}, "\u25A1", "Rollover", {"Check1\u25A1Rollover"}},
+    };
+    for (const Case& c : cases) {
+        GlyphSheet sheet;
+        float x = 100;
+        put_words(sheet, c.before, x, 700);
+        if (c.glyph != nullptr) {
+            const bool math = std::string(c.name).find("math") != std::string::npos;
+            sheet.add(c.glyph, 136, 700, 10, math ? "CMSY10" : "ZapfDingbats", 8);
+        }
+        x = 147;
+        put_words(sheet, c.after, x, 700);
+        const std::vector<Glyph> glyphs = sheet.glyphs();
+        EXPECT_EQ(run_texts(group_glyph_lines(glyphs, c.regions)), c.runs) << c.name;
+    }
+}
+
+// A box character that opens its line is the line's own (a list's mark, the
+// tick box of the line's one option): the line stays whole.
+TEST(CellEdges, ATickBoxOpeningALineCutsNothing) {
+    GlyphSheet sheet;
+    sheet.add("\u2610", 100, 700, 10, "ZapfDingbats", 8);
+    float x = 112;
+    put_words(sheet, "Married filing jointly", x, 700);
+    const std::vector<Glyph> glyphs = sheet.glyphs();
+    EXPECT_EQ(run_texts(group_glyph_lines(glyphs, {})), std::vector<std::string>{"\u2610Marriedfilingjointly"});
 }
 
 }  // namespace
