@@ -303,9 +303,10 @@ PageKept page_kept(const std::vector<TextLine>& lines, const PageLines& page,
 }
 
 // Where `line` is cut at `edge`, the left edge of a column: the box left of
-// its inked glyph that starts within `tol` of the edge after a gap of
+// its inked glyph that starts within `tol` of the edge after the widest gap
+// of those glyphs, where that gap is
 // kCellGapShare of its size or more and kCellGapOverWordSpaces times the
-// median of its other word spaces; none when no glyph starts so.
+// median of the line's other word spaces; none otherwise.
 std::optional<float> cell_cut(const TextLine& line, float edge, float tol) {
     std::vector<const Glyph*> ink;
     for (const Glyph* g : line.glyphs) {
@@ -321,7 +322,9 @@ std::optional<float> cell_cut(const TextLine& line, float edge, float tol) {
     for (std::size_t k = 1; k < ink.size(); ++k) {
         const float left = glyph_box_left(*ink[k]);
         widths.push_back(left - right);
-        if (!at && std::fabs(left - edge) <= tol) at = k - 1;
+        // Of the glyphs near the edge, the one after the widest gap: the
+        // last letter of the word before it may start near the edge too.
+        if (std::fabs(left - edge) <= tol && (!at || widths.back() > widths[*at])) at = k - 1;
         // Every earlier glyph counts: a wide glyph may reach past a later one.
         right = edge_max(right, glyph_box_right(*ink[k]));
     }
