@@ -270,6 +270,8 @@ TEST(ProseCells, RowRunIntoTheNotesColumnIsCutAtItsEdge) {
         std::vector<PieceLine> last;      // the table's last row
         std::size_t added;                // lines the pass adds
         std::set<std::string> released;  // its lines given back, by text
+        // Glyphs of their own width added to the row's first line.
+        std::vector<test::GlyphSpec> added_glyphs = {};
     };
     // "Export duty cut" ends at 171: the note's bullet stands 9 points
     // after it, at the column's edge.
@@ -279,6 +281,14 @@ TEST(ProseCells, RowRunIntoTheNotesColumnIsCutAtItsEdge) {
           {{{"ore from the rate it had set the year before.", 188}}, 585}},
          2,
          {"\u2022 The ministry ruled out a cut of the duty on", "ore from the rate it had set the year before."}},
+        // "Export duty stil" ends at 176, its narrow "l" starts near the
+        // notes' edge as the bullet after the gap does.
+        {"a word's last letter near the edge is passed over for the note's bullet",
+         {{{{"India", 40}, {"Export duty stil", 100}, {"\u2022 The ministry ruled out a cut of the duty on", 184.5f}}, 595},
+          {{{"ore from the rate it had set the year before.", 192.5f}}, 585}},
+         2,
+         {"\u2022 The ministry ruled out a cut of the duty on", "ore from the rate it had set the year before."},
+         {{"l", 176.5f, 178.0f, 10, 595}}},
         // "Rulings of the second half of the" ends 3 points before the
         // notes' edge: a word space.
         {"a row spanning the columns reads on across the edge",
@@ -296,6 +306,13 @@ TEST(ProseCells, RowRunIntoTheNotesColumnIsCutAtItsEdge) {
         std::vector<TextLine> lines;
         for (const std::vector<PieceLine>* part : {&rows, &c.last}) {
             for (const PieceLine& row : *part) lines.push_back(pool.pieces(row.parts, row.y));
+        }
+        if (!c.added_glyphs.empty()) {
+            TextLine& row = lines[rows.size()];
+            std::vector<const Glyph*> run = row.glyphs;
+            for (const test::GlyphSpec& spec : c.added_glyphs) run.push_back(&pool.glyph(spec));
+            std::stable_sort(run.begin(), run.end(), [](const Glyph* a, const Glyph* b) { return a->bbox[0] < b->bbox[0]; });
+            row = build_text_line(std::move(run));
         }
         const std::size_t before = lines.size();
         std::vector<SkippedGlyph> skipped;
