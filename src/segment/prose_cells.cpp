@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -44,6 +45,19 @@ constexpr float kPlainWordShare = 0.5f;
 // railways").
 constexpr std::size_t kWrappedCells = 2;
 constexpr float kProseCellShare = 0.5f;
+
+// A column's left edge that this many of its lines start at is one the
+// table's rows agree on: a kept line that runs across it is cut there.
+constexpr std::size_t kEdgeRows = 3;
+// The gap before the cell that opens at such an edge is this share of a size
+// wide at least, and this many times the other word spaces of its line: a
+// word of a row spanning the columns may start at the edge too, after a
+// plain word space.
+constexpr float kCellGapShare = 0.5f;
+constexpr float kCellGapOverWordSpaces = 2.0f;
+// Gaps wider than this share of a size are word spaces (narrower ones are
+// kerning).
+constexpr float kWordSpaceShare = 0.15f;
 
 // A mark set over or under a cell's line (the charge of "Ca²⁺", a note's
 // number) stands within this many sizes of the line's baseline, above it
@@ -145,8 +159,12 @@ std::vector<Column> page_columns(const std::vector<TextLine>& lines, const std::
             }
             const TextLine& last = lines[c.members.back()];
             const float step = last.y - line.y;
-            if (step > 0.0f && step <= kHangingStep * edge_max(own_size(last), own_size(line)) &&
-                line.x0 > last.x0 && line.x0 < last.x1) {
+            // A line at the left edge of a hanging line above it goes on
+            // with it: a bullet's third line under its second.
+            const bool hangs = line.x0 > last.x0 ||
+                               (last.x0 > c.x0 + tol && std::fabs(line.x0 - last.x0) <= tol);
+            if (step > 0.0f && step <= kHangingStep * edge_max(own_size(last), own_size(line)) && hangs &&
+                line.x0 < last.x1) {
                 home = &c;
                 break;
             }
@@ -259,6 +277,171 @@ bool reads_as_prose(std::string_view text) {
     return static_cast<float>(lower) >= kLowerCaseShare * n && static_cast<float>(plain) >= kPlainWordShare * n;
 }
 
+// The kept lines of a page (top to bottom), and apart from them the small
+// marks among them.
+struct PageKept {
+    std::vector<std::size_t> kept;
+    std::vector<std::size_t> marks;
+};
+
+PageKept page_kept(const std::vector<TextLine>& lines, const PageLines& page,
+                   const std::unordered_set<std::uint32_t>& table_ids) {
+    PageKept out;
+    for (std::size_t i : page.lines) {
+        if (finite_line(lines[i]) && lines[i].caption == 0 && kept_as_table(lines[i], table_ids)) out.kept.push_back(i);
+    }
+    if (out.kept.size() < 2) return out;
+    std::stable_sort(out.kept.begin(), out.kept.end(),
+                     [&](std::size_t a, std::size_t b) { return lines[a].y > lines[b].y; });
+    const float common = common_size(lines, out.kept);
+    std::erase_if(out.kept, [&](std::size_t i) {
+        const bool mark = is_small_mark(lines[i], common);
+        if (mark) out.marks.push_back(i);
+        return mark;
+    });
+    return out;
+}
+
+// Where `line` is cut at `edge`, the left edge of a column: the box left of
+// its inked glyph that starts within `tol` of the edge after the widest gap
+// of those glyphs, where that gap is
+// kCellGapShare of its size or more and kCellGapOverWordSpaces times the
+// median of the line's other word spaces; none otherwise.
+std::optional<float> cell_cut(const TextLine& line, float edge, float tol) {
+    std::vector<const Glyph*> ink;
+    for (const Glyph* g : line.glyphs) {
+        if (!is_white_space_only(g->unicode)) ink.push_back(g);
+    }
+    std::stable_sort(ink.begin(), ink.end(),
+                     [](const Glyph* a, const Glyph* b) { return glyph_box_left(*a) < glyph_box_left(*b); });
+    if (ink.size() < 2) return std::nullopt;
+    const float size = own_size(line);
+    std::vector<float> widths;  // widths[k]: the gap before ink[k + 1]
+    std::optional<std::size_t> at;
+    float right = glyph_box_right(*ink.front());
+    for (std::size_t k = 1; k < ink.size(); ++k) {
+        const float left = glyph_box_left(*ink[k]);
+        widths.push_back(left - right);
+        // Of the glyphs near the edge, the one after the widest gap: the
+        // last letter of the word before it may start near the edge too.
+        if (std::fabs(left - edge) <= tol && (!at || widths.back() > widths[*at])) at = k - 1;
+        // Every earlier glyph counts: a wide glyph may reach past a later one.
+        right = edge_max(right, glyph_box_right(*ink[k]));
+    }
+    if (!at) return std::nullopt;
+    const float gap = widths[*at];
+    std::vector<float> spaces;
+    for (std::size_t k = 0; k < widths.size(); ++k) {
+        if (k != *at && widths[k] > kWordSpaceShare * size) spaces.push_back(widths[k]);
+    }
+    std::sort(spaces.begin(), spaces.end());
+    const float word_space = spaces.empty() ? 0.0f : spaces[spaces.size() / 2];
+    // Written so that a NaN makes no cut.
+    if (!(gap >= kCellGapShare * size && gap >= kCellGapOverWordSpaces * word_space)) return std::nullopt;
+    return glyph_box_left(*ink[*at + 1]);
+}
+
+// The line runs across the column edge at `edge`: ink on both sides of it.
+bool crosses_edge(const TextLine& line, float edge, float tol) { return line.x0 < edge - tol && line.x1 > edge; }
+
+// The cuts of the page's kept lines where they run across the left edge of
+// a column that kEdgeRows of its lines start at, with no line of the page
+// between the cut line and the column's nearest line running across that
+// edge uncut (a paragraph or a table without that column between them).
+void find_column_cuts(const std::vector<TextLine>& lines, const PageLines& page, const std::vector<std::size_t>& kept,
+                      std::map<std::size_t, std::vector<float>>& cuts) {
+    for (const Column& column : page_columns(lines, kept)) {
+        const float edge = column.x0;
+        const auto at_edge = std::count_if(column.members.begin(), column.members.end(), [&](std::size_t m) {
+            return std::fabs(lines[m].x0 - edge) <= kColumnEdge * own_size(lines[m]);
+        });
+        if (static_cast<std::size_t>(at_edge) < kEdgeRows) continue;
+        for (std::size_t k : kept) {
+            const TextLine& line = lines[k];
+            const float tol = kColumnEdge * own_size(line);
+            if (!crosses_edge(line, edge, tol)) continue;
+            const std::optional<float> cut = cell_cut(line, edge, tol);
+            if (!cut) continue;
+            const std::size_t nearest = *std::min_element(
+                column.members.begin(), column.members.end(), [&](std::size_t a, std::size_t b) {
+                    return std::fabs(lines[a].y - line.y) < std::fabs(lines[b].y - line.y);
+                });
+            const float lo = std::min(line.y, lines[nearest].y);
+            const float hi = std::max(line.y, lines[nearest].y);
+            const bool clear = std::none_of(page.lines.begin(), page.lines.end(), [&](std::size_t j) {
+                const TextLine& other = lines[j];
+                if (!finite_line(other) || !(other.y > lo && other.y < hi)) return false;
+                const float other_tol = kColumnEdge * own_size(other);
+                return crosses_edge(other, edge, other_tol) && !cell_cut(other, edge, other_tol);
+            });
+            if (clear) cuts[k].push_back(*cut);
+        }
+    }
+}
+
+// A kept line cut at column edges: where its pieces stand in the list, and
+// the line as it was.
+struct CutLine {
+    std::size_t first = 0;
+    std::size_t count = 0;
+    TextLine whole;
+};
+
+// Kept lines that run from cell to cell across a column's edge, as a row
+// whose cells stand closer than a gutter is read, cut into their cells: the
+// rows around them set where their columns start. The pieces replace the
+// line in the list, in its place.
+std::vector<CutLine> cut_lines_at_column_edges(std::vector<TextLine>& lines,
+                                               const std::unordered_set<std::uint32_t>& table_ids) {
+    std::map<std::size_t, std::vector<float>> cuts;
+    for (const PageLines& page : bucket_lines_by_page(lines)) {
+        const PageKept kept = page_kept(lines, page, table_ids);
+        if (kept.kept.size() < 2) continue;
+        find_column_cuts(lines, page, kept.kept, cuts);
+    }
+    if (cuts.empty()) return {};
+    std::vector<CutLine> out;
+    std::vector<TextLine> rebuilt;
+    rebuilt.reserve(lines.size() + cuts.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        auto it = cuts.find(i);
+        if (it == cuts.end()) {
+            rebuilt.push_back(std::move(lines[i]));
+            continue;
+        }
+        std::vector<float>& xs = it->second;
+        std::sort(xs.begin(), xs.end());
+        xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
+        std::vector<std::vector<const Glyph*>> pieces(xs.size() + 1);
+        for (const Glyph* g : lines[i].glyphs) {
+            const float left = glyph_box_left(*g);
+            pieces[static_cast<std::size_t>(std::upper_bound(xs.begin(), xs.end(), left) - xs.begin())].push_back(g);
+        }
+        const bool inked = std::all_of(pieces.begin(), pieces.end(), [](const std::vector<const Glyph*>& piece) {
+            return std::any_of(piece.begin(), piece.end(),
+                               [](const Glyph* g) { return !is_white_space_only(g->unicode); });
+        });
+        if (!inked) {
+            rebuilt.push_back(std::move(lines[i]));
+            continue;
+        }
+        out.push_back(CutLine{rebuilt.size(), pieces.size(), lines[i]});
+        for (std::size_t p = 0; p < pieces.size(); ++p) {
+            TextLine piece = build_text_line(std::move(pieces[p]));
+            piece.toc_trimmed = lines[i].toc_trimmed;
+            piece.toc_leaders = lines[i].toc_leaders;
+            piece.caption = lines[i].caption;
+            // Only the last piece may end its row or its block's right edge.
+            const bool last = p + 1 == out.back().count;
+            piece.ends_row = last && lines[i].ends_row;
+            piece.ragged_left = last && lines[i].ragged_left;
+            rebuilt.push_back(std::move(piece));
+        }
+    }
+    lines = std::move(rebuilt);
+    return out;
+}
+
 }  // namespace
 
 void release_prose_cells(std::vector<TextLine>& lines, std::vector<SkippedGlyph>& skipped) {
@@ -267,25 +450,17 @@ void release_prose_cells(std::vector<TextLine>& lines, std::vector<SkippedGlyph>
         if (is_keep_word(s.reason, KeepReason::Table)) table_ids.insert(s.glyph_id);
     }
     if (table_ids.empty()) return;
+    const std::vector<CutLine> cut = cut_lines_at_column_edges(lines, table_ids);
     std::unordered_set<std::uint32_t> released;
     std::uint32_t cells = 0;
     // Mark lines taken into a cell's line, to be dropped from the list.
     constexpr std::size_t kNoMark = static_cast<std::size_t>(-1);
     std::vector<std::size_t> gone;
     for (const PageLines& page : bucket_lines_by_page(lines)) {
-        std::vector<std::size_t> kept;
-        for (std::size_t i : page.lines) {
-            if (finite_line(lines[i]) && lines[i].caption == 0 && kept_as_table(lines[i], table_ids)) kept.push_back(i);
-        }
+        PageKept page_lines = page_kept(lines, page, table_ids);
+        const std::vector<std::size_t>& kept = page_lines.kept;
+        std::vector<std::size_t>& marks = page_lines.marks;
         if (kept.size() < 2) continue;
-        std::stable_sort(kept.begin(), kept.end(), [&](std::size_t a, std::size_t b) { return lines[a].y > lines[b].y; });
-        const float common = common_size(lines, kept);
-        std::vector<std::size_t> marks;
-        std::erase_if(kept, [&](std::size_t i) {
-            const bool mark = is_small_mark(lines[i], common);
-            if (mark) marks.push_back(i);
-            return mark;
-        });
         for (const Column& column : page_columns(lines, kept)) {
             const std::vector<std::size_t> starts = cell_starts(lines, kept, column);
             struct Cell {
@@ -334,6 +509,17 @@ void release_prose_cells(std::vector<TextLine>& lines, std::vector<SkippedGlyph>
                 }
             }
         }
+    }
+    // A line cut for no cell given back stays as it was: its pieces would
+    // only be kept apart.
+    for (const CutLine& line : cut) {
+        const auto pieces = lines.begin() + static_cast<std::ptrdiff_t>(line.first);
+        if (std::any_of(pieces, pieces + static_cast<std::ptrdiff_t>(line.count),
+                        [](const TextLine& piece) { return piece.cell != 0; })) {
+            continue;
+        }
+        lines[line.first] = line.whole;
+        for (std::size_t p = 1; p < line.count; ++p) gone.push_back(line.first + p);
     }
     if (!gone.empty()) {
         std::vector<char> drop(lines.size(), 0);

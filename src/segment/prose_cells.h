@@ -14,8 +14,10 @@
 
 namespace zvk {
 
-// On each page, the lines whose glyphs are all kept as "table" are read as columns (lines sharing a left edge, or hanging under the line
-// above them in its column, as a bullet's text does) and each column as
+// On each page, the lines whose glyphs are all kept as "table" are read as
+// columns (lines sharing a left edge, or hanging under the line above them
+// in its column, as a bullet's text does, or standing at the left edge of
+// such a hanging line above them) and each column as
 // cells (a new cell where a row opens beside the line after a step wider
 // than the column's line pitch; where its row holds more cells than the
 // baseline above while the line does not run on from the one above it; or
@@ -32,6 +34,12 @@ namespace zvk {
 //    cells, and two or more of them are a sentence wrapped over two lines
 //    or more, most of their lines going on from the line above (a column
 //    of one-line titles, or of labels stacked in a cell, is labels).
+// A kept line that runs across the left edge of a column that three of its
+// lines or more start at (a row whose cells stand closer than a gutter, read
+// as one line) is cut there first, where the text at the edge follows a gap
+// of half a size or more and twice the line's other word spaces, and no line
+// between it and the column runs across the edge uncut; the cut stays only
+// where one of its pieces is given back.
 // Text kept as a figure's stays: a chart's labels and legends stack in
 // columns too, with nothing to tell them from a table's cells.
 // Its glyphs lose their "table" and "figure" records (other reasons stay),

@@ -149,3 +149,92 @@ def test_note_cells_are_translated_in_their_cells(tmp_path, llm_env, layout):
     assert kept_cells(out) == before
     # The table of names and figures holds no Chinese.
     assert not [ch for ch in out if is_cjk(ch) and SCORES_TOP - 30 <= ch.matrix[5] <= SCORES_TOP + 8]
+
+
+# A table of regulations, as a report sets one: no rule between its columns,
+# each row's note a bullet whose lines after the first hang at its text's
+# indent, over two or three lines. A row's topic may run to a few points of
+# its note's bullet ("Reduction of export duty  \u2022 The ministry ..."), so
+# that the row is read as one line across the two cells.
+BULLET_X = 210.0
+BULLET_TEXT_X = 216.0
+TOPIC_X = 115.0
+REGULATIONS = [
+    ("China", ["Spot exchange opened"],
+     ["The state opened an exchange for iron ore in the port city of",
+      "Rizhao to help the trading of iron ore with the coastal mills."]),
+    ("India", ["Mining ban lifted in", "Karnataka"],
+     ["The Supreme Court has allowed the mines of the state to open",
+      "again after they put in place the plans for reclaiming the",
+      "land they mined, as the court had asked them to do."]),
+    ("India", ["Permits of iron ore", "mining companies", "cancelled in Karnataka"],
+     ["The department of mines has issued a notice for cancelling",
+      "the leases of the companies that mined past their lines."]),
+    ("India", ["Reduction of export duty", "on iron ore ruled out"],
+     ["The ministry ruled out a cut of the duty on iron ore from the",
+      "rate of thirty percent to twenty percent this year."]),
+]
+REG_TOP = 600.0
+REG_PITCH = 10.0
+
+
+def regulation_rows():
+    """Each row's top baseline, top to bottom."""
+    tops, y = [], REG_TOP - 26.0
+    for _, topic, note in REGULATIONS:
+        tops.append(y)
+        y -= REG_PITCH * max(len(topic), len(note)) + 8.0
+    return tops
+
+
+def regulations_page(path):
+    from reportlab.pdfgen import canvas
+
+    c = canvas.Canvas(str(path), pagesize=(612, 792), invariant=1)
+    c.setFont("Times-Roman", 10)
+    y = 700.0
+    for line in PROSE:
+        c.drawString(60, y, line)
+        y -= 12.0
+    c.drawString(60, REG_TOP + 12, "Table 2: Recent regulations in the iron ore industry")
+    c.setFont("Helvetica", SIZE)
+    c.drawString(64, REG_TOP - 12, "Country")
+    c.drawString(TOPIC_X, REG_TOP - 12, "Regulation/Topic")
+    c.drawString(BULLET_X, REG_TOP - 12, "Description")
+    c.line(60, REG_TOP, 560, REG_TOP)
+    c.line(60, REG_TOP - 16, 560, REG_TOP - 16)
+    for top, (country, topic, note) in zip(regulation_rows(), REGULATIONS):
+        c.drawString(64, top, country)
+        for n, line in enumerate(topic):
+            c.drawString(TOPIC_X, top - REG_PITCH * n, line)
+        c.drawString(BULLET_X, top, "\u2022")
+        for n, line in enumerate(note):
+            c.drawString(BULLET_TEXT_X, top - REG_PITCH * n, line)
+    bottom = regulation_rows()[-1] - REG_PITCH * 2 - 4
+    c.line(60, bottom, 560, bottom)
+    c.showPage()
+    c.save()
+
+
+def test_bullet_notes_are_translated_whole_also_where_a_topic_runs_close(tmp_path, llm_env):
+    from reportlab.pdfbase.pdfmetrics import stringWidth
+
+    # The fixture holds the case: the last topic ends about a size before
+    # the bullet, the others further from it.
+    assert BULLET_X - (TOPIC_X + stringWidth(REGULATIONS[-1][1][0], "Helvetica", SIZE)) < 1.5 * SIZE
+    out = saved_page_chars(tmp_path, llm_env, regulations_page)
+    text = "".join(ch.get_text() for ch in out).replace(" ", "")
+    # Every line of every note is translated, the third lines of a bullet
+    # and the note beside the close topic too.
+    left = [line for _, _, note in REGULATIONS for line in note if line.replace(" ", "") in text]
+    assert not left, left
+    # ...each within its own row of the notes' column.
+    tops = regulation_rows()
+    for k, (top, (_, topic, note)) in enumerate(zip(tops, REGULATIONS)):
+        low = top - REG_PITCH * max(len(topic), len(note))
+        assert any(is_cjk(ch) and BULLET_X <= ch.matrix[4] and low <= ch.matrix[5] <= top + SIZE for ch in out), k
+    # The countries and topics stay as they were.
+    for _, topic, _ in REGULATIONS:
+        for line in topic:
+            assert line.replace(" ", "") in text, line
+    assert not [ch for ch in out if is_cjk(ch) and ch.matrix[4] < BULLET_X - 2 and ch.matrix[5] < REG_TOP - 16]

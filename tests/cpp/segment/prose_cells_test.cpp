@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/text.h"
 #include "segment/line_fixture.h"
 #include "segment/prose_cells.h"
 
@@ -124,6 +125,23 @@ TEST(ProseCells, SentencesInTheirCellsFiguresAndLabelsKept) {
           {"h-pos, d-pos, s-pos, dir(h,d)", 160, 613}},
          std::vector<bool>(11, true),
          std::vector<int>(11, 0)},
+        {"a bullet's lines after its second stand at its text's indent",
+         "table",
+         {{"Country", 40, 700},
+          {"Topic", 100, 700},
+          {"Description", 180, 700},
+          {"China", 40, 685},
+          {"Spot exchange", 100, 685},
+          {"\u2022 The exchange opened in the port city to", 180, 685},
+          {"help the trading of iron ore with the", 188, 675},
+          {"mills of the coast and the inland.", 188, 665},
+          {"India", 40, 648},
+          {"Mining ban", 100, 648},
+          {"\u2022 The court has allowed the mines to open", 180, 648},
+          {"again after they put their plans in", 188, 638},
+          {"place, as the ministry had asked.", 188, 628}},
+         {true, true, true, true, true, false, false, false, true, true, false, false, false},
+         {0, 0, 0, 0, 0, 1, 1, 1, 0, 0, 2, 2, 2}},
         {"sentences in a figure with no row beside them",
          "figure",
          {{"The sensor reads the level of the tank and", 40, 700},
@@ -212,6 +230,114 @@ TEST(ProseCells, MarkInsideACellGoesWithItsLine) {
     EXPECT_EQ(owner.y, 624.0f);
     EXPECT_EQ(owner.size, 10.0f);
     EXPECT_NE(owner.cell, 0u);
+}
+
+// A row whose cells stand closer than a column gutter is read as one line
+// running from cell to cell ("India  Reduction of export duty  \u2022 In
+// October ..."). The rows above it set where the notes' column starts; the
+// line is cut there and its note given back with the rest of the column,
+// while its label and figures stay kept. A line is never cut where it reads
+// on with a plain word space, nor where no cell is given back.
+TEST(ProseCells, RowRunIntoTheNotesColumnIsCutAtItsEdge) {
+    // A line of pieces, each a text at its own x, on one baseline.
+    struct PieceLine {
+        std::vector<std::pair<std::string, float>> parts;
+        float y;
+    };
+    const std::vector<PieceLine> rows = {
+        {{{"Country", 40}}, 700},
+        {{{"Topic", 100}}, 700},
+        {{{"Description", 180}}, 700},
+        {{{"China", 40}}, 685},
+        {{{"Spot exchange", 100}}, 685},
+        {{{"\u2022 The exchange opened in the port city to", 180}}, 685},
+        {{{"help the trading of iron ore with the mills.", 188}}, 675},
+        {{{"India", 40}}, 655},
+        {{{"Mining ban", 100}}, 655},
+        {{{"\u2022 The court has allowed the mines to open", 180}}, 655},
+        {{{"again after the owners put their plans in place.", 188}}, 645},
+        {{{"India", 40}}, 625},
+        {{{"Permits cancelled", 100}}, 625},
+        {{{"\u2022 The state has cancelled the permits of the", 180}}, 625},
+        {{{"companies that mined past their leases.", 188}}, 615},
+    };
+    const std::set<std::string> notes = {
+        "\u2022 The exchange opened in the port city to", "help the trading of iron ore with the mills.",
+        "\u2022 The court has allowed the mines to open", "again after the owners put their plans in place.",
+        "\u2022 The state has cancelled the permits of the", "companies that mined past their leases."};
+    struct Case {
+        const char* name;
+        std::vector<PieceLine> last;      // the table's last row
+        std::size_t added;                // lines the pass adds
+        std::set<std::string> released;  // its lines given back, by text
+        // Glyphs of their own width added to the row's first line.
+        std::vector<test::GlyphSpec> added_glyphs = {};
+    };
+    // "Export duty cut" ends at 171: the note's bullet stands 9 points
+    // after it, at the column's edge.
+    const std::vector<Case> cases = {
+        {"a row's label close to its note is cut at the notes' edge",
+         {{{{"India", 40}, {"Export duty cut", 100}, {"\u2022 The ministry ruled out a cut of the duty on", 180}}, 595},
+          {{{"ore from the rate it had set the year before.", 188}}, 585}},
+         2,
+         {"\u2022 The ministry ruled out a cut of the duty on", "ore from the rate it had set the year before."}},
+        // "Export duty stil" ends at 176, its narrow "l" starts near the
+        // notes' edge as the bullet after the gap does.
+        {"a word's last letter near the edge is passed over for the note's bullet",
+         {{{{"India", 40}, {"Export duty stil", 100}, {"\u2022 The ministry ruled out a cut of the duty on", 184.5f}}, 595},
+          {{{"ore from the rate it had set the year before.", 192.5f}}, 585}},
+         2,
+         {"\u2022 The ministry ruled out a cut of the duty on", "ore from the rate it had set the year before."},
+         {{"l", 176.5f, 178.0f, 10, 595}}},
+        // "Rulings of the second half of the" ends 3 points before the
+        // notes' edge: a word space.
+        {"a row spanning the columns reads on across the edge",
+         {{{{"Rulings of the second half of the", 24}, {"year, as the courts and the ministry ruled", 180}}, 595}},
+         0,
+         {}},
+        {"a note starting off the column's edge is no cell of it",
+         {{{{"India", 40}, {"Export duty cut", 100}, {"\u2022 The ministry ruled out a cut of the duty", 196}}, 595},
+          {{{"on ore from the rate it had set the year before.", 204}}, 585}},
+         0,
+         {}},
+    };
+    for (const Case& c : cases) {
+        test::LinePool pool;
+        std::vector<TextLine> lines;
+        for (const std::vector<PieceLine>* part : {&rows, &c.last}) {
+            for (const PieceLine& row : *part) lines.push_back(pool.pieces(row.parts, row.y));
+        }
+        if (!c.added_glyphs.empty()) {
+            TextLine& row = lines[rows.size()];
+            std::vector<const Glyph*> run = row.glyphs;
+            for (const test::GlyphSpec& spec : c.added_glyphs) run.push_back(&pool.glyph(spec));
+            std::stable_sort(run.begin(), run.end(), [](const Glyph* a, const Glyph* b) { return a->bbox[0] < b->bbox[0]; });
+            row = build_text_line(std::move(run));
+        }
+        const std::size_t before = lines.size();
+        std::vector<SkippedGlyph> skipped;
+        for (const TextLine& line : lines) {
+            for (const Glyph* g : line.glyphs) skipped.push_back(SkippedGlyph{g->id, "table"});
+        }
+        release_prose_cells(lines, skipped);
+        EXPECT_EQ(lines.size(), before + c.added) << c.name;
+        std::set<std::uint32_t> kept_ids;
+        for (const SkippedGlyph& s : skipped) kept_ids.insert(s.glyph_id);
+        std::set<std::string> released;
+        for (const TextLine& line : lines) {
+            const std::string text(trim_white_space(line.text));
+            const bool kept = std::all_of(line.glyphs.begin(), line.glyphs.end(),
+                                          [&](const Glyph* g) { return kept_ids.contains(g->id); });
+            const bool given_back = std::none_of(line.glyphs.begin(), line.glyphs.end(),
+                                                 [&](const Glyph* g) { return kept_ids.contains(g->id); });
+            EXPECT_TRUE(kept || given_back) << c.name << ": a line half given back: " << text;
+            EXPECT_EQ(given_back, line.cell != 0) << c.name << ": " << text;
+            if (given_back) released.insert(text);
+        }
+        std::set<std::string> expected = notes;
+        expected.insert(c.released.begin(), c.released.end());
+        EXPECT_EQ(released, expected) << c.name;
+    }
 }
 
 }  // namespace
