@@ -107,12 +107,13 @@ float ShrinkSteps::next(float size, float floor) {
 std::optional<FittedText> fit_text_in_box(std::string_view text, const SubsetFont& font, const CjkSizeLadder& ladder,
                                           bool absolute_indent_flag, float a, float b, float c, float d, float e,
                                           float v, const DigitPairWidthMap& map,
-                                          std::span<const std::uint8_t> marker_flags) {
+                                          std::span<const std::uint8_t> marker_flags, bool marks_may_hang) {
     const float s0 = std::fmax(a * b, 1.0f);
     // An overflowing text matrix gives an infinite source size: no size
     // search can start from it.
     if (!std::isfinite(s0)) return std::nullopt;
-    const LayoutText prepared = prepare_layout_text(text, font, marker_flags);
+    LayoutText prepared = prepare_layout_text(text, font, marker_flags);
+    prepared.hang_marks = marks_may_hang;
     const std::size_t n_visible = count_non_white_space(prepared.chars);
     const bool single_line = e <= 0.5f;
     const bool large = a >= 16.0f;

@@ -41,12 +41,14 @@ private:
 
 // size a scaled by b gives the start size; c the box width; the indent is
 // `absolute_indent` (v) with the flag, else `indent_ems` (d) times the size;
-// a baseline span e <= 0.5 asks for a single-line slot.
+// a baseline span e <= 0.5 asks for a single-line slot. Without
+// `marks_may_hang` no line's final mark hangs past the box.
 std::optional<FittedText> fit_text_in_box(std::string_view text, const SubsetFont& font, const CjkSizeLadder& ladder,
                                           bool absolute_indent_flag, float size, float scale, float box_width,
                                           float indent_ems, float baseline_span, float absolute_indent,
                                           const DigitPairWidthMap& digit_pairs,
-                                          std::span<const std::uint8_t> marker_flags = {});
+                                          std::span<const std::uint8_t> marker_flags = {},
+                                          bool marks_may_hang = true);
 
 // The text broken into lines at exactly `size`, as the search above breaks it
 // at that size (`large` for a source size of 16 or more): a first line of

@@ -45,10 +45,21 @@ float measure(std::u32string_view line, const SubsetFont& font, const DigitPairW
     return measure_line_width(std::span<const char32_t>(line.data(), line.size()), font, map, size);
 }
 
+// A line's width as drawn where no final mark may hang: the mark counts.
+float measure_without_hanging(std::u32string_view line, const SubsetFont& font, const DigitPairWidthMap& map,
+                              float size) {
+    float width = measure(line, font, map, size);
+    if (map.empty() && line.size() >= 2 && is_hanging_mark(line.back())) {
+        width += advance_at_size(advance_units(font, line.back()), size, static_cast<float>(font.units_per_em));
+    }
+    return width;
+}
+
 // The boundary repair on X (the last line) and Y (what follows): returns the
-// new X, or none when nothing changes.
+// new X, or none when nothing changes. Without `hang` a final mark X takes
+// on counts in its width.
 std::optional<Line> repair_boundary(std::u32string_view x, std::span<const char32_t> y, const SubsetFont& font,
-                                    const DigitPairWidthMap& map, float width, float size) {
+                                    const DigitPairWidthMap& map, float width, float size, bool hang = true) {
     std::size_t k0 = 0;
     while (k0 < y.size() && is_unicode_white_space(y[k0])) ++k0;
     if (k0 == y.size() || x.empty() || !is_cjk_char(x.back()) || !is_cjk_char(y[k0])) return std::nullopt;
@@ -77,7 +88,8 @@ std::optional<Line> repair_boundary(std::u32string_view x, std::span<const char3
         if (end < y.size() && break_strands_mark(y, end)) return std::nullopt;
         Line grown(x);
         grown.append(y.data() + k0, end - k0);
-        if (measure(grown, font, map, size) > room) return std::nullopt;
+        const float drawn = hang ? measure(grown, font, map, size) : measure_without_hanging(grown, font, map, size);
+        if (drawn > room) return std::nullopt;
         return grown;
     };
 
@@ -235,7 +247,7 @@ std::optional<std::vector<std::string>> wrap_layout_text(const LayoutText& text,
                 break;
             }
             if (sum + w[q] > limit) {
-                greedy = map.empty() && is_hanging_mark(c[q]) && sum <= limit + 0.01f ? q + 1 : q;
+                greedy = map.empty() && text.hang_marks && is_hanging_mark(c[q]) && sum <= limit + 0.01f ? q + 1 : q;
                 break;
             }
             sum += w[q];
@@ -326,7 +338,10 @@ std::optional<std::vector<std::string>> wrap_layout_text(const LayoutText& text,
     if (lines.size() >= 2 && line_width > 0) {
         for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
             const Line& following = lines[i + 1];
-            if (auto repaired = repair_boundary(lines[i], following, font, map, line_width, size)) {
+            // The first line is measured against its own width: grown to
+            // the later lines' width, it ran past the box.
+            const float width = i == 0 ? first_line_width : line_width;
+            if (auto repaired = repair_boundary(lines[i], following, font, map, width, size, text.hang_marks)) {
                 std::size_t next_start = starts[i] + repaired->size();
                 while (next_start < n && is_line_edge_space(c[next_start])) ++next_start;
                 if (next_start < text.marks.size() && text.marks[next_start] != 0) continue;
@@ -336,7 +351,9 @@ std::optional<std::vector<std::string>> wrap_layout_text(const LayoutText& text,
                 if (repaired->size() < lines[i].size()) {
                     Line pushed = pushed_down(lines[i], *repaired);
                     pushed += lines[i + 1];
-                    if (measure(pushed, font, map, size) > line_width + 0.6f) continue;
+                    const float drawn = text.hang_marks ? measure(pushed, font, map, size)
+                                                        : measure_without_hanging(pushed, font, map, size);
+                    if (drawn > line_width + 0.6f) continue;
                 }
                 reconcile(lines[i], lines[i + 1], std::move(*repaired));
                 starts[i + 1] = next_start;
@@ -376,8 +393,10 @@ std::optional<std::vector<std::string>> wrap_text_lines(std::string_view text, c
 }
 
 std::optional<std::vector<std::string>> wrap_text_plain(std::string_view text, const SubsetFont& font, float size,
-                                                        float first_line_width, float line_width) {
-    return wrap_text_lines(text, font, DigitPairWidthMap{}, size, first_line_width, line_width);
+                                                        float first_line_width, float line_width, bool marks_may_hang) {
+    LayoutText prepared = prepare_layout_text(text, font);
+    prepared.hang_marks = marks_may_hang;
+    return wrap_layout_text(prepared, font, DigitPairWidthMap{}, size, first_line_width, line_width);
 }
 
 bool relayout_remainder(std::vector<std::string>& lines, std::span<const char32_t> following, const SubsetFont& font,

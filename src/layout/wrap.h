@@ -27,6 +27,9 @@ struct LayoutText {
     float units_per_em = 1;
     // One per character (1: a raised note mark), or empty when none is known.
     std::vector<std::uint8_t> marks;
+    // A final mark may hang past the line's end. Not where a drawn rule
+    // closes the line's room: the mark would stand on the rule.
+    bool hang_marks = true;
 };
 
 // `marker_flags` (one per character, 1: a raised note mark; ignored unless
@@ -44,8 +47,10 @@ std::optional<std::vector<std::string>> wrap_layout_text(const LayoutText& text,
                                                          const DigitPairWidthMap& digit_pairs, float size,
                                                          float first_line_width, float line_width);
 
+// Without `marks_may_hang` no final mark hangs past a line's width.
 std::optional<std::vector<std::string>> wrap_text_plain(std::string_view text, const SubsetFont& font, float size,
-                                                        float first_line_width, float line_width);
+                                                        float first_line_width, float line_width,
+                                                        bool marks_may_hang = true);
 
 // Repairs the boundary between the last line and the characters that follow
 // it (only the last line changes); true when it changed. The caller

@@ -481,7 +481,7 @@ void run_post_placement_passes(const pdf::Document& document, const ExtractedDoc
     refit_paragraph_line_runs(state.page_runs, glyphs, state.glyph_index, state.font_entries);
     if (!overlay) {
         merge_run_in_headings(state.page_runs, glyphs, state.glyph_index, state.font_entries,
-                              state.placement_shifts);
+                              state.placement_shifts, extraction.regions);
     }
     // A list item's mark in the face of its own source glyph, not in the
     // face of the label or text it was placed with.

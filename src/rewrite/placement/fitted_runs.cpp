@@ -265,7 +265,8 @@ std::vector<TextRun> assemble_fitted_runs(const FittedRunsInput& in) {
                                .marker_flags = in.line_flags,
                                .marker_factors = in.marker_scale,
                                .justification_switch = in.run_in_label_kept || in.plain_franklin,
-                               .has_callout_split = in.callout_label.has_value()};
+                               .has_callout_split = in.callout_label.has_value(),
+                               .marks_hang = in.marks_hang};
     build_justified_line_runs(block, lines, runs);
 
     if (in.bullet && !runs.empty()) {

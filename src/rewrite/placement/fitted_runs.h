@@ -76,6 +76,7 @@ struct FittedRunsInput {
     std::array<float, 4> page_box{0, 0, 612, 792};
     std::uint32_t page_index = 0;
     float right = 0;  // the block's final right limit
+    bool marks_hang = true;  // a line's final mark may hang past its width
     PageContext& context;
 
     // The output font and the run style.

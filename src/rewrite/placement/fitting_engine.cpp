@@ -81,6 +81,10 @@ constexpr float kMinPageAxisTolerancePoints = 6.0f;
 // A figure beside a block is looked for only from this body size (points):
 // display-size blocks set beside a figure panel.
 constexpr int kMinSideFigureSize = 14;
+// A rule closes a block's cell on the right when it stands from the last
+// baseline up to this many body sizes over the first (the middle of its
+// letters).
+constexpr float kCellBandOverSize = 0.5f;
 // The block stops this far (multiples of the body size) short of the
 // figure's left edge...
 constexpr float kSideFigureGapOverSize = 0.35f;
@@ -320,6 +324,7 @@ struct FitState {
     bool shaped = false;                 // a label decided the first line's shape
     bool centred_source = false;         // the source is a centred block
     std::optional<float> side_figure{};  // the left edge of a figure beside a display-size block
+    std::optional<float> cell_right{};   // where an upright rule closing the block's cell stops its lines
     float scale = 0;                     // the size class's scale of the body size
 
     // Stage 5, fit_size: the size and lines the text takes.
@@ -787,6 +792,12 @@ Step shape_first_line(FitState& s) {
             if (edge > left + thresholds::kMinBesideFigureWidthSizes * q) right = std::min(right, edge);
         }
     }
+    // Lines set in a cell end a clearance before the rule that closes it on
+    // the right, however far the source's own letters reached, and no final
+    // mark hangs onto it.
+    s.cell_right = cell_right_limit(context.page_regions(page), s.spans.left, s.spans.right, right, s.bn,
+                                    s.b0 + thresholds::kCellBandOverSize * q, q, s.in.skew);
+    if (s.cell_right && *s.cell_right > left + q1) right = std::min(right, *s.cell_right);
     s.scale = class_size_scale(s.mode, s.in.ladder, q);
     if (s.callout_text) {
         s.reserve = true;
@@ -798,7 +809,7 @@ Step shape_first_line(FitState& s) {
 std::optional<FittedText> fit_in(const FitState& s, float box_left, float box_right) {
     return fit_text_in_box(s.marked.text, s.in.font, s.in.ladder, s.reserve, s.q, s.scale,
                            std::max(box_right - box_left, s.q), s.indent, s.height, s.reserve_width, s.digit_pairs,
-                           s.marked.flags);
+                           s.marked.flags, !s.cell_right.has_value());
 }
 
 // A line alone (or a centred block) that its translation, measured in
@@ -825,6 +836,7 @@ void widen_short_block_fit(const FitState& s, std::optional<FittedText>& fit, fl
     } else {
         wide_right = std::max(box_right, std::min(room->right, s.page_x1 - 1.0f));
     }
+    if (s.cell_right) wide_right = std::min(wide_right, std::max(box_right, *s.cell_right));
     if (!(wide_right - wide_left > box_right - box_left + 0.5f)) return;
     std::optional<FittedText> wider = fit_in(s, wide_left, wide_right);
     if (wider && (!fit || wider->font_size > fit->font_size + thresholds::kSizeEpsilonPoints)) {
@@ -922,7 +934,8 @@ Step fit_size(FitState& s) {
         if (room >= thresholds::kMinRoomBelowOverSize * q) {
             std::optional<FittedText> taller =
                 fit_text_in_box(s.marked.text, font, ladder, s.reserve, q, s.scale, std::max(right - left, q),
-                                s.indent, s.height + room, s.reserve_width, s.digit_pairs, s.marked.flags);
+                                s.indent, s.height + room, s.reserve_width, s.digit_pairs, s.marked.flags,
+                                !s.cell_right.has_value());
             if (taller && (lines.size() >= 2 || taller->lines.size() <= 2) &&
                 (!fitted || taller->font_size > fitted->font_size + thresholds::kSizeEpsilonPoints)) {
                 fitted = std::move(taller);
@@ -1280,6 +1293,7 @@ Step assemble_runs(FitState& s) {
                                 .page_box = s.page_box.box,
                                 .page_index = s.page,
                                 .right = s.right,
+                                .marks_hang = !s.cell_right.has_value(),
                                 .context = s.in.context,
                                 .font = s.in.font,
                                 .font_resource = s.in.font_resource,

@@ -47,7 +47,13 @@ void build_justified_line_runs(const LineBlock& block, const JustifiedLines& in,
     const float size = block.font_size;
     for (std::size_t m = 0; m < n; ++m) {
         const std::string& text = in.lines[m];
-        const float target = m == 0 ? in.first_width : in.width;
+        float target = m == 0 ? in.first_width : in.width;
+        if (!in.marks_hang) {
+            const std::vector<char32_t> chars = to_code_points(text);
+            if (chars.size() >= 2 && is_hanging_mark(chars.back())) {
+                target -= char_advance(block.font, chars.back(), size);
+            }
+        }
 
         bool joinable = m + 1 < in.lines.size() && !starts_stock_code_item(in.lines[m + 1]);
         if (in.justification_switch || in.has_callout_split) {

@@ -53,6 +53,10 @@ struct JustifiedLines {
     // prompt-section run-in labels.
     bool justification_switch = false;
     bool has_callout_split = false;  // the segment's callout label was split off: the same check
+    // A line's final mark may hang past its width. Justified, a line's text
+    // before such a mark fills the width and the mark hangs; without
+    // hanging, the mark is counted in the width.
+    bool marks_hang = true;
 };
 
 // One run per line as long as there are baselines. A line is justified

@@ -405,21 +405,49 @@ float rise_under_kept_text(const StructureGroup& c, std::span<const Glyph* const
     return rise;
 }
 
+// The extent along x of P's last line: its source glyphs on its lowest
+// source baseline and its translation's runs, whichever reach further.
+Band last_line_extent(const StructureGroup& p, const StructureContext& context) {
+    Band extent{p.x_min, p.x_max};
+    const float near = thresholds::kGlyphOnLineOverSize * edge_max(p.size, 1.0f);
+    for (const std::size_t r : p.run_indices) {
+        for (const std::uint32_t id : context.runs[r].source_glyph_ids) {
+            const Glyph* g = glyph_for_id(context.document, context.index, id);
+            if (g == nullptr || g->page_index != context.page.page || !(std::fabs(g->matrix[5] - p.glyph_y_min) <= near)) {
+                continue;
+            }
+            extent.low = edge_min(extent.low, glyph_box_left(*g));
+            extent.high = edge_max(extent.high, glyph_box_right(*g));
+        }
+    }
+    return extent;
+}
+
 // Whether a drawn level rule stands wholly between P's last source line and
 // C's first one (under P's descenders, over C's letters) and reaches into the
 // width both share: a note's separator, a table's rule, the edge of a form's
 // cell drawn as a box. The flow stops there: closing the hole above C would
 // draw a footnote up over its separator into the text it annotates, or a
-// form's label up out of its cell onto the rule above it.
+// form's label up out of its cell onto the rule above it. A rule under P's
+// baseline but among its descenders stops it too when it runs on a size or
+// more past P's last line at either end: an underline runs under the words it
+// marks, while the edge of a form's cell drawn tight under the text in it
+// runs the cell's width.
 bool rule_between(const StructureGroup& p, const StructureGroup& c, const StructureContext& context) {
     const float left = edge_max(p.x_min, c.x_min);
     const float right = edge_min(p.x_max, c.x_max);
     if (!(right > left)) return false;
-    const float top = p.glyph_y_min - thresholds::kDescentOverSize * edge_max(p.size, 1.0f);
+    const float size = edge_max(p.size, 1.0f);
+    const float top = p.glyph_y_min - thresholds::kDescentOverSize * size;
     const float bottom = c.glyph_y_max + 0.5f * edge_max(c.size, 1.0f);
     if (!(top > bottom)) return false;
+    std::optional<Band> line;
     for (const Box& b : context.page.rules) {
-        if (b[0] < right && b[2] > left && b[3] < top && b[1] > bottom) return true;
+        if (!(b[0] < right && b[2] > left && b[1] > bottom)) continue;
+        if (b[3] < top) return true;
+        if (!(b[3] < p.glyph_y_min)) continue;
+        if (!line) line = last_line_extent(p, context);
+        if (b[0] <= line->low - size || b[2] >= line->high + size) return true;
     }
     return false;
 }

@@ -65,4 +65,37 @@ std::vector<float> keep_first_line_under_rule(std::vector<float> baselines, floa
     return out;
 }
 
+std::vector<Box> upright_rule_boxes(const Region& region) {
+    if (!draws_as_path(region)) return {};
+    const Box& b = region.bbox;
+    const float width = b[2] - b[0];
+    const float height = b[3] - b[1];
+    if (width <= kRuleThickness && height >= kRuleLength && height >= width) return {b};
+    if (!region.stroked_rectangle || !(height >= kRuleLength) || !(width > kRuleThickness)) return {};
+    return {Box{b[0], b[1], b[0], b[3]}, Box{b[2], b[1], b[2], b[3]}};
+}
+
+std::optional<float> cell_right_limit(std::span<const Region* const> regions, float text_left, float text_right,
+                                      float box_right, float bottom, float top, float size, float skew) {
+    std::optional<float> rule;       // the closing rule's left edge
+    std::optional<float> left_rule;  // the right edge of the rule closing the cell on the left
+    for (const Region* region : regions) {
+        for (const Box& b : upright_rule_boxes(*region)) {
+            if (!(b[1] <= bottom && b[3] >= top)) continue;
+            if (b[0] >= text_right - size && b[0] < box_right + size) {
+                if (!rule || b[0] < *rule) rule = b[0];
+            } else if (b[2] <= text_left && b[2] >= text_left - 2.0f * size) {
+                if (!left_rule || b[2] > *left_rule) left_rule = b[2];
+            }
+        }
+    }
+    if (!rule) return std::nullopt;
+    float clearance = *rule - text_right;
+    if (left_rule) clearance = std::min(clearance, text_left - *left_rule);
+    // Written so that a NaN takes the least clearance.
+    if (!(clearance >= kClearance)) clearance = kClearance;
+    if (skew > 0.0f) clearance += skew * kIdeographTop * size;
+    return *rule - clearance;
+}
+
 }  // namespace zvk::rewrite

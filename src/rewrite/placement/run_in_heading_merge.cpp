@@ -13,12 +13,14 @@
 #include "base/utf8.h"
 #include "font/font_style.h"
 #include "layout/block_classes.h"
+#include "layout/char_classes.h"
 #include "layout/justify.h"
 #include "layout/measure.h"
 #include "layout/wrap.h"
 #include "geometry/glyph_classes.h"
 #include "rewrite/placement/list_labels.h"
 #include "rewrite/placement/paragraph_refit.h"
+#include "rewrite/placement/rule_clearance.h"
 #include "rewrite/placement/run_folds.h"
 #include "rewrite/placement/run_groups.h"
 #include "rewrite/placement/run_orders.h"
@@ -45,6 +47,10 @@ constexpr float kMaxHeadingBaselineSpreadOverSize = 0.45f;
 // Multiples of the label's size: a glyph whose baseline is more than this
 // above the label's stands on a line above it.
 constexpr float kLineAboveOverSize = 0.45f;
+// A rule closes the pair's cell on the right when it stands from the body's
+// last baseline up to this many sizes over the label's (the middle of its
+// letters).
+constexpr float kCellBandOverSize = 0.5f;
 // Points: a glyph or run whose baseline is within this of the label's line
 // stands on that line (a body's first line may sit a little off the bold
 // label's baseline).
@@ -300,7 +306,8 @@ std::optional<HeadingMerge> merge_pair(const std::vector<TextRun>& runs, const R
                                        const RunGroup& body_group, const HeadingShape& shape,
                                        std::span<const Glyph* const> body_glyphs,
                                        std::span<const Glyph* const> body_in_order, std::span<const FontEntry> fonts,
-                                       std::span<const RedrawLeft> body_redraws, std::span<const HeadingShape> labels) {
+                                       std::span<const RedrawLeft> body_redraws, std::span<const HeadingShape> labels,
+                                       std::span<const Region> regions) {
     const bool body_carries_redraws = !body_redraws.empty();
     HeadingShape h = shape;
     const std::uint32_t p = h.page;
@@ -336,6 +343,29 @@ std::optional<HeadingMerge> merge_pair(const std::vector<TextRun>& runs, const R
             other_column = true;
         } else {
             right = edge_max(right, glyph_box_right(*g));
+        }
+    }
+    // Set in a cell that an upright rule closes, the pair's lines end a
+    // clearance before it, and no final mark hangs onto it.
+    bool marks_hang = true;
+    {
+        std::vector<const Region*> page_regions;
+        for (const Region& region : regions) {
+            if (region.page_index == p) page_regions.push_back(&region);
+        }
+        float skew = 0.0f;
+        for (const TextRun* r : hr) skew = edge_max(skew, r->skew);
+        float bottom = h.line_y;
+        for (const Glyph* g : body_glyphs) {
+            if (g->page_index == p && !(g->matrix[5] > h.line_y + thresholds::kLineAboveOverSize * h.size)) {
+                bottom = edge_min(bottom, g->matrix[5]);
+            }
+        }
+        if (const std::optional<float> limit =
+                cell_right_limit(page_regions, h.left, right, right, bottom,
+                                 h.line_y + thresholds::kCellBandOverSize * h.size, h.size, skew)) {
+            right = std::min(right, *limit);
+            marks_hang = false;
         }
     }
     const float width = right - h.left;
@@ -493,7 +523,8 @@ std::optional<HeadingMerge> merge_pair(const std::vector<TextRun>& runs, const R
                                         .size = s,
                                         .skew = h0.skew,
                                         .width = width,
-                                        .font_resource = h0.font_resource};
+                                        .font_resource = h0.font_resource,
+                                        .marks_hang = marks_hang};
     const auto add_heading_line = [&](const std::string& line, float x, float baseline) {
         JustifiedRunPlace place = heading_line;
         place.x = x;
@@ -512,7 +543,8 @@ std::optional<HeadingMerge> merge_pair(const std::vector<TextRun>& runs, const R
                                         .skew = b0.skew,
                                         .width = first ? first_width : width,
                                         .font_resource = b0.font_resource,
-                                        .justify = has_joinable_next_line(lines, i)};
+                                        .justify = has_joinable_next_line(lines, i),
+                                        .marks_hang = marks_hang};
             merge.new_runs.push_back(build_justified_text_run(place, lines[i], font_b->font, ids));
         }
     };
@@ -530,7 +562,7 @@ std::optional<HeadingMerge> merge_pair(const std::vector<TextRun>& runs, const R
     if ((has_side_by_side_runs(br) || kept_beside) && body_x + thresholds::kBesideSlackPoints >= after) {
         // The body's first line already sits beside the heading: keep the
         // body as placed and close the gap the translated heading leaves.
-        const auto lines = wrap_text_plain(th, font_h->font, s, width, width);
+        const auto lines = wrap_text_plain(th, font_h->font, s, width, width, marks_hang);
         if (!lines || lines->empty()) return std::nullopt;
         for (std::size_t i = 0; i < lines->size(); ++i) {
             add_heading_line((*lines)[i], h.left, top - static_cast<float>(i) * pitch);
@@ -558,15 +590,15 @@ std::optional<HeadingMerge> merge_pair(const std::vector<TextRun>& runs, const R
         std::size_t heading_lines_set = 1;
         if (width >= 2.0f * s + hw) {
             const float first_width = std::max(width - hw, s);
-            const auto lines = wrap_text_plain(tb, font_b->font, s, first_width, width);
+            const auto lines = wrap_text_plain(tb, font_b->font, s, first_width, width, marks_hang);
             if (!lines || lines->empty()) return std::nullopt;
             add_heading_line(th, h.left, top);
             add_body_lines(*lines, h.left + hw, first_width, top, top, 1);
         } else {
-            const auto heading_lines = wrap_text_plain(th, font_h->font, s, width, width);
+            const auto heading_lines = wrap_text_plain(th, font_h->font, s, width, width, marks_hang);
             if (!heading_lines || heading_lines->empty()) return std::nullopt;
             const float body_top = top - static_cast<float>(heading_lines->size()) * pitch;
-            const auto lines = wrap_text_plain(tb, font_b->font, s, width, width);
+            const auto lines = wrap_text_plain(tb, font_b->font, s, width, width, marks_hang);
             if (!lines || lines->empty()) return std::nullopt;
             for (std::size_t i = 0; i < heading_lines->size(); ++i) {
                 add_heading_line((*heading_lines)[i], h.left, top - static_cast<float>(i) * pitch);
@@ -663,7 +695,12 @@ TextRun build_justified_text_run(const JustifiedRunPlace& place, std::string_vie
     run.text = std::string(text);
     run.source_glyph_ids = std::move(source_glyph_ids);
     run.advances = collect_char_advances(text, font, place.size);
-    run.gap_adjustments = cjk_justification_spacing(text, font, place.justify, kNoPairs, place.size, place.width);
+    float target = place.width;
+    if (!place.marks_hang) {
+        const std::vector<char32_t> chars = to_code_points(text);
+        if (chars.size() >= 2 && is_hanging_mark(chars.back())) target -= char_advance(font, chars.back(), place.size);
+    }
+    run.gap_adjustments = cjk_justification_spacing(text, font, place.justify, kNoPairs, place.size, target);
     run.marker_flags.assign(count_scalar_values(text), 0);
     run.page_index = place.page_index;
     run.x = place.x;
@@ -676,7 +713,8 @@ TextRun build_justified_text_run(const JustifiedRunPlace& place, std::string_vie
 }
 
 void merge_run_in_headings(std::vector<TextRun>& runs, std::span<const Glyph> glyphs, const geometry::GlyphIdIndex& index,
-                           std::span<const FontEntry> fonts, std::vector<GlyphShift>& shifts) {
+                           std::span<const FontEntry> fonts, std::vector<GlyphShift>& shifts,
+                           std::span<const Region> regions) {
     if (runs.empty()) return;
     const std::vector<RunGroup> groups = group_runs_by_source_ids(runs);
 
@@ -745,7 +783,7 @@ void merge_run_in_headings(std::vector<TextRun>& runs, std::span<const Glyph> gl
         }
         const std::vector<const Glyph*> body_in_order = glyphs_for_ids(groups[*body].key, index, glyphs);
         std::optional<HeadingMerge> merge = merge_pair(runs, groups[k], groups[*body], *h, group_glyphs[*body].by_x,
-                                                       body_in_order, fonts, carries, labels);
+                                                       body_in_order, fonts, carries, labels, regions);
         if (!merge) continue;
         used.insert(k);
         used.insert(*body);

@@ -31,8 +31,13 @@ namespace zvk::rewrite {
 // is measured on the heading's page only: its runs there may close up
 // beside the heading, but it is set again as a whole only when all of it
 // lies on that page (else the next page's text would land on this one).
+//
+// `regions` are the document's drawn regions: a pair set in a cell that an
+// upright rule closes on the right ends its lines a clearance before it,
+// with no final mark hung onto it (rule_clearance.h).
 void merge_run_in_headings(std::vector<TextRun>& runs, std::span<const Glyph> glyphs, const geometry::GlyphIdIndex& index,
-                           std::span<const FontEntry> fonts, std::vector<GlyphShift>& shifts);
+                           std::span<const FontEntry> fonts, std::vector<GlyphShift>& shifts,
+                           std::span<const Region> regions = {});
 
 // Two non-blank runs on one baseline (within 0.8), the right one starting
 // more than 0.45 sizes beyond the left one's end: a line set in pieces.
@@ -55,6 +60,7 @@ struct JustifiedRunPlace {
     float width = 0.0f;
     std::string_view font_resource;
     bool justify = false;
+    bool marks_hang = true;  // a final mark may hang past the width (justified, it does)
 };
 TextRun build_justified_text_run(const JustifiedRunPlace& place, std::string_view text, const SubsetFont& font,
                                  std::vector<std::uint32_t> source_glyph_ids);

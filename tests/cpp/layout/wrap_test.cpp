@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "layout/char_classes.h"
+#include "layout/measure.h"
 #include "layout_font.h"
 
 namespace zvk {
@@ -72,6 +73,50 @@ TEST(WrapTextLines, NoHangingWithDigitPairWidths) {
     std::string joined;
     for (const auto& line : *lines) joined += line;
     EXPECT_EQ(joined, "甲乙丙。");
+}
+
+// Every line within its width, the first within the first line's (marks
+// counted where they may not hang), and the text whole.
+void expect_lines_within(const Lines& lines, const std::string& text, float first_width, float width, bool hang) {
+    std::string joined;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const float room = (i == 0 ? first_width : width) + 0.6f;
+        float drawn = measure_line_width(lines[i], layout_font(), {}, 10);
+        if (!hang && is_hanging_mark(to_code_points(lines[i]).back())) drawn += 10;
+        EXPECT_LE(drawn, room) << i << ": " << lines[i];
+        joined += lines[i];
+    }
+    EXPECT_EQ(joined, text);
+}
+
+// Where marks may not hang (a rule closes the line's room) a final mark
+// counts in the width, in the greedy fit and in the boundary repair that
+// takes a comma along with a lone character; and the repair holds the first
+// line to its own width, not the later lines'.
+TEST(WrapTextLines, LinesKeepToTheirWidths) {
+    struct Case {
+        const char* name;
+        std::string text;
+        float first_width, width;
+        bool hang;
+    };
+    const Case cases[] = {
+        {"a stop that would hang", "甲乙丙。丁戊", 30, 30, false},
+        {"a comma taken along by the repair", "甲乙丙丁，戊", 40, 40, false},
+        {"an enumeration comma at the end", "甲乙丙、丁戊己庚", 30, 30, false},
+        {"a lone character not pulled up past the first width", "甲乙丙丁", 30, 60, true},
+        {"nor with its comma", "甲乙丙丁，", 30, 60, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto lines = wrap_text_plain(c.text, layout_font(), 10, c.first_width, c.width, c.hang);
+        ASSERT_TRUE(lines);
+        expect_lines_within(*lines, c.text, c.first_width, c.width, c.hang);
+    }
+    // The same texts hang their marks where they may.
+    const auto hung = wrap_text_plain("甲乙丙。丁戊", layout_font(), 10, 30, 30);
+    ASSERT_TRUE(hung);
+    EXPECT_EQ(hung->front(), "甲乙丙。");
 }
 
 TEST(WrapTextLines, NoneForBlankTextsAndTooManyLines) {

@@ -22,6 +22,7 @@ font::SubsetFont cjk_font() {
     font.glyphs['1'] = {id++, 500};
     font.glyphs['0'] = {id++, 500};
     font.glyphs['7'] = {id++, 500};
+    font.glyphs[0xFF0C] = {id++, 1000};
     return font;
 }
 
@@ -235,6 +236,41 @@ TEST(BuildJustifiedLineRuns, FirstLineWidthThenLineWidth) {
     const float quarter = (50.8f - 50.0f) / 4.0f;
     EXPECT_EQ(runs[1].gap_adjustments, (std::vector<float>{quarter, quarter, quarter, quarter}));
     EXPECT_EQ(runs[2].gap_adjustments, kNone);
+}
+
+// A line of 25 ideographs and a comma that fills its width of 260 to the
+// comma's end. Where marks hang, the text before the comma is spread to the
+// width and the comma hangs past it; where they may not (a rule closes the
+// line's room), the comma counts in the width and the line is full.
+TEST(BuildJustifiedLineRuns, AFinalMarkCountsWhereItMayNotHang) {
+    const font::SubsetFont font = cjk_font();
+    std::string full;
+    for (int i = 0; i < 25; ++i) full += "\u4E00";
+    full += "\uFF0C";
+    const std::vector<std::string> lines = {full, kFive};
+    const std::vector<float> baselines = {700, 686};
+    const DigitPairWidthMap no_pairs;
+    for (const bool hang : {true, false}) {
+        SCOPED_TRACE(hang ? "marks hang" : "marks may not hang");
+        const JustifiedLines in{.lines = lines,
+                                .baselines = baselines,
+                                .first_width = 260,
+                                .width = 260,
+                                .first_indent = 0,
+                                .digit_pairs = no_pairs,
+                                .marker_flags = {},
+                                .marker_factors = std::nullopt,
+                                .marks_hang = hang};
+        std::vector<TextRun> runs;
+        build_justified_line_runs(block_of(font), in, runs);
+        ASSERT_EQ(runs.size(), 2u);
+        const float end = text_run_right_end(runs[0]);
+        if (hang) {
+            EXPECT_NEAR(end, 72 + 270, 0.01f);
+        } else {
+            EXPECT_NEAR(end, 72 + 260, 0.01f);
+        }
+    }
 }
 
 TEST(BuildJustifiedLineRuns, StopsAtTheLastBaseline) {

@@ -779,8 +779,9 @@ TEST(Respacing, LargeQuoteBesideAMovedBlockIsRedrawnOnce) {
 // leaves a hole of 28; under it a note C of size 8 (654, 645), set in text or
 // kept as a Courier line. A rule wholly between the two, over the width both
 // share, is the note's separator: the flow stops at it. A rule elsewhere, or
-// P's own underline, does not stop it. A Courier line keeps its place
-// either way, as every listing does.
+// P's own underline, does not stop it; a rule as close under P's last line
+// that runs on past it is a cell's edge, and stops it. A Courier line keeps
+// its place either way, as every listing does.
 TEST(Respacing, ARuleBetweenTwoBlocksStopsTheFlow) {
     enum class Note { Text, Code };
     const struct {
@@ -793,6 +794,8 @@ TEST(Respacing, ARuleBetweenTwoBlocksStopsTheFlow) {
         {"a separator over the note: it stays under it", true, 72, 140, 664, 0},
         {"a rule of the other column: the note closes the hole", true, 320, 400, 664, 28},
         {"P's last line's underline: the note closes the hole", true, 72, 272, 670.5f, 28},
+        {"a cell's edge as close under P's last line, running past it: the note stays", true, 40, 300, 670.5f, 0},
+        {"the same edge running past P's last line on the left only: the note stays", true, 40, 272, 670.5f, 0},
     };
     for (const Note note : {Note::Text, Note::Code}) {
         for (const auto& c : rules) {

@@ -52,9 +52,10 @@ struct Doc {
         runs.push_back(build_text_run(page, make_rgb_color(0, 0, 0.5f), text, layout_font(), x, baseline, size, 0,
                                       resource, std::move(ids)));
     }
+    std::vector<Region> regions;
     void merge() {
         const geometry::GlyphIdIndex index(glyphs);
-        merge_run_in_headings(runs, glyphs, index, fonts, shifts);
+        merge_run_in_headings(runs, glyphs, index, fonts, shifts, regions);
     }
 };
 
@@ -941,6 +942,39 @@ TEST(RunInHeadingMerge, LoweredDigitStaysAfterItsLetter) {
         }
         // The label set in front: the body no longer starts at its source x.
         EXPECT_LT(letter->x, 110.0f);
+    }
+}
+
+// "Proof." (72 to 102) opens a paragraph of two source lines, the first
+// beside it from 110 to 210, the second from 72; set again as one text, the
+// pair takes the width up to 210. Its translation holds a comma after one
+// ideograph or more, so that on some line the comma falls at the line's end,
+// where it hangs past the width. In a cell closed on the right by an upright
+// rule at 211 no line reaches the rule: the comma goes down with what it
+// ends, and no justification pushes it out. Without the rule one of the
+// placings hangs it past 210.
+TEST(RunInHeadingMerge, APairInACellClosedByARuleEndsBeforeIt) {
+    for (const bool ruled : {true, false}) {
+        SCOPED_TRACE(ruled ? "a rule closes the cell" : "no rule");
+        float furthest = 0;
+        for (std::size_t lead = 1; lead <= 16; ++lead) {
+            SCOPED_TRACE(lead);
+            Doc d;
+            const auto heading = d.write("Proof.", 72, 700, "Times-Bold");
+            auto body = d.write("abcdefghijklmnopqrst", 110, 700);
+            const auto second = d.write("abcdefghijklmnopqrst", 72, 690);
+            body.insert(body.end(), second.begin(), second.end());
+            d.place("\u8BC1\u660E", heading, 72, 700);
+            d.place(ideographs(lead) + "\uFF0C" + ideographs(12, 0x4F00), body, 110, 700);
+            if (ruled) d.regions.push_back(Region{.page_index = 0, .bbox = {211, 680, 211.5f, 712}, .kind = "path"});
+            d.merge();
+            ASSERT_EQ(d.runs.front().source_glyph_ids, joined(heading, body));
+            for (const TextRun& r : d.runs) {
+                furthest = std::max(furthest, text_run_right_end(r));
+                if (ruled) EXPECT_LE(text_run_right_end(r), 210.75f) << r.text;
+            }
+        }
+        if (!ruled) EXPECT_GT(furthest, 211.0f);
     }
 }
 
