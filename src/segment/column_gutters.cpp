@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <functional>
+#include <limits>
 #include <optional>
 
 #include "base/text.h"
@@ -64,6 +66,17 @@ constexpr float kAlignedStartPoints = 0.5f;
 // Gaps wider than this share of the size are word spaces of the line when
 // its median word space is taken (narrower ones are kerning).
 constexpr float kMinWordSpaceShare = 0.15f;
+// A gap of kMinNarrowGutterShare of a size or more with a column's text
+// (kMinColumnSizes) on one side of it is a gutter on a line of its own when
+// the lines near it (kEdgeLineDistance) show a clear strip: none has ink
+// in the gap's middle, and kMinEdgeLines or more on each side have their
+// ink edge level with the gap's edge. The line's own text after the gap
+// need be no column's: a column's line meets a table's short cell (a row
+// number) or an equation number on one baseline; or the two columns stand
+// less than a size apart. The level edges and the clear middle are taken
+// within this share of the gap (and kEdgeShare of a size at most), so that
+// a narrow gap's edges stay apart.
+constexpr float kStripEdgeShare = 0.25f;
 
 struct Gap {
     float lo = 0.0f;  // right edge of the ink before the gap
@@ -84,6 +97,11 @@ struct LineGaps {
     // right edge of the first word space past it; the ink's right edge when
     // there is none).
     std::vector<float> narrow_next;
+    // Gaps of kMinNarrowGutterShare of a size or more, clear of blanks, with
+    // a column's text on at least one side: ascending.
+    std::vector<Gap> one_sided;
+    // Every gap between the line's inked glyphs: ascending, disjoint.
+    std::vector<Gap> holes;
     float size = 1.0f;
     float baseline = 0.0f;
     float ink_left = 0.0f;
@@ -133,6 +151,8 @@ LineGaps measure_line(const GlyphRun& line) {
     std::vector<Gap> spaces;
     // Where the glyphs after each clear gap start in `sorted`.
     std::vector<std::size_t> clear_after;
+    // Gaps clear of blanks from kMinNarrowGutterShare of a size on.
+    std::vector<Gap> apart;
     for (std::size_t at = 0; at < sorted.size(); ++at) {
         const Glyph* g = sorted[at];
         const float left = glyph_box_left(*g);
@@ -157,6 +177,8 @@ LineGaps measure_line(const GlyphRun& line) {
         }
         if (gap > kMinWordSpaceShare * out.size) spaces.push_back({right, left});
         if (gap >= kMinNarrowGutterShare * out.size && gap < min_gap && blank < 0.5f * gap) open.push_back({right, left});
+        if (gap >= kMinNarrowGutterShare * out.size && blank < 0.5f * gap) apart.push_back({right, left});
+        if (gap > 0.0f) out.holes.push_back({right, left});
         // Every earlier glyph counts: a wide glyph may reach past a later one.
         right = edge_max(right, glyph_box_right(*g));
         blank = 0.0f;
@@ -172,6 +194,17 @@ LineGaps measure_line(const GlyphRun& line) {
         const std::size_t from = clear_after[k];
         const std::size_t to = k + 1 == out.clear.size() ? sorted.size() : clear_after[k + 1];
         if (gap.lo - start >= reach && !number_or_entry(sorted, from, to)) out.after_column.push_back(gap);
+    }
+    // The text beside each gap runs up to the next wide gap, as for a narrow
+    // gutter's: the loose word spaces of a column's line do not end it.
+    for (const Gap& gap : apart) {
+        float start = out.ink_left;
+        float end = out.ink_right;
+        for (const Gap& other : out.clear) {
+            if (other.hi <= gap.lo) start = std::max(start, other.hi);
+            if (other.lo >= gap.hi) end = std::min(end, other.lo);
+        }
+        if (gap.lo - start >= reach || end - gap.hi >= reach) out.one_sided.push_back(gap);
     }
     if (open.empty()) return out;
     // The median width of the word spaces wholly left (or right) of x.
@@ -256,6 +289,79 @@ bool column_edges_beside(std::span<const LineGaps> measured, std::size_t i, cons
         if (j == i || !other.inked || !(std::fabs(other.baseline - line.baseline) <= reach)) continue;
         if (std::fabs(other.ink_right - gap.lo) <= tolerance && other.ink_left < gap.lo) ++ends;
         if (std::fabs(other.ink_left - gap.hi) <= tolerance && other.ink_right > gap.hi) ++starts;
+    }
+    return ends >= kMinEdgeLines && starts >= kMinEdgeLines;
+}
+
+// Where a line's ink stands beside the strip [lo, hi]: the right edge of
+// its ink left of the strip and the left edge of its ink right of it (NaN
+// on a side without ink). A line with ink in the strip crosses it, and so
+// does one whose gap there is narrower than its size (kMinGutterShare) and
+// no cut of its own (`cuts`): the loose word spaces of a justified line
+// may fall at a gutter's place by chance. A line whose gap there is wider
+// but no cut tells nothing: a row of a list or a table repeats the gap of
+// the line looked at (a bullet and its item, an entry and its page
+// number), and a line of two things set apart (a formula's number and a
+// table's cell) is cut by its own measures later.
+struct StripSides {
+    float left = std::numeric_limits<float>::quiet_NaN();
+    float right = std::numeric_limits<float>::quiet_NaN();
+    bool crosses = false;
+};
+
+StripSides strip_sides(const LineGaps& line, std::span<const float> cuts, float lo, float hi) {
+    StripSides out;
+    if (hi <= line.ink_left) {
+        out.right = line.ink_left;
+        return out;
+    }
+    if (lo >= line.ink_right) {
+        out.left = line.ink_right;
+        return out;
+    }
+    auto hole = std::upper_bound(line.holes.begin(), line.holes.end(), lo,
+                                 [](float x, const Gap& g) { return x < g.hi; });
+    const bool held = hole != line.holes.end() && hole->lo <= lo && hi <= hole->hi;
+    if (!held) {
+        out.crosses = true;
+        return out;
+    }
+    if (std::ranges::none_of(cuts, [&](float c) { return c > hole->lo && c <= hole->hi; })) {
+        out.crosses = hole->hi - hole->lo < kMinGutterShare * line.size;
+        return out;
+    }
+    out.left = hole->lo;
+    out.right = hole->hi;
+    return out;
+}
+
+// Whether the lines near line i (by baseline) leave a clear strip at its
+// gap: none crosses the gap's middle (strip_sides), and on each side
+// kMinEdgeLines or more have their ink edge level with the gap's edge: a
+// column's justified right edge on the left, the next column's flush left
+// edge on the right. A wide space of a justified line has its column's
+// other lines running across it; a list item's label has the item's lines
+// level with the gap after it on one side only.
+// `by_baseline` holds the inked lines with a number for a baseline, in
+// ascending order of it: only those within reach are looked at, so that a
+// page of thousands of table cells costs no pass over all of them per gap.
+bool clear_strip_beside(std::span<const LineGaps> measured, std::span<const std::vector<float>> cuts,
+                        std::span<const std::size_t> by_baseline, std::size_t i, const Gap& gap) {
+    const LineGaps& line = measured[i];
+    const float reach = kEdgeLineDistance * line.size;
+    const float tolerance = std::min(kEdgeShare * line.size, kStripEdgeShare * (gap.hi - gap.lo));
+    std::size_t ends = 0;
+    std::size_t starts = 0;
+    auto from = std::ranges::lower_bound(by_baseline, line.baseline - reach, std::less<float>{},
+                                         [&](std::size_t j) { return measured[j].baseline; });
+    for (auto at = from; at != by_baseline.end() && measured[*at].baseline <= line.baseline + reach; ++at) {
+        const std::size_t j = *at;
+        const LineGaps& other = measured[j];
+        if (j == i) continue;
+        const StripSides sides = strip_sides(other, cuts[j], gap.lo + tolerance, gap.hi - tolerance);
+        if (sides.crosses) return false;
+        if (std::fabs(sides.left - gap.lo) <= tolerance) ++ends;
+        if (std::fabs(sides.right - gap.hi) <= tolerance) ++starts;
     }
     return ends >= kMinEdgeLines && starts >= kMinEdgeLines;
 }
@@ -465,6 +571,29 @@ std::vector<std::vector<float>> find_page_gutters(std::span<const GlyphRun> line
         std::sort(cuts[i].begin(), cuts[i].end());
         if (extra[i].empty()) continue;
         cuts[i].insert(cuts[i].end(), extra[i].begin(), extra[i].end());
+        std::sort(cuts[i].begin(), cuts[i].end());
+        cuts[i].erase(std::unique(cuts[i].begin(), cuts[i].end()), cuts[i].end());
+    }
+    // A line the gutters above left whole is cut where the lines around it,
+    // as cut so far, leave a clear strip: a column's line that meets a short
+    // cell or a line of the other column on one baseline, too short or too
+    // loosely spaced to join a chain of its own.
+    std::vector<std::size_t> by_baseline;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (measured[i].inked && std::isfinite(measured[i].baseline)) by_baseline.push_back(i);
+    }
+    std::ranges::stable_sort(by_baseline, std::less<float>{}, [&](std::size_t i) { return measured[i].baseline; });
+    std::vector<std::vector<float>> strips(lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (!std::isfinite(measured[i].size) || !std::isfinite(measured[i].baseline)) continue;
+        for (const Gap& gap : measured[i].one_sided) {
+            if (std::ranges::binary_search(cuts[i], gap.hi)) continue;
+            if (clear_strip_beside(measured, cuts, by_baseline, i, gap)) strips[i].push_back(gap.hi);
+        }
+    }
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (strips[i].empty()) continue;
+        cuts[i].insert(cuts[i].end(), strips[i].begin(), strips[i].end());
         std::sort(cuts[i].begin(), cuts[i].end());
         cuts[i].erase(std::unique(cuts[i].begin(), cuts[i].end()), cuts[i].end());
     }

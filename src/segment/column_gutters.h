@@ -36,6 +36,16 @@ namespace zvk {
 // x (within half a point) on three or more lines near one another, and the
 // second word after it does not: two blocks each broken into words at their
 // own places, not rows of a table.
+// Last, a line left whole by all of these is cut at a gap of half a size or
+// more, clear of blanks and with a column's text on one side, where the
+// lines near it (three sizes of baseline) leave a clear strip: none has ink
+// in the gap's middle or a gap narrower than its size there that the rules
+// above did not cut (a wider one left uncut, as the rows of a list or a table
+// repeat it, tells nothing), and two or more on each side end and begin
+// their ink level with the gap's edges, parts of lines cut there counted. A loosely spaced line among columns a narrow gutter apart, or
+// a column's line that meets a table's short cell on one baseline, is cut
+// so; a list item's label, with the item's lines level on one side only,
+// is not.
 std::vector<std::vector<float>> find_page_gutters(std::span<const GlyphRun> lines);
 
 }  // namespace zvk

@@ -175,6 +175,9 @@ char32_t combining_mark_of(char32_t accent) {
     case 0x00B4: return 0x0301;
     case 0x02C6: return 0x0302;
     case 0x02DC: return 0x0303;
+    // Word processors set a tilde accent as the ASCII character raised over
+    // its letter.
+    case U'~': return 0x0303;
     case 0x00AF: return 0x0304;
     case 0x02D8: return 0x0306;
     case 0x02D9: return 0x0307;

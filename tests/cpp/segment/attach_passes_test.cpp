@@ -350,6 +350,8 @@ TEST(AttachPasses, AccentLines) {
     } cases[] = {
         {"a dot over the R", {"\u02d9"}, {151}, 3, true},
         {"a tilde over the R", {"\u02dc"}, {151}, 3, true},
+        {"an ASCII tilde over the R, as a word processor sets one", {"~"}, {151}, 3, true},
+        {"an ASCII tilde clear of every glyph", {"~"}, {190}, 3, false},
         {"dots over both R's", {"\u02d9", "\u02d9"}, {151, 161}, 3, true},
         {"a dot over a capital, raised further", {"\u02d9"}, {151}, 5.5f, true},
         {"a dot clear of every glyph", {"\u02d9"}, {190}, 3, false},

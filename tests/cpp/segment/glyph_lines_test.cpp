@@ -479,6 +479,43 @@ TEST(GroupGlyphLines, NarrowGuttersRecurringOnLinesAreColumnGaps) {
           {.right = false, .baseline = 489}, {.baseline = 478}, {.across = true, .baseline = 470},
           {.right = false, .baseline = 467}},
          false},
+        // The same, the columns 5 units apart (under a size, as a gutter of
+        // 10 points between columns of 11-point text): the gap is no wider
+        // than the stretched word spaces of a loose line, but the lines
+        // around it still end and begin at its edges.
+        {"columns a narrow gutter apart meeting on one row: that row cut",
+         {{.left = false, .left_end = 297, .baseline = 505}, {.right = false, .left_end = 297, .baseline = 500},
+          {.left = false, .left_end = 297, .baseline = 494}, {.right = false, .left_end = 297, .baseline = 489},
+          {.left_end = 297, .baseline = 478}, {.left = false, .left_end = 297, .baseline = 470},
+          {.right = false, .left_end = 297, .baseline = 467}},
+         true},
+        // A row-like line across the gutter: the left column's line meets a
+        // short cell on the right (a table's row number) on one baseline.
+        // The right side is no column's text, but the lines around end level
+        // with the gap's left edge and start level with its right one.
+        {"a column's line meeting a short cell beside the column's edges: that row cut",
+         {{.left = false, .baseline = 505}, {.right = false, .baseline = 500}, {.left = false, .baseline = 494},
+          {.right = false, .baseline = 489}, {.symbol = true, .baseline = 478}, {.left = false, .baseline = 470},
+          {.right = false, .baseline = 467}},
+         true},
+        // A list item in the right column: its label alone left of the gap,
+        // its lines level after it, the left column's lines ending short of
+        // the label. One edge only: the label stays with its item.
+        {"a list item's label beside its lines, the other column ending apart, stays on its line",
+         {{.left = false, .baseline = 505}, {.right = false, .left_end = 280, .baseline = 500},
+          {.left = false, .baseline = 494}, {.right = false, .left_end = 280, .baseline = 489},
+          {.bullet = true, .baseline = 478}, {.left = false, .baseline = 470},
+          {.right = false, .left_end = 280, .baseline = 467}},
+         false},
+        {"a short cell whose gap a nearby line runs across stays on its line",
+         {{.left = false, .baseline = 505}, {.right = false, .baseline = 500}, {.left = false, .baseline = 494},
+          {.across = true, .baseline = 489}, {.symbol = true, .baseline = 478}, {.left = false, .baseline = 470},
+          {.right = false, .baseline = 467}},
+         false},
+        {"a short cell with the column's edge on one line alone stays on its line",
+         {{.left = false, .baseline = 505}, {.left = false, .baseline = 494}, {.symbol = true, .baseline = 478},
+          {.left = false, .baseline = 470}, {.right = false, .baseline = 467}},
+         false},
         {"column lines meeting a row more than 3 sizes away are too far to show its edges",
          {{.left = false, .baseline = 535}, {.right = false, .baseline = 530}, {.left = false, .baseline = 524},
           {.right = false, .baseline = 519}, {.baseline = 478}},
