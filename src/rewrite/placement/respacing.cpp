@@ -17,6 +17,9 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <span>
+#include <unordered_set>
+#include <vector>
 
 #include "base/ascii.h"
 #include "base/keep_reasons.h"
@@ -421,6 +424,43 @@ Band last_line_extent(const StructureGroup& p, const StructureContext& context) 
         }
     }
     return extent;
+}
+
+// How far C's runs may go up before one of them reaches the translation of
+// another block (`others`, indices of runs where they are drawn now) above
+// that run's line, over its width: infinite when none stands there. The room
+// a shorter block above left is free only in that block's width: a group
+// wider than it (a paragraph's full lines under its lines beside a figure)
+// moved up by all of it would be drawn over what stands beside that block
+// (the figure's caption), and both translations would go back to English.
+// A run on one of C's own lines (an item's mark or run-in label before its
+// first line) stands beside C, not above it: C's lower lines reach it only
+// with the line it stands on.
+float rise_under_other_runs(const StructureGroup& c, std::span<const std::size_t> others,
+                            const StructureContext& context) {
+    float rise = std::numeric_limits<float>::infinity();
+    const auto on_own_line = [&](const TextRun& other) {
+        return std::any_of(c.run_indices.begin(), c.run_indices.end(), [&](std::size_t r) {
+            const TextRun& run = context.runs[r];
+            const float s = edge_max(edge_max(run.font_size, other.font_size), 1.0f);
+            return std::fabs(other.baseline - run.baseline) <= thresholds::kSameLineOverSize * s;
+        });
+    };
+    for (const std::size_t r : c.run_indices) {
+        const TextRun& run = context.runs[r];
+        const float s = edge_max(run.font_size, 1.0f);
+        const float top = run.baseline + thresholds::kAscentOverSize * s;
+        const float left = run.x;
+        const float right = text_run_right_end(run);
+        for (const std::size_t o : others) {
+            const TextRun& other = context.runs[o];
+            if (other.text.empty() || other.page_index != run.page_index) continue;
+            if (!(other.baseline > run.baseline + thresholds::kSameLineOverSize * s)) continue;
+            if (!(text_run_right_end(other) > left && other.x < right) || on_own_line(other)) continue;
+            rise = edge_min(rise, other.baseline - thresholds::kDescentOverSize * edge_max(other.font_size, 1.0f) - top);
+        }
+    }
+    return rise;
 }
 
 // Whether a drawn level rule stands wholly between P's last source line and
@@ -906,7 +946,8 @@ struct GroupStep {
     bool held = false;
     // The group's first line has a mark or label kept just left of it.
     bool marked = false;
-    // Kept text above the group's translation stopped its rise.
+    // Kept text, or another block's translation, above the group's
+    // translation stopped its rise.
     bool under_kept_text = false;
     // The group is a paragraph that runs on into the other column.
     bool spans = false;
@@ -1138,8 +1179,9 @@ private:
         step_.move = move;
     }
 
-    // Kept text above the group's translation stops its rise: it stands
-    // between the group and the block above, which then heads it no more.
+    // Kept text above the group's translation stops its rise, and so does
+    // another block's translation: it stands between the group and the
+    // block above, which then heads it no more.
     void stop_under_kept_text() {
         const StructureGroup& group = *step_.group;
         const std::size_t i = step_.index;
@@ -1180,6 +1222,16 @@ private:
         // drawn over it and go back to its English.
         const std::vector<const Glyph*> ink = textless_ink_above(group, context_);
         rise = edge_min(rise, edge_max(rise_under_kept_text(group, ink, context_), 0.0f));
+        // So do the translations of the page's other blocks, the block
+        // above in its flow aside (the group closes up to that one by the
+        // gap the source left).
+        std::unordered_set<std::size_t> own(group.run_indices.begin(), group.run_indices.end());
+        if (previous_) own.insert(previous_->run_indices.begin(), previous_->run_indices.end());
+        std::vector<std::size_t> others;
+        for (const std::size_t r : context_.page.runs) {
+            if (!own.contains(r)) others.push_back(r);
+        }
+        rise = edge_min(rise, edge_max(rise_under_other_runs(group, others, context_), 0.0f));
         step_.under_kept_text = rise < move;
         move = edge_min(move, rise);
         if (among && !takes_formula) move = 0.0f;

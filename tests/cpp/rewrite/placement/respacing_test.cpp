@@ -1154,5 +1154,37 @@ TEST(Respacing, ALeadInOverAKeptDisplayEndsWhereItsSourceEnded) {
     }
 }
 
+// A narrow block P (x 72..250) whose translation ends two lines above its
+// source's end, a second narrow block Q 14 under it, and a block C over the
+// whole width (x 72..540) 14 under Q. Beside Q's lines, the caption K of a
+// figure (x 270..540, size 9) whose top stands just over Q's. Q goes up by
+// the 28 of room P left; C follows it only as far as K's translation allows
+// (its first line's top, 0.9 of its size over the baseline, stays under the
+// descenders of K's last line, 0.2 of a size under it): drawn higher, its
+// lines would cross K's. Without K, C follows Q all the way.
+TEST(Respacing, AWideBlockGoesUpNoFurtherThanTheTranslationBesideTheRoomAbove) {
+    const struct {
+        const char* name;
+        std::vector<float> caption_placed;  // none: no caption
+        float c_expected;                   // C's first baseline after the pass
+    } cases[] = {
+        {"caption's last line at 635: up to 635 - 1.8 - 9", {646, 635}, 624.2f},
+        {"caption's one line at 646: up to 646 - 1.8 - 9", {646}, 635.2f},
+        {"no caption: up by all 28", {}, 644},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StructurePageFixture page;
+        page.block({700, 686, 672, 658}, {700, 686}, 72, 10, 178);
+        if (!c.caption_placed.empty()) page.block({646, 635, 624}, c.caption_placed, 270, 9, 270);
+        const auto q = page.block({644, 630}, {644, 630}, 72, 10, 178);
+        const auto wide = page.block({616, 602}, {616, 602}, 72, 10, 468);
+        page.pass();
+        EXPECT_FLOAT_EQ(page.runs[q[0]].baseline, 672);
+        EXPECT_NEAR(page.runs[wide[0]].baseline, c.c_expected, 0.01f);
+        EXPECT_NEAR(page.runs[wide[1]].baseline, c.c_expected - 14, 0.01f);
+    }
+}
+
 }  // namespace
 }  // namespace zvk::rewrite
