@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "base/ascii.h"
 #include "base/text.h"
@@ -11,6 +12,7 @@
 #include "segment/baseline_bands.h"
 #include "segment/glyph_order.h"
 #include "segment/hanging_glyphs.h"
+#include "segment/line_text.h"
 #include "segment/running_measures.h"
 #include "segment/text_line.h"
 #include "segment/text_predicates.h"
@@ -48,6 +50,9 @@ constexpr float kMaxNoteMarkerSize = 8.0f;
 // up to this many (glyphs).
 constexpr int kMaxMathGroupGlyphs = 12;
 constexpr int kMaxMarkerGlyphs = 3;
+// A group of spacing accents over the letters of a line holds at most this
+// many accents.
+constexpr std::size_t kMaxAccentGlyphs = 8;
 }  // namespace thresholds
 
 using GlyphLine = std::vector<const Glyph*>;
@@ -151,6 +156,65 @@ void fold_marker_groups(std::vector<GlyphLine>& lines) {
     }
 }
 
+bool is_spacing_accent(const Glyph& g) {
+    const std::optional<char32_t> c = single_scalar(g.unicode);
+    return c && combining_mark_of(*c) != 0;
+}
+
+// Whether the group's glyphs are spacing accents (combining_mark_of), 1 to
+// 8 of them, beside blank glyphs only: the space a word processor sets after
+// a raised tilde stays on the tilde's baseline.
+bool is_accent_group(const GlyphLine& group) {
+    std::size_t accents = 0;
+    for (const Glyph* g : group) {
+        if (is_white_space_only(g->unicode)) continue;
+        if (!is_spacing_accent(*g)) return false;
+        ++accents;
+    }
+    return accents >= 1 && accents <= thresholds::kMaxAccentGlyphs;
+}
+
+// Moves every accent group into the line each of its accents stands over a
+// glyph of (accent_stands_over), the nearest by baseline, the earlier on a
+// tie. A tilde or a dot raised over its letter by more than the line's
+// reach stands as a line of its own: the translation would be given a line
+// on the mark's baseline, over the line above. An accent belongs to its
+// letter's line, whose baseline the translation takes.
+void fold_accent_groups(std::vector<GlyphLine>& lines) {
+    std::size_t i = 0;
+    while (i < lines.size()) {
+        if (!is_accent_group(lines[i])) {
+            ++i;
+            continue;
+        }
+        const float group_y = upper_median_baseline(lines[i]);
+        std::size_t best = lines.size();
+        float best_dy = 0.0f;
+        for (std::size_t j = 0; j < lines.size(); ++j) {
+            if (j == i || is_accent_group(lines[j])) continue;
+            const bool over_all = std::ranges::all_of(lines[i], [&](const Glyph* a) {
+                return is_white_space_only(a->unicode) || std::ranges::any_of(lines[j], [&](const Glyph* letter) {
+                           return accent_stands_over(*a, *letter);
+                       });
+            });
+            if (!over_all) continue;
+            const float dy = std::fabs(group_y - upper_median_baseline(lines[j]));
+            if (best == lines.size() || dy < best_dy) {
+                best = j;
+                best_dy = dy;
+            }
+        }
+        if (best == lines.size()) {
+            ++i;
+            continue;
+        }
+        GlyphLine group = std::move(lines[i]);
+        lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i));
+        if (best > i) --best;
+        lines[best].insert(lines[best].end(), group.begin(), group.end());
+    }
+}
+
 }  // namespace
 
 bool is_note_marker_text(std::string_view text, float size) {
@@ -206,7 +270,14 @@ RewriteLine summarize_rewrite_line(std::span<const Glyph* const> glyphs) {
     const XRange range = glyph_x_range(line.glyphs);
     line.x0 = range.x0;
     line.x1 = range.x1;
-    if (!line.glyphs.empty()) line.baseline = upper_median_baseline(line.glyphs);
+    if (line.glyphs.empty()) return line;
+    // The line's baseline is its letters', never a raised accent's: on a
+    // short line ("x" with its tilde) the median would take the mark's.
+    std::vector<const Glyph*> letters;
+    for (const Glyph* g : line.glyphs) {
+        if (!is_spacing_accent(*g)) letters.push_back(g);
+    }
+    line.baseline = upper_median_baseline(letters.empty() ? line.glyphs : letters);
     return line;
 }
 
@@ -220,6 +291,7 @@ std::vector<RewriteLine> group_glyphs_into_rewrite_lines(std::span<const Glyph* 
     // the translation would be set in it: it goes into the line its ink
     // stands on.
     fold_hanging_glyphs_into_lines(lines);
+    fold_accent_groups(lines);
     fold_marker_groups(lines);
     drop_note_marker_lines(lines);
     drop_blank_end_lines(lines);

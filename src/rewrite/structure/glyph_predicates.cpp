@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "base/ascii.h"
@@ -18,6 +19,10 @@ namespace zvk::rewrite {
 bool is_large_non_accent_glyph(float reference, const Glyph& glyph) {
     if (!(glyph.font_size > 0.84f * reference)) return false;
     const std::string_view t = trim_white_space(glyph.unicode);
+    // A spacing accent (a tilde raised over its letter) stands on no
+    // baseline of its block: the block's gaps are measured from its letters.
+    const std::optional<char32_t> c = single_scalar(t);
+    if (c && combining_mark_of(*c) != 0) return false;
     return t != "\u02C6" && t != "\u0302" && t != "\uF8F8";
 }
 

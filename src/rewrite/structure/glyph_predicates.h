@@ -23,7 +23,8 @@ namespace zvk::rewrite {
 using GlyphIdSet = std::unordered_set<std::uint32_t>;
 
 // Larger than 0.84 × the reference size (a NaN size fails), and the trimmed
-// text is none of the circumflex accents U+02C6, U+0302 and U+F8F8.
+// text is no spacing accent (combining_mark_of) nor one of the circumflex
+// accents U+0302 and U+F8F8.
 bool is_large_non_accent_glyph(float reference, const Glyph& glyph);
 
 // On the page, not among the ids, visible, not turned a quarter, with a text,

@@ -167,6 +167,70 @@ TEST(RewriteLines, MarkersFoldIntoTheirLineOrDrop) {
     }
 }
 
+// A glossary row "x~(t) error": the tilde (with the space set after it)
+// raised half a size over its x, further than a line reaches. Texts come in
+// grouping order: a line's own glyphs first, folded groups after them.
+TEST(RewriteLines, AccentsRaisedOverALetterFoldIntoItsLine) {
+    struct Case {
+        const char* name;
+        std::function<void(Page&)> build;
+        Texts expected;
+        float baseline_of_first = 700;  // the first line's baseline
+    };
+    const auto row_above = [](Page& p) { p.word("above", 100, 710); };
+    const auto row = [](Page& p) {
+        p.word("x", 100, 700);
+        p.word("(t)error", 112, 700);
+    };
+    const std::vector<Case> cases = {
+        {"an ASCII tilde and its space over the x",
+         [&](Page& p) {
+             row_above(p);
+             row(p);
+             p.add({.text = "~", .x0 = 100.5f, .x1 = 104.5f, .baseline = 705.2f});
+             p.add({.text = " ", .x0 = 104.5f, .x1 = 107, .baseline = 705.2f});
+         },
+         {"above", "x(t)error~"},  // the blank end is trimmed
+         710},
+        {"a small tilde and a dot over two letters",
+         [&](Page& p) {
+             row(p);
+             p.add({.text = "\u02dc", .x0 = 100.5f, .x1 = 104.5f, .baseline = 705});
+             p.add({.text = "\u02d9", .x0 = 113, .x1 = 115, .baseline = 705});
+         },
+         {"x(t)error\u02dc\u02d9"}},
+        {"a raised mark over the x alone: the row's baseline stays the x's",
+         [&](Page& p) {
+             p.word("x", 100, 700);
+             p.add({.text = "\u02c6", .x0 = 100.5f, .x1 = 104.5f, .baseline = 705});
+         },
+         {"x\u02c6"}},
+        {"a tilde over no glyph stays a line of its own",
+         [&](Page& p) {
+             row(p);
+             p.add({.text = "~", .x0 = 300, .x1 = 304, .baseline = 705});
+         },
+         {"~", "x(t)error"},
+         705},
+        {"a tilde beside a letter is no accent group",
+         [&](Page& p) {
+             row(p);
+             p.add({.text = "~", .x0 = 100.5f, .x1 = 104.5f, .baseline = 705});
+             p.add({.text = "a", .x0 = 106, .x1 = 110, .baseline = 705});
+         },
+         {"~a", "x(t)error"},
+         705},
+    };
+    for (const Case& c : cases) {
+        Page page;
+        c.build(page);
+        const std::vector<RewriteLine> lines = page.lines();
+        EXPECT_EQ(texts(lines), c.expected) << c.name;
+        ASSERT_FALSE(lines.empty()) << c.name;
+        EXPECT_EQ(lines[0].baseline, c.baseline_of_first) << c.name;
+    }
+}
+
 TEST(RewriteLines, BlankEndsAreTrimmedFromTheExtent) {
     struct Case {
         const char* name;

@@ -29,6 +29,9 @@ TEST(StructurePredicates, LargeNonAccentGlyph) {
     const std::vector<Case> cases = {
         {8.4f, "a", false}, {8.5f, "a", true}, {12, "\u0302", false}, {12, " \u02C6 ", false},
         {12, "\uF8F8", false}, {12, "", true}, {std::numeric_limits<float>::quiet_NaN(), "a", false},
+        // Every spacing accent, the ASCII tilde a word processor raises over
+        // its letter too; a tilde inside a word is no accent glyph.
+        {12, "~", false}, {12, "\u02DC", false}, {12, "\u02D9", false}, {12, "~a", true},
     };
     for (const Case& c : cases) EXPECT_EQ(is_large_non_accent_glyph(10, glyph(c.text, c.size)), c.large) << c.size << c.text;
 }
