@@ -462,6 +462,36 @@ std::vector<Box> vertical_rules_of(std::span<const Box> path_boxes) {
     return out;
 }
 
+std::vector<Box> shared_box_sides(std::span<const Box> stroked_boxes) {
+    std::vector<Box> boxes;
+    for (const Box& b : stroked_boxes) {
+        const Box n{std::min(b[0], b[2]), std::min(b[1], b[3]), std::max(b[0], b[2]), std::max(b[1], b[3])};
+        // A box as thin as a rule is a rule already (vertical_rules_of);
+        // written so that a NaN makes no box.
+        if (n[2] - n[0] >= kMaxRuleThickness && n[3] - n[1] >= kMinRuleLength) boxes.push_back(n);
+    }
+    std::stable_sort(boxes.begin(), boxes.end(), [](const Box& a, const Box& b) { return a[0] < b[0]; });
+    std::vector<Box> out;
+    for (const Box& a : boxes) {
+        // The boxes whose left side stands on this one's right side, the
+        // two strokes no further apart than a rule is thick.
+        auto it = std::partition_point(boxes.begin(), boxes.end(),
+                                       [&](const Box& b) { return b[0] < a[2] - kMaxRuleThickness; });
+        for (; it != boxes.end() && (*it)[0] <= a[2] + kMaxRuleThickness; ++it) {
+            const Box& b = *it;
+            // Side by side, not one inside the other: a box drawn inside a
+            // cell (a field, a tick box) may stand on the cell's side from
+            // within.
+            if (!(b[2] > a[2] + kMaxRuleThickness && b[0] > a[0] + kMaxRuleThickness)) continue;
+            const float low = std::max(a[1], b[1]);
+            const float high = std::min(a[3], b[3]);
+            if (!(high - low >= kMinRuleLength)) continue;
+            out.push_back({std::min(a[2], b[0]), low, std::max(a[2], b[0]), high});
+        }
+    }
+    return out;
+}
+
 std::vector<std::vector<float>> find_cell_edges(std::span<const GlyphRun> lines, std::span<const Box> rules,
                                                 std::span<const Box> path_boxes) {
     std::vector<LineCells> measured;

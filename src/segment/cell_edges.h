@@ -19,11 +19,22 @@ namespace zvk {
 // 2 pt thick, at least 3 pt tall and three times as tall as thick.
 std::vector<Box> vertical_rules_of(std::span<const Box> path_boxes);
 
+// The sides two stroked boxes share, as rule boxes (the span between the
+// two strokes, over the height both boxes cover): a form that draws each of
+// its cells as a box of its own, the boxes side by side within a rule's
+// thickness and at least 3 pt tall together. A lone box's sides are no
+// edge of a cell inside a line: a frame around a paragraph or a page stands
+// beside its lines, and the box around a word or a code span stands inside
+// a sentence, which reads on across it. A box inside another (a field or a
+// tick box in a cell) shares no side with it.
+std::vector<Box> shared_box_sides(std::span<const Box> stroked_boxes);
+
 // For each glyph line of one page (in reading order), the ascending x
 // positions where it is cut at a table's column edge: the box left of the
 // inked glyph that closes the gap. A gap is a column edge when
-//  - a vertical rule runs through it across the line's baseline band and
-//    the text after it opens with a letter, or
+//  - one of `rules` (a vertical rule, or a side two stroked boxes share)
+//    runs through it across the line's baseline band and the text after it
+//    opens with a letter, or
 //  - it is half a size wide or more and 2.5 times the word spaces on either
 //    side of it, the text after it opens with a letter and starts at one x
 //    (within half a point) on three or more rows near one another, rows

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdint>
 #include <cmath>
+#include <iterator>
 #include <optional>
 #include <utility>
 
@@ -418,15 +419,23 @@ void fold_scripts_into_holes(std::vector<GlyphRun>& lines) {
 std::vector<GlyphRun> group_glyph_lines(std::span<const Glyph> glyphs, std::span<const Region> regions) {
     // The boxes of the painted paths, by page: a table's vertical rules
     // among them mark where its rows' cells end.
+    // The stroked boxes among them are kept apart too: where a form draws
+    // each cell as a box of its own, the side two boxes share is the rule.
     std::vector<std::pair<std::uint32_t, Box>> paths;
+    std::vector<std::pair<std::uint32_t, Box>> stroked;
     for (const Region& r : regions) {
         if (draws_as_path(r)) paths.emplace_back(r.page_index, r.bbox);
+        if (r.stroked_rectangle) stroked.emplace_back(r.page_index, r.bbox);
     }
-    std::stable_sort(paths.begin(), paths.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    auto paths_on = [&](std::uint32_t page) {
-        auto first = std::partition_point(paths.begin(), paths.end(), [&](const auto& p) { return p.first < page; });
+    auto by_page = [](std::vector<std::pair<std::uint32_t, Box>>& list) {
+        std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    };
+    by_page(paths);
+    by_page(stroked);
+    auto boxes_on = [](const std::vector<std::pair<std::uint32_t, Box>>& list, std::uint32_t page) {
+        auto first = std::partition_point(list.begin(), list.end(), [&](const auto& p) { return p.first < page; });
         std::vector<Box> boxes;
-        for (auto it = first; it != paths.end() && it->first == page; ++it) boxes.push_back(it->second);
+        for (auto it = first; it != list.end() && it->first == page; ++it) boxes.push_back(it->second);
         return boxes;
     };
 
@@ -481,9 +490,11 @@ std::vector<GlyphRun> group_glyph_lines(std::span<const Glyph> glyphs, std::span
             }
         }
         const std::vector<std::vector<float>> gutters = find_page_gutters(page_lines);
-        const std::vector<Box> page_paths = paths_on(page_lines.front().front()->page_index);
-        const std::vector<std::vector<float>> cells =
-            find_cell_edges(page_lines, vertical_rules_of(page_paths), page_paths);
+        const std::uint32_t page = page_lines.front().front()->page_index;
+        const std::vector<Box> page_paths = boxes_on(paths, page);
+        std::vector<Box> rules = vertical_rules_of(page_paths);
+        std::ranges::copy(shared_box_sides(boxes_on(stroked, page)), std::back_inserter(rules));
+        const std::vector<std::vector<float>> cells = find_cell_edges(page_lines, rules, page_paths);
         const std::vector<std::vector<MarkAfter>> marks = find_lone_marks_after_bases(page_lines);
         std::vector<LineInk> inks;
         inks.reserve(page_lines.size());

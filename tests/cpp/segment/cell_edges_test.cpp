@@ -73,6 +73,57 @@ TEST(CellEdges, ARuleBetweenTwoCellsCutsTheRow) {
     }
 }
 
+Region stroked_box(float x0, float y0, float x1, float y1) {
+    Region r = path(x0, y0, x1, y1);
+    r.stroked_rectangle = true;
+    return r;
+}
+
+// The same three rows of two cells, inside boxes a form draws one for each
+// cell: the side two boxes share is the cells' edge; a lone box's sides
+// (around a word, around the whole table) part no cells.
+TEST(CellEdges, TheSideTwoStrokedBoxesShareCutsTheRow) {
+    struct Case {
+        const char* name;
+        std::vector<Region> regions;
+        std::vector<std::string> runs;
+    };
+    // "Nil" ends at 115, the next cell starts at 117.
+    const std::vector<std::string> cut{"Nil", "Nationallaws", "Nil", "Nationallaws", "Nil", "Nationallaws"};
+    const std::vector<std::string> whole{"NilNationallaws", "NilNationallaws", "NilNationallaws"};
+    const std::vector<Case> cases = {
+        {"two boxes meeting on one side", {stroked_box(90, 660, 116, 720), stroked_box(116, 660, 200, 720)}, cut},
+        {"two boxes a stroke apart",
+         {stroked_box(90, 660, 115.4f, 720), stroked_box(116.2f, 660, 200, 720)},
+         cut},
+        {"two boxes of a row each, drawn in either corner order",
+         {stroked_box(116, 694, 90, 706), stroked_box(200, 694, 116, 706), stroked_box(90, 682, 116, 694),
+          stroked_box(116, 682, 200, 694), stroked_box(90, 670, 116, 682), stroked_box(116, 670, 200, 682)},
+         cut},
+        {"the boxes inside a frame around the table",
+         {stroked_box(80, 650, 210, 730), stroked_box(90, 660, 116, 720), stroked_box(116, 660, 200, 720)},
+         cut},
+        {"filled boxes (the cells' backgrounds)", {path(90, 660, 116, 720), path(116, 660, 200, 720)}, whole},
+        {"a lone box around the words after the gap (a code span)", {stroked_box(116, 660, 200, 720)}, whole},
+        {"a frame around the rows", {stroked_box(80, 650, 210, 730)}, whole},
+        {"a box inside a cell, standing on its side", {stroked_box(90, 660, 200, 720), stroked_box(116, 660, 200, 720)},
+         whole},
+        {"two boxes meeting above the rows", {stroked_box(90, 705, 116, 720), stroked_box(116, 705, 200, 720)}, whole},
+        {"two boxes a word's space apart", {stroked_box(90, 660, 113, 720), stroked_box(118, 660, 200, 720)}, whole},
+    };
+    for (const Case& c : cases) {
+        GlyphSheet sheet;
+        for (const float y : {700.0f, 688.0f, 676.0f}) {
+            float x = 100;
+            put_words(sheet, "Nil", x, y);
+            x += 2;
+            put_words(sheet, "National laws", x, y);
+        }
+        const std::vector<Glyph> glyphs = sheet.glyphs();
+        EXPECT_EQ(run_texts(group_glyph_lines(glyphs, c.regions)), c.runs) << c.name;
+    }
+}
+
 // A rule before a form's line number parts it from its label, though it
 // opens with a digit; a rule before a number leaves the row to the table
 // rules, which read a grid's numbers row by row.
