@@ -796,7 +796,7 @@ private:
             anchor_x = lines_[order_[start]].x;
             anchor_y = lines_[order_[start]].y;
             anchor_page = lines_[order_[start]].page;
-            anchor_right = column_right_edge(anchor_page, anchor_x);
+            anchor_right = column_right_edge(anchor_page, anchor_x, anchor_y);
             opened_by_run = true;
             list.inside = true;
             section_page = page;
@@ -840,7 +840,7 @@ private:
                     }
                     anchor_x = l.x;
                     anchor_y = l.y;
-                    anchor_right = column_right_edge(anchor_page, anchor_x);
+                    anchor_right = column_right_edge(anchor_page, anchor_x, anchor_y);
                     in_reference_[l.segment] = true;
                     continue;
                 }
@@ -940,7 +940,7 @@ private:
                     anchor_x = l.x;
                     anchor_y = l.y;
                     anchor_page = l.page;
-                    anchor_right = column_right_edge(anchor_page, anchor_x);
+                    anchor_right = column_right_edge(anchor_page, anchor_x, anchor_y);
                     list = ListState{};
                     opened_by_run = false;
                     list.inside = true;
@@ -990,16 +990,18 @@ private:
         end_probe();
     }
 
-    // The median right edge of the lines of `page` that start within
-    // kColumnReach of x (headings and short pieces aside): where the lines of
-    // the column starting at x end. NaN when it has none.
-    float column_right_edge(std::uint32_t page, float x) const {
+    // The median right edge of the lines of `page` at or below y that start
+    // within kColumnReach of x (headings and short pieces aside): where the
+    // lines of the column the list runs down from (x, y) end. Lines above it
+    // are left out, as a full-width title or figure over the columns starts
+    // at the same x. NaN when there are none.
+    float column_right_edge(std::uint32_t page, float x, float y) const {
         const auto on_page = lines_by_page_.find(page);
         if (on_page == lines_by_page_.end()) return std::numeric_limits<float>::quiet_NaN();
         std::vector<float> rights;
         for (std::size_t i : on_page->second) {
             const SegmentLine& m = lines_[i];
-            if (is_heading_line_[i] || !(std::fabs(m.x - x) <= kColumnReach)) continue;
+            if (is_heading_line_[i] || !(m.y <= y) || !(std::fabs(m.x - x) <= kColumnReach)) continue;
             if (!std::isnan(m.right)) rights.push_back(m.right);
         }
         if (rights.empty()) return std::numeric_limits<float>::quiet_NaN();

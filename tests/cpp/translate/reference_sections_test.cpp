@@ -713,5 +713,41 @@ TEST(FindReferenceSections, RunInParagraphAboveTheListInItsColumn) {
     }
 }
 
+// The column a list runs down is measured by its own lines: a caption over
+// both columns at the top of the page (its lines set apart, each a segment
+// of its own) starts where the left column does, but the entries at the top
+// of the right column, under it, still go on with the list.
+TEST(FindReferenceSections, CaptionOverBothColumnsAboveTheList) {
+    std::vector<PlacedLine> lines;
+    std::string marks;
+    auto add = [&](PlacedLine l, char mark) {
+        lines.push_back(std::move(l));
+        marks += mark;
+    };
+    float y = 750;
+    for (int i = 0; i < 8; ++i) {
+        add({0, 72, y, "Figure 3: accuracy of every classifier on the four data sets, line " + std::to_string(i)},
+            '-');
+        y -= 26;
+    }
+    add({0, 72, y - 20, "the transforms make it better on text."}, '-');
+    y -= 60;
+    add({0, 72, y, "References", 12, true}, 'R');
+    for (const char* e : {"Berger, A. (1999). Error-correcting output", "Church, K., & Gale, W. (1995). Poisson"}) {
+        y -= 26;
+        add({0, 72, y, e}, 'R');
+        y -= 12;
+        add({0, 83, y, "classification. Proceedings of ICML '96."}, 'R');
+    }
+    y = 750 - 26 * 8 - 20;
+    for (const char* e : {"Lewis, D. D. (1998). Naive (Bayes) at forty.", "Yang, Y., & Liu, X. (1999). A re-examination."}) {
+        add({0, 320, y, e}, 'R');
+        y -= 24;
+    }
+    add({0, 320, y - 40, "Appendix", 12, true}, '-');
+    add({0, 320, y - 66, "For our experiments we use three data sets."}, '-');
+    EXPECT_EQ(marks_of(lines), marks);
+}
+
 }  // namespace
 }  // namespace zvk
