@@ -765,8 +765,9 @@ private:
         in_reference_.assign(segments_.size(), false);
         float anchor_x = 0.0f, anchor_y = 0.0f;
         std::uint32_t anchor_page = 0;
-        // Where the lines of the anchor's column typically end; NaN when the
-        // column has no line of its own to tell.
+        // Where the lines of the anchor's column typically end, when the
+        // anchor is a heading (a section starts under it); NaN otherwise or
+        // when the column has no line of its own to tell.
         float anchor_right = std::numeric_limits<float>::quiet_NaN();
         bool opened_by_run = false;
         std::size_t run_start = 0;
@@ -796,7 +797,9 @@ private:
             anchor_x = lines_[order_[start]].x;
             anchor_y = lines_[order_[start]].y;
             anchor_page = lines_[order_[start]].page;
-            anchor_right = column_right_edge(anchor_page, anchor_x, anchor_y);
+            // Above a list its entries opened may stand its own earlier
+            // entries, cut off by text the scan took for the list's end.
+            anchor_right = std::numeric_limits<float>::quiet_NaN();
             opened_by_run = true;
             list.inside = true;
             section_page = page;
@@ -847,12 +850,13 @@ private:
                 // Above the section's first line on its page, only the next
                 // column goes on with the list; a line within reach of the
                 // anchor's column is a centred title or running head that the
-                // bands read as a column of its own, after the list. So is a
-                // line that starts inside that column, left of where its
-                // lines end: a paragraph pushed right by a run-in heading on
-                // its first line ("Acknowledgements We are grateful to ...")
-                // opens a column of its own too, but it is the text above
-                // the section, never part of it.
+                // bands read as a column of its own, after the list. Under a
+                // heading, so is a line that starts inside the heading's
+                // column, left of where its lines end: a paragraph pushed
+                // right by a run-in heading on its first line
+                // ("Acknowledgements We are grateful to ...") opens a column
+                // of its own too, but it is the text above the section, never
+                // part of it.
                 if (l.page == anchor_page && l.y > anchor_y &&
                     (l.x < anchor_x + kAnchorReach || l.x < anchor_right)) {
                     continue;

@@ -639,11 +639,11 @@ TEST(FindReferenceSections, FolioAndFootLineBesideAList) {
 namespace zvk {
 namespace {
 
-// Text above a list in its own column is never part of it, however the page
-// reads: a paragraph whose first line a run-in heading pushes right
-// ("Acknowledgements We thank ...") starts too far right to be read with its
-// column, and is read after the list, as a column of its own; the list's
-// entries at the top of the next column still go on with it.
+// Text above a reference heading in its own column is never part of the
+// list, however the page reads: a paragraph whose first line a run-in
+// heading pushes right ("Acknowledgements We thank ...") starts too far right
+// to be read with its column, and is read after the list, as a column of its
+// own; the list's entries at the top of the next column still go on with it.
 TEST(FindReferenceSections, RunInParagraphAboveTheListInItsColumn) {
     const std::string thanks_first = "We are grateful to Yu-Han Chang";
     const std::vector<std::string> thanks_rest = {
@@ -661,13 +661,11 @@ TEST(FindReferenceSections, RunInParagraphAboveTheListInItsColumn) {
     };
     struct Case {
         const char* name;
-        bool heading;     // "References" over the entries, or a list its entries open
         float thanks_at;  // where the run-in heading pushes the paragraph's first line
     };
     const Case cases[] = {
-        {"under a heading, pushed far right", true, 190},
-        {"under a heading, pushed a little", true, 150},
-        {"opened by its entries, pushed far right", false, 190},
+        {"pushed far right", 190},
+        {"pushed a little", 150},
     };
     for (const Case& c : cases) {
         std::vector<PlacedLine> lines;
@@ -691,10 +689,8 @@ TEST(FindReferenceSections, RunInParagraphAboveTheListInItsColumn) {
             add({0, 72, y, t}, '-');
         }
         y -= 40;
-        if (c.heading) {
-            add({0, 72, y, "References", 12, true}, 'R');
-            y -= 26;
-        }
+        add({0, 72, y, "References", 12, true}, 'R');
+        y -= 26;
         for (const std::string& e : entries) {
             add({0, 72, y, e}, 'R');
             add({0, 83, y - 12, "classification. Proceedings of ICML '96."}, 'R');
