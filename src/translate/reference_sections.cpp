@@ -326,6 +326,7 @@ private:
         }
         std::map<std::uint32_t, std::vector<std::size_t>> pages;
         for (std::size_t i = 0; i < lines_.size(); ++i) pages[lines_[i].page].push_back(i);
+        lines_by_page_.insert(pages.begin(), pages.end());
         std::vector<bool> placed(lines_.size(), false);
         for (const auto& [page, page_lines] : pages) {
             std::vector<std::size_t> headings;
@@ -764,6 +765,10 @@ private:
         in_reference_.assign(segments_.size(), false);
         float anchor_x = 0.0f, anchor_y = 0.0f;
         std::uint32_t anchor_page = 0;
+        // Where the lines of the anchor's column typically end, when the
+        // anchor is a heading (a section starts under it); NaN otherwise or
+        // when the column has no line of its own to tell.
+        float anchor_right = std::numeric_limits<float>::quiet_NaN();
         bool opened_by_run = false;
         std::size_t run_start = 0;
         // What a section (or a run of entries not yet a list) holds while the
@@ -792,6 +797,9 @@ private:
             anchor_x = lines_[order_[start]].x;
             anchor_y = lines_[order_[start]].y;
             anchor_page = lines_[order_[start]].page;
+            // Above a list its entries opened may stand its own earlier
+            // entries, cut off by text the scan took for the list's end.
+            anchor_right = std::numeric_limits<float>::quiet_NaN();
             opened_by_run = true;
             list.inside = true;
             section_page = page;
@@ -835,14 +843,24 @@ private:
                     }
                     anchor_x = l.x;
                     anchor_y = l.y;
+                    anchor_right = column_right_edge(anchor_page, anchor_x, anchor_y);
                     in_reference_[l.segment] = true;
                     continue;
                 }
                 // Above the section's first line on its page, only the next
                 // column goes on with the list; a line within reach of the
                 // anchor's column is a centred title or running head that the
-                // bands read as a column of its own, after the list.
-                if (l.page == anchor_page && l.y > anchor_y && l.x < anchor_x + kAnchorReach) continue;
+                // bands read as a column of its own, after the list. Under a
+                // heading, so is a line that starts inside the heading's
+                // column, left of where its lines end: a paragraph pushed
+                // right by a run-in heading on its first line
+                // ("Acknowledgements We are grateful to ...") opens a column
+                // of its own too, but it is the text above the section, never
+                // part of it.
+                if (l.page == anchor_page && l.y > anchor_y &&
+                    (l.x < anchor_x + kAnchorReach || l.x < anchor_right)) {
+                    continue;
+                }
                 if (ends_reference_section(l.text)) {
                     list = ListState{};
                     continue;
@@ -926,6 +944,7 @@ private:
                     anchor_x = l.x;
                     anchor_y = l.y;
                     anchor_page = l.page;
+                    anchor_right = column_right_edge(anchor_page, anchor_x, anchor_y);
                     list = ListState{};
                     opened_by_run = false;
                     list.inside = true;
@@ -973,6 +992,25 @@ private:
             }
         }
         end_probe();
+    }
+
+    // The median right edge of the lines of `page` at or below y that start
+    // within kColumnReach of x (headings and short pieces aside): where the
+    // lines of the column the list runs down from (x, y) end. Lines above it
+    // are left out, as a full-width title or figure over the columns starts
+    // at the same x. NaN when there are none.
+    float column_right_edge(std::uint32_t page, float x, float y) const {
+        const auto on_page = lines_by_page_.find(page);
+        if (on_page == lines_by_page_.end()) return std::numeric_limits<float>::quiet_NaN();
+        std::vector<float> rights;
+        for (std::size_t i : on_page->second) {
+            const SegmentLine& m = lines_[i];
+            if (is_heading_line_[i] || !(m.y <= y) || !(std::fabs(m.x - x) <= kColumnReach)) continue;
+            if (!std::isnan(m.right)) rights.push_back(m.right);
+        }
+        if (rights.empty()) return std::numeric_limits<float>::quiet_NaN();
+        std::sort(rights.begin(), rights.end(), total_less);
+        return rights[rights.size() / 2];
     }
 
     // A body paragraph read in a list, in another column than its last
@@ -1119,6 +1157,7 @@ private:
     std::vector<Segment> segments_;
     std::vector<SegmentLine> lines_;
     std::vector<std::size_t> order_;
+    std::unordered_map<std::uint32_t, std::vector<std::size_t>> lines_by_page_;
     std::vector<bool> running_header_;
     // Opens or closes a section, or is too short to say where a column
     // starts (a page number, a label): placed in the columns last.

@@ -635,3 +635,115 @@ TEST(FindReferenceSections, FolioAndFootLineBesideAList) {
 
 }  // namespace
 }  // namespace zvk
+
+namespace zvk {
+namespace {
+
+// Text above a reference heading in its own column is never part of the
+// list, however the page reads: a paragraph whose first line a run-in
+// heading pushes right ("Acknowledgements We thank ...") starts too far right
+// to be read with its column, and is read after the list, as a column of its
+// own; the list's entries at the top of the next column still go on with it.
+TEST(FindReferenceSections, RunInParagraphAboveTheListInItsColumn) {
+    const std::string thanks_first = "We are grateful to Yu-Han Chang";
+    const std::vector<std::string> thanks_rest = {
+        "and Tommi Jaakkola for their input. We",
+        "also thank the anonymous reviewers for",
+        "valuable comments. This work was funded",
+        "by the MIT Oxygen Partnership and the",
+        "National Science Foundation (ITR).",
+    };
+    const std::vector<std::string> entries = {
+        "Berger, A. (1999). Error-correcting output",
+        "Church, K., & Gale, W. (1995). Poisson",
+        "Domingos, P., & Pazzani, M. (1996). Beyond",
+        "Duda, R. O., & Hart, P. E. (1973). Pattern",
+    };
+    struct Case {
+        const char* name;
+        float thanks_at;  // where the run-in heading pushes the paragraph's first line
+    };
+    const Case cases[] = {
+        {"pushed far right", 190},
+        {"pushed a little", 150},
+    };
+    for (const Case& c : cases) {
+        std::vector<PlacedLine> lines;
+        std::string marks;
+        auto add = [&](PlacedLine l, char mark) {
+            lines.push_back(std::move(l));
+            marks += mark;
+        };
+        float y = 750;
+        for (const char* text : {"Naive Bayes is a fast classifier that is",
+                                 "easy to build, and the transforms we use",
+                                 "make it better on the text data sets."}) {
+            add({0, 72, y, text}, '-');
+            y -= 12;
+        }
+        y -= 20;
+        add({0, 72, y, "Acknowledgements", 10, true}, '-');
+        add({0, c.thanks_at, y, thanks_first}, '-');
+        for (const std::string& t : thanks_rest) {
+            y -= 12;
+            add({0, 72, y, t}, '-');
+        }
+        y -= 40;
+        add({0, 72, y, "References", 12, true}, 'R');
+        y -= 26;
+        for (const std::string& e : entries) {
+            add({0, 72, y, e}, 'R');
+            add({0, 83, y - 12, "classification. Proceedings of ICML '96."}, 'R');
+            y -= 36;
+        }
+        y = 750;
+        for (const char* e : {"Lewis, D. D. (1998). Naive (Bayes) at forty.",
+                              "Yang, Y., & Liu, X. (1999). A re-examination."}) {
+            add({0, 320, y, e}, 'R');
+            y -= 24;
+        }
+        y -= 20;
+        add({0, 320, y, "Appendix", 12, true}, '-');
+        add({0, 320, y - 26, "For our experiments we use three data sets."}, '-');
+        EXPECT_EQ(marks_of(lines), marks) << c.name;
+    }
+}
+
+// The column a list runs down is measured by its own lines: a caption over
+// both columns at the top of the page (its lines set apart, each a segment
+// of its own) starts where the left column does, but the entries at the top
+// of the right column, under it, still go on with the list.
+TEST(FindReferenceSections, CaptionOverBothColumnsAboveTheList) {
+    std::vector<PlacedLine> lines;
+    std::string marks;
+    auto add = [&](PlacedLine l, char mark) {
+        lines.push_back(std::move(l));
+        marks += mark;
+    };
+    float y = 750;
+    for (int i = 0; i < 8; ++i) {
+        add({0, 72, y, "Figure 3: accuracy of every classifier on the four data sets, line " + std::to_string(i)},
+            '-');
+        y -= 26;
+    }
+    add({0, 72, y - 20, "the transforms make it better on text."}, '-');
+    y -= 60;
+    add({0, 72, y, "References", 12, true}, 'R');
+    for (const char* e : {"Berger, A. (1999). Error-correcting output", "Church, K., & Gale, W. (1995). Poisson"}) {
+        y -= 26;
+        add({0, 72, y, e}, 'R');
+        y -= 12;
+        add({0, 83, y, "classification. Proceedings of ICML '96."}, 'R');
+    }
+    y = 750 - 26 * 8 - 20;
+    for (const char* e : {"Lewis, D. D. (1998). Naive (Bayes) at forty.", "Yang, Y., & Liu, X. (1999). A re-examination."}) {
+        add({0, 320, y, e}, 'R');
+        y -= 24;
+    }
+    add({0, 320, y - 40, "Appendix", 12, true}, '-');
+    add({0, 320, y - 66, "For our experiments we use three data sets."}, '-');
+    EXPECT_EQ(marks_of(lines), marks);
+}
+
+}  // namespace
+}  // namespace zvk
