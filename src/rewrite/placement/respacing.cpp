@@ -464,6 +464,25 @@ std::vector<LineStretch> text_line_stretches(const StructureContext& context) {
     return stretches;
 }
 
+// The page's drawings (`drawings`) that no translated text stands on: a
+// drawing with the origin of a glyph some run carries inside it is a
+// background the text is set over (a watermark, a shaded box), not a
+// figure the text is set around.
+std::vector<Box> drawings_without_translated_text(std::span<const Box> drawings, const StructureContext& context) {
+    std::vector<const Glyph*> carried;
+    for (const Glyph* g : context.page.glyphs) {
+        if (context.claimed.contains(g->id)) carried.push_back(g);
+    }
+    std::vector<Box> out;
+    for (const Box& d : drawings) {
+        const bool holds = std::any_of(carried.begin(), carried.end(), [&](const Glyph* g) {
+            return g->matrix[4] > d[0] && g->matrix[4] < d[2] && g->matrix[5] > d[1] && g->matrix[5] < d[3];
+        });
+        if (!holds) out.push_back(d);
+    }
+    return out;
+}
+
 // How far C's runs may go up before the highest of them reaches the foot of
 // a figure (`drawings`: an image, a plot's paths) that stands above C's
 // source: over C's width, or beside it in C's own column, where a line of
@@ -1321,11 +1340,12 @@ private:
             if (!own.contains(r)) others.push_back(r);
         }
         rise = edge_min(rise, edge_max(rise_under_other_runs(group, others, context_), 0.0f));
-        // And so does a figure over the group or beside it in its column.
+        // And so does a figure over the group or beside it in its column
+        // (a drawing translated text is set over is a background, no figure).
         if (!context_.page.drawings.empty()) {
             if (!line_stretches_) line_stretches_ = text_line_stretches(context_);
-            rise = edge_min(rise,
-                            edge_max(rise_under_figures(group, context_.page.drawings, *line_stretches_, context_), 0.0f));
+            if (!figures_) figures_ = drawings_without_translated_text(context_.page.drawings, context_);
+            rise = edge_min(rise, edge_max(rise_under_figures(group, *figures_, *line_stretches_, context_), 0.0f));
         }
         step_.under_kept_text = rise < move;
         move = edge_min(move, rise);
@@ -1512,6 +1532,8 @@ private:
     // The stretches of the page's source lines, gathered on the first
     // move up beside a drawing.
     std::optional<std::vector<LineStretch>> line_stretches_;
+    // The page's drawings that no translated text stands on, gathered with them.
+    std::optional<std::vector<Box>> figures_;
     // The size of the page's body text, measured once (body_size()).
     std::optional<float> page_body_size_;
     // The group being walked.

@@ -1195,7 +1195,8 @@ TEST(Respacing, AWideBlockGoesUpNoFurtherThanTheTranslationBesideTheRoomAbove) {
 // with a source line at or under C running on from C's width into the
 // drawing's (W over the whole width). Then C's top (0.9 of its size over
 // its baseline) goes up no further than the drawing's foot. A narrower W
-// (another column's text) or a smaller drawing (a sign) stops nothing.
+// (another column's text), a smaller drawing (a sign) or one a translated
+// block stands on (a background the text is set over) stops nothing.
 TEST(Respacing, ABlockUnderAFigureBesideItInItsColumnRisesNoFurtherThanTheFigureFoot) {
     const struct {
         const char* name;
@@ -1203,16 +1204,19 @@ TEST(Respacing, ABlockUnderAFigureBesideItInItsColumnRisesNoFurtherThanTheFigure
         float top;          // the drawing's top
         float w_right;      // where W's source line ends
         float c_expected;   // C's first baseline after the pass
+        bool text_on_it = false;  // a translated block stands on the drawing
     } cases[] = {
         {"figure beside, W runs on under it: up to 568 - 9", 568, 700, 540, 559},
         {"figure beside, ending lower: C keeps its place", 560, 700, 540, 556},
         {"W stops short of the figure: up by all 84", 568, 700, 250, 640},
         {"a drawing less than two sizes tall: up by all 84", 568, 585, 540, 640},
+        {"translated text on the drawing: up by all 84", 568, 700, 540, 640, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         StructurePageFixture page;
         page.regions.push_back(Region{.page_index = 0, .bbox = {270, c.foot, 540, c.top}, .kind = "path"});
+        if (c.text_on_it) page.block({650}, {650}, 300, 10, 100);
         std::vector<float> p_lines;
         for (int k = 0; k < 11; ++k) p_lines.push_back(700.0f - 12.0f * static_cast<float>(k));
         page.block(p_lines, {700, 688, 676, 664}, 72, 10, 178);
