@@ -118,3 +118,32 @@ def test_wide_paragraph_stops_under_the_caption_beside_the_room(tmp_path, llm_en
     lowest_caption = min(y for y, _, _ in caption)
     highest_wide = max(y for y, _, _ in wide)
     assert highest_wide <= lowest_caption - 9.0, (caption, wide)
+
+
+@pytest.mark.parametrize("figure_side", ["right", "left"])
+def test_paragraph_under_the_figure_foot_stays_under_it(tmp_path, llm_env, figure_side):
+    """The narrow paragraph under the first one starts under the figure's
+    foot, and the wide paragraph's lines run on under the figure from its
+    width: the room the first paragraph's shorter translation left beside
+    the figure is not its to take. Gone up into it, it would stand beside
+    the figure, apart from the text of its column under it."""
+    pytest.importorskip("reportlab")
+    pytest.importorskip("pdfminer")
+    source = tmp_path / "side-figure.pdf"
+    side_figure_page(source, figure_side)
+    llm_env.command({"answer_words": 1.6})
+    output = tmp_path / "out.pdf"
+    save_warnings(source, output)
+    if not cjk_fonts_present(output):
+        pytest.skip("no CJK font on this machine")
+    chars = cjk_chars(output)
+    narrow = [line for line in ideograph_lines(chars, at_least=8.6) if line[2] - line[1] <= NARROW + 1.0]
+    assert narrow, "the narrow paragraphs' translations are drawn"
+    # The first paragraph's translation stands beside the figure; the
+    # second's under the figure's foot, its baseline more than half a 10 pt
+    # size under it (it may close up to the foot, no further).
+    beside = [y for y, _, _ in narrow if y > FIGURE_FOOT]
+    under = [y for y, _, _ in narrow if y < FIGURE_FOOT - 5.0]
+    assert beside, narrow
+    assert under, narrow[-4:]
+    assert not [y for y, _, _ in narrow if FIGURE_FOOT - 5.0 <= y <= FIGURE_FOOT], narrow

@@ -124,6 +124,7 @@ struct PageBuckets {
     std::vector<std::vector<const Glyph*>> math;
     std::vector<std::vector<const Glyph*>> quotes;
     std::vector<std::vector<Box>> rules;
+    std::vector<std::vector<Box>> drawings;
 
     PageBuckets(const ExtractedDocument& document, std::vector<std::uint32_t> run_pages)
         : pages(std::move(run_pages)),
@@ -131,7 +132,8 @@ struct PageBuckets {
           toc(pages.size()),
           math(pages.size()),
           quotes(pages.size()),
-          rules(pages.size()) {
+          rules(pages.size()),
+          drawings(pages.size()) {
         geometry::MathFontNameTest math_font;
         for (const Glyph& g : document.glyphs) {
             const auto it = std::lower_bound(pages.begin(), pages.end(), g.page_index);
@@ -151,7 +153,12 @@ struct PageBuckets {
         for (const Region& r : document.regions) {
             const auto it = std::lower_bound(pages.begin(), pages.end(), r.page_index);
             if (it == pages.end() || *it != r.page_index) continue;
-            for (const Box& b : level_rule_boxes(r)) rules[static_cast<std::size_t>(it - pages.begin())].push_back(b);
+            const auto slot = static_cast<std::size_t>(it - pages.begin());
+            for (const Box& b : level_rule_boxes(r)) rules[slot].push_back(b);
+            if (!r.bar) {
+                drawings[slot].push_back(Box{edge_min(r.bbox[0], r.bbox[2]), edge_min(r.bbox[1], r.bbox[3]),
+                                             edge_max(r.bbox[0], r.bbox[2]), edge_max(r.bbox[1], r.bbox[3])});
+            }
         }
     }
 };
@@ -235,7 +242,8 @@ std::vector<GlyphShift> analyse_document_structure(std::vector<TextRun>& runs, c
                                                        .toc_glyphs = buckets.toc[slot],
                                                        .math_glyphs = buckets.math[slot],
                                                        .quote_glyphs = buckets.quotes[slot],
-                                                       .rules = buckets.rules[slot]},
+                                                       .rules = buckets.rules[slot],
+                                                       .drawings = buckets.drawings[slot]},
                                  .claimed = {},
                                  .code_ids = {},
                                  .boxes = {},

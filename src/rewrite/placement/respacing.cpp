@@ -148,6 +148,11 @@ constexpr float kHeldJitterOverSize = 0.7f;
 // A code line box within this of a code group's lines (points) belongs to
 // the group, for the labels beside code.
 constexpr float kCodeBoxTouchPoints = 0.6f;
+
+// A drawing (an image, a plot's paths) at least this wide and tall
+// (multiples of the group's size) is a figure the text is set around; a
+// smaller one is a sign among the text, a rule or a mark.
+constexpr float kMinFigureOverSize = 2.0f;
 }  // namespace thresholds
 
 enum class Role { Code, Text, Skip, Anchor };
@@ -403,6 +408,109 @@ float rise_under_kept_text(const StructureGroup& c, std::span<const Glyph* const
             if (!(g->matrix[5] > run.baseline + thresholds::kSameLineOverSize * s)) continue;
             if (!(glyph_box_right(*g) > left && glyph_box_left(*g) < right)) continue;
             rise = edge_min(rise, g->matrix[5] - thresholds::kDescentOverSize * edge_max(g->font_size, 1.0f) - top);
+        }
+    }
+    return rise;
+}
+
+// A stretch of one source line of the page's text, between gaps wider than
+// about an em (a column's gutter, the room left for a figure).
+struct LineStretch {
+    float baseline = 0.0f;
+    float left = 0.0f;
+    float right = 0.0f;
+};
+
+// The stretches of the page's visible source text, line by line.
+std::vector<LineStretch> text_line_stretches(const StructureContext& context) {
+    std::vector<const Glyph*> glyphs;
+    for (const Glyph* g : context.page.glyphs) {
+        if (!g->invisible && !trim_white_space(g->unicode).empty()) glyphs.push_back(g);
+    }
+    stable_merge_sort(glyphs, [](const Glyph* a, const Glyph* b) {
+        return total_order_key(a->matrix[5]) > total_order_key(b->matrix[5]);
+    });
+    std::vector<LineStretch> stretches;
+    std::size_t first = 0;
+    while (first < glyphs.size()) {
+        const float baseline = glyphs[first]->matrix[5];
+        const float s = edge_max(glyphs[first]->font_size, 1.0f);
+        std::size_t end = first;
+        while (end < glyphs.size() &&
+               std::fabs(glyphs[end]->matrix[5] - baseline) <= thresholds::kSameBaselineOverSize * s) {
+            ++end;
+        }
+        std::vector<const Glyph*> line(glyphs.begin() + static_cast<std::ptrdiff_t>(first),
+                                       glyphs.begin() + static_cast<std::ptrdiff_t>(end));
+        sort_line_glyphs_by_box_left(line);
+        std::optional<LineStretch> open;
+        for (const Glyph* g : line) {
+            const float left = glyph_box_left(*g);
+            const float right = glyph_box_right(*g);
+            const float em = thresholds::kEmOverSize * edge_max(g->font_size, 1.0f);
+            if (open && left - open->right > em) {
+                stretches.push_back(*open);
+                open.reset();
+            }
+            if (!open) {
+                open = LineStretch{baseline, left, right};
+            } else {
+                open->right = edge_max(open->right, right);
+            }
+        }
+        if (open) stretches.push_back(*open);
+        first = end;
+    }
+    return stretches;
+}
+
+// The page's drawings (`drawings`) that no translated text stands on: a
+// drawing with the origin of a glyph some run carries inside it is a
+// background the text is set over (a watermark, a shaded box), not a
+// figure the text is set around.
+std::vector<Box> drawings_without_translated_text(std::span<const Box> drawings, const StructureContext& context) {
+    std::vector<const Glyph*> carried;
+    for (const Glyph* g : context.page.glyphs) {
+        if (context.claimed.contains(g->id)) carried.push_back(g);
+    }
+    std::vector<Box> out;
+    for (const Box& d : drawings) {
+        const bool holds = std::any_of(carried.begin(), carried.end(), [&](const Glyph* g) {
+            return g->matrix[4] > d[0] && g->matrix[4] < d[2] && g->matrix[5] > d[1] && g->matrix[5] < d[3];
+        });
+        if (!holds) out.push_back(d);
+    }
+    return out;
+}
+
+// How far C's runs may go up before the highest of them reaches the foot of
+// a figure (`drawings`: an image, a plot's paths) that stands above C's
+// source: over C's width, or beside it in C's own column, where a line of
+// the source text (`stretches`) at or under C's first line runs on from
+// C's width into the figure's without a gutter. The text set around a
+// figure is the text the source set beside it; a block under the figure
+// gone up into its height would stand beside it in a column narrower than
+// its own, apart from the lines of its paragraph that stay under it, and
+// its translation would be set over the text there. Infinite when no such
+// figure stands above C.
+float rise_under_figures(const StructureGroup& c, std::span<const Box> drawings,
+                         std::span<const LineStretch> stretches, const StructureContext& context) {
+    float rise = std::numeric_limits<float>::infinity();
+    const float s = edge_max(c.size, 1.0f);
+    const float least = thresholds::kMinFigureOverSize * s;
+    const float first_line = c.glyph_y_max + thresholds::kGlyphOnLineOverSize * s;
+    for (const Box& d : drawings) {
+        if (!(d[2] - d[0] >= least && d[3] - d[1] >= least) || !(d[1] > c.glyph_y_max)) continue;
+        const bool over = d[0] < c.x_max && d[2] > c.x_min;
+        const bool beside = !over && std::any_of(stretches.begin(), stretches.end(), [&](const LineStretch& l) {
+            return l.baseline < d[1] && l.baseline <= first_line && l.left < c.x_max && l.right > c.x_min &&
+                   l.left < d[2] && l.right > d[0];
+        });
+        if (!over && !beside) continue;
+        for (const std::size_t r : c.run_indices) {
+            const TextRun& run = context.runs[r];
+            const float top = run.baseline + thresholds::kAscentOverSize * edge_max(run.font_size, 1.0f);
+            rise = edge_min(rise, d[1] - top);
         }
     }
     return rise;
@@ -1232,6 +1340,13 @@ private:
             if (!own.contains(r)) others.push_back(r);
         }
         rise = edge_min(rise, edge_max(rise_under_other_runs(group, others, context_), 0.0f));
+        // And so does a figure over the group or beside it in its column
+        // (a drawing translated text is set over is a background, no figure).
+        if (!context_.page.drawings.empty()) {
+            if (!line_stretches_) line_stretches_ = text_line_stretches(context_);
+            if (!figures_) figures_ = drawings_without_translated_text(context_.page.drawings, context_);
+            rise = edge_min(rise, edge_max(rise_under_figures(group, *figures_, *line_stretches_, context_), 0.0f));
+        }
         step_.under_kept_text = rise < move;
         move = edge_min(move, rise);
         if (among && !takes_formula) move = 0.0f;
@@ -1414,6 +1529,11 @@ private:
     MovedKeptGlyphs moved_kept_;
     // The page's kept text, gathered once (page_kept_text()).
     std::optional<std::vector<const Glyph*>> page_kept_text_;
+    // The stretches of the page's source lines, gathered on the first
+    // move up beside a drawing.
+    std::optional<std::vector<LineStretch>> line_stretches_;
+    // The page's drawings that no translated text stands on, gathered with them.
+    std::optional<std::vector<Box>> figures_;
     // The size of the page's body text, measured once (body_size()).
     std::optional<float> page_body_size_;
     // The group being walked.

@@ -64,6 +64,7 @@ struct StructurePage {
     std::span<const Glyph* const> math_glyphs;    // visible, in a math font
     std::span<const Glyph* const> quote_glyphs;   // visible, 14 pt or more, only quote marks
     std::span<const Box> rules;                   // drawn level rules (level_rule_boxes)
+    std::span<const Box> drawings;                // images and path regions, thin bars aside, x0 < x1, y0 < y1
 };
 
 // The inputs every step reads, and the page's working state.

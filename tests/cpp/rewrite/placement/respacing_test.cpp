@@ -1186,5 +1186,49 @@ TEST(Respacing, AWideBlockGoesUpNoFurtherThanTheTranslationBesideTheRoomAbove) {
     }
 }
 
+// A narrow block P (x 72..250) of 11 source lines from 700, 12 apart, whose
+// translation takes 4; a narrow block C of 2 lines from 556 under it; a
+// drawing on the right (x 270..540) from `foot` up to 700; a block W of one
+// line at 520, its source written across `w_right`. C moves up into the 84
+// of room P left unless a figure stands beside it in its own column: a
+// drawing at least two sizes each way whose foot is over C's first line,
+// with a source line at or under C running on from C's width into the
+// drawing's (W over the whole width). Then C's top (0.9 of its size over
+// its baseline) goes up no further than the drawing's foot. A narrower W
+// (another column's text), a smaller drawing (a sign) or one a translated
+// block stands on (a background the text is set over) stops nothing.
+TEST(Respacing, ABlockUnderAFigureBesideItInItsColumnRisesNoFurtherThanTheFigureFoot) {
+    const struct {
+        const char* name;
+        float foot;         // the drawing's foot
+        float top;          // the drawing's top
+        float w_right;      // where W's source line ends
+        float c_expected;   // C's first baseline after the pass
+        bool text_on_it = false;  // a translated block stands on the drawing
+    } cases[] = {
+        {"figure beside, W runs on under it: up to 568 - 9", 568, 700, 540, 559},
+        {"figure beside, ending lower: C keeps its place", 560, 700, 540, 556},
+        {"W stops short of the figure: up by all 84", 568, 700, 250, 640},
+        {"a drawing less than two sizes tall: up by all 84", 568, 585, 540, 640},
+        {"translated text on the drawing: up by all 84", 568, 700, 540, 640, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StructurePageFixture page;
+        page.regions.push_back(Region{.page_index = 0, .bbox = {270, c.foot, 540, c.top}, .kind = "path"});
+        if (c.text_on_it) page.block({650}, {650}, 300, 10, 100);
+        std::vector<float> p_lines;
+        for (int k = 0; k < 11; ++k) p_lines.push_back(700.0f - 12.0f * static_cast<float>(k));
+        page.block(p_lines, {700, 688, 676, 664}, 72, 10, 178);
+        const auto narrow = page.block({556, 544}, {556, 544}, 72, 10, 178);
+        std::vector<std::uint32_t> w_ids;
+        for (float x = 72; x < c.w_right; x += 5) w_ids.push_back(page.source.add("w", x, 520).id);
+        page.run("translated text", w_ids, 72, 520, 10, c.w_right - 72);
+        page.pass();
+        EXPECT_NEAR(page.runs[narrow[0]].baseline, c.c_expected, 0.01f);
+        EXPECT_NEAR(page.runs[narrow[1]].baseline, c.c_expected - 12, 0.01f);
+    }
+}
+
 }  // namespace
 }  // namespace zvk::rewrite
