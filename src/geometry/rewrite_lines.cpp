@@ -118,6 +118,17 @@ bool is_script_group_of(const GlyphLine& group, float size) {
     return true;
 }
 
+// Moves group `i` of `lines` into line `best` (none: lines.size()), and
+// says whether it did: the caller's index then names the next group.
+bool fold_group_into(std::vector<GlyphLine>& lines, std::size_t i, std::size_t best) {
+    if (best == lines.size()) return false;
+    GlyphLine group = std::move(lines[i]);
+    lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i));
+    if (best > i) --best;
+    lines[best].insert(lines[best].end(), group.begin(), group.end());
+    return true;
+}
+
 // Moves every marker or formula group, and every script group, into the
 // nearest line above or below it that it overlaps in x.
 void fold_marker_groups(std::vector<GlyphLine>& lines) {
@@ -145,14 +156,7 @@ void fold_marker_groups(std::vector<GlyphLine>& lines) {
                 best_dy = dy;
             }
         }
-        if (best == lines.size()) {
-            ++i;
-            continue;
-        }
-        GlyphLine group = std::move(lines[i]);
-        lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i));
-        if (best > i) --best;
-        lines[best].insert(lines[best].end(), group.begin(), group.end());
+        if (!fold_group_into(lines, i, best)) ++i;
     }
 }
 
@@ -204,14 +208,7 @@ void fold_accent_groups(std::vector<GlyphLine>& lines) {
                 best_dy = dy;
             }
         }
-        if (best == lines.size()) {
-            ++i;
-            continue;
-        }
-        GlyphLine group = std::move(lines[i]);
-        lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i));
-        if (best > i) --best;
-        lines[best].insert(lines[best].end(), group.begin(), group.end());
+        if (!fold_group_into(lines, i, best)) ++i;
     }
 }
 

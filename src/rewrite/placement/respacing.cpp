@@ -389,6 +389,39 @@ std::vector<const Glyph*> textless_ink_above(const StructureGroup& c, const Stru
     return ink;
 }
 
+// What stands above a run and may stop it going up: the baseline and size
+// of its line and its extent along x.
+struct Obstacle {
+    float baseline = 0.0f;
+    float size = 0.0f;
+    float left = 0.0f;
+    float right = 0.0f;
+};
+
+// How far C's runs may go up before one of them reaches the foot of an
+// obstacle (`obstacle_of` of an item and the run; none: the item does not
+// stand in that run's way) standing above that run's line, over its width:
+// infinite when none stands there.
+template <typename Items, typename ObstacleOf>
+float rise_under_obstacles(const StructureGroup& c, const StructureContext& context, const Items& items,
+                           ObstacleOf obstacle_of) {
+    float rise = std::numeric_limits<float>::infinity();
+    for (const std::size_t r : c.run_indices) {
+        const TextRun& run = context.runs[r];
+        const float s = edge_max(run.font_size, 1.0f);
+        const float top = run.baseline + thresholds::kAscentOverSize * s;
+        const float left = run.x;
+        const float right = text_run_right_end(run);
+        for (const auto& item : items) {
+            const std::optional<Obstacle> o = obstacle_of(item, run);
+            if (!o || !(o->baseline > run.baseline + thresholds::kSameLineOverSize * s)) continue;
+            if (!(o->right > left && o->left < right)) continue;
+            rise = edge_min(rise, o->baseline - thresholds::kDescentOverSize * edge_max(o->size, 1.0f) - top);
+        }
+    }
+    return rise;
+}
+
 // How far C's runs may go up before one of them reaches kept text (`kept`,
 // from kept_text_glyphs: a web address or a name given back unchanged and
 // kept as it stands) above that run's line, over its width: infinite when
@@ -397,20 +430,9 @@ std::vector<const Glyph*> textless_ink_above(const StructureGroup& c, const Stru
 // and C moved up into it would be drawn over that text and go with it.
 float rise_under_kept_text(const StructureGroup& c, std::span<const Glyph* const> kept,
                            const StructureContext& context) {
-    float rise = std::numeric_limits<float>::infinity();
-    for (const std::size_t r : c.run_indices) {
-        const TextRun& run = context.runs[r];
-        const float s = edge_max(run.font_size, 1.0f);
-        const float top = run.baseline + thresholds::kAscentOverSize * s;
-        const float left = run.x;
-        const float right = text_run_right_end(run);
-        for (const Glyph* g : kept) {
-            if (!(g->matrix[5] > run.baseline + thresholds::kSameLineOverSize * s)) continue;
-            if (!(glyph_box_right(*g) > left && glyph_box_left(*g) < right)) continue;
-            rise = edge_min(rise, g->matrix[5] - thresholds::kDescentOverSize * edge_max(g->font_size, 1.0f) - top);
-        }
-    }
-    return rise;
+    return rise_under_obstacles(c, context, kept, [](const Glyph* g, const TextRun&) -> std::optional<Obstacle> {
+        return Obstacle{g->matrix[5], g->font_size, glyph_box_left(*g), glyph_box_right(*g)};
+    });
 }
 
 // A stretch of one source line of the page's text, between gaps wider than
@@ -546,7 +568,6 @@ Band last_line_extent(const StructureGroup& p, const StructureContext& context) 
 // with the line it stands on.
 float rise_under_other_runs(const StructureGroup& c, std::span<const std::size_t> others,
                             const StructureContext& context) {
-    float rise = std::numeric_limits<float>::infinity();
     const auto on_own_line = [&](const TextRun& other) {
         return std::any_of(c.run_indices.begin(), c.run_indices.end(), [&](std::size_t r) {
             const TextRun& run = context.runs[r];
@@ -554,21 +575,11 @@ float rise_under_other_runs(const StructureGroup& c, std::span<const std::size_t
             return std::fabs(other.baseline - run.baseline) <= thresholds::kSameLineOverSize * s;
         });
     };
-    for (const std::size_t r : c.run_indices) {
-        const TextRun& run = context.runs[r];
-        const float s = edge_max(run.font_size, 1.0f);
-        const float top = run.baseline + thresholds::kAscentOverSize * s;
-        const float left = run.x;
-        const float right = text_run_right_end(run);
-        for (const std::size_t o : others) {
-            const TextRun& other = context.runs[o];
-            if (other.text.empty() || other.page_index != run.page_index) continue;
-            if (!(other.baseline > run.baseline + thresholds::kSameLineOverSize * s)) continue;
-            if (!(text_run_right_end(other) > left && other.x < right) || on_own_line(other)) continue;
-            rise = edge_min(rise, other.baseline - thresholds::kDescentOverSize * edge_max(other.font_size, 1.0f) - top);
-        }
-    }
-    return rise;
+    return rise_under_obstacles(c, context, others, [&](std::size_t o, const TextRun& run) -> std::optional<Obstacle> {
+        const TextRun& other = context.runs[o];
+        if (other.text.empty() || other.page_index != run.page_index || on_own_line(other)) return std::nullopt;
+        return Obstacle{other.baseline, other.font_size, other.x, text_run_right_end(other)};
+    });
 }
 
 // Whether a drawn level rule stands wholly between P's last source line and
