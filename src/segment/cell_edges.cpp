@@ -447,6 +447,11 @@ void add_box_edges(std::span<const LineCells> measured, std::span<const Box> squ
     }
 }
 
+// The box with its left and bottom corner first, however it was drawn.
+Box corners_in_order(const Box& b) {
+    return {std::min(b[0], b[2]), std::min(b[1], b[3]), std::max(b[0], b[2]), std::max(b[1], b[3])};
+}
+
 }  // namespace
 
 std::vector<Box> vertical_rules_of(std::span<const Box> path_boxes) {
@@ -456,7 +461,7 @@ std::vector<Box> vertical_rules_of(std::span<const Box> path_boxes) {
         const float length = std::fabs(b[3] - b[1]);
         // Written so that a NaN makes no rule.
         if (thickness < kMaxRuleThickness && length >= kMinRuleLength && length >= kMinRuleAspect * thickness) {
-            out.push_back({std::min(b[0], b[2]), std::min(b[1], b[3]), std::max(b[0], b[2]), std::max(b[1], b[3])});
+            out.push_back(corners_in_order(b));
         }
     }
     return out;
@@ -465,7 +470,7 @@ std::vector<Box> vertical_rules_of(std::span<const Box> path_boxes) {
 std::vector<Box> shared_box_sides(std::span<const Box> stroked_boxes) {
     std::vector<Box> boxes;
     for (const Box& b : stroked_boxes) {
-        const Box n{std::min(b[0], b[2]), std::min(b[1], b[3]), std::max(b[0], b[2]), std::max(b[1], b[3])};
+        const Box n = corners_in_order(b);
         // A box as thin as a rule is a rule already (vertical_rules_of);
         // written so that a NaN makes no box.
         if (n[2] - n[0] >= kMaxRuleThickness && n[3] - n[1] >= kMinRuleLength) boxes.push_back(n);

@@ -6,6 +6,7 @@
 #include <functional>
 #include <limits>
 #include <optional>
+#include <span>
 
 #include "base/text.h"
 #include "segment/glyph_order.h"
@@ -195,16 +196,21 @@ LineGaps measure_line(const GlyphRun& line) {
         const std::size_t to = k + 1 == out.clear.size() ? sorted.size() : clear_after[k + 1];
         if (gap.lo - start >= reach && !number_or_entry(sorted, from, to)) out.after_column.push_back(gap);
     }
-    // The text beside each gap runs up to the next wide gap, as for a narrow
-    // gutter's: the loose word spaces of a column's line do not end it.
-    for (const Gap& gap : apart) {
+    // The text beside a gap that is no clear gap itself runs up to the next
+    // wide gap on either side: the loose word spaces of a column's line, or
+    // the space after a caption's label at the start of a block, end none.
+    const auto text_beside = [&out](const Gap& gap) {
         float start = out.ink_left;
         float end = out.ink_right;
         for (const Gap& other : out.clear) {
             if (other.hi <= gap.lo) start = std::max(start, other.hi);
             if (other.lo >= gap.hi) end = std::min(end, other.lo);
         }
-        if (gap.lo - start >= reach || end - gap.hi >= reach) out.one_sided.push_back(gap);
+        return Gap{start, end};
+    };
+    for (const Gap& gap : apart) {
+        const Gap text = text_beside(gap);
+        if (gap.lo - text.lo >= reach || text.hi - gap.hi >= reach) out.one_sided.push_back(gap);
     }
     if (open.empty()) return out;
     // The median width of the word spaces wholly left (or right) of x.
@@ -217,19 +223,12 @@ LineGaps measure_line(const GlyphRun& line) {
         std::sort(widths.begin(), widths.end());
         return widths[widths.size() / 2];
     };
-    // The text beside a narrow gap runs up to the next wide gap: the space
-    // after a caption's label at the start of a block may be as wide as the
-    // gutter before it, and bounds no column.
+    // A narrow gap bounds a column on both sides (text_beside).
     for (const Gap& gap : open) {
         const float word_space = std::max(median_space(gap.lo, true), median_space(gap.hi, false));
         if (!(gap.hi - gap.lo >= kMinNarrowOverWordSpaces * word_space)) continue;
-        float start = out.ink_left;
-        float end = out.ink_right;
-        for (const Gap& other : out.clear) {
-            if (other.hi <= gap.lo) start = std::max(start, other.hi);
-            if (other.lo >= gap.hi) end = std::min(end, other.lo);
-        }
-        if (!(gap.lo - start >= reach && end - gap.hi >= reach)) continue;
+        const Gap text = text_beside(gap);
+        if (!(gap.lo - text.lo >= reach && text.hi - gap.hi >= reach)) continue;
         out.narrow.push_back(gap);
         float next = out.ink_right;
         for (const Gap& space : spaces) {
@@ -291,6 +290,14 @@ bool column_edges_beside(std::span<const LineGaps> measured, std::size_t i, cons
         if (std::fabs(other.ink_left - gap.hi) <= tolerance && other.ink_right > gap.hi) ++starts;
     }
     return ends >= kMinEdgeLines && starts >= kMinEdgeLines;
+}
+
+// Adds `more` to a line's ascending cuts, each place once.
+void add_cuts(std::vector<float>& cuts, std::span<const float> more) {
+    if (more.empty()) return;
+    cuts.insert(cuts.end(), more.begin(), more.end());
+    std::sort(cuts.begin(), cuts.end());
+    cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
 }
 
 // Where a line's ink stands beside the strip [lo, hi]: the right edge of
@@ -569,10 +576,7 @@ std::vector<std::vector<float>> find_page_gutters(std::span<const GlyphRun> line
             }
         }
         std::sort(cuts[i].begin(), cuts[i].end());
-        if (extra[i].empty()) continue;
-        cuts[i].insert(cuts[i].end(), extra[i].begin(), extra[i].end());
-        std::sort(cuts[i].begin(), cuts[i].end());
-        cuts[i].erase(std::unique(cuts[i].begin(), cuts[i].end()), cuts[i].end());
+        add_cuts(cuts[i], extra[i]);
     }
     // A line the gutters above left whole is cut where the lines around it,
     // as cut so far, leave a clear strip: a column's line that meets a short
@@ -591,12 +595,7 @@ std::vector<std::vector<float>> find_page_gutters(std::span<const GlyphRun> line
             if (clear_strip_beside(measured, cuts, by_baseline, i, gap)) strips[i].push_back(gap.hi);
         }
     }
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (strips[i].empty()) continue;
-        cuts[i].insert(cuts[i].end(), strips[i].begin(), strips[i].end());
-        std::sort(cuts[i].begin(), cuts[i].end());
-        cuts[i].erase(std::unique(cuts[i].begin(), cuts[i].end()), cuts[i].end());
-    }
+    for (std::size_t i = 0; i < lines.size(); ++i) add_cuts(cuts[i], strips[i]);
     return cuts;
 }
 

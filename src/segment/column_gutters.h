@@ -42,10 +42,10 @@ namespace zvk {
 // in the gap's middle or a gap narrower than its size there that the rules
 // above did not cut (a wider one left uncut, as the rows of a list or a table
 // repeat it, tells nothing), and two or more on each side end and begin
-// their ink level with the gap's edges, parts of lines cut there counted. A loosely spaced line among columns a narrow gutter apart, or
-// a column's line that meets a table's short cell on one baseline, is cut
-// so; a list item's label, with the item's lines level on one side only,
-// is not.
+// their ink level with the gap's edges, parts of lines cut there counted.
+// A loosely spaced line among columns a narrow gutter apart, or a column's
+// line that meets a table's short cell on one baseline, is cut so; a list
+// item's label, with the item's lines level on one side only, is not.
 std::vector<std::vector<float>> find_page_gutters(std::span<const GlyphRun> lines);
 
 }  // namespace zvk
