@@ -314,7 +314,8 @@ void place_translations(const ExtractedDocument& extraction, const TranslationOu
         if (excluded.empty() && state.unexcluded_blocks) {
             blocks = std::move(*state.unexcluded_blocks);
         } else {
-            blocks = analyse_segment_blocks(records, extraction.glyphs, state.glyph_index, excluded);
+            blocks = analyse_segment_blocks(records, extraction.glyphs, state.glyph_index, excluded,
+                                            extraction.regions);
         }
         state.unexcluded_blocks.reset();
         if (!state.font_entries.empty() && !blocks.empty()) {
@@ -376,7 +377,8 @@ void load_rewrite_fonts(const pdf::Document& document, ExtractedDocument& extrac
     // The first block analysis gives the characters of its bullet items and
     // the marks a re-flow may set between them; it is kept for placement.
     if (!state.unexcluded_blocks) {
-        state.unexcluded_blocks = analyse_segment_blocks(outcome.translations, extraction.glyphs, state.glyph_index, {});
+        state.unexcluded_blocks = analyse_segment_blocks(outcome.translations, extraction.glyphs, state.glyph_index,
+                                                         {}, extraction.regions);
     }
     const std::string bullet_items = bullet_item_characters(*state.unexcluded_blocks);
     // An interrupted call loads no font (the driver checks after this).
@@ -419,7 +421,8 @@ Result<RewriteState> begin_rewrite(const ExtractedDocument& extraction, const Tr
     std::vector<SegmentBlock> blocks;
     Result<void> judged = run_workers(2, [&](unsigned worker) -> Result<void> {
         if (worker == 1) {
-            blocks = analyse_segment_blocks(outcome.translations, extraction.glyphs, state.glyph_index, {});
+            blocks = analyse_segment_blocks(outcome.translations, extraction.glyphs, state.glyph_index, {},
+                                            extraction.regions);
             return {};
         }
         classify_open_glyphs(extraction.glyphs, state.non_text_reasons, state.keep_reasons);

@@ -27,6 +27,7 @@
 #include "rewrite/placement/script_digit_runs.h"
 #include "rewrite/placement/subscript_digits.h"
 #include "segment/glyph_order.h"
+#include "segment/tick_boxes.h"
 
 namespace zvk::rewrite {
 
@@ -302,6 +303,35 @@ struct RedrawLeft {
     float left = 0.0f;
 };
 
+// Whether a tick box stands on the label's line between the label and where
+// its body starts there: the body is then an option the box opens ("You:
+// □ Were born before ..."), chosen on its own, not a paragraph the label
+// runs into. Closed up against the translated label, the option's
+// translation would be drawn over its box.
+bool tick_box_before_body(std::span<const Region* const> page_regions, const HeadingShape& h,
+                          std::span<const Glyph* const> body_glyphs) {
+    float body_start = kLargest;
+    float body_size = 0.0f;
+    for (const Glyph* g : body_glyphs) {
+        if (g->page_index != h.page || !(std::fabs(g->matrix[5] - h.line_y) <= thresholds::kOnHeadingLinePoints)) {
+            continue;
+        }
+        if (trim_white_space(g->unicode).empty()) continue;
+        if (glyph_box_left(*g) < body_start) {
+            body_start = glyph_box_left(*g);
+            body_size = std::fabs(g->font_size);
+        }
+    }
+    if (!(body_start < kLargest)) return false;
+    return std::ranges::any_of(page_regions, [&](const Region* r) {
+        if (!draws_as_path(*r)) return false;
+        const float x0 = std::fmin(r->bbox[0], r->bbox[2]);
+        const float x1 = std::fmax(r->bbox[0], r->bbox[2]);
+        return x0 >= h.right - 0.5f && x1 <= body_start + 0.5f &&
+               tick_box_beside_letters(r->bbox, body_size, h.line_y);
+    });
+}
+
 std::optional<HeadingMerge> merge_pair(const std::vector<TextRun>& runs, const RunGroup& heading_group,
                                        const RunGroup& body_group, const HeadingShape& shape,
                                        std::span<const Glyph* const> body_glyphs,
@@ -353,6 +383,7 @@ std::optional<HeadingMerge> merge_pair(const std::vector<TextRun>& runs, const R
         for (const Region& region : regions) {
             if (region.page_index == p) page_regions.push_back(&region);
         }
+        if (tick_box_before_body(page_regions, h, body_glyphs)) return std::nullopt;
         float skew = 0.0f;
         for (const TextRun* r : hr) skew = edge_max(skew, r->skew);
         float bottom = h.line_y;

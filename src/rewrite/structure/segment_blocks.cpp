@@ -1,6 +1,8 @@
 #include "rewrite/structure/segment_blocks.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <optional>
 
@@ -12,10 +14,14 @@
 #include "rewrite/structure/segment_layout.h"
 #include "rewrite/structure/segment_predicates.h"
 #include "segment/glyph_order.h"
+#include "segment/tick_boxes.h"
 
 namespace zvk::rewrite {
 
 namespace {
+
+// The boxes of the paths drawn on each page.
+using PathBoxes = std::map<std::uint32_t, std::vector<Box>>;
 
 struct Context {
     std::span<const TranslationRecord> records;
@@ -24,7 +30,59 @@ struct Context {
     const RecordMap& record_map;
     const BlockPages& pages;
     LowerCaseWords document_words;
+    const PathBoxes& path_boxes;
 };
+
+PathBoxes path_boxes_by_page(std::span<const Region> regions) {
+    PathBoxes out;
+    for (const Region& r : regions) {
+        if (draws_as_path(r)) out[r.page_index].push_back(r.bbox);
+    }
+    return out;
+}
+
+// Whether a form's tick box stands between glyphs of two different members
+// on one of the block's lines: the members are options, each after its box
+// ("1 □ Line 3a  2 □ Line 3b"), that a reader ticks one by one. Flowed
+// into one block, the translation would run on across the boxes, which
+// stay where they are drawn. `member_glyphs` holds each member's text
+// glyphs on the block's page.
+bool tick_box_parts_members(const std::vector<Box>& boxes, std::span<const float> baselines, float size,
+                            const std::vector<std::vector<const Glyph*>>& member_glyphs) {
+    // Points: a glyph's edge may touch the box.
+    constexpr float kTouch = 0.5f;
+    for (const Box& b : boxes) {
+        const float x0 = std::fmin(b[0], b[2]);
+        const float x1 = std::fmax(b[0], b[2]);
+        for (const float y : baselines) {
+            if (!tick_box_beside_letters(b, size, y)) continue;
+            // The members of the nearest glyphs on this line left and right
+            // of the box.
+            float left_edge = -std::numeric_limits<float>::max();
+            float right_edge = std::numeric_limits<float>::max();
+            std::optional<std::size_t> left;
+            std::optional<std::size_t> right;
+            for (std::size_t m = 0; m < member_glyphs.size(); ++m) {
+                for (const Glyph* g : member_glyphs[m]) {
+                    if (!(std::fabs(g->matrix[5] - y) <= 0.5f * size)) continue;
+                    const float gx0 = glyph_box_left(*g);
+                    const float gx1 = glyph_right_edge(*g);
+                    if (gx1 <= x0 + kTouch && gx1 > left_edge) {
+                        left_edge = gx1;
+                        left = m;
+                    }
+                    if (gx0 >= x1 - kTouch && gx0 < right_edge) {
+                        right_edge = gx0;
+                        right = m;
+                    }
+                }
+            }
+            const bool parted = left && right && *left != *right;
+            if (parted) return true;
+        }
+    }
+    return false;
+}
 
 // An entry whose page number stands on its second line: joined with the item
 // below it that carries the number. `s` is the block's size.
@@ -98,6 +156,16 @@ std::optional<SegmentBlock> block_from_group(const Context& ctx, const BulletGro
     const BlockPage& on_page = ctx.pages.page(page);
     const std::vector<const Glyph*> bullets = bullets_near_baselines(on_page.bullets, page, baselines);
     if (bullets.empty()) return std::nullopt;
+    if (const auto boxes = ctx.path_boxes.find(page); boxes != ctx.path_boxes.end()) {
+        std::vector<std::vector<const Glyph*>> member_glyphs;
+        for (std::size_t m = 0; m < members.size(); ++m) {
+            if (!one_page[m]) continue;
+            std::vector<const Glyph*> g = segment_text_glyphs(ctx.records[members[m]].glyph_ids, ctx.glyphs, ctx.index);
+            std::erase_if(g, [&](const Glyph* glyph) { return glyph->page_index != page; });
+            member_glyphs.push_back(std::move(g));
+        }
+        if (tick_box_parts_members(boxes->second, baselines, s, member_glyphs)) return std::nullopt;
+    }
     for (const Glyph* b : bullets) x_max = edge_max(x_max, glyph_right_edge(*b));
     const std::vector<GlyphRun> runs = group_glyphs_into_runs(baselines, page, on_page.page_numbers, s);
     for (const GlyphRun& run : runs) x_max = edge_max(x_max, glyph_right_edge(*run.back()));
@@ -156,7 +224,7 @@ std::optional<SegmentBlock> block_from_group(const Context& ctx, const BulletGro
 
 std::vector<SegmentBlock> analyse_segment_blocks(std::span<const TranslationRecord> records,
                                                  std::span<const Glyph> glyphs, const geometry::GlyphIdIndex& index,
-                                                 const RecordIndexSet& excluded) {
+                                                 const RecordIndexSet& excluded, std::span<const Region> regions) {
     const std::vector<const Glyph*> bullets = collect_list_mark_glyphs(glyphs);
     // An interrupted call writes nothing: no blocks.
     if (interrupted()) return {};
@@ -168,7 +236,8 @@ std::vector<SegmentBlock> analyse_segment_blocks(std::span<const TranslationReco
         group_segment_blocks_by_page(blocks);
         return blocks;
     }
-    const Context ctx{records, glyphs, index, record_map, pages, lower_case_words_of(records)};
+    const PathBoxes path_boxes = path_boxes_by_page(regions);
+    const Context ctx{records, glyphs, index, record_map, pages, lower_case_words_of(records), path_boxes};
     std::vector<SegmentBlock> blocks;
     std::vector<std::size_t> consumed;
     // Groups come ordered by their first member, and so do their blocks: the

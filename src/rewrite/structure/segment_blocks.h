@@ -22,9 +22,11 @@ namespace zvk::rewrite {
 // entries among the records no block took; all aligned by column, and sorted
 // by page and top line when the document has any bullet. Without a bullet
 // glyph the italic entries come in record order, unsorted. Excluded records
-// take part in nothing.
+// take part in nothing. `regions` are the document's drawn regions: a
+// bullet group whose items a form's tick box parts on a line (options, each
+// after its box) makes no block.
 std::vector<SegmentBlock> analyse_segment_blocks(std::span<const TranslationRecord> records,
                                                  std::span<const Glyph> glyphs, const geometry::GlyphIdIndex& index,
-                                                 const RecordIndexSet& excluded);
+                                                 const RecordIndexSet& excluded, std::span<const Region> regions = {});
 
 }  // namespace zvk::rewrite
