@@ -25,6 +25,7 @@ struct Entry {
 struct ListPage {
     Doc doc;
     RecordIndexSet excluded;
+    std::vector<Region> regions;
 
     std::size_t entry(std::string source, std::string translated, float baseline, float x = 72,
                       std::uint32_t page = 0, std::string font = "Times-Roman") {
@@ -56,9 +57,18 @@ struct ListPage {
             x += 5;
         }
     }
+    // A square path of `side` ending a unit before the record's first
+    // glyph, its bottom `rise` over the baseline: a form's tick box before
+    // an option when it is as tall as the letters beside it.
+    void box_before(std::size_t record, float side = 8, float rise = -1) {
+        const Glyph& g = doc.glyph_of(record, 0);
+        const float x1 = g.bbox[0] - 1;
+        const float y0 = g.matrix[5] + rise;
+        regions.push_back(Region{.page_index = g.page_index, .bbox = {x1 - side, y0, x1, y0 + side}, .kind = "path"});
+    }
     std::vector<SegmentBlock> blocks() const {
         const geometry::GlyphIdIndex index(doc.glyphs);
-        return analyse_segment_blocks(doc.records, doc.glyphs, index, excluded);
+        return analyse_segment_blocks(doc.records, doc.glyphs, index, excluded, regions);
     }
 };
 
@@ -195,6 +205,33 @@ TEST(SegmentBlocks, Lists) {
              p.excluded = {0};
          },
          {}},
+        // A form's options, each after its tick box, whose ticks read as
+        // bullets and option numbers as page numbers: flowed as one block,
+        // their translation would run across the boxes.
+        {"entries a tick box parts make no block",
+         [](ListPage& p) {
+             p.row(700, {{"alpha", "\u7532", "3"}, {"beta", "\u4E59", "7"}, {"gamma", "\u4E19", "12"}});
+             p.box_before(1);
+         },
+         {}},
+        {"a square above the line parts nothing",
+         [](ListPage& p) {
+             p.row(700, {{"alpha", "\u7532", "3"}, {"beta", "\u4E59", "7"}});
+             p.box_before(1, 8, 12);
+         },
+         {{0, {{"\u7532", "3"}, {"\u4E59", "7"}}}}},
+        {"a square twice the line's size parts nothing",
+         [](ListPage& p) {
+             p.row(700, {{"alpha", "\u7532", "3"}, {"beta", "\u4E59", "7"}});
+             p.box_before(1, 20, -6);
+         },
+         {{0, {{"\u7532", "3"}, {"\u4E59", "7"}}}}},
+        {"a tick box before the first entry parts nothing",
+         [](ListPage& p) {
+             p.row(700, {{"alpha", "\u7532", "3"}, {"beta", "\u4E59", "7"}});
+             p.box_before(0);
+         },
+         {{0, {{"\u7532", "3"}, {"\u4E59", "7"}}}}},
         {"a bulleted row without numbers leaves its italic entries to the entry analysis",
          [](ListPage& p) {
              p.row(700, {{"alpha one", "\u7532", ""}, {"beta two", "\u4E59", ""}});
