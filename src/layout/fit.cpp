@@ -130,61 +130,82 @@ std::optional<FittedText> fit_text_in_box(std::string_view text, const SubsetFon
     } else if (single_line && n_visible >= 5) {
         m = c <= 16.0f * a ? 0.8f : 0.62f;
     }
-    float floor = std::fmin(m * a, s0);
+    const float least_floor = std::fmin(m * a, s0);
 
-    std::optional<FittedText> reserve;
-    ShrinkSteps steps(s0, a);
-    float s = s0;
-    while (true) {
-        const float indent = absolute_indent_flag ? v : d * s;
-        const float first_width = std::fmax(c - indent, 0.5f * s);
-        const auto accept = [&](std::vector<std::u32string>& lines, float pitch) {
-            return FittedText{to_texts(lines), s, pitch, indent, floor};
-        };
-        std::optional<LinesAtSize> broken = break_at_size(prepared, font, map, s, first_width, c, large);
-        if (!broken) {
-            if (s <= floor + 0.01f) return std::nullopt;
-        } else {
-            std::vector<std::u32string>& lines = broken->lines;
-            const std::size_t i = lines.size();
-            const bool fits = broken->fits;
-            const bool short_tail = count_non_white_space(lines.back()) < 3 && short_large && i >= 2;
-            if (heading && fits && i == 2 && !reserve && !short_tail) {
-                reserve = FittedText{to_texts(lines), s, 1.05f * s, indent, floor};
-            }
-            const float span_pitch = i >= 2 ? e / static_cast<float>(i - 1) : 0.0f;
-            if (fits) {
-                if (single_line && i == 1) return accept(lines, ladder.leading * s);
-                if (!single_line && !short_tail) {
-                    if (i == 1) return accept(lines, ladder.leading * s);
-                    if (span_pitch + 0.8f >= ladder.min_leading * s) {
-                        return accept(lines, std::fmin(ladder.leading * s, span_pitch));
+    // The search from `start` down to `least`, as the box allows; a
+    // `strict` one takes no looser pitch or extra line at its floor.
+    const auto search = [&](float start, float least, bool strict) -> std::optional<FittedText> {
+        float floor = least;
+        std::optional<FittedText> reserve;
+        ShrinkSteps steps(start, a);
+        float s = start;
+        while (true) {
+            const float indent = absolute_indent_flag ? v : d * s;
+            const float first_width = std::fmax(c - indent, 0.5f * s);
+            const auto accept = [&](std::vector<std::u32string>& lines, float pitch) {
+                return FittedText{to_texts(lines), s, pitch, indent, floor};
+            };
+            std::optional<LinesAtSize> broken = break_at_size(prepared, font, map, s, first_width, c, large);
+            if (!broken) {
+                if (s <= floor + 0.01f) return std::nullopt;
+            } else {
+                std::vector<std::u32string>& lines = broken->lines;
+                const std::size_t i = lines.size();
+                const bool fits = broken->fits;
+                const bool short_tail = count_non_white_space(lines.back()) < 3 && short_large && i >= 2;
+                if (heading && fits && i == 2 && !reserve && !short_tail) {
+                    reserve = FittedText{to_texts(lines), s, 1.05f * s, indent, floor};
+                }
+                const float span_pitch = i >= 2 ? e / static_cast<float>(i - 1) : 0.0f;
+                if (fits) {
+                    if (single_line && i == 1) return accept(lines, ladder.leading * s);
+                    if (!single_line && !short_tail) {
+                        if (i == 1) return accept(lines, ladder.leading * s);
+                        if (span_pitch + 0.8f >= ladder.min_leading * s) {
+                            return accept(lines, std::fmin(ladder.leading * s, span_pitch));
+                        }
+                    }
+                }
+                if (!(s > floor + 0.01f)) {
+                    if (strict) return std::nullopt;
+                    if (reserve) return reserve;
+                    if (heading && fits && i <= 3) return accept(lines, i == 1 ? ladder.leading * s : 1.05f * s);
+                    if (!fits) return std::nullopt;
+                    if (!single_line) {
+                        if (i >= 2 && !short_tail && span_pitch >= 1.05f * s) return accept(lines, span_pitch);
+                        if (i == 1) return accept(lines, ladder.leading * s);
+                        return std::nullopt;
+                    }
+                    const std::size_t tail = count_non_white_space(lines.back());
+                    if (i == 2 && c <= 16.0f * a && s + 0.01f >= 0.8f * a && tail >= 4) return accept(lines, s);
+                    if (i == 2 && tail <= 3 && floor > 0.62f * a + 0.01f) {
+                        floor = 0.62f * a;
+                    } else {
+                        if (i == 1) return accept(lines, ladder.leading * s);
+                        return std::nullopt;
                     }
                 }
             }
-            if (!(s > floor + 0.01f)) {
-                if (reserve) return reserve;
-                if (heading && fits && i <= 3) return accept(lines, i == 1 ? ladder.leading * s : 1.05f * s);
-                if (!fits) return std::nullopt;
-                if (!single_line) {
-                    if (i >= 2 && !short_tail && span_pitch >= 1.05f * s) return accept(lines, span_pitch);
-                    if (i == 1) return accept(lines, ladder.leading * s);
-                    return std::nullopt;
-                }
-                const std::size_t tail = count_non_white_space(lines.back());
-                if (i == 2 && c <= 16.0f * a && s + 0.01f >= 0.8f * a && tail >= 4) return accept(lines, s);
-                if (i == 2 && tail <= 3 && floor > 0.62f * a + 0.01f) {
-                    floor = 0.62f * a;
-                } else {
-                    if (i == 1) return accept(lines, ladder.leading * s);
-                    return std::nullopt;
-                }
-            }
+            const float next = steps.next(s, floor);
+            if (!(std::fabs(next - s) >= 0.01f)) return std::nullopt;
+            s = next;
         }
-        const float next = steps.next(s, floor);
-        if (!(std::fabs(next - s) >= 0.01f)) return std::nullopt;
-        s = next;
+    };
+
+    // A text is first looked for no smaller than the legible size (its
+    // source's own size when that is smaller), from there when its class
+    // scale would start under it: a note set a little under the body in the
+    // source is not taken below legibility by the scale, nor a line in a
+    // narrow box by the shrinking, while its box holds it there at the
+    // ordinary pitch. Where it does not, the ordinary search stands, with
+    // its tighter pitch at its own floor (and the caller's run-on into the
+    // room below for a result that small): smaller type beats text that
+    // overflows its box.
+    const float legible = std::fmin(a, ladder.least_size);
+    if (legible > least_floor + 0.01f) {
+        if (std::optional<FittedText> fitted = search(std::fmax(s0, legible), legible, true)) return fitted;
     }
+    return search(s0, least_floor, false);
 }
 
 std::optional<std::vector<std::string>> wrap_text_at_size(std::string_view text, const SubsetFont& font, float size,

@@ -1,7 +1,7 @@
 // Font-size fitting: the size, lines and line pitch at which a translated
 // text fits a box, shrinking from the scaled source size in 6 % steps down to
 // a floor that depends on the kind of text, stopping at 0.8 of the source
-// size on the way.
+// size on the way; a size the ladder calls legible is tried as a floor first.
 #pragma once
 
 #include <cstdint>

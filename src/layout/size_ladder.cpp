@@ -17,4 +17,17 @@ CjkSizeLadder make_cjk_size_ladder(float size_scale, float leading) {
     return ladder;
 }
 
+CjkSizeLadder with_legible_floor(CjkSizeLadder ladder, float body_size) {
+    // Chinese set much under the body's size stops being legible sooner
+    // than Latin letters of that size do: a note or a cell set at 0.7 of
+    // the body in the source reads in Latin, but its strokes fill in when
+    // the class scale and a narrow box take it further down. The floor
+    // never lifts a text above what the scale makes of the body itself.
+    constexpr float kLegibleShareOfBody = 0.7f;
+    ladder.least_size = body_size > 0.0f && std::isfinite(body_size)
+                            ? std::fmin(kLegibleShareOfBody * body_size, ladder.k0 * body_size)
+                            : 0.0f;
+    return ladder;
+}
+
 }  // namespace zvk

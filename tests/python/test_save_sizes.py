@@ -4,8 +4,9 @@ and in their source's weight: a translation may shrink to fit, never grow, and
 a regular note that opens with its number is no heading. A paragraph whose
 translation is longer than its source runs on into the empty page under it,
 or under its last part when it goes on in the next column, rather than be
-set below 0.8 of its size. Hand-made reportlab pages saved against the
-stand-in service."""
+set below 0.8 of its size. Notes a little smaller than the body are set no
+smaller than 0.7 of the body while their room allows. Hand-made reportlab
+pages saved against the stand-in service."""
 
 import logging
 
@@ -255,3 +256,82 @@ def test_a_continued_paragraph_runs_on_under_its_last_part_rather_than_shrink(tm
     right = sorted({round(c.y0, 1) for c in body if c.x0 > 300}, reverse=True)
     assert len(right) > 3, right
     assert all(a - b >= 11.5 for a, b in zip(right, right[1:])), right
+
+
+
+# (size, baselines, lines) of the notes under the body of legible_notes_page,
+# each at 0.75 of the body's 10 pt: one of a line, one of two short lines
+# with the page empty under it.
+NOTES = [
+    (7.5, [170], ["3 The registry was matched by name, birth date and place of birth."]),
+    (7.5, [150, 141], ["4 Records without a birth date were", "matched by name and place alone."]),
+]
+# A cell between two rules 42 points apart, its label at 7 pt: too narrow
+# for its translation at 7 pt.
+CELL = (7, 330, 372, [(333, 600, "Permanently"), (333, 592, "disabled")])
+
+
+def legible_notes_page(path):
+    """A body paragraph at 10 pt, a row of 7 pt cells, and under a footnote
+    rule the notes at 7.5 pt, the page empty below them."""
+    from reportlab.pdfgen import canvas
+
+    c = canvas.Canvas(str(path), pagesize=(612, 792))
+    c.setFont("Times-Roman", 10)
+    y = 720
+    for line in BODY + BODY:
+        c.drawString(72, y, line)
+        y -= 12
+    size, left, right, lines = CELL
+    c.line(left, 612, left, 586)
+    c.line(right, 612, right, 586)
+    c.line(72, 612, 540, 612)
+    c.line(72, 586, 540, 586)
+    c.setFont("Helvetica", size)
+    c.drawString(76, 600, "Dependent status")
+    for x, baseline, text in lines:
+        c.drawString(x, baseline, text)
+    c.drawString(378, 600, "Yes")
+    c.line(72, 184, 200, 184)
+    c.setFont("Times-Roman", 7.5)
+    for _, baselines, note in NOTES:
+        for baseline, line in zip(baselines, note):
+            c.drawString(72, baseline, line)
+    c.showPage()
+    c.save()
+
+
+def test_notes_under_the_body_are_set_no_smaller_than_a_legible_size(tmp_path, llm_env):
+    # Notes at 0.75 of a 10 pt body are not taken under 0.7 of the body by
+    # the scale that sets Chinese a little smaller than the source: the
+    # notes are set at 7 pt, the first running on into the room under it
+    # rather than shrink. A label in a cell too narrow for it at that size
+    # still shrinks, and stays between the cell's rules.
+    source = tmp_path / "notes.pdf"
+    legible_notes_page(source)
+    llm_env.command({"answer_scale": 2})
+    output = tmp_path / "out.pdf"
+    z.save(str(source), str(output))
+    if not cjk_fonts_present(output):
+        pytest.skip("no CJK font on this machine")
+    ideographs = [c for c in pdf_chars(output) if is_ideograph(c.get_text())]
+    notes = [c for c in ideographs if c.y1 < 184]
+    for (size, baselines, note), top in zip(NOTES, [184, 160]):
+        placed = [c for c in notes if c.y1 <= top and c.y0 > baselines[-1] - 40 and c.y0 < baselines[0] + size]
+        assert placed, note
+        small = sorted({round(c.size, 2) for c in placed if c.size < 0.7 * 10 - 0.01})
+        assert not small, (note, small)
+        assert max(c.size for c in placed) <= size + 0.05, note
+    # The row's label, its translation wider than its source at 7 pt, takes
+    # the free room beside it up to the cell rather than shrink.
+    label = [c for c in ideographs if 586 < c.y0 < 612 and c.x1 < CELL[1]]
+    assert label
+    assert min(c.size for c in label) >= 0.7 * 10 - 0.01, sorted({round(c.size, 2) for c in label})
+    assert max(c.x1 for c in label) <= CELL[1], max(c.x1 for c in label)
+    # The notes' lines stand clear of each other.
+    rows = sorted({round(c.y0, 1) for c in notes}, reverse=True)
+    assert all(a - b >= 0.7 * 10 for a, b in zip(rows, rows[1:])), rows
+    size, left, right, _ = CELL
+    cell = [c for c in ideographs if 586 < c.y0 < 612 and left - 5 < c.x0 < right]
+    assert cell
+    assert all(left <= c.x0 and c.x1 <= right + 0.5 for c in cell), [(c.get_text(), c.x0, c.x1) for c in cell]

@@ -253,6 +253,8 @@ void place_translations(const ExtractedDocument& extraction, const TranslationOu
     const std::span<const TranslationRecord> records = outcome.translations;
     const bool overlay = is_overlay(options);
     PageContext context(extraction);
+    // Every fit of this document knows how small its body text is.
+    const CjkSizeLadder ladder = with_legible_floor(state.size_ladder, context.body_size());
     // Placement's own shift records; the bullet re-flow's come first in
     // `moved_blocks`.
     std::vector<BlockShift> placement_blocks;
@@ -264,13 +266,13 @@ void place_translations(const ExtractedDocument& extraction, const TranslationOu
         fit_groups.push_back(FitGroup{group.translations, &entry.font, entry.resource_name, group.skew});
     }
     std::vector<std::vector<SegmentFit>> fits =
-        prepare_segment_fits(fit_groups, state.size_ladder, records, context, state.glyph_index, overlay,
+        prepare_segment_fits(fit_groups, ladder, records, context, state.glyph_index, overlay,
                              state.keep_reasons, state.wrapped_toc_entries);
     for (std::size_t g = 0; g < state.font_groups.size(); ++g) {
         const FontGroup& group = state.font_groups[g];
         const FontEntry& entry = state.font_entries[group.font_index];
         place_translated_segment({.work_items = group.translations, .font = entry.font,
-                                  .font_resource = entry.resource_name, .ladder = state.size_ladder,
+                                  .font_resource = entry.resource_name, .ladder = ladder,
                                   .skew = group.skew, .records = records, .context = context,
                                   .glyph_index = state.glyph_index, .overlay = overlay,
                                   .pairs = state.wrapped_toc_entries, .prepared = fits[g]},
@@ -286,7 +288,7 @@ void place_translations(const ExtractedDocument& extraction, const TranslationOu
             const FontEntry& first = state.font_entries.front();
             const WrappedTocEntries no_pairs;
             place_translated_segment({.work_items = continuations, .font = first.font,
-                                      .font_resource = first.resource_name, .ladder = state.size_ladder,
+                                      .font_resource = first.resource_name, .ladder = ladder,
                                       .skew = 0.0f, .records = records, .context = context,
                                       .glyph_index = state.glyph_index, .overlay = overlay, .pairs = no_pairs},
                                      state.replaced_glyph_ids, state.page_runs, state.keep_reasons,

@@ -813,15 +813,16 @@ std::optional<FittedText> fit_in(const FitState& s, float box_left, float box_ri
 }
 
 // A line alone (or a centred block) that its translation, measured in
-// the source's own width, sets smaller than the source first takes the
-// free width of its lines up to its column's edge, or, centred, the
-// same room on both sides of its axis: a footer or a running head over
-// an empty margin need not shrink.
+// the source's own width, sets smaller than the source (or than the size
+// the ladder calls legible) first takes the free width of its lines up to
+// its column's edge, or, centred, the same room on both sides of its
+// axis: a footer or a running head over an empty margin need not shrink.
 void widen_short_block_fit(const FitState& s, std::optional<FittedText>& fit, float& box_left, float& box_right) {
     const std::vector<geometry::RewriteLine>& lines = s.lines();
     const float q = s.q;
     if (s.in.overlay || s.shaped || s.hang.hanging || s.reserve || (lines.size() != 1 && !s.centred_source)) return;
-    if (fit && !(fit->font_size < std::max(q * s.scale, 1.0f) - thresholds::kSizeEpsilonPoints)) return;
+    const float wanted = std::max({q * s.scale, std::min(q, s.in.ladder.least_size), 1.0f});
+    if (fit && !(fit->font_size < wanted - thresholds::kSizeEpsilonPoints)) return;
     const std::optional<LineBandRoom> room = free_line_band_room(s.in.context, s.in.glyphs, lines, q);
     if (!room) return;
     float wide_left = box_left;
@@ -914,7 +915,9 @@ Step fit_size(FitState& s) {
     // has room below it: when the fit had to go below 0.8 of the source
     // size, or to 0.8 itself as a step on the way down (not as the floor
     // of a single line, which never goes below it), or found no size at
-    // all, the text may run on below the last source line, down to what
+    // all, or had to go under the size the ladder calls legible (a note
+    // set small in the source, whose 0.8 lies under that), the text may
+    // run on below the last source line, down to what
     // stands under the block, at the size that room allows. A hanging item's lines run on under its text as they
     // do in it; a paragraph of one line runs on onto a second line where
     // it may (single_line_may_run_on). A title or heading of two or more
@@ -926,6 +929,7 @@ Step fit_size(FitState& s) {
         (lines.size() >= 2 ||
          single_line_may_run_on(context.page_glyphs(page), context.page_regions(page), left, right, s.bn, q)) &&
         (!fitted || fitted->font_size < thresholds::kMinSizeBeforeRunningOn * q ||
+         fitted->font_size < std::min(q, ladder.least_size) - thresholds::kSizeEpsilonPoints ||
          (fitted->font_size < thresholds::kMinSizeBeforeRunningOn * q + thresholds::kSizeEpsilonPoints &&
           fitted->floor_size < thresholds::kMinSizeBeforeRunningOn * q - thresholds::kSizeEpsilonPoints))) {
         const float room = room_below_block(context.page_glyphs(page), context.page_regions(page), glyphs, left,

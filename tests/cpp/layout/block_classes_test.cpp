@@ -224,5 +224,29 @@ TEST(PositiveF32FromEnv, Table) {
     unsetenv(name);
 }
 
+TEST(CjkSizeLadder, LegibleFloorFollowsTheBodyAndTheScale) {
+    struct Case {
+        float scale, body, least;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const Case cases[] = {
+        {0.9f, 10.0f, 7.0f},    // 0.7 of the body
+        {0.9f, 8.0f, 5.6f},
+        {0.65f, 10.0f, 6.5f},   // never over the body's own translated size
+        {0.9f, 0.0f, 0.0f},     // no body size: no floor
+        {0.9f, -3.0f, 0.0f},
+        {0.9f, nan, 0.0f},
+        {0.9f, inf, 0.0f},
+    };
+    for (const Case& c : cases) {
+        const CjkSizeLadder plain = make_cjk_size_ladder(c.scale, 1.6f);
+        const CjkSizeLadder got = with_legible_floor(plain, c.body);
+        EXPECT_FLOAT_EQ(got.least_size, c.least) << c.scale << " " << c.body;
+        EXPECT_FLOAT_EQ(got.k0, plain.k0);
+        EXPECT_FLOAT_EQ(got.min_leading, plain.min_leading);
+    }
+}
+
 }  // namespace
 }  // namespace zvk

@@ -1,5 +1,6 @@
-// Font-size fitting: the floors of each kind of text, the heading reserve,
-// the pitch rules, the last-line balancing and non-finite inputs.
+// Font-size fitting: the floors of each kind of text, the legible size, the
+// heading reserve, the pitch rules, the last-line balancing and non-finite
+// inputs.
 #include "layout/fit.h"
 
 #include <gtest/gtest.h>
@@ -235,6 +236,68 @@ TEST(FitTextInBox, RaisedMarkStaysWithTheWordBeforeIt) {
             fit_text_in_box(c.text, layout_font(), kLadder, false, 10, 1, c.width, 0, 60, 0, {}, c.flags);
         ASSERT_TRUE(fitted);
         for (const std::string& line : fitted->lines) EXPECT_FALSE(line.front() >= '0' && line.front() <= '9') << line;
+    }
+}
+
+TEST(FitTextInBox, NoSmallerThanTheLegibleSizeWhileTheBoxHoldsIt) {
+    // A document whose body is 10 pt: the class scale sets its body at 9 pt
+    // and nothing is set under 7 pt (or its source's size) while it fits.
+    const CjkSizeLadder plain = make_cjk_size_ladder(0.9f, 1.6f);
+    const CjkSizeLadder floored = with_legible_floor(plain, 10.0f);
+    struct Case {
+        const char* name;
+        std::string text;
+        float a, c, e;
+        float size;   // the size set with the legible floor
+        float pitch;  // and its line pitch
+        std::size_t lines;
+    };
+    const Case cases[] = {
+        // The scale alone would set these at 6.75 and 5.4.
+        {"a note at 0.75 of the body", "甲乙丙丁", 7.5f, 200, 0, 7.0f, 1.6f * 7.0f, 1},
+        {"a note under the legible size keeps its own", "甲乙丙丁", 6.0f, 200, 0, 6.0f, 1.6f * 6.0f, 1},
+        {"body text keeps its scaled size", "甲乙丙丁", 10.0f, 200, 0, 9.0f, 1.6f * 9.0f, 1},
+        // Two lines of four at 7 pt in its 30 points, 10 apart: the
+        // ordinary pitch, where the scale would set 6.75.
+        {"a note of two lines in its own room", "甲乙丙丁戊己庚辛", 7.5f, 30, 10, 7.0f, 10.0f, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto got = fit_text_in_box(c.text, layout_font(), floored, false, c.a, 0.9f, c.c, 0, c.e, 0, {});
+        ASSERT_TRUE(got);
+        EXPECT_FLOAT_EQ(got->font_size, c.size);
+        EXPECT_FLOAT_EQ(got->line_pitch, c.pitch);
+        EXPECT_EQ(got->lines.size(), c.lines);
+    }
+}
+
+TEST(FitTextInBox, UnderTheLegibleSizeWhereTheBoxTakesNothingLarger) {
+    // Where the legible size does not fit the box (too narrow for one line,
+    // or its lines too close for the ordinary pitch), the text is set as
+    // without the floor: smaller, never past its box.
+    const CjkSizeLadder plain = make_cjk_size_ladder(0.9f, 1.6f);
+    const CjkSizeLadder floored = with_legible_floor(plain, 10.0f);
+    struct Case {
+        const char* name;
+        std::string text;
+        float a, c, e;
+    };
+    const Case cases[] = {
+        {"a label in a narrow box", "甲乙丙丁", 10.0f, 26, 0},
+        {"a note of two lines 8.5 apart", "甲乙丙丁戊己庚辛", 7.5f, 30, 8.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto got = fit_text_in_box(c.text, layout_font(), floored, false, c.a, 0.9f, c.c, 0, c.e, 0, {});
+        const auto without = fit_text_in_box(c.text, layout_font(), plain, false, c.a, 0.9f, c.c, 0, c.e, 0, {});
+        ASSERT_TRUE(got);
+        ASSERT_TRUE(without);
+        EXPECT_LT(got->font_size, 7.0f);
+        EXPECT_FLOAT_EQ(got->font_size, without->font_size);
+        EXPECT_EQ(got->lines, without->lines);
+        for (const std::string& line : got->lines) {
+            EXPECT_LE(measure_line_width(std::string_view(line), layout_font(), DigitPairWidthMap{}, got->font_size), c.c + 1.0f);
+        }
     }
 }
 
