@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <optional>
 #include <span>
@@ -84,6 +85,10 @@ struct Gap {
     float hi = 0.0f;  // box left of the inked glyph after it
 };
 
+// The side of a gap whose text reaches no column's width (kMinColumnSizes)
+// when the other side's does.
+enum class ShortSide { none, left, right };
+
 struct LineGaps {
     std::vector<Gap> gaps;   // gutter candidates: disjoint, ascending
     // Every clear gap with a column's text before it, whatever follows it:
@@ -101,6 +106,8 @@ struct LineGaps {
     // Gaps of kMinNarrowGutterShare of a size or more, clear of blanks, with
     // a column's text on at least one side: ascending.
     std::vector<Gap> one_sided;
+    // For each of them, the side whose text is short.
+    std::vector<ShortSide> one_sided_short;
     // Every gap between the line's inked glyphs: ascending, disjoint.
     std::vector<Gap> holes;
     float size = 1.0f;
@@ -210,7 +217,13 @@ LineGaps measure_line(const GlyphRun& line) {
     };
     for (const Gap& gap : apart) {
         const Gap text = text_beside(gap);
-        if (gap.lo - text.lo >= reach || text.hi - gap.hi >= reach) out.one_sided.push_back(gap);
+        const bool column_left = gap.lo - text.lo >= reach;
+        const bool column_right = text.hi - gap.hi >= reach;
+        if (!column_left && !column_right) continue;
+        out.one_sided.push_back(gap);
+        out.one_sided_short.push_back(column_left == column_right ? ShortSide::none
+                                      : column_left                ? ShortSide::right
+                                                                   : ShortSide::left);
     }
     if (open.empty()) return out;
     // The median width of the word spaces wholly left (or right) of x.
@@ -314,6 +327,9 @@ struct StripSides {
     float left = std::numeric_limits<float>::quiet_NaN();
     float right = std::numeric_limits<float>::quiet_NaN();
     bool crosses = false;
+    // The edges of a wide gap with no cut that holds the strip (NaN when
+    // there is none).
+    Gap uncut{std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::quiet_NaN()};
 };
 
 StripSides strip_sides(const LineGaps& line, std::span<const float> cuts, float lo, float hi) {
@@ -335,6 +351,7 @@ StripSides strip_sides(const LineGaps& line, std::span<const float> cuts, float 
     }
     if (std::ranges::none_of(cuts, [&](float c) { return c > hole->lo && c <= hole->hi; })) {
         out.crosses = hole->hi - hole->lo < kMinGutterShare * line.size;
+        if (!out.crosses) out.uncut = *hole;
         return out;
     }
     out.left = hole->lo;
@@ -349,28 +366,76 @@ StripSides strip_sides(const LineGaps& line, std::span<const float> cuts, float 
 // edge on the right. A wide space of a justified line has its column's
 // other lines running across it; a list item's label has the item's lines
 // level with the gap after it on one side only.
+// When the text on one side of the gap is short (`short_side`: an equation
+// number, a table's row number), that side is sparse: its kin stand a
+// displayed formula or a cell of several lines away, and the lines near it
+// end short of the edge or meet the other column on its baselines. Then
+// the column's side may show its edge near the gap on lines that meet the
+// short side's column too (their wide uncut gap holds the strip and is
+// level with the gap's edge on the column's side), and the short side's
+// level edges are looked for on past the near lines, each way until a line
+// crosses the strip or the page's lines break off (kMaxLineDistance sizes
+// between two of them). A list item's label finds no such kin: the other
+// labels stand on their items' lines, which tell nothing.
 // `by_baseline` holds the inked lines with a number for a baseline, in
 // ascending order of it: only those within reach are looked at, so that a
-// page of thousands of table cells costs no pass over all of them per gap.
+// page of thousands of table cells costs no pass over all of them per gap,
+// and the walk past them stops as soon as it has found the edges.
 bool clear_strip_beside(std::span<const LineGaps> measured, std::span<const std::vector<float>> cuts,
-                        std::span<const std::size_t> by_baseline, std::size_t i, const Gap& gap) {
+                        std::span<const std::size_t> by_baseline, std::size_t i, const Gap& gap,
+                        ShortSide short_side) {
     const LineGaps& line = measured[i];
     const float reach = kEdgeLineDistance * line.size;
     const float tolerance = std::min(kEdgeShare * line.size, kStripEdgeShare * (gap.hi - gap.lo));
     std::size_t ends = 0;
     std::size_t starts = 0;
-    auto from = std::ranges::lower_bound(by_baseline, line.baseline - reach, std::less<float>{},
-                                         [&](std::size_t j) { return measured[j].baseline; });
-    for (auto at = from; at != by_baseline.end() && measured[*at].baseline <= line.baseline + reach; ++at) {
-        const std::size_t j = *at;
+    // Lines whose uncut wide gap holds the strip and is level with the gap
+    // on the column's side.
+    std::size_t column_rows = 0;
+    const auto baseline_of = [&](std::size_t j) { return measured[j].baseline; };
+    const auto from = std::ranges::lower_bound(by_baseline, line.baseline - reach, std::less<float>{}, baseline_of);
+    auto to = from;
+    for (; to != by_baseline.end() && measured[*to].baseline <= line.baseline + reach; ++to) {
+        const std::size_t j = *to;
         const LineGaps& other = measured[j];
         if (j == i) continue;
         const StripSides sides = strip_sides(other, cuts[j], gap.lo + tolerance, gap.hi - tolerance);
         if (sides.crosses) return false;
         if (std::fabs(sides.left - gap.lo) <= tolerance) ++ends;
         if (std::fabs(sides.right - gap.hi) <= tolerance) ++starts;
+        if (short_side == ShortSide::left ? std::fabs(sides.uncut.hi - gap.hi) <= tolerance
+                                          : std::fabs(sides.uncut.lo - gap.lo) <= tolerance) {
+            ++column_rows;
+        }
     }
-    return ends >= kMinEdgeLines && starts >= kMinEdgeLines;
+    if (ends >= kMinEdgeLines && starts >= kMinEdgeLines) return true;
+    // The column's side must be level near the gap; only the short side's
+    // kin may stand farther.
+    if (short_side == ShortSide::none) return false;
+    if ((short_side == ShortSide::left ? starts : ends) + column_rows < kMinEdgeLines) return false;
+    std::size_t& found = short_side == ShortSide::left ? ends : starts;
+    // Looks at one line past the near ones; false when the walk that way
+    // ends at it.
+    float last = 0.0f;
+    const auto look = [&](std::size_t j) {
+        const LineGaps& other = measured[j];
+        if (!(std::fabs(other.baseline - last) <= kMaxLineDistance * std::max(line.size, other.size))) return false;
+        last = other.baseline;
+        const StripSides sides = strip_sides(other, cuts[j], gap.lo + tolerance, gap.hi - tolerance);
+        if (sides.crosses) return false;
+        const float edge = short_side == ShortSide::left ? sides.left : sides.right;
+        if (std::fabs(edge - (short_side == ShortSide::left ? gap.lo : gap.hi)) <= tolerance) ++found;
+        return found < kMinEdgeLines;
+    };
+    // The near lines hold line i itself, so neither walk starts from none.
+    last = measured[*std::prev(to)].baseline;
+    for (auto at = to; at != by_baseline.end() && look(*at); ++at) {
+    }
+    if (found >= kMinEdgeLines) return true;
+    last = measured[*from].baseline;
+    for (auto at = from; at != by_baseline.begin() && look(*std::prev(at)); --at) {
+    }
+    return found >= kMinEdgeLines;
 }
 
 // The narrow gap of `line` whose text after it starts within
@@ -590,9 +655,12 @@ std::vector<std::vector<float>> find_page_gutters(std::span<const GlyphRun> line
     std::vector<std::vector<float>> strips(lines.size());
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (!std::isfinite(measured[i].size) || !std::isfinite(measured[i].baseline)) continue;
-        for (const Gap& gap : measured[i].one_sided) {
+        for (std::size_t k = 0; k < measured[i].one_sided.size(); ++k) {
+            const Gap& gap = measured[i].one_sided[k];
             if (std::ranges::binary_search(cuts[i], gap.hi)) continue;
-            if (clear_strip_beside(measured, cuts, by_baseline, i, gap)) strips[i].push_back(gap.hi);
+            if (clear_strip_beside(measured, cuts, by_baseline, i, gap, measured[i].one_sided_short[k])) {
+                strips[i].push_back(gap.hi);
+            }
         }
     }
     for (std::size_t i = 0; i < lines.size(); ++i) add_cuts(cuts[i], strips[i]);

@@ -46,6 +46,11 @@ namespace zvk {
 // A loosely spaced line among columns a narrow gutter apart, or a column's
 // line that meets a table's short cell on one baseline, is cut so; a list
 // item's label, with the item's lines level on one side only, is not.
+// When the text on one side is short (an equation number at the left
+// column's edge, a table's row number after it), the column's side may be
+// level on lines whose wide uncut gap holds the strip, and the short side's
+// edges may stand farther, on lines up and down the page up to the first
+// that crosses the strip or a break in the page's lines.
 std::vector<std::vector<float>> find_page_gutters(std::span<const GlyphRun> lines);
 
 }  // namespace zvk

@@ -516,6 +516,54 @@ TEST(GroupGlyphLines, NarrowGuttersRecurringOnLinesAreColumnGaps) {
          {{.left = false, .baseline = 505}, {.left = false, .baseline = 494}, {.symbol = true, .baseline = 478},
           {.left = false, .baseline = 470}, {.right = false, .baseline = 467}},
          false},
+        // An equation number at the left column's edge meets a line of the
+        // right column on one baseline. Displayed formulas around it end
+        // short of the edge, so the left column's edge shows only on lines
+        // farther off (another equation number, a line of text): the right
+        // column's edge near it shows the gutter, and the short side need
+        // only be found level with it along the clear strip.
+        {"an equation number beside the other column, its kin a formula away: that row cut",
+         {{.right = false, .baseline = 540}, {.left = false, .baseline = 530},
+          {.right = false, .left_end = 250, .baseline = 522}, {.left = false, .baseline = 518},
+          {.bullet = true, .baseline = 507}, {.left = false, .baseline = 496},
+          {.right = false, .left_end = 250, .baseline = 492}, {.left = false, .baseline = 485},
+          {.right = false, .bullet = true, .baseline = 478}},
+         true},
+        // The same where the lines near it meet the right column on their
+        // baselines (a word or a formula of the left column ending short,
+        // then the right column's line): their gaps hold the strip and end
+        // level with its right edge.
+        {"an equation number among rows that meet the other column: that row cut",
+         {{.right = false, .baseline = 545}, {.left_end = 250, .baseline = 533}, {.bullet = true, .baseline = 518},
+          {.left_end = 250, .baseline = 505}, {.right = false, .bullet = true, .baseline = 490}},
+         true},
+        // A table's row number after the left column's line on one
+        // baseline, the other row numbers a cell of several lines away.
+        {"a table's row number beside the column, the other numbers a cell away: that row cut",
+         {{.left = false, .symbol = true, .baseline = 545}, {.right = false, .baseline = 530},
+          {.right = false, .baseline = 519}, {.symbol = true, .baseline = 508}, {.right = false, .baseline = 497},
+          {.right = false, .baseline = 486}, {.left = false, .symbol = true, .baseline = 475}},
+         true},
+        {"an equation number whose far kin end apart from it stays on its line",
+         {{.right = false, .left_end = 280, .baseline = 540}, {.left = false, .baseline = 530},
+          {.right = false, .left_end = 250, .baseline = 522}, {.left = false, .baseline = 518},
+          {.bullet = true, .baseline = 507}, {.left = false, .baseline = 496},
+          {.right = false, .left_end = 250, .baseline = 492}, {.left = false, .baseline = 485},
+          {.right = false, .left_end = 280, .baseline = 478}},
+         false},
+        {"a line across the strip ends the walk to an equation number's far kin",
+         {{.right = false, .baseline = 540}, {.across = true, .baseline = 533},
+          {.right = false, .left_end = 250, .baseline = 522}, {.left = false, .baseline = 518},
+          {.bullet = true, .baseline = 507}, {.left = false, .baseline = 496},
+          {.right = false, .left_end = 250, .baseline = 492}, {.left = false, .baseline = 485},
+          {.across = true, .baseline = 478}, {.right = false, .bullet = true, .baseline = 470}},
+         false},
+        {"far kin do not stand in for the column side's edges near the gap",
+         {{.right = false, .baseline = 540}, {.right = false, .left_end = 250, .baseline = 522},
+          {.bullet = true, .baseline = 507}, {.right = false, .left_end = 250, .baseline = 492},
+          {.right = false, .bullet = true, .baseline = 478}, {.left = false, .baseline = 465},
+          {.left = false, .baseline = 455}},
+         false},
         {"column lines meeting a row more than 3 sizes away are too far to show its edges",
          {{.left = false, .baseline = 535}, {.right = false, .baseline = 530}, {.left = false, .baseline = 524},
           {.right = false, .baseline = 519}, {.baseline = 478}},
