@@ -38,6 +38,19 @@ constexpr float kUnderReach = 1.2f;
 // break (a link's address) past one and a half.
 constexpr float kNeighbourReach = 2.0f;
 
+// A bar over a symbol clears the x-height: TeX's \bar and \overline sit
+// over the letter's ink, half a size and more over its baseline; a rule
+// lower than this strikes through the letters.
+constexpr float kBarRise = 0.4f;
+// Glyphs under one bar stand as one word: a gap of a space between two of
+// them (even in the tightest set line, over 0.15 of the size) tells words
+// apart, as a table's rule over a cell's words spans them.
+constexpr float kWordGap = 0.15f;
+
+// A glyph at most this share of the size of the glyphs beside it is a
+// script, hung off their line.
+constexpr float kScriptShare = 0.84f;
+
 struct Mark {
     std::vector<std::size_t> pieces;  // region indices
     float left = 0.0f;
@@ -98,6 +111,24 @@ std::vector<Mark> collect_marks(std::span<const Region> regions, std::span<const
     return marks;
 }
 
+// A word of the line on `baseline` beside the mark, within kNeighbourReach:
+// the mark is on words among others, not on a whole line.
+bool has_neighbour(const Mark& m, float baseline, float size, std::span<const Glyph* const> gone,
+                   std::span<const Glyph* const> staying) {
+    const auto neighbour = [&](const Glyph* g) {
+        if (std::fabs(g->matrix[5] - baseline) > kBaselineSlack * size || trim_white_space(g->unicode).empty()) {
+            return false;
+        }
+        const float x = centre_x(*g);
+        const float left = std::fmin(g->bbox[0], g->bbox[2]);
+        const float right = std::fmax(g->bbox[0], g->bbox[2]);
+        return (x < m.left && m.left - right <= kNeighbourReach * size) ||
+               (x > m.right && left - m.right <= kNeighbourReach * size);
+    };
+    return std::any_of(gone.begin(), gone.end(), neighbour) ||
+           std::any_of(staying.begin(), staying.end(), neighbour);
+}
+
 // Whether the mark underlines words among others of their line that went
 // (and is erased with them), and nothing that stays.
 bool marks_gone_words(const Mark& m, std::span<const Glyph* const> gone, std::span<const Glyph* const> staying) {
@@ -121,27 +152,67 @@ bool marks_gone_words(const Mark& m, std::span<const Glyph* const> gone, std::sp
     }
     if (!baseline) return false;
     if (m.left < words_left - kEndSlack * size || m.right > words_right + kEndSlack * size) return false;
-    // A word of the line beside the mark: it marks words among others. An
-    // underline under a whole line (a title, a heading) stays, as the
+    // An underline under a whole line (a title, a heading) stays, as the
     // line's translation is set over it.
-    const auto neighbour = [&](const Glyph* g) {
-        if (std::fabs(g->matrix[5] - *baseline) > kBaselineSlack * size || trim_white_space(g->unicode).empty()) {
-            return false;
-        }
-        const float x = centre_x(*g);
-        const float left = std::fmin(g->bbox[0], g->bbox[2]);
-        const float right = std::fmax(g->bbox[0], g->bbox[2]);
-        return (x < m.left && m.left - right <= kNeighbourReach * size) ||
-               (x > m.right && left - m.right <= kNeighbourReach * size);
-    };
-    return std::any_of(gone.begin(), gone.end(), neighbour) ||
-           std::any_of(staying.begin(), staying.end(), neighbour);
+    return has_neighbour(m, *baseline, size, gone, staying);
+}
+
+// Whether the mark is the bar over a symbol that went (x̄ in "a part x̄ of
+// the space", sent to the translator as a word of its sentence and set as
+// other text), and over nothing that stays: one rule, over glyphs of one
+// baseline that lies under it by at least kBarRise and at most kUnderReach
+// of their size, that stand as one word (no gap of kWordGap between them)
+// with the rule no farther past them than kEndSlack, and other words of the
+// line beside it. Nothing of the source stands there any more to carry the
+// bar: left drawn, it marks whatever the translation sets under it.
+bool bars_gone_symbol(const Mark& m, std::span<const Glyph* const> gone, std::span<const Glyph* const> staying) {
+    if (m.pieces.size() != 1) return false;
+    const auto over_or_under = [&](const Glyph* g) { return over_mark(*g, m) || under_mark(*g, m); };
+    if (std::any_of(staying.begin(), staying.end(), over_or_under)) return false;
+    std::optional<float> baseline;
+    float size = 0.0f;
+    std::vector<const Glyph*> marked;
+    for (const Glyph* g : gone) {
+        if (!under_mark(*g, m) || trim_white_space(g->unicode).empty()) continue;
+        if (baseline && std::fabs(g->matrix[5] - *baseline) > kBaselineSlack * g->font_size) return false;
+        baseline = g->matrix[5];
+        size = std::fmax(size, g->font_size);
+        marked.push_back(g);
+    }
+    if (!baseline) return false;
+    if (m.bottom - *baseline < kBarRise * size || m.top - m.bottom > kUnderlineThickness * size) return false;
+    // Words over the rule: it is their underline, find_blanked_underlines's
+    // to judge. A script of the line above that hangs down to the bar (the
+    // 1 of "x(t₁)") is no word an underline marks.
+    if (std::any_of(gone.begin(), gone.end(),
+                    [&](const Glyph* g) { return over_mark(*g, m) && g->font_size > kScriptShare * size; })) {
+        return false;
+    }
+    stable_merge_sort(marked, [](const Glyph* a, const Glyph* b) { return centre_x(*a) < centre_x(*b); });
+    float words_left = m.right;
+    float words_right = m.left;
+    for (std::size_t k = 0; k < marked.size(); ++k) {
+        const float left = std::fmin(marked[k]->bbox[0], marked[k]->bbox[2]);
+        const float right = std::fmax(marked[k]->bbox[0], marked[k]->bbox[2]);
+        if (k > 0 && left - words_right > kWordGap * size) return false;
+        words_left = std::fmin(words_left, left);
+        words_right = std::fmax(words_right, right);
+    }
+    if (m.left < words_left - kEndSlack * size || m.right > words_right + kEndSlack * size) return false;
+    return has_neighbour(m, *baseline, size, gone, staying);
 }
 
 }  // namespace
 
-std::vector<StrokeShift> find_blanked_underlines(std::span<const Glyph> glyphs, std::span<const Region> regions,
-                                                 const GlyphIdSet& blanked, const GlyphIdSet& drawn_anew) {
+namespace {
+
+// The marks of the pages that `judge` finds erased with the glyphs that went
+// (`gone`, `staying` of the mark's page), each piece as an erasing shift in
+// region order. Rules of a content stream that several pages share stay.
+std::vector<StrokeShift> erased_marks(std::span<const Glyph> glyphs, std::span<const Region> regions,
+                                      const GlyphIdSet& blanked, const GlyphIdSet& drawn_anew,
+                                      bool (*judge)(const Mark&, std::span<const Glyph* const>,
+                                                    std::span<const Glyph* const>)) {
     std::vector<StrokeShift> found;
     if (blanked.empty() || regions.empty()) return found;
     const std::map<pdf::ObjectId, bool> shared = shared_streams(regions);
@@ -158,12 +229,24 @@ std::vector<StrokeShift> find_blanked_underlines(std::span<const Glyph> glyphs, 
         const std::vector<const Glyph*>& page_gone = gone[page];
         const std::vector<const Glyph*>& page_staying = staying[page];
         for (const Mark& m : collect_marks(regions, paths)) {
-            if (!marks_gone_words(m, page_gone, page_staying)) continue;
+            if (!judge(m, page_gone, page_staying)) continue;
             for (const std::size_t i : m.pieces) found.push_back({i, 0.0f, 0.0f, true});
         }
     }
     stable_merge_sort(found, [](const StrokeShift& a, const StrokeShift& b) { return a.region < b.region; });
     return found;
+}
+
+}  // namespace
+
+std::vector<StrokeShift> find_blanked_underlines(std::span<const Glyph> glyphs, std::span<const Region> regions,
+                                                 const GlyphIdSet& blanked, const GlyphIdSet& drawn_anew) {
+    return erased_marks(glyphs, regions, blanked, drawn_anew, marks_gone_words);
+}
+
+std::vector<StrokeShift> find_blanked_symbol_bars(std::span<const Glyph> glyphs, std::span<const Region> regions,
+                                                  const GlyphIdSet& blanked, const GlyphIdSet& drawn_anew) {
+    return erased_marks(glyphs, regions, blanked, drawn_anew, bars_gone_symbol);
 }
 
 }  // namespace zvk::rewrite
