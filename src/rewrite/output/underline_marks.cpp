@@ -47,6 +47,11 @@ constexpr float kBarRise = 0.4f;
 // apart, as a table's rule over a cell's words spans them.
 constexpr float kWordGap = 0.15f;
 
+// Shorter than this share of the size a path is a dot, no bar.
+constexpr float kShortestBar = 0.2f;
+// A glyph whose baseline lies this close to a rule (in its sizes) stands on
+// the rule's level: TeX's \_ is a rule a tenth of a size under the baseline.
+constexpr float kOnLevel = 0.25f;
 // A glyph at most this share of the size of the glyphs beside it is a
 // script, hung off their line.
 constexpr float kScriptShare = 0.84f;
@@ -131,7 +136,8 @@ bool has_neighbour(const Mark& m, float baseline, float size, std::span<const Gl
 
 // Whether the mark underlines words among others of their line that went
 // (and is erased with them), and nothing that stays.
-bool marks_gone_words(const Mark& m, std::span<const Glyph* const> gone, std::span<const Glyph* const> staying) {
+bool marks_gone_words(const Mark& m, std::span<const Glyph* const> gone, std::span<const Glyph* const> staying,
+                      std::span<const Glyph* const> /*moved*/) {
     // A glyph that stays under the rule or over it keeps it: the rule is
     // then an overline or a bar of what stays, drawn near words that went.
     if (std::any_of(staying.begin(), staying.end(),
@@ -165,7 +171,8 @@ bool marks_gone_words(const Mark& m, std::span<const Glyph* const> gone, std::sp
 // with the rule no farther past them than kEndSlack, and other words of the
 // line beside it. Nothing of the source stands there any more to carry the
 // bar: left drawn, it marks whatever the translation sets under it.
-bool bars_gone_symbol(const Mark& m, std::span<const Glyph* const> gone, std::span<const Glyph* const> staying) {
+bool bars_gone_symbol(const Mark& m, std::span<const Glyph* const> gone, std::span<const Glyph* const> staying,
+                      std::span<const Glyph* const> moved) {
     if (m.pieces.size() != 1) return false;
     const auto over_or_under = [&](const Glyph* g) { return over_mark(*g, m) || under_mark(*g, m); };
     if (std::any_of(staying.begin(), staying.end(), over_or_under)) return false;
@@ -180,7 +187,42 @@ bool bars_gone_symbol(const Mark& m, std::span<const Glyph* const> gone, std::sp
         marked.push_back(g);
     }
     if (!baseline) return false;
-    if (m.bottom - *baseline < kBarRise * size || m.top - m.bottom > kUnderlineThickness * size) return false;
+    if (m.bottom - *baseline < kBarRise * size || m.top - m.bottom > kUnderlineThickness * size ||
+        m.right - m.left < kShortestBar * size) {
+        return false;
+    }
+    // Text that stays standing on the rule, a line's height over it at most
+    // (a form's value over the rule of its field, the label under it
+    // translated away): the rule is drawn for that text.
+    if (std::any_of(staying.begin(), staying.end(), [&](const Glyph* g) {
+            const float left = std::fmin(g->bbox[0], g->bbox[2]);
+            const float right = std::fmax(g->bbox[0], g->bbox[2]);
+            const float height = g->matrix[5] - m.top;
+            return g->font_size > kScriptShare * size && right > m.left && left < m.right && height > 0.0f &&
+                   height <= kUnderReach * g->font_size;
+        })) {
+        return false;
+    }
+    // A letter of another line that stands on the rule's level, on it or
+    // beside it, whatever became of it (a code word carried into its slot
+    // leaves its underscore behind): the rule is drawn on that line (an
+    // underscore between its letters, a strike), not over the symbol under
+    // it. A script hung off
+    // the line above (the 1 of "x(t₁)") may reach down that far.
+    const float level = (m.bottom + m.top) / 2;
+    const auto on_level = [&](const Glyph* g) {
+        if (std::fabs(g->matrix[5] - *baseline) <= kBaselineSlack * size || g->font_size <= kScriptShare * size) {
+            return false;
+        }
+        const float left = std::fmin(g->bbox[0], g->bbox[2]);
+        const float right = std::fmax(g->bbox[0], g->bbox[2]);
+        return std::fabs(g->matrix[5] - level) <= kOnLevel * g->font_size && right >= m.left - g->font_size &&
+               left <= m.right + g->font_size;
+    };
+    if (std::any_of(gone.begin(), gone.end(), on_level) || std::any_of(staying.begin(), staying.end(), on_level) ||
+        std::any_of(moved.begin(), moved.end(), on_level)) {
+        return false;
+    }
     // Words over the rule: it is their underline, find_blanked_underlines's
     // to judge. A script of the line above that hangs down to the bar (the
     // 1 of "x(t₁)") is no word an underline marks.
@@ -207,16 +249,21 @@ bool bars_gone_symbol(const Mark& m, std::span<const Glyph* const> gone, std::sp
 namespace {
 
 // The marks of the pages that `judge` finds erased with the glyphs that went
-// (`gone`, `staying` of the mark's page), each piece as an erasing shift in
-// region order. Rules of a content stream that several pages share stay.
+// (`gone`, `staying` and `moved`, drawn anew elsewhere, of the mark's page),
+// each piece as an erasing shift in region order. Rules of a content stream
+// that several pages share stay.
 std::vector<StrokeShift> erased_marks(std::span<const Glyph> glyphs, std::span<const Region> regions,
                                       const GlyphIdSet& blanked, const GlyphIdSet& drawn_anew,
                                       bool (*judge)(const Mark&, std::span<const Glyph* const>,
-                                                    std::span<const Glyph* const>)) {
+                                                    std::span<const Glyph* const>, std::span<const Glyph* const>)) {
     std::vector<StrokeShift> found;
     if (blanked.empty() || regions.empty()) return found;
     const std::map<pdf::ObjectId, bool> shared = shared_streams(regions);
     auto [gone, staying] = glyph_fates(glyphs, blanked, drawn_anew, usable);
+    std::map<std::uint32_t, std::vector<const Glyph*>> moved;
+    for (const Glyph& g : glyphs) {
+        if (usable(g) && blanked.contains(g.id) && drawn_anew.contains(g.id)) moved[g.page_index].push_back(&g);
+    }
     std::map<std::uint32_t, std::vector<std::size_t>> paths_by_page;
     for (std::size_t i = 0; i < regions.size(); ++i) {
         const Region& r = regions[i];
@@ -229,7 +276,7 @@ std::vector<StrokeShift> erased_marks(std::span<const Glyph> glyphs, std::span<c
         const std::vector<const Glyph*>& page_gone = gone[page];
         const std::vector<const Glyph*>& page_staying = staying[page];
         for (const Mark& m : collect_marks(regions, paths)) {
-            if (!judge(m, page_gone, page_staying)) continue;
+            if (!judge(m, page_gone, page_staying, moved[page])) continue;
             for (const std::size_t i : m.pieces) found.push_back({i, 0.0f, 0.0f, true});
         }
     }

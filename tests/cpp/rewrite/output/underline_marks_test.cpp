@@ -3,8 +3,9 @@
 // stay, a radical's overline over a glyph that stays and a table's rule
 // stay. The bar over a symbol translated away as a word goes too; an
 // overline of a whole word alone on its line, a table's rule, a strike
-// through letters, a bar over words apart and a rule under the words of
-// the line above stay.
+// through letters, a bar over words apart, a rule under the words of the
+// line above, an underscore of the line above and a form's field rule
+// under a value that stays stay.
 #include "rewrite/output/underline_marks.h"
 
 #include <gtest/gtest.h>
@@ -121,7 +122,10 @@ TEST(UnderlineMarks, AStretchedSpaceBesideALinkIsNoLineEnd) {
 // that the bar underlines. Baseline 660: "Summary" alone, a rule over all
 // of it. Baseline 620: "a b" under a table's rule 300 wide. Baseline 580:
 // "see it here", a rule through "it". Baseline 540: "so ab cd then", a rule
-// over "ab cd" (a space between its words).
+// over "ab cd" (a space between its words). Baseline 360: "cell_id", its
+// underscore a rule under the baseline, over the "x" of "so x then" at 350.
+// Baseline 325.5: "WA", a form's value that stays, on its field's rule,
+// over the label "xyz" of "so xyz then" at 312.
 const std::string kBars =
     "BT /F1 10 Tf 100 700 Td (a part) Tj ET BT /F1 10 Tf 128 700 Td (x) Tj ET BT /F1 10 Tf 136 700 Td (of it) Tj ET\n"
     "128.3 705.5 4.4 0.4 re f\n"
@@ -136,14 +140,21 @@ const std::string kBars =
     "128.3 465.5 4.4 0.4 re f\n"
     "BT /F1 10 Tf 120 407.5 Td (the word) Tj ET\n"
     "BT /F1 10 Tf 100 400 Td (a part) Tj ET BT /F1 10 Tf 128 400 Td (x) Tj ET BT /F1 10 Tf 136 400 Td (of it) Tj ET\n"
-    "128.3 405.5 4.4 0.4 re f\n";
+    "128.3 405.5 4.4 0.4 re f\n"
+    "BT /F1 10 Tf 100 360 Td (cell) Tj ET 121 359.3 5 0.4 re f BT /F1 10 Tf 126.5 360 Td (id) Tj ET\n"
+    "BT /F1 10 Tf 100 350 Td (so) Tj ET BT /F1 10 Tf 121 350 Td (x) Tj ET BT /F1 10 Tf 130 350 Td (then) Tj ET\n"
+    "BT /F1 10 Tf 121 325.5 Td (WA) Tj ET 121 320 12 0.4 re f\n"
+    "BT /F1 10 Tf 100 312 Td (so) Tj ET BT /F1 10 Tf 121 312 Td (xyz) Tj ET BT /F1 10 Tf 140 312 Td (then) Tj ET\n";
 
 TEST(UnderlineMarks, ASymbolsBarGoesWithTheSymbol) {
     Extracted e = extract_pdf(pdf_with_pages({"/Resources << /Font << /F1 5 0 R >> >> /Contents 4 0 R"},
                                              {zvk::test::pdf_stream("", kBars), kHelvetica}));
     ASSERT_TRUE(e.doc);
-    ASSERT_EQ(e.extracted.regions.size(), 7u);
-    const GlyphIdSet all = ids_on_baselines(e.extracted, {700, 660, 620, 580, 540, 469, 467, 460, 407.5, 400});
+    ASSERT_EQ(e.extracted.regions.size(), 9u);
+    const GlyphIdSet all =
+        ids_on_baselines(e.extracted, {700, 660, 620, 580, 540, 469, 467, 460, 407.5, 400, 360, 350, 312});
+    const GlyphIdSet but_underscored =
+        ids_on_baselines(e.extracted, {700, 660, 620, 580, 540, 469, 467, 460, 407.5, 400, 350, 312});
     const GlyphIdSet first = ids_on_baselines(e.extracted, {700});
     GlyphIdSet but_first_x = all;
     for (const Glyph& g : e.extracted.glyphs) {
@@ -156,8 +167,10 @@ TEST(UnderlineMarks, ASymbolsBarGoesWithTheSymbol) {
         GlyphIdSet drawn;
         std::vector<StrokeShift> expected;
     } cases[] = {
-        {"every line translated away", all, {}, erased({0, 5})},
+        {"every line but the form's value translated away", all, {}, erased({0, 5})},
         {"the first x stays", but_first_x, {}, erased({5})},
+        {"the underscored line stays", but_underscored, {}, erased({0, 5})},
+        {"the underscored line drawn anew elsewhere", all, ids_on_baselines(e.extracted, {360}), erased({0, 5})},
         {"the first line drawn anew elsewhere", all, first, erased({5})},
         {"nothing translated", {}, {}, {}},
     };
