@@ -91,6 +91,14 @@ void move_formula_strokes(pdf::Document& document, const ExtractedDocument& extr
             strokes.push_back(s);
         }
     }
+    // And the bar over a symbol that went as a word of its sentence: what is
+    // set under it now is other text.
+    for (const StrokeShift& s :
+         find_blanked_symbol_bars(extraction.glyphs, extraction.regions, state.blanked_glyph_ids, drawn_anew)) {
+        if (std::none_of(strokes.begin(), strokes.end(), [&](const StrokeShift& t) { return t.region == s.region; })) {
+            strokes.push_back(s);
+        }
+    }
     shift_formula_strokes(document, extraction.regions, strokes, grown);
 }
 
