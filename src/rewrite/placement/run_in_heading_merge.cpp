@@ -72,6 +72,9 @@ constexpr float kMaxPitchOverSize = 1.85f;
 // Points: a body whose first line starts no more than this left of where
 // the translated label ends still stands beside it.
 constexpr float kBesideSlackPoints = 0.6f;
+// Multiples of the label's size: the line under a label stands within this
+// below its baseline (a line pitch, with the extra lead a heading may have).
+constexpr float kLineUnderOverSize = 2.5f;
 // Points: a close-up shorter than this moves nothing (rounding noise).
 constexpr float kMinCloseUpPoints = 0.4f;
 // Multiples of the size: digits set under or over a line within this of its
@@ -263,6 +266,60 @@ bool continues_its_line(std::span<const TextRun> runs, std::size_t r) {
         }
         if (!key) key = run_source_key(run);
         if (run_source_key(other) == *key) return true;
+    }
+    return false;
+}
+
+// The text beside the label on its line stands across a column gutter: on
+// the line under the label, text of its own column (another paragraph, in
+// the plain weight) starts under the label, runs on past its end and stops
+// short of where that text starts. A two-column page's bold lead-in and the
+// next column's first line share a baseline so; set again as one text, the
+// pair would span both columns, over the paragraphs under each. The labels
+// of a list whose items stand apart from them have the next label (bold) or
+// nothing under them, and a paragraph the label opens wraps under it as the
+// body's own lines.
+bool body_across_gutter(const HeadingShape& h, std::size_t heading, std::size_t body,
+                        std::span<const std::size_t> candidates, std::span<const GroupGlyphs> groups) {
+    float body_start = kLargest;
+    for (const Glyph* g : groups[body].by_x) {
+        if (g->page_index != h.page || !(std::fabs(g->matrix[5] - h.line_y) <= thresholds::kOnHeadingLinePoints) ||
+            trim_white_space(g->unicode).empty()) {
+            continue;
+        }
+        body_start = edge_min(body_start, glyph_box_left(*g));
+    }
+    if (!(body_start < kLargest)) return false;
+    for (const std::size_t c : candidates) {
+        if (c == heading || c == body) continue;
+        // The column's line under the label: its highest baseline in reach.
+        float line_y = kLowest;
+        for (const Glyph* g : groups[c].by_x) {
+            const float drop = h.line_y - g->matrix[5];
+            if (g->page_index == h.page && drop > thresholds::kLineAboveOverSize * h.size &&
+                drop <= thresholds::kLineUnderOverSize * h.size) {
+                line_y = edge_max(line_y, g->matrix[5]);
+            }
+        }
+        if (!(line_y > kLowest)) continue;
+        float left = kLargest;
+        float right = kLowest;
+        std::size_t letters = 0;
+        std::size_t bold_letters = 0;
+        for (const Glyph* g : groups[c].by_x) {
+            if (g->page_index != h.page || !(std::fabs(g->matrix[5] - line_y) <= thresholds::kSameBaselinePoints) ||
+                trim_white_space(g->unicode).empty()) {
+                continue;
+            }
+            left = edge_min(left, glyph_box_left(*g));
+            right = edge_max(right, glyph_box_right(*g));
+            if (holds_ascii_letter(g->unicode)) {
+                ++letters;
+                bold_letters += is_bold_face_name(g->font_name) || g->heavy_font ? 1 : 0;
+            }
+        }
+        if (letters == 0 || 2 * bold_letters >= letters) continue;
+        if (left < h.right && right > h.right + h.size && right < body_start) return true;
     }
     return false;
 }
@@ -792,6 +849,7 @@ void merge_run_in_headings(std::vector<TextRun>& runs, std::span<const Glyph> gl
         const std::optional<std::size_t> body = find_body(*h, k, page_bodies->second, group_glyphs);
         // A body another heading took stays with it.
         if (!body || used.contains(*body)) continue;
+        if (body_across_gutter(*h, k, *body, page_bodies->second, group_glyphs)) continue;
         // A heading with a formula placement set into its own text (a
         // judgment's "Γ ⊢ S") stays as placed: set again, its text would
         // close over the formula's slot while the formula is still drawn

@@ -27,7 +27,10 @@ namespace zvk::rewrite {
 // formulas placement set into its lines (a redraw request on its glyphs),
 // unless only the heading is set again; and so does a pair whose heading
 // carries a formula placement set into its own text (its slot would close
-// over it). A paragraph placed over a page break
+// over it). Nor is text beside the heading a body of it when it stands
+// across a column gutter: a plain paragraph of the heading's own column,
+// on the line under it, runs past the heading's end and stops short of that
+// text. A paragraph placed over a page break
 // is measured on the heading's page only: its runs there may close up
 // beside the heading, but it is set again as a whole only when all of it
 // lies on that page (else the next page's text would land on this one).

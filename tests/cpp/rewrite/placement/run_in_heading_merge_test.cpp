@@ -281,6 +281,52 @@ TEST(RunInHeadingMerge, MarkedLabelTakesNoParagraphWhoseLineBesideItIsNotItsFirs
     }
 }
 
+// A two-column report: a bold lead-in "Good year." (72 to 122) opens the
+// left column, level with the right column's first line (from 300, lines on
+// at 686), which goes on from the previous page or column. Whatever stands
+// under the label on the next line tells whether that text is across a
+// gutter: a paragraph of the label's own column running past the label's
+// end and stopping short of 300 puts a gutter between them, and the pair,
+// set again as one text, would span both columns over that paragraph.
+TEST(RunInHeadingMerge, TextAcrossAColumnGutterIsNoBodyOfTheLabel) {
+    struct Case {
+        const char* name;
+        std::string under;  // the text under the label, from 72 at 686 ("": none)
+        std::string under_font;
+        bool merged;
+        bool body_wraps = true;  // the text beside the label has a second line at 686
+    };
+    const Case cases[] = {
+        {"nothing under the label (a list's label)", "", "Times-Roman", true},
+        {"the column's paragraph under the label, ending before the gutter",
+         "The capital markets view of them", "Times-Roman", false},
+        {"the next list label under the label", "Machine learning systems.", "Times-Bold", true},
+        {"a line under the label no longer than it", "Views held.", "Times-Roman", true},
+        // One column: a paragraph under the label as wide as the page, the
+        // text beside the label a line on its own.
+        {"a line under the label running on past the text beside it",
+         "The capital markets view of the resource companies", "Times-Roman", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Doc d;
+        const auto heading = d.write("Good year.", 72, 700, "Times-Bold");
+        auto body = d.write("into the next year they said", 300, 700);
+        if (c.body_wraps) {
+            const auto line2 = d.write("a price point that is hard", 300, 686);
+            body.insert(body.end(), line2.begin(), line2.end());
+        }
+        d.place("\u826F\u5E74", heading, 72, 700);
+        d.place(ideographs(14), body, 300, 700);
+        if (c.body_wraps) d.place(ideographs(14, 0x5000), body, 300, 686);
+        if (!c.under.empty()) d.place(ideographs(12, 0x5100), d.write(c.under, 72, 686, c.under_font), 72, 686);
+        d.merge();
+        const bool merged =
+            std::ranges::any_of(d.runs, [&](const TextRun& r) { return r.source_glyph_ids == joined(heading, body); });
+        EXPECT_EQ(merged, c.merged);
+    }
+}
+
 TEST(RunInHeadingMerge, BodyMustStartRightOfTheHeadingOnItsLine) {
     // The heading ends at 102; the paragraph's only glyph on the heading's
     // line starts at 101.5 (not right of 102 − 0.5) or at 101.6.
