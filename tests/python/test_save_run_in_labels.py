@@ -174,3 +174,96 @@ def test_a_label_whose_paragraph_runs_over_a_page_break_keeps_its_size(tmp_path,
     # label ended with room to spare.
     gaps = [b[0] - a[1] for a, b in zip(chars, chars[1:])]
     assert max(gaps) < 0.6 * SIZE, chars
+
+
+# Bulleted items whose label is set in italic and closed by a colon in the
+# text face, the item's text running on after it and wrapping back under the
+# label (a paper's list of design points). Each row: how the items stand.
+# "left": near the column's left edge. "ends-on-an-edge": the first label ends
+# where two lines higher up the page end (a table's rows set flush right),
+# so that a label alone on its line would pass for a flush-right line.
+ITALIC_ITEMS = [
+    ("extremely low conversion cost", ["We just need to copy the address of the multi-dimensional",
+                                       "array, which can save a lot of time especially when the data",
+                                       "size is extremely huge as projected for exascale execution."]),
+    ("good locality preservation", ["It is worth noting that the data compression could be done",
+                                    "by a large number of ranks in parallel, hence the whole data",
+                                    "set is split into a large number of small tiles to compress,",
+                                    "such that the locality of the data can be preserved well."]),
+]
+MARK_GAP = 9  # from the bullet's origin to the label's
+
+
+def italic_items_page(path, layout):
+    from reportlab.pdfgen import canvas
+
+    c = canvas.Canvas(str(path), pagesize=(612, 792))
+    first_label = ITALIC_ITEMS[0][0]
+    label_width = c.stringWidth(first_label, "Times-Italic", SIZE) + c.stringWidth(":", "Times-Roman", SIZE)
+    mark_x = 72
+    if layout == "ends-on-an-edge":
+        mark_x = 200
+        edge = mark_x + MARK_GAP + label_width
+        c.setFont("Times-Roman", SIZE)
+        c.drawRightString(edge, 720, "Delta-function heat conduction problem examining the effects of")
+        c.drawRightString(edge, 708, "Community sea-ice simulation based on Community Earth System")
+    # The paragraph that introduces the list starts at the column's edge,
+    # left of the bullets.
+    c.setFont("Times-Roman", SIZE)
+    c.drawString(mark_x - 10, 684, "For the data layout we adopt a plain linear order of the points, which has")
+    c.drawString(mark_x - 10, 672, "two advantages that the rest of this section relies on, as follows:")
+    y = 656
+    for label, lines in ITALIC_ITEMS:
+        c.setFont("Times-Roman", SIZE)
+        c.drawString(mark_x, y, "\u2022")
+        c.setFont("Times-Italic", SIZE)
+        c.drawString(mark_x + MARK_GAP, y, label)
+        x = mark_x + MARK_GAP + c.stringWidth(label, "Times-Italic", SIZE)
+        c.setFont("Times-Roman", SIZE)
+        c.drawString(x, y, ":")
+        body_x = x + c.stringWidth(":", "Times-Roman", SIZE) + 3
+        for i, line in enumerate(lines):
+            c.drawString(body_x if i == 0 else mark_x + MARK_GAP, y, line)
+            y -= 12
+        y -= 4
+    c.showPage()
+    c.save()
+    return mark_x
+
+
+@pytest.mark.parametrize("layout", ["left", "ends-on-an-edge"])
+@pytest.mark.parametrize("answer", ANSWERS)
+def test_italic_labelled_items_keep_their_mark_label_and_text_together(tmp_path, llm_env, answer, layout):
+    source = tmp_path / "items.pdf"
+    mark_x = italic_items_page(source, layout)
+    llm_env.command(answer)
+    output = tmp_path / "out.pdf"
+    z.save(str(source), str(output))
+    if not cjk_fonts_present(output):
+        pytest.skip("no CJK font on this machine")
+    lines = line_chars(output)
+    shown = {y: "".join(c[2] for c in chars) for y, chars in sorted(lines.items(), reverse=True)}
+    # One line a bullet opens for each item, the bullet where the source
+    # drew it: not moved onto the label it marks.
+    marked = sorted((y for y, chars in lines.items() if chars[0][2] == "\u2022"), reverse=True)
+    assert len(marked) == len(ITALIC_ITEMS), shown
+    for y in marked:
+        chars = lines[y]
+        assert abs(chars[0][0] - mark_x) < 0.5 * SIZE and chars[0][1] <= mark_x + MARK_GAP, (y, chars[0], shown)
+        assert all(c[0] >= chars[0][1] - 0.1 for c in chars[1:]), (y, shown)
+        # The translated label, then its item's text a word space on: not
+        # the label alone with the English label's room after it, nor the
+        # text where the English text started.
+        text = [c for c in chars[1:] if c[2] > "\u2e80"]
+        assert len(text) > 8, (y, shown)
+        gaps = [b[0] - a[1] for a, b in zip(text, text[1:])]
+        assert max(gaps) < 0.6 * SIZE, (y, shown)
+    # Each item's text stays in its item's room: the lines between two
+    # bullets hang under the label, none starts further right (the next
+    # item's first line set where its English started).
+    item_lines = [y for y in lines if marked[-1] - 5 * 12 < y < marked[0] and y not in marked]
+    # Answers of translation length wrap; word-for-word ones fit each item
+    # on its first line.
+    assert item_lines or "word_for_word" in answer, shown
+    for y in item_lines:
+        assert abs(lines[y][0][0] - (mark_x + MARK_GAP)) < 1, (y, shown)

@@ -192,7 +192,11 @@ void align_runs_right(std::vector<TextRun>& runs, const FittedRunsInput& in, flo
                     page_left + thresholds::kMinRightEdgeFromPageLeftPoints) {
         edge = std::min(edge, *in.side_figure_x - thresholds::kSideFigureGapOverSize * in.body_size);
     }
-    for (TextRun& run : runs) {
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        TextRun& run = runs[r];
+        // A list item's mark stands where the source drew it: moved to the
+        // edge on its own, it would land on the item's text.
+        if (r == 0 && in.bullet) continue;
         const float w = run_width(run);
         if (!(w > 0)) continue;
         const float x = edge - w;

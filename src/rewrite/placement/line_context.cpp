@@ -118,6 +118,10 @@ constexpr float kMinFlushRightIndentOverSize = 4.0f;
 // before it on its baseline (a run-in label, a formula) makes it the rest of
 // a line.
 constexpr float kTextBeforeFlushRightOverSize = 3.0f;
+// Flush-right line (multiples of the size): other text starting within this
+// after it on its baseline (the paragraph a run-in label runs into) makes it
+// the head of a line, which ends at no edge.
+constexpr float kTextAfterFlushRightOverSize = 3.0f;
 // Flush-right lines (font size): below this, small running text shares its
 // right edge when justified too, so the line must stand in a ragged-left
 // block.
@@ -712,6 +716,14 @@ std::optional<float> single_line_flush_right_edge(PageContext& context, std::spa
     // it the rest of a line; a head on the other side of the page does not.
     if (has_text_before_line(context, page, segment, line, s,
                              line.x0 - thresholds::kTextBeforeFlushRightOverSize * s)) {
+        return std::nullopt;
+    }
+    // Nor is a run-in label ("• Preceding fitting (PNF): This is ...") that
+    // happens to end where other lines end: its paragraph goes on just after
+    // it, and set flush right its translation would leave the item's mark
+    // and the room between them behind.
+    if (find_text_after_line(context, page, segment, line, s,
+                             line.x1 + thresholds::kTextAfterFlushRightOverSize * s)) {
         return std::nullopt;
     }
     if (line_flush_left_in_stack(boxes, line)) return std::nullopt;

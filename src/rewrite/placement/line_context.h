@@ -47,7 +47,8 @@ std::optional<float> flush_right_lines_edge(PageContext& context, std::span<cons
 // after (then one before or after) on its baseline (within 0.5 × s) and
 // ending as near it, that has one there, gives it. No other text ends on
 // its baseline within 3 × s before it (a run-in label, a formula before the
-// rest of a line), and no line next to it in its block starts where it
+// rest of a line), none starts on it within 3 × s after it (the paragraph a
+// run-in label runs into), and no line next to it in its block starts where it
 // starts (a cell of a flush-left column, an item of a flush-left stack).
 std::optional<float> single_line_flush_right_edge(PageContext& context, std::span<const Glyph* const> segment,
                                                   const geometry::RewriteLine& line);

@@ -145,21 +145,37 @@ std::optional<HeadingShape> heading_shape(std::span<const Glyph* const> g) {
     if (g.size() < thresholds::kMinHeadingGlyphs) return std::nullopt;
     std::size_t letter_glyphs = 0;
     bool any_bold = false;
+    bool all_bold = true;
+    bool all_italic = true;
+    bool any_italic = false;
     std::string joined;
     for (const Glyph* glyph : g) {
         joined += glyph->unicode;
         if (!holds_ascii_letter(glyph->unicode)) continue;
         ++letter_glyphs;
         const bool bold = is_bold_face_name(glyph->font_name) || glyph->heavy_font;
-        if (!bold && !geometry::is_math_font_glyph(*glyph)) return std::nullopt;
+        const bool italic = is_italic_style(classify_font_name(glyph->font_name));
+        const bool math = geometry::is_math_font_glyph(*glyph);
+        all_bold = all_bold && (bold || math);
+        all_italic = all_italic && (italic || math);
         any_bold = any_bold || bold;
+        any_italic = any_italic || (italic && !math);
     }
-    if (letter_glyphs < 2 || letter_glyphs > thresholds::kMaxHeadingLetters || !any_bold) return std::nullopt;
+    if (letter_glyphs < 2 || letter_glyphs > thresholds::kMaxHeadingLetters) return std::nullopt;
     const std::string_view text = trim_white_space(joined);
     if (text.empty()) return std::nullopt;
 
     HeadingShape h;
     h.marked = text.ends_with(".") || text.ends_with(":") || text.ends_with("\u3002");
+    // A label in bold runs into its paragraph with or without a closing
+    // mark. Papers set the labels of list items in italic too ("• extremely
+    // low cost: We just ..."): an italic group is a label when it opens an
+    // item and closes with its mark. An italic "Proof." or a title in
+    // italic is no such label: the paragraph after it may well be set apart.
+    const bool bold_label = all_bold && any_bold;
+    const bool opens_item = strip_leading_bullet(text).size() < text.size();
+    const bool italic_label = all_italic && any_italic && h.marked && opens_item;
+    if (!bold_label && !italic_label) return std::nullopt;
     float low = g.front()->matrix[5];
     float high = low;
     h.line_y = 0.0f;

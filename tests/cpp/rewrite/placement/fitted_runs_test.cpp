@@ -310,6 +310,31 @@ TEST(AssembleFittedRuns, RightAlignedSourceMovesRunsRightwardOnly) {
     }
 }
 
+// A bulleted item whose lines end on a flush-right edge: the text moves to
+// the edge, the bullet stays where the source drew it, before the text
+// (moved to the edge on its own, it lands on the item's last characters).
+TEST(AssembleFittedRuns, RightAlignedSourceLeavesAListItemsBulletInPlace) {
+    const float size = 14;
+    Assembly a;
+    a.font.glyphs[0x2022] = {90, 1000};
+    a.source = PageGlyphs{};
+    a.source.write("abcdefghijklmnopqrstuvwxyz", 72, 700, size);
+    a.source.write("abcdefghijklmnopqrstuvwx", 72 + 2 * 0.55f * size, 680, size);
+    a.source_lines = {line_of(a.source.glyphs, 0, 25), line_of(a.source.glyphs, 26, 49)};
+    a.lines = {"\u4E00\u4E8C\u4E09\u56DB"};
+    a.baselines = {700};
+    a.exclude_source();
+    const std::vector<TextRun> runs = a.run([&](FittedRunsInput& in) {
+        in.body_size = size;
+        in.font_size = size;
+        in.bullet = list_label("\u2022");
+    });
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0].text, "\u2022");
+    EXPECT_FLOAT_EQ(runs[0].x, 54);
+    EXPECT_FLOAT_EQ(runs[1].x, a.source_lines[0].x1 - 4 * size);
+}
+
 TEST(AssembleFittedRuns, CentredCommaLinesAreSpreadOverTheSourceUnlessOverlay) {
     for (const bool overlay : {false, true}) {
         SCOPED_TRACE(overlay);

@@ -125,6 +125,11 @@ TEST(RunInHeadingMerge, WhichHeadingsAndBodiesPair) {
         {"no closing punctuation, a size and a half on", "Proofs", "Times-Bold", "abcdefghijkl", true, 15},
         {"no closing punctuation, two sizes on", "Proofs", "Times-Bold", "abcdefghijkl", false, 20},
         {"italic, not bold", "Proof.", "Times-Italic", "abcdefghijkl", false},
+        // A list item's label is set in italic as often as in bold; it
+        // still closes with its mark.
+        {"italic, opening a list item", "\u2022 Proof:", "Times-Italic", "abcdefghijkl", true},
+        {"italic, opening a list item, no closing mark", "\u2022 Proofs", "Times-Italic", "abcdefghijkl", false},
+        {"italic math letters only, opening a list item", "\u2022 Proof:", "CMMI10", "abcdefghijkl", false},
         {"math letters only", "Proof.", "CMMI10", "abcdefghijkl", false},
         {"regular", "Proof.", "Times-Roman", "abcdefghijkl", false},
         {"eleven body letters", "Proof.", "Times-Bold", "abcdefghijk", false},
