@@ -63,6 +63,10 @@ constexpr float kDropCapitalBaselineOverSize = 0.55f;
 constexpr float kMinScriptOffsetOverSize = 0.12f;
 // A glyph under a cluster overlaps it by more than this many sizes.
 constexpr float kMinUnderOverlapOverSize = 0.1f;
+// A glyph whose own width is at most this many sizes is drawn over its
+// neighbour: an overlay's width in its font is zero (or less, which the box
+// holds as zero), and the text matrix's rounding leaves a few thousandths.
+constexpr float kMaxOverlayWidthOverSize = 0.02f;
 // A line of more than this many times kMaxScriptClusterGlyphs is no line of
 // scripts.
 constexpr int kScriptLineFactor = 4;
@@ -199,6 +203,23 @@ float stray_tolerance(float line_size, const Glyph& h) {
     float t = line_size;
     if (d > thresholds::kOtherSizeRatio * t || t > thresholds::kOtherSizeRatio * d) t = edge_min(t, d);
     return t / 2.0f;
+}
+
+// Whether h, a glyph that maps to no text, is an overlay on the line being
+// walked: a math font's negation slash laid over "=", "∈" or an arrow, or an
+// accent drawn as a glyph of its own, has no width of its own (the pen
+// stays where it was) and stands on the line's baseline. It is part of the
+// sign it marks, not a sign between two pieces of text: cutting there
+// leaves "but P1 -cite" as a piece of formula with no sentence around it,
+// read as recognition noise, and sets the rest of the sentence apart as a
+// paragraph of its own. Like any unmapped glyph it stays out of the line's
+// text; the next glyph with text is judged against the line as if the
+// overlay were not there.
+bool overlays_line(const GlyphLine& line, const Glyph& h) {
+    if (line.empty() || h.page_index != line.back().page_index) return false;
+    const float width = glyph_box_right(h) - glyph_box_left(h);
+    const bool no_width = width <= thresholds::kMaxOverlayWidthOverSize * line_size_of(h);  // NaN: a width unknown
+    return no_width && !line.strays(h.matrix[5], line.font_size(), stray_tolerance(line.font_size(), h));
 }
 
 // Whether h starts a new line by its horizontal position (steps on gaps,
@@ -525,7 +546,7 @@ std::vector<GlyphRun> group_glyph_lines(std::span<const Glyph> glyphs, std::span
     };
     for (const Glyph* h : order) {
         if (h->unmapped || h->unicode.empty()) {
-            end_line();
+            if (!overlays_line(line, *h)) end_line();
             continue;
         }
         if (line.size() >= kMaxGlyphLineGlyphs) end_line();

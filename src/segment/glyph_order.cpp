@@ -1,10 +1,13 @@
 #include "segment/glyph_order.h"
 
+#include <unicode/uchar.h>
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
 
 #include "base/stable_sort.h"
+#include "base/utf8.h"
 
 namespace zvk {
 
@@ -33,11 +36,26 @@ float glyph_box_left(const Glyph& g) { return edge_min(g.bbox[0], g.bbox[2]); }
 
 float glyph_box_right(const Glyph& g) { return edge_max(g.bbox[0], g.bbox[2]); }
 
+namespace {
+
+// Whether the glyph's text is one combining mark (a nonspacing or enclosing
+// one: the overlaid slash U+0338, a combining hat or tilde).
+bool is_combining_mark_glyph(const Glyph& g) {
+    const std::optional<char32_t> c = single_scalar(g.unicode);
+    if (!c) return false;
+    const std::int8_t type = u_charType(static_cast<UChar32>(*c));
+    return type == U_NON_SPACING_MARK || type == U_ENCLOSING_MARK;
+}
+
+}  // namespace
+
 bool reading_order_less(const Glyph& a, const Glyph& b) {
     if (a.page_index != b.page_index) return a.page_index < b.page_index;
     int y = partial_compare(a.matrix[5], b.matrix[5]);
     if (y != 0) return y > 0;  // higher baseline first
-    return partial_compare(a.matrix[4], b.matrix[4]) < 0;
+    const int x = partial_compare(a.matrix[4], b.matrix[4]);
+    if (x != 0) return x < 0;
+    return !is_combining_mark_glyph(a) && is_combining_mark_glyph(b);
 }
 
 bool origin_x_less(const Glyph& a, const Glyph& b) {
@@ -56,6 +74,7 @@ void sort_reading_order(std::vector<const Glyph*>& glyphs) {
         std::uint32_t page;
         float y;
         float x;
+        bool mark;
         const Glyph* glyph;
     };
     std::vector<Keyed> keyed;
@@ -65,13 +84,15 @@ void sort_reading_order(std::vector<const Glyph*>& glyphs) {
     for (const Glyph* g : glyphs) {
         any_nan = any_nan || std::isnan(g->matrix[5]) || std::isnan(g->matrix[4]);
         pages_in_order = pages_in_order && (keyed.empty() || keyed.back().page <= g->page_index);
-        keyed.push_back({g->page_index, g->matrix[5], g->matrix[4], g});
+        keyed.push_back({g->page_index, g->matrix[5], g->matrix[4], is_combining_mark_glyph(*g), g});
     }
     auto less = [](const Keyed& a, const Keyed& b) {
         if (a.page != b.page) return a.page < b.page;
         int y = partial_compare(a.y, b.y);
         if (y != 0) return y > 0;  // higher baseline first
-        return partial_compare(a.x, b.x) < 0;
+        const int x = partial_compare(a.x, b.x);
+        if (x != 0) return x < 0;
+        return !a.mark && b.mark;
     };
     if (any_nan) {
         // The order is not a strict weak one, and the result is that of this

@@ -47,8 +47,13 @@ float glyph_box_left(const Glyph& glyph);
 float glyph_box_right(const Glyph& glyph);
 
 // Page ascending, then baseline descending, then origin x ascending, the
-// floats by partial_compare (a NaN ties with everything, -0 with +0): the
-// reading order. sort_reading_order compares the same keys copied out of the
+// floats by partial_compare (a NaN ties with everything, -0 with +0), then a
+// glyph of a combining mark after one of other text at the same place: the
+// reading order. A mark drawn first and over the glyph that follows
+// without moving the pen (TeX sets "≠" as a negation slash of no width and
+// then "="; a hat or a tilde is drawn as a glyph of its own the same way)
+// belongs after its base in the text, where it reads as the one sign; ahead
+// of it, it marks the space or letter before. sort_reading_order compares the same keys copied out of the
 // glyphs; the tests hold that sort to this comparison.
 bool reading_order_less(const Glyph& a, const Glyph& b);
 bool origin_x_less(const Glyph& a, const Glyph& b);

@@ -187,6 +187,43 @@ TEST(GroupGlyphLines, UnmappedAndEmptyGlyphsEndTheLineAndVanish) {
     EXPECT_TRUE(group_glyph_lines({}).empty());
 }
 
+// A sign of no width of its own drawn over its neighbour: TeX's negation
+// slash laid over "=" before it or over an arrow after it, an accent drawn
+// as a glyph of its own. One that maps to no text stays out of the line but
+// no longer cuts it; one that maps to a combining mark reads after the
+// glyph it shares its place with.
+TEST(GroupGlyphLines, OverlaysOfNoWidthLeaveTheirLineWhole) {
+    struct Case {
+        const char* name;
+        std::vector<GlyphSpec> glyphs;
+        std::vector<std::size_t> unmapped;
+        std::vector<std::string> runs;
+    } cases[] = {
+        {"an unmapped slash drawn first at the origin of its =",
+         join({word("if", 100), word("a", 113), {{"", 121, 121, 10, 700}, {"=", 121, 128, 10, 700}}, word("b", 131),
+               word("then", 139)}),
+         {3}, {"ifa=bthen"}},
+        {"an unmapped slash drawn after an arrow, over its middle",
+         join({word("but", 100), word("P", 118), {{"\u2192", 124, 135, 10, 700}, {"", 128, 128, 10, 700}}, word("Q", 138),
+               word("then", 146)}),
+         {5}, {"butP\u2192Qthen"}},
+        {"an unmapped accent of no width over a letter inside a word",
+         join({word("nai", 100), {{"", 112, 112, 10, 700}}, word("ve", 115)}), {3}, {"naive"}},
+        {"an unmapped sign of a width of its own still ends the line",
+         join({word("if", 100), word("a", 113), {{"", 121, 127, 10, 700}}, word("b", 130)}), {3}, {"ifa", "b"}},
+        {"a combining slash drawn first at the origin of its = reads after it",
+         join({word("if", 100), word("a", 113), {{"\u0338", 121, 121, 10, 700}, {"=", 121, 128, 10, 700}}, word("b", 131)}),
+         {}, {"ifa=\u0338b"}},
+        {"a combining hat drawn first over its letter reads after it",
+         join({word("the", 100), {{"\u0302", 116, 116, 10, 700}}, word("x", 116), word("is", 124)}), {}, {"thex\u0302is"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<Glyph> glyphs = make_glyphs(c.glyphs);
+        for (const std::size_t i : c.unmapped) glyphs[i].unmapped = true;
+        EXPECT_EQ(run_texts(group_glyph_lines(glyphs)), c.runs) << c.name;
+    }
+}
+
 TEST(GroupGlyphLines, ReadingOrderSortsPagesBaselinesAndX) {
     // Extraction order: page 1 first, then two lines of page 0 bottom-up,
     // each line right to left.

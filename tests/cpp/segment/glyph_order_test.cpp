@@ -48,6 +48,33 @@ TEST(GlyphOrder, ReadingOrder) {
               (std::vector<std::uint32_t>{3, 2, 4, 1, 6, 5, 0}));
 }
 
+// A combining mark drawn first at the place of the glyph it marks (TeX's
+// negation slash of no width before its "=") reads after that glyph; a
+// spacing accent, or a mark at a place of its own, keeps its order.
+TEST(GlyphOrder, ReadingOrderPutsACombiningMarkAfterTheGlyphOfItsPlace) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, float>> glyphs;  // text, origin x
+        std::vector<std::uint32_t> order;
+    } cases[] = {
+        {"a negation slash before its =", {{"a", 0}, {"\u0338", 10}, {"=", 10}, {"b", 20}}, {0, 2, 1, 3}},
+        {"a combining hat before its letter", {{"\u0302", 10}, {"x", 10}}, {1, 0}},
+        {"an enclosing circle before its letter", {{"\u20DD", 10}, {"x", 10}}, {1, 0}},
+        {"a mark after its glyph stays after it", {{"=", 10}, {"\u0338", 10}}, {0, 1}},
+        {"a mark at a place of its own keeps its place", {{"a", 0}, {"\u0338", 5}, {"=", 10}}, {0, 1, 2}},
+        {"a spacing circumflex before its letter keeps its order", {{"\u02C6", 10}, {"x", 10}}, {0, 1}},
+        {"two glyphs of text at one place keep their order", {{"=", 10}, {"-", 10}}, {0, 1}},
+    };
+    for (const Case& c : cases) {
+        std::vector<Glyph> glyphs;
+        for (std::size_t i = 0; i < c.glyphs.size(); ++i) {
+            glyphs.push_back(at(static_cast<std::uint32_t>(i), 0, c.glyphs[i].second, 700));
+            glyphs.back().unicode = c.glyphs[i].first;
+        }
+        EXPECT_EQ(ids_after(glyphs, sort_reading_order), c.order) << c.name;
+    }
+}
+
 TEST(GlyphOrder, OriginXUsesTheTotalOrder) {
     std::vector<Glyph> glyphs = {
         at(0, 0, kNaN, 0),         // positive NaN: after +inf
@@ -192,6 +219,9 @@ TEST(GlyphOrder, ReadingOrderOfADocumentIsTheStableOne) {
             if (c.with_nan && i % 17 == 0) x = kNaN;
             if (i % 5 == 0) y = -0.0f;  // ties with +0
             glyphs.push_back(at(i, page, x, y));
+            // Combining marks among them, which go after the other glyphs
+            // of their place.
+            if (i % 3 == 0) glyphs.back().unicode = "\u0338";
         }
         std::vector<const Glyph*> expected;
         for (const Glyph& g : glyphs) expected.push_back(&g);
