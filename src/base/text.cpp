@@ -52,6 +52,31 @@ bool holds_no_letter(std::string_view text) {
     return true;
 }
 
+bool is_equation_number_text(std::string_view text) {
+    const std::string_view t = trim_white_space(text);
+    if (t.size() < 3 || t.front() != '(' || t.back() != ')') return false;
+    const std::string_view label = t.substr(1, t.size() - 2);
+    std::size_t i = 0;
+    while (i < label.size() && i < 2 && is_ascii_letter(static_cast<unsigned char>(label[i]))) ++i;
+    if (i > 0 && i < label.size() && label[i] == '.') ++i;
+    // Numbers parted by single dots, at least one.
+    bool digits = false;
+    for (; i < label.size(); ++i) {
+        const char c = label[i];
+        if (is_ascii_digit(static_cast<unsigned char>(c))) {
+            digits = true;
+        } else if (c == '.' && digits && i + 1 < label.size() &&
+                   is_ascii_digit(static_cast<unsigned char>(label[i + 1]))) {
+            continue;
+        } else {
+            break;
+        }
+    }
+    if (!digits) return false;
+    if (i < label.size() && label[i] >= 'a' && label[i] <= 'z') ++i;
+    return i == label.size();
+}
+
 std::string_view trim_leading_white_space(std::string_view text) {
     std::size_t begin = 0;
     while (begin < text.size()) {

@@ -80,6 +80,12 @@ bool is_surely_no_letter(char32_t c);
 // a letter.
 bool holds_no_letter(std::string_view text);
 
+// The text, trimmed, is only an equation's number in parentheses: an
+// optional prefix of one or two ASCII letters (an appendix "A", "S") with an
+// optional dot, then numbers of digits parted by dots, and an optional small
+// letter ("(A.7)", "(S1)", "(2.3b)").
+bool is_equation_number_text(std::string_view text);
+
 // The text without White_Space at both ends. Invalid UTF-8 sequences are not
 // white space, so they stop the trimming.
 std::string_view trim_white_space(std::string_view text);

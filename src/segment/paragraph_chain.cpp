@@ -73,6 +73,20 @@ constexpr float kMaxItemGrowthRatio = 1.2f;
 constexpr float kMaxItemSizeDiffOverSize = 0.35f;
 // An item's next line is indented by at most this many sizes.
 constexpr float kMaxItemIndentOverSize = 4.0f;
+// A line set off from its column's left edge by this many sizes or more
+// stands apart from the text (centred, or pushed to the right edge like an
+// equation number); a paragraph's first line is indented by one or two, a
+// list item's run-on line by up to three or so.
+constexpr float kMinDisplayInsetOverSize = 4.0f;
+// Pieces of one display row (a formula, its number, its label) share a
+// baseline within this many sizes.
+constexpr float kDisplayRowBaselineOverSize = 0.35f;
+// The column's edge beside a line is read from this many nearest lines of
+// body text over it (lines).
+constexpr std::size_t kColumnEdgeLines = 3;
+// A formula set in the text's face holds no run of this many ASCII letters
+// (a word of the sentence) (letters).
+constexpr int kMinWordLetters = 3;
 }  // namespace thresholds
 
 
@@ -159,6 +173,42 @@ bool is_digits_only(std::string_view text) {
         if (!is_ascii_digit(step.scalar) && !is_unicode_white_space(step.scalar)) return false;
     }
     return true;
+}
+
+// A formula set in the text's own face, as word processors set one: a
+// relation sign (= < > ≤ ≥ ≠ ≈ ≡ ∝ ∈ → ⇒ ⇔) and no word of the sentence,
+// only letters standing alone or in pairs ("u*(t) = – ∆ *(t)x(t)", "τ=t").
+bool reads_as_formula(std::string_view text) {
+    bool relation = false;
+    int run = 0;
+    for (const Utf8Step step : Utf8Range(text)) {
+        switch (step.scalar) {
+        case U'=': case U'<': case U'>': case 0x2264: case 0x2265: case 0x2260: case 0x2248: case 0x2261:
+        case 0x221D: case 0x2208: case 0x2192: case 0x21D2: case 0x21D4:
+            relation = true;
+            break;
+        default:
+            break;
+        }
+        run = is_ascii_letter(step.scalar) ? run + 1 : 0;
+        if (run >= thresholds::kMinWordLetters) return false;
+    }
+    return relation;
+}
+
+// A piece of a display row: a formula (math_line, or one in the text's
+// face) or an equation number.
+bool is_display_piece(const TextLine& line) {
+    return math_line(line.glyphs) || reads_as_formula(line.text) || is_equation_number_text(line.text);
+}
+
+// The text's last word, after white space, is an equation number: a
+// formula with its number on one line ("u = v (3)").
+bool ends_with_equation_number(std::string_view text) {
+    const std::string_view t = trim_trailing_white_space(text);
+    std::size_t start = t.size();
+    while (start > 0 && t[start - 1] != ' ' && t[start - 1] != '\t') --start;
+    return start > 0 && is_equation_number_text(t.substr(start));
 }
 
 // What the walk asks of each paragraph again and again, worked out once.
@@ -309,7 +359,7 @@ public:
                     }
                     next = next_page(block);
                 }
-                if (!next) break;
+                if (!next || ends_in_display(block)) break;
                 visit(*next);
                 block.insert(block.end(), paragraphs_[*next].begin(), paragraphs_[*next].end());
             }
@@ -567,6 +617,70 @@ private:
                 if (line.page_index != last.page_index || !(line.y < last.y - 0.5f)) continue;
                 if (is_smaller_print(last, line)) continue;
                 if (line.x0 >= left - slack && line.x1 <= right + slack) return true;
+            }
+        }
+        return false;
+    }
+
+    // The block ends with a piece of a display: its last line L stands set
+    // off in its column, four sizes or more right of the left edge of the
+    // body text around it (the nearest line of a substantial paragraph over
+    // L's left edge, above or below), and L, or a line beside it on its
+    // baseline within that text's column, is a formula or an equation number
+    // ("(3)"), or L ends with an equation number. A display set in the
+    // text's own faces (a word processor's formula, a label "(transitivity)"
+    // beside one) reads as words, and its last piece, at a column's foot or
+    // with the text going on beneath it at the column's real edge, took the
+    // lower-case head of the next column or page: the text there goes on
+    // after the display, and drawn with it, the display's glyphs would move
+    // with the translation. A display of prose (a quoted sentence set
+    // centred) holds no formula and runs on as before.
+    bool ends_in_display(const ChainedBlock& block) const {
+        const TextLine& last = block.back();
+        auto page = paragraphs_on_page_.find(last.page_index);
+        if (page == paragraphs_on_page_.end()) return false;
+        const float s = own_size(last.size);
+        // The nearest lines of body text over L's left edge, nearest first;
+        // of them, the one starting furthest right gives the column's edge,
+        // so that one line run across both columns cannot stand for it.
+        std::vector<const TextLine*> near;
+        for (const std::size_t j : page->second) {
+            if (facts_[j].furniture || !facts_[j].substantial) continue;
+            for (const TextLine& line : paragraphs_[j]) {
+                if (line.page_index != last.page_index || !(line.x0 <= last.x0 && last.x0 < line.x1)) continue;
+                if (!(std::fabs(line.y - last.y) > thresholds::kDisplayRowBaselineOverSize * s) || is_display_piece(line)) continue;
+                near.push_back(&line);
+                stable_merge_sort(near, [&](const TextLine* a, const TextLine* b) {
+                    return total_order_key(std::fabs(a->y - last.y)) < total_order_key(std::fabs(b->y - last.y));
+                });
+                if (near.size() > thresholds::kColumnEdgeLines) near.pop_back();
+            }
+        }
+        const TextLine* body = nullptr;
+        for (const TextLine* line : near) {
+            if (body == nullptr || line->x0 > body->x0) body = line;
+        }
+        if (body == nullptr || !(last.x0 - body->x0 >= thresholds::kMinDisplayInsetOverSize * s)) return false;
+        if (is_display_piece(last) || ends_with_equation_number(last.text)) return true;
+        // The column reaches as far right as the longest line of body text
+        // starting where that line starts (the nearest may be a short last
+        // line, and an equation number stands at the column's right edge).
+        float right = body->x1;
+        for (const std::size_t j : page->second) {
+            if (facts_[j].furniture || !facts_[j].substantial) continue;
+            for (const TextLine& line : paragraphs_[j]) {
+                if (line.page_index == last.page_index && std::fabs(line.x0 - body->x0) <= thresholds::kSameColumnPoints) {
+                    right = edge_max(right, line.x1);
+                }
+            }
+        }
+        for (const std::size_t j : page->second) {
+            for (const TextLine& line : paragraphs_[j]) {
+                // L's own line among them is no piece: it was asked above.
+                if (line.page_index != last.page_index) continue;
+                if (!(std::fabs(line.y - last.y) <= thresholds::kDisplayRowBaselineOverSize * s)) continue;
+                if (!(line.x0 >= body->x0 - s && line.x1 <= right + s)) continue;
+                if (is_display_piece(line)) return true;
             }
         }
         return false;

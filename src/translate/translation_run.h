@@ -35,13 +35,6 @@ namespace zvk {
 bool is_mostly_math_unit(const Segment& unit, std::span<const Glyph> glyphs,
                          const std::unordered_map<std::uint32_t, std::size_t>& glyph_index);
 
-// The text, trimmed, is only an equation's number in parentheses: an
-// optional prefix of one or two ASCII letters (an appendix "A", "S") with an
-// optional dot, then numbers of digits parted by dots, and an optional small
-// letter ("(A.7)", "(S1)", "(2.3b)"). Such a unit has nothing to translate:
-// sent, its letter comes back translated and its digits lost.
-bool is_equation_number_text(std::string_view text);
-
 // A follower's answer from its leader's (two units whose protected texts
 // are the same): the answer with each of the leader's spans `from` replaced
 // by the follower's span of the same index in `to`. Each span of the leader

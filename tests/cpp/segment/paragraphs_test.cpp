@@ -59,6 +59,11 @@ public:
     Layout& line(const std::string& text, float x0, float y, std::uint32_t page = 0) {
         return para({text}, x0, y, page);
     }
+    // A line of pieces in their own fonts (a formula in a math face), in a
+    // group of its own.
+    Layout& styled(const std::vector<test::LinePool::Piece>& pieces, float x0, float y, std::uint32_t page = 0) {
+        return group({pool_.styled_line(pieces, x0, y, 10, page)});
+    }
     // A line put at the end of the last group, such as a page number that
     // line grouping took into the column above it.
     Layout& under(const std::string& text, float x0, float y, std::uint32_t page = 0) {
@@ -769,6 +774,62 @@ TEST(ChainParagraphs, DisplayUnderTheFootEndsTheChain) {
         if (!c.chained) {
             EXPECT_NE(std::find(out.begin(), out.end(), joined(foot)), out.end());
         }
+    }
+}
+
+// The pieces of a display (a formula set in the text's face, its number, a
+// label beside a formula in a math face) stand set off in their column. The
+// last of them, at the column's foot or over text that goes on at the
+// column's edge, takes no lower-case head of the next column or page: that
+// text goes on after the display. Set off without a formula (a quoted
+// sentence set centred), or at the column's edge, a line runs on as before.
+TEST(ChainParagraphs, DisplayPieceTakesNoHead) {
+    using Piece = test::LinePool::Piece;
+    const std::vector<std::string> foot = with_last(kBody, "so that the rate was parametrized using");
+    const std::vector<std::string> below = {"the dye was loaded and the cells imaged at a",
+                                            "rate of one frame per second in all runs."};
+    const std::vector<std::string> top = {"where the rate is given in units of the",
+                                          "frame rate of the camera used for the dye"};
+    struct DisplayLine {
+        std::vector<Piece> pieces;
+        float x0;
+    };
+    const struct {
+        const char* name;
+        std::vector<DisplayLine> display;  // lines at baseline 80, under the foot
+        bool text_below;  // a paragraph at the column's edge under the display
+        bool next_page;   // the head is the next page's top, else the right column's
+        std::string runs_on;  // the block the head goes on with, empty when none
+    } cases[] = {
+        {"formula and its number, next page", {{{{"x = a + b"}}, 120}, {{{"(3)"}}, 245}}, false, true, ""},
+        {"formula and its number, next column", {{{{"x = a + b"}}, 120}, {{{"(3)"}}, 245}}, false, false, ""},
+        {"number alone, next page", {{{{"(3)"}}, 245}}, false, true, ""},
+        {"number on the formula's line, next column", {{{{"x = a + b   (3.1a)"}}, 120}}, false, false, ""},
+        {"label beside a formula in a math face, next page",
+         {{{{"x", "CMMI10"}, {" < ", "CMR10"}, {"y", "CMMI10"}}, 100}, {{{"(transitivity)"}}, 190}}, false, true, ""},
+        {"display over text at the column's edge, next column",
+         {{{{"x = a + b"}}, 120}, {{{"(3)"}}, 245}}, true, false, ""},
+        {"quoted sentence set centred, next page", {{{{"The sun is shining,"}}, 110}}, false, true,
+         "The sun is shining,"},
+        {"number at the column's edge, next page", {{{{"(3)"}}, 50}}, false, true, "(3)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Layout layout;
+        layout.para(foot, 50, 136, 0);
+        for (const DisplayLine& d : c.display) layout.styled(d.pieces, d.x0, 80, 0);
+        if (c.text_below) layout.para(below, 50, 60, 0);
+        if (c.next_page) {
+            layout.para(top, 50, 700, 1);
+        } else {
+            layout.para(top, 300, 700, 0);
+        }
+        ASSERT_EQ(layout.paragraph_count(), 2u + c.display.size() + (c.text_below ? 1u : 0u));
+        const std::vector<std::string> out = layout.rendered();
+        const std::string head = c.runs_on.empty() ? joined(top) : c.runs_on + " / " + joined(top);
+        EXPECT_NE(std::find(out.begin(), out.end(), head), out.end()) << ::testing::PrintToString(out);
+        // The foot never takes the head past a display under it.
+        EXPECT_NE(std::find(out.begin(), out.end(), joined(foot)), out.end()) << ::testing::PrintToString(out);
     }
 }
 
