@@ -70,6 +70,14 @@ constexpr float kMaxOverlayWidthOverSize = 0.02f;
 // A line of more than this many times kMaxScriptClusterGlyphs is no line of
 // scripts.
 constexpr int kScriptLineFactor = 4;
+// Two glyphs of text size whose baselines lie this many line sizes apart or
+// more stand on two lines when they overlap across: the least step from one
+// line to the next (line_groups.h). Raised accents and scripts stand well
+// within it.
+constexpr float kMinStackedLinesOverSize = 0.7f;
+// Glyphs overlap across by more than this many line sizes to stand on top of
+// each other, not merely touch.
+constexpr float kMinStackedOverlapOverSize = 0.1f;
 }  // namespace thresholds
 
 
@@ -162,6 +170,32 @@ public:
             return false;
         }
         return std::fabs(baseline - band_baseline(t)) > tolerance;  // a NaN difference keeps the line
+    }
+
+    // Whether h, of text size, would stand on top of a glyph of text size of
+    // the line a line step or more above or below it: then the two are
+    // lines of their own. A walk by baseline meets the lines of every column
+    // in turn, and each glyph is held only to the median baseline of those
+    // gathered before it; in a tight table that median drifts down a line at
+    // a time, and the next line of a cell, under 0.9 of a size below the
+    // first, joins it and gets its letters sorted in among the first's.
+    // Scripts and raised accents stand less far off, and a text-size
+    // fraction's parts stray from the median on their own. Only a line whose
+    // baselines already span a step counts through its glyphs.
+    bool stacks_over(const Glyph& h, float t) const {
+        const float step = thresholds::kMinStackedLinesOverSize * t;
+        const float y = h.matrix[5];
+        if (!(std::fabs(y - low_baseline_) >= step || std::fabs(y - high_baseline_) >= step)) return false;
+        const float text = formula_holes_thresholds::kMaxScriptSizeRatio * t;
+        if (!(h.font_size > text)) return false;
+        const float left = glyph_box_left(h);
+        const float right = glyph_box_right(h);
+        const float overlap = thresholds::kMinStackedOverlapOverSize * t;
+        for (const Glyph* q : glyphs_) {
+            if (!(q->font_size > text) || !(std::fabs(y - q->matrix[5]) >= step) || is_blank(*q)) continue;
+            if (edge_min(right, glyph_box_right(*q)) - edge_max(left, glyph_box_left(*q)) > overlap) return true;
+        }
+        return false;
     }
 
     std::vector<const Glyph*> take() {
@@ -553,7 +587,10 @@ std::vector<GlyphRun> group_glyph_lines(std::span<const Glyph> glyphs, std::span
         if (!line.empty()) {
             const float size = line.font_size();
             const float t = stray_tolerance(size, *h);
-            if (h->page_index != line.back().page_index || line.strays(h->matrix[5], size, t)) end_line();
+            if (h->page_index != line.back().page_index || line.strays(h->matrix[5], size, t) ||
+                (!is_blank(*h) && line.stacks_over(*h, size))) {
+                end_line();
+            }
         }
         if (!line.empty() && breaks_horizontally(line, *h)) end_line();
         line.add(h);

@@ -76,6 +76,45 @@ TEST(GroupGlyphLines, BreaksOfTheWalk) {
     }
 }
 
+// A walk by baseline holds each glyph to the median baseline of the glyphs
+// gathered before it. In a tight table a cell's two lines stand under 0.9 of
+// a size apart, and the line of another column between them drags the median
+// down: the cell's second line joined its first, and sorted by x the two read
+// letter by letter in turn. Glyphs of text size stacked a line step apart are
+// two lines; a script, an accent or an index that stands over or under a
+// letter stays in its line.
+TEST(GroupGlyphLines, GlyphsStackedALineStepApartAreTwoLines) {
+    struct Case {
+        const char* name;
+        std::vector<GlyphSpec> glyphs;
+        std::vector<std::string> runs;
+    } cases[] = {
+        // A cell's first line, the next cell's line 3.6 lower to its right,
+        // a prose column's line on that baseline to the left, and the
+        // cell's second line.
+        {"a cell's second line 0.88 size under its first, another column between",
+         join({word("tionmatrix", 300, 10, 700), word("tionunder", 400, 10, 696), word("implicitly", 100, 10, 695.9f),
+               word("timation", 300, 10, 691.2f)}),
+         {"implicitly", "tionmatrix", "tionunder", "timation"}},
+        {"a cell's second line 0.85 size under its first",
+         join({word("tionmatrix", 300, 10, 700), word("tionunder", 400, 10, 696.4f), word("implicitly", 100, 10, 696.3f),
+               word("timation", 300, 10, 691.5f)}),
+         {"implicitly", "tionmatrix", "tionunder", "timation"}},
+        {"an exponent 0.35 size up over the end of its word stays",
+         join({word("abc", 100), word("2", 114, 7, 703.5f), word("def", 125)}), {"abc2def"}},
+        {"an index 0.2 size down under the end of its word stays",
+         join({word("abc", 100), word("i", 114, 7, 698), word("def", 125)}), {"abcidef"}},
+        {"a text-size accent 0.35 size over a letter stays",
+         join({word("ab", 100), word("^", 106, 10, 703.5f), word("cdef", 110)}), {"ab^cdef"}},
+        {"an exponent over an index on one letter stays",
+         join({word("abc", 100), word("2", 114, 7, 703.5f), word("i", 114, 7, 698), word("def", 125)}), {"abc2idef"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<Glyph> glyphs = make_glyphs(c.glyphs);
+        EXPECT_EQ(run_texts(group_glyph_lines(glyphs)), c.runs) << c.name;
+    }
+}
+
 // Text shown twice at one place: a whole line drawn once (white, for an
 // embossed look) and then again a twentieth of a point lower in its colour,
 // or each glyph drawn twice in turn (fake bold). A sign without text (a
