@@ -9,9 +9,8 @@ service."""
 import logging
 
 import pytest
-import zentavolurmix as z
 
-from pdf_fixtures import cjk_fonts_present, pdf_chars
+from pdf_fixtures import cjk_fonts_present, pdf_chars, save_warnings
 
 logging.disable(logging.CRITICAL)
 
@@ -63,18 +62,15 @@ def report_page(path):
 def test_lead_in_and_the_next_columns_text_are_each_translated(tmp_path, llm_env):
     pytest.importorskip("reportlab")
     pytest.importorskip("pdfminer")
-    import warnings
 
     source = tmp_path / "report.pdf"
     report_page(source)
     llm_env.command({"answer_words": 1.6})
     output = tmp_path / "out.pdf"
-    with warnings.catch_warnings(record=True) as caught:
-        warnings.simplefilter("always")
-        z.save(str(source), str(output))
+    messages = save_warnings(source, output)
     if not cjk_fonts_present(output):
         pytest.skip("no CJK font on this machine")
-    assert [str(w.message) for w in caught if "coverage incomplete" in str(w.message)] == []
+    assert [m for m in messages if "coverage incomplete" in m] == []
     # No English word of any part is left on the page, in either column.
     left_in_english = "".join(ch.get_text() for ch in pdf_chars(output) if ch.get_text().isascii())
     for word in ["good", "capital", "Longer", "moment", "expansion"]:
