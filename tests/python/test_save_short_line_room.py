@@ -127,3 +127,51 @@ def test_centred_footer_takes_room_on_both_sides(tmp_path, llm_env):
     centres = {y: (min(ch.x0 for ch in row) + max(ch.x1 for ch in row)) / 2 for y, row in foot.items()}
     off = {y: round(x - AXIS, 1) for y, x in centres.items() if abs(x - AXIS) > 1.5}
     assert not off, (off, centres)
+
+
+# A ruled table of narrow columns: short words in a cell (whose Chinese is
+# wider than they are) have no wide lines over or under them to measure a
+# column by; the cell itself is their room, up to the rule that closes it.
+CELL_SIZE = 7.0
+CELL_ROWS = [
+    ["Child Labor", "So it is", "Yes"],
+    ["Forced Labor", "So it is", "None"],
+    ["Harassment", "So it is", "Yes"],
+]
+CELL_TOP = 600.0
+CELL_PITCH = 14.0
+
+
+def cell_table_page(rules):
+    """The table, its columns between the upright `rules`."""
+
+    def draw(path):
+        from reportlab.pdfgen import canvas
+
+        c = canvas.Canvas(str(path), pagesize=(612, 792))
+        c.setLineWidth(0.5)
+        bottom = CELL_TOP - CELL_PITCH * len(CELL_ROWS)
+        for x in rules:
+            c.line(x, bottom, x, CELL_TOP)
+        for i in range(len(CELL_ROWS) + 1):
+            c.line(rules[0], CELL_TOP - CELL_PITCH * i, rules[-1], CELL_TOP - CELL_PITCH * i)
+        c.setFont("Helvetica", CELL_SIZE)
+        for i, row in enumerate(CELL_ROWS):
+            for text, left in zip(row, rules):
+                c.drawString(left + 2, CELL_TOP - CELL_PITCH * i - 10, text)
+        c.showPage()
+        c.save()
+
+    return draw
+
+
+def test_words_in_ruled_cell_take_the_cell_before_shrinking(tmp_path, llm_env):
+    # The middle words end at 173, their Chinese at the scaled size at
+    # 183.5: short of the rule at 200 that closes their cell.
+    rules = [60.0, 150.0, 200.0, 250.0]
+    chars = saved_page_chars(tmp_path, llm_env, cell_table_page(rules))
+    middle = [ch for ch in chars if "ZVKCJK" in ch.fontname and rules[1] < ch.x0 < rules[2]]
+    assert len({round(ch.matrix[5]) for ch in middle}) == len(CELL_ROWS), [(ch.get_text(), ch.x0) for ch in middle]
+    sizes = {round(ch.size, 2) for ch in middle}
+    assert min(sizes) >= 0.9 * CELL_SIZE - 0.01, sizes
+    assert max(ch.x1 for ch in middle) <= rules[2] - 0.5 * CELL_SIZE, (max(ch.x1 for ch in middle), sizes)

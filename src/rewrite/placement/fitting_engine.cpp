@@ -823,7 +823,14 @@ void widen_short_block_fit(const FitState& s, std::optional<FittedText>& fit, fl
     if (s.in.overlay || s.shaped || s.hang.hanging || s.reserve || (lines.size() != 1 && !s.centred_source)) return;
     const float wanted = std::max({q * s.scale, std::min(q, s.in.ladder.least_size), 1.0f});
     if (fit && !(fit->font_size < wanted - thresholds::kSizeEpsilonPoints)) return;
-    const std::optional<LineBandRoom> room = free_line_band_room(s.in.context, s.in.glyphs, lines, q);
+    // A line set in a ruled cell (not centred on its axis, which widening
+    // to the right would move) may take the free room up to the rule that
+    // closes the cell, however far from its own end that rule stands.
+    const std::optional<float> cell_right =
+        s.centred_source ? std::nullopt
+                         : cell_right_limit(s.in.context.page_regions(s.page), s.spans.left, s.spans.right,
+                                            s.page_x1, s.bn, s.b0 + thresholds::kCellBandOverSize * q, q, s.in.skew);
+    const std::optional<LineBandRoom> room = free_line_band_room(s.in.context, s.in.glyphs, lines, q, cell_right);
     if (!room) return;
     float wide_left = box_left;
     float wide_right = box_right;

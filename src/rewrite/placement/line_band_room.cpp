@@ -35,7 +35,8 @@ bool holds_id(std::span<const std::uint32_t> sorted, std::uint32_t id) {
 }  // namespace
 
 std::optional<LineBandRoom> free_line_band_room(PageContext& context, std::span<const Glyph* const> segment,
-                                                std::span<const geometry::RewriteLine> lines, float size) {
+                                                std::span<const geometry::RewriteLine> lines, float size,
+                                                std::optional<float> cell_right) {
     if (lines.empty() || segment.empty()) return std::nullopt;
     const float s = std::max(size, 1.0f);
     float x0 = lines.front().x0;
@@ -74,7 +75,13 @@ std::optional<LineBandRoom> free_line_band_room(PageContext& context, std::span<
         left = edge_min(left, b.x0);
         right = edge_max(right, b.x1);
     }
-    if (!(left < right)) return std::nullopt;
+    if (!(left < right)) {
+        // A word in a ruled table's cell has no wide lines around it: the
+        // cell is its column, from its own start to the closing rule.
+        if (!cell_right || !(*cell_right > x1)) return std::nullopt;
+        left = x0;
+        right = *cell_right;
+    }
 
     // What stands on the band beside the block.
     const float band_low = bottom - thresholds::kBandUnderBaselineOverSize * s;

@@ -25,8 +25,11 @@ struct LineBandRoom {
 // short of the nearest other glyph of the page standing on the band and of
 // the nearest drawing there (a rule, a figure). A frame drawn around the
 // lines keeps the room inside it, half a size in. None when the block has
-// no glyphs.
+// no glyphs. A block with no column over or under it (a table's cell, whose
+// neighbours in its column are as narrow as it) reaches right as far as
+// `cell_right`, the rule closing its cell, when one is given; else none.
 std::optional<LineBandRoom> free_line_band_room(PageContext& context, std::span<const Glyph* const> segment,
-                                                std::span<const geometry::RewriteLine> lines, float size);
+                                                std::span<const geometry::RewriteLine> lines, float size,
+                                                std::optional<float> cell_right = std::nullopt);
 
 }  // namespace zvk::rewrite
