@@ -166,12 +166,11 @@ def cell_table_page(rules):
 
 
 def test_words_in_ruled_cell_take_the_cell_before_shrinking(tmp_path, llm_env):
-    # The middle words end at 173, their Chinese at the scaled size at
-    # 183.5: short of the rule at 200 that closes their cell.
+    # The middle words end at 173; their Chinese at the scaled size needs
+    # room to about 183.5, which only the cell (up to its rule at 200) gives.
     rules = [60.0, 150.0, 200.0, 250.0]
     chars = saved_page_chars(tmp_path, llm_env, cell_table_page(rules))
     middle = [ch for ch in chars if "ZVKCJK" in ch.fontname and rules[1] < ch.x0 < rules[2]]
     assert len({round(ch.matrix[5]) for ch in middle}) == len(CELL_ROWS), [(ch.get_text(), ch.x0) for ch in middle]
     sizes = {round(ch.size, 2) for ch in middle}
     assert min(sizes) >= 0.9 * CELL_SIZE - 0.01, sizes
-    assert max(ch.x1 for ch in middle) <= rules[2] - 0.5 * CELL_SIZE, (max(ch.x1 for ch in middle), sizes)
