@@ -145,3 +145,55 @@ def test_a_formula_carried_over_a_line_break_goes_with_its_sentence(tmp_path, ll
     # translation.
     for c in math:
         assert any(abs(baseline(c) - y) <= 0.5 * SIZE for y in cjk_baselines), (c.get_text(), baseline(c))
+
+
+CLOSING_UP_PAGE = [
+    (0, [("The runs we kept were the ones whose logs were complete, and the rest of them", False)]),
+    (0, [("were dropped before any of the models saw them, which is the reason that some of", False)]),
+    (0, [("the tables in the appendix list fewer runs than the tables of the earlier study.", False)]),
+    (15, [("We fit the model to the data of every run and then compare the results with the", False)]),
+    (0, [("values of ", False), ("a", True), (" in the first, ", False), ("b", True), (" in the second and ", False),
+         ("c", True), (" in the third study reported for", False)]),
+    (0, [("the same runs, as the table of the appendix lists them.", False)]),
+    (15, [("The second paragraph explains how the runs were chosen and why some of", False)]),
+    (0, [("them were left out of the final comparison of the methods we tried.", False)]),
+]
+
+
+# The paragraph above translates to one line and frees two: the paragraph
+# whose formulas end it on a line of their own goes up into that room, and
+# the paragraph under it closes up to it. The line of formulas goes with
+# its paragraph; left where placement set it, the paragraph under it was
+# set over it and given back in English.
+@pytest.mark.parametrize("ideographs", [pytest.param(68, id="formulas-alone"), pytest.param(70, id="formulas-after-text")])
+def test_a_line_of_formulas_alone_goes_up_with_its_paragraph(tmp_path, llm_env, ideographs):
+    needs_tools()
+    source = make_page(tmp_path / "page.pdf", tmp_path, CLOSING_UP_PAGE)
+    first_answer = "\u8bd1" * ideographs + "".join(PLACEHOLDER.format(k) for k in range(3))
+    llm_env.command({"answers": {"logs were complete": "\u7b80" * 12, "compare the results": first_answer,
+                                 "second paragraph": SECOND_ANSWER}})
+    output = tmp_path / "out.pdf"
+    assert z.save(str(source), str(output), None) is None
+    if not cjk_fonts_present(output):
+        pytest.skip("no CJK font on this system")
+    chars = pdf_chars(output)
+    text = "".join(c.get_text() for c in chars)
+    assert "\u7b80" in text and "\u8bd1" in text, text
+    # The paragraph under the formulas is translated, not left in English.
+    assert "\u8bf4\u660e" in text and "second paragraph" not in text.replace("\n", ""), text
+    math = [c for c in chars if MATH in c.fontname]
+    assert sorted(c.get_text() for c in math) == ["a", "b", "c"], [(c.get_text(), c.fontname) for c in chars]
+    first = [c for c in chars if c.get_text() == "\u8bd1"]
+    second = [c for c in chars if c.get_text() in "\u8bf4\u660e"]
+    last_of_first = min(baseline(c) for c in first)
+    top_of_second = max(baseline(c) for c in second)
+    # The paragraph went up into the room the one above left.
+    assert max(baseline(c) for c in first) >= TOP - 3 * PITCH + PITCH - 0.5, max(baseline(c) for c in first)
+    # Its formulas stay within a line under its last line of text, and the
+    # paragraph under it starts a line or more under them.
+    for c in math:
+        assert last_of_first - 1.5 * PITCH <= baseline(c) <= last_of_first + 0.5, (c.get_text(), baseline(c))
+        assert baseline(c) >= top_of_second + 0.9 * SIZE, (c.get_text(), baseline(c), top_of_second)
+    for m in math:
+        for c in second:
+            assert not (c.x0 < m.x1 and m.x0 < c.x1 and c.y0 < m.y1 - 1.0 and m.y0 + 1.0 < c.y1), (m, c)

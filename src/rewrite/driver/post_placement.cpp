@@ -31,6 +31,11 @@
 
 namespace zvk::rewrite {
 
+// A placement shift stands on the line of a run that carries one of its
+// glyphs when its baseline lies within this many of the run's sizes of the
+// run's (both before the structure pass).
+constexpr float kShiftOnRunLineOverSize = 0.7f;
+
 namespace {
 
 const Glyph* find_glyph(std::span<const Glyph> glyphs, const geometry::GlyphIdIndex& index, std::uint32_t id) {
@@ -399,7 +404,7 @@ void update_placement_shifts(std::vector<GlyphShift>& placement_shifts, std::spa
             const TextRun& run = runs[r];
             const float before = r < baselines_before.size() ? baselines_before[r] : run.baseline;
             const float distance = std::fabs(before - s.baseline);
-            if (!(distance <= 0.7f * std::fmax(run.font_size, 1.0f))) continue;
+            if (!(distance <= kShiftOnRunLineOverSize * std::fmax(run.font_size, 1.0f))) continue;
             if (std::none_of(run.source_glyph_ids.begin(), run.source_glyph_ids.end(),
                              [&](std::uint32_t id) { return ids.contains(id); })) {
                 continue;
@@ -410,6 +415,41 @@ void update_placement_shifts(std::vector<GlyphShift>& placement_shifts, std::spa
             }
         }
         if (nearest != nullptr) s.dy += nearest->baseline - s.baseline;
+    }
+}
+
+void carry_formula_lines_alone(std::vector<GlyphShift>& placement_shifts, std::span<const TextRun> runs,
+                               std::span<const float> baselines_before) {
+    if (placement_shifts.empty() || runs.empty()) return;
+    const auto by_page = runs_by_page(runs);
+    for (GlyphShift& s : placement_shifts) {
+        if (!std::isfinite(s.baseline)) continue;
+        const auto page = by_page.find(s.page_index);
+        if (page == by_page.end()) continue;
+        const GlyphIdSet ids(s.glyph_ids.begin(), s.glyph_ids.end());
+        const TextRun* nearest = nullptr;
+        float nearest_before = 0.0f;
+        float nearest_distance = 0.0f;
+        bool on_a_run_line = false;
+        for (const std::size_t r : page->second) {
+            const TextRun& run = runs[r];
+            if (std::none_of(run.source_glyph_ids.begin(), run.source_glyph_ids.end(),
+                             [&](std::uint32_t id) { return ids.contains(id); })) {
+                continue;
+            }
+            const float before = r < baselines_before.size() ? baselines_before[r] : run.baseline;
+            const float distance = std::fabs(before - s.baseline);
+            if (distance <= kShiftOnRunLineOverSize * std::fmax(run.font_size, 1.0f)) {
+                on_a_run_line = true;
+                break;
+            }
+            if (nearest == nullptr || distance < nearest_distance) {
+                nearest = &run;
+                nearest_before = before;
+                nearest_distance = distance;
+            }
+        }
+        if (!on_a_run_line && nearest != nullptr) s.dy += nearest->baseline - nearest_before;
     }
 }
 
@@ -508,6 +548,7 @@ void run_post_placement_passes(const pdf::Document& document, const ExtractedDoc
         state.structure_shifts = analyse_document_structure(state.page_runs, extraction, state.glyph_index,
                                                                 state.placement_shifts);
         update_placement_shifts(state.placement_shifts, state.page_runs, baselines_before);
+        carry_formula_lines_alone(state.placement_shifts, state.page_runs, baselines_before);
         // Symbols without text set against glyphs that move with their block
         // (a formula's brackets) move too, instead of staying behind under
         // the text that takes the old place.

@@ -80,6 +80,17 @@ void capture_extension_glyphs(std::span<const Glyph> glyphs, GlyphIdSet& replace
 void update_placement_shifts(std::vector<GlyphShift>& placement_shifts, std::span<const TextRun> runs,
                              std::span<const float> baselines_before);
 
+// Each placement shift with a finite baseline whose glyphs runs of its page
+// carry, none of them on its line (0.7 sizes, as above): a line of formulas
+// alone, the slots that end a paragraph, which has no run. Its dy grows by
+// how far the nearest of those runs moved, a line of its block. The
+// structure pass measures a block down to such a line and moves it as a
+// whole (the next block closes up to the line where it went): left where
+// placement set it, the line would stay under the room its block went up
+// from, under the block below, which is then dropped as overlapping it.
+void carry_formula_lines_alone(std::vector<GlyphShift>& placement_shifts, std::span<const TextRun> runs,
+                               std::span<const float> baselines_before);
+
 // Every run moves down by the shifts of the blocks above it on its page
 // (block y - 0.5 above the run's baseline), except a block holding one of
 // the run's own glyphs.

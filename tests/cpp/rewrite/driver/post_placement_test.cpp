@@ -330,6 +330,55 @@ TEST(UpdatePlacementShifts, FollowsTheRunThatCarriesTheGlyphs) {
     for (std::size_t i = 1; i < shifts.size(); ++i) EXPECT_EQ(shifts[i].dy, -3.0f) << i;
 }
 
+// A block's runs at 500 and 488, both carrying its glyphs, moved up by 24 in
+// the structure pass; a formula line of its own under them has no run. A
+// shift goes with the nearest run that carries its glyphs when none stands
+// on its line; one on a run's line is update_placement_shifts' to follow.
+TEST(CarryFormulaLinesAlone, ALineWithoutARunFollowsItsBlock) {
+    const struct {
+        const char* name;
+        std::vector<std::uint32_t> ids;
+        std::uint32_t page;
+        float baseline;
+        float dy_expected;
+    } cases[] = {
+        {"the block's last line, formulas alone", {2}, 0, 476, 24 - 3},
+        {"a line above the block, formulas alone", {2}, 0, 512, 24 - 3},
+        {"on a run's line", {2}, 0, 488.5f, -3},
+        {"no run carries its glyphs", {7}, 0, 476, -3},
+        {"the block's run on another page", {2}, 1, 476, -3},
+        {"not tied to a line", {2}, 0, NAN, -3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<TextRun> runs = {run_at("中文", 72, 524), run_at("中文", 72, 512), run_at("中文", 72, 300)};
+        runs[0].source_glyph_ids = {1, 2};
+        runs[1].source_glyph_ids = {1, 2};
+        runs[2].source_glyph_ids = {9};
+        const std::vector<float> before = {500, 488, 300};
+        std::vector<GlyphShift> shifts = {{c.ids, c.page, 5.0f, -3.0f, c.baseline}};
+        carry_formula_lines_alone(shifts, runs, before);
+        EXPECT_FLOAT_EQ(shifts[0].dy, c.dy_expected);
+        EXPECT_FLOAT_EQ(shifts[0].dx, 5.0f);
+    }
+}
+
+// The structure pass and the follow after it, together: a paragraph whose
+// formulas end it on a line of their own goes up into the room the
+// paragraph above left, and its formula line goes with it, once: the shift
+// on a run's line follows that run, the line alone its block.
+TEST(CarryFormulaLinesAlone, TogetherWithTheShiftsOnRunLinesEachMovesOnce) {
+    std::vector<TextRun> runs = {run_at("中文", 72, 524), run_at("中文", 72, 512)};
+    runs[0].source_glyph_ids = {1, 2, 3};
+    runs[1].source_glyph_ids = {1, 2, 3};
+    const std::vector<float> before = {500, 488};
+    std::vector<GlyphShift> shifts = {{{2}, 0, 0.0f, 0.0f, 488.0f}, {{3}, 0, 0.0f, 0.0f, 476.0f}};
+    update_placement_shifts(shifts, runs, before);
+    carry_formula_lines_alone(shifts, runs, before);
+    EXPECT_FLOAT_EQ(shifts[0].dy, 24);
+    EXPECT_FLOAT_EQ(shifts[1].dy, 24);
+}
+
 TEST(ShiftRunsBelowBlocks, RunsBelowMoveExceptTheBlocksOwn) {
     std::vector<TextRun> runs = {run_at("中", 72, 500), run_at("中", 72, 599.6f), run_at("中", 72, 450),
                                  run_at("中", 72, 500, "ZVK0", 1)};
