@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 #include <unordered_map>
+#include <utility>
 
 #include "base/ascii.h"
 #include "base/interrupt.h"
@@ -61,6 +62,46 @@ std::unordered_map<std::uint32_t, std::vector<std::size_t>> runs_by_page(std::sp
     std::unordered_map<std::uint32_t, std::vector<std::size_t>> by_page;
     for (std::size_t i = 0; i < runs.size(); ++i) by_page[runs[i].page_index].push_back(i);
     return by_page;
+}
+
+// A run that draws some of a formula placement's glyphs, measured on its
+// baseline before the runs moved: its distance from the placement's
+// baseline, and whether that puts it on the placement's line.
+struct SharedRun {
+    const TextRun* run = nullptr;
+    float before = 0.0f;
+    float distance = 0.0f;
+    bool on_line = false;
+};
+
+// Calls `visit(shift, shared)` for each placement with a finite baseline,
+// `shared` holding the runs of its page that draw any of its glyphs, in
+// list order.
+template <typename Visit>
+void for_each_shift_and_its_runs(std::vector<GlyphShift>& placement_shifts, std::span<const TextRun> runs,
+                                 std::span<const float> baselines_before, Visit visit) {
+    if (placement_shifts.empty() || runs.empty()) return;
+    const auto by_page = runs_by_page(runs);
+    std::vector<SharedRun> shared;
+    for (GlyphShift& s : placement_shifts) {
+        if (!std::isfinite(s.baseline)) continue;
+        const auto page = by_page.find(s.page_index);
+        if (page == by_page.end()) continue;
+        const GlyphIdSet ids(s.glyph_ids.begin(), s.glyph_ids.end());
+        shared.clear();
+        for (const std::size_t r : page->second) {
+            const TextRun& run = runs[r];
+            if (std::none_of(run.source_glyph_ids.begin(), run.source_glyph_ids.end(),
+                             [&](std::uint32_t id) { return ids.contains(id); })) {
+                continue;
+            }
+            const float before = r < baselines_before.size() ? baselines_before[r] : run.baseline;
+            const float distance = std::fabs(before - s.baseline);
+            shared.push_back({&run, before, distance,
+                              distance <= kShiftOnRunLineOverSize * std::fmax(run.font_size, 1.0f)});
+        }
+        visit(s, std::as_const(shared));
+    }
 }
 
 bool is_single_numeral_run(const TextRun& run) {
@@ -391,66 +432,26 @@ void capture_extension_glyphs(std::span<const Glyph> glyphs, GlyphIdSet& replace
 
 void update_placement_shifts(std::vector<GlyphShift>& placement_shifts, std::span<const TextRun> runs,
                              std::span<const float> baselines_before) {
-    if (placement_shifts.empty() || runs.empty()) return;
-    const auto by_page = runs_by_page(runs);
-    for (GlyphShift& s : placement_shifts) {
-        if (!std::isfinite(s.baseline)) continue;
-        const auto page = by_page.find(s.page_index);
-        if (page == by_page.end()) continue;
-        const GlyphIdSet ids(s.glyph_ids.begin(), s.glyph_ids.end());
-        const TextRun* nearest = nullptr;
-        float nearest_distance = 0.0f;
-        for (const std::size_t r : page->second) {
-            const TextRun& run = runs[r];
-            const float before = r < baselines_before.size() ? baselines_before[r] : run.baseline;
-            const float distance = std::fabs(before - s.baseline);
-            if (!(distance <= kShiftOnRunLineOverSize * std::fmax(run.font_size, 1.0f))) continue;
-            if (std::none_of(run.source_glyph_ids.begin(), run.source_glyph_ids.end(),
-                             [&](std::uint32_t id) { return ids.contains(id); })) {
-                continue;
-            }
-            if (nearest == nullptr || distance < nearest_distance) {
-                nearest = &run;
-                nearest_distance = distance;
-            }
+    for_each_shift_and_its_runs(placement_shifts, runs, baselines_before, [](GlyphShift& s, const auto& shared) {
+        const SharedRun* nearest = nullptr;
+        for (const SharedRun& r : shared) {
+            if (!r.on_line) continue;
+            if (nearest == nullptr || r.distance < nearest->distance) nearest = &r;
         }
-        if (nearest != nullptr) s.dy += nearest->baseline - s.baseline;
-    }
+        if (nearest != nullptr) s.dy += nearest->run->baseline - s.baseline;
+    });
 }
 
 void carry_formula_lines_alone(std::vector<GlyphShift>& placement_shifts, std::span<const TextRun> runs,
                                std::span<const float> baselines_before) {
-    if (placement_shifts.empty() || runs.empty()) return;
-    const auto by_page = runs_by_page(runs);
-    for (GlyphShift& s : placement_shifts) {
-        if (!std::isfinite(s.baseline)) continue;
-        const auto page = by_page.find(s.page_index);
-        if (page == by_page.end()) continue;
-        const GlyphIdSet ids(s.glyph_ids.begin(), s.glyph_ids.end());
-        const TextRun* nearest = nullptr;
-        float nearest_before = 0.0f;
-        float nearest_distance = 0.0f;
-        bool on_a_run_line = false;
-        for (const std::size_t r : page->second) {
-            const TextRun& run = runs[r];
-            if (std::none_of(run.source_glyph_ids.begin(), run.source_glyph_ids.end(),
-                             [&](std::uint32_t id) { return ids.contains(id); })) {
-                continue;
-            }
-            const float before = r < baselines_before.size() ? baselines_before[r] : run.baseline;
-            const float distance = std::fabs(before - s.baseline);
-            if (distance <= kShiftOnRunLineOverSize * std::fmax(run.font_size, 1.0f)) {
-                on_a_run_line = true;
-                break;
-            }
-            if (nearest == nullptr || distance < nearest_distance) {
-                nearest = &run;
-                nearest_before = before;
-                nearest_distance = distance;
-            }
+    for_each_shift_and_its_runs(placement_shifts, runs, baselines_before, [](GlyphShift& s, const auto& shared) {
+        if (std::ranges::any_of(shared, &SharedRun::on_line)) return;
+        const SharedRun* nearest = nullptr;
+        for (const SharedRun& r : shared) {
+            if (nearest == nullptr || r.distance < nearest->distance) nearest = &r;
         }
-        if (!on_a_run_line && nearest != nullptr) s.dy += nearest->baseline - nearest_before;
-    }
+        if (nearest != nullptr) s.dy += nearest->run->baseline - nearest->before;
+    });
 }
 
 void shift_runs_below_blocks(std::vector<TextRun>& runs, std::span<const BlockShift> moved_blocks) {
