@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <ranges>
 #include <span>
 #include <string>
 #include <utility>
@@ -227,12 +228,27 @@ struct PageBlocks {
 };
 
 std::optional<PageBlocks> build_page_blocks(std::span<const Glyph* const> glyphs,
-                                            std::span<const Glyph* const> symbols) {
+                                            std::span<const Glyph* const> symbols, bool drop_blank_lines) {
     PageBlocks out;
     bool first_page = true;
+    std::vector<std::uint32_t> inked_pages;
+    for (const Glyph* glyph : glyphs) {
+        if (drop_blank_lines && !is_white_space_only(glyph->unicode)) inked_pages.push_back(glyph->page_index);
+    }
     for (const std::vector<const Glyph*>& on_page : split_segment_into_column_runs(glyphs)) {
         const std::uint32_t page = on_page.front()->page_index;
         std::vector<geometry::RewriteLine> lines = geometry::group_glyphs_into_rewrite_lines(on_page);
+        // A line of blanks only (a space set on a baseline of its own, in a
+        // larger size) on a page where the segment draws ink is no source
+        // line for the translation to stand on: left of the text it would
+        // make a column of its own, one glyph wide, that no text fits in.
+        // Where the segment has only blanks on its page, they keep their
+        // lines: they are the room the paragraph has there.
+        if (std::ranges::find(inked_pages, page) != inked_pages.end()) {
+            std::erase_if(lines, [](const geometry::RewriteLine& line) {
+                return std::ranges::all_of(line.glyphs, [](const Glyph* glyph) { return is_white_space_only(glyph->unicode); });
+            });
+        }
         if (first_page) {
             out.first_page_lines = lines;
             first_page = false;
@@ -678,7 +694,11 @@ std::optional<std::vector<TextRun>> typeset_segment_lines(std::span<const Glyph*
                                                           bool* no_room_between_lines,
                                                           const SlotExtents& slot_extents,
                                                           LargerFitChoice* larger) {
-    std::optional<PageBlocks> built = build_page_blocks(glyphs, symbols);
+    std::optional<PageBlocks> built = build_page_blocks(glyphs, symbols, true);
+    // Without its blank lines a segment set in parts may be left with one:
+    // the setting of a single block measures every glyph, blanks too, and
+    // would not hold it either, so it keeps the parts its blanks gave it.
+    if (built && built->slots.size() < 2) built = build_page_blocks(glyphs, symbols, false);
     if (!built || built->slots.size() < 2) return std::nullopt;
     std::vector<PageLineBlock>& blocks = built->blocks;
     std::vector<LineSlot>& slots = built->slots;
