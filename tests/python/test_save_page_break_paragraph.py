@@ -32,14 +32,21 @@ def lines_of_words(count, start):
     return out, at
 
 
-def two_page_paragraph(path):
+def two_page_paragraph(path, blank_x=None, blank_line=None):
+    """The paragraph over two pages and the one after it; with `blank_x`,
+    one space in a larger size is drawn at that x on a baseline of its own
+    left of the first page's lines, by line `blank_line` of the first
+    part."""
     from reportlab.pdfgen import canvas
 
     c = canvas.Canvas(str(path), pagesize=(612, 792))
-    c.setFont("Times-Roman", 10)
     first, at = lines_of_words(FIRST_PART, 0)
     first[-1] += " signifi-"
     for i, line in enumerate(first):
+        if blank_x is not None and i == blank_line:
+            c.setFont("Times-Roman", 12)
+            c.drawString(blank_x, TOP - PITCH * i + 5, " ")
+        c.setFont("Times-Roman", 10)
         c.drawString(72 + (12 if i == 0 else 0), TOP - PITCH * i, line)
     c.showPage()
     c.setFont("Times-Roman", 10)
@@ -105,36 +112,6 @@ def test_a_paragraph_over_a_page_break_keeps_text_on_both_pages(tmp_path, llm_en
     assert following and following[0] < second_page[-1] - PITCH + 0.6, (second_page, following)
 
 
-def two_page_paragraph_with_stray_blank(path, blank_x, blank_line):
-    """The two-page paragraph, with one space in a larger size drawn on a
-    baseline of its own left of the first page's lines, by line
-    `blank_line` of the first part."""
-    from reportlab.pdfgen import canvas
-
-    c = canvas.Canvas(str(path), pagesize=(612, 792))
-    first, at = lines_of_words(FIRST_PART, 0)
-    first[-1] += " signifi-"
-    for i, line in enumerate(first):
-        if i == blank_line:
-            c.setFont("Times-Roman", 12)
-            c.drawString(blank_x, TOP - PITCH * i + 5, " ")
-        c.setFont("Times-Roman", 10)
-        c.drawString(72 + (12 if i == 0 else 0), TOP - PITCH * i, line)
-    c.showPage()
-    c.setFont("Times-Roman", 10)
-    second, at = lines_of_words(SECOND_PART, at)
-    second[0] = "cantly " + second[0]
-    second[-1] = second[-1][:30] + "."
-    for i, line in enumerate(second):
-        c.drawString(72, TOP - PITCH * i, line)
-    after, _ = lines_of_words(NEXT, at + 7)
-    after[-1] += "."
-    for i, line in enumerate(after):
-        c.drawString(72 + (12 if i == 0 else 0), NEXT_TOP - PITCH * i, line.capitalize() if i == 0 else line)
-    c.showPage()
-    c.save()
-
-
 # A space drawn on a baseline of its own draws nothing: it is no source line
 # and no column of the paragraph, which is set on both pages as without it.
 @pytest.mark.parametrize(
@@ -150,7 +127,7 @@ def test_a_blank_on_a_baseline_of_its_own_does_not_keep_the_paragraph(tmp_path, 
     pytest.importorskip("reportlab")
     pytest.importorskip("pdfminer")
     source = tmp_path / "two_pages.pdf"
-    two_page_paragraph_with_stray_blank(source, blank_x, blank_line)
+    two_page_paragraph(source, blank_x, blank_line)
     llm_env.command({"answers": {"signifi": "\u7532" * 900, "Depends on": "\u4e59" * 100}})
     output = tmp_path / "out.pdf"
     z.save(str(source), str(output))
