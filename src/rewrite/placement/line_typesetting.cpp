@@ -225,6 +225,8 @@ struct PageBlocks {
     std::vector<PageLineBlock> blocks;
     std::vector<LineSlot> slots;
     std::vector<geometry::RewriteLine> first_page_lines;
+    // Whether a line of blanks only was left out.
+    bool dropped_blank_lines = false;
 };
 
 std::optional<PageBlocks> build_page_blocks(std::span<const Glyph* const> glyphs,
@@ -233,7 +235,10 @@ std::optional<PageBlocks> build_page_blocks(std::span<const Glyph* const> glyphs
     bool first_page = true;
     std::vector<std::uint32_t> inked_pages;
     for (const Glyph* glyph : glyphs) {
-        if (drop_blank_lines && !is_white_space_only(glyph->unicode)) inked_pages.push_back(glyph->page_index);
+        if (drop_blank_lines && !is_white_space_only(glyph->unicode) &&
+            std::ranges::find(inked_pages, glyph->page_index) == inked_pages.end()) {
+            inked_pages.push_back(glyph->page_index);
+        }
     }
     for (const std::vector<const Glyph*>& on_page : split_segment_into_column_runs(glyphs)) {
         const std::uint32_t page = on_page.front()->page_index;
@@ -245,9 +250,10 @@ std::optional<PageBlocks> build_page_blocks(std::span<const Glyph* const> glyphs
         // Where the segment has only blanks on its page, they keep their
         // lines: they are the room the paragraph has there.
         if (std::ranges::find(inked_pages, page) != inked_pages.end()) {
-            std::erase_if(lines, [](const geometry::RewriteLine& line) {
+            const std::size_t erased = std::erase_if(lines, [](const geometry::RewriteLine& line) {
                 return std::ranges::all_of(line.glyphs, [](const Glyph* glyph) { return is_white_space_only(glyph->unicode); });
             });
+            out.dropped_blank_lines = out.dropped_blank_lines || erased > 0;
         }
         if (first_page) {
             out.first_page_lines = lines;
@@ -698,7 +704,9 @@ std::optional<std::vector<TextRun>> typeset_segment_lines(std::span<const Glyph*
     // Without its blank lines a segment set in parts may be left with one:
     // the setting of a single block measures every glyph, blanks too, and
     // would not hold it either, so it keeps the parts its blanks gave it.
-    if (built && built->slots.size() < 2) built = build_page_blocks(glyphs, symbols, false);
+    if (built && built->slots.size() < 2 && built->dropped_blank_lines) {
+        built = build_page_blocks(glyphs, symbols, false);
+    }
     if (!built || built->slots.size() < 2) return std::nullopt;
     std::vector<PageLineBlock>& blocks = built->blocks;
     std::vector<LineSlot>& slots = built->slots;
